@@ -1,0 +1,1 @@
+namespace norv { int placeholder() { return 0; } }
