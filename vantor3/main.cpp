@@ -1,1 +1,74 @@
-int main() { return 0; }
+// NorvPhoto's entry point: builds the program's start-up objects in their fixed order, runs the
+// application object's start and end, and reports both on standard error and in the log.
+#include "platform/sys/crashdump.h"
+#include "platform/win/diag.h"
+#include "platform/win/shell.h"
+#include "vantor3/core/cpuinfo.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/staticinit.h"
+#include "vantor3/core/vantorapp.h"
+
+#include <cstdio>
+#include <exception>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CVantorApp> g_app;
+
+void LogLine(int line, const char* text)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, line, 0);
+    log.Log("%s", text);
+}
+
+void RegisterCoreInitializers()
+{
+    RegisterStaticInitializer(StaticInitStage::Logger, "NorvLog", [] {
+        g_pNorvLog = &TheNorvLog();
+        // The platform layer reports refused input through the logger from now on.
+        win::SetDiagnosticSink([](const std::string& line) { LogLine(__LINE__, line.c_str()); });
+    });
+    RegisterStaticInitializer(
+        StaticInitStage::ApplicationObject, "CVantorApp",
+        [] {
+            g_app = std::make_unique<CVantorApp>();
+            g_app->LoadInstalledEdition(win::GetProgramFolder());
+            SetVantorApp(g_app.get());
+            sys::InstallCrashHandlers(CVantorApp::GetMakerUserFolder(), g_app->GetShortName());
+        },
+        [] {
+            SetVantorApp(nullptr);
+            g_app.reset();
+        });
+    RegisterStaticInitializer(StaticInitStage::ProcessorIdentification, "CCpuInfo",
+                              [] { (void)CCpuInfo::Current(); });
+}
+
+} // namespace
+
+int main()
+{
+    RegisterCoreInitializers();
+    try {
+        RunStaticInitializers();
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: start-up failed: %s\n", CVantorApp::kAppName, e.what());
+        return 1;
+    }
+
+    CVantorApp& app = *GetVantorApp();
+    std::fprintf(stderr, "%s: starting (edition \"%s\", display name \"%s\")\n", app.GetShortName(),
+                 app.GetEdition().Letters().c_str(), app.GetDisplayName().c_str());
+    const BOOL started = app.InitInstance();
+    if (started)
+        std::fprintf(stderr, "%s: started\n", app.GetShortName());
+    else
+        std::fprintf(stderr, "%s: not started\n", app.GetShortName());
+    const int exitCode = app.ExitInstance();
+    std::fprintf(stderr, "%s: ended (exit code %d)\n", app.GetShortName(), started ? exitCode : 1);
+    LogLine(__LINE__, "Program ends");
+    RunStaticFinalizers();
+    return started ? exitCode : 1;
+}

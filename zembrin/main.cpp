@@ -1,1 +1,3 @@
-int main() { return 0; }
+#include "zembrin/zembrin.h"
+
+int main(int argc, char** argv) { return ZembrinMain(argc, argv); }

@@ -1,0 +1,70 @@
+#include "vantor3/core/coreutils.h"
+
+#include "platform/win/files.h"
+#include "platform/win/toolhelp.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+
+int RoundToInt(double x)
+{
+    return static_cast<int>(std::floor(x + 0.5));
+}
+
+double RoundToDecimals(double x, int n)
+{
+    n = std::clamp(n, 0, 19);
+    std::uint64_t f = 1;
+    for (int i = 0; i < n; ++i)
+        f *= 10;
+    const double scale = static_cast<double>(f);
+    return std::round(x * scale) / scale * 1.0000000000000002;
+}
+
+int MaxInt(int a, int b)
+{
+    return a > b ? a : b;
+}
+
+int MaxInt3(int a, int b, int c)
+{
+    return MaxInt(MaxInt(a, b), c);
+}
+
+bool FileExists(const std::string& path)
+{
+    return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool DirectoryExists(const std::string& path)
+{
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+namespace {
+
+// The name without a final ".exe" (any case), in lower case.
+std::string ComparableProcessName(const std::string& name)
+{
+    std::string s = name;
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (s.size() > 4 && s.compare(s.size() - 4, 4, ".exe") == 0)
+        s.resize(s.size() - 4);
+    return s;
+}
+
+} // namespace
+
+bool IsProcessRunning(const std::string& moduleName)
+{
+    const std::string wanted = ComparableProcessName(moduleName);
+    if (wanted.empty())
+        return false;
+    for (const auto& [id, name] : win::EnumerateProcessNames())
+        if (ComparableProcessName(name) == wanted)
+            return true;
+    return false;
+}

@@ -1,0 +1,26 @@
+// Small helpers shared by every subsystem: rounding, the larger of integers, file and folder
+// checks and the process check.
+#pragma once
+
+#include <string>
+
+// floor(x + 0.5) as an integer: halves round up (2.5 -> 3, -2.5 -> -2).
+int RoundToInt(double x);
+
+// x rounded to n decimals, halves away from zero: round(x * f) / f with f = 10 to the n (n is
+// taken as 0 to 19), times 1.0000000000000002 so that a result printed with n decimals never
+// falls one unit short.
+double RoundToDecimals(double x, int n);
+
+int MaxInt(int a, int b);
+int MaxInt3(int a, int b, int c);
+
+// True when the file system reports attributes for the path: a file or folder of that name
+// exists. Paths may use '\' or '/' as separators.
+bool FileExists(const std::string& path);
+// True when the path exists and is a folder.
+bool DirectoryExists(const std::string& path);
+
+// True when a process with that executable name is running. Names are compared without case and
+// with or without the ".exe" ending ("NorvControl.exe" finds a process "norvcontrol").
+bool IsProcessRunning(const std::string& moduleName);

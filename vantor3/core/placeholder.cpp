@@ -1,1 +1,0 @@
-namespace norv { int placeholder() { return 0; } }
