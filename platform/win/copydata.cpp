@@ -24,6 +24,7 @@
 
 #include "platform/win/copydata_wire.h"
 #include "platform/win/diag.h"
+#include "platform/win/kernel.h"
 #include "platform/win/registry.h"
 
 namespace win::detail {
@@ -46,36 +47,6 @@ bool validName(const std::string& name)
               c == '.' || c == '_' || c == '-'))
             return false;
     return !(name == "." || name == "..");
-}
-
-// The per-user runtime folder: $XDG_RUNTIME_DIR when it is a folder of this user, else
-// /tmp/norv-<uid>, made private and checked to be ours (not a link, owned by us, mode 0700).
-bool runtimeFolder(std::string& out)
-{
-    const uid_t uid = ::geteuid();
-    if (const char* x = std::getenv("XDG_RUNTIME_DIR"); x && x[0] == '/') {
-        struct stat st {};
-        if (::stat(x, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == uid) {
-            out = x;
-            return true;
-        }
-        ReportDiagnostic(std::string("XDG_RUNTIME_DIR \"") + x +
-                         "\" is not a folder of this user; using /tmp instead");
-    }
-    const std::string dir = "/tmp/norv-" + std::to_string(uid);
-    if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
-        ReportDiagnostic("cannot make the runtime folder \"" + dir + "\": errno " + errnoText(errno));
-        return false;
-    }
-    struct stat st {};
-    if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != uid ||
-        (st.st_mode & 077) != 0) {
-        ReportDiagnostic("the runtime folder \"" + dir +
-                         "\" is not a private folder of this user; windows are not published");
-        return false;
-    }
-    out = dir;
-    return true;
 }
 
 bool fillAddress(const std::string& path, sockaddr_un& addr)
@@ -680,8 +651,8 @@ BOOL PublishWindow(HWND hWnd, const std::string& name)
             return FALSE;
         }
     }
-    std::string dir;
-    if (!runtimeFolder(dir)) {
+    const std::string dir = UserRuntimeFolder();
+    if (dir.empty()) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
