@@ -1,0 +1,761 @@
+#include "platform/ui/docking.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QEvent>
+#include <QIcon>
+#include <QMainWindow>
+#include <QTabBar>
+
+#include <algorithm>
+#include <charconv>
+#include <cstring>
+#include <map>
+#include <set>
+
+#include <pugixml.hpp>
+
+namespace ui {
+
+namespace {
+
+Qt::DockWidgetArea AreaOf(DockSide side)
+{
+    switch (side) {
+    case DockSide::Right:
+        return Qt::RightDockWidgetArea;
+    case DockSide::Top:
+        return Qt::TopDockWidgetArea;
+    case DockSide::Bottom:
+        return Qt::BottomDockWidgetArea;
+    default:
+        return Qt::LeftDockWidgetArea;
+    }
+}
+
+bool SideOfArea(Qt::DockWidgetArea area, DockSide* side)
+{
+    switch (area) {
+    case Qt::LeftDockWidgetArea:
+        *side = DockSide::Left;
+        return true;
+    case Qt::RightDockWidgetArea:
+        *side = DockSide::Right;
+        return true;
+    case Qt::TopDockWidgetArea:
+        *side = DockSide::Top;
+        return true;
+    case Qt::BottomDockWidgetArea:
+        *side = DockSide::Bottom;
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsVerticalSide(DockSide side)
+{
+    return side == DockSide::Left || side == DockSide::Right;
+}
+
+// Groups of a side follow each other along it.
+Qt::Orientation AlongSide(DockSide side)
+{
+    return IsVerticalSide(side) ? Qt::Vertical : Qt::Horizontal;
+}
+
+bool ParseSide(const char* text, DockSide* side)
+{
+    for (DockSide s : {DockSide::Left, DockSide::Right, DockSide::Top, DockSide::Bottom})
+        if (std::strcmp(text, DockSideName(s)) == 0) {
+            *side = s;
+            return true;
+        }
+    return false;
+}
+
+// Reads an integer attribute in [lo, hi]. A missing attribute gives `fallback` when one is
+// allowed (required == false).
+bool ReadInt(const pugi::xml_node& node, const char* name, int lo, int hi, bool required, int fallback, int* out,
+             std::string* error)
+{
+    pugi::xml_attribute a = node.attribute(name);
+    if (!a) {
+        if (required) {
+            *error = std::string("attribute ") + name + " is missing";
+            return false;
+        }
+        *out = fallback;
+        return true;
+    }
+    const char* s = a.value();
+    const char* end = s + std::strlen(s);
+    long long v = 0;
+    auto [p, ec] = std::from_chars(s, end, v);
+    if (ec != std::errc() || p != end || s == end) {
+        *error = std::string("attribute ") + name + " is not a number: \"" + s + "\"";
+        return false;
+    }
+    if (v < lo || v > hi) {
+        *error = std::string("attribute ") + name + " is out of range: " + s;
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
+} // namespace
+
+const char* DockSideName(DockSide side)
+{
+    switch (side) {
+    case DockSide::Right:
+        return "Right";
+    case DockSide::Top:
+        return "Top";
+    case DockSide::Bottom:
+        return "Bottom";
+    default:
+        return "Left";
+    }
+}
+
+// ---- DockingPane ----
+
+std::string DockingPane::GetTitle() const
+{
+    return dock_->windowTitle().toStdString();
+}
+
+void DockingPane::SetTitle(const std::string& title)
+{
+    dock_->setWindowTitle(QString::fromStdString(title));
+}
+
+void DockingPane::SetIcon(const QIcon& icon)
+{
+    dock_->setWindowIcon(icon);
+}
+
+void DockingPane::SetMinTrackSize(QSize size)
+{
+    dock_->setMinimumSize(size);
+}
+
+void DockingPane::SetMaxTrackSize(QSize size)
+{
+    dock_->setMaximumSize(size.boundedTo(QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX)));
+}
+
+void DockingPane::Attach(QWidget* child)
+{
+    dock_->setWidget(child);
+}
+
+QWidget* DockingPane::GetChild() const
+{
+    return dock_->widget();
+}
+
+bool DockingPane::IsFloating() const
+{
+    return dock_->isFloating();
+}
+
+DockSide DockingPane::GetSide() const
+{
+    DockSide side = DockSide::Left;
+    if (!SideOfArea(manager_->frame_->dockWidgetArea(dock_), &side))
+        return lastSide_;
+    return side;
+}
+
+// ---- layout section ----
+
+bool DockingLayout::Load(const pugi::xml_node& section, std::string* error)
+{
+    std::string dummy;
+    if (!error)
+        error = &dummy;
+    panes.clear();
+    captionsHidden = false;
+    auto fail = [&](const std::string& why) {
+        *error = why;
+        panes.clear();
+        return false;
+    };
+    if (!section)
+        return fail("the docking layout section is missing");
+    int version = 0;
+    if (!ReadInt(section, "Version", 0, 1 << 30, true, 0, &version, error))
+        return fail("docking layout: " + *error);
+    if (version != kVersion)
+        return fail("docking layout version " + std::to_string(version) + " is not the supported version " +
+                    std::to_string(kVersion));
+    int count = 0;
+    if (!ReadInt(section, "PaneCount", 0, kMaxLayoutPanes, true, 0, &count, error))
+        return fail("docking layout: " + *error);
+    int hidden = 0;
+    if (!ReadInt(section, "CaptionsHidden", 0, 1, false, 0, &hidden, error))
+        return fail("docking layout: " + *error);
+    captionsHidden = hidden != 0;
+
+    int present = 0;
+    std::set<int> ids;
+    for (pugi::xml_node n = section.child("Pane"); n; n = n.next_sibling("Pane")) {
+        if (++present > count)
+            break; // more panes than the count: refused below without reading them all
+        DockingPaneState s;
+        int floating = 0, visible = 1, selected = 0, w = 0, h = 0, fx = 0, fy = 0, fw = 0, fh = 0;
+        std::string why;
+        if (!ReadInt(n, "Id", 1, 1 << 30, true, 0, &s.id, &why) ||
+            !ReadInt(n, "IconId", 0, 1 << 30, false, 0, &s.iconId, &why) ||
+            !ReadInt(n, "Group", 0, kMaxLayoutPanes, true, 0, &s.group, &why) ||
+            !ReadInt(n, "Tab", 0, kMaxLayoutPanes, true, 0, &s.tab, &why) ||
+            !ReadInt(n, "Selected", 0, 1, false, 0, &selected, &why) ||
+            !ReadInt(n, "Floating", 0, 1, true, 0, &floating, &why) ||
+            !ReadInt(n, "Visible", 0, 1, true, 1, &visible, &why) ||
+            !ReadInt(n, "Width", 0, kMaxExtent, false, 0, &w, &why) ||
+            !ReadInt(n, "Height", 0, kMaxExtent, false, 0, &h, &why) ||
+            !ReadInt(n, "FloatX", -kMaxExtent, kMaxExtent, false, 0, &fx, &why) ||
+            !ReadInt(n, "FloatY", -kMaxExtent, kMaxExtent, false, 0, &fy, &why) ||
+            !ReadInt(n, "FloatWidth", 0, kMaxExtent, false, 0, &fw, &why) ||
+            !ReadInt(n, "FloatHeight", 0, kMaxExtent, false, 0, &fh, &why))
+            return fail("docking layout, pane " + std::to_string(present) + ": " + why);
+        if (!ParseSide(n.attribute("Side").value(), &s.side))
+            return fail("docking layout, pane " + std::to_string(present) + ": unknown side \"" +
+                        n.attribute("Side").value() + "\"");
+        if (!ids.insert(s.id).second)
+            return fail("docking layout: pane id " + std::to_string(s.id) + " appears twice");
+        s.title = n.attribute("Title").value();
+        s.selected = selected != 0;
+        s.floating = floating != 0;
+        s.visible = visible != 0;
+        s.size = QSize(w, h);
+        s.floatRect = QRect(fx, fy, fw, fh);
+        panes.push_back(std::move(s));
+    }
+    if (present != count)
+        return fail("docking layout: PaneCount is " + std::to_string(count) + " but " +
+                    (present > count ? "more" : std::to_string(present)) + " panes are present");
+    return true;
+}
+
+void DockingLayout::Save(pugi::xml_node& section) const
+{
+    section.append_attribute("Version") = kVersion;
+    section.append_attribute("PaneCount") = static_cast<int>(panes.size());
+    section.append_attribute("CaptionsHidden") = captionsHidden ? 1 : 0;
+    for (const DockingPaneState& s : panes) {
+        pugi::xml_node n = section.append_child("Pane");
+        n.append_attribute("Id") = s.id;
+        n.append_attribute("IconId") = s.iconId;
+        n.append_attribute("Title") = s.title.c_str();
+        n.append_attribute("Side") = DockSideName(s.side);
+        n.append_attribute("Group") = s.group;
+        n.append_attribute("Tab") = s.tab;
+        n.append_attribute("Selected") = s.selected ? 1 : 0;
+        n.append_attribute("Floating") = s.floating ? 1 : 0;
+        n.append_attribute("Visible") = s.visible ? 1 : 0;
+        n.append_attribute("Width") = std::max(0, s.size.width());
+        n.append_attribute("Height") = std::max(0, s.size.height());
+        n.append_attribute("FloatX") = s.floatRect.x();
+        n.append_attribute("FloatY") = s.floatRect.y();
+        n.append_attribute("FloatWidth") = std::max(0, s.floatRect.width());
+        n.append_attribute("FloatHeight") = std::max(0, s.floatRect.height());
+    }
+}
+
+// ---- the manager ----
+
+// Watches the dock widgets (close, right click) and the frame's tab bars (right click on a tab).
+class DockingPaneManager::Filter : public QObject {
+public:
+    explicit Filter(DockingPaneManager* m) : m_(m) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        // A tab bar is fully made only when it is polished (ChildAdded comes from inside its
+        // constructor); installing twice keeps one filter.
+        if (e->type() == QEvent::ChildPolished && watched == m_->frame_) {
+            auto* ce = static_cast<QChildEvent*>(e);
+            if (auto* bar = qobject_cast<QTabBar*>(ce->child()))
+                bar->installEventFilter(this);
+            return false;
+        }
+        if (auto* dock = qobject_cast<QDockWidget*>(watched)) {
+            DockingPane* pane = m_->PaneOfDock(dock);
+            if (!pane)
+                return false;
+            if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && dock->isFloating() && dock->isVisible()) {
+                pane->floatRect_ = dock->geometry(); // remembered when it is docked again
+                return false;
+            }
+            if (e->type() == QEvent::Close) {
+                m_->OnUserClosed(pane);
+                return false;
+            }
+            if (e->type() == QEvent::ContextMenu) {
+                m_->OnContextMenu(pane, static_cast<QContextMenuEvent*>(e)->globalPos());
+                return true;
+            }
+            return false;
+        }
+        if (auto* bar = qobject_cast<QTabBar*>(watched); bar && e->type() == QEvent::ContextMenu) {
+            auto* ce = static_cast<QContextMenuEvent*>(e);
+            int i = bar->tabAt(ce->pos());
+            if (i < 0)
+                return false;
+            auto* dock = reinterpret_cast<QDockWidget*>(bar->tabData(i).value<quintptr>());
+            if (DockingPane* pane = m_->PaneOfDock(dock)) {
+                m_->OnContextMenu(pane, ce->globalPos());
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    DockingPaneManager* m_;
+};
+
+DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filter_(std::make_unique<Filter>(this))
+{
+    frame_->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
+    frame_->installEventFilter(filter_.get());
+    QObject::connect(qApp, &QApplication::focusChanged, filter_.get(), [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (auto* dock = qobject_cast<QDockWidget*>(w)) {
+                if (DockingPane* pane = PaneOfDock(dock); pane && pane != active_)
+                    ActivatePane(pane);
+                return;
+            }
+    });
+}
+
+DockingPaneManager::~DockingPaneManager()
+{
+    // The frame may be gone already (it owns the dock widgets); what still lives is left to it.
+    if (frame_)
+        frame_->removeEventFilter(filter_.get());
+    for (auto& p : panes_)
+        if (p->dock_)
+            p->dock_->removeEventFilter(filter_.get());
+}
+
+DockingPane* DockingPaneManager::PaneOfDock(const QDockWidget* dock) const
+{
+    if (!dock)
+        return nullptr;
+    for (const auto& p : panes_)
+        if (p->dock_ == dock)
+            return p.get();
+    return nullptr;
+}
+
+DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour)
+{
+    if (id <= 0 || FindPane(id))
+        return nullptr;
+    auto* dock = new QDockWidget(frame_);
+    dock->setObjectName(QString("pane-%1").arg(id));
+    dock->setFeatures(QDockWidget::DockWidgetClosable | QDockWidget::DockWidgetMovable |
+                      QDockWidget::DockWidgetFloatable);
+    if (!captionsShown_)
+        dock->setTitleBarWidget(new QWidget(dock));
+    dock->installEventFilter(filter_.get());
+    std::unique_ptr<DockingPane> pane(new DockingPane(this, id, dock));
+    pane->defaultSize_ = size;
+    pane->order_ = nextOrder_++;
+    pane->closed_ = false;
+    dock->resize(size);
+    DockingPane* raw = pane.get();
+    panes_.push_back(std::move(pane));
+    PlaceDocked(raw, side, neighbour);
+    if (size.isValid())
+        frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()},
+                            IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
+    dock->show();
+    return raw;
+}
+
+DockingPane* DockingPaneManager::FindPane(int id) const
+{
+    for (const auto& p : panes_)
+        if (p->id_ == id)
+            return p.get();
+    return nullptr;
+}
+
+std::vector<DockingPane*> DockingPaneManager::GetPanes() const
+{
+    std::vector<DockingPane*> out;
+    for (const auto& p : panes_)
+        out.push_back(p.get());
+    return out;
+}
+
+void DockingPaneManager::PlaceDocked(DockingPane* pane, DockSide side, DockingPane* neighbour)
+{
+    QDockWidget* dock = pane->dock_;
+    pane->lastSide_ = side;
+    if (dock->isFloating())
+        dock->setFloating(false);
+    if (neighbour && neighbour != pane && !neighbour->dock_->isFloating() &&
+        frame_->dockWidgetArea(neighbour->dock_) != Qt::NoDockWidgetArea) {
+        frame_->splitDockWidget(neighbour->dock_, dock, IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
+        return;
+    }
+    frame_->addDockWidget(AreaOf(side), dock, AlongSide(side));
+}
+
+void DockingPaneManager::AttachPane(DockingPane* pane, DockingPane* target)
+{
+    if (!pane || !target || pane == target)
+        return;
+    if (pane->dock_->isFloating())
+        pane->dock_->setFloating(false);
+    pane->lastSide_ = target->GetSide();
+    frame_->tabifyDockWidget(target->dock_, pane->dock_);
+}
+
+void DockingPaneManager::DockPane(DockingPane* pane, DockSide side, DockingPane* neighbour)
+{
+    if (!pane)
+        return;
+    PlaceDocked(pane, side, neighbour);
+    if (!pane->closed_)
+        pane->dock_->show();
+}
+
+void DockingPaneManager::FloatPane(DockingPane* pane, QRect rect)
+{
+    if (!pane)
+        return;
+    QDockWidget* dock = pane->dock_;
+    if (!rect.isValid())
+        rect = pane->floatRect_;
+    if (frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+        frame_->addDockWidget(AreaOf(pane->lastSide_), dock);
+    dock->setFloating(true);
+    if (rect.isValid()) {
+        pane->floatRect_ = rect;
+        dock->setGeometry(rect);
+    }
+    if (!pane->closed_) {
+        dock->show();
+        if (rect.isValid())
+            dock->setGeometry(rect);
+    }
+}
+
+void DockingPaneManager::ShowPane(DockingPane* pane, bool activate)
+{
+    if (!pane)
+        return;
+    Notify({DockingNotify::Showing, pane});
+    pane->closed_ = false;
+    pane->dock_->show();
+    pane->dock_->raise();
+    if (activate)
+        ActivatePane(pane);
+}
+
+void DockingPaneManager::ClosePane(DockingPane* pane)
+{
+    if (!pane)
+        return;
+    pane->closed_ = true;
+    pane->dock_->hide();
+    if (active_ == pane)
+        active_ = nullptr;
+}
+
+void DockingPaneManager::ActivatePane(DockingPane* pane)
+{
+    if (!pane || pane->closed_)
+        return;
+    pane->dock_->raise();
+    if (QWidget* child = pane->dock_->widget())
+        child->setFocus(Qt::OtherFocusReason);
+    if (active_ != pane) {
+        active_ = pane;
+        Notify({DockingNotify::Action, pane, DockingAction::Activated});
+    }
+}
+
+void DockingPaneManager::OnUserClosed(DockingPane* pane)
+{
+    pane->closed_ = true;
+    if (active_ == pane)
+        active_ = nullptr;
+    // The owner may destroy the pane here; nothing of it is touched afterwards.
+    Notify({DockingNotify::Action, pane, DockingAction::Closed});
+}
+
+void DockingPaneManager::OnContextMenu(DockingPane* pane, QPoint global)
+{
+    Notify({DockingNotify::ContextMenu, pane, DockingAction::None, &global});
+}
+
+void DockingPaneManager::DestroyPane(DockingPane* pane)
+{
+    auto it = std::find_if(panes_.begin(), panes_.end(), [&](const auto& p) { return p.get() == pane; });
+    if (it == panes_.end())
+        return;
+    if (active_ == pane)
+        active_ = nullptr;
+    QDockWidget* dock = pane->dock_;
+    dock->removeEventFilter(filter_.get());
+    frame_->removeDockWidget(dock);
+    dock->hide();
+    dock->deleteLater(); // may be inside one of its own events
+    panes_.erase(it);
+}
+
+void DockingPaneManager::DestroyAll()
+{
+    while (!panes_.empty())
+        DestroyPane(panes_.back().get());
+}
+
+void DockingPaneManager::ShowCaptions(bool show)
+{
+    captionsShown_ = show;
+    for (const auto& p : panes_) {
+        QWidget* old = p->dock_->titleBarWidget();
+        if (show) {
+            if (old) {
+                p->dock_->setTitleBarWidget(nullptr);
+                delete old;
+            }
+        } else if (!old) {
+            p->dock_->setTitleBarWidget(new QWidget(p->dock_));
+        }
+    }
+}
+
+DockingLayout DockingPaneManager::GetLayout() const
+{
+    DockingLayout layout;
+    layout.captionsHidden = !captionsShown_;
+
+    // Tab order and the selected tab come from the frame's tab bars (each tab carries its
+    // dock widget); panes in no tab bar are groups of one, or closed members of a group.
+    std::map<const QDockWidget*, std::pair<const QTabBar*, int>> tabOf;
+    for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        for (int i = 0; i < bar->count(); ++i)
+            if (auto* d = reinterpret_cast<const QDockWidget*>(bar->tabData(i).value<quintptr>()); PaneOfDock(d))
+                tabOf[d] = {bar, i};
+
+    // Union of the tabbed sets.
+    std::map<const DockingPane*, const DockingPane*> root;
+    for (const auto& p : panes_)
+        root[p.get()] = p.get();
+    auto find = [&](const DockingPane* p) {
+        while (root[p] != p)
+            p = root[p];
+        return p;
+    };
+    for (const auto& p : panes_) {
+        if (p->dock_->isFloating())
+            continue;
+        for (QDockWidget* other : frame_->tabifiedDockWidgets(p->dock_))
+            if (const DockingPane* o = PaneOfDock(other); o && !o->dock_->isFloating()) {
+                const DockingPane* a = find(p.get());
+                const DockingPane* b = find(o);
+                if (a != b)
+                    root[b] = a;
+            }
+    }
+
+    struct Group {
+        DockSide side;
+        std::vector<const DockingPane*> members;
+        long long key = 0;   // place along the side
+        long long order = 0; // tie-break: creation order
+    };
+    std::map<const DockingPane*, Group> groups;
+    std::vector<const DockingPane*> floating;
+    for (const auto& p : panes_) {
+        if (p->dock_->isFloating()) {
+            floating.push_back(p.get());
+            continue;
+        }
+        const DockingPane* r = find(p.get());
+        Group& g = groups[r];
+        if (g.members.empty()) {
+            g.side = p->GetSide();
+            g.order = p->order_;
+            g.key = 1LL << 40;
+        }
+        g.members.push_back(p.get());
+        g.order = std::min(g.order, p->order_);
+        if (!p->closed_ && p->dock_->isVisible()) {
+            QPoint at = p->dock_->geometry().topLeft();
+            g.key = std::min<long long>(g.key, IsVerticalSide(g.side) ? at.y() : at.x());
+        }
+    }
+
+    std::map<DockSide, std::vector<Group*>> bySide;
+    for (auto& [r, g] : groups)
+        bySide[g.side].push_back(&g);
+    for (auto& [side, list] : bySide) {
+        std::sort(list.begin(), list.end(), [](const Group* a, const Group* b) {
+            return a->key != b->key ? a->key < b->key : a->order < b->order;
+        });
+        int groupNo = 0;
+        for (Group* g : list) {
+            std::vector<const DockingPane*> m = g->members;
+            std::sort(m.begin(), m.end(), [&](const DockingPane* a, const DockingPane* b) {
+                auto ta = tabOf.find(a->dock_), tb = tabOf.find(b->dock_);
+                bool ha = ta != tabOf.end(), hb = tb != tabOf.end();
+                if (ha != hb)
+                    return ha; // panes in the tab bar first, closed ones after
+                if (ha && ta->second.second != tb->second.second)
+                    return ta->second.second < tb->second.second;
+                return a->order_ < b->order_;
+            });
+            int selected = -1;
+            for (std::size_t i = 0; i < m.size() && selected < 0; ++i) {
+                auto t = tabOf.find(m[i]->dock_);
+                if (t != tabOf.end() && t->second.first->currentIndex() == t->second.second)
+                    selected = static_cast<int>(i);
+            }
+            if (selected < 0)
+                for (std::size_t i = 0; i < m.size() && selected < 0; ++i)
+                    if (!m[i]->closed_)
+                        selected = static_cast<int>(i);
+            // The tabs of a group share one place: its size is that of the tab on top (the
+            // others keep stale sizes while hidden behind it).
+            QSize groupSize = m.front()->defaultSize_;
+            if (selected >= 0 && !m[static_cast<std::size_t>(selected)]->closed_)
+                groupSize = m[static_cast<std::size_t>(selected)]->dock_->size();
+            for (std::size_t i = 0; i < m.size(); ++i) {
+                const DockingPane* p = m[i];
+                DockingPaneState s;
+                s.id = p->id_;
+                s.iconId = p->iconId_;
+                s.title = p->GetTitle();
+                s.side = side;
+                s.group = groupNo;
+                s.tab = static_cast<int>(i);
+                s.selected = static_cast<int>(i) == selected;
+                s.floating = false;
+                s.visible = !p->closed_;
+                s.size = groupSize;
+                s.floatRect = p->floatRect_;
+                layout.panes.push_back(std::move(s));
+            }
+            ++groupNo;
+        }
+    }
+    // A floating pane is a group of its own, after the docked groups of its side.
+    std::map<DockSide, int> nextGroup;
+    for (const DockingPaneState& s : layout.panes)
+        nextGroup[s.side] = std::max(nextGroup[s.side], s.group + 1);
+    for (const DockingPane* p : floating) {
+        DockingPaneState s;
+        s.id = p->id_;
+        s.iconId = p->iconId_;
+        s.title = p->GetTitle();
+        s.side = p->lastSide_;
+        s.group = nextGroup[s.side]++;
+        s.tab = 0;
+        s.selected = true;
+        s.floating = true;
+        s.visible = !p->closed_;
+        s.size = p->defaultSize_;
+        s.floatRect = p->closed_ ? p->floatRect_ : p->dock_->geometry();
+        layout.panes.push_back(std::move(s));
+    }
+    return layout;
+}
+
+bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* error)
+{
+    std::string dummy;
+    if (!error)
+        error = &dummy;
+    std::set<int> ids;
+    for (const DockingPaneState& s : layout.panes) {
+        if (!FindPane(s.id)) {
+            *error = "docking layout names pane " + std::to_string(s.id) + ", which does not exist";
+            return false;
+        }
+        if (!ids.insert(s.id).second) {
+            *error = "docking layout: pane id " + std::to_string(s.id) + " appears twice";
+            return false;
+        }
+    }
+    for (const auto& p : panes_)
+        if (!ids.count(p->id_))
+            ClosePane(p.get());
+
+    // Take every named pane out, then build the sides group by group.
+    for (const DockingPaneState& s : layout.panes) {
+        DockingPane* p = FindPane(s.id);
+        if (p->dock_->isFloating())
+            p->dock_->setFloating(false);
+        frame_->removeDockWidget(p->dock_);
+        p->iconId_ = s.iconId;
+        p->lastSide_ = s.side;
+        if (s.floatRect.isValid())
+            p->floatRect_ = s.floatRect;
+        if (s.size.isValid() && !s.size.isEmpty())
+            p->defaultSize_ = s.size;
+    }
+    std::map<std::pair<DockSide, int>, std::vector<const DockingPaneState*>> docked;
+    std::vector<const DockingPaneState*> floating;
+    for (const DockingPaneState& s : layout.panes) {
+        if (s.floating)
+            floating.push_back(&s);
+        else
+            docked[{s.side, s.group}].push_back(&s);
+    }
+    std::map<DockSide, std::pair<QList<QDockWidget*>, QList<int>>> sizes;
+    std::vector<DockingPane*> toRaise;
+    for (auto& [key, members] : docked) {
+        std::stable_sort(members.begin(), members.end(),
+                         [](const DockingPaneState* a, const DockingPaneState* b) { return a->tab < b->tab; });
+        DockingPane* first = FindPane(members.front()->id);
+        frame_->addDockWidget(AreaOf(key.first), first->dock_, AlongSide(key.first));
+        for (std::size_t i = 1; i < members.size(); ++i)
+            frame_->tabifyDockWidget(first->dock_, FindPane(members[i]->id)->dock_);
+        for (const DockingPaneState* s : members) {
+            DockingPane* p = FindPane(s->id);
+            p->closed_ = !s->visible;
+            p->dock_->setVisible(s->visible);
+            if (s->selected && s->visible)
+                toRaise.push_back(p);
+        }
+        const DockingPaneState* lead = members.front();
+        if (lead->size.isValid() && !lead->size.isEmpty()) {
+            auto& [docks, extents] = sizes[key.first];
+            docks << first->dock_;
+            extents << (IsVerticalSide(key.first) ? lead->size.width() : lead->size.height());
+        }
+    }
+    for (auto& [side, de] : sizes)
+        frame_->resizeDocks(de.first, de.second, IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
+    for (DockingPane* p : toRaise)
+        p->dock_->raise();
+    for (const DockingPaneState* s : floating) {
+        DockingPane* p = FindPane(s->id);
+        frame_->addDockWidget(AreaOf(s->side), p->dock_);
+        p->dock_->setFloating(true);
+        p->closed_ = !s->visible;
+        if (s->floatRect.isValid())
+            p->dock_->setGeometry(s->floatRect);
+        p->dock_->setVisible(s->visible);
+        if (s->visible && s->floatRect.isValid())
+            p->dock_->setGeometry(s->floatRect);
+    }
+    ShowCaptions(!layout.captionsHidden);
+    if (active_ && active_->closed_)
+        active_ = nullptr;
+    return true;
+}
+
+} // namespace ui

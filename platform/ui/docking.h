@@ -1,0 +1,202 @@
+// The docking-pane manager of a frame: panes are QDockWidgets with numeric ids, a title (also
+// the tab caption), an icon id, a dock side, tab groups, floating rectangles, and show / close /
+// activate. The layout (every pane's id, icon id, side, tab group and place in it, floating
+// state and rectangle, docked size, visibility) is written to and read from our own XML
+// section, "DockingPane":
+//
+//     <DockingPane Version="1" PaneCount="2" CaptionsHidden="0">
+//       <Pane Id="101" IconId="46063" Title="Messages" Side="Bottom" Group="0" Tab="0"
+//             Selected="1" Floating="0" Visible="1" Width="400" Height="200"
+//             FloatX="0" FloatY="0" FloatWidth="0" FloatHeight="0"/>
+//     </DockingPane>
+//
+// Panes on one side with the same Group are tabbed together, in Tab order; groups of a side
+// follow each other along it (top to bottom on the left and right, left to right at the top
+// and bottom) in Group order. A floating pane is a group of its own. Reading refuses the whole
+// section (never guessing) when it is not version 1, when PaneCount differs from the panes
+// present, when a pane id repeats or is not positive, when a value is out of range (negative
+// sizes, unknown side, more than kMaxLayoutPanes panes). Only the panes present are read: the
+// count is checked, never looped on.
+//
+// Notifications (the owner's callback, UI thread): Showing before a pane is shown by ShowPane,
+// Action with DockingAction::Activated when a pane becomes active and DockingAction::Closed
+// when the user closed it (the pane still exists; the owner may DestroyPane it), ContextMenu on
+// a right click on a pane or a tab, MenuButton is reserved for a caption menu button.
+//
+// UI thread only.
+#pragma once
+
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ui/uidef.h"
+
+class QIcon;
+class QPoint;
+class QWidget;
+
+namespace pugi {
+class xml_node;
+}
+
+namespace ui {
+
+// The docking directions, numbered as the frames pass them.
+enum class DockSide { Left = 0, Right = 1, Top = 2, Bottom = 3 };
+
+const char* DockSideName(DockSide side);
+
+class DockingPaneManager;
+
+class DockingPane {
+public:
+    int GetID() const { return id_; }
+    int GetIconID() const { return iconId_; }
+    void SetIconID(int id) { iconId_ = id; }
+    std::string GetTitle() const;
+    void SetTitle(const std::string& title);
+    // The icon of its caption and tab (the owner loads it from the icon id).
+    void SetIcon(const QIcon& icon);
+    void SetMinTrackSize(QSize size);
+    void SetMaxTrackSize(QSize size);
+
+    // The window the pane hosts (owned by the dock widget from then on); null detaches.
+    void Attach(QWidget* child);
+    QWidget* GetChild() const;
+
+    bool IsClosed() const { return closed_; }
+    bool IsFloating() const;
+    // Where the pane stands now.
+    DockSide GetSide() const;
+
+    QDockWidget* GetDockWidget() const { return dock_.data(); }
+
+private:
+    friend class DockingPaneManager;
+    DockingPane(DockingPaneManager* manager, int id, QDockWidget* dock) : manager_(manager), id_(id), dock_(dock) {}
+
+    DockingPaneManager* manager_;
+    int id_;
+    int iconId_ = 0;
+    QPointer<QDockWidget> dock_; // the frame owns it
+    bool closed_ = true;
+    DockSide lastSide_ = DockSide::Left; // the side it was put at (floating panes keep it)
+    QSize defaultSize_;
+    QRect floatRect_;      // the last floating rectangle (frame coordinates of the screen)
+    long long order_ = 0;  // creation order, the tie-break of layouts
+};
+
+// One pane of a layout as written and read.
+struct DockingPaneState {
+    int id = 0;
+    int iconId = 0;
+    std::string title;
+    DockSide side = DockSide::Left;
+    int group = 0;
+    int tab = 0;
+    bool selected = false;
+    bool floating = false;
+    bool visible = true;
+    QSize size;        // docked size
+    QRect floatRect;   // floating rectangle
+};
+
+struct DockingLayout {
+    static constexpr int kVersion = 1;
+    static constexpr int kMaxLayoutPanes = 1000;
+    static constexpr int kMaxExtent = 100000;
+
+    bool captionsHidden = false;
+    std::vector<DockingPaneState> panes;
+
+    // Reads the section; on refusal returns false with the reason in *error and leaves the
+    // layout empty.
+    bool Load(const pugi::xml_node& section, std::string* error);
+    void Save(pugi::xml_node& section) const;
+};
+
+enum class DockingNotify { Showing = 1, ContextMenu = 2, Action = 4, MenuButton = 5 };
+enum class DockingAction { None = 0, Closed = 3, Activated = 14 };
+
+struct DockingNotification {
+    DockingNotify code;
+    DockingPane* pane;
+    DockingAction action = DockingAction::None;
+    const QPoint* where = nullptr; // ContextMenu: the global cursor position, valid during the call
+};
+
+class DockingPaneManager {
+public:
+    explicit DockingPaneManager(QMainWindow* frame);
+    ~DockingPaneManager();
+    DockingPaneManager(const DockingPaneManager&) = delete;
+    DockingPaneManager& operator=(const DockingPaneManager&) = delete;
+
+    // The owner's notification handler, called on the UI thread from inside the manager's
+    // calls and Qt's events; its answer tells whether it handled the notification. On Closed it
+    // may DestroyPane the pane (the manager touches the pane no more after the call).
+    using Notifier = std::function<bool(const DockingNotification&)>;
+    void SetNotifier(Notifier n) { notifier_ = std::move(n); }
+
+    // Makes a pane with a new id (null when the id is taken or not positive), docked at `side`
+    // beside `neighbour` (split, not tabbed) or at the frame edge. It starts shown.
+    DockingPane* CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour = nullptr);
+    DockingPane* FindPane(int id) const;
+    std::vector<DockingPane*> GetPanes() const; // in creation order
+
+    // Tabs `pane` into the group of `target`.
+    void AttachPane(DockingPane* pane, DockingPane* target);
+    void DockPane(DockingPane* pane, DockSide side, DockingPane* neighbour = nullptr);
+    // Floats the pane in `rect` (screen coordinates of the frame's screen); an invalid rect
+    // uses the pane's last floating rectangle.
+    void FloatPane(DockingPane* pane, QRect rect);
+    // Shows (notifying Showing first), raises its tab and, when `activate`, gives it the focus.
+    void ShowPane(DockingPane* pane, bool activate = true);
+    void ClosePane(DockingPane* pane);
+    void ActivatePane(DockingPane* pane);
+    DockingPane* GetActivePane() const { return active_; }
+    // Removes and deletes the pane (later, when called from one of its own events).
+    void DestroyPane(DockingPane* pane);
+    void DestroyAll();
+
+    // Pane captions (title bars) shown or hidden for every pane.
+    void ShowCaptions(bool show);
+    bool CaptionsShown() const { return captionsShown_; }
+
+    // The current layout of every pane.
+    DockingLayout GetLayout() const;
+    // Applies a layout. Every pane it names must exist already (the owner creates them first);
+    // otherwise nothing changes and false is returned with the reason. Panes the layout does
+    // not name are closed.
+    bool SetLayout(const DockingLayout& layout, std::string* error);
+
+    QMainWindow* GetFrame() const { return frame_.data(); }
+
+private:
+    class Filter;
+    friend class DockingPane;
+
+    bool Notify(const DockingNotification& n) { return notifier_ ? notifier_(n) : false; }
+    void OnUserClosed(DockingPane* pane);
+    void OnContextMenu(DockingPane* pane, QPoint global);
+    DockingPane* PaneOfDock(const QDockWidget* dock) const;
+    void PlaceDocked(DockingPane* pane, DockSide side, DockingPane* neighbour);
+
+    QPointer<QMainWindow> frame_;
+    std::unique_ptr<Filter> filter_;
+    std::vector<std::unique_ptr<DockingPane>> panes_;
+    DockingPane* active_ = nullptr;
+    Notifier notifier_;
+    bool captionsShown_ = true;
+    long long nextOrder_ = 0;
+};
+
+} // namespace ui

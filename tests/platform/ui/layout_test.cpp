@@ -1,0 +1,421 @@
+// The docking-pane layout: saved to XML, the frame destroyed and rebuilt from the file with the
+// panes at the same places; damaged files fall back to the default layout.
+#include <QApplication>
+#include <QDockWidget>
+#include <QLabel>
+#include <QContextMenuEvent>
+#include <QMainWindow>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+
+#include "platform/ui/frame.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/diag.h"
+#include "support/temp_dir.h"
+
+namespace {
+
+using ui::DockSide;
+
+// A frame whose panes are made from their ids: 101..109 are known, anything else is not.
+class CLayoutFrame : public ui::CFrameWnd {
+public:
+    ui::DockingPane* MakePane(int id, DockSide side, ui::DockingPane* neighbour = nullptr)
+    {
+        ui::DockingPane* p = GetDockingPaneManager()->CreatePane(id, QSize(200, 150), side, neighbour);
+        if (p) {
+            p->SetTitle("Pane " + std::to_string(id));
+            p->SetIconID(46000 + id);
+            p->Attach(new QLabel(QString("content %1").arg(id)));
+        }
+        return p;
+    }
+    ui::DockingPane* Pane(int id) const { return GetDockingPaneManager()->FindPane(id); }
+
+    int defaultLayouts = 0;
+    std::vector<int> madeFor;
+
+protected:
+    void CreateDefaultLayout() override
+    {
+        ++defaultLayouts;
+        MakePane(101, DockSide::Left);
+        MakePane(102, DockSide::Bottom);
+    }
+    ui::DockingPane* CreatePaneForId(int iconId, int paneId) override
+    {
+        if (paneId < 101 || paneId > 109 || iconId != 46000 + paneId)
+            return nullptr;
+        madeFor.push_back(paneId);
+        return MakePane(paneId, DockSide::Left);
+    }
+};
+
+// Collects what the layer reports while the test runs.
+class DiagnosticLines {
+public:
+    DiagnosticLines()
+    {
+        win::SetDiagnosticSink([this](const std::string& line) {
+            std::scoped_lock lock(m_);
+            lines_.push_back(line);
+        });
+    }
+    ~DiagnosticLines() { win::SetDiagnosticSink(nullptr); }
+    std::vector<std::string> Lines()
+    {
+        std::scoped_lock lock(m_);
+        return lines_;
+    }
+
+private:
+    std::mutex m_;
+    std::vector<std::string> lines_;
+};
+
+class UiLayoutTest : public ::testing::Test {
+protected:
+    std::unique_ptr<CLayoutFrame> MakeFrame()
+    {
+        auto f = std::make_unique<CLayoutFrame>();
+        EXPECT_TRUE(f->Create("Layout Test"));
+        f->GetMainWindow()->resize(1000, 700);
+        f->ShowWindow(SW_SHOW);
+        QApplication::processEvents();
+        return f;
+    }
+    static void Settle()
+    {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+    }
+    std::map<int, ui::DockingPaneState> StatesById(const ui::DockingLayout& l)
+    {
+        std::map<int, ui::DockingPaneState> m;
+        for (const auto& s : l.panes)
+            m[s.id] = s;
+        return m;
+    }
+    void WriteFile(const std::filesystem::path& p, const std::string& text)
+    {
+        std::ofstream(p, std::ios::binary) << text;
+    }
+
+    ui::CWinApp app_{"Layout Test"};
+    norv::test::TempDir dir_;
+};
+
+TEST_F(UiLayoutTest, docked_tabbed_floating_and_closed_panes_stand_at_the_same_places_after_rebuild)
+{
+    const std::filesystem::path file = dir_ / "frame_gui.xml";
+    const QRect floatRect(300, 200, 320, 240);
+    ui::DockingLayout before;
+    {
+        auto f = MakeFrame();
+        ui::DockingPaneManager* m = f->GetDockingPaneManager();
+        ui::DockingPane* a = f->MakePane(101, DockSide::Left);
+        ui::DockingPane* b = f->MakePane(102, DockSide::Left);
+        m->AttachPane(b, a);                             // a and b tabbed
+        ui::DockingPane* c = f->MakePane(103, DockSide::Bottom);
+        ui::DockingPane* d = f->MakePane(104, DockSide::Right);
+        m->FloatPane(d, floatRect);                      // floating
+        f->MakePane(105, DockSide::Left);                // second group on the left
+        ui::DockingPane* g = f->MakePane(106, DockSide::Right);
+        ui::DockingPane* h = f->MakePane(107, DockSide::Bottom);
+        m->AttachPane(h, c);                             // c and h tabbed, h closed
+        Settle();
+        m->ShowPane(a);                                  // a is the selected tab
+        m->ClosePane(g);
+        m->ClosePane(h);
+        Settle();
+        before = m->GetLayout();
+        ASSERT_TRUE(f->SaveLayoutFile(file));
+    } // the frame is destroyed
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "frame_gui.xml.tmp"));
+
+    auto f = MakeFrame();
+    ASSERT_TRUE(f->LoadLayoutFile(file)) << f->GetLayoutError();
+    Settle();
+    EXPECT_EQ(f->defaultLayouts, 0);
+    EXPECT_EQ(f->madeFor.size(), 7u);
+    auto was = StatesById(before);
+    auto now = StatesById(f->GetDockingPaneManager()->GetLayout());
+    ASSERT_EQ(now.size(), was.size());
+
+    // What the layout was meant to hold.
+    EXPECT_EQ(was[101].side, DockSide::Left);
+    EXPECT_EQ(was[101].group, was[102].group);
+    EXPECT_NE(was[105].group, was[101].group);
+    EXPECT_TRUE(was[101].selected);
+    EXPECT_FALSE(was[102].selected);
+    EXPECT_TRUE(was[104].floating);
+    EXPECT_EQ(was[104].floatRect, floatRect);
+    EXPECT_FALSE(was[106].visible);
+    EXPECT_FALSE(was[107].visible);
+    EXPECT_EQ(was[107].group, was[103].group);
+
+    for (auto& [id, s] : was) {
+        SCOPED_TRACE("pane " + std::to_string(id));
+        const ui::DockingPaneState& n = now[id];
+        EXPECT_EQ(n.iconId, s.iconId);
+        EXPECT_EQ(n.title, s.title);
+        EXPECT_EQ(n.side, s.side);
+        EXPECT_EQ(n.group, s.group);
+        EXPECT_EQ(n.tab, s.tab);
+        EXPECT_EQ(n.selected, s.selected);
+        EXPECT_EQ(n.floating, s.floating);
+        EXPECT_EQ(n.visible, s.visible);
+        if (s.floating) {
+            EXPECT_EQ(n.floatRect, s.floatRect);
+        }
+    }
+
+    // And the Qt widgets agree.
+    QMainWindow* w = f->GetMainWindow();
+    EXPECT_TRUE(w->tabifiedDockWidgets(f->Pane(101)->GetDockWidget()).contains(f->Pane(102)->GetDockWidget()));
+    EXPECT_EQ(w->dockWidgetArea(f->Pane(103)->GetDockWidget()), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(f->Pane(104)->GetDockWidget()->isFloating());
+    EXPECT_EQ(f->Pane(104)->GetDockWidget()->geometry(), floatRect);
+    EXPECT_TRUE(f->Pane(106)->GetDockWidget()->isHidden());
+    EXPECT_TRUE(f->Pane(106)->IsClosed());
+    EXPECT_FALSE(f->Pane(105)->IsClosed());
+}
+
+// A hand-written file in the format the layout reader takes.
+TEST_F(UiLayoutTest, golden_layout_file_places_its_panes)
+{
+    const std::filesystem::path file = dir_ / "golden.xml";
+    WriteFile(file,
+              "<?xml version=\"1.0\"?>\r\n"
+              "<Settings>\r\n"
+              "  <DockingPane Version=\"1\" PaneCount=\"3\" CaptionsHidden=\"0\">\r\n"
+              "    <Pane Id=\"103\" IconId=\"46103\" Title=\"Pane 103\" Side=\"Bottom\" Group=\"0\" Tab=\"1\""
+              " Selected=\"1\" Floating=\"0\" Visible=\"1\" Width=\"400\" Height=\"200\"/>\r\n"
+              "    <Pane Id=\"101\" IconId=\"46101\" Title=\"Pane 101\" Side=\"Bottom\" Group=\"0\" Tab=\"0\""
+              " Selected=\"0\" Floating=\"0\" Visible=\"1\" Width=\"400\" Height=\"200\"/>\r\n"
+              "    <Pane Id=\"108\" IconId=\"46108\" Title=\"Pane 108\" Side=\"Right\" Group=\"0\" Tab=\"0\""
+              " Floating=\"1\" Visible=\"1\" FloatX=\"120\" FloatY=\"80\" FloatWidth=\"250\" FloatHeight=\"180\"/>\r\n"
+              "  </DockingPane>\r\n"
+              "</Settings>\r\n");
+    auto f = MakeFrame();
+    ASSERT_TRUE(f->LoadLayoutFile(file)) << f->GetLayoutError();
+    Settle();
+    QMainWindow* w = f->GetMainWindow();
+    EXPECT_EQ(w->dockWidgetArea(f->Pane(101)->GetDockWidget()), Qt::BottomDockWidgetArea);
+    EXPECT_TRUE(w->tabifiedDockWidgets(f->Pane(101)->GetDockWidget()).contains(f->Pane(103)->GetDockWidget()));
+    EXPECT_TRUE(f->Pane(108)->IsFloating());
+    EXPECT_EQ(f->Pane(108)->GetDockWidget()->geometry(), QRect(120, 80, 250, 180));
+    auto now = StatesById(f->GetDockingPaneManager()->GetLayout());
+    EXPECT_EQ(now[101].tab, 0);
+    EXPECT_EQ(now[103].tab, 1);
+    EXPECT_TRUE(now[103].selected);
+    EXPECT_EQ(now[103].iconId, 46103);
+}
+
+struct DamagedCase {
+    const char* name;
+    const char* text;
+};
+
+// A pane line with the given attributes replaced into an otherwise sound file.
+std::string Layout(const std::string& section, const std::string& panes)
+{
+    return "<?xml version=\"1.0\"?>\n<Settings>\n  <DockingPane " + section + ">\n" + panes + "  </DockingPane>\n</Settings>\n";
+}
+const std::string kPaneA =
+    "    <Pane Id=\"103\" IconId=\"46103\" Side=\"Left\" Group=\"0\" Tab=\"0\" Floating=\"0\" Visible=\"1\"/>\n";
+const std::string kPaneB =
+    "    <Pane Id=\"104\" IconId=\"46104\" Side=\"Top\" Group=\"0\" Tab=\"0\" Floating=\"0\" Visible=\"1\"/>\n";
+
+TEST_F(UiLayoutTest, damaged_layout_falls_back_to_the_default_layout)
+{
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"not XML", "this is not <xml"},
+        {"empty file", ""},
+        {"wrong root", "<Other><DockingPane Version=\"1\" PaneCount=\"0\"/></Other>"},
+        {"section missing", "<Settings/>"},
+        {"unknown version", Layout("Version=\"2\" PaneCount=\"2\"", kPaneA + kPaneB)},
+        {"count larger than present", Layout("Version=\"1\" PaneCount=\"3\"", kPaneA + kPaneB)},
+        {"huge count", Layout("Version=\"1\" PaneCount=\"2147483647\"", kPaneA + kPaneB)},
+        {"count smaller than present", Layout("Version=\"1\" PaneCount=\"1\"", kPaneA + kPaneB)},
+        {"count not a number", Layout("Version=\"1\" PaneCount=\"2x\"", kPaneA + kPaneB)},
+        {"unknown pane id", Layout("Version=\"1\" PaneCount=\"2\"",
+                                   kPaneA + "    <Pane Id=\"999\" IconId=\"46999\" Side=\"Left\" Group=\"0\" Tab=\"0\""
+                                            " Floating=\"0\" Visible=\"1\"/>\n")},
+        {"negative width", Layout("Version=\"1\" PaneCount=\"1\"",
+                                  "    <Pane Id=\"103\" IconId=\"46103\" Side=\"Left\" Group=\"0\" Tab=\"0\""
+                                  " Floating=\"0\" Visible=\"1\" Width=\"-5\" Height=\"10\"/>\n")},
+        {"negative float height", Layout("Version=\"1\" PaneCount=\"1\"",
+                                         "    <Pane Id=\"103\" IconId=\"46103\" Side=\"Left\" Group=\"0\" Tab=\"0\""
+                                         " Floating=\"1\" Visible=\"1\" FloatWidth=\"50\" FloatHeight=\"-1\"/>\n")},
+        {"negative group", Layout("Version=\"1\" PaneCount=\"1\"",
+                                  "    <Pane Id=\"103\" IconId=\"46103\" Side=\"Left\" Group=\"-1\" Tab=\"0\""
+                                  " Floating=\"0\" Visible=\"1\"/>\n")},
+        {"unknown side", Layout("Version=\"1\" PaneCount=\"1\"",
+                                "    <Pane Id=\"103\" IconId=\"46103\" Side=\"Middle\" Group=\"0\" Tab=\"0\""
+                                " Floating=\"0\" Visible=\"1\"/>\n")},
+        {"repeated id", Layout("Version=\"1\" PaneCount=\"2\"", kPaneA + kPaneA)},
+        {"missing id", Layout("Version=\"1\" PaneCount=\"1\"",
+                              "    <Pane IconId=\"46103\" Side=\"Left\" Group=\"0\" Tab=\"0\" Floating=\"0\""
+                              " Visible=\"1\"/>\n")},
+    };
+    for (const auto& [name, text] : cases) {
+        SCOPED_TRACE(name);
+        DiagnosticLines diag;
+        const std::filesystem::path file = dir_ / "damaged.xml";
+        WriteFile(file, text);
+        auto f = MakeFrame();
+        f->MakePane(105, DockSide::Right); // a pane from before the load does not survive it
+        EXPECT_FALSE(f->LoadLayoutFile(file));
+        EXPECT_TRUE(f->LayoutRefused());
+        EXPECT_FALSE(f->GetLayoutError().empty());
+        EXPECT_EQ(f->defaultLayouts, 1);
+        std::vector<int> ids;
+        for (ui::DockingPane* p : f->GetDockingPaneManager()->GetPanes())
+            ids.push_back(p->GetID());
+        EXPECT_EQ(ids, (std::vector<int>{101, 102}));
+        auto lines = diag.Lines();
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_NE(lines[0].find("refused"), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find("default layout"), std::string::npos) << lines[0];
+    }
+}
+
+TEST_F(UiLayoutTest, missing_layout_file_builds_the_default_layout_quietly)
+{
+    DiagnosticLines diag;
+    auto f = MakeFrame();
+    EXPECT_FALSE(f->LoadLayoutFile(dir_ / "none.xml"));
+    EXPECT_FALSE(f->LayoutRefused());
+    EXPECT_EQ(f->defaultLayouts, 1);
+    EXPECT_NE(f->Pane(101), nullptr);
+    EXPECT_NE(f->Pane(102), nullptr);
+    EXPECT_TRUE(diag.Lines().empty());
+}
+
+TEST_F(UiLayoutTest, pane_manager_refuses_taken_ids_and_destroys_panes)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    ASSERT_NE(f->MakePane(101, DockSide::Left), nullptr);
+    EXPECT_EQ(m->CreatePane(101, QSize(10, 10), DockSide::Left), nullptr);
+    EXPECT_EQ(m->CreatePane(0, QSize(10, 10), DockSide::Left), nullptr);
+    ui::DockingPane* p = f->MakePane(102, DockSide::Top);
+    m->ActivatePane(p);
+    EXPECT_EQ(m->GetActivePane(), p);
+    m->DestroyPane(p);
+    EXPECT_EQ(m->FindPane(102), nullptr);
+    EXPECT_EQ(m->GetActivePane(), nullptr);
+
+    // Captions hidden survive a save and load.
+    m->ShowCaptions(false);
+    const std::filesystem::path file = dir_ / "captions.xml";
+    ASSERT_TRUE(f->SaveLayoutFile(file));
+    auto g = MakeFrame();
+    ASSERT_TRUE(g->LoadLayoutFile(file)) << g->GetLayoutError();
+    EXPECT_FALSE(g->GetDockingPaneManager()->CaptionsShown());
+    EXPECT_NE(g->Pane(101)->GetDockWidget()->titleBarWidget(), nullptr);
+}
+
+TEST_F(UiLayoutTest, user_closing_a_pane_is_notified)
+{
+    class CNotifyFrame : public CLayoutFrame {
+    public:
+        std::vector<std::pair<ui::DockingNotify, int>> seen;
+
+    protected:
+        bool OnDockingNotify(const ui::DockingNotification& n) override
+        {
+            seen.emplace_back(n.code, n.pane->GetID());
+            if (n.code == ui::DockingNotify::Action && n.action == ui::DockingAction::Closed)
+                GetDockingPaneManager()->DestroyPane(n.pane);
+            return true;
+        }
+    };
+    CNotifyFrame f;
+    ASSERT_TRUE(f.Create("Notify"));
+    f.ShowWindow(SW_SHOW);
+    ui::DockingPane* p = f.MakePane(101, DockSide::Left);
+    f.GetDockingPaneManager()->ShowPane(p);
+    p->GetDockWidget()->close(); // what the close button does
+    QApplication::processEvents();
+    EXPECT_EQ(f.Pane(101), nullptr);
+    ASSERT_FALSE(f.seen.empty());
+    EXPECT_EQ(f.seen.front().first, ui::DockingNotify::Showing);
+    EXPECT_EQ(f.seen.back().first, ui::DockingNotify::Action);
+}
+
+TEST_F(UiLayoutTest, a_docked_pane_keeps_its_floating_rectangle)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    ui::DockingPane* p = f->MakePane(101, DockSide::Right);
+    const QRect r(50, 60, 300, 200);
+    m->FloatPane(p, r);
+    Settle();
+    m->DockPane(p, DockSide::Top);
+    Settle();
+    auto states = StatesById(m->GetLayout());
+    EXPECT_FALSE(states[101].floating);
+    EXPECT_EQ(states[101].side, DockSide::Top);
+    EXPECT_EQ(states[101].floatRect, r);
+
+    const std::filesystem::path file = dir_ / "float.xml";
+    ASSERT_TRUE(f->SaveLayoutFile(file));
+    auto g = MakeFrame();
+    ASSERT_TRUE(g->LoadLayoutFile(file)) << g->GetLayoutError();
+    g->GetDockingPaneManager()->FloatPane(g->Pane(101), QRect()); // floats where it was
+    Settle();
+    EXPECT_EQ(g->Pane(101)->GetDockWidget()->geometry(), r);
+}
+
+TEST_F(UiLayoutTest, right_click_on_a_pane_or_its_tab_names_the_pane)
+{
+    class CMenuFrame : public CLayoutFrame {
+    public:
+        std::vector<int> menuFor;
+
+    protected:
+        bool OnDockingNotify(const ui::DockingNotification& n) override
+        {
+            if (n.code == ui::DockingNotify::ContextMenu)
+                menuFor.push_back(n.pane->GetID());
+            return true;
+        }
+    };
+    CMenuFrame f;
+    ASSERT_TRUE(f.Create("Menus"));
+    f.GetMainWindow()->resize(800, 600);
+    f.ShowWindow(SW_SHOW);
+    ui::DockingPane* a = f.MakePane(101, DockSide::Left);
+    ui::DockingPane* b = f.MakePane(102, DockSide::Left);
+    f.GetDockingPaneManager()->AttachPane(b, a);
+    Settle();
+
+    QContextMenuEvent onPane(QContextMenuEvent::Mouse, QPoint(5, 5), QPoint(5, 5));
+    QApplication::sendEvent(a->GetDockWidget(), &onPane);
+    ASSERT_EQ(f.menuFor, std::vector<int>{101});
+
+    QTabBar* tabs = nullptr;
+    for (QTabBar* t : f.GetMainWindow()->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+        if (t->count() == 2)
+            tabs = t;
+    ASSERT_NE(tabs, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        QPoint at = tabs->tabRect(i).center();
+        QContextMenuEvent onTab(QContextMenuEvent::Mouse, at, tabs->mapToGlobal(at));
+        QApplication::sendEvent(tabs, &onTab);
+    }
+    ASSERT_EQ(f.menuFor.size(), 3u);
+    EXPECT_EQ(std::set<int>(f.menuFor.begin() + 1, f.menuFor.end()), (std::set<int>{101, 102}));
+}
+
+} // namespace
