@@ -1,0 +1,322 @@
+// The drawing member: track rings with their count map, markers, the heat-map colour scale,
+// colour replacement and the hand-off to the display tiles.
+#include <gtest/gtest.h>
+
+#include <opencv2/imgproc.hpp>
+
+#include <string>
+#include <vector>
+
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/drawmember.h"
+#include "vantor3/processing/parallel.h"
+
+namespace {
+
+struct DrawingFixture {
+    DrawingFixture(int w, int h)
+    {
+        frame.width = w;
+        frame.height = h;
+        frame.ComputeSizes();
+        drawing.AllocateImages(w, h, 4);
+        drawing.drawingEnabled = 1;
+        object.SetTrackColor(10, 200, 30);
+        object.SetCGColor(200, 0, 0);
+    }
+    QVX_Frame frame;
+    QVX_TrackDrawing drawing;
+    QVX_LED object;
+};
+
+// The recent-track image that the segments between consecutive points give, drawn afresh.
+cv::Mat ReferenceTrack(const QVX_Frame& frame, const std::vector<cv::Point>& pts, std::int32_t color)
+{
+    cv::Mat img = cv::Mat::zeros(frame.height, frame.width, CV_8UC4);
+    std::vector<std::uint16_t> counts(static_cast<std::size_t>(frame.width) * frame.height);
+    QVX_DrawTools tools;
+    for (std::size_t i = 1; i < pts.size(); ++i)
+        tools.DrawThickLine(pts[i - 1].x, pts[i - 1].y, pts[i].x, pts[i].y, frame, img.data, counts.data(), 1, color);
+    return img;
+}
+
+// A path that folds back on itself, so that later segments cross earlier ones.
+std::vector<cv::Point> FoldedPath(int n)
+{
+    std::vector<cv::Point> p;
+    for (int k = 0; k < n; ++k)
+        p.emplace_back(20 + 5 * (k % 15) + (k / 15) * 2, 15 + 9 * (k / 15) + ((k % 3) * 4));
+    return p;
+}
+
+bool SameImage(const cv::Mat& a, const cv::Mat& b) { return cv::norm(a, b, cv::NORM_INF) == 0; }
+
+void ShowPartialTrack(QVX_TrackDrawing& d)
+{
+    QVX_VisualizStruct& v = d.Visualiz();
+    v.connectTrackPoints = 1;
+    v.showWholeTrack = 0;
+}
+
+} // namespace
+
+TEST(TrackRing, SixtyFirstPointErasesOldestSegmentAndKeepsSharedPixels)
+{
+    DrawingFixture f(120, 80);
+    ShowPartialTrack(f.drawing);
+    const std::vector<cv::Point> path = FoldedPath(61);
+    // Let the second segment start where the first one ends and the third cross the first.
+    for (int i = 0; i < 60; ++i)
+        f.drawing.AddTrackPoint(f.object, PackPoint(path[i].x, path[i].y), f.frame, nullptr);
+    EXPECT_TRUE(SameImage(f.drawing.recentTrack, ReferenceTrack(f.frame, {path.begin(), path.begin() + 60},
+                                                                  f.object.trackColor)));
+    f.drawing.AddTrackPoint(f.object, PackPoint(path[60].x, path[60].y), f.frame, nullptr);
+    EXPECT_TRUE(SameImage(f.drawing.recentTrack,
+                          ReferenceTrack(f.frame, {path.begin() + 1, path.end()}, f.object.trackColor)));
+    // The oldest point is gone, the point it shared with the next segment keeps its colour.
+    EXPECT_EQ(f.drawing.recentTrack.at<cv::Vec4b>(path[0].y, path[0].x), cv::Vec4b(0, 0, 0, 0));
+    EXPECT_EQ(f.drawing.recentTrack.at<cv::Vec4b>(path[1].y, path[1].x), cv::Vec4b(30, 200, 10, 0));
+    EXPECT_EQ(f.object.ring.Count(), 60);
+    // Ten more points keep the ring at the newest 60.
+    const std::vector<cv::Point> more = FoldedPath(71);
+    for (int i = 61; i < 71; ++i)
+        f.drawing.AddTrackPoint(f.object, PackPoint(more[i].x, more[i].y), f.frame, nullptr);
+    EXPECT_TRUE(SameImage(f.drawing.recentTrack,
+                          ReferenceTrack(f.frame, {more.begin() + 11, more.end()}, f.object.trackColor)));
+}
+
+TEST(TrackRing, ShrinkingFrom60To10KeepsOnlyTheNewestTen)
+{
+    DrawingFixture f(120, 80);
+    ShowPartialTrack(f.drawing);
+    const std::vector<cv::Point> path = FoldedPath(75);
+    for (int i = 0; i < 65; ++i)  // wrapped ring
+        f.drawing.AddTrackPoint(f.object, PackPoint(path[i].x, path[i].y), f.frame, nullptr);
+    f.drawing.Visualiz().trackPointCount = 10;
+    f.drawing.AddTrackPoint(f.object, PackPoint(path[65].x, path[65].y), f.frame, nullptr);
+    EXPECT_EQ(f.drawing.Visualiz().trackPointsInUse, 10);
+    EXPECT_EQ(f.object.ring.Count(), 10);
+    EXPECT_TRUE(SameImage(f.drawing.recentTrack,
+                          ReferenceTrack(f.frame, {path.begin() + 56, path.begin() + 66}, f.object.trackColor)));
+    // Growing back to 60 keeps what is there and adds from the next point on.
+    f.drawing.Visualiz().trackPointCount = 60;
+    for (int i = 66; i < 75; ++i)
+        f.drawing.AddTrackPoint(f.object, PackPoint(path[i].x, path[i].y), f.frame, nullptr);
+    EXPECT_EQ(f.object.ring.Count(), 19);
+    EXPECT_TRUE(SameImage(f.drawing.recentTrack,
+                          ReferenceTrack(f.frame, {path.begin() + 56, path.end()}, f.object.trackColor)));
+}
+
+TEST(TrackRing, GrowingAWrappedRingUnrollsIt)
+{
+    DrawingFixture f(120, 80);
+    ShowPartialTrack(f.drawing);
+    f.drawing.Visualiz().trackPointCount = 10;
+    f.object.ring.Reset(10);
+    f.drawing.Visualiz().trackPointsInUse = 10;
+    const std::vector<cv::Point> path = FoldedPath(30);
+    for (int i = 0; i < 14; ++i)
+        f.drawing.AddTrackPoint(f.object, PackPoint(path[i].x, path[i].y), f.frame, nullptr);
+    f.drawing.Visualiz().trackPointCount = 20;
+    for (int i = 14; i < 30; ++i)
+        f.drawing.AddTrackPoint(f.object, PackPoint(path[i].x, path[i].y), f.frame, nullptr);
+    EXPECT_EQ(f.object.ring.Count(), 20);
+    EXPECT_TRUE(SameImage(f.drawing.recentTrack,
+                          ReferenceTrack(f.frame, {path.begin() + 10, path.end()}, f.object.trackColor)));
+}
+
+TEST(TrackRing, NothingWhileTheWholeTrackIsShownOrPointsAreLost)
+{
+    DrawingFixture f(60, 40);
+    f.drawing.Visualiz().connectTrackPoints = 1;  // "Show whole track" stays set
+    f.drawing.AddTrackPoint(f.object, PackPoint(5, 5), f.frame, nullptr);
+    f.drawing.AddTrackPoint(f.object, PackPoint(30, 30), f.frame, nullptr);
+    EXPECT_EQ(cv::countNonZero(f.drawing.recentTrack.reshape(1)), 0);
+    EXPECT_EQ(f.object.ring.Count(), 0);
+
+    f.drawing.Visualiz().showWholeTrack = 0;
+    f.drawing.AddTrackPoint(f.object, PackPoint(5, 5), f.frame, nullptr);
+    f.drawing.AddTrackPoint(f.object, kNoPackedPoint, f.frame, nullptr);  // lost: no segment
+    f.drawing.AddTrackPoint(f.object, PackPoint(30, 30), f.frame, nullptr);
+    EXPECT_EQ(cv::countNonZero(f.drawing.recentTrack.reshape(1)), 0);
+}
+
+TEST(TrackLine, SegmentTouchingRowAndColumnZeroLeavesThemUntouched)
+{
+    DrawingFixture f(40, 30);
+    ShowPartialTrack(f.drawing);
+    f.drawing.AddTrackPoint(f.object, PackPoint(1, 1), f.frame, nullptr);
+    f.drawing.AddTrackPoint(f.object, PackPoint(20, 1), f.frame, nullptr);
+    f.drawing.Visualiz().trackThickness = 1;
+    QVX_LED other;
+    other.SetTrackColor(255, 255, 255);
+    other.wasFound = 1;
+    other.Full().prevPacked = PackPoint(0, 0);
+    other.Full().packed = PackPoint(39, 0);
+    f.drawing.DrawObject(other, f.frame, nullptr, true);
+    other.Full().prevPacked = PackPoint(0, 0);
+    other.Full().packed = PackPoint(0, 29);
+    f.drawing.DrawObject(other, f.frame, nullptr, true);
+    EXPECT_EQ(cv::countNonZero(f.drawing.wholeTrack.row(0).reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(f.drawing.wholeTrack.col(0).reshape(1)), 0);
+    EXPECT_EQ(cv::countNonZero(f.drawing.recentTrack.row(0).reshape(1)), 0);
+    EXPECT_EQ(f.drawing.recentTrack.at<cv::Vec4b>(1, 10), cv::Vec4b(30, 200, 10, 0));
+}
+
+TEST(CenterOfGravity, ShapesAndShapeFiveDrawsNothing)
+{
+    const struct {
+        int shape;
+        bool centreSet;   // the centre pixel is drawn
+        bool cornerSet;   // (x + s, y + s) is drawn
+    } cases[] = {{0, true, false}, {1, false, false}, {2, true, false}, {3, false, true}, {4, true, true}, {5, false, false}};
+    for (const auto& c : cases) {
+        DrawingFixture f(60, 60);
+        f.drawing.Visualiz().cgShape = c.shape;
+        f.drawing.Visualiz().cgSize = 5;
+        f.object.Full().packed = PackPoint(30, 30);
+        f.drawing.DrawObjectCG(f.object);
+        const cv::Vec4b on(1, 1, 200, 0);  // 0 bytes of object colours become 1
+        EXPECT_EQ(f.drawing.overlay.at<cv::Vec4b>(30, 30) == on, c.centreSet) << c.shape;
+        EXPECT_EQ(f.drawing.overlay.at<cv::Vec4b>(35, 35) == on, c.cornerSet) << c.shape;
+        if (c.shape == 5) {
+            EXPECT_EQ(cv::countNonZero(f.drawing.overlay.reshape(1)), 0);
+        }
+    }
+    DrawingFixture off(60, 60);
+    off.drawing.drawingEnabled = 0;
+    off.object.Full().packed = PackPoint(30, 30);
+    off.drawing.DrawObjectCG(off.object);
+    EXPECT_EQ(cv::countNonZero(off.drawing.overlay.reshape(1)), 0);
+}
+
+TEST(HeatMap, ColourScaleEnds)
+{
+    QVX_TrackDrawing d;
+    const struct {
+        double value;
+        int r, g, b;
+    } cases[] = {{-5.0, 0, 0, 255}, {0.0, 0, 0, 255}, {0.33, 128, 255, 0}, {0.66, 255, 255, 0},
+                 {1.0, 255, 0, 0},   {7.0, 255, 0, 0}, {0.5, 193, 255, 0}};
+    for (const auto& c : cases) {
+        int r = -1, g = -1, b = -1;
+        d.MapValueToColor(c.value, 0.0, 1.0, r, g, b);
+        EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{c.r, c.g, c.b})) << c.value;
+    }
+}
+
+TEST(HeatMap, BelowMinimumIsBlueWithoutBarAndMaximumIsRedWithHundredSteps)
+{
+    QVX_BasicZOI zone(0);
+    zone.AddShape(std::make_unique<QVX_CircleShape>(0, 150.0f, 100.0f, 20.0f, 20.0f, 0.0f, QVX_OpUnion, 0));
+    int baseline = 0;
+    const int u = 2 * cv::getTextSize("", 2, 1.0, 1, &baseline).height;
+    for (const bool atMax : {false, true}) {
+        DrawingFixture f(200, 300);
+        f.drawing.VisualizPhoto().showHeatMaps = 1;
+        f.drawing.DrawFiberSignal(0, &zone, atMax ? 1.0 : -0.5, 0.0, 1.0, f.frame);
+        const cv::Vec4b disc = f.drawing.overlay.at<cv::Vec4b>(88, 150);
+        EXPECT_EQ(disc, atMax ? cv::Vec4b(0, 0, 255, 0) : cv::Vec4b(255, 0, 0, 0));
+        int steps = 0;
+        for (int i = 0; i <= 100; ++i)
+            steps += f.drawing.overlay.at<cv::Vec4b>(u + 100 - i, 15) != cv::Vec4b(128, 128, 128, 0) &&
+                     f.drawing.overlay.at<cv::Vec4b>(u + 100 - i, 15) != cv::Vec4b(0, 0, 0, 0);
+        EXPECT_EQ(steps, atMax ? 100 : 0);
+    }
+    DrawingFixture equal(200, 300);
+    equal.drawing.VisualizPhoto().showHeatMaps = 1;
+    equal.drawing.DrawFiberSignal(0, &zone, 0.5, 1.0, 1.0, equal.frame);
+    EXPECT_EQ(cv::countNonZero(equal.drawing.overlay.reshape(1)), 0);
+}
+
+TEST(ReplaceTrackColor, ReachesTheRemainderPixelsOfTheBandSplit)
+{
+    const int saved = GetParallelWorkerCount();
+    SetParallelWorkerCount(6);
+    DrawingFixture f(7, 5);  // 35 pixels: 5 left over after six bands of 5
+    f.drawing.wholeTrack.setTo(cv::Scalar(30, 20, 10, 0));
+    f.drawing.recentTrack.setTo(cv::Scalar(30, 20, 10, 0));
+    f.drawing.recentTrack.at<cv::Vec4b>(2, 3) = cv::Vec4b(31, 20, 10, 0);
+    f.drawing.ReplaceTrackColor(10, 20, 30, 1, 2, 3, f.frame);
+    SetParallelWorkerCount(saved);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 7; ++x) {
+            EXPECT_EQ(f.drawing.wholeTrack.at<cv::Vec4b>(y, x), cv::Vec4b(3, 2, 1, 0)) << x << "," << y;
+            const cv::Vec4b expected = (x == 3 && y == 2) ? cv::Vec4b(31, 20, 10, 0) : cv::Vec4b(3, 2, 1, 0);
+            EXPECT_EQ(f.drawing.recentTrack.at<cv::Vec4b>(y, x), expected) << x << "," << y;
+        }
+}
+
+namespace {
+
+class RecordingDisplay : public IDisplayTiles {
+public:
+    bool IsReady() const override { return ready; }
+    void LockLayer(DisplayLayer layer) override { log += "lock" + std::to_string(static_cast<int>(layer)) + " "; }
+    void UnlockLayer(DisplayLayer layer) override { log += "unlock" + std::to_string(static_cast<int>(layer)) + " "; }
+    void CopyContourTile(int view, const std::uint8_t* image) override
+    {
+        log += "contour" + std::to_string(view) + " ";
+        last = image;
+    }
+    void CopyTrackTile(int view, const std::uint8_t* image) override
+    {
+        log += "track" + std::to_string(view) + " ";
+        last = image;
+    }
+    bool ready = true;
+    std::string log;
+    const std::uint8_t* last = nullptr;
+};
+
+} // namespace
+
+TEST(Present, CopiesTilesUnderTheLayerLocks)
+{
+    DrawingFixture f(16, 8);
+    RecordingDisplay display;
+    f.drawing.SetViewIndex(2);
+    f.drawing.PresentOverlayImage();  // no display yet
+    f.drawing.display = &display;
+    const VideoConfiguration saved = TheVideoConfig().configuration;
+
+    TheVideoConfig().configuration = VideoConfiguration::Cameras;
+    f.drawing.PresentOverlayImage();
+    EXPECT_EQ(display.log, "lock3 contour2 unlock3 ");
+    EXPECT_EQ(display.last, f.drawing.overlay.data);
+
+    display.log.clear();
+    TheVideoConfig().configuration = VideoConfiguration::Files;
+    f.drawing.PresentOverlayImage();
+    f.drawing.PresentTrackLayer(true);
+    EXPECT_EQ(display.last, f.drawing.wholeTrack.data);
+    f.drawing.PresentTrackLayer(false);
+    EXPECT_EQ(display.last, f.drawing.recentTrack.data);
+    f.drawing.PresentBlankTrackImage();
+    EXPECT_EQ(display.last, f.drawing.spareImage.data);
+    EXPECT_EQ(display.log, "contour2 lock2 track2 unlock2 lock2 track2 unlock2 lock2 track2 unlock2 ");
+
+    display.log.clear();
+    display.ready = false;
+    f.drawing.PresentOverlayImage();
+    f.drawing.PresentTrackLayer(true);
+    EXPECT_EQ(display.log, "");
+    TheVideoConfig().configuration = saved;
+}
+
+TEST(SecondOverlay, DrawingWhileNoFileIsOpenIsSkipped)
+{
+    DrawingFixture f(40, 40);
+    f.drawing.resultsInImage = 1;
+    f.drawing.Visualiz().showContour = 1;
+    f.drawing.Visualiz().fillAllContours = 1;
+    f.drawing.contourStores[0].contours = {{{5, 5}, {20, 5}, {20, 20}, {5, 20}}};
+    f.object.storeIndex = 0;
+    f.object.contourIndex = 0;
+    f.drawing.DrawObjectContourHalf(f.object);
+    f.drawing.DrawStoredContoursHalf(f.object);
+    EXPECT_TRUE(f.drawing.secondOverlay.empty());
+    f.drawing.DrawObjectContour(f.object);
+    EXPECT_EQ(f.drawing.overlay.at<cv::Vec4b>(5, 12), cv::Vec4b(1, 1, 1, 0));
+}

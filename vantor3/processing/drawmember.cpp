@@ -1,0 +1,599 @@
+#include "vantor3/processing/drawmember.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/parallel.h"
+
+namespace {
+
+cv::Scalar ScalarOfPacked(std::int32_t packed)
+{
+    return cv::Scalar(packed & 0xFF, (packed >> 8) & 0xFF, (packed >> 16) & 0xFF, 0);
+}
+
+bool IsEraseColor(std::int32_t packed)
+{
+    return (packed & 0xFF) == 0 || ((packed >> 8) & 0xFF) == 0 || ((packed >> 16) & 0xFF) == 0;
+}
+
+const cv::Scalar kWhite(255, 255, 255, 0);
+const cv::Scalar kGray(128, 128, 128, 0);
+constexpr int kLineType = cv::LINE_8;
+
+} // namespace
+
+void QVX_ContourStore::Clear()
+{
+    contours.clear();
+    offset = cv::Point();
+    halfSize = 0;
+    halfOffset = cv::Point();
+}
+
+QVX_TrackDrawing::QVX_TrackDrawing()
+{
+    std::memset(allOnes, 255, sizeof allOnes);
+    int baseline = 0;
+    textHeight = cv::getTextSize("1", fontFace, 1.0, 1, &baseline).height;
+}
+
+QVX_TrackDrawing::~QVX_TrackDrawing() { FreeImages(); }
+
+QVX_VisualizStruct& QVX_TrackDrawing::Visualiz()
+{
+    if (viewIndex >= 0 && viewIndex < kVisualizViewCount)
+        return g_VisualizStruct[viewIndex];
+    return ownVisualiz_;
+}
+
+QVX_VisualizPhotoStruct& QVX_TrackDrawing::VisualizPhoto()
+{
+    if (viewIndex >= 0 && viewIndex < kVisualizViewCount)
+        return g_VisualizPhotoStruct[viewIndex];
+    return ownVisualizPhoto_;
+}
+
+void QVX_TrackDrawing::AllocateImages(int w, int h, int c, bool photometryView)
+{
+    colorBytesPerPixel = c;
+    drawTools.bytesPerPixel = c;
+    fullImages.image0.create(h, w, CV_8UC(c));
+    if (!photometryView) {
+        fullImages.Allocate(w, h, c);
+        halfImages.image0.create(h / 2, w / 2, CV_8UC(c));
+        halfImages.Allocate(w / 2, h / 2, c);
+    } else {
+        fullImages.AllocatePhotometry(w, h, c);
+    }
+    wholeTrack = cv::Mat::zeros(h, w, CV_8UC(c));
+    recentTrack = cv::Mat::zeros(h, w, CV_8UC(c));
+    spareImage = cv::Mat::zeros(h, w, CV_8UC(c));
+    countMap.assign(static_cast<std::size_t>(w) * h, 0);
+    overlay = cv::Mat::zeros(h, w, CV_8UC(c));
+    std::memset(allOnes, 255, sizeof allOnes);
+}
+
+void QVX_TrackDrawing::FreeImages()
+{
+    fullImages.Free();
+    halfImages.Free();
+    fullImages.image0.release();
+    halfImages.image0.release();
+    wholeTrack.release();
+    recentTrack.release();
+    spareImage.release();
+    countMap.clear();
+    countMap.shrink_to_fit();
+    overlay.release();
+    ClearContourStores();
+}
+
+void QVX_TrackDrawing::ClearWholeTrackImage()
+{
+    if (!wholeTrack.empty())
+        wholeTrack.setTo(cv::Scalar::all(0));
+}
+
+void QVX_TrackDrawing::ClearRecentTrackImage()
+{
+    if (!recentTrack.empty())
+        recentTrack.setTo(cv::Scalar::all(0));
+    std::fill(countMap.begin(), countMap.end(), std::uint16_t{0});
+}
+
+void QVX_TrackDrawing::ClearOverlayImage()
+{
+    if (!overlay.empty())
+        overlay.setTo(cv::Scalar::all(0));
+}
+
+void QVX_TrackDrawing::ClearContourStores()
+{
+    for (QVX_ContourStore& s : contourStores)
+        s.Clear();
+}
+
+void QVX_TrackDrawing::ClearContourStore(int index)
+{
+    if (index >= 0 && index < kContourStoreCount)
+        contourStores[static_cast<std::size_t>(index)].Clear();
+}
+
+int QVX_TrackDrawing::Scaled(int thickness) const
+{
+    if (displayScale > 1.0f)
+        return static_cast<int>(thickness * displayScale);
+    return thickness;
+}
+
+bool QVX_TrackDrawing::HasShapes(const QVX_Arena* arena) const { return arena && arena->GetShapeCount() > 0; }
+
+// ---- Track lines and rings ---------------------------------------------------------------------
+
+void QVX_TrackDrawing::TrackLine(int x1, int y1, int x2, int y2, cv::Mat& image, std::uint16_t* counts,
+                                 int thickness, std::int32_t color, const QVX_Frame& frame, const QVX_Arena* arena)
+{
+    if (image.empty())
+        return;
+    const QVX_VisualizStruct& vis = Visualiz();
+    const int t = Scaled(thickness);
+    const bool showsTrack = vis.connectTrackPoints || vis.showTrackPoints;
+    if (!IsEraseColor(color) && vis.colorTrackByZone && vis.showWholeTrack && showsTrack && arena) {
+        for (const auto& zone : arena->zones) {
+            if (zone->kind == QVX_ZoneStatic && zone->ContainsPoint(static_cast<float>(x1), static_cast<float>(y1)) &&
+                zone->ContainsPoint(static_cast<float>(x2), static_cast<float>(y2))) {
+                color = (zone->outlineColor.r << 16) | (zone->outlineColor.g << 8) | zone->outlineColor.b;
+                break;
+            }
+        }
+    }
+    QVX_Frame geometry = frame;
+    geometry.width = std::min(frame.width, image.cols);
+    geometry.height = std::min(frame.height, image.rows);
+    drawTools.DrawThickLine(x1, y1, x2, y2, geometry, image.data, counts, t, color);
+    if (vis.showTrackPoints)
+        DrawMarker(image, x2, y2, ScalarOfPacked(color), Scaled(vis.markerThickness));
+}
+
+void QVX_TrackDrawing::DrawSegment(QVX_TrackObject& object, int i, int j, std::int32_t color, const QVX_Frame& frame,
+                                   const QVX_Arena* arena)
+{
+    const std::int32_t a = object.ring.points[static_cast<std::size_t>(i)];
+    const std::int32_t b = object.ring.points[static_cast<std::size_t>(j)];
+    const int x1 = PackedX(a), y1 = PackedY(a), x2 = PackedX(b), y2 = PackedY(b);
+    if (x1 < 1 || y1 < 1 || x2 < 1 || y2 < 1)
+        return;
+    if (HasShapes(arena)) {
+        if (arena->SegmentCrossesOutline(static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2),
+                                         static_cast<float>(y2)))
+            return;
+        if (!arena->ContainsPoint(x1, y1) || !arena->ContainsPoint(x2, y2))
+            return;
+    }
+    std::uint16_t* counts = countMap.empty() ? nullptr : countMap.data();
+    TrackLine(x1, y1, x2, y2, recentTrack, counts, Visualiz().trackThickness, color, frame, arena);
+}
+
+// Appends to a ring whose capacity is already the requested one.
+void QVX_TrackDrawing::AppendToRing(QVX_TrackObject& object, std::int32_t packed, const QVX_Frame& frame,
+                                    const QVX_Arena* arena)
+{
+    QVX_TrackRing& r = object.ring;
+    const int n = r.capacity;
+    const std::int32_t erase = Visualiz().eraseColor;
+    if (r.firstPoint && r.tail == r.head) {
+        r.points[static_cast<std::size_t>(r.head)] = packed;
+        r.firstPoint = 0;
+    } else if (r.head < r.tail || r.head == n - 1) {
+        // Full: the oldest segment goes, then the new point takes the freed slot.
+        const int oldTail = r.tail;
+        r.tail = (r.tail + 1) % n;
+        DrawSegment(object, oldTail, r.tail, erase, frame, arena);
+        const int oldHead = r.head;
+        r.head = (r.head + 1) % n;
+        r.points[static_cast<std::size_t>(r.head)] = packed;
+        DrawSegment(object, oldHead, r.head, object.trackColor, frame, arena);
+    } else {
+        ++r.head;
+        r.points[static_cast<std::size_t>(r.head)] = packed;
+        DrawSegment(object, r.head - 1, r.head, object.trackColor, frame, arena);
+    }
+}
+
+void QVX_TrackDrawing::AddTrackPoint(QVX_TrackObject& object, std::int32_t packed, const QVX_Frame& frame,
+                                     const QVX_Arena* arena)
+{
+    QVX_VisualizStruct& vis = Visualiz();
+    if (!(vis.connectTrackPoints || vis.showTrackPoints) || vis.showWholeTrack)
+        return;
+    QVX_TrackRing& r = object.ring;
+    // The ring's own capacity is the layout its points are in; the trackers keep it equal to
+    // the view's track points in use.
+    const int n = std::max(r.capacity, 1);
+    const int requested = std::max(vis.trackPointCount, 1);
+    if (static_cast<int>(r.points.size()) < n)
+        r.points.resize(static_cast<std::size_t>(n), kNoPackedPoint);
+    r.capacity = n;
+
+    if (requested > n) {
+        if (r.head >= r.tail) {
+            r.points.resize(std::max(r.points.size(), static_cast<std::size_t>(requested)), kNoPackedPoint);
+            r.capacity = requested;
+            vis.trackPointsInUse = requested;
+            AppendToRing(object, packed, frame, arena);
+            return;
+        }
+        // Wrapped: unroll so that the oldest point is at index 0, then append at the old capacity.
+        std::vector<std::int32_t> unrolled;
+        unrolled.reserve(static_cast<std::size_t>(requested));
+        for (int i = r.tail; i < n; ++i)
+            unrolled.push_back(r.points[static_cast<std::size_t>(i)]);
+        for (int i = 0; i <= r.head; ++i)
+            unrolled.push_back(r.points[static_cast<std::size_t>(i)]);
+        unrolled.resize(static_cast<std::size_t>(requested), kNoPackedPoint);
+        r.points = std::move(unrolled);
+        r.tail = 0;
+        r.head = n;
+        r.points[static_cast<std::size_t>(n)] = packed;
+        r.capacity = requested;
+        vis.trackPointsInUse = requested;
+        DrawSegment(object, n - 1, n, object.trackColor, frame, arena);
+        return;
+    }
+
+    if (requested < n) {
+        // The points that no longer fit lose their segments; the newest ones move to the front.
+        const int count = r.Count();
+        std::vector<int> order;
+        order.reserve(static_cast<std::size_t>(count));
+        for (int k = 0, i = r.tail; k < count; ++k, i = (i + 1) % n)
+            order.push_back(i);
+        const int drop = std::max(count - requested, 0);
+        for (int k = 0; k < drop; ++k)
+            DrawSegment(object, order[static_cast<std::size_t>(k)], order[static_cast<std::size_t>(k + 1)],
+                        vis.eraseColor, frame, arena);
+        std::vector<std::int32_t> kept;
+        for (int k = drop; k < count; ++k)
+            kept.push_back(r.points[static_cast<std::size_t>(order[static_cast<std::size_t>(k)])]);
+        std::copy(kept.begin(), kept.end(), r.points.begin());
+        r.tail = 0;
+        r.head = kept.empty() ? 0 : static_cast<int>(kept.size()) - 1;
+        r.firstPoint = kept.empty() ? 1 : 0;
+        r.capacity = requested;
+        vis.trackPointsInUse = requested;
+    }
+    AppendToRing(object, packed, frame, arena);
+}
+
+// ---- Objects -----------------------------------------------------------------------------------
+
+void QVX_TrackDrawing::DrawMarker(cv::Mat& image, int x, int y, const cv::Scalar& color, int thickness)
+{
+    if (image.empty())
+        return;
+    const QVX_VisualizStruct& vis = Visualiz();
+    const int s = vis.cgSize;
+    switch (vis.cgShape) {
+    case 0:
+        cv::line(image, {x - s, y}, {x + s, y}, color, thickness, kLineType);
+        cv::line(image, {x, y - s}, {x, y + s}, color, thickness, kLineType);
+        break;
+    case 1:
+        cv::circle(image, {x, y}, s, color, thickness, kLineType);
+        break;
+    case 2:
+        cv::circle(image, {x, y}, s, color, cv::FILLED, kLineType);
+        break;
+    case 3:
+        cv::rectangle(image, cv::Point(x - s, y - s), cv::Point(x + s, y + s), color, thickness, kLineType);
+        break;
+    case 4:
+        cv::rectangle(image, cv::Point(x - s, y - s), cv::Point(x + s, y + s), color, cv::FILLED, kLineType);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVX_TrackDrawing::DrawObject(const QVX_TrackObject& object, const QVX_Frame& frame, const QVX_Arena* arena,
+                                  bool suppressWindow)
+{
+    const QVX_VisualizStruct& vis = Visualiz();
+    const QVX_WindowBlock& b = object.Full();
+    if (object.wasFound && b.packed != kNoPackedPoint && b.prevPacked != kNoPackedPoint) {
+        const int x1 = PackedX(b.prevPacked), y1 = PackedY(b.prevPacked), x2 = PackedX(b.packed),
+                  y2 = PackedY(b.packed);
+        if (!HasShapes(arena) || !arena->SegmentCrossesOutline(static_cast<float>(x1), static_cast<float>(y1),
+                                                               static_cast<float>(x2), static_cast<float>(y2)))
+            TrackLine(x1, y1, x2, y2, wholeTrack, nullptr, vis.trackThickness, object.trackColor, frame, arena);
+    }
+    DrawObjectCG(object);
+    if (!suppressWindow)
+        DrawTrackingWindow(object);
+}
+
+void QVX_TrackDrawing::DrawObjectCG(const QVX_TrackObject& object)
+{
+    if (drawingEnabled && Visualiz().showCenterOfGravity)
+        DrawCenterOfGravity(object);
+}
+
+void QVX_TrackDrawing::DrawCenterOfGravity(const QVX_TrackObject& object)
+{
+    DrawCenterOfGravity(object.Full().packed, object.cgScalar);
+}
+
+void QVX_TrackDrawing::DrawCenterOfGravity(std::int32_t packed, const cv::Scalar& color)
+{
+    if (packed == kNoPackedPoint)
+        return;
+    DrawMarker(overlay, PackedX(packed), PackedY(packed), color, Scaled(Visualiz().markerThickness));
+}
+
+void QVX_TrackDrawing::DrawTrackingWindow(const QVX_TrackObject& object)
+{
+    const QVX_VisualizStruct& vis = Visualiz();
+    if (!drawingEnabled || !vis.showTrackingWindow || vis.trackingWindowsSuppressed || overlay.empty())
+        return;
+    const QVX_WindowBlock& b = object.Full();
+    cv::rectangle(overlay, cv::Point(b.x0, b.y0), cv::Point(b.x0 + b.w - 1, b.y0 + b.h - 1), object.windowScalar,
+                  Scaled(vis.trackingWindowThickness), kLineType);
+}
+
+void QVX_TrackDrawing::DrawContourInto(cv::Mat& image, const QVX_TrackObject& object)
+{
+    if (image.empty() || !drawingEnabled || object.contourIndex < 0)
+        return;
+    const QVX_VisualizStruct& vis = Visualiz();
+    const bool show = vis.showContour != 0, fill = vis.fillContour != 0;
+    if (!show && !fill)
+        return;
+    if (object.shapeFitted) {
+        const QVX_FittedShape& e = object.fitted[0];
+        const cv::Point c(PackedX(object.Full().packed), PackedY(object.Full().packed));
+        const cv::Size axes(static_cast<int>(std::lround(e.majorAxis)), static_cast<int>(std::lround(e.minorAxis)));
+        // The fitted angle turns counter-clockwise on screen (y up); OpenCV turns clockwise
+        // (y down), so the ellipse is drawn at the mirrored angle to lie over its blob.
+        const double angle = 180.0 - e.angle;
+        if (fill)
+            cv::ellipse(image, c, axes, angle, 0, 360, object.fillScalar, cv::FILLED, kLineType);
+        if (show)
+            cv::ellipse(image, c, axes, angle, 0, 360, object.contourScalar, 1, kLineType);
+        return;
+    }
+    if (object.storeIndex < 0 || object.storeIndex >= kContourStoreCount)
+        return;
+    const QVX_ContourStore& store = contourStores[static_cast<std::size_t>(object.storeIndex)];
+    if (object.contourIndex >= static_cast<int>(store.contours.size()))
+        return;
+    if (fill)
+        cv::drawContours(image, store.contours, object.contourIndex, object.fillScalar, cv::FILLED, kLineType,
+                         cv::noArray(), INT_MAX, object.contourOffset);
+    if (show)
+        cv::drawContours(image, store.contours, object.contourIndex, object.contourScalar, 1, kLineType,
+                         cv::noArray(), INT_MAX, object.contourOffset);
+}
+
+void QVX_TrackDrawing::DrawObjectContour(const QVX_TrackObject& object) { DrawContourInto(overlay, object); }
+
+void QVX_TrackDrawing::DrawObjectContourHalf(const QVX_TrackObject& object)
+{
+    // The second overlay image exists only while a video file is open.
+    DrawContourInto(secondOverlay, object);
+}
+
+void QVX_TrackDrawing::DrawStoredInto(cv::Mat& image, const QVX_TrackObject& object, bool fillAllWhenLost)
+{
+    const QVX_VisualizStruct& vis = Visualiz();
+    if (image.empty() || !drawingEnabled || !vis.fillAllContours)
+        return;
+    if (object.storeIndex < 0 || object.storeIndex >= kContourStoreCount)
+        return;
+    const QVX_ContourStore& store = contourStores[static_cast<std::size_t>(object.storeIndex)];
+    const int n = std::min(static_cast<int>(store.contours.size()), kMaxStoredContoursDrawn);
+    for (int i = 0; i < n; ++i) {
+        if (object.found) {
+            if (i == object.contourIndex)
+                continue;
+        } else if (!fillAllWhenLost && store.contours[static_cast<std::size_t>(i)].size() < 4) {
+            continue;
+        }
+        cv::drawContours(image, store.contours, i, vis.fillAllScalar, cv::FILLED, kLineType, cv::noArray(), INT_MAX,
+                         store.offset);
+    }
+}
+
+void QVX_TrackDrawing::DrawStoredContours(const QVX_TrackObject& object) { DrawStoredInto(overlay, object, false); }
+
+void QVX_TrackDrawing::DrawStoredContoursHalf(const QVX_TrackObject& object)
+{
+    DrawStoredInto(secondOverlay, object, true);
+}
+
+void QVX_TrackDrawing::ClipOverlayToArena(const QVX_Arena* arena)
+{
+    const QVX_VisualizStruct& vis = Visualiz();
+    if (!drawingEnabled || !arena || !arena->HasPolygon() || !(vis.fillContour || vis.fillAllContours))
+        return;
+    const cv::Mat& mask = fullImages.arenaMaskC;
+    if (overlay.empty() || mask.empty() || mask.size() != overlay.size() || mask.type() != overlay.type())
+        return;
+    const int w = overlay.cols, h = overlay.rows;
+    if (overlay.channels() == 4)
+        ParallelAndColor4(mask.data, static_cast<int>(mask.step), overlay.data, static_cast<int>(overlay.step), w, h);
+    else
+        ParallelAndPlane(mask.data, static_cast<int>(mask.step), overlay.data, static_cast<int>(overlay.step),
+                         w * overlay.channels(), h);
+}
+
+// ---- Photometry --------------------------------------------------------------------------------
+
+void QVX_TrackDrawing::MapValueToColor(double value, double minimum, double maximum, int& red, int& green,
+                                       int& blue) const
+{
+    double t = 0.0;
+    if (maximum > minimum) {
+        const double v = std::clamp(value, minimum, maximum);
+        t = (v - minimum) / (maximum - minimum);
+    }
+    int from = 0;
+    double weight = 0.0;
+    if (t < 0.33) {
+        from = 0;
+        weight = t / 0.33;
+    } else if (t < 0.66) {
+        from = 1;
+        weight = (t - 0.33) / 0.33;
+    } else {
+        from = 2;
+        weight = (t - 0.66) / 0.34;
+    }
+    const auto& a = colorScale[static_cast<std::size_t>(from)];
+    const auto& b = colorScale[static_cast<std::size_t>(from + 1)];
+    red = static_cast<int>(a[0] + (b[0] - a[0]) * weight);
+    green = static_cast<int>(a[1] + (b[1] - a[1]) * weight);
+    blue = static_cast<int>(a[2] + (b[2] - a[2]) * weight);
+}
+
+void QVX_TrackDrawing::DrawFiberSignal(int fiberIndex, const QVX_BasicZOI* zone, double value, double minimum,
+                                       double maximum, const QVX_Frame& frame)
+{
+    if (!drawingEnabled || !VisualizPhoto().showHeatMaps || overlay.empty() || !zone)
+        return;
+    if (minimum == maximum)
+        return;
+    const QVX_Shape* outline = zone->GetShape(0);
+    if (!outline)
+        return;
+    int red = 0, green = 0, blue = 0;
+    MapValueToColor(value, minimum, maximum, red, green, blue);
+    const cv::Point centre(static_cast<int>(outline->centerX), static_cast<int>(outline->centerY));
+    const int radius = static_cast<int>(outline->halfWidth);
+    cv::circle(overlay, centre, radius, cv::Scalar(blue, green, red, 0), cv::FILLED, kLineType);
+
+    int baseline = 0;
+    const cv::Size name = cv::getTextSize(zone->name, fontFace, 1.0, 1, &baseline);
+    cv::putText(overlay, zone->name, cv::Point(centre.x - name.width / 2, centre.y + name.height / 2), fontFace, 1.0,
+                kWhite, 1, kLineType);
+
+    const int u = 2 * name.height;
+    const int h = frame.height;
+    cv::line(overlay, {0, 0}, {60, 0}, kGray, 1, kLineType);
+    cv::line(overlay, {0, u}, {60, u}, kGray, 1, kLineType);
+    cv::line(overlay, {0, u + 100}, {60, u + 100}, kGray, 1, kLineType);
+    cv::line(overlay, {60, 0}, {60, u + 100}, kGray, 1, kLineType);
+    cv::line(overlay, {0, h - u - 101}, {60, h - u - 101}, kGray, 1, kLineType);
+    cv::line(overlay, {0, h - 101}, {60, h - 101}, kGray, 1, kLineType);
+    cv::line(overlay, {0, h - 2}, {60, h - 2}, kGray, 1, kLineType);
+    cv::line(overlay, {60, h - u - 101}, {60, h - 1}, kGray, 1, kLineType);
+
+    if (!(minimum < maximum) || fiberIndex < 0 || fiberIndex > 3)
+        return;
+    const double range = maximum - minimum;
+    const double clamped = std::clamp(value, minimum, maximum);
+    const int steps = std::min(static_cast<int>((clamped - minimum) / (range / 100)), 100);
+    const int x0 = (fiberIndex % 2 == 0) ? 0 : 30;
+    const int yStart = fiberIndex < 2 ? u + 100 : h - 1;
+    for (int i = 0; i < steps; ++i) {
+        int r = 0, g = 0, b = 0;
+        MapValueToColor(minimum + i * range / 100, minimum, maximum, r, g, b);
+        cv::line(overlay, {x0, yStart - i}, {x0 + 30, yStart - i}, cv::Scalar(b, g, r, 0), 1, kLineType);
+    }
+    if (steps > 0) {
+        // The bar's label: the zone's name at scale 0.7 centred over the bar.
+        const cv::Size small = cv::getTextSize(zone->name, fontFace, 0.7, 1, &baseline);
+        const int cx = (fiberIndex % 2 == 0) ? 15 : 45;
+        const int y = fiberIndex < 2 ? u / 2 + small.height / 2 : h - u / 2 - 101 + small.height / 2;
+        cv::putText(overlay, zone->name, cv::Point(cx - small.width / 2, y), fontFace, 0.7, kWhite, 1, kLineType);
+    }
+}
+
+void QVX_TrackDrawing::DrawComputingNotice()
+{
+    if (!drawingEnabled || overlay.empty())
+        return;
+    cv::putText(overlay, "Computing, please wait ...", cv::Point(75, textHeight), fontFace, 0.7, kWhite, 1, kLineType);
+}
+
+void QVX_TrackDrawing::DrawDirectionArrow(const QVX_DirectionArrow& arrow)
+{
+    if (overlay.empty())
+        return;
+    const double c = std::cos(arrow.angle), s = std::sin(arrow.angle);
+    const double l = arrow.length;
+    // Barb ends (-L, L/2) and (-L, -L/2), rotated by -angle and moved to the tip.
+    auto barb = [&](double x, double y) {
+        return cv::Point(arrow.tip.x + static_cast<int>(std::lround(x * c + y * s)),
+                         arrow.tip.y + static_cast<int>(std::lround(-x * s + y * c)));
+    };
+    cv::line(overlay, arrow.start, arrow.tip, arrow.color, 2, kLineType);
+    cv::line(overlay, arrow.tip, barb(-l, l / 2), arrow.color, 2, kLineType);
+    cv::line(overlay, arrow.tip, barb(-l, -l / 2), arrow.color, 2, kLineType);
+}
+
+void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGreen, std::uint8_t oldBlue,
+                                         std::uint8_t newRed, std::uint8_t newGreen, std::uint8_t newBlue,
+                                         const QVX_Frame& frame)
+{
+    const std::uint32_t from = (static_cast<std::uint32_t>(oldRed) << 16) | (oldGreen << 8) | oldBlue;
+    const std::uint32_t to = (static_cast<std::uint32_t>(newRed) << 16) | (newGreen << 8) | newBlue;
+    for (cv::Mat* image : {&wholeTrack, &recentTrack}) {
+        if (image->empty() || image->elemSize() != 4 || !image->isContinuous())
+            continue;
+        const long long total =
+            std::min<long long>(static_cast<long long>(frame.width) * frame.height, image->total());
+        const int bands = GetParallelWorkerCount();
+        const long long per = total / bands;
+        std::uint8_t* data = image->data;
+        // Equal bands as the workers; the last one also takes the remainder of the division.
+#pragma omp parallel for num_threads(bands) schedule(static, 1)
+        for (int band = 0; band < bands; ++band) {
+            const long long first = band * per;
+            const long long last = band == bands - 1 ? total : first + per;
+            for (long long i = first; i < last; ++i) {
+                std::uint32_t px;
+                std::memcpy(&px, data + i * 4, 4);
+                if (px == from)
+                    std::memcpy(data + i * 4, &to, 4);
+            }
+        }
+    }
+}
+
+// ---- Presenting --------------------------------------------------------------------------------
+
+void QVX_TrackDrawing::PresentOverlayImage()
+{
+    if (!display || !display->IsReady() || overlay.empty())
+        return;
+    if (TheVideoConfig().IsCameras()) {
+        DisplayLayerLock lock(*display, DisplayLayer::Contour);
+        display->CopyContourTile(viewIndex, overlay.data);
+    } else {
+        display->CopyContourTile(viewIndex, overlay.data);
+    }
+}
+
+void QVX_TrackDrawing::PresentTrackLayer(bool whole)
+{
+    const cv::Mat& image = whole ? wholeTrack : recentTrack;
+    if (!display || !display->IsReady() || image.empty())
+        return;
+    DisplayLayerLock lock(*display, DisplayLayer::Track);
+    display->CopyTrackTile(viewIndex, image.data);
+}
+
+void QVX_TrackDrawing::PresentBlankTrackImage()
+{
+    if (!display || !display->IsReady() || spareImage.empty())
+        return;
+    DisplayLayerLock lock(*display, DisplayLayer::Track);
+    display->CopyTrackTile(viewIndex, spareImage.data);
+}
