@@ -1,0 +1,385 @@
+// Reading recorded files back: pictures, per-frame data and private chunks, OpenDML parts and
+// key frames in earlier parts, unclosed files, and damaged files.
+#include "avi_test_support.h"
+#include "support/temp_dir.h"
+
+#include "vantor3/recording/aviparse.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/aviwriter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
+
+using namespace avitest;
+
+namespace {
+
+void ExpectFrame(CAviReader& reader, const Recording& r, int n, double minPsnr = 35.0)
+{
+    std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3);
+    std::vector<uint8_t> data(256, 0xEE);
+    int32_t size = -1;
+    ASSERT_EQ(reader.ReadFrame(bgr.data(), data.data(), int32_t(data.size()), &size, n), CAviReader::kReadOk) << n;
+    ASSERT_EQ(size, int32_t(r.frameDataSize)) << n;
+    data.resize(size_t(size));
+    EXPECT_EQ(data, FrameData(n, r.frameDataSize)) << n;
+    const InputFrame in = MakeInput(r.format, r.width, r.height, n);
+    EXPECT_GT(Psnr(bgr.data(), in.bgr.data(), bgr.size()), minPsnr) << "frame " << n;
+}
+
+}  // namespace
+
+TEST(AviReader, RoundTripGivesEveryPictureItsFrameDataAndTheChunks)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 40;
+    r.settings = Pattern(201, 5);  // odd: stored without a pad byte
+    ASSERT_EQ(WriteRecording(dir / "rt.AVI", r), 0);
+
+    CAviReader reader;
+    reader.Open((dir / "rt.AVI").string());
+    int32_t status[3];
+    reader.GetOpenStatus(status);
+    EXPECT_EQ(status[0], 0);
+    EXPECT_EQ(status[1], 0);
+    EXPECT_EQ(status[2], 0);
+    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+    ASSERT_TRUE(reader.IsOwnRecording());
+    EXPECT_EQ(reader.GetFrameCount(), 40);
+    EXPECT_DOUBLE_EQ(reader.GetFrameRate(), 30.0);
+    EXPECT_EQ(reader.GetWidth(), 160);
+    EXPECT_EQ(reader.GetHeight(), 120);
+    uint32_t version[4];
+    reader.GetAvihReserved(version);
+    EXPECT_EQ(std::vector<uint32_t>(version, version + 4), (std::vector<uint32_t>{4, 0, 0, 0}));
+    ASSERT_EQ(reader.GetSettingsSize(), int32_t(r.settings.size()));
+    EXPECT_EQ(std::vector<uint8_t>(reader.GetSettingsData(), reader.GetSettingsData() + reader.GetSettingsSize()),
+              r.settings);
+    ASSERT_EQ(reader.GetDescriptionSize(), int32_t(r.description.size()));
+    EXPECT_EQ(std::vector<uint8_t>(reader.GetDescriptionData(),
+                                   reader.GetDescriptionData() + reader.GetDescriptionSize()),
+              r.description);
+
+    // Random order, then frame 0 (a key frame, decoded from its own position).
+    std::vector<int> order(40);
+    std::iota(order.begin(), order.end(), 0);
+    std::shuffle(order.begin(), order.end(), std::mt19937(7));
+    for (int n : order)
+        ExpectFrame(reader, r, n);
+    ExpectFrame(reader, r, 0);
+
+    // Sequential reads continue after the last frame read.
+    std::vector<uint8_t> bgr(160 * 120 * 3), seq(bgr.size());
+    ASSERT_EQ(reader.ReadFrame(bgr.data(), nullptr, 0, nullptr, 20), 0);
+    ASSERT_EQ(reader.ReadNextFrame(seq.data()), 0);
+    ASSERT_EQ(reader.ReadFrame(bgr.data(), nullptr, 0, nullptr, 21), 0);
+    EXPECT_EQ(seq, bgr);
+    std::vector<uint8_t> data(64);
+    int32_t size = 0;
+    ASSERT_EQ(reader.ReadFrameData(data.data(), 64, &size, 0), 0);
+    for (int n = 1; n < 40; ++n) {
+        ASSERT_EQ(reader.ReadNextFrameData(data.data(), 64, &size), 0);
+        EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + size), FrameData(n, r.frameDataSize));
+    }
+    EXPECT_EQ(reader.ReadNextFrameData(data.data(), 64, &size), CAviReader::kReadNoFrame);
+    EXPECT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 40), CAviReader::kReadNoFrame);
+    EXPECT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, -1), CAviReader::kReadNoFrame);
+}
+
+TEST(AviReader, EveryInputLayoutComesBackAsBgr)
+{
+    for (int format : {0, 2, 3}) {
+        norv::test::TempDir dir;
+        Recording r;
+        r.format = format;
+        r.frames = 13;
+        ASSERT_EQ(WriteRecording(dir / "f.avi", r), 0) << format;
+        CAviReader reader;
+        reader.Open((dir / "f.avi").string());
+        ASSERT_TRUE(reader.IsOwnRecording()) << format;
+        for (int n : {0, 5, 12})
+            ExpectFrame(reader, r, n);
+    }
+}
+
+TEST(AviReader, MultiPartFileReadsAcrossPartsAndSeeksToKeyFrameInEarlierPart)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 90;
+    r.partLimit = 25000;
+    CAviWriter w;
+    ASSERT_EQ(WriteRecording(dir / "mp.avi", r, &w), 0);
+    ASSERT_GE(w.GetPartCount(), 3u);
+
+    // The frame numbers at which parts start, from the file.
+    AviHeaderInfo info;
+    std::string problem;
+    {
+        const std::vector<uint8_t> b = ReadAll(dir / "mp.avi");
+        AviMemorySource src(b.data(), b.size());
+        ASSERT_EQ(ParseAviHeader(src, info, problem), 0) << problem;
+    }
+    ASSERT_EQ(info.parts.size(), w.GetPartCount());
+
+    CAviReader reader;
+    reader.Open((dir / "mp.avi").string());
+    ASSERT_TRUE(reader.IsOwnRecording());
+    ASSERT_EQ(reader.GetFrameCount(), 90);
+    int startsBetweenKeyFrames = 0;
+    for (size_t p = 1; p < info.parts.size(); ++p) {
+        const int first = int(info.parts[p].startFrame);
+        startsBetweenKeyFrames += first % 12 != 0;
+        // First frame of the part: located in it, not in the part before.
+        ExpectFrame(reader, r, first);
+        // Jump back and forth so that the earlier part's index must be reloaded.
+        ExpectFrame(reader, r, 0);
+        ExpectFrame(reader, r, first + 1);
+        ExpectFrame(reader, r, first - 1);
+    }
+    ASSERT_GT(startsBetweenKeyFrames, 0) << "the test wants a part whose first key frame is in the part before";
+    for (int n = 0; n < 90; ++n)
+        ExpectFrame(reader, r, n);
+}
+
+TEST(AviReader, UnclosedRecordingIsReadSequentiallyAsAForeignFile)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    AviEncoderSettings s;
+    s.width = r.width;
+    s.height = r.height;
+    CAviWriter w;
+    ASSERT_EQ(w.Open((dir / "u.avi").string(), s, int64_t(r.settings.size()), r.settings.data(),
+                     int64_t(r.description.size()), r.description.data(), 40),
+              0);
+    for (int n = 0; n < 10; ++n)
+        ASSERT_EQ(w.WriteFrame(MakeInput(2, r.width, r.height, n).pixels.data(), FrameData(n, 40).data()), 0);
+    // Every chunk is flushed: a copy taken now is what a crash would leave.
+    std::filesystem::copy_file(dir / "u.avi", dir / "crash.avi");
+    w.Close();
+
+    CAviReader reader;
+    reader.Open((dir / "crash.avi").string());
+    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+    EXPECT_FALSE(reader.IsOwnRecording());
+    EXPECT_EQ(reader.GetSettingsSize(), int32_t(r.settings.size()));
+    std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3), data(64);
+    int32_t size = 0;
+    EXPECT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 0), CAviReader::kReadNoFrame);
+    EXPECT_EQ(reader.ReadNextFrameData(data.data(), 64, &size), CAviReader::kReadNoFrame);
+    int pictures = 0;
+    while (pictures < 20 && reader.ReadNextFrame(bgr.data()) == CAviReader::kReadOk) {
+        EXPECT_GT(Psnr(bgr.data(), MakeInput(2, r.width, r.height, pictures).bgr.data(), bgr.size()), 35.0);
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 10);
+}
+
+TEST(AviReader, FrameRateAbove300PlaysAt30)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 3;
+    r.rate = 1000.0f;
+    ASSERT_EQ(WriteRecording(dir / "k.avi", r), 0);
+    CAviReader reader;
+    reader.Open((dir / "k.avi").string());
+    ASSERT_TRUE(reader.IsOpenedOk());
+    EXPECT_DOUBLE_EQ(reader.GetFrameRate(), 30.0);
+}
+
+TEST(AviReader, FrameDataLargerThanTheBufferIsRefusedNotCopied)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 2;
+    ASSERT_EQ(WriteRecording(dir / "d.avi", r), 0);
+    CAviReader reader;
+    reader.Open((dir / "d.avi").string());
+    std::vector<uint8_t> data(48, 0xAB);
+    int32_t size = -1;
+    EXPECT_EQ(reader.ReadFrameData(data.data(), 39, &size, 1), CAviReader::kReadDamaged);
+    EXPECT_EQ(size, 0);
+    EXPECT_EQ(data, std::vector<uint8_t>(48, 0xAB));
+    EXPECT_NE(reader.GetLastProblem().find("more than the 39 expected"), std::string::npos);
+}
+
+TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReason)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 30;
+    ASSERT_EQ(WriteRecording(dir / "good.avi", r), 0);
+    const std::vector<uint8_t> good = ReadAll(dir / "good.avi");
+    const std::vector<Chunk> chunks = Walk(good);
+    auto find = [&](const std::string& code) {
+        for (const Chunk& c : chunks)
+            if (c.code == code)
+                return c;
+        return Chunk{};
+    };
+    const Chunk nvst = find("NVST"), ix00 = find("ix00"), indx = find("indx");
+
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* problem;
+    };
+    std::vector<Case> cases;
+    auto patch32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b[at + i] = uint8_t(v >> (8 * i));
+        return b;
+    };
+    cases.push_back({"truncated in the frames", std::vector<uint8_t>(good.begin(), good.begin() + good.size() * 6 / 10),
+                     "past the end of the file"});
+    cases.push_back({"truncated in the settings chunk",
+                     std::vector<uint8_t>(good.begin(), good.begin() + nvst.offset + 100),
+                     "cut short inside the list \"hdrl\""});
+    cases.push_back({"lying NVST size", patch32(good, nvst.offset + 4, 5000000), "settings chunk (NVST) claims 5000000"});
+    cases.push_back({"index entry past the end", patch32(good, ix00.offset + 32 + 8 * 17, uint32_t(good.size())),
+                     "points past the end of the file (frame 17)"});
+    cases.push_back({"index count beyond its chunk", patch32(good, ix00.offset + 12, 1000000), "lists 1000000 frames"});
+    cases.push_back({"super index past the end", patch32(good, indx.offset + 32, uint32_t(good.size() + 100)),
+                     "super index points past the end"});
+    cases.push_back({"super index count beyond its chunk", patch32(good, indx.offset + 12, 5000), "lists 5000 parts"});
+
+    for (const Case& c : cases) {
+        const auto path = dir / "bad.avi";
+        WriteAll(path, c.bytes);
+        LogCapture log;
+        CAviReader reader;
+        reader.Open(path.string());
+        int32_t status[3];
+        reader.GetOpenStatus(status);
+        EXPECT_EQ(status[0], 0) << c.name;
+        EXPECT_EQ(status[1], -1) << c.name;
+        EXPECT_FALSE(reader.IsOpenedOk()) << c.name;
+        EXPECT_NE(reader.GetLastProblem().find(c.problem), std::string::npos) << c.name << ": " << reader.GetLastProblem();
+        EXPECT_TRUE(log.Contains("cannot be played")) << c.name << ": " << log.All();
+        std::vector<uint8_t> bgr(160 * 120 * 3), data(64);
+        int32_t size = 0;
+        EXPECT_NE(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 0), CAviReader::kReadOk) << c.name;
+        EXPECT_NE(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << c.name;
+    }
+
+    // Not RIFF AVI: no own recording (whether it plays is up to the decoder's own probing).
+    {
+        WriteAll(dir / "notriff.avi", patch32(good, 0, 0x12345678));
+        CAviReader reader;
+        reader.Open((dir / "notriff.avi").string());
+        int32_t status[3];
+        reader.GetOpenStatus(status);
+        EXPECT_EQ(status[1], -1);
+        EXPECT_FALSE(reader.IsOwnRecording());
+        EXPECT_EQ(reader.GetLastProblem(), "not a RIFF AVI file");
+    }
+
+    CAviReader missing;
+    missing.Open((dir / "nothing.avi").string());
+    int32_t status[3];
+    missing.GetOpenStatus(status);
+    EXPECT_EQ(status[0], -1);
+    EXPECT_FALSE(missing.IsOpenedOk());
+}
+
+// Random byte changes in the header and the first index: the parser and the index loader stay
+// inside the data and either accept or refuse.
+TEST(AviReader, HeaderParserSurvivesRandomMutations)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.width = 32;
+    r.height = 16;
+    r.frames = 14;
+    r.settings = Pattern(30, 3);
+    r.partLimit = 20000;
+    ASSERT_EQ(WriteRecording(dir / "z.avi", r), 0);
+    const std::vector<uint8_t> good = ReadAll(dir / "z.avi");
+    const std::vector<Chunk> chunks = Walk(good);
+    std::vector<size_t> hot;  // size and count fields, most likely to do damage
+    for (const Chunk& c : chunks) {
+        hot.push_back(c.offset + 4);
+        if (c.code == "indx" || c.code == "ix00")
+            for (size_t k = 8; k < 48 && c.offset + k < good.size(); k += 4)
+                hot.push_back(c.offset + k);
+    }
+    const size_t headerEnd = std::min<size_t>(good.size(), 17000);
+
+    std::mt19937 rng(20261226);
+    int accepted = 0;
+    for (int round = 0; round < 4000; ++round) {
+        std::vector<uint8_t> b = good;
+        const int changes = 1 + int(rng() % 4);
+        for (int k = 0; k < changes; ++k) {
+            const uint32_t kind = rng() % 3;
+            if (b.size() < 16)
+                break;
+            if (kind == 0) {
+                b[rng() % std::min(headerEnd, b.size())] = uint8_t(rng());
+            } else if (kind == 1) {
+                const size_t at = hot[rng() % hot.size()];
+                const uint32_t v = (rng() % 2) ? rng() : uint32_t(rng() % 70000);
+                for (size_t i = 0; i < 4 && at + i < b.size(); ++i)
+                    b[at + i] = uint8_t(v >> (8 * i));
+            } else {
+                b.resize(rng() % b.size());
+            }
+        }
+        AviMemorySource src(b.data(), b.size());
+        AviHeaderInfo info;
+        std::string problem;
+        if (ParseAviHeader(src, info, problem) != 0) {
+            EXPECT_FALSE(problem.empty());
+            continue;
+        }
+        ++accepted;
+        for (size_t k = 0; k < info.parts.size(); ++k) {
+            AviStandardIndex index;
+            if (LoadAviStandardIndex(src, info, int(k), index, problem)) {
+                ASSERT_EQ(index.offsets.size(), info.parts[k].frames);
+                for (size_t j = 0; j < index.offsets.size(); ++j)
+                    ASSERT_LE(index.baseOffset + index.offsets[j] + (index.sizes[j] & 0x7FFFFFFF), b.size());
+            }
+        }
+        ASSERT_LE(info.settings.size(), b.size());
+        ASSERT_LE(info.description.size(), b.size());
+    }
+    EXPECT_GT(accepted, 100);  // the loop also exercised accepted files
+}
+
+// Whole-file mutations through the reader, decoder included: any result but a crash.
+TEST(AviReader, ReaderSurvivesDamagedFilesEndToEnd)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.width = 32;
+    r.height = 16;
+    r.frames = 14;
+    r.partLimit = 20000;
+    ASSERT_EQ(WriteRecording(dir / "z.avi", r), 0);
+    const std::vector<uint8_t> good = ReadAll(dir / "z.avi");
+    std::mt19937 rng(99);
+    std::vector<uint8_t> bgr, data(64);
+    for (int round = 0; round < 150; ++round) {
+        std::vector<uint8_t> b = good;
+        for (int k = 0; k < 1 + int(rng() % 12); ++k)
+            b[rng() % b.size()] = uint8_t(rng());
+        WriteAll(dir / "m.avi", b);
+        CAviReader reader;
+        reader.Open((dir / "m.avi").string());
+        bgr.assign(size_t(reader.GetWidth()) * size_t(reader.GetHeight()) * 3, 0);  // the caller's buffer
+        int32_t size = 0;
+        for (int n = 0; n < 16; ++n) {
+            reader.ReadFrame(bgr.data(), data.data(), int32_t(data.size()), &size, n);
+            EXPECT_LE(size, int32_t(data.size()));
+        }
+        for (int n = 0; n < 4; ++n)
+            reader.ReadNextFrame(bgr.data());
+    }
+}

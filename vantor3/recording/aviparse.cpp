@@ -1,0 +1,312 @@
+#include "vantor3/recording/aviparse.h"
+
+#include "vantor3/recording/avibytes.h"
+
+#include <cstring>
+
+using namespace avi;
+
+void AviFileSource::Reset(std::FILE* file)
+{
+    file_ = file;
+    size_ = 0;
+    if (file_ && ::fseeko(file_, 0, SEEK_END) == 0) {
+        const off_t end = ::ftello(file_);
+        if (end > 0)
+            size_ = uint64_t(end);
+    }
+}
+
+bool AviFileSource::ReadAt(uint64_t offset, void* data, size_t size)
+{
+    if (!file_ || offset > size_ || size > size_ - offset)
+        return false;
+    if (size == 0)
+        return true;
+    if (::fseeko(file_, off_t(offset), SEEK_SET) != 0)
+        return false;
+    return std::fread(data, 1, size, file_) == size;
+}
+
+bool AviMemorySource::ReadAt(uint64_t offset, void* data, size_t size)
+{
+    if (offset > size_ || size > size_ - offset)
+        return false;
+    if (size)
+        std::memcpy(data, data_ + offset, size);
+    return true;
+}
+
+namespace {
+
+std::string CodeText(uint32_t code)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i) {
+        const char c = char(code >> (8 * i));
+        s += (c >= 32 && c < 127) ? c : '?';
+    }
+    return s;
+}
+
+bool Fail(std::string& problem, const std::string& text)
+{
+    problem = text;
+    return false;
+}
+
+// Reads a payload of a chunk into bytes (bounded by the caller).
+bool ReadBytes(AviByteSource& source, uint64_t offset, uint32_t size, std::vector<uint8_t>& bytes)
+{
+    bytes.assign(size, 0);
+    return source.ReadAt(offset, bytes.data(), size);
+}
+
+}  // namespace
+
+int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& problem)
+{
+    info = AviHeaderInfo{};
+    problem.clear();
+    const uint64_t fileSize = source.Size();
+
+    uint8_t head[12];
+    if (!source.ReadAt(0, head, 12) || GetU32(head) != kRIFF || GetU32(head + 8) != kAVI) {
+        problem = "not a RIFF AVI file";
+        return -1;
+    }
+    info.riffSize = GetU32(head + 4);
+    // A recording that was never closed has a RIFF size of 0; a cut file one beyond its end.
+    // The first part then ends where the file ends.
+    uint64_t riffEnd = 8 + info.riffSize;
+    if (info.riffSize < 4 || riffEnd > fileSize)
+        riffEnd = fileSize;
+
+    // A damaged field inside a chunk that is itself in place fails the parse, but the walk goes
+    // on, so that the rest of the header (the private list above all) is still known.
+    bool failed = false;
+    auto soft = [&](const std::string& text) {
+        if (!failed)
+            problem = text;
+        failed = true;
+    };
+    std::vector<uint64_t> lists;  // ends of the lists the parse is inside
+    uint64_t pos = 12;
+    for (;;) {
+        // Leave the lists that end here (a pad byte after a list's last child is allowed).
+        while (!lists.empty() && pos + 8 > lists.back()) {
+            if (pos > lists.back() + 1) {
+                problem = "a chunk runs past the end of its list";
+                return -1;
+            }
+            // The private list may have an odd size: it is followed by no pad byte.
+            if (pos < lists.back())
+                pos = lists.back();
+            lists.pop_back();
+        }
+        const uint64_t limit = lists.empty() ? riffEnd : lists.back();
+        if (pos + 8 > limit) {
+            problem = "the file ends before the frame data (no \"movi\" list)";
+            return -1;
+        }
+        uint8_t ch[8];
+        if (!source.ReadAt(pos, ch, 8)) {
+            problem = "the file ends inside the header";
+            return -1;
+        }
+        const uint32_t code = GetU32(ch);
+        const uint32_t size = GetU32(ch + 4);
+        const uint64_t payload = pos + 8;
+        const uint64_t end = payload + size;
+        const bool fits = end <= limit;
+
+        if (code == kLIST) {
+            uint8_t type[4];
+            if (payload + 4 > limit || !source.ReadAt(payload, type, 4)) {
+                problem = "a list header is cut short";
+                return -1;
+            }
+            const uint32_t listType = GetU32(type);
+            if (listType == kMovi) {
+                // The "movi" size of a recording that was never closed is 0: it is not needed.
+                info.moviOffset = payload;
+                return failed ? -1 : 0;
+            }
+            if (size < 4 || !fits) {
+                problem = end > fileSize ? "the file is cut short inside the list \"" + CodeText(listType) + "\""
+                                         : "the list \"" + CodeText(listType) + "\" runs past its enclosing list";
+                return -1;
+            }
+            if (listType == kNRVN)
+                info.sawPrivateList = true;
+            lists.push_back(end);
+            pos = payload + 4;
+            continue;
+        }
+
+        if (code == kAvih) {
+            if (size < 56 || !fits) {
+                problem = "the main header (avih) has a size of " + std::to_string(size);
+                return -1;
+            }
+            if (!source.ReadAt(payload, info.avih, 56)) {
+                problem = "the file ends inside the main header";
+                return -1;
+            }
+            info.hasAvih = true;
+            for (int i = 0; i < 4; ++i)
+                info.avihReserved[i] = GetU32(info.avih + 40 + 4 * i);
+            pos = end + (size & 1);
+        } else if (code == kNVST || code == kNVDN) {
+            info.sawPrivateList = true;
+            const char* name = code == kNVST ? "settings chunk (NVST)" : "description chunk (NVDN)";
+            if (!fits) {
+                problem = std::string("the ") + name + " claims " + std::to_string(size) +
+                          " bytes, more than its list holds";
+                return -1;
+            }
+            std::vector<uint8_t>& bytes = code == kNVST ? info.settings : info.description;
+            if (!ReadBytes(source, payload, size, bytes)) {
+                problem = std::string("the file ends inside the ") + name;
+                return -1;
+            }
+            (code == kNVST ? info.hasSettings : info.hasDescription) = true;
+            pos = end;  // written without a pad byte
+        } else if (code == kStrf) {
+            if (!fits) {
+                problem = "the stream format (strf) runs past its list";
+                return -1;
+            }
+            pos = end + (size & 1);
+        } else if (code == kDmlh) {
+            if (size < 4 || !fits) {
+                problem = "the OpenDML header (dmlh) has a size of " + std::to_string(size);
+                return -1;
+            }
+            uint8_t v[4];
+            if (!source.ReadAt(payload, v, 4)) {
+                problem = "the file ends inside the OpenDML header";
+                return -1;
+            }
+            info.hasDmlh = true;
+            info.dmlhTotalFrames = GetU32(v);
+            pos = end + (size & 1);
+        } else if (code == kStrh && (size == 56 || size == 64)) {
+            uint8_t s[56];
+            if (!fits || !source.ReadAt(payload, s, 56)) {
+                problem = "the stream header (strh) runs past its list";
+                return -1;
+            }
+            if (!info.hasStrh) {
+                info.hasStrh = true;
+                info.strhHandler = GetU32(s + 4);
+                info.strhSuggestedBufferSize = GetU32(s + 36);
+            }
+            pos = end;
+        } else if (code == kIndx) {
+            if (!fits) {
+                problem = "the super index (indx) runs past its list or the file";
+                return -1;
+            }
+            pos = end + (size & 1);
+            uint8_t h[24];
+            if (size < 24 || !source.ReadAt(payload, h, 24)) {
+                soft("the super index (indx) is cut short");
+                continue;
+            }
+            const uint16_t longsPerEntry = GetU16(h);
+            const uint8_t indexType = h[3];
+            const uint32_t inUse = GetU32(h + 4);
+            if (!info.hasSuperIndex && indexType == 0 && longsPerEntry == 4) {
+                if (uint64_t(inUse) > (uint64_t(size) - 24) / 16) {
+                    soft("the super index (indx) lists " + std::to_string(inUse) + " parts, more than its chunk holds");
+                    continue;
+                }
+                std::vector<uint8_t> entries;
+                if (!ReadBytes(source, payload + 24, inUse * 16, entries)) {
+                    soft("the file ends inside the super index");
+                    continue;
+                }
+                uint64_t start = 0;
+                std::vector<AviPartEntry> parts;
+                bool sound = true;
+                for (uint32_t i = 0; i < inUse && sound; ++i) {
+                    AviPartEntry p;
+                    p.indexOffset = GetU64(&entries[16 * i]);
+                    p.indexSize = GetU32(&entries[16 * i + 8]);
+                    p.frames = GetU32(&entries[16 * i + 12]);
+                    p.startFrame = start;
+                    if (p.indexSize < 32 || p.indexOffset > fileSize || p.indexSize > fileSize - p.indexOffset) {
+                        soft("the super index points past the end of the file (part " + std::to_string(i + 1) + ")");
+                        sound = false;
+                    }
+                    start += p.frames;
+                    parts.push_back(p);
+                }
+                if (sound) {
+                    info.parts = std::move(parts);
+                    info.hasSuperIndex = inUse > 0;
+                }
+            }
+        } else {
+            if (size > kAviMaxSkippedChunk)
+                return failed ? -1 : 0;
+            if (!fits) {
+                problem = "the chunk \"" + CodeText(code) + "\" runs past its list or the file";
+                return -1;
+            }
+            pos = end + (size & 1);
+        }
+    }
+}
+
+bool LoadAviStandardIndex(AviByteSource& source, const AviHeaderInfo& info, int k, AviStandardIndex& index,
+                          std::string& problem)
+{
+    if (k < 0 || size_t(k) >= info.parts.size())
+        return Fail(problem, "there is no part " + std::to_string(k + 1));
+    const AviPartEntry& part = info.parts[size_t(k)];
+    const uint64_t fileSize = source.Size();
+    uint8_t h[32];
+    if (!source.ReadAt(part.indexOffset, h, 32))
+        return Fail(problem, "the index of part " + std::to_string(k + 1) + " lies past the end of the file");
+    const uint32_t code = GetU32(h);
+    const uint32_t size = GetU32(h + 4);
+    const uint16_t longsPerEntry = GetU16(h + 8);
+    const uint8_t indexType = h[11];
+    const uint32_t inUse = GetU32(h + 12);
+    const uint64_t base = GetU64(h + 20);
+    if ((code & 0xFFFF) != (FourCC("ix00") & 0xFFFF) || longsPerEntry != 2 || indexType != 1 || size < 24)
+        return Fail(problem, "the index of part " + std::to_string(k + 1) + " is not a standard index");
+    if (uint64_t(size) + 8 > fileSize - part.indexOffset)
+        return Fail(problem, "the index of part " + std::to_string(k + 1) + " runs past the end of the file");
+    if (uint64_t(inUse) > (uint64_t(size) - 24) / 8)
+        return Fail(problem, "the index of part " + std::to_string(k + 1) + " lists " + std::to_string(inUse) +
+                                 " frames, more than its chunk holds");
+    if (inUse != part.frames)
+        return Fail(problem, "the index of part " + std::to_string(k + 1) + " lists " + std::to_string(inUse) +
+                                 " frames where the super index says " + std::to_string(part.frames));
+    std::vector<uint8_t> bytes;
+    if (!ReadBytes(source, part.indexOffset + 32, inUse * 8, bytes))
+        return Fail(problem, "the file ends inside the index of part " + std::to_string(k + 1));
+
+    AviStandardIndex out;
+    out.number = k;
+    out.baseOffset = base;
+    out.offsets.resize(inUse);
+    out.sizes.resize(inUse);
+    for (uint32_t i = 0; i < inUse; ++i) {
+        const uint32_t off = GetU32(&bytes[8 * i]);
+        const uint32_t sz = GetU32(&bytes[8 * i + 4]);
+        const uint64_t data = base + off;
+        const uint64_t len = sz & ~kDeltaFrameBit;
+        // The chunk's data and the header of the per-frame data chunk after it must be in the file.
+        if (base > fileSize || off < 8 || data > fileSize || len > fileSize - data)
+            return Fail(problem, "the index of part " + std::to_string(k + 1) + " points past the end of the file (frame " +
+                                     std::to_string(part.startFrame + i) + ")");
+        out.offsets[i] = off;
+        out.sizes[i] = sz;
+    }
+    index = std::move(out);
+    return true;
+}

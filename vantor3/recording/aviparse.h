@@ -1,0 +1,98 @@
+// The RIFF/AVI structure parser of the video file reader: the header chunks up to the first
+// "movi" list (main header, stream header, the private "NVST" and "NVDN" chunks, the OpenDML
+// frame count and super index) and the per-part standard indexes "ix00".
+//
+// Every size and count taken from the file is checked against the chunk that holds it, the
+// list around that chunk and the end of the file before it is used; a structure that does not
+// fit gives a failed parse with a message naming what was wrong, never a read outside the data.
+//
+// The parser reads through an AviByteSource, so it works the same on a file and on bytes in
+// memory. One parser object belongs to one reader and is used on one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Random-access bytes: a file or a block in memory.
+class AviByteSource {
+public:
+    virtual ~AviByteSource() = default;
+    virtual uint64_t Size() const = 0;
+    // Reads exactly size bytes at offset; false when they are not all there.
+    virtual bool ReadAt(uint64_t offset, void* data, size_t size) = 0;
+};
+
+class AviFileSource : public AviByteSource {
+public:
+    // Takes the open file (opened "rb"); does not close it.
+    explicit AviFileSource(std::FILE* file = nullptr) { Reset(file); }
+    void Reset(std::FILE* file);
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, void* data, size_t size) override;
+
+private:
+    std::FILE* file_ = nullptr;
+    uint64_t size_ = 0;
+};
+
+class AviMemorySource : public AviByteSource {
+public:
+    AviMemorySource(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint64_t Size() const override { return size_; }
+    bool ReadAt(uint64_t offset, void* data, size_t size) override;
+
+private:
+    const uint8_t* data_;
+    size_t size_;
+};
+
+// One part of an OpenDML file as its super-index entry gives it.
+struct AviPartEntry {
+    uint64_t indexOffset = 0;  // offset of the part's "ix00" chunk header
+    uint32_t indexSize = 0;    // whole chunk, header included
+    uint32_t frames = 0;
+    uint64_t startFrame = 0;   // frames of all parts before
+};
+
+// What the header parse found.
+struct AviHeaderInfo {
+    uint64_t riffSize = 0;
+    bool hasAvih = false;
+    uint8_t avih[56] = {};
+    uint32_t avihReserved[4] = {};
+    uint64_t moviOffset = 0;  // offset of the first "movi" code; 0 when not reached
+    bool hasDmlh = false;
+    uint32_t dmlhTotalFrames = 0;
+    bool hasStrh = false;
+    uint32_t strhHandler = 0;
+    uint32_t strhSuggestedBufferSize = 0;
+    bool hasSuperIndex = false;
+    std::vector<AviPartEntry> parts;
+    bool hasSettings = false;
+    std::vector<uint8_t> settings;  // "NVST"
+    bool hasDescription = false;
+    std::vector<uint8_t> description;  // "NVDN"
+    bool sawPrivateList = false;  // "NRVN" list or one of its chunks was met
+};
+
+// A loaded standard index of one part.
+struct AviStandardIndex {
+    int number = -1;
+    uint64_t baseOffset = 0;
+    std::vector<uint32_t> offsets;  // from the base to the chunk data
+    std::vector<uint32_t> sizes;    // bit 31 set for frames that are not key frames
+};
+
+// Chunks of codes the parser does not read, larger than this, end the parse (successfully):
+// the rest of the header is then not looked at.
+inline constexpr uint32_t kAviMaxSkippedChunk = 1000000;
+
+// Parses the header of the file in source into info. Returns 0 or -1; on -1, problem says why.
+int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& problem);
+
+// Loads the standard index of part k of info into index, checking that every entry lies
+// inside the file. False (with problem) when k is not a part or the index does not fit.
+bool LoadAviStandardIndex(AviByteSource& source, const AviHeaderInfo& info, int k, AviStandardIndex& index,
+                          std::string& problem);
