@@ -1,0 +1,87 @@
+#include "vantor3/processing/source.h"
+
+#include "vantor3/processing/sourceglobals.h"
+
+#include <cstdio>
+
+std::string FrameReadyEventName(int view)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "PGRFrameReadyEvent%d", view);
+    return name;
+}
+
+QVX_Source::QVX_Source(int index) : m_index(index)
+{
+    m_frameReady = CreateEventA(nullptr, TRUE, FALSE, FrameReadyEventName(index).c_str());
+}
+
+QVX_Source::~QVX_Source()
+{
+    m_processor.reset();
+    if (m_frameReady != nullptr)
+        CloseHandle(m_frameReady);
+}
+
+QVX_SourceProcessor* QVX_Source::CreateProcessor(HWND notifyWnd, HWND videoWnd, int width, int height, int view)
+{
+    (void)view;  // the slot's index is the view number
+    const CVantorEdition& edition = SourceEdition();
+    m_videoWnd = videoWnd;
+    m_processor = std::make_unique<QVX_SourceProcessor>(m_index, edition);
+    // In the photometry editions every view but the behaviour view 0 is a fiber view.
+    m_viewType = edition.IsPhotometrySystem() && m_index > 0 ? kViewTypePhotometry : kViewTypeBehaviour;
+    m_processor->SetViewType(m_viewType);
+    m_processor->SetSourceType(m_sourceType);
+    m_processor->SetFrameGeometry(width, height);
+    m_processor->SetNotifyWindow(notifyWnd);
+    return m_processor.get();
+}
+
+void QVX_Source::SetSourceType(int type)
+{
+    if (type < kSourceTypeNone || type > kSourceTypeCamera)
+        return;
+    m_sourceType = type;
+    if (m_processor)
+        m_processor->SetSourceType(type);
+}
+
+void QVX_Source::SetViewType(int type)
+{
+    if (type != kViewTypeBehaviour && type != kViewTypePhotometry)
+        return;
+    m_viewType = type;
+    if (m_processor)
+        m_processor->SetViewType(type);
+}
+
+bool QVX_Source::IsBehavioral() const
+{
+    return m_processor && m_processor->GetViewType() == kViewTypeBehaviour;
+}
+
+bool QVX_Source::IsPhotometry() const
+{
+    return m_processor && m_processor->GetViewType() == kViewTypePhotometry;
+}
+
+void QVX_Source::SetFrameGeometry(int width, int height, int tileWidth, int tileHeight, bool flag)
+{
+    (void)flag;
+    m_tileWidth = tileWidth;
+    m_tileHeight = tileHeight;
+    if (m_processor)
+        m_processor->SetFrameGeometry(width, height);
+}
+
+void QVX_Source::ApplyFrameRate(int fps)
+{
+    if (m_sourceType == kSourceTypeCamera) {
+        if (m_cameraRate)
+            m_cameraRate(m_index, fps);
+        return;
+    }
+    if (m_processor)
+        m_processor->SetFrameRate(fps);
+}

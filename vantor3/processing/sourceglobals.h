@@ -1,0 +1,88 @@
+// The process-wide source table and the queries over it.
+//
+// The eight source slots (QVX_Source, index = view number) are made and destroyed by the main
+// frame on the UI thread, while no frame thread runs for them. The queries read the table and
+// the video configuration; called from a frame thread they see slots that do not change under
+// them (sources are destroyed only after their threads stop).
+#pragma once
+
+#include "vantor3/core/edition.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/model/trackevent.h"
+#include "vantor3/processing/source.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// ---- the table --------------------------------------------------------------------------------
+// The source of slot i, null when none (or i out of range).
+QVX_Source* GetSource(int i);
+QVX_SourceProcessor* GetSourceProcessor(int i);
+// Makes (or replaces) the source of slot i; null for an index out of range. The first call also
+// installs the source event directory in the global event lists.
+QVX_Source* CreateSource(int i);
+void DestroySource(int i);
+void DestroyAllSources();
+
+// The edition the sources are made for (the built-in one until set).
+const CVantorEdition& SourceEdition();
+void SetSourceEdition(const CVantorEdition& edition);
+
+// ---- loading flags ------------------------------------------------------------------------------
+// The settings-loading flag of each slot: while set, the source's frame threads skip frames.
+// Set and cleared under the source's processor lock; read by the frame thread under the same
+// lock.
+std::array<std::atomic<std::uint8_t>, kMaxVideoSources>& SourceLoadingFlags();
+bool IsSourceLoading(int i);
+void SetSourceLoading(int i, bool loading);
+
+// ---- global event settings ------------------------------------------------------------------------
+// "Compute events when armed for remote recording", "Interrupt events if object disappears",
+// "Max wait time before interrupting": the options of the global event lists, guarded by their
+// lock (GlobalEventLists().GetLock()).
+QVX_EventGlobal& GlobalEventSettings();
+
+// ---- the current (result) source ---------------------------------------------------------------
+// The source whose processor wakes the result thread after each frame; -1 none.
+void SetResultSource(int i);
+int GetResultSource();
+
+// ---- view roles of the photometry editions -----------------------------------------------------------
+// The behaviour view is view 0; the fiber views are 465 nm view 1, 410 nm view 2 and, with three
+// wavelengths, 560 nm view 3. -1 when the edition has no such view.
+int View465Index();
+int View410Index();
+int View560Index();
+// 465, 410 or 560 for a fiber view of the three- and two-wavelength editions; 0 otherwise.
+int PhotometryViewWavelength(int view);
+
+// ---- queries ----------------------------------------------------------------------------------------
+// The first source of the current video configuration (camera flags for Cameras, file flags for
+// Files); -1 when none.
+int GetFirstActiveSource();
+// The first source that has a video file assigned (file flag); -1 when none.
+int GetFirstFileSource();
+// The single-event count of the first active source that has single events; 0 when none.
+int GetFirstSourceEventCount();
+// In the Files configuration, some file source has its video file open.
+bool IsAnyFileSourceOpen();
+// Some active source of the current configuration has at least one single event.
+bool HasAnySingleEvent();
+// The source exists and its processor has view type 1.
+bool IsBehavioralSource(int i);
+// Three- or two-wavelength edition and the source's processor has view type 2.
+bool IsPhotometrySource(int i);
+bool IsPhotometryFiberSource(int i);
+// Outside those editions every source; in them a source whose processor has view type 1.
+bool IsBehaviorTrackingSource(int i);
+// The view has a camera (Cameras) or an assigned video file (Files).
+bool IsSourceLoaded(int i);
+// Sources below the active count whose processor has view type 2; 0 outside the three- and
+// two-wavelength editions.
+int CountPhotometryViews();
+// "Behavioral Source", "465nm Source", "410nm Source", "560nm Source" in the three- and
+// two-wavelength editions, otherwise "Source %d" (i + 1).
+std::string GetSourceDisplayName(int i);

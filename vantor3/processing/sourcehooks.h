@@ -1,0 +1,96 @@
+// What a source processor hands to and asks of the parts around it: the frame it processes,
+// the trackers, the recorder, the display layers and the played video file.
+//
+// Every interface here is called by the processor while it holds its own lock, on the frame
+// thread of its view (or on the UI thread inside a processor operation). An implementation may
+// take locks that come after the processor lock (the trigger-box lock, the Direct3D window lock,
+// the layer locks) but never the media-timer lock, and must not block for long. Pointers into a
+// frame are valid only during the call.
+#pragma once
+
+#include "platform/win/windef.h"
+
+#include <cstdint>
+#include <string>
+
+class QVX_SourceProcessor;
+
+// One frame as it passes through the processor.
+struct QVX_FrameData {
+    const std::uint8_t* data = nullptr;
+    int width = 0;
+    int height = 0;
+    int bytesPerPixel = 0;   // 4 for the working colour format, 2 for a 16-bit fiber frame
+    int stride = 0;          // bytes per row
+    LONGLONG timeStamp = 0;  // camera time stamp or file frame time
+    std::uint32_t frameCounter = 0;  // embedded camera counter, or the file frame index
+    int frameNumber = 0;     // frames processed by this source since its start, from 0
+    bool fromCamera = false;
+};
+
+// The per-frame work of the trackers and of the photometry function. The default does nothing,
+// so a processor without trackers still passes frames on.
+class QVX_TrackerHooks {
+public:
+    virtual ~QVX_TrackerHooks() = default;
+    // Photometry fiber view: measures every fiber.
+    virtual void ProcessPhotometryFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
+    // Behaviour view, by tracking mode: 1 whole body, 2 LEDs, 3 and 4 colour markers.
+    virtual void ProcessBodyFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
+    virtual void ProcessLedFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
+    virtual void ProcessMarkerFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
+};
+
+// The source's recorder (its CVideoRecorder): the recording state and commands the run-state
+// object reads and gives, and the per-frame hand-off into the recorder ring.
+class IRecorderControl {
+public:
+    virtual ~IRecorderControl() = default;
+
+    // Queues the frame into the recorder ring. The recorder copies what it keeps; it never
+    // drops a frame silently (it counts, logs and notifies).
+    virtual void QueueFrame(int view, const QVX_FrameData& frame) = 0;
+
+    virtual bool IsRecording() const = 0;
+    virtual bool IsRecordStarted() const = 0;
+    virtual bool IsPaused() const = 0;
+    virtual bool AreRecordingFilesOpen() const = 0;
+    virtual bool IsRemoteInputBHigh() const = 0;
+    virtual double GetDataBytesWritten() const = 0;
+    virtual double GetRecordedTime() const = 0;
+    virtual double GetRemainingSpace() const = 0;
+    virtual double EstimateSecondsRemaining() = 0;
+    virtual std::string GetRecordingFolder() const = 0;
+
+    virtual void StartRecordingAt(LONGLONG stamp) = 0;
+    virtual void StopRecordingAt(LONGLONG stamp) = 0;
+    virtual void PauseRecordingAt(LONGLONG stamp) = 0;
+    virtual void ResumeRecordingAt(LONGLONG stamp) = 0;
+    virtual void DiscardRecording() = 0;
+    virtual void OpenRecordingFilesInAdvance() = 0;
+    virtual void RefreshRemainingSpace() = 0;
+    virtual void MarkRecordingStarted() = 0;
+
+    // The processor's frame rate changed: the recorder's counters and time base restart.
+    virtual void ResetCounters(int frameRate) = 0;
+    // Recording frame rate, frames skipped between two recorded ones, and the writer's rate.
+    virtual void SetRecordingFrameRate(int frameRate, int framesToSkip) = 0;
+};
+
+// The display side of a view: copies the processed video frame into the view's tile of the
+// video layer and wakes the render thread.
+class IFrameDisplay {
+public:
+    virtual ~IFrameDisplay() = default;
+    virtual void HandVideoFrame(int view, const QVX_FrameData& frame) = 0;
+};
+
+// A played video file of a file source.
+class IVideoFileSource {
+public:
+    virtual ~IVideoFileSource() = default;
+    virtual int GetFrameCount() const = 0;
+    // Fills `frame` with frame `index` (its data valid until the next call); false when the
+    // frame cannot be read.
+    virtual bool ReadFrame(int index, QVX_FrameData& frame) = 0;
+};

@@ -1,0 +1,439 @@
+// QVX_SourceProcessor: the processing object of one view. It holds the view's frame geometry,
+// the tracked animal, the arena with its zones (fibers in a photometry view), the single events,
+// combinations, zone sequences and analysis events, the photometry fiber chains, and the
+// hand-offs to the trackers, the recorder, the display and the synchronisation ring; it runs
+// every frame of its view through the pipeline and posts its notices to the notify window.
+//
+// Threads and locks:
+// - The processor lock (GetLock(), a recursive critical section) guards every member below
+//   except the atomics. The view's frame thread (camera or file playback) holds it for the
+//   whole of one frame; the UI thread takes it around every edit (scene, events, settings);
+//   the camera callback takes it to fill the view's frame slot. Every public operation takes
+//   the lock itself, so a caller that needs several operations to be seen together holds it
+//   around them (QVX_ProcessorLock).
+// - Lock order (system-wide): media-timer lock, then processor lock, then the global event
+//   lists' lock, the trigger-box lock or the Direct3D window lock, then the layer locks. Only
+//   one processor lock is held at a time. The synchronisation ring is pushed after the
+//   processor lock is released.
+// - Notices go to the notify window by PostMessageA only (copied values; the photometry graph
+//   notice carries a pointer to the processor's own view index, which lives as long as the
+//   processor).
+#pragma once
+
+#include "platform/win/kernel.h"
+#include "platform/win/window.h"
+#include "vantor3/core/edition.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/model/trackevent.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/cameraframeslot.h"
+#include "vantor3/processing/frame.h"
+#include "vantor3/processing/photostages.h"
+#include "vantor3/processing/sourcehooks.h"
+#include "vantor3/processing/syncqueue.h"
+#include "vantor3/processing/trackobject.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+// Notices posted to the notify window.
+constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
+constexpr UINT kNoticeEventOccurred = WM_USER + 7;        // (event index, source index)
+constexpr UINT kNoticeCombinationOccurred = WM_USER + 8;  // (combination index, source index)
+constexpr UINT kNoticePhotometryGraph = WM_USER + 23;     // (kind 0..3, pointer to the view index)
+
+// View types.
+constexpr int kViewTypeBehaviour = 1;
+constexpr int kViewTypePhotometry = 2;
+
+// Source types.
+constexpr int kSourceTypeNone = -1;
+constexpr int kSourceTypeFile = 0;
+constexpr int kSourceTypeCamera = 1;
+
+class QVX_SourceProcessor : public ITrackModeSource {
+public:
+    // The processor of view `view` (0 to 7) in the given edition: behaviour view, 640x480,
+    // 30 frames per second, tracking mode 0, no arena.
+    QVX_SourceProcessor(int view, const CVantorEdition& edition);
+    ~QVX_SourceProcessor() override;
+    QVX_SourceProcessor(const QVX_SourceProcessor&) = delete;
+    QVX_SourceProcessor& operator=(const QVX_SourceProcessor&) = delete;
+
+    // ---- lock -------------------------------------------------------------------------------
+    CRITICAL_SECTION& GetLock() { return m_lock; }
+    void Lock() { EnterCriticalSection(&m_lock); }
+    void Unlock() { LeaveCriticalSection(&m_lock); }
+
+    // ---- identity and kind ------------------------------------------------------------------
+    int GetViewIndex() const { return m_view; }
+    int GetSystemType() const { return m_systemType; }
+    void SetSystemType(int type);
+    int GetViewType() const;
+    void SetViewType(int type);  // 1 behaviour, 2 photometry; other values are refused
+    bool IsBehaviourView() const { return GetViewType() == kViewTypeBehaviour; }
+    bool IsPhotometryView() const { return GetViewType() == kViewTypePhotometry; }
+    // System type 7 or 8 and view type 2.
+    bool IsMultiWavelengthFiberView() const;
+    int GetSourceType() const { return m_sourceType.load(); }
+    void SetSourceType(int type);  // -1 none, 0 file, 1 camera
+    const CVantorEdition& GetEdition() const { return m_edition; }
+
+    // ---- hand-offs (set by the owners; none by default) -------------------------------------
+    void SetNotifyWindow(HWND wnd);
+    HWND GetNotifyWindow() const;
+    void SetTrackerHooks(QVX_TrackerHooks* hooks);
+    void SetRecorder(IRecorderControl* recorder);
+    IRecorderControl* GetRecorder() const;
+    void SetDisplay(IFrameDisplay* display);
+    void SetVideoFile(IVideoFileSource* file);  // null closes it
+    bool IsVideoFileOpen() const;
+    // The trigger-box side of the events' digital outputs.
+    void SetOutputPort(QVX_CombOutputPort* port);
+    // Frames are pushed to the synchronisation ring while set.
+    void SetSyncEnabled(bool on) { m_syncEnabled = on; }
+    QVX_SyncDataQueue& GetSyncQueue() { return m_syncQueue; }
+
+    // ---- frame geometry and rates -----------------------------------------------------------
+    // Full-size frame geometry; sizes recomputed.
+    void SetFrameGeometry(int width, int height);
+    const QVX_Frame& GetFrame() const { return m_frame; }
+    int GetFrameWidth() const;
+    int GetFrameHeight() const;
+    void SetReferenceFrameWidth(int width);
+    void SetReferenceFrameHeight(int height);
+    int GetReferenceFrameWidth() const;
+    int GetReferenceFrameHeight() const;
+    // Scales the arena by current / stored in each direction and rebuilds its bounds. Stored
+    // sizes that are not above 0 change nothing.
+    void RescaleScene(int currentWidth, int currentHeight, int storedWidth, int storedHeight);
+
+    int GetFrameRate() const;        // working rate, 30 by default
+    int GetCameraFrameRate() const;
+    // Camera and working rates; the fiber chains are resized and the recorder's counters
+    // restart. A rate below 1 is refused.
+    bool SetFrameRate(int fps);
+    bool SetWorkingFrameRate(int fps);
+    // Recording rate and frames skipped between two recorded frames, max(0, 30 / rate - 1),
+    // passed to the recorder. A rate below 1 is refused.
+    bool SetRecordingFrameRate(int fps);
+    int GetRecordingFrameRate() const;
+    int GetRecordingFramesToSkip() const;
+
+    // ---- run state ------------------------------------------------------------------------------
+    int GetTrackingMode() const { return m_trackingMode.load(); }
+    void SetTrackingMode(int mode) override;  // 0 to 4; others are refused
+    bool IsArmed() const override { return m_armed.load(); }
+    void SetArmed(bool armed) override { m_armed = armed; }
+    bool HasReasonableObjects() const override { return m_reasonableObjects.load(); }
+    void SetReasonableObjects(bool on) { m_reasonableObjects = on; }
+    bool IsRetrackMode() const { return m_retrack.load(); }
+    void SetRetrackMode(bool on) { m_retrack = on; }
+    bool IsShowStoredData() const { return m_showStoredData.load(); }
+    void SetShowStoredData(bool on) { m_showStoredData = on; }
+    // Whether the processor is acquiring live frames (cameras run).
+    void SetAcquiring(bool on) { m_acquiring = on; }
+    bool IsAcquiring() const { return m_acquiring.load(); }
+
+    // ---- tracked animal and arena -------------------------------------------------------------
+    QVX_OneRat& GetAnimal() { return m_animal; }
+    QVX_Arena* GetArena() const { return m_arena.get(); }
+    // The arena, made (empty, of this view) when there is none.
+    QVX_Arena* EnsureArena();
+    // Removes the arena: fiber chains and the animal's arena link go with it.
+    void DeleteArena();
+
+    // Arena outline shapes; each returns the new shape (owned by the arena) after its outline,
+    // the arena polygon and bounds are rebuilt.
+    QVX_Shape* AddArenaCircle(float x, float y, float s1, float s2, float angle, int operation);
+    QVX_Shape* AddArenaEllipse(float x, float y, float s1, float s2, float angle, int operation);
+    QVX_Shape* AddArenaRectangle(float x, float y, float s1, float s2, float angle, int operation);
+    // An empty polygon; the caller adds points, calls BuildContour and RebuildScene.
+    QVX_FreehandShape* AddArenaFreehand(float angle, int operation);
+    // Grows the bounding box of arena shape i to include (x, y); false for a bad index.
+    bool ExtendArenaShapeBounds(int i, int x, int y);
+
+    // Zones of the arena (made when there is none). Returns the zone, or null.
+    QVX_BasicZOI* AddZone(std::unique_ptr<QVX_BasicZOI> zone);
+    QVX_BasicZOI* AddStaticZone();
+    QVX_DynamicZOI* AddDynamicZone();
+    int GetZoneCount() const;
+    QVX_BasicZOI* GetZone(int i) const;
+    // Deletes zone i; event, sequence and analysis-event references to it become none and
+    // references to later zones move down by one. A photometry view also drops fiber i.
+    bool DeleteZone(int i);
+    // Zone shapes on zone `zone` of the arena; null for a zone position that is not valid.
+    QVX_Shape* AddZoneCircle(int zone, float x, float y, float s1, float s2, float angle, int operation);
+    QVX_Shape* AddZoneEllipse(int zone, float x, float y, float s1, float s2, float angle, int operation);
+    QVX_Shape* AddZoneRectangle(int zone, float x, float y, float s1, float s2, float angle, int operation);
+    QVX_FreehandShape* AddZoneFreehand(int zone, float angle, int operation);
+    bool ExtendArenaZoneShapeBounds(int zone, int shape, int x, int y);
+    // Builds the polygons and bounds of the arena and all zones for the current frame.
+    void RebuildScene();
+
+    // ---- photometry fibers ------------------------------------------------------------------------
+    // Inserts a chain for fiber i (0 to the chain count) sized at the processor's frame rate.
+    bool AddPhotometryFiber(int i);
+    bool RemoveFiber(int i);
+    void RemoveAllFibers();
+    int GetFiberCount() const;
+    QVX_PhotoFiberChain* GetFiber(int i) const;
+    // One chain per arena zone, all fresh.
+    void InitPhotometryFunction();
+    // Resets fiber i's stages (sizes stay).
+    bool ResetPhotometryFiber(int i);
+    bool SetFiberRatioTimeConstant(int i, double seconds);
+    bool SetFiberAveragingWindow(int i, double seconds);
+    bool SetFiberF0Window(int i, double seconds);
+    double GetFiberRatioTimeConstant(int i) const;
+    double GetFiberAveragingWindow(int i) const;
+    double GetFiberF0Window(int i) const;
+    // The high byte of every 16-bit sample of the frame into the processor's 8-bit plane.
+    void ConvertPhotometryFrame(const QVX_FrameData& frame);
+    const std::vector<std::uint8_t>& GetPhotometryPlane8() const { return m_plane8; }
+
+    // ---- single events ---------------------------------------------------------------------------
+    // Appends an event numbered after the last one, named by view and edition (see the .cpp),
+    // with a colour unlike every other event's.
+    QVX_TrackEvent* AddEvent();
+    int GetEventCount() const;
+    QVX_TrackEvent* GetEvent(int i) const;
+    int GetEventIndex(const QVX_TrackEventBasic* event) const;
+    // References to event i in the global and this source's combinations become none; later
+    // indices move down by one; its output line is freed. False for a bad index.
+    bool DeleteEvent(int i);
+    void DeleteAllEvents();
+    std::string FormatEventName(int number) const;
+    std::string FormatEventShortName(int number) const;
+
+    std::string GetEventName(int i) const;
+    bool SetEventName(int i, const std::string& name);
+    std::string GetEventLabel(int i) const;
+    bool SetEventLabel(int i, const std::string& label);
+    int GetEventTarget(int i) const;
+    bool SetEventTarget(int i, int target);       // 0 to 6
+    int GetEventCondition(int i) const;
+    bool SetEventCondition(int i, int condition); // 0 to 3
+    int GetEventZone(int i) const;
+    bool SetEventZone(int i, int zone);
+    double GetEventThreshold(int i) const;
+    bool SetEventThreshold(int i, double threshold);
+    int GetEventTimeThreshold(int i) const;
+    bool SetEventTimeThreshold(int i, int frames);  // frames, 0 or more
+    COLORREF GetEventColor(int i) const;
+    bool SetEventColor(int i, int red, int green, int blue);
+    int GetEventBitNumber(int i) const;
+    // Output line -1 (none) or 0..11: the old line is freed, the new one marked used.
+    bool SetEventBitNumber(int i, int line);
+    int GetEventSignalType(int i) const;
+    bool SetEventSignalType(int i, int type);  // 0 pulse, 1 level
+    double GetEventPulseDuration(int i) const;
+    bool SetEventPulseDuration(int i, double seconds);  // above 0
+    int GetEventActiveLed(int i) const;
+    bool SetEventActiveLed(int i, int led);  // -1 to 2
+    int GetEventActiveMarker(int i) const;
+    bool SetEventActiveMarker(int i, int marker);  // -1 to 11
+    bool GetEventUseAvCG(int i) const;
+    bool SetEventUseAvCG(int i, bool on);
+    double GetEventAngleTolerance(int i) const;
+    bool SetEventAngleTolerance(int i, double radians);
+    double GetEventRawPhotoThreshold(int i) const;
+    bool SetEventRawPhotoThreshold(int i, double value);
+    double GetEventComputedPhotoThreshold(int i) const;
+    bool SetEventComputedPhotoThreshold(int i, double value);
+    int GetEventPhotoDataSource(int i) const;
+    bool SetEventPhotoDataSource(int i, int source);  // 0 raw, 1 (F - F0)/F0
+    bool IsZoneUsedByEvents(int zone) const;
+    bool IsSequenceUsedByEvent(int sequence) const;
+
+    // For the source event directory of the global event lists: these take no lock, because
+    // the global lists' lock may be held (which comes after the processor lock). A caller that
+    // needs a stable view holds the processor locks first.
+    int PeekEventCount() const { return static_cast<int>(m_events.size()); }
+    const QVX_TrackEventBasic* PeekEvent(int i) const { return Event(i); }
+    int PeekCombinationCount() const { return static_cast<int>(m_combinations.size()); }
+    const QVX_TrackEventBasic* PeekCombination(int i) const { return Comb(i); }
+
+    // ---- analysis events -------------------------------------------------------------------------
+    QVX_TrackEventAnal* AddAnalysisEvent();
+    int GetAnalysisEventCount() const;
+    QVX_TrackEventAnal* GetAnalysisEvent(int i) const;
+    void ResetAnalysisEvents();
+
+    // ---- combinations ------------------------------------------------------------------------------
+    QVX_EventComb* AddEventCombination();
+    int GetCombinationCount() const;
+    QVX_EventComb* GetCombination(int i) const;
+    // References to combination i in this source's other combinations become none, later
+    // indices move down by one; its output line is freed. False for a bad index.
+    bool DeleteCombination(int i);
+    void DeleteAllCombinations();
+    std::string FormatCombinationName(int number) const;
+    std::string FormatCombinationShortName(int number) const;
+    int GetCombinationBitNumber(int i) const;
+    bool SetCombinationBitNumber(int i, int line);
+    int GetCombinationSignalType(int i) const;
+    bool SetCombinationSignalType(int i, int type);
+    bool SetCombinationPulseDuration(int i, double seconds);
+    // Sets operand k (0 or 1) of combination i. A reference that would make the combination
+    // depend on itself, directly or through other combinations of this source, is refused.
+    bool SetCombinationOperand(int i, int k, int kind, int source, int index);
+    bool SetCombinationOperation(int i, int operation);  // 0 and, 1 or, 2 not, 3 xor
+
+    // ---- zone sequences ------------------------------------------------------------------------------
+    QVX_ZoneSeq* AddZoneSequence();
+    int GetSequenceCount() const;
+    QVX_ZoneSeq* GetSequence(int i) const;
+    bool AddSequenceZone(int i);
+    bool SetSequenceZone(int i, int position, int zone);
+    bool RemoveSequenceZone(int i, int position);
+    int GetSequenceZoneCount(int i) const;
+    int GetSequenceZone(int i, int position) const;
+    // Removes sequence i; event references to it become none, later ones move down by one.
+    bool DeleteZoneSequence(int i);
+    void DeleteAllSequences();
+    bool IsZoneInSequences(int zone) const;
+
+    // ---- event states --------------------------------------------------------------------------------
+    // Resets every single event's and combination's computed state; with outputsOff the
+    // digital outputs of their lines are switched off first.
+    void ResetAllEventStates(bool outputsOff);
+    bool ResetEventState(int i);
+    bool ResetCombinationState(int i);
+    void ResetAllCombinationStates();
+
+    // ---- frames ------------------------------------------------------------------------------------
+    // Frame thread of a camera view, processor lock not held: takes the slot's frame under the
+    // lock, resets the frame-ready event, runs the frame, and afterwards feeds the
+    // synchronisation ring. False when the slot was empty or the frame was skipped.
+    bool TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, HANDLE frameReadyEvent);
+    // File-playback thread, processor lock not held: reads and runs the shown frame of the
+    // open video file. False with no file, an unreadable frame or a skipped frame.
+    bool ProcessCurrentFileFrame();
+    // Runs one frame through the pipeline; takes the lock. False when the frame was skipped
+    // (the source's loading flag is set). Callers must not hold the processor lock when they
+    // want the synchronisation ring fed (it is pushed after the lock is released).
+    bool ProcessFrame(const QVX_FrameData& frame);
+    // The file frame that playback shows next (set by the playback tick).
+    void SetShownFrameIndex(int index);
+    int GetShownFrameIndex() const;
+
+    // Counters since the last SetFrameRate or ResetFrameCounters.
+    int GetFramesProcessed() const { return m_framesProcessed.load(); }
+    int GetFramesSkipped() const { return m_framesSkipped.load(); }
+    void ResetFrameCounters();
+
+    // ---- ITrackModeSource ---------------------------------------------------------------------------
+    bool HasSourceType() const override { return GetSourceType() != kSourceTypeNone; }
+    bool IsCameraSource() const override { return GetSourceType() == kSourceTypeCamera; }
+    bool IsFileSource() const override { return GetSourceType() == kSourceTypeFile; }
+    bool IsFileOpen() const override { return IsVideoFileOpen(); }
+    bool IsBehavioralView() const override { return IsBehaviourView(); }
+    bool IsRecording() const override;
+    bool IsRecordStarted() const override;
+    bool IsPaused() const override;
+    bool AreRecordingFilesOpen() const override;
+    bool IsRemoteInputBHigh() const override;
+    double GetDataBytesWritten() const override;
+    double GetRecordedTime() const override;
+    double GetRemainingSpace() const override;
+    double EstimateSecondsRemaining() override;
+    std::string GetRecordingFolder() const override;
+    bool IsRetrackAviMode() const override { return IsRetrackMode(); }
+    void StartRecordingAt(LONGLONG stamp) override;
+    void StopRecordingAt(LONGLONG stamp) override;
+    void PauseRecordingAt(LONGLONG stamp) override;
+    void ResumeRecordingAt(LONGLONG stamp) override;
+    void DiscardRecording() override;
+    void OpenRecordingFilesInAdvance() override;
+    void RefreshRemainingSpace() override;
+    void MarkRecordingStarted() override;
+    void LockProcessor() override { Lock(); }
+    void UnlockProcessor() override { Unlock(); }
+
+private:
+    bool ProcessFrameLocked(const QVX_FrameData& frame, QVX_SyncSlot* sync);
+    void ProcessPhotometryFrame(const QVX_FrameData& frame);
+    void ProcessBehaviourFrame(const QVX_FrameData& frame);
+    void PushSync(const QVX_SyncSlot& slot);
+    void SignalResult();
+    void AfterShapeAdded(QVX_BasicZOI& owner);
+    QVX_Shape* AddShapeTo(QVX_BasicZOI& owner, std::unique_ptr<QVX_Shape> shape);
+    QVX_TrackEvent* Event(int i) const;
+    QVX_EventComb* Comb(int i) const;
+    QVX_ZoneSeq* Seq(int i) const;
+    void FreeOutputLine(int line);
+    void UseOutputLine(int line, double pulse, int signalType);
+    COLORREF PickEventColor();
+    bool CombinationReaches(int from, int target, int depth) const;
+    // The wavelength text of a photometry view ("465", "560", "410") or "Beh" for the
+    // behaviour view in systems 7 and 8; empty elsewhere.
+    std::string WavelengthPrefix() const;
+
+    mutable CRITICAL_SECTION m_lock;
+    const int m_view;
+    CVantorEdition m_edition;
+    int m_systemType = 0;
+    std::atomic<int> m_viewType{kViewTypeBehaviour};
+    std::atomic<int> m_sourceType{kSourceTypeNone};
+
+    HWND m_notifyWnd = nullptr;
+    QVX_TrackerHooks* m_hooks = nullptr;
+    IRecorderControl* m_recorder = nullptr;
+    IFrameDisplay* m_display = nullptr;
+    IVideoFileSource* m_file = nullptr;
+    QVX_CombOutputPort* m_outputPort = nullptr;
+
+    QVX_Frame m_frame;
+    int m_refWidth = 640;
+    int m_refHeight = 480;
+    int m_frameRate = 30;
+    int m_cameraFrameRate = 30;
+    int m_recordingFrameRate = 30;
+    int m_recordingSkip = 0;
+
+    std::atomic<int> m_trackingMode{0};
+    std::atomic<bool> m_armed{false};
+    std::atomic<bool> m_reasonableObjects{false};
+    std::atomic<bool> m_retrack{false};
+    std::atomic<bool> m_showStoredData{false};
+    std::atomic<bool> m_acquiring{false};
+    std::atomic<bool> m_syncEnabled{false};
+
+    QVX_OneRat m_animal;
+    std::unique_ptr<QVX_Arena> m_arena;
+    std::vector<std::unique_ptr<QVX_PhotoFiberChain>> m_fibers;
+    std::vector<std::unique_ptr<QVX_TrackEvent>> m_events;
+    std::vector<std::unique_ptr<QVX_TrackEventAnal>> m_analysisEvents;
+    std::vector<std::unique_ptr<QVX_EventComb>> m_combinations;
+    std::vector<std::unique_ptr<QVX_ZoneSeq>> m_sequences;
+    std::mt19937 m_colorRandom;
+
+    std::vector<std::uint8_t> m_frameBuffer;  // the frame taken from the camera slot
+    std::vector<std::uint8_t> m_plane8;       // high bytes of a 16-bit fiber frame
+    int m_shownFrame = 0;
+    int m_frameNumber = 0;
+    std::atomic<int> m_framesProcessed{0};
+    std::atomic<int> m_framesSkipped{0};
+
+    QVX_SyncDataQueue m_syncQueue;
+    HANDLE m_syncEvent = nullptr;
+    HANDLE m_resultEvent = nullptr;
+};
+
+// Holds a processor's lock for a scope.
+class QVX_ProcessorLock {
+public:
+    explicit QVX_ProcessorLock(QVX_SourceProcessor& p) : m_p(p) { m_p.Lock(); }
+    ~QVX_ProcessorLock() { m_p.Unlock(); }
+    QVX_ProcessorLock(const QVX_ProcessorLock&) = delete;
+    QVX_ProcessorLock& operator=(const QVX_ProcessorLock&) = delete;
+
+private:
+    QVX_SourceProcessor& m_p;
+};

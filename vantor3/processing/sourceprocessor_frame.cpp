@@ -1,0 +1,189 @@
+// QVX_SourceProcessor: the per-frame pipeline. One frame of a view, under the processor lock:
+//   1. skipped while the source's settings-loading flag is set;
+//   2. dispatched by view type: a photometry fiber view measures its fibers (through the
+//      photometry function), a behaviour view runs the tracker of the current tracking mode;
+//   3. queued to the recorder and handed to the display;
+//   4. the photometry graph notice is posted, and the result thread woken for the current
+//      source.
+// After the lock is released the frame's synchronised data go to the synchronisation ring.
+#include "vantor3/processing/sourceprocessor.h"
+
+#include "vantor3/processing/sourceglobals.h"
+
+namespace {
+
+class Held {
+public:
+    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
+    ~Held() { LeaveCriticalSection(&m_cs); }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+private:
+    CRITICAL_SECTION& m_cs;
+};
+
+} // namespace
+
+void QVX_SourceProcessor::SetShownFrameIndex(int index)
+{
+    Held h(m_lock);
+    m_shownFrame = index < 0 ? 0 : index;
+}
+
+int QVX_SourceProcessor::GetShownFrameIndex() const
+{
+    Held h(m_lock);
+    return m_shownFrame;
+}
+
+void QVX_SourceProcessor::ResetFrameCounters()
+{
+    Held h(m_lock);
+    m_frameNumber = 0;
+    m_framesProcessed = 0;
+    m_framesSkipped = 0;
+}
+
+bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, HANDLE frameReadyEvent)
+{
+    QVX_SyncSlot sync;
+    bool processed = false;
+    {
+        Held h(m_lock);
+        if (frameReadyEvent != nullptr)
+            ResetEvent(frameReadyEvent);
+        if (!slot.TakeInto(m_frameBuffer))
+            return false;
+        QVX_FrameData frame;
+        frame.data = m_frameBuffer.data();
+        frame.width = slot.width;
+        frame.height = slot.height;
+        frame.bytesPerPixel = slot.bytesPerPixel;
+        frame.stride = slot.stride;
+        frame.timeStamp = slot.timeStamp;
+        frame.frameCounter = slot.frameCounter;
+        frame.fromCamera = true;
+        processed = ProcessFrameLocked(frame, &sync);
+    }
+    if (processed && m_syncEnabled)
+        PushSync(sync);
+    return processed;
+}
+
+bool QVX_SourceProcessor::ProcessCurrentFileFrame()
+{
+    QVX_SyncSlot sync;
+    bool processed = false;
+    {
+        Held h(m_lock);
+        if (m_file == nullptr)
+            return false;
+        if (IsSourceLoading(m_view)) {
+            ++m_framesSkipped;
+            return false;
+        }
+        QVX_FrameData frame;
+        if (m_shownFrame >= m_file->GetFrameCount() || !m_file->ReadFrame(m_shownFrame, frame))
+            return false;
+        frame.frameCounter = static_cast<std::uint32_t>(m_shownFrame);
+        frame.fromCamera = false;
+        processed = ProcessFrameLocked(frame, &sync);
+    }
+    if (processed && m_syncEnabled)
+        PushSync(sync);
+    return processed;
+}
+
+bool QVX_SourceProcessor::ProcessFrame(const QVX_FrameData& frame)
+{
+    QVX_SyncSlot sync;
+    bool processed = false;
+    {
+        Held h(m_lock);
+        processed = ProcessFrameLocked(frame, &sync);
+    }
+    if (processed && m_syncEnabled)
+        PushSync(sync);
+    return processed;
+}
+
+bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_SyncSlot* sync)
+{
+    // A source whose settings are being loaded passes its frames by: the scene, events and
+    // trackers are half-built.
+    if (IsSourceLoading(m_view)) {
+        ++m_framesSkipped;
+        return false;
+    }
+
+    QVX_FrameData frame = input;
+    frame.frameNumber = m_frameNumber++;
+
+    if (IsPhotometryView())
+        ProcessPhotometryFrame(frame);
+    else
+        ProcessBehaviourFrame(frame);
+
+    if (m_recorder != nullptr)
+        m_recorder->QueueFrame(m_view, frame);
+    if (m_display != nullptr)
+        m_display->HandVideoFrame(m_view, frame);
+
+    if (sync != nullptr) {
+        sync->frameNumber = frame.frameNumber;
+        sync->frameTime = m_frameRate > 0 ? static_cast<double>(frame.frameNumber) / m_frameRate : 0.0;
+        sync->positions.clear();
+        const QVX_AvCG& cg = m_animal.avcg;
+        if (cg.found)
+            sync->positions.emplace_back(cg.x, cg.y);
+    }
+
+    ++m_framesProcessed;
+    SignalResult();
+    return true;
+}
+
+void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
+{
+    if (frame.bytesPerPixel == 2)
+        ConvertPhotometryFrame(frame);
+    if (m_hooks != nullptr)
+        m_hooks->ProcessPhotometryFrame(*this, frame);
+    // The graph views of the source take the new values (kind 0) when there are fibers.
+    if (IsMultiWavelengthFiberView() && m_arena && m_arena->HasAnyShape() && m_notifyWnd != nullptr)
+        PostMessageA(m_notifyWnd, kNoticePhotometryGraph, 0, reinterpret_cast<LPARAM>(&m_view));
+}
+
+void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
+{
+    if (m_hooks == nullptr)
+        return;
+    switch (m_trackingMode.load()) {
+    case 1:
+        m_hooks->ProcessBodyFrame(*this, frame);
+        break;
+    case 2:
+        m_hooks->ProcessLedFrame(*this, frame);
+        break;
+    case 3:
+    case 4:
+        m_hooks->ProcessMarkerFrame(*this, frame);
+        break;
+    default:
+        break;
+    }
+}
+
+void QVX_SourceProcessor::PushSync(const QVX_SyncSlot& slot)
+{
+    m_syncQueue.Push(slot);
+    if (m_syncEvent != nullptr)
+        SetEvent(m_syncEvent);
+}
+
+void QVX_SourceProcessor::SignalResult()
+{
+    if (GetResultSource() == m_view && m_resultEvent != nullptr)
+        SetEvent(m_resultEvent);
+}

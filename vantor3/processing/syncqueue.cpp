@@ -1,0 +1,229 @@
+#include "vantor3/processing/syncqueue.h"
+
+#include "platform/win/kernel.h"
+
+#include <algorithm>
+#include <cstdio>
+
+// ---- QVX_SyncDataQueue ----------------------------------------------------------------------
+
+QVX_SyncDataQueue::QVX_SyncDataQueue()
+{
+    for (auto& s : m_slots)
+        s.positions.reserve(16);
+}
+
+void QVX_SyncDataQueue::Init(int payloadType)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (auto& s : m_slots) {
+        s.frameNumber = -1;
+        s.frameTime = 0.0;
+        s.positions.clear();
+    }
+    m_next = 0;
+    m_count = 0;
+    m_overwritten = 0;
+    m_payloadType = payloadType;
+}
+
+int QVX_SyncDataQueue::GetPayloadType() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_payloadType;
+}
+
+void QVX_SyncDataQueue::Push(const QVX_SyncSlot& slot)
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    QVX_SyncSlot& dst = m_slots[static_cast<std::size_t>(m_next)];
+    dst.frameNumber = slot.frameNumber;
+    dst.frameTime = slot.frameTime;
+    dst.positions.assign(slot.positions.begin(), slot.positions.end());
+    m_next = (m_next + 1) % kSlots;
+    if (m_count < kSlots)
+        ++m_count;
+    else
+        ++m_overwritten;
+}
+
+bool QVX_SyncDataQueue::GetCurrent(QVX_SyncSlot& out) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    if (m_count == 0)
+        return false;
+    out = m_slots[static_cast<std::size_t>((m_next - 1 + kSlots) % kSlots)];
+    return true;
+}
+
+bool QVX_SyncDataQueue::Find(int frameNumber, QVX_SyncSlot& out) const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    for (int k = 1; k <= m_count; ++k) {
+        const QVX_SyncSlot& s = m_slots[static_cast<std::size_t>((m_next - k + kSlots) % kSlots)];
+        if (s.frameNumber == frameNumber) {
+            out = s;
+            return true;
+        }
+    }
+    return false;
+}
+
+int QVX_SyncDataQueue::GetCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_count;
+}
+
+int QVX_SyncDataQueue::GetOverwrittenCount() const
+{
+    std::lock_guard<std::mutex> guard(m_lock);
+    return m_overwritten;
+}
+
+// ---- events -----------------------------------------------------------------------------------
+
+std::string SyncDataEventName(int view)
+{
+    char name[48];
+    std::snprintf(name, sizeof name, "SynDataReadyEvent%d", view);
+    return name;
+}
+
+void ResetSyncDataEvents()
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int v = 0; v < kMaxVideoSources; ++v) {
+        HANDLE ev = OpenEventA(EVENT_ALL_ACCESS, FALSE, SyncDataEventName(v).c_str());
+        if (ev == nullptr)
+            continue;
+        ResetEvent(ev);
+        if (config.IsCameras() && !config.cameraOn[static_cast<std::size_t>(v)])
+            SetEvent(ev);
+        CloseHandle(ev);
+    }
+}
+
+// ---- QVX_SyncThread ---------------------------------------------------------------------------
+
+QVX_SyncThread::QVX_SyncThread() = default;
+
+QVX_SyncThread::~QVX_SyncThread()
+{
+    Stop();
+}
+
+bool QVX_SyncThread::Start(const std::vector<int>& views, QueueOf queueOf, Consumer consumer)
+{
+    if (m_thread != nullptr)
+        return false;
+    for (int v = 0; v < kMaxVideoSources; ++v) {
+        if (m_events[static_cast<std::size_t>(v)] == nullptr)
+            m_events[static_cast<std::size_t>(v)] = CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(v).c_str());
+    }
+    m_views.clear();
+    for (int v : views) {
+        if (v >= 0 && v < kMaxVideoSources && std::find(m_views.begin(), m_views.end(), v) == m_views.end())
+            m_views.push_back(v);
+    }
+    m_queueOf = std::move(queueOf);
+    m_consumer = std::move(consumer);
+    m_stop = false;
+    if (m_stopEvent == nullptr)
+        m_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    ResetEvent(m_stopEvent);
+    m_thread = CreateThread(nullptr, 0, &QVX_SyncThread::ThreadMain, this, 0, nullptr);
+    return m_thread != nullptr;
+}
+
+void QVX_SyncThread::Stop()
+{
+    if (m_thread != nullptr) {
+        m_stop = true;
+        SetEvent(m_stopEvent);
+        WaitForSingleObject(m_thread, INFINITE);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+    for (auto& ev : m_events) {
+        if (ev != nullptr) {
+            CloseHandle(ev);
+            ev = nullptr;
+        }
+    }
+    if (m_stopEvent != nullptr) {
+        CloseHandle(m_stopEvent);
+        m_stopEvent = nullptr;
+    }
+}
+
+DWORD QVX_SyncThread::ThreadMain(LPVOID self)
+{
+    win::SetCurrentThreadName("sync-data");
+    static_cast<QVX_SyncThread*>(self)->Run();
+    return 0;
+}
+
+void QVX_SyncThread::Run()
+{
+    std::vector<HANDLE> waitFor;
+    for (int v : m_views)
+        waitFor.push_back(m_events[static_cast<std::size_t>(v)]);
+    while (!m_stop) {
+        if (waitFor.empty()) {
+            WaitForSingleObject(m_stopEvent, INFINITE);
+            break;
+        }
+        // A wait for all cannot include the stop event: the time-out is cut into short steps
+        // so a stop is seen soon.
+        DWORD waited = 0;
+        DWORD result = WAIT_TIMEOUT;
+        while (!m_stop && waited < m_timeoutMs) {
+            const DWORD step = std::min<DWORD>(50, m_timeoutMs - waited);
+            result = WaitForMultipleObjects(static_cast<DWORD>(waitFor.size()), waitFor.data(), TRUE, step);
+            if (result != WAIT_TIMEOUT)
+                break;
+            waited += step;
+        }
+        if (m_stop)
+            break;
+        if (result == WAIT_TIMEOUT) {
+            ++m_timeouts;
+            continue;
+        }
+        if (result >= WAIT_OBJECT_0 + waitFor.size())
+            break;  // a handle went bad: nothing more to wait for
+        MatchAndHandOver();
+    }
+}
+
+void QVX_SyncThread::MatchAndHandOver()
+{
+    QVX_SyncPacket packet;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        // The newest frame that every view can have: the lowest of the current frame numbers.
+        int target = -1;
+        for (int v : m_views) {
+            QVX_SyncDataQueue* q = m_queueOf ? m_queueOf(v) : nullptr;
+            QVX_SyncSlot current;
+            if (q == nullptr || !q->GetCurrent(current))
+                return;
+            target = target < 0 ? current.frameNumber : std::min(target, current.frameNumber);
+        }
+        packet.frameNumber = target;
+        packet.matched = true;
+        for (int v : m_views) {
+            QVX_SyncSlot slot;
+            if (!m_queueOf(v)->Find(target, slot)) {
+                packet.matched = false;
+                slot.frameNumber = -1;
+            }
+            packet.views.push_back(v);
+            packet.slots.push_back(std::move(slot));
+        }
+    }
+    ++m_packets;
+    if (m_consumer)
+        m_consumer(packet);
+}
