@@ -1,5 +1,6 @@
 // NorvPhoto's entry point: builds the program's start-up objects in their fixed order, runs the
-// application object's start and end, and reports both on standard error and in the log.
+// application object's start, its main window's event loop and its end, and reports them on
+// standard error and in the log.
 #include "platform/sys/crashdump.h"
 #include "platform/win/diag.h"
 #include "platform/win/shell.h"
@@ -7,6 +8,8 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/staticinit.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/app_ui.h"
 
 #include <cstdio>
 #include <exception>
@@ -48,9 +51,10 @@ void RegisterCoreInitializers()
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
     RegisterCoreInitializers();
+    RegisterDeviceInitializers();
     try {
         RunStaticInitializers();
     } catch (const std::exception& e) {
@@ -61,12 +65,18 @@ int main()
     CVantorApp& app = *GetVantorApp();
     std::fprintf(stderr, "%s: starting (edition \"%s\", display name \"%s\")\n", app.GetShortName(),
                  app.GetEdition().Letters().c_str(), app.GetDisplayName().c_str());
-    const BOOL started = app.InitInstance();
-    if (started)
-        std::fprintf(stderr, "%s: started\n", app.GetShortName());
-    else
-        std::fprintf(stderr, "%s: not started\n", app.GetShortName());
-    const int exitCode = app.ExitInstance();
+    int exitCode = 1;
+    BOOL started = FALSE;
+    {
+        // The user interface: the main window runs until it is closed.
+        CNorvPhotoApp ui(argc, argv, app);
+        started = ui.InitInstance();
+        if (started)
+            std::fprintf(stderr, "%s: started\n", app.GetShortName());
+        else
+            std::fprintf(stderr, "%s: not started\n", app.GetShortName());
+        exitCode = started ? ui.Run() : ui.ExitInstance();
+    }
     std::fprintf(stderr, "%s: ended (exit code %d)\n", app.GetShortName(), started ? exitCode : 1);
     LogLine(__LINE__, "Program ends");
     RunStaticFinalizers();

@@ -1,0 +1,55 @@
+#include "vantor3/mainframe/app_ui.h"
+
+#include <QMainWindow>
+
+#include "vantor3/mainframe/mainfrm_base.h"
+
+CNorvPhotoApp::CNorvPhotoApp(int& argc, char** argv, CVantorApp& core)
+    : ui::CWinApp(argc, argv, core.GetMessageTitle()), core_(core)
+{
+}
+
+CNorvPhotoApp::CNorvPhotoApp(CVantorApp& core) : ui::CWinApp(core.GetMessageTitle()), core_(core) {}
+
+CNorvPhotoApp::~CNorvPhotoApp()
+{
+    core_.SetPrompts(nullptr);
+    core_.SetMainFrameLoader(nullptr);
+    frame_.reset();
+}
+
+BOOL CNorvPhotoApp::InitInstance()
+{
+    bridge_ = std::make_unique<ui::AppPromptsBridge>(GetPrompts());
+    core_.SetPrompts(bridge_.get());
+    core_.SetMainFrameLoader([this](CVantorApp&, int frameResourceId) { return LoadMainFrame(frameResourceId); });
+    return core_.InitInstance();
+}
+
+bool CNorvPhotoApp::LoadMainFrame(int frameResourceId)
+{
+    auto frame = std::make_unique<CMainFrame>(frameResourceId);
+    if (!frame->Create(core_.GetMessageTitle()))
+        return false;
+    frame_ = std::move(frame);
+    m_pMainWnd = frame_.get();
+    GetPrompts().SetParentWidget(frame_->GetMainWindow());
+    if (QMainWindow* w = frame_->GetMainWindow(); w && frame_->GetWindowPlacement().maxX == 0 &&
+                                                  frame_->GetWindowPlacement().maxY == 0)
+        w->resize(1200, 800);
+    frame_->RestoreWindowPlacement(m_nCmdShow);
+    return true;
+}
+
+int CNorvPhotoApp::ExitInstance()
+{
+    const int loopCode = exitCode_;
+    // The window is gone when the loop ended by its close; a frame still open is closed here.
+    if (frame_ && frame_->GetSafeHwnd())
+        frame_->DestroyWindow();
+    m_pMainWnd = nullptr;
+    GetPrompts().SetParentWidget(nullptr);
+    const int coreCode = core_.ExitInstance();
+    frame_.reset();
+    return loopCode != 0 ? loopCode : coreCode;
+}
