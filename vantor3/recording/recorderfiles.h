@@ -1,0 +1,69 @@
+// The data files that the video recorder writes beside each recording, as bytes and text lines.
+//
+// Binary files (all integers little-endian, written field by field):
+//   Binary data file, 8-byte header: uint8 version (4 or 5), uint8 0, uint16 0, uint32 record
+//   count (0 at first, written at the stop at offset 4).
+//     Version 4 continues with the 24-byte tracking descriptor.
+//     Version 5 continues with the zone block: uint32 number of zones; per zone the 84-byte
+//     static-zone record of the settings store (source index, zone position, zone index,
+//     char[52] name, threshold, number of shapes, outline and fill colours, outline shown, fill
+//     shown, grouped, hidden, 2 bytes 0), the zone model's int32 word, then each shape as a
+//     settings-store record: "QVX_", uint16 type (10025 circle, 10026 ellipse, 10027 rectangle,
+//     10028 freehand) and its payload, the zone's position as second word.
+//     Records: uint32 record index (from 0), float64 frame time, the frame's int32 values.
+//   Input-event file, 12-byte header: uint8 4, uint8 0, uint16 0, uint32 record count (written
+//   at the stop), uint32 number of input events; per event 68 bytes: uint32 index, uint32 event
+//   number, char[52] name, int32 input line, uint8 red, green, blue, uint8 enabled.
+//     Records: uint32 record index, float64 frame time, one byte per input-event state.
+// Text files, one line per recorded frame, CR LF line ends, "C" number formatting:
+//   tracking text / DVT: "%ld, %lf" then ",%u" per 16-bit value (masked to 10 bits in the
+//   tracking text of system type 0);
+//   PVT: a header line "Frame,Time..." then "%ld, %.5lf" and ",%.3f" per value (",-10000"
+//   for a value below 0).
+//
+// Pure functions; any thread.
+#pragma once
+
+#include "vantor3/recording/recorderdata.h"
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace recfile {
+
+// Offset of the record count in the binary data file and in the input-event file.
+constexpr long kRecordCountOffset = 4;
+constexpr size_t kDescriptorBytes = 24;
+constexpr size_t kZoneRecordBytes = 84;
+constexpr size_t kEventEntryBytes = 68;
+constexpr size_t kNameBytes = 52;  // 51 characters and a terminating zero
+constexpr uint16_t kCircleType = 10025;
+constexpr uint16_t kFreehandType = 10028;
+// The PVT value written for an object that was not found (a value below 0).
+constexpr const char* kPvtMissing = ",-10000";
+
+std::vector<uint8_t> EncodeTrackingDescriptor(const RecTrackingDescriptor& d);
+// 8-byte header (version 4) and the descriptor.
+std::vector<uint8_t> EncodeDataHeaderV4(const RecTrackingDescriptor& d);
+// 8-byte header (version 5) and the zone block of the source's arena. Shapes of an unknown kind
+// are left out (and not counted in the zone's number of shapes).
+std::vector<uint8_t> EncodeDataHeaderV5(int32_t sourceIndex, const std::vector<RecordingZone>& zones);
+std::vector<uint8_t> EncodeDataRecord(uint32_t index, double frameTime, std::span<const int32_t> values);
+
+std::vector<uint8_t> EncodeEventHeader(const std::vector<RecordingInputEvent>& events);
+std::vector<uint8_t> EncodeEventRecord(uint32_t index, double frameTime, std::span<const uint8_t> states);
+
+// "%ld, %lf" + ",%u" per value (value & 0x3FF when masked) + CR LF.
+std::string FormatDataLine(long number, double frameTime, std::span<const uint16_t> values, bool masked);
+// "%ld, %.5lf" + ",%.3f" per value at least 0, else ",-10000" + CR LF.
+std::string FormatPvtLine(long number, double frameTime, std::span<const float> values);
+// "Frame,Time" and the columns of the tracking mode + CR LF: whole body ",X,Y" (and
+// ",MotionMeasure" with the motion measure on), LEDs ",LED%d_X,LED%d_Y" per active LED 1-3,
+// markers ",Mrk%d_X,Mrk%d_Y" per active marker 1-12.
+std::string FormatPvtHeader(int trackingMode, const RecTrackingDescriptor& d);
+// The PVT file beside a text path: its last three characters replaced by "PVT".
+std::string PvtPathOf(const std::string& textPath);
+
+} // namespace recfile
