@@ -3,6 +3,7 @@
 // standard error and in the log.
 #include "platform/sys/crashdump.h"
 #include "platform/win/diag.h"
+#include "platform/rig/rig.h"
 #include "platform/win/shell.h"
 #include "vantor3/core/cpuinfo.h"
 #include "vantor3/core/norvlog.h"
@@ -45,6 +46,10 @@ void RegisterCoreInitializers()
             SetVantorApp(nullptr);
             g_app.reset();
         });
+    // The simulated rig stands in for hardware when a rig file (or "default") is set; with none,
+    // only the real machine's devices are seen.
+    RegisterStaticInitializer(StaticInitStage::CameraModelList, "Rig",
+                              [] { (void)rig::InstallRigFromSettings(); }, [] { rig::UninstallRig(); });
     RegisterStaticInitializer(StaticInitStage::ProcessorIdentification, "CCpuInfo",
                               [] { (void)CCpuInfo::Current(); });
 }

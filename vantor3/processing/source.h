@@ -48,7 +48,7 @@ public:
 
     // The view's camera frame slot and its frame-ready event "PGRFrameReadyEvent<view>"
     // (manual reset, made with the source).
-    QVX_CameraFrameSlot& GetFrameSlot() { return m_slot; }
+    QVX_CameraFrameSlot& GetFrameSlot() { return g_CameraFrameSlots[m_index]; }
     HANDLE GetFrameReadyEvent() const { return m_frameReady; }
 
     // The numbers of the source's two photometry graph views (raw signal, (F - F0)/F0); -1 none.
@@ -63,7 +63,6 @@ private:
     int m_tileHeight = 0;
     std::unique_ptr<QVX_SourceProcessor> m_processor;
     CameraRateHook m_cameraRate;
-    QVX_CameraFrameSlot m_slot;
     HANDLE m_frameReady = nullptr;
 };
 

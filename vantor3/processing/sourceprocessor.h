@@ -27,7 +27,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/trackevent.h"
 #include "vantor3/model/zone.h"
-#include "vantor3/processing/cameraframeslot.h"
+#include "vantor3/devices/cameraframeslot.h"
 #include "vantor3/processing/frame.h"
 #include "vantor3/processing/photostages.h"
 #include "vantor3/processing/sourcehooks.h"
@@ -355,6 +355,14 @@ public:
     void MarkRecordingStarted() override;
     void LockProcessor() override { Lock(); }
     void UnlockProcessor() override { Unlock(); }
+
+    // ---- settings loading (sourceprocessor_settings.cpp) ----------------------------------------
+    // Replaces the arena by a new empty one of this view named "Arena"; the fiber chains go.
+    QVX_Arena* ResetArena();
+    // The arena's transparency (0 when there is no arena); setting it makes no arena.
+    void SetArenaTransparency(float transparency);
+    float GetArenaTransparency() const;
+    // ---- end of settings loading ------------------------------------------------------------------
 
 private:
     bool ProcessFrameLocked(const QVX_FrameData& frame, QVX_SyncSlot* sync);

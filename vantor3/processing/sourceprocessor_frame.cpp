@@ -61,7 +61,7 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
         frame.height = slot.height;
         frame.bytesPerPixel = slot.bytesPerPixel;
         frame.stride = slot.stride;
-        frame.timeStamp = slot.timeStamp;
+        frame.timeStamp = slot.TimeStampMicroseconds();
         frame.frameCounter = slot.frameCounter;
         frame.fromCamera = true;
         processed = ProcessFrameLocked(frame, &sync);

@@ -1,0 +1,107 @@
+// The simulated rig: the devices of a rig description on one clock. Each tick of the clock
+// triggers the cameras and lights the next excitation LED of the cycle, which sets GPIO bit 28
+// of the fiber camera's frame (on the cycle's first LED) and picks the wavelength its scene
+// shows. The clock runs either stepped (Step(n), for deterministic tests without sleeping) or
+// on its own thread with absolute deadlines (StartClock, the live road).
+//
+// Installing a rig makes its cameras the camera layer's bus and its USB devices part of the
+// USB census; with no rig installed the program sees only the real machine.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/flycap/backend.h"
+#include "platform/rig/rigfile.h"
+#include "platform/rig/simcamera.h"
+
+namespace rig {
+
+struct SimUsbDevice {
+    std::uint8_t bus = 0;
+    std::uint8_t address = 0;
+    std::uint16_t vendorId = 0;
+    std::uint16_t productId = 0;
+};
+
+class Rig : public std::enable_shared_from_this<Rig> {
+public:
+    static std::shared_ptr<Rig> Create(const RigDescription& description);
+    ~Rig();
+    Rig(const Rig&) = delete;
+    Rig& operator=(const Rig&) = delete;
+
+    const RigDescription& Description() const { return description_; }
+
+    // Cameras in description order (the bus order).
+    const std::vector<std::shared_ptr<SimCamera>>& Cameras() const { return cameras_; }
+    std::shared_ptr<SimCamera> CameraBySerial(std::uint32_t serial) const;
+
+    // The clock. The period may be changed at any time; it applies from the next tick.
+    void SetPeriodUs(std::int64_t periodUs);
+    std::int64_t PeriodUs() const { return periodUs_.load(); }
+    // Runs n ticks now, on the calling thread; every camera that is due hands its frame to the
+    // camera layer before Step returns (the image callbacks then run on their own threads).
+    void Step(unsigned int n = 1);
+    // Ticks run so far.
+    std::uint64_t Ticks() const { return ticks_.load(); }
+    // The LED cycle and which wavelength is lit on a tick.
+    void SetLedCycle(const std::vector<int>& wavelengths);
+    int LedWavelength(std::uint64_t tick) const;
+    bool Gpio28(std::uint64_t tick) const;
+
+    // The clock thread ("rig-clock"): ticks at absolute deadlines start + k * period, and the
+    // frames' time stamps are those deadlines; ticks missed by more than a period are skipped,
+    // not caught up. Stepping while the clock runs is allowed (the ticks interleave).
+    // StopClock returns when the thread has ended.
+    void StartClock();
+    void StopClock();
+    bool ClockRunning() const;
+
+    // The camera layer's view of this rig.
+    std::shared_ptr<flycap::Backend> CameraBackend();
+
+    // USB devices for the census: the controllers, the cameras with a bus and the other
+    // devices of the description, with their addresses.
+    std::vector<SimUsbDevice> UsbDevices() const;
+
+private:
+    explicit Rig(const RigDescription& description);
+    // One tick at rig time atUs (-1: one period after the last tick).
+    void Tick(std::int64_t atUs);
+    void ClockLoop();
+
+    RigDescription description_;
+    std::vector<std::shared_ptr<SimCamera>> cameras_;
+    std::shared_ptr<flycap::Backend> backend_;
+    std::atomic<std::int64_t> periodUs_;
+    std::atomic<std::uint64_t> ticks_{0};
+    std::int64_t timeUs_ = 0;   // rig time of the last tick, guarded by stepMutex_
+    std::int64_t epochUs_ = 0;  // wall-clock time the rig started, for time stamps
+    mutable std::mutex ledMutex_;
+    std::vector<int> ledCycle_;
+    std::mutex stepMutex_;
+    mutable std::mutex clockMutex_;
+    std::condition_variable clockCv_;
+    std::thread clock_;
+    bool clockStop_ = false;
+};
+
+// The process-wide rig: Install sets the camera layer's backend and the USB census's
+// simulated devices; Uninstall (or installing null) gives the real machine back.
+void InstallRig(std::shared_ptr<Rig> rig);
+void UninstallRig();
+std::shared_ptr<Rig> ActiveRig();
+
+// The program's start: installs the rig that the environment or the registry asks for
+// (rigfile.h) and starts its clock. Returns it, or null when none is asked for; a rig file
+// that cannot be read is reported through win::ReportDiagnostic and no rig is installed.
+std::shared_ptr<Rig> InstallRigFromSettings();
+
+}  // namespace rig

@@ -1,0 +1,267 @@
+#include "platform/rig/rigfile.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "platform/win/registry.h"
+
+namespace rig {
+
+const char* const kDefaultRigText =
+    "# The default rig: three-wavelength photometry with one behaviour camera and one fiber\n"
+    "# camera, each on its own additional USB 3 controller.\n"
+    "clock period_us=33333\n"
+    "leds 465 410\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230001 scene=arena seed=1 usb_bus=3\n"
+    "camera model=\"Grasshopper3 GS3-U3-23S6M\" serial=17420001 scene=fiber seed=2 fibers=4 usb_bus=4\n"
+    "usb_controller bus=2\n"
+    "usb_controller bus=3\n"
+    "usb_controller bus=4\n";
+
+namespace {
+
+bool ParseNumber(std::string_view s, std::int64_t* out)
+{
+    int base = 10;
+    if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+        base = 16;
+        s.remove_prefix(2);
+    }
+    if (s.empty())
+        return false;
+    auto r = std::from_chars(s.data(), s.data() + s.size(), *out, base);
+    return r.ec == std::errc() && r.ptr == s.data() + s.size();
+}
+
+// Splits a line into words; a double-quoted part is kept whole (without its quotes).
+bool SplitWords(std::string_view line, std::vector<std::string>* words)
+{
+    std::string cur;
+    bool quoted = false, any = false;
+    for (char c : line) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (c == ' ' || c == '\t')) {
+            if (any)
+                words->push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += c;
+            any = true;
+        }
+    }
+    if (quoted)
+        return false;
+    if (any)
+        words->push_back(cur);
+    return true;
+}
+
+}  // namespace
+
+std::optional<RigDescription> ParseRigDescription(std::string_view text, std::string* error)
+{
+    RigDescription d;
+    d.cameras.clear();
+    int lineNo = 0;
+    std::size_t pos = 0;
+    auto fail = [&](const std::string& what) -> std::optional<RigDescription> {
+        if (error)
+            *error = "line " + std::to_string(lineNo) + ": " + what;
+        return std::nullopt;
+    };
+    while (pos <= text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (std::size_t hash = line.find('#'); hash != std::string_view::npos) {
+            // A '#' inside quotes belongs to the value.
+            std::size_t quotes = 0;
+            for (std::size_t i = 0; i < hash; ++i)
+                quotes += line[i] == '"';
+            if (quotes % 2 == 0)
+                line = line.substr(0, hash);
+        }
+        std::vector<std::string> words;
+        if (!SplitWords(line, &words))
+            return fail("unterminated quote");
+        if (words.empty())
+            continue;
+        const std::string& kw = words[0];
+        if (kw == "leds") {
+            d.ledCycle.clear();
+            for (std::size_t i = 1; i < words.size(); ++i) {
+                std::int64_t v = 0;
+                if (!ParseNumber(words[i], &v) || v < 0 || v > 10000)
+                    return fail("bad wavelength \"" + words[i] + "\"");
+                d.ledCycle.push_back(static_cast<int>(v));
+            }
+            if (d.ledCycle.empty())
+                return fail("leds needs at least one wavelength");
+            continue;
+        }
+        std::map<std::string, std::string> kv;
+        for (std::size_t i = 1; i < words.size(); ++i) {
+            std::size_t eq = words[i].find('=');
+            if (eq == std::string::npos || eq == 0)
+                return fail("expected key=value, got \"" + words[i] + "\"");
+            kv[words[i].substr(0, eq)] = words[i].substr(eq + 1);
+        }
+        auto number = [&](const char* key, std::int64_t lo, std::int64_t hi, std::int64_t* out,
+                          bool required) -> bool {
+            auto it = kv.find(key);
+            if (it == kv.end())
+                return !required;
+            std::int64_t v = 0;
+            if (!ParseNumber(it->second, &v) || v < lo || v > hi)
+                return false;
+            *out = v;
+            kv.erase(it);
+            return true;
+        };
+        std::int64_t v = 0;
+        if (kw == "clock") {
+            if (kv.count("period_us")) {
+                if (!number("period_us", 100, 10000000, &v, true))
+                    return fail("period_us must be 100 to 10000000");
+                d.periodUs = v;
+            } else if (kv.count("fps")) {
+                if (!number("fps", 1, 10000, &v, true))
+                    return fail("fps must be 1 to 10000");
+                d.periodUs = (1000000 + v / 2) / v;
+            }
+        } else if (kw == "camera") {
+            RigCameraEntry c;
+            auto m = kv.find("model");
+            if (m == kv.end() || m->second.empty())
+                return fail("camera needs a model");
+            c.model = m->second;
+            kv.erase(m);
+            if (!number("serial", 1, 0xFFFFFFFFll, &v, true))
+                return fail("camera needs a serial from 1 to 4294967295");
+            c.serial = static_cast<std::uint32_t>(v);
+            if (auto s = kv.find("scene"); s != kv.end()) {
+                if (s->second == "arena")
+                    c.scene = SceneKind::Arena;
+                else if (s->second == "fiber")
+                    c.scene = SceneKind::Fiber;
+                else if (s->second == "none")
+                    c.scene = SceneKind::None;
+                else
+                    return fail("unknown scene \"" + s->second + "\"");
+                kv.erase(s);
+            }
+            v = 1;
+            if (!number("seed", 0, INT64_MAX, &v, false))
+                return fail("bad seed");
+            c.seed = static_cast<std::uint64_t>(v);
+            v = c.fibers;
+            if (!number("fibers", 1, 7, &v, false))
+                return fail("fibers must be 1 to 7");
+            c.fibers = static_cast<unsigned int>(v);
+            v = c.leds;
+            if (!number("leds", 0, 4, &v, false))
+                return fail("leds must be 0 to 4");
+            c.leds = static_cast<unsigned int>(v);
+            v = c.markers;
+            if (!number("markers", 0, 4, &v, false))
+                return fail("markers must be 0 to 4");
+            c.markers = static_cast<unsigned int>(v);
+            v = 0;
+            if (!number("usb_bus", 0, 255, &v, false))
+                return fail("usb_bus must be 0 to 255");
+            c.usbBus = static_cast<int>(v);
+            for (const RigCameraEntry& other : d.cameras)
+                if (other.serial == c.serial)
+                    return fail("serial " + std::to_string(c.serial) + " given twice");
+            if (d.cameras.size() >= 16)
+                return fail("at most 16 cameras");
+            d.cameras.push_back(c);
+        } else if (kw == "usb_controller") {
+            if (!number("bus", 1, 255, &v, true))
+                return fail("usb_controller needs bus=1..255");
+            d.usbControllerBuses.push_back(static_cast<int>(v));
+        } else if (kw == "usb_device") {
+            RigUsbDeviceEntry u;
+            if (!number("vid", 0, 0xFFFF, &v, true))
+                return fail("usb_device needs vid=0..0xFFFF");
+            u.vendorId = static_cast<std::uint16_t>(v);
+            if (!number("pid", 0, 0xFFFF, &v, true))
+                return fail("usb_device needs pid=0..0xFFFF");
+            u.productId = static_cast<std::uint16_t>(v);
+            if (!number("bus", 1, 255, &v, true))
+                return fail("usb_device needs bus=1..255");
+            u.bus = static_cast<int>(v);
+            v = 0;
+            if (!number("address", 0, 127, &v, false))
+                return fail("address must be 1 to 127");
+            u.address = static_cast<int>(v);
+            d.usbDevices.push_back(u);
+        } else {
+            return fail("unknown item \"" + kw + "\"");
+        }
+        if (!kv.empty())
+            return fail("unknown key \"" + kv.begin()->first + "\"");
+    }
+    return d;
+}
+
+namespace {
+
+std::optional<std::string> SettingValue()
+{
+    if (const char* env = std::getenv("NORV_RIG"); env && *env)
+        return std::string(env);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\Norvek Inc\\Rig", 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return std::nullopt;
+    char buf[4096];
+    DWORD size = sizeof buf - 1;
+    DWORD type = 0;
+    LSTATUS st = RegQueryValueExA(key, "File", nullptr, &type, reinterpret_cast<LPBYTE>(buf), &size);
+    RegCloseKey(key);
+    if (st != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::nullopt;
+    buf[std::min<DWORD>(size, sizeof buf - 1)] = '\0';
+    std::string value(buf);
+    if (value.empty())
+        return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::optional<RigDescription> RigFromSettings(std::string* error)
+{
+    std::optional<std::string> value = SettingValue();
+    if (!value)
+        return std::nullopt;
+    if (*value == "default")
+        return ParseRigDescription(kDefaultRigText, error);
+    std::ifstream in(*value, std::ios::binary);
+    if (!in) {
+        if (error)
+            *error = "cannot open the rig file \"" + *value + "\"";
+        return std::nullopt;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string why;
+    auto d = ParseRigDescription(text.str(), &why);
+    if (!d && error)
+        *error = "rig file \"" + *value + "\": " + why;
+    return d;
+}
+
+}  // namespace rig

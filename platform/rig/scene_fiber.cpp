@@ -1,0 +1,127 @@
+#include "platform/rig/scene_fiber.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/rig/scene_random.h"
+
+namespace rig {
+
+namespace {
+constexpr double kPi = 3.14159265358979323846;
+constexpr int kSub = 4;
+}  // namespace
+
+FiberScene::FiberScene(const FiberSceneOptions& options) : options_(options)
+{
+    options_.fiberCount = std::clamp(options_.fiberCount, 1u, 7u);
+    if (options_.framesPerSecond <= 0.0)
+        options_.framesPerSecond = 30.0;
+    SceneRandom rnd(options_.seed);
+    // Hexagonal bundle: the centre fiber, then six around it, touching with a small gap.
+    double pitch = options_.fiberRadius * 2.2;
+    for (unsigned int i = 0; i < options_.fiberCount; ++i) {
+        FiberDisc d;
+        d.radius = options_.fiberRadius;
+        if (i == 0) {
+            d.x = options_.bundleX;
+            d.y = options_.bundleY;
+        } else {
+            double a = (i - 1) * kPi / 3.0;
+            d.x = options_.bundleX + pitch * std::cos(a);
+            d.y = options_.bundleY + pitch * std::sin(a);
+        }
+        fibers_.push_back(d);
+    }
+    signals_.resize(fibers_.size());
+    for (auto& perFiber : signals_) {
+        for (int wl : options_.wavelengths) {
+            Signal s;
+            // The 410 nm (isosbestic) channel is dimmer and flatter than the others.
+            bool isosbestic = wl >= 400 && wl <= 420;
+            s.base = isosbestic ? rnd.Uniform(5000.0, 8000.0) : rnd.Uniform(10000.0, 20000.0);
+            s.amplitude = isosbestic ? rnd.Uniform(0.005, 0.02) : rnd.Uniform(0.05, 0.2);
+            s.frequency = rnd.Uniform(0.05, 0.5);
+            s.phase = rnd.Uniform(0.0, 2.0 * kPi);
+            perFiber.push_back(s);
+        }
+    }
+}
+
+std::vector<double> FiberScene::Truth(std::uint64_t frame, int wavelength) const
+{
+    std::vector<double> levels(fibers_.size(), options_.background);
+    auto it = std::find(options_.wavelengths.begin(), options_.wavelengths.end(), wavelength);
+    if (it == options_.wavelengths.end())
+        return levels;
+    std::size_t w = static_cast<std::size_t>(it - options_.wavelengths.begin());
+    double t = static_cast<double>(frame) / options_.framesPerSecond;
+    for (std::size_t f = 0; f < fibers_.size(); ++f) {
+        const Signal& s = signals_[f][w];
+        double level = options_.background +
+                       s.base * (1.0 + s.amplitude * std::sin(2.0 * kPi * s.frequency * t + s.phase));
+        levels[f] = std::round(std::min(level, 65535.0));
+    }
+    return levels;
+}
+
+void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, unsigned int y0,
+                          unsigned int w, unsigned int h, unsigned int binning,
+                          std::vector<std::uint16_t>& out) const
+{
+    if (binning == 0)
+        binning = 1;
+    const unsigned int fw = w * binning, fh = h * binning;
+    std::vector<double> full(static_cast<std::size_t>(fw) * fh, options_.background);
+    std::vector<double> levels = Truth(frame, wavelength);
+    for (std::size_t f = 0; f < fibers_.size(); ++f) {
+        const FiberDisc& d = fibers_[f];
+        double add = levels[f] - options_.background;
+        if (add == 0.0)
+            continue;
+        int ix0 = std::max(0, static_cast<int>(std::floor(d.x - d.radius)) - static_cast<int>(x0));
+        int iy0 = std::max(0, static_cast<int>(std::floor(d.y - d.radius)) - static_cast<int>(y0));
+        int ix1 = std::min(static_cast<int>(fw) - 1,
+                           static_cast<int>(std::ceil(d.x + d.radius)) - static_cast<int>(x0));
+        int iy1 = std::min(static_cast<int>(fh) - 1,
+                           static_cast<int>(std::ceil(d.y + d.radius)) - static_cast<int>(y0));
+        const double r2 = d.radius * d.radius;
+        const double in2 = (d.radius - 0.75) * (d.radius - 0.75);
+        const double out2 = (d.radius + 0.75) * (d.radius + 0.75);
+        for (int y = iy0; y <= iy1; ++y) {
+            for (int x = ix0; x <= ix1; ++x) {
+                double sx = x + x0 + 0.5 - d.x, sy = y + y0 + 0.5 - d.y;
+                double d2 = sx * sx + sy * sy;
+                double cover;
+                if (d2 <= in2) {
+                    cover = 1.0;
+                } else if (d2 >= out2) {
+                    continue;
+                } else {
+                    int hits = 0;
+                    for (int a = 0; a < kSub; ++a)
+                        for (int b = 0; b < kSub; ++b) {
+                            double ex = x + x0 + (b + 0.5) / kSub - d.x;
+                            double ey = y + y0 + (a + 0.5) / kSub - d.y;
+                            hits += ex * ex + ey * ey <= r2 ? 1 : 0;
+                        }
+                    cover = static_cast<double>(hits) / (kSub * kSub);
+                }
+                full[static_cast<std::size_t>(y) * fw + static_cast<std::size_t>(x)] += add * cover;
+            }
+        }
+    }
+    out.assign(static_cast<std::size_t>(w) * h, 0);
+    const double n = static_cast<double>(binning) * binning;
+    for (unsigned int y = 0; y < h; ++y)
+        for (unsigned int x = 0; x < w; ++x) {
+            double sum = 0.0;
+            for (unsigned int b = 0; b < binning; ++b)
+                for (unsigned int a = 0; a < binning; ++a)
+                    sum += full[static_cast<std::size_t>(y * binning + b) * fw + x * binning + a];
+            out[static_cast<std::size_t>(y) * w + x] =
+                static_cast<std::uint16_t>(std::clamp(std::lround(sum / n), 0L, 65535L));
+        }
+}
+
+}  // namespace rig

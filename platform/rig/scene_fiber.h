@@ -1,0 +1,60 @@
+// The synthetic photometry scene: the end of a fiber bundle imaged on a monochrome sensor.
+// Each fiber is a bright disc whose level is its fluorescence under the excitation LED that is
+// lit for the frame; the levels follow slow seeded signals, one per fiber and wavelength, and
+// are the ground truth a photometry measurement should recover. With no LED lit (wavelength 0
+// or one the scene does not know) the fibers show the background only.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace rig {
+
+struct FiberDisc {
+    double x = 0.0;  // centre in full-sensor pixel coordinates; pixel (x, y) covers [x, x+1)
+    double y = 0.0;
+    double radius = 0.0;
+};
+
+struct FiberSceneOptions {
+    unsigned int width = 1920;   // sensor size
+    unsigned int height = 1200;
+    std::uint64_t seed = 1;
+    unsigned int fiberCount = 4;  // 1 to 7, in a hexagonal bundle
+    double bundleX = 1000.0;      // centre of the bundle
+    double bundleY = 500.0;
+    double fiberRadius = 45.0;
+    double framesPerSecond = 30.0;
+    std::vector<int> wavelengths = {465, 410, 560};  // nm
+    double background = 1500.0;  // 16-bit level outside the fibers
+};
+
+class FiberScene {
+public:
+    explicit FiberScene(const FiberSceneOptions& options);
+
+    unsigned int Width() const { return options_.width; }
+    unsigned int Height() const { return options_.height; }
+    const FiberSceneOptions& Options() const { return options_; }
+    const std::vector<FiberDisc>& Fibers() const { return fibers_; }
+
+    // The true level of every fiber in that frame under that excitation wavelength (16-bit
+    // scale, background included): what every pixel wholly inside the fiber shows.
+    std::vector<double> Truth(std::uint64_t frame, int wavelength) const;
+
+    // Renders the region [x0, x0 + w * binning) x [y0, y0 + h * binning) of the sensor into
+    // out (w * h values, row by row), averaging binning x binning sensor pixels per value.
+    void Render16(std::uint64_t frame, int wavelength, unsigned int x0, unsigned int y0,
+                  unsigned int w, unsigned int h, unsigned int binning,
+                  std::vector<std::uint16_t>& out) const;
+
+private:
+    struct Signal {
+        double base = 0.0, amplitude = 0.0, frequency = 0.0, phase = 0.0;
+    };
+    FiberSceneOptions options_;
+    std::vector<FiberDisc> fibers_;
+    std::vector<std::vector<Signal>> signals_;  // [fiber][wavelength index]
+};
+
+}  // namespace rig

@@ -1,0 +1,138 @@
+// The camera frame slots: one per view (eight), where a camera's image callback leaves the
+// latest image for the view's camera-frame thread. One writer (the camera's callback thread)
+// and one reader (the view's camera-frame thread) per slot; both hold the view's source
+// processor lock while they touch it. The buffer is allocated when the view's camera connects
+// and freed when the sources are destroyed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/flycap/types.h"
+#include "platform/win/windef.h"
+
+// Number of frame slots: one per video source (view).
+constexpr int kCameraFrameSlotCount = 8;
+
+// Buffer sizes by camera kind.
+constexpr std::size_t kFireflyFrameSlotBytes = 360960;
+constexpr std::size_t kGrasshopperFrameSlotBytes = 960000;
+
+struct QVX_CameraFrameSlot {
+    // Image bytes, 16-byte aligned; null until allocated.
+    unsigned char* buffer = nullptr;
+    // Bytes allocated in buffer.
+    std::size_t bufferSize = 0;
+    // Bytes of the last image copied in (0 when none).
+    std::size_t dataSize = 0;
+    // Image geometry of the last image (pixels; stride in bytes per row).
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int bytesPerPixel = 0;
+    flycap::PixelFormat pixelFormat = flycap::PIXEL_FORMAT_NONE;
+    // The image's time stamp, copied whole.
+    flycap::TimeStamp timeStamp{};
+    // The embedded frame counter and GPIO pin state of the image.
+    std::uint32_t frameCounter = 0;
+    std::uint32_t gpioPinState = 0;
+    // The slot holds an image the view's thread has not taken yet.
+    bool filled = false;
+
+    QVX_CameraFrameSlot() = default;
+    ~QVX_CameraFrameSlot() { Free(); }
+    QVX_CameraFrameSlot(const QVX_CameraFrameSlot&) = delete;
+    QVX_CameraFrameSlot& operator=(const QVX_CameraFrameSlot&) = delete;
+
+    // (Re)allocates a zeroed buffer of that many bytes; keeps a buffer of that size.
+    void Allocate(std::size_t bytes)
+    {
+        if (buffer && bufferSize == bytes) {
+            Reset();
+            return;
+        }
+        Free();
+        if (bytes == 0)
+            return;
+        const std::size_t rounded = (bytes + 15) / 16 * 16;
+        buffer = static_cast<unsigned char*>(std::aligned_alloc(16, rounded));
+        if (!buffer)
+            return;
+        std::memset(buffer, 0, rounded);
+        bufferSize = bytes;
+    }
+    // Frees the buffer and forgets the last image.
+    void Free()
+    {
+        std::free(buffer);
+        buffer = nullptr;
+        bufferSize = 0;
+        Reset();
+    }
+    // Forgets the last image, keeps the buffer.
+    void Reset()
+    {
+        dataSize = 0;
+        filled = false;
+        width = height = stride = bytesPerPixel = 0;
+        pixelFormat = flycap::PIXEL_FORMAT_NONE;
+        timeStamp = flycap::TimeStamp();
+        frameCounter = 0;
+        gpioPinState = 0;
+    }
+
+    // Stores an image that does not come from a camera callback (tests, a file frame): copies
+    // rowStride x h bytes, growing the buffer when it is too small; stamp is in microseconds.
+    // Processor lock held.
+    void Store(const std::uint8_t* image, int w, int h, int bpp, int rowStride, LONGLONG stamp,
+               std::uint32_t counter, std::uint32_t gpio = 0)
+    {
+        const std::size_t bytes =
+            (rowStride > 0 && h > 0) ? static_cast<std::size_t>(rowStride) * static_cast<std::size_t>(h) : 0;
+        if (bytes > bufferSize)
+            Allocate(bytes);
+        if (bytes > bufferSize)
+            return;  // out of memory: nothing stored
+        if (bytes != 0 && image != nullptr)
+            std::memcpy(buffer, image, bytes);
+        dataSize = bytes;
+        width = w;
+        height = h;
+        bytesPerPixel = bpp;
+        stride = rowStride;
+        pixelFormat = bpp == 2 ? flycap::PIXEL_FORMAT_MONO16 : flycap::PIXEL_FORMAT_MONO8;
+        timeStamp = flycap::TimeStamp();
+        timeStamp.seconds = stamp / 1000000;
+        timeStamp.microSeconds = static_cast<std::uint32_t>(stamp % 1000000);
+        frameCounter = counter;
+        gpioPinState = gpio;
+        filled = true;
+    }
+    // The view's camera-frame thread, processor lock held: copies the image into out (which
+    // keeps its capacity, so nothing allocates once it has grown) and empties the slot; false
+    // when the slot held no image.
+    bool TakeInto(std::vector<std::uint8_t>& out)
+    {
+        if (!filled)
+            return false;
+        out.resize(dataSize);
+        if (dataSize != 0)
+            std::memcpy(out.data(), buffer, dataSize);
+        filled = false;
+        return true;
+    }
+    // Empties the slot without taking the image.
+    void Clear() { filled = false; }
+    // The time stamp in microseconds since the epoch.
+    LONGLONG TimeStampMicroseconds() const
+    {
+        return static_cast<LONGLONG>(timeStamp.seconds) * 1000000 + static_cast<LONGLONG>(timeStamp.microSeconds);
+    }
+};
+
+// The process-wide slots, indexed by view number. Defined here (header only), so the sources
+// and processors can use them without linking the devices library.
+inline QVX_CameraFrameSlot g_CameraFrameSlots[kCameraFrameSlotCount];
