@@ -1,0 +1,335 @@
+// The blend shader on OpenGL against the processor blend, for every row of the blend formula
+// table (which of arena, track and contour are present) and several coefficient sets, and the
+// device's texture uploads.
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "gl_environment.h"
+#include "support/temp_dir.h"
+#include "platform/display/blend.h"
+#include "platform/display/device.h"
+#include "platform/display/shaderfile.h"
+#include "platform/ui/wnd.h"
+
+using namespace display;
+
+namespace {
+
+// 8 rows, one per presence pattern (bit 0 arena, bit 1 track, bit 2 contour), 16 columns of
+// varied colours. An absent layer pixel is black, with an alpha that must not count.
+struct LayerFixture {
+    static constexpr int kWidth = 16;
+    static constexpr int kHeight = 8;
+    std::vector<std::uint8_t> video, track, arena, contour;
+
+    LayerFixture()
+    {
+        const std::size_t bytes = kWidth * kHeight * 4;
+        video.resize(bytes);
+        track.resize(bytes);
+        arena.resize(bytes);
+        contour.resize(bytes);
+        std::uint32_t seed = 12345;
+        auto next = [&] {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<std::uint8_t>(seed >> 16);
+        };
+        for (int y = 0; y < kHeight; ++y) {
+            for (int x = 0; x < kWidth; ++x) {
+                const std::size_t i = (static_cast<std::size_t>(y) * kWidth + x) * 4;
+                for (int ch = 0; ch < 4; ++ch)
+                    video[i + ch] = next();
+                auto fill = [&](std::vector<std::uint8_t>& layer, bool present) {
+                    for (int ch = 0; ch < 3; ++ch)
+                        layer[i + ch] = present ? next() : 0;
+                    if (present && (layer[i] | layer[i + 1] | layer[i + 2]) == 0)
+                        layer[i + static_cast<std::size_t>(x % 3)] = 1;  // only one channel set
+                    layer[i + 3] = present ? next() : static_cast<std::uint8_t>(x % 2 ? 255 : 0);
+                };
+                fill(arena, (y & 1) != 0);
+                fill(track, (y & 2) != 0);
+                fill(contour, (y & 4) != 0);
+            }
+        }
+    }
+};
+
+class TestWindow {
+public:
+    TestWindow()
+    {
+        auto* widget = new QWidget;
+        widget->resize(LayerFixture::kWidth, LayerFixture::kHeight);
+        wnd_.CreateWnd(widget);
+    }
+    HWND hwnd() const { return wnd_.GetSafeHwnd(); }
+
+private:
+    ui::CWnd wnd_;
+};
+
+// A device set up with four layers, a render target and the blend shader, as the display window
+// does.
+struct BlendRig {
+    std::unique_ptr<Direct3D> d3d;
+    std::unique_ptr<Device> device;
+    std::unique_ptr<Texture> sys[4], pool[4];
+    std::unique_ptr<Surface> target;
+    std::unique_ptr<VertexBuffer> quad;
+    std::unique_ptr<VertexDeclaration> decl;
+    std::unique_ptr<ShaderCode> code;
+    std::unique_ptr<PixelShader> shader;
+
+    ~BlendRig()
+    {
+        shader.reset();
+        code.reset();
+        decl.reset();
+        quad.reset();
+        target.reset();
+        for (auto& t : sys)
+            t.reset();
+        for (auto& t : pool)
+            t.reset();
+        device.reset();
+    }
+
+    void Build(DeviceType type, HWND hwnd, int w, int h)
+    {
+        d3d = Direct3D::Create(0x80000020u);
+        if (type == DeviceType::Hardware) {
+            ASSERT_TRUE(d3d->HasOpenGL()) << d3d->OpenGLError();
+        }
+        PresentParameters pp;
+        pp.BackBufferWidth = static_cast<UINT>(w);
+        pp.BackBufferHeight = static_cast<UINT>(h);
+        pp.BackBufferFormat = Format::A8R8G8B8;
+        ASSERT_EQ(d3d->CreateDevice(0, type, hwnd, D3DCREATE_MULTITHREADED, &pp, &device), D3D_OK);
+        ASSERT_EQ(device->IsOpenGL(), type == DeviceType::Hardware);
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(device->CreateTexture(w, h, 1, 0, Format::A8R8G8B8, Pool::SystemMem, &sys[i]), D3D_OK);
+            ASSERT_EQ(device->CreateTexture(w, h, 1, 0, Format::A8R8G8B8, Pool::Default, &pool[i]), D3D_OK);
+        }
+        ASSERT_EQ(device->CreateRenderTarget(w, h, Format::A8R8G8B8, &target), D3D_OK);
+        ASSERT_EQ(device->CreateVertexBuffer(4 * sizeof(QuadVertex), &quad), D3D_OK);
+        void* data = nullptr;
+        ASSERT_EQ(quad->Lock(0, 0, &data, 0), D3D_OK);
+        const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+        const QuadVertex v[4] = {{0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+                                 {fw, 0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0},
+                                 {0, fh, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
+                                 {fw, fh, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1}};
+        std::memcpy(data, v, sizeof(v));
+        quad->Unlock();
+        ASSERT_EQ(device->CreateVertexDeclaration({{0, 0, DeclUsage::PositionT, 0}}, &decl), D3D_OK);
+        std::string errors;
+        ASSERT_EQ(device->CompileShaderFromFile(ShaderPath("layers.frag"), "Main", "ps_3_0", 0, &code, &errors),
+                  D3D_OK)
+            << errors;
+        ASSERT_EQ(device->CreatePixelShader(code.get(), &shader), D3D_OK);
+        const char* names[4] = {"m_pStageTexture", "m_pTrTexture", "m_pArenaTexture", "m_pContTexture"};
+        for (int i = 0; i < 4; ++i) {
+            ConstantDesc desc;
+            ASSERT_EQ(code->GetConstantDesc(code->GetConstantByName(names[i]), &desc), D3D_OK) << names[i];
+            EXPECT_EQ(desc.Kind, ConstantKind::Sampler);
+            device->SetTexture(desc.RegisterIndex, pool[i].get());
+        }
+        device->SetPixelShader(shader.get());
+        device->SetVertexDeclaration(decl.get());
+        device->SetStreamSource(0, quad.get(), 0, sizeof(QuadVertex));
+    }
+
+    void Load(int layer, const std::vector<std::uint8_t>& pixels)
+    {
+        LockedRect locked;
+        ASSERT_EQ(sys[layer]->LockRect(&locked, nullptr, 0), D3D_OK);
+        const int rowBytes = static_cast<int>(sys[layer]->Width()) * 4;
+        for (UINT y = 0; y < sys[layer]->Height(); ++y)
+            std::memcpy(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, pixels.data() + y * rowBytes,
+                        static_cast<std::size_t>(rowBytes));
+        sys[layer]->UnlockRect();
+        ASSERT_EQ(device->UpdateTexture(sys[layer].get(), pool[layer].get()), D3D_OK);
+    }
+
+    std::vector<std::uint8_t> Draw(const BlendCoefficients& k)
+    {
+        code->SetFloat(device.get(), code->GetConstantByName("m_fCoeffCont"), k.contour);
+        code->SetFloat(device.get(), code->GetConstantByName("m_fCoeffTr"), k.track);
+        code->SetFloat(device.get(), code->GetConstantByName("m_fCoeffAr"), k.arena);
+        device->SetRenderTarget(0, target.get());
+        device->Clear(0xFFFFFFFFu);
+        EXPECT_EQ(device->BeginScene(), D3D_OK);
+        EXPECT_EQ(device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), D3D_OK);
+        device->EndScene();
+        return target->ReadPixels();
+    }
+};
+
+const BlendCoefficients kCoefficientSets[] = {
+    {0.0f, 0.0f, 0.5f},    // the start values: contour and track opaque, arena half
+    {0.25f, 0.6f, 0.8f},   // every layer partly transparent
+    {1.0f, 1.0f, 1.0f},    // every layer invisible: the video everywhere
+    {1.5f, -0.5f, 0.3f},   // outside [0, 1]: extrapolated, then clamped by the 8-bit target
+};
+
+class BlendTest : public ::testing::TestWithParam<DeviceType> {};
+
+TEST_P(BlendTest, Device_blend_matches_processor_blend_for_every_formula_row)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    LayerFixture f;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(GetParam(), window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    // Texture order of the rig: video, track, arena, contour.
+    ASSERT_NO_FATAL_FAILURE(rig.Load(0, f.video));
+    ASSERT_NO_FATAL_FAILURE(rig.Load(1, f.track));
+    ASSERT_NO_FATAL_FAILURE(rig.Load(2, f.arena));
+    ASSERT_NO_FATAL_FAILURE(rig.Load(3, f.contour));
+    const int pitch = LayerFixture::kWidth * 4;
+    for (const BlendCoefficients& k : kCoefficientSets) {
+        std::vector<std::uint8_t> expected(f.video.size());
+        ComposeLayers(f.video.data(), pitch, f.track.data(), pitch, f.arena.data(), pitch, f.contour.data(), pitch,
+                      LayerFixture::kWidth, LayerFixture::kHeight, k, expected.data(), pitch);
+        const std::vector<std::uint8_t> got = rig.Draw(k);
+        ASSERT_EQ(got.size(), expected.size());
+        for (int y = 0; y < LayerFixture::kHeight; ++y) {
+            int worst = 0;
+            for (int x = 0; x < pitch; ++x) {
+                const std::size_t i = static_cast<std::size_t>(y) * pitch + x;
+                worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+            }
+            EXPECT_LE(worst, 1) << "formula row " << y << " (arena " << (y & 1) << ", track " << ((y >> 1) & 1)
+                                << ", contour " << ((y >> 2) & 1) << "), coefficients " << k.contour << "/"
+                                << k.track << "/" << k.arena;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(OpenGLAndProcessor, BlendTest,
+                         ::testing::Values(DeviceType::Hardware, DeviceType::Reference),
+                         [](const auto& info) { return info.param == DeviceType::Hardware ? "OpenGL" : "Processor"; });
+
+TEST(ProcessorBlend, Follows_the_formula_table_on_known_values)
+{
+    // video 200, layer 100 on every channel, coefficients 0.25 contour / 0.5 track / 0.75 arena.
+    const std::uint8_t s[4] = {200, 200, 200, 200}, x[4] = {100, 100, 100, 100}, none[4] = {0, 0, 0, 255};
+    const BlendCoefficients k{0.25f, 0.5f, 0.75f};
+    struct Case {
+        bool a, t, c;
+        float expected;
+    } cases[] = {
+        {false, false, false, 200.0f},
+        {true, false, false, 200 * 0.75f + 100 * 0.25f},
+        {false, true, false, 200 * 0.5f + 100 * 0.5f},
+        {false, false, true, 200 * 0.25f + 100 * 0.75f},
+        {true, true, false, 200 * 0.75f * 0.5f + 100 * 0.25f * 0.5f + 100 * 0.5f},
+        {true, false, true, 200 * 0.25f * 0.75f + 100 * 0.25f * 0.25f + 100 * 0.75f},
+        {false, true, true, 200 * 0.25f * 0.5f + 100 * 0.25f * 0.5f + 100 * 0.75f},
+        {true, true, true, 200 * 0.25f * 0.75f * 0.5f + 100 * 0.25f * 0.25f * 0.5f + 100 * 0.25f * 0.5f + 100 * 0.75f},
+    };
+    for (const Case& c : cases) {
+        std::uint8_t out[4];
+        BlendPixel(s, c.t ? x : none, c.a ? x : none, c.c ? x : none, k, out);
+        for (int ch = 0; ch < 4; ++ch)
+            EXPECT_NEAR(out[ch], c.expected, 0.5f) << c.a << c.t << c.c;
+    }
+}
+
+TEST(DeviceTextures, Upload_copies_only_the_regions_locked_since_the_last_upload)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    LayerFixture f;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    const std::vector<std::uint8_t> zero(f.video.size(), 0);
+    for (int layer = 0; layer < 4; ++layer)
+        ASSERT_NO_FATAL_FAILURE(rig.Load(layer, zero));
+    // Lock and write columns 0-3 of rows 0-1; write column 8 of row 0 without a lock.
+    Texture& video = *rig.sys[0];
+    LockedRect locked;
+    const Rect region{0, 0, 4, 2};
+    ASSERT_EQ(video.LockRect(&locked, &region, 0), D3D_OK);
+    for (int y = 0; y < 2; ++y)
+        std::memset(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, 0x80, 16);
+    video.UnlockRect();
+    std::memset(const_cast<std::uint8_t*>(video.Bits()) + 8 * 4, 0x80, 4);
+    ASSERT_EQ(video.DirtyRects().size(), 1u);
+    ASSERT_EQ(rig.device->UpdateTexture(rig.sys[0].get(), rig.pool[0].get()), D3D_OK);
+    EXPECT_TRUE(video.DirtyRects().empty());
+    const std::vector<std::uint8_t> got = rig.Draw({1, 1, 1});
+    EXPECT_EQ(got[0], 0x80);
+    EXPECT_EQ(got[(1 * LayerFixture::kWidth + 3) * 4], 0x80);
+    EXPECT_EQ(got[8 * 4], 0) << "a pixel written without a lock is not uploaded";
+    EXPECT_EQ(got[(2 * LayerFixture::kWidth) * 4], 0);
+}
+
+TEST(DeviceTextures, Lock_outside_the_texture_or_twice_is_refused)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Reference, window.hwnd(), 16, 8));
+    LockedRect locked;
+    const Rect outside{8, 0, 17, 8};
+    EXPECT_EQ(rig.sys[0]->LockRect(&locked, &outside, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(rig.sys[0]->LockRect(&locked, nullptr, 0), D3D_OK);
+    EXPECT_EQ(rig.sys[0]->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(rig.sys[0]->UnlockRect(), D3D_OK);
+    EXPECT_EQ(rig.sys[0]->UnlockRect(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(rig.pool[0]->LockRect(&locked, nullptr, 0), D3DERR_INVALIDCALL) << "default-pool textures cannot be locked";
+}
+
+TEST(DeviceShader, A_text_that_does_not_compile_fails_with_the_compiler_text)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), 16, 8));
+    norv::test::TempDir temp;
+    const std::string bad = (temp / "bad_layers.frag").string();
+    {
+        FILE* file = std::fopen(bad.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        std::fputs("#version 330\nvoid main() { undefined_call(); }\n", file);
+        std::fclose(file);
+    }
+    std::unique_ptr<ShaderCode> code;
+    std::string errors;
+    EXPECT_LT(rig.device->CompileShaderFromFile(bad, "Main", "ps_3_0", 0, &code, &errors), 0);
+    EXPECT_FALSE(errors.empty());
+    EXPECT_EQ(code, nullptr);
+    std::remove(bad.c_str());
+    errors.clear();
+    EXPECT_LT(rig.device->CompileShaderFromFile(bad, "Main", "ps_3_0", 0, &code, &errors), 0) << "missing file";
+}
+
+TEST(DeviceLoss, Lost_device_reports_on_present_until_reset)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), 16, 8));
+    SwapChain* chain = rig.device->GetSwapChain0();
+    ASSERT_NE(chain, nullptr);
+    EXPECT_EQ(chain->Present(nullptr), D3D_OK);
+    rig.device->SimulateDeviceLost();
+    EXPECT_EQ(chain->Present(nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(rig.device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    PresentParameters pp = rig.device->GetPresentParameters();
+    EXPECT_EQ(rig.device->Reset(&pp), D3DERR_DEVICELOST) << "no reset while still lost";
+    rig.device->SimulateDeviceReady();
+    EXPECT_EQ(rig.device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(rig.device->Reset(&pp), D3D_OK);
+    EXPECT_EQ(rig.device->TestCooperativeLevel(), D3D_OK);
+    EXPECT_EQ(rig.device->GetSwapChain0()->Present(nullptr), D3D_OK);
+}
+
+} // namespace

@@ -1,0 +1,589 @@
+// The display window on a real device: grid geometry, tile copies with their result codes and
+// scaling, rendering and presenting, device loss, the render thread, and the device wrapper's
+// error texts through the prompts seam.
+#include <QColor>
+#include <QCoreApplication>
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gl_environment.h"
+#include "support/temp_dir.h"
+#include "platform/display/viewwindow.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/wnd.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/display/renderthread.h"
+
+namespace {
+
+constexpr const char* kFatal = "\n\nDirect3D cannot continue.";
+constexpr const char* kSwitching =
+    "\n\nSwitching to the reference rasterizer, a\nsoftware device that implements the entire\nDirect3D feature "
+    "set, but runs very slowly.";
+
+class ViewWindow {
+public:
+    ViewWindow(int w, int h)
+    {
+        auto* widget = new QWidget;
+        widget->resize(w, h);
+        wnd_.CreateWnd(widget);
+    }
+    HWND hwnd() const { return wnd_.GetSafeHwnd(); }
+
+private:
+    ui::CWnd wnd_;
+};
+
+DWORD Pixel(int b, int g, int r, int a = 255)
+{
+    return static_cast<DWORD>(b | (g << 8) | (r << 16) | (a << 24));
+}
+
+std::vector<DWORD> Solid(int w, int h, DWORD colour) { return std::vector<DWORD>(static_cast<std::size_t>(w) * h, colour); }
+
+DWORD At(const std::vector<std::uint8_t>& pixels, int width, int x, int y)
+{
+    DWORD v;
+    std::memcpy(&v, pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    return v;
+}
+
+DWORD TexelOf(const display::Texture& t, int x, int y)
+{
+    DWORD v;
+    std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(y) * t.Pitch() + x * 4, 4);
+    return v;
+}
+
+std::unique_ptr<display::Direct3D> SurveyWith(void (*change)(display::AdapterSurvey&))
+{
+    display::AdapterSurvey survey = display::SurveyMachine();
+    change(survey);
+    return std::make_unique<display::Direct3D>(std::vector<display::AdapterSurvey>{survey});
+}
+
+class DisplayWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NORV_REQUIRE_DISPLAY();
+        QVXD3D::ClearFatalForTest();
+        SetEdition("BC");
+    }
+    void TearDown() override { SetVantorApp(nullptr); }
+
+    void SetEdition(const char* letters)
+    {
+        SetVantorApp(nullptr);
+        app_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
+        SetVantorApp(app_.get());
+    }
+
+    // A window of `views` views in a grid of order n, tiles w × h, every view with a window of
+    // the tile's size and shown; the device made for view 0.
+    std::unique_ptr<CND3DWnd> Build(int views, int n, int w, int h, bool create = true)
+    {
+        auto wnd = std::make_unique<CND3DWnd>(views, n);
+        wnd->SetPrompts(&prompts_);
+        wnd->SetTileSize(w, h);
+        for (int i = 0; i < views; ++i) {
+            wnd->SetSourceSize(i, w, h);
+            windows_.push_back(std::make_unique<ViewWindow>(w, h));
+            wnd->SetViewWindow(i, windows_.back()->hwnd());
+            wnd->SetViewShown(i, true);
+        }
+        if (create) {
+            EXPECT_EQ(wnd->RecreateDevice(0), display::D3D_OK) << Texts();
+            for (int i = 0; i < views; ++i)
+                EXPECT_EQ(wnd->MoveViewWindow(i, 0, 0, w, h), display::D3D_OK);
+        }
+        return wnd;
+    }
+
+    std::string Texts() const
+    {
+        std::string all;
+        for (const std::string& t : prompts_.Texts())
+            all += "[" + t + "]";
+        return all;
+    }
+
+    ui::ScriptedPrompts prompts_{"NorvPhoto"};
+    std::unique_ptr<CVantorApp> app_;
+    std::vector<std::unique_ptr<ViewWindow>> windows_;
+};
+
+TEST_F(DisplayWindowTest, Five_views_make_a_3x3_grid_filled_column_by_column)
+{
+    auto wnd = Build(5, 3, 16, 8);
+    ASSERT_TRUE(wnd->IsReady());
+    EXPECT_EQ(wnd->GetLayerWidth(), 48);
+    EXPECT_EQ(wnd->GetLayerHeight(), 24);
+    struct Tile {
+        int column, row;
+    } expected[5] = {{0, 0}, {0, 1}, {0, 2}, {1, 0}, {1, 1}};
+    for (int i = 0; i < 5; ++i) {
+        const display::Rect r = wnd->TileRect(i);
+        EXPECT_EQ(r, (display::Rect{16 * expected[i].column, 8 * expected[i].row, 16 * expected[i].column + 15,
+                                    8 * expected[i].row + 7}))
+            << "view " << i;
+    }
+    // The first render clears every tile; then each view's colour lands in its own tile.
+    wnd->RenderAndPresent(1);
+    const DWORD colours[5] = {Pixel(10, 0, 0), Pixel(0, 20, 0), Pixel(0, 0, 30), Pixel(40, 40, 0), Pixel(0, 50, 50)};
+    for (int i = 0; i < 5; ++i) {
+        const auto image = Solid(16, 8, colours[i]);
+        EXPECT_EQ(wnd->CopyVideoTile(i, image.data()), 0);
+    }
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    const auto target = wnd->RenderTarget()->ReadPixels();
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(At(target, 48, 16 * expected[i].column + 3, 8 * expected[i].row + 3), colours[i]) << "view " << i;
+    // Tiles without a view stay cleared.
+    EXPECT_EQ(At(target, 48, 16 + 3, 16 + 3), 0u);
+    EXPECT_EQ(At(target, 48, 32 + 3, 3), 0u);
+    // The last column of a tile is written by the copy but lies outside the locked rectangle:
+    // it is never uploaded, so never shown.
+    EXPECT_EQ(TexelOf(*wnd->SystemTexture(DisplayLayer::Video), 15, 3), colours[0]);
+    EXPECT_EQ(At(target, 48, 15, 3), 0u);
+    // Every view was presented into its window at the window's size.
+    for (int i = 0; i < 5; ++i) {
+        const display::PresentedFrame frame = display::LastPresentedFrame(windows_[static_cast<std::size_t>(i)]->hwnd());
+        EXPECT_EQ(frame.count, 2u) << "view " << i;
+        EXPECT_EQ(frame.width, 16);
+        EXPECT_EQ(frame.height, 8);
+    }
+}
+
+TEST_F(DisplayWindowTest, Recreating_a_ready_device_replaces_it_and_keeps_rendering)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    ASSERT_EQ(wnd->RecreateDevice(0), display::D3D_OK);
+    ASSERT_TRUE(wnd->IsReady());
+    wnd->RenderAndPresent(1);
+    const auto video = Solid(16, 8, Pixel(5, 6, 7));
+    EXPECT_EQ(wnd->CopyVideoTile(0, video.data()), 0);
+    EXPECT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 16, 1, 1), Pixel(5, 6, 7));
+}
+
+TEST_F(DisplayWindowTest, Tile_operations_before_the_device_objects_exist_answer_1)
+{
+    auto wnd = Build(1, 1, 16, 8, false);
+    const auto image = Solid(16, 8, Pixel(1, 2, 3));
+    EXPECT_EQ(wnd->CopyVideoTile(0, image.data()), 1);
+    EXPECT_EQ(wnd->CopyTrackTile(0, image.data()), 1);
+    EXPECT_EQ(wnd->CopyContourTile(0, image.data()), 1);
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(wnd->LockArenaTile(0, &bits, &pitch), 1);
+    EXPECT_EQ(wnd->UnlockArenaTile(), 1);
+    EXPECT_EQ(wnd->ClearLayerTile(nullptr, 0), 1);
+    EXPECT_FALSE(wnd->IsReady());
+    EXPECT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+}
+
+TEST_F(DisplayWindowTest, Decimating_1280x960_by_2_fills_a_640x480_tile)
+{
+    auto wnd = Build(1, 1, 640, 480);
+    wnd->SetSourceSize(0, 1280, 960);
+    const float scales[CND3DWnd::kMaxViews] = {2.0f, 1, 1, 1, 1, 1, 1, 1};
+    wnd->SetScaleTable(scales);
+    std::vector<DWORD> source(1280 * 960);
+    for (int y = 0; y < 960; ++y)
+        for (int x = 0; x < 1280; ++x)
+            source[static_cast<std::size_t>(y) * 1280 + x] = static_cast<DWORD>(y) << 16 | static_cast<DWORD>(x);
+    ASSERT_EQ(wnd->CopyVideoTile(0, source.data()), 0);
+    const display::Texture& tile = *wnd->SystemTexture(DisplayLayer::Video);
+    int wrong = 0;
+    for (int y = 0; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            wrong += TexelOf(tile, x, y) != (static_cast<DWORD>(2 * y) << 16 | static_cast<DWORD>(2 * x));
+    EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(DisplayWindowTest, Scale_picks_copy_decimation_or_resize_by_edition)
+{
+    struct Case {
+        const char* edition;
+        float scale;
+        bool sourceSet;
+        int code;
+        const char* what;  // "copy", "decimate", "resize"
+    } cases[] = {
+        {"BC", 1.0f, true, 0, "copy"},      {"BC", 0.5f, true, 0, "copy"},   {"BC", 2.0f, true, 0, "decimate"},
+        {"BC", 2.0f, false, 2, ""},         {"BCL", 1.0f, true, 0, "copy"},  {"BCL", 2.0f, true, 0, "resize"},
+        {"BCM", 0.5f, true, 0, "resize"},   {"BCL", 2.0f, false, 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + " scale " + std::to_string(c.scale));
+        SetEdition(c.edition);
+        auto wnd = Build(1, 1, 16, 8);
+        const int sw = c.scale >= 1.0f ? static_cast<int>(16 * c.scale) : 16;
+        const int sh = c.scale >= 1.0f ? static_cast<int>(8 * c.scale) : 8;
+        if (c.sourceSet)
+            wnd->SetSourceSize(0, sw, sh);
+        else
+            wnd->SetSourceSize(0, 0, 0);
+        const float scales[CND3DWnd::kMaxViews] = {c.scale, 1, 1, 1, 1, 1, 1, 1};
+        wnd->SetScaleTable(scales);
+        std::vector<DWORD> source(static_cast<std::size_t>(sw) * sh);
+        for (std::size_t i = 0; i < source.size(); ++i)
+            source[i] = Pixel(static_cast<int>(i % 251), static_cast<int>(i % 13) * 10, 7);
+        ASSERT_EQ(wnd->CopyTrackTile(0, source.data()), c.code);
+        if (c.code != 0)
+            continue;
+        std::vector<DWORD> expected(16 * 8);
+        if (std::string(c.what) == "copy") {
+            std::copy(source.begin(), source.begin() + 16 * 8, expected.begin());
+        } else if (std::string(c.what) == "decimate") {
+            CND3DWnd::DownsampleImage(sw, sh, static_cast<int>(c.scale), expected.data(), source.data());
+        } else {
+            IppiResizeSpec spec;
+            ippiResizeLinearInit_8u(IppiSize{sw, sh}, IppiSize{16, 8}, &spec);
+            int bytes = 0;
+            ippiResizeGetBufferSize_8u(&spec, 4, &bytes);
+            std::vector<Ipp8u> buffer(static_cast<std::size_t>(bytes) + 1);
+            ippiResizeLinear_8u_C4R(reinterpret_cast<const Ipp8u*>(source.data()), sw * 4,
+                                    reinterpret_cast<Ipp8u*>(expected.data()), 16 * 4, &spec, buffer.data());
+        }
+        const display::Texture& tile = *wnd->SystemTexture(DisplayLayer::Track);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(TexelOf(tile, x, y), expected[static_cast<std::size_t>(y) * 16 + x]) << x << "," << y;
+        windows_.clear();
+    }
+}
+
+TEST_F(DisplayWindowTest, Decimating_a_larger_source_than_expected_stays_inside_the_tile)
+{
+    auto wnd = Build(2, 2, 16, 8);
+    wnd->SetSourceSize(0, 64, 32);  // four times the tile, decimated by 2
+    const float scales[CND3DWnd::kMaxViews] = {2.0f, 1, 1, 1, 1, 1, 1, 1};
+    wnd->SetScaleTable(scales);
+    const auto source = Solid(64, 32, Pixel(9, 9, 9));
+    const auto neighbour = Solid(16, 8, Pixel(1, 1, 1));
+    ASSERT_EQ(wnd->CopyVideoTile(1, neighbour.data()), 0);
+    ASSERT_EQ(wnd->CopyVideoTile(0, source.data()), 0);
+    const display::Texture& layer = *wnd->SystemTexture(DisplayLayer::Video);
+    EXPECT_EQ(TexelOf(layer, 15, 7), Pixel(9, 9, 9));
+    EXPECT_EQ(TexelOf(layer, 0, 8), Pixel(1, 1, 1)) << "view 1's tile below view 0 is untouched";
+}
+
+TEST_F(DisplayWindowTest, Arena_changes_show_only_after_a_render_that_uploads_the_arena)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    wnd->SetArenaCoeff(0.0f);
+    wnd->RenderAndPresent(1);
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    ASSERT_EQ(wnd->LockArenaTile(0, &bits, &pitch), 0);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 16; ++x) {
+            const DWORD c = Pixel(0, 0, 200);
+            std::memcpy(bits + y * pitch + x * 4, &c, 4);
+        }
+    EXPECT_EQ(wnd->UnlockArenaTile(), 0);
+    wnd->RenderAndPresent(0);
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 16, 4, 4), 0u);
+    wnd->RenderAndPresent(1);
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 16, 4, 4), Pixel(0, 0, 200));
+}
+
+TEST_F(DisplayWindowTest, Simulated_loss_draws_nothing_until_reset)
+{
+    auto wnd = Build(2, 2, 16, 8);
+    display::Device* device = wnd->GetDevice();
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    const auto draws = device->DrawCount();
+    const auto presents = device->PresentCount();
+    device->SimulateDeviceLost();
+    wnd->RenderAndPresent(1);  // draws, but the presents report the loss
+    EXPECT_TRUE(wnd->IsDeviceLost());
+    const auto drawsAtLoss = device->DrawCount();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    EXPECT_EQ(device->DrawCount(), drawsAtLoss);
+    EXPECT_EQ(device->PresentCount(), presents);
+    device->SimulateDeviceReady();
+    EXPECT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);  // resets, draws nothing yet
+    EXPECT_EQ(device->DrawCount(), drawsAtLoss);
+    EXPECT_FALSE(wnd->IsDeviceLost());
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    EXPECT_GT(device->DrawCount(), draws);
+    EXPECT_EQ(device->PresentCount(), presents + 2) << "both views presented again";
+    EXPECT_TRUE(prompts_.Texts().empty()) << Texts();
+}
+
+TEST_F(DisplayWindowTest, Two_renders_in_one_timer_tick_draw_once)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    double now = 1.0;
+    wnd->GetFrameTimer().SetClock([&] { return now; });
+    now = 2.0;
+    const auto before = wnd->GetDevice()->DrawCount();
+    wnd->RenderAndPresent(1);
+    wnd->RenderAndPresent(1);
+    EXPECT_EQ(wnd->GetDevice()->DrawCount(), before + 1);
+    EXPECT_FLOAT_EQ(wnd->AppTime(), 1.0f);
+}
+
+TEST_F(DisplayWindowTest, Presented_frame_is_painted_into_the_view_window)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    wnd->RenderAndPresent(1);
+    const auto video = Solid(16, 8, Pixel(0, 160, 0));
+    wnd->CopyVideoTile(0, video.data());
+    wnd->RenderAndPresent(1);
+    QWidget* widget = ui::CWnd::FromHandle(windows_[0]->hwnd())->GetWidget();
+    const QImage shot = widget->grab().toImage();
+    ASSERT_EQ(shot.width(), 16);
+    EXPECT_EQ(shot.pixelColor(4, 4), QColor(0, 160, 0));
+}
+
+TEST_F(DisplayWindowTest, A_hidden_view_keeps_its_tile_but_is_not_presented)
+{
+    auto wnd = Build(2, 2, 16, 8);
+    wnd->SetViewShown(1, false);
+    wnd->RenderAndPresent(1);
+    EXPECT_EQ(display::LastPresentedFrame(windows_[0]->hwnd()).count, 1u);
+    EXPECT_EQ(display::LastPresentedFrame(windows_[1]->hwnd()).count, 0u);
+}
+
+TEST_F(DisplayWindowTest, Without_OpenGL_the_processor_blends_and_the_log_says_so)
+{
+    struct Capture : NorvLogSubscriber {
+        std::vector<std::string> lines;
+        void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+        {
+            lines.emplace_back(message);
+        }
+    } capture;
+    TheNorvLog().AddSubscriber(&capture);
+    auto wnd = Build(1, 1, 16, 8, false);
+    wnd->SetDirect3DFactory([] { return SurveyWith([](display::AdapterSurvey& s) { s.hardware = false; }); });
+    ASSERT_EQ(wnd->RecreateDevice(0), display::D3D_OK) << Texts();
+    TheNorvLog().RemoveSubscriber(&capture);
+    ASSERT_FALSE(wnd->GetDevice()->IsOpenGL());
+    bool logged = false;
+    for (const std::string& line : capture.lines)
+        logged |= line.find("No OpenGL context") != std::string::npos;
+    EXPECT_TRUE(logged);
+    wnd->SetTrackCoeff(0.5f);
+    wnd->RenderAndPresent(1);
+    const auto video = Solid(16, 8, Pixel(100, 100, 100, 100));
+    const auto track = Solid(16, 8, Pixel(200, 0, 0, 0));
+    wnd->CopyVideoTile(0, video.data());
+    wnd->CopyTrackTile(0, track.data());
+    wnd->RenderAndPresent(1);
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 16, 2, 2), Pixel(150, 50, 50, 50));
+    EXPECT_EQ(display::LastPresentedFrame(windows_[0]->hwnd()).count, 2u);
+}
+
+TEST_F(DisplayWindowTest, Render_thread_renders_when_RendEvent_is_set)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    struct Source : IRenderSource {
+        CND3DWnd* window = nullptr;
+        CRITICAL_SECTION lock;
+        std::atomic<bool> arenaChanged{true};
+        CND3DWnd* DisplayWindow() override { return window; }
+        CRITICAL_SECTION* ProcessorLock() override { return &lock; }
+        bool TakeArenaChanged() override { return arenaChanged.exchange(false); }
+    } source;
+    source.window = wnd.get();
+    CRenderThread thread(source);
+    ASSERT_TRUE(thread.Start());
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, "RendEvent");
+    ASSERT_NE(event, nullptr);
+    const auto presents = wnd->GetDevice()->PresentCount();
+    SetEvent(event);
+    ASSERT_TRUE(thread.WaitForRenders(1, 10000));
+    EXPECT_FALSE(source.arenaChanged) << "the arena mark is taken by the render";
+    EXPECT_EQ(wnd->GetDevice()->PresentCount(), presents + 1);
+    thread.Stop();
+    CloseHandle(event);
+}
+
+TEST_F(DisplayWindowTest, Render_thread_UI_thread_and_frame_thread_work_at_the_same_time)
+{
+    auto wnd = Build(4, 2, 32, 16);
+    wnd->RenderAndPresent(1);
+    std::atomic<bool> stop{false};
+    std::thread frames([&] {
+        const auto image = Solid(32, 16, Pixel(1, 2, 3));
+        while (!stop)
+            for (int i = 0; i < 4; ++i)
+                wnd->CopyVideoTile(i, image.data());
+    });
+    std::thread renderer([&] {
+        for (int i = 0; i < 100; ++i)
+            wnd->RenderAndPresent(0);
+    });
+    for (int i = 0; i < 100; ++i) {
+        wnd->ClearOverlayLayers(i % 4);
+        wnd->RenderAndPresent(1);
+    }
+    renderer.join();
+    stop = true;
+    frames.join();
+    wnd->RenderAndPresent(1);
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 64, 40, 20), Pixel(1, 2, 3));
+    EXPECT_TRUE(prompts_.Texts().empty()) << Texts();
+}
+
+// ---- error texts -----------------------------------------------------------------------------
+
+TEST_F(DisplayWindowTest, No_window_for_the_device_view_is_fatal_and_closes_the_views)
+{
+    auto wnd = Build(2, 2, 16, 8, false);
+    wnd->SetViewWindow(0, nullptr);
+    HWND other = windows_[1]->hwnd();
+    EXPECT_EQ(wnd->RecreateDevice(0), D3DAPPERR_NOWINDOW);
+    ASSERT_EQ(prompts_.messageBoxes.size(), 1u);
+    EXPECT_EQ(prompts_.messageBoxes[0].title, "Direct3D");
+    EXPECT_EQ(prompts_.messageBoxes[0].text, std::string("No window to render to was supplied.\n") + kFatal);
+    EXPECT_FALSE(IsWindow(other)) << "the view windows got a close message";
+    // A second fatal failure shows nothing.
+    EXPECT_EQ(wnd->RecreateDevice(0), D3DAPPERR_NOWINDOW);
+    EXPECT_EQ(prompts_.messageBoxes.size(), 1u);
+    EXPECT_FALSE(wnd->IsReady());
+}
+
+TEST_F(DisplayWindowTest, No_compatible_device_is_fatal)
+{
+    struct Case {
+        const char* what;
+        void (*change)(display::AdapterSurvey&);
+    } cases[] = {
+        {"desktop format outside the candidates",
+         [](display::AdapterSurvey& s) {
+             s.desktop.format = display::Format::X4R4G4B4;
+             for (auto& m : s.modes)
+                 m.format = display::Format::X4R4G4B4;
+         }},
+        {"layer larger than every mode",
+         [](display::AdapterSurvey& s) {
+             s.modes = {s.desktop};
+             s.modes[0].Width = 8;
+             s.modes[0].Height = 8;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVXD3D::ClearFatalForTest();
+        prompts_.messageBoxes.clear();
+        auto wnd = Build(1, 1, 16, 8, false);
+        auto change = c.change;
+        wnd->SetDirect3DFactory([change] { return SurveyWith(change); });
+        EXPECT_EQ(wnd->RecreateDevice(0), D3DAPPERR_NOCOMPATIBLEDEVICES);
+        ASSERT_EQ(prompts_.Texts().size(), 1u);
+        EXPECT_EQ(prompts_.Texts()[0], std::string("Could not find any compatible Direct3D devices.") + kFatal);
+    }
+}
+
+TEST_F(DisplayWindowTest, Shader_that_does_not_compile_is_a_failure_that_falls_back_to_the_reference_device)
+{
+    norv::test::TempDir temp;
+    const std::string bad = (temp / "layers_bad.frag").string();
+    FILE* file = std::fopen(bad.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("#version 330\nuniform sampler2D m_pStageTexture;\nvoid main() { undefined_call(); }\n", file);
+    std::fclose(file);
+    auto wnd = Build(1, 1, 16, 8, false);
+    wnd->SetShaderPath(bad);
+    EXPECT_EQ(wnd->RecreateDevice(0), display::D3D_OK);
+    std::remove(bad.c_str());
+    const auto texts = prompts_.Texts();
+    ASSERT_EQ(texts.size(), 3u) << Texts();
+    EXPECT_NE(texts[0].find("undefined_call"), std::string::npos) << "the compiler's own text";
+    EXPECT_EQ(texts[1], "D3DXCompileShaderFromFile() - FAILED");
+    EXPECT_EQ(prompts_.messageBoxes[1].title, "NorvPhoto");
+    EXPECT_EQ(texts[2], std::string("Unknown Direct3D error.") + kSwitching);
+    EXPECT_EQ(prompts_.messageBoxes[2].title, "Direct3D");
+    EXPECT_TRUE(wnd->IsReady());
+    EXPECT_FALSE(wnd->GetDevice()->IsOpenGL()) << "the reference device is the processor";
+    EXPECT_TRUE(wnd->HasPixelShader());
+}
+
+TEST_F(DisplayWindowTest, Reset_failure_on_the_render_thread_is_shown_later_on_the_UI_thread)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    norv::test::TempDir temp;
+    wnd->SetShaderPath((temp / "missing.frag").string());  // the reset's shader compile fails
+    wnd->GetDevice()->SimulateDeviceLost();
+    wnd->RenderAndPresent(1);
+    wnd->GetDevice()->SimulateDeviceReady();
+    HRESULT result = display::D3D_OK;
+    std::thread renderer([&] { result = wnd->RenderAndPresent(1); });
+    renderer.join();
+    EXPECT_LT(result, 0) << "the failed reset is answered to the caller";
+    EXPECT_TRUE(prompts_.Texts().empty()) << "no message box on the render thread";
+    QCoreApplication::processEvents();
+    ASSERT_FALSE(prompts_.Texts().empty());
+    EXPECT_EQ(prompts_.Texts().back(), "D3DXCompileShaderFromFile() - FAILED");
+    EXPECT_EQ(wnd->RenderAndPresent(1), display::D3D_OK) << "rendering without device objects draws nothing";
+}
+
+TEST_F(DisplayWindowTest, Failed_hardware_creation_switches_to_the_reference_device)
+{
+    auto wnd = Build(1, 1, 16, 8, false);
+    wnd->SetDirect3DFactory([] {
+        auto d3d = display::Direct3D::Create(0x80000020u);
+        d3d->FailNextHardwareCreation(display::E_OUTOFMEMORY);
+        return d3d;
+    });
+    EXPECT_EQ(wnd->RecreateDevice(0), display::D3D_OK);
+    ASSERT_EQ(prompts_.Texts().size(), 1u);
+    EXPECT_EQ(prompts_.Texts()[0], std::string("Not enough memory.") + kSwitching);
+    EXPECT_TRUE(wnd->IsReady());
+}
+
+TEST_F(DisplayWindowTest, Failed_reset_while_resizing_is_fatal)
+{
+    struct Case {
+        HRESULT failure;
+        const char* text;
+    } cases[] = {{display::E_FAIL, "Could not reset the Direct3D device."},
+                 {display::D3DERR_OUTOFVIDEOMEMORY, "Not enough video memory."}};
+    for (const Case& c : cases) {
+        QVXD3D::ClearFatalForTest();
+        prompts_.messageBoxes.clear();
+        auto wnd = Build(1, 1, 16, 8);
+        wnd->GetDevice()->FailNextReset(c.failure);
+        EXPECT_EQ(wnd->MoveViewWindow(0, 0, 0, 20, 10), c.failure);
+        ASSERT_EQ(prompts_.Texts().size(), 1u);
+        EXPECT_EQ(prompts_.Texts()[0], std::string(c.text) + kFatal);
+    }
+}
+
+TEST_F(DisplayWindowTest, Error_messages_follow_the_code_table)
+{
+    EXPECT_EQ(QVXD3D::ErrorMessage(D3DAPPERR_NODIRECT3D),
+              "Could not initialize Direct3D; check that the\nlatest version of DirectX is correctly installed\non "
+              "your system.");
+    EXPECT_EQ(QVXD3D::ErrorMessage(D3DAPPERR_NONZEROREFCOUNT),
+              "A D3D object has a non-zero reference count\n(meaning things were not properly cleaned up).");
+    EXPECT_EQ(QVXD3D::ErrorMessage(display::MakeResult(0x12345678u)), "Unknown Direct3D error.");
+    // A warning (kind 0) adds nothing and is not fatal.
+    CND3DWnd wnd(1, 1);
+    wnd.SetPrompts(&prompts_);
+    wnd.ReportError(D3DAPPERR_NULLREFDEVICE, MSGWARN_CONTINUE);
+    ASSERT_EQ(prompts_.Texts().size(), 1u);
+    EXPECT_EQ(prompts_.Texts()[0], QVXD3D::ErrorMessage(D3DAPPERR_NULLREFDEVICE));
+    EXPECT_FALSE(QVXD3D::FatalReported());
+}
+
+} // namespace

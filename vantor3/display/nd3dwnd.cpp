@@ -1,0 +1,669 @@
+#include "vantor3/display/nd3dwnd.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/display/shaderfile.h"
+#include "platform/display/viewwindow.h"
+#include "platform/ipp/ippcore.h"
+#include "vantor3/core/vantorapp.h"
+
+using display::D3D_OK;
+using display::Failed;
+using display::Pool;
+using display::Rect;
+using display::Succeeded;
+
+namespace {
+
+constexpr int kLayerOf(DisplayLayer layer) { return static_cast<int>(layer); }
+
+// Copies h rows of w pixels between buffers of their own pitches.
+void CopyRows(std::uint8_t* dst, int dstPitch, const std::uint8_t* src, int srcPitch, int w, int h)
+{
+    for (int y = 0; y < h; ++y)
+        std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * dstPitch, src + static_cast<std::ptrdiff_t>(y) * srcPitch,
+                    static_cast<std::size_t>(w) * 4);
+}
+
+bool PhotometryEdition()
+{
+    if (const CVantorApp* app = GetVantorApp())
+        return app->IsThreeWavelengthPhotometry() || app->IsTwoWavelengthPhotometry();
+    const CVantorEdition edition = CVantorEdition::BuiltIn();
+    return edition.IsThreeWavelengthPhotometry() || edition.IsTwoWavelengthPhotometry();
+}
+
+} // namespace
+
+CND3DWnd::CND3DWnd(int viewCount, int gridOrder)
+    : QVXD3D(std::clamp(viewCount, 0, kMaxViews), gridOrder > 0 ? gridOrder : 1),
+      m_nViewWidth(static_cast<std::size_t>(m_nViews), 0),
+      m_nViewHeight(static_cast<std::size_t>(m_nViews), 0),
+      m_resize(static_cast<std::size_t>(m_nViews)),
+      m_pOwnSwapChain(static_cast<std::size_t>(m_nViews)),
+      m_pBackBuffer(static_cast<std::size_t>(m_nViews), nullptr)
+{
+    InitializeCriticalSection(&m_csVideo);
+    InitializeCriticalSection(&m_csTrack);
+    InitializeCriticalSection(&m_csArena);
+    InitializeCriticalSection(&m_csContour);
+}
+
+CND3DWnd::~CND3DWnd()
+{
+    ReleasePoolObjects();
+    ReleaseSystemObjects();
+    m_pDevice.reset();
+    m_pD3D.reset();
+    for (ViewResizeState& state : m_resize)
+        ReleaseResizeState(state);
+    ippsFree(m_pVideoBuffer);
+    ippsFree(m_pTrackBuffer);
+    ippsFree(m_pContourBuffer);
+    DeleteCriticalSection(&m_csVideo);
+    DeleteCriticalSection(&m_csTrack);
+    DeleteCriticalSection(&m_csArena);
+    DeleteCriticalSection(&m_csContour);
+}
+
+// ---- configuration -----------------------------------------------------------------------------
+
+void CND3DWnd::SetTileSize(int width, int height)
+{
+    m_nTileWidth = std::max(0, width);
+    m_nTileHeight = std::max(0, height);
+    m_nLayerWidth = m_nGridOrder * m_nTileWidth;
+    m_nLayerHeight = m_nGridOrder * m_nTileHeight;
+    m_nTileBytes = m_nTileWidth * m_nTileHeight * 4;
+    ippsFree(m_pVideoBuffer);
+    ippsFree(m_pTrackBuffer);
+    ippsFree(m_pContourBuffer);
+    m_pVideoBuffer = m_pTrackBuffer = m_pContourBuffer = nullptr;
+    if (m_nTileBytes > 0) {
+        m_pVideoBuffer = ippsMalloc_8u(m_nTileBytes);
+        m_pTrackBuffer = ippsMalloc_8u(m_nTileBytes);
+        m_pContourBuffer = ippsMalloc_8u(m_nTileBytes);
+    }
+}
+
+void CND3DWnd::ReleaseResizeState(ViewResizeState& state)
+{
+    ippsFree(state.buffer);
+    state.buffer = nullptr;
+    state.spec.reset();
+    state.srcWidth = state.srcHeight = 0;
+}
+
+void CND3DWnd::SetSourceSize(int view, int width, int height)
+{
+    if (view < 0 || view >= m_nViews)
+        return;
+    ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+    ReleaseResizeState(state);
+    state.srcWidth = width;
+    state.srcHeight = height;
+    if (width <= 0 || height <= 0 || m_nTileWidth <= 0 || m_nTileHeight <= 0)
+        return;
+    auto spec = std::make_unique<IppiResizeSpec>();
+    if (ippiResizeLinearInit_8u(IppiSize{width, height}, IppiSize{m_nTileWidth, m_nTileHeight}, spec.get()) != ippStsNoErr)
+        return;
+    int bytes = 0;
+    if (ippiResizeGetBufferSize_8u(spec.get(), 4, &bytes) != ippStsNoErr)
+        return;
+    state.buffer = ippsMalloc_8u(std::max(bytes, 1));
+    state.spec = std::move(spec);
+}
+
+void CND3DWnd::SetViewWindow(int view, HWND hwnd)
+{
+    if (view < 0 || view >= m_nViews)
+        return;
+    HWND& slot = m_hWndView[static_cast<std::size_t>(view)];
+    if (slot && slot != hwnd)
+        display::DropPresentTarget(slot);
+    slot = hwnd;
+    if (hwnd)
+        display::AttachPresentTarget(hwnd);
+}
+
+bool CND3DWnd::HasViewWindow(int view) const
+{
+    return view >= 0 && view < m_nViews && m_hWndView[static_cast<std::size_t>(view)] != nullptr;
+}
+
+HRESULT CND3DWnd::RecreateDevice(int view)
+{
+    m_d3dEnumeration.AppMinFullscreenWidth = static_cast<UINT>(m_nLayerWidth);
+    m_d3dEnumeration.AppMinFullscreenHeight = static_cast<UINT>(m_nLayerHeight);
+    m_d3dEnumeration.AppUsesDepthBuffer = false;
+    if (m_pDevice) {
+        // A second creation replaces the device: its objects go first, as they belong to it.
+        m_bReady = false;
+        ReleasePoolObjects();
+        ReleaseSystemObjects();
+        m_bDeviceObjectsRestored = m_bDeviceObjectsInited = false;
+        m_pDevice.reset();
+        m_pD3D.reset();
+    }
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        if (m_hWndView[v])
+            display::WindowRects(m_hWndView[v], &m_rcWindow[v], &m_rcClient[v]);
+    }
+    const HRESULT hr = CreateDevice(view);
+    m_bReady = Succeeded(hr);
+    return hr;
+}
+
+HRESULT CND3DWnd::MoveViewWindow(int view, int x, int y, int width, int height)
+{
+    if (view < 0 || view >= m_nViews)
+        return display::E_FAIL;
+    EnterCriticalSection(&m_csWindow);
+    const std::size_t v = static_cast<std::size_t>(view);
+    m_nViewWidth[v] = width;
+    m_nViewHeight[v] = height;
+    if (m_hWndView[v])
+        display::MoveWindowTo(m_hWndView[v], x, y, width, height, true);
+    const HRESULT hr = ResizeViews();
+    LeaveCriticalSection(&m_csWindow);
+    return hr;
+}
+
+Rect CND3DWnd::TileRect(int view) const
+{
+    const int n = m_nGridOrder;
+    const int column = view / n;
+    const int row = view % n;
+    return Rect{m_nTileWidth * column, m_nTileHeight * row, m_nTileWidth * (column + 1) - 1,
+                m_nTileHeight * (row + 1) - 1};
+}
+
+display::Texture* CND3DWnd::SystemTexture(DisplayLayer layer) const
+{
+    return m_pSysTexture[kLayerOf(layer)].get();
+}
+
+CRITICAL_SECTION& CND3DWnd::LayerLock(DisplayLayer layer)
+{
+    switch (layer) {
+    case DisplayLayer::Video:
+        return m_csVideo;
+    case DisplayLayer::Track:
+        return m_csTrack;
+    case DisplayLayer::Arena:
+        return m_csArena;
+    case DisplayLayer::Contour:
+    default:
+        return m_csContour;
+    }
+}
+
+void CND3DWnd::LockLayer(DisplayLayer layer) { EnterCriticalSection(&LayerLock(layer)); }
+void CND3DWnd::UnlockLayer(DisplayLayer layer) { LeaveCriticalSection(&LayerLock(layer)); }
+
+float CND3DWnd::ViewScale(int view) const
+{
+    if (!m_pScaleTable || view < 0 || view >= kMaxViews)
+        return 1.0f;
+    return m_pScaleTable[view];
+}
+
+// ---- tiles -------------------------------------------------------------------------------------
+
+void CND3DWnd::DownsampleImage(int srcWidth, int srcHeight, int factor, DWORD* dst, const DWORD* src)
+{
+    if (factor <= 0 || !dst || !src)
+        return;
+    const int w = srcWidth / factor;
+    const int h = srcHeight / factor;
+    for (int y = 0; y < h; ++y) {
+        const DWORD* row = src + static_cast<std::ptrdiff_t>(y) * factor * srcWidth;
+        DWORD* out = dst + static_cast<std::ptrdiff_t>(y) * w;
+        for (int x = 0; x < w; ++x)
+            out[x] = row[x * factor];
+    }
+}
+
+int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
+{
+    // Every copy takes its layer's lock: the upload of the render thread reads the texture
+    // under that lock, and another source's frame thread may be copying at the same time.
+    EnterCriticalSection(&LayerLock(layer));
+    struct Leave {
+        CRITICAL_SECTION& cs;
+        ~Leave() { LeaveCriticalSection(&cs); }
+    } leave{LayerLock(layer)};
+
+    display::Texture* texture = m_pSysTexture[kLayerOf(layer)].get();
+    if (!texture)
+        return 1;
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews || !image)
+        return 2;
+    const Rect rect = TileRect(view);
+    display::LockedRect locked;
+    if (Failed(texture->LockRect(&locked, &rect, 0)))
+        return 2;
+
+    Ipp8u* scratch = layer == DisplayLayer::Video ? m_pVideoBuffer
+                     : layer == DisplayLayer::Track ? m_pTrackBuffer
+                                                    : m_pContourBuffer;
+    const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(image);
+    const float scale = ViewScale(view);
+    const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+    const int w = m_nTileWidth;
+    const int h = m_nTileHeight;
+    if (PhotometryEdition()) {
+        if (scale != 1.0f) {
+            if (state.srcWidth <= 0 || state.srcHeight <= 0 || !state.spec || !scratch) {
+                texture->UnlockRect();
+                return 2;
+            }
+            ippiResizeLinear_8u_C4R(source, state.srcWidth * 4, scratch, w * 4, state.spec.get(), state.buffer);
+            source = scratch;
+        }
+    } else if (scale > 1.0f) {
+        if (state.srcWidth <= 0 || state.srcHeight <= 0 || !scratch) {
+            texture->UnlockRect();
+            return 2;
+        }
+        // Decimate into the scratch buffer; a source of another size than k times the tile is
+        // cut at the tile's edges (and the rest of the tile cleared), never written past it.
+        const int k = static_cast<int>(scale);
+        const int cols = std::min(state.srcWidth / k, w);
+        const int rows = std::min(state.srcHeight / k, h);
+        if (cols < w || rows < h)
+            std::memset(scratch, 0, static_cast<std::size_t>(m_nTileBytes));
+        for (int y = 0; y < rows; ++y) {
+            const DWORD* row = image + static_cast<std::ptrdiff_t>(y) * k * state.srcWidth;
+            std::uint8_t* out = scratch + static_cast<std::ptrdiff_t>(y) * w * 4;
+            for (int x = 0; x < cols; ++x)
+                std::memcpy(out + x * 4, row + static_cast<std::ptrdiff_t>(x) * k, 4);
+        }
+        source = scratch;
+    }
+    CopyRows(static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, source, w * 4, w, h);
+    return Failed(texture->UnlockRect()) ? 3 : 0;
+}
+
+int CND3DWnd::CopyVideoTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Video, view, image); }
+int CND3DWnd::CopyTrackTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Track, view, image); }
+int CND3DWnd::CopyContourTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Contour, view, image); }
+
+void CND3DWnd::CopyContourTile(int view, const std::uint8_t* image)
+{
+    CopyContourTile(view, reinterpret_cast<const DWORD*>(image));
+}
+
+void CND3DWnd::CopyVideoTile(int view, const std::uint8_t* image)
+{
+    CopyVideoTile(view, reinterpret_cast<const DWORD*>(image));
+}
+
+void CND3DWnd::CopyTrackTile(int view, const std::uint8_t* image)
+{
+    CopyTrackTile(view, reinterpret_cast<const DWORD*>(image));
+}
+
+int CND3DWnd::LockArenaTile(int view, BYTE** bits, int* pitch)
+{
+    display::Texture* texture = m_pSysTexture[kLayerOf(DisplayLayer::Arena)].get();
+    if (!texture)
+        return 1;
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews)
+        return 2;
+    const Rect rect = TileRect(view);
+    display::LockedRect locked;
+    if (Failed(texture->LockRect(&locked, &rect, 0)))
+        return 2;
+    auto* p = static_cast<std::uint8_t*>(locked.pBits);
+    for (int y = 0; y < m_nTileHeight; ++y)
+        std::memset(p + static_cast<std::ptrdiff_t>(y) * locked.Pitch, 0, static_cast<std::size_t>(m_nTileWidth) * 4);
+    if (bits)
+        *bits = p;
+    if (pitch)
+        *pitch = locked.Pitch;
+    return 0;
+}
+
+int CND3DWnd::UnlockArenaTile()
+{
+    display::Texture* texture = m_pSysTexture[kLayerOf(DisplayLayer::Arena)].get();
+    if (!texture)
+        return 1;
+    return Failed(texture->UnlockRect()) ? 3 : 0;
+}
+
+int CND3DWnd::ClearLayerTile(display::Texture* layer, int view)
+{
+    if (!layer)
+        return 1;
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews)
+        return 2;
+    const Rect rect = TileRect(view);
+    display::LockedRect locked;
+    if (Failed(layer->LockRect(&locked, &rect, 0)))
+        return 2;
+    auto* p = static_cast<std::uint8_t*>(locked.pBits);
+    for (int y = 0; y < m_nTileHeight; ++y)
+        std::memset(p + static_cast<std::ptrdiff_t>(y) * locked.Pitch, 0, static_cast<std::size_t>(m_nTileWidth) * 4);
+    return Failed(layer->UnlockRect()) ? 3 : 0;
+}
+
+void CND3DWnd::ClearUnderLock(DisplayLayer layer, int view)
+{
+    EnterCriticalSection(&LayerLock(layer));
+    ClearLayerTile(m_pSysTexture[kLayerOf(layer)].get(), view);
+    LeaveCriticalSection(&LayerLock(layer));
+}
+
+void CND3DWnd::ClearAllLayers(int view)
+{
+    ClearUnderLock(DisplayLayer::Arena, view);
+    ClearUnderLock(DisplayLayer::Video, view);
+    ClearUnderLock(DisplayLayer::Track, view);
+    ClearUnderLock(DisplayLayer::Contour, view);
+}
+
+void CND3DWnd::ClearOverlayLayers(int view)
+{
+    ClearUnderLock(DisplayLayer::Arena, view);
+    ClearUnderLock(DisplayLayer::Track, view);
+    ClearUnderLock(DisplayLayer::Contour, view);
+}
+
+void CND3DWnd::ClearVideoAndTrackLayers(int view)
+{
+    ClearUnderLock(DisplayLayer::Video, view);
+    ClearUnderLock(DisplayLayer::Track, view);
+    ClearUnderLock(DisplayLayer::Contour, view);
+}
+
+void CND3DWnd::ClearTrackLayers(int view)
+{
+    ClearUnderLock(DisplayLayer::Track, view);
+    ClearUnderLock(DisplayLayer::Contour, view);
+}
+
+void CND3DWnd::ClearArenaLayer(int view) { ClearUnderLock(DisplayLayer::Arena, view); }
+void CND3DWnd::ClearVideoLayer(int view) { ClearUnderLock(DisplayLayer::Video, view); }
+
+// ---- coefficients ------------------------------------------------------------------------------
+
+void CND3DWnd::SetArenaCoeff(float value)
+{
+    EnterCriticalSection(&m_csWindow);
+    m_fCoeffAr = value;
+    if (m_pConstantTable && m_pDevice)
+        m_pConstantTable->SetFloat(m_pDevice.get(), m_hCoeffAr, value);
+    LeaveCriticalSection(&m_csWindow);
+}
+
+void CND3DWnd::SetContourCoeff(float value)
+{
+    EnterCriticalSection(&m_csWindow);
+    m_fCoeffCont = value;
+    if (m_pConstantTable && m_pDevice)
+        m_pConstantTable->SetFloat(m_pDevice.get(), m_hCoeffCont, value);
+    LeaveCriticalSection(&m_csWindow);
+}
+
+void CND3DWnd::SetTrackCoeff(float value)
+{
+    EnterCriticalSection(&m_csWindow);
+    m_fCoeffTr = value;
+    if (m_pConstantTable && m_pDevice)
+        m_pConstantTable->SetFloat(m_pDevice.get(), m_hCoeffTr, value);
+    LeaveCriticalSection(&m_csWindow);
+}
+
+// ---- device objects ----------------------------------------------------------------------------
+
+HRESULT CND3DWnd::CreateSystemObjects()
+{
+    display::Device* device = m_pDevice.get();
+    if (!device)
+        return display::E_FAIL;
+    const UINT W = static_cast<UINT>(m_nLayerWidth);
+    const UINT H = static_cast<UINT>(m_nLayerHeight);
+    for (DisplayLayer layer : {DisplayLayer::Video, DisplayLayer::Track, DisplayLayer::Arena, DisplayLayer::Contour}) {
+        EnterCriticalSection(&LayerLock(layer));
+        const HRESULT hr = device->CreateTexture(W, H, 1, 0, display::Format::A8R8G8B8, Pool::SystemMem,
+                                                 &m_pSysTexture[kLayerOf(layer)]);
+        LeaveCriticalSection(&LayerLock(layer));
+        if (Failed(hr))
+            return hr;
+    }
+    HRESULT hr = device->CreateVertexBuffer(4 * sizeof(display::QuadVertex), &m_pVertexBuffer);
+    if (Failed(hr))
+        return hr;
+    void* data = nullptr;
+    if (Succeeded(m_pVertexBuffer->Lock(0, 0, &data, 0))) {
+        // Texture coordinates run from 0 to 1 across the quad: the rasteriser samples every
+        // pixel at its centre, which then hits the centre of the texel with its coordinates.
+        const float w = static_cast<float>(W);
+        const float h = static_cast<float>(H);
+        const display::QuadVertex quad[4] = {
+            {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+            {w, 0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0},
+            {0, h, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
+            {w, h, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+        };
+        std::memcpy(data, quad, sizeof(quad));
+        m_pVertexBuffer->Unlock();
+    }
+    const std::vector<display::VertexElement> elements = {
+        {0, 0, display::DeclUsage::PositionT, 0}, {0, 16, display::DeclUsage::TexCoord, 0},
+        {0, 24, display::DeclUsage::TexCoord, 1}, {0, 32, display::DeclUsage::TexCoord, 2},
+        {0, 40, display::DeclUsage::TexCoord, 3},
+    };
+    if (Failed(device->CreateVertexDeclaration(elements, &m_pVertexDecl)))
+        ShowMessage(AppDisplayName(), "CreateVertexDeclaration() - FAILED");
+    m_fCoeffCont = 0.0f;
+    m_fCoeffTr = 0.0f;
+    m_fCoeffAr = 0.5f;
+    return D3D_OK;
+}
+
+HRESULT CND3DWnd::CreatePoolObjects(int deviceView)
+{
+    display::Device* device = m_pDevice.get();
+    if (!device)
+        return display::E_FAIL;
+    EnterCriticalSection(&m_csWindow);
+    struct Leave {
+        CRITICAL_SECTION& cs;
+        ~Leave() { LeaveCriticalSection(&cs); }
+    } leave{m_csWindow};
+
+    device->SetRenderState(display::RenderState::ZEnable, 0);
+    device->LightEnable(0, FALSE);
+    const UINT W = static_cast<UINT>(m_nLayerWidth);
+    const UINT H = static_cast<UINT>(m_nLayerHeight);
+    for (auto& texture : m_pPoolTexture) {
+        const HRESULT hr = device->CreateTexture(W, H, 1, 0, display::Format::A8R8G8B8, Pool::Default, &texture);
+        if (Failed(hr))
+            return hr;
+    }
+    HRESULT hr = device->CreateRenderTarget(W, H, display::Format::A8R8G8B8, &m_pRenderTarget);
+    if (Failed(hr))
+        return hr;
+    device->SetRenderTarget(0, m_pRenderTarget.get());
+
+    // The blend shader. A failure is shown and answered: the device cannot show the layers
+    // without it, so device creation fails (and falls back to the reference device).
+    const std::string path = m_shaderPath.empty() ? display::ShaderPath("layers.frag") : m_shaderPath;
+    std::string errors;
+    hr = device->CompileShaderFromFile(path, "Main", "ps_3_0", 0, &m_pConstantTable, &errors);
+    if (!errors.empty())
+        ShowMessage(AppDisplayName(), errors);
+    if (Failed(hr)) {
+        ShowMessage(AppDisplayName(), "D3DXCompileShaderFromFile() - FAILED");
+        return hr;
+    }
+    hr = device->CreatePixelShader(m_pConstantTable.get(), &m_pPixelShader);
+    if (Failed(hr)) {
+        ShowMessage(AppDisplayName(), "CreatePixelShader - FAILED");
+        return hr;
+    }
+
+    display::ShaderCode& table = *m_pConstantTable;
+    m_hStage = table.GetConstantByName("m_pStageTexture");
+    m_hTrack = table.GetConstantByName("m_pTrTexture");
+    m_hArena = table.GetConstantByName("m_pArenaTexture");
+    m_hContour = table.GetConstantByName("m_pContTexture");
+    m_hCoeffCont = table.GetConstantByName("m_fCoeffCont");
+    m_hCoeffTr = table.GetConstantByName("m_fCoeffTr");
+    m_hCoeffAr = table.GetConstantByName("m_fCoeffAr");
+    table.GetConstantDesc(m_hStage, &m_descStage);
+    table.GetConstantDesc(m_hTrack, &m_descTrack);
+    table.GetConstantDesc(m_hArena, &m_descArena);
+    table.GetConstantDesc(m_hContour, &m_descContour);
+    table.GetConstantDesc(m_hCoeffCont, &m_descCoeffCont);
+    table.GetConstantDesc(m_hCoeffTr, &m_descCoeffTr);
+    table.GetConstantDesc(m_hCoeffAr, &m_descCoeffAr);
+    table.SetDefaults(device);
+
+    if (m_hStage)
+        device->SetTexture(m_descStage.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Video)].get());
+    if (m_hTrack)
+        device->SetTexture(m_descTrack.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Track)].get());
+    if (m_hArena)
+        device->SetTexture(m_descArena.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Arena)].get());
+    if (m_hContour)
+        device->SetTexture(m_descContour.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Contour)].get());
+    device->SetPixelShader(m_pPixelShader.get());
+    device->SetVertexDeclaration(m_pVertexDecl.get());
+    device->SetStreamSource(0, m_pVertexBuffer.get(), 0, sizeof(display::QuadVertex));
+
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        if (i == deviceView) {
+            m_pSwapChain[v] = device->GetSwapChain0();
+            continue;
+        }
+        display::PresentParameters params = device->GetPresentParameters();
+        params.BackBufferWidth = static_cast<UINT>(std::max<LONG>(0, m_rcClient[v].Width()));
+        params.BackBufferHeight = static_cast<UINT>(std::max<LONG>(0, m_rcClient[v].Height()));
+        params.hDeviceWindow = m_hWndView[v];
+        if (Succeeded(device->CreateAdditionalSwapChain(params, &m_pOwnSwapChain[v])))
+            m_pSwapChain[v] = m_pOwnSwapChain[v].get();
+    }
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        m_pBackBuffer[v] = m_pSwapChain[v] ? m_pSwapChain[v]->GetBackBuffer() : nullptr;
+    }
+    return D3D_OK;
+}
+
+HRESULT CND3DWnd::ReleasePoolObjects()
+{
+    EnterCriticalSection(&m_csWindow);
+    for (auto& texture : m_pPoolTexture)
+        texture.reset();
+    m_pRenderTarget.reset();
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        m_pBackBuffer[v] = nullptr;
+        m_pSwapChain[v] = nullptr;
+        m_pOwnSwapChain[v].reset();
+    }
+    if (m_pDevice) {
+        for (DWORD s = 0; s < 4; ++s)
+            m_pDevice->SetTexture(s, nullptr);
+        m_pDevice->SetPixelShader(nullptr);
+    }
+    m_pPixelShader.reset();
+    m_pConstantTable.reset();
+    m_hStage = m_hTrack = m_hArena = m_hContour = 0;
+    m_hCoeffCont = m_hCoeffTr = m_hCoeffAr = 0;
+    LeaveCriticalSection(&m_csWindow);
+    return D3D_OK;
+}
+
+HRESULT CND3DWnd::ReleaseSystemObjects()
+{
+    if (m_pDevice) {
+        m_pDevice->SetStreamSource(0, nullptr, 0, 0);
+        m_pDevice->SetVertexDeclaration(nullptr);
+    }
+    m_pVertexBuffer.reset();
+    for (DisplayLayer layer : {DisplayLayer::Video, DisplayLayer::Track, DisplayLayer::Arena, DisplayLayer::Contour}) {
+        EnterCriticalSection(&LayerLock(layer));
+        m_pSysTexture[kLayerOf(layer)].reset();
+        LeaveCriticalSection(&LayerLock(layer));
+    }
+    m_pVertexDecl.reset();
+    return D3D_OK;
+}
+
+// ---- rendering ---------------------------------------------------------------------------------
+
+HRESULT CND3DWnd::Render(int flags)
+{
+    display::Device* device = m_pDevice.get();
+    if (!m_bReady || !device)
+        return D3D_OK;
+    for (int i = 0; i < 4; ++i)
+        if (!m_pSysTexture[i] || !m_pPoolTexture[i])
+            return D3D_OK;
+
+    if (m_bClearAll.exchange(false)) {
+        for (int i = 0; i < m_nViews; ++i) {
+            ClearUnderLock(DisplayLayer::Arena, i);
+            ClearUnderLock(DisplayLayer::Video, i);
+            ClearUnderLock(DisplayLayer::Track, i);
+            ClearUnderLock(DisplayLayer::Contour, i);
+        }
+    }
+
+    auto upload = [&](DisplayLayer layer) {
+        EnterCriticalSection(&LayerLock(layer));
+        device->UpdateTexture(m_pSysTexture[kLayerOf(layer)].get(), m_pPoolTexture[kLayerOf(layer)].get());
+        LeaveCriticalSection(&LayerLock(layer));
+    };
+    upload(DisplayLayer::Video);
+    if (flags & 0xFF)
+        upload(DisplayLayer::Arena);
+    upload(DisplayLayer::Contour);
+    upload(DisplayLayer::Track);
+
+    // The constants, the target binding and the draw are one unit under the window lock: the
+    // render thread and the user-interface thread may both render.
+    EnterCriticalSection(&m_csWindow);
+    if (!m_pRenderTarget) {
+        LeaveCriticalSection(&m_csWindow);
+        return D3D_OK;
+    }
+    if (m_pConstantTable) {
+        m_pConstantTable->SetFloat(device, m_hCoeffCont, m_fCoeffCont);
+        m_pConstantTable->SetFloat(device, m_hCoeffTr, m_fCoeffTr);
+        m_pConstantTable->SetFloat(device, m_hCoeffAr, m_fCoeffAr);
+    }
+    device->SetRenderTarget(0, m_pRenderTarget.get());
+    device->Clear(0xFFFFFFFFu);
+    HRESULT hr = device->BeginScene();
+    if (Failed(hr)) {
+        LeaveCriticalSection(&m_csWindow);
+        return hr;
+    }
+    device->DrawPrimitive(display::PrimitiveType::TriangleStrip, 0, 2);
+    device->EndScene();
+    LeaveCriticalSection(&m_csWindow);
+
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        if (!m_bShown[v])
+            continue;
+        EnterCriticalSection(&m_csWindow);
+        if (m_pBackBuffer[v] && m_pRenderTarget) {
+            const Rect source = TileRect(i);
+            const Rect dest = m_rcClient[v];
+            device->StretchRect(m_pRenderTarget.get(), &source, m_pBackBuffer[v], &dest,
+                                display::TextureFilter::Linear);
+        }
+        LeaveCriticalSection(&m_csWindow);
+    }
+    return D3D_OK;
+}

@@ -1,0 +1,167 @@
+// CND3DWnd: puts every video view on screen. Each view has a tile in four layers (video,
+// track, arena, contour); once per frame the layers are uploaded, blended by the layer shader
+// into one render target that holds every view as a tile, and each shown view's tile is
+// stretched into that view's window and presented through the view's own swap chain.
+//
+// Geometry: N views in a grid of order n; view i lies in column i / n, row i % n (views fill
+// the first column top to bottom, then the next). Tile w × h, layer n·w × n·h. The tile
+// rectangle of view i (locked when the tile is written, the source of the stretch) stops one
+// pixel short of the tile's right and bottom edges; copies and clears still write all w × h
+// pixels.
+//
+// Tile operations answer: 0 done; 1 no system-memory texture yet; 2 no tile size, the lock
+// failed, or (when scaling) no source size; 3 the unlock failed. The texture is left unlocked
+// in every case but a successful LockArenaTile.
+//
+// Threads and locks (lock order: a source processor's lock, then the arena lock, then one other
+// layer lock or the window lock):
+// - user-interface thread: construction, configuration, clears, arena drawing, coefficients,
+//   renders after edits;
+// - a source's frame thread: CopyVideoTile, CopyTrackTile, CopyContourTile under that source's
+//   processor lock; each copy takes its layer's lock itself (recursive, so a caller may hold it);
+// - the render thread: RenderAndPresent under the current source's processor lock.
+// Each layer lock guards that layer's system-memory texture (writes, clears and its upload);
+// the window lock guards the device-dependent objects, constants, render target, stretch copies
+// and presents (QVXD3D).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/device.h"
+#include "platform/ipp/ippi.h"
+#include "platform/ui/wnd.h"
+#include "vantor3/display/qvxd3d.h"
+#include "vantor3/processing/displaytiles.h"
+
+// The resize of one view's source images to the tile.
+struct ViewResizeState {
+    int srcWidth = 0;
+    int srcHeight = 0;
+    std::unique_ptr<IppiResizeSpec> spec;
+    Ipp8u* buffer = nullptr;  // ippsMalloc_8u
+};
+
+class CND3DWnd : public ui::CWnd, public QVXD3D, public IDisplayTiles {
+public:
+    static constexpr int kMaxViews = 8;
+
+    CND3DWnd(int viewCount, int gridOrder);
+    ~CND3DWnd() override;
+
+    // ---- configuration (user-interface thread) ----
+    void SetTileSize(int width, int height);
+    void SetSourceSize(int view, int width, int height);
+    void SetViewWindow(int view, HWND hwnd);
+    bool HasViewWindow(int view) const;
+    bool IsReady() const override { return m_bReady; }
+    HRESULT RecreateDevice(int view);
+    HRESULT MoveViewWindow(int view, int x, int y, int width, int height);
+    // The main frame's per-view scale table (kMaxViews floats; not owned). Null: all 1.0.
+    void SetScaleTable(const float* scales) { m_pScaleTable = scales; }
+    // The shader text to compile (default: "layers.frag" in the shaders folder beside the program).
+    void SetShaderPath(std::string path) { m_shaderPath = std::move(path); }
+
+    // ---- tiles ----
+    // `image`: 32-bit pixels in the layer format, rows packed; the view's source size when the
+    // copy scales, else the tile size.
+    int CopyVideoTile(int view, const DWORD* image);
+    int CopyTrackTile(int view, const DWORD* image);
+    int CopyContourTile(int view, const DWORD* image);
+    int LockArenaTile(int view, BYTE** bits, int* pitch);
+    int UnlockArenaTile();
+    int ClearLayerTile(display::Texture* layer, int view);
+    void ClearAllLayers(int view);
+    void ClearOverlayLayers(int view);
+    void ClearVideoAndTrackLayers(int view);
+    void ClearTrackLayers(int view);
+    void ClearArenaLayer(int view);
+    void ClearVideoLayer(int view);
+    static void DownsampleImage(int srcWidth, int srcHeight, int factor, DWORD* dst, const DWORD* src);
+
+    // ---- blend coefficients ----
+    void SetArenaCoeff(float value);
+    void SetContourCoeff(float value);
+    void SetTrackCoeff(float value);
+    float GetArenaCoeff() const { return m_fCoeffAr; }
+    float GetContourCoeff() const { return m_fCoeffCont; }
+    float GetTrackCoeff() const { return m_fCoeffTr; }
+
+    // ---- IDisplayTiles (the drawing member) ----
+    void LockLayer(DisplayLayer layer) override;
+    void UnlockLayer(DisplayLayer layer) override;
+    void CopyContourTile(int view, const std::uint8_t* image) override;
+    void CopyTrackTile(int view, const std::uint8_t* image) override;
+    // The byte form of the video copy, for the source processor's frame hand-off.
+    void CopyVideoTile(int view, const std::uint8_t* image);
+
+    // ---- QVXD3D hooks ----
+    HRESULT CreateSystemObjects() override;
+    HRESULT CreatePoolObjects(int deviceView) override;
+    HRESULT ReleasePoolObjects() override;
+    HRESULT ReleaseSystemObjects() override;
+    HRESULT Render(int flags) override;
+
+    // ---- geometry and inspection ----
+    int GetViewCount() const { return m_nViews; }
+    int GetGridOrder() const { return m_nGridOrder; }
+    int GetTileWidth() const { return m_nTileWidth; }
+    int GetTileHeight() const { return m_nTileHeight; }
+    int GetLayerWidth() const { return m_nLayerWidth; }
+    int GetLayerHeight() const { return m_nLayerHeight; }
+    display::Rect TileRect(int view) const;
+    // The system-memory texture of a layer (null before the device objects exist).
+    display::Texture* SystemTexture(DisplayLayer layer) const;
+    display::Surface* RenderTarget() const { return m_pRenderTarget.get(); }
+    bool HasPixelShader() const { return m_pPixelShader != nullptr; }
+
+private:
+    int CopyTile(DisplayLayer layer, int view, const DWORD* image);
+    CRITICAL_SECTION& LayerLock(DisplayLayer layer);
+    void ClearUnderLock(DisplayLayer layer, int view);
+    float ViewScale(int view) const;
+    void ReleaseResizeState(ViewResizeState& state);
+
+    CRITICAL_SECTION m_csVideo;
+    CRITICAL_SECTION m_csTrack;
+    CRITICAL_SECTION m_csArena;
+    CRITICAL_SECTION m_csContour;
+
+    int m_nTileWidth = 0;
+    int m_nTileHeight = 0;
+    int m_nLayerWidth = 0;
+    int m_nLayerHeight = 0;
+    int m_nTileBytes = 0;
+    std::vector<int> m_nViewWidth;
+    std::vector<int> m_nViewHeight;
+    std::vector<ViewResizeState> m_resize;
+    std::vector<std::unique_ptr<display::SwapChain>> m_pOwnSwapChain;  // additional swap chains
+    std::vector<display::Surface*> m_pBackBuffer;
+
+    Ipp8u* m_pVideoBuffer = nullptr;
+    Ipp8u* m_pTrackBuffer = nullptr;
+    Ipp8u* m_pContourBuffer = nullptr;
+
+    float m_fCoeffCont = 0.0f;
+    float m_fCoeffTr = 0.0f;
+    float m_fCoeffAr = 0.5f;
+    std::atomic<bool> m_bClearAll{true};
+    std::atomic<bool> m_bReady{false};
+    const float* m_pScaleTable = nullptr;
+    std::string m_shaderPath;
+
+    // Layer textures: system memory (written) and default pool (sampled), by DisplayLayer.
+    std::unique_ptr<display::Texture> m_pSysTexture[4];
+    std::unique_ptr<display::Texture> m_pPoolTexture[4];
+    std::unique_ptr<display::VertexBuffer> m_pVertexBuffer;
+    std::unique_ptr<display::VertexDeclaration> m_pVertexDecl;
+    std::unique_ptr<display::Surface> m_pRenderTarget;
+    std::unique_ptr<display::ShaderCode> m_pConstantTable;
+    std::unique_ptr<display::PixelShader> m_pPixelShader;
+    display::ConstantHandle m_hStage = 0, m_hTrack = 0, m_hArena = 0, m_hContour = 0;
+    display::ConstantHandle m_hCoeffCont = 0, m_hCoeffTr = 0, m_hCoeffAr = 0;
+    display::ConstantDesc m_descStage, m_descTrack, m_descArena, m_descContour;
+    display::ConstantDesc m_descCoeffCont, m_descCoeffTr, m_descCoeffAr;
+};

@@ -1,0 +1,73 @@
+#include "vantor3/display/renderthread.h"
+
+#include <pthread.h>
+
+#include <chrono>
+
+#include "vantor3/display/nd3dwnd.h"
+
+CRenderThread::CRenderThread(IRenderSource& source) : source_(source)
+{
+    event_ = CreateEventA(nullptr, FALSE, FALSE, kEventName);
+}
+
+CRenderThread::~CRenderThread()
+{
+    Stop();
+    if (event_)
+        CloseHandle(event_);
+}
+
+bool CRenderThread::Start()
+{
+    if (thread_ || !event_)
+        return false;
+    stop_ = false;
+    thread_ = CreateThread(nullptr, 0, &CRenderThread::WINAPI_ThreadProc, this, 0, nullptr);
+    return thread_ != nullptr;
+}
+
+void CRenderThread::Stop()
+{
+    if (!thread_)
+        return;
+    stop_ = true;
+    SetEvent(event_);
+    WaitForSingleObject(thread_, INFINITE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+}
+
+DWORD CRenderThread::WINAPI_ThreadProc(LPVOID self)
+{
+    pthread_setname_np(pthread_self(), "display-rend");
+    static_cast<CRenderThread*>(self)->Run();
+    return 0;
+}
+
+void CRenderThread::Run()
+{
+    while (!stop_) {
+        if (WaitForSingleObject(event_, kWaitMs) != WAIT_OBJECT_0 || stop_)
+            continue;
+        CND3DWnd* window = source_.DisplayWindow();
+        CRITICAL_SECTION* lock = source_.ProcessorLock();
+        if (!window || !window->IsReady() || !lock)
+            continue;
+        EnterCriticalSection(lock);
+        const int flags = source_.TakeArenaChanged() ? 1 : 0;
+        window->RenderAndPresent(flags);
+        LeaveCriticalSection(lock);
+        {
+            std::scoped_lock guard(mutex_);
+            ++renders_;
+        }
+        rendered_.notify_all();
+    }
+}
+
+bool CRenderThread::WaitForRenders(std::uint64_t count, DWORD timeoutMs)
+{
+    std::unique_lock guard(mutex_);
+    return rendered_.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] { return renders_ >= count; });
+}

@@ -1,0 +1,61 @@
+// The render thread of the display: waits up to 500 ms at a time on the auto-reset event
+// "RendEvent", which a source processor sets after it copied a frame into its tiles; when the
+// event fires and the display window is ready, it takes the current source's processor lock and
+// renders and presents every view (flags 1 when the processor marked its arena as changed, which
+// it clears, else 0).
+//
+// Threads: Start and Stop on the user-interface thread; the source's calls run on the render
+// thread ("display-rend"). The lock order is the processor lock, then the display's own locks.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+#include "platform/win/kernel.h"
+
+class CND3DWnd;
+
+// What the render thread needs of frame processing.
+class IRenderSource {
+public:
+    virtual ~IRenderSource() = default;
+    // The display window (null while there is none); read on the render thread.
+    virtual CND3DWnd* DisplayWindow() = 0;
+    // The lock of the current source's processor; null when no source is bound.
+    virtual CRITICAL_SECTION* ProcessorLock() = 0;
+    // Under the processor lock: whether the arena changed since the last render; clears it.
+    virtual bool TakeArenaChanged() = 0;
+};
+
+class CRenderThread {
+public:
+    static constexpr DWORD kWaitMs = 500;
+    static constexpr const char* kEventName = "RendEvent";
+
+    explicit CRenderThread(IRenderSource& source);
+    ~CRenderThread();
+    CRenderThread(const CRenderThread&) = delete;
+    CRenderThread& operator=(const CRenderThread&) = delete;
+
+    bool Start();
+    // Ends the thread and waits for it.
+    void Stop();
+
+    // Renders carried out so far, and a wait until that count reaches `count` (tests).
+    std::uint64_t RenderCount() const { return renders_; }
+    bool WaitForRenders(std::uint64_t count, DWORD timeoutMs);
+
+private:
+    static DWORD WINAPI_ThreadProc(LPVOID self);
+    void Run();
+
+    IRenderSource& source_;
+    HANDLE event_ = nullptr;
+    HANDLE thread_ = nullptr;
+    std::atomic<bool> stop_{false};
+    std::atomic<std::uint64_t> renders_{0};
+    std::mutex mutex_;
+    std::condition_variable rendered_;
+};
