@@ -1,0 +1,342 @@
+#include "vantor3/devices/tavima.h"
+
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Little-endian bytes built by hand from the record layout (not by the writer).
+struct Bytes {
+    std::vector<std::uint8_t> b;
+    Bytes& text(const char* s) { b.insert(b.end(), s, s + std::strlen(s)); return *this; }
+    Bytes& i32(std::int32_t v)
+    {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+        return *this;
+    }
+    Bytes& u8(std::uint8_t v) { b.push_back(v); return *this; }
+    Bytes& f32(float v) { std::uint32_t u; std::memcpy(&u, &v, 4); return i32(static_cast<std::int32_t>(u)); }
+    Bytes& f64(double v)
+    {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+        return *this;
+    }
+};
+
+std::vector<std::uint8_t> ReadAll(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& b)
+{
+    std::ofstream out(p, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+class RecordingHost : public ICalibrationHost {
+public:
+    void ShowWarning(const std::string& text) override { warnings.push_back(text); }
+    std::vector<std::string> warnings;
+};
+
+struct Engine {
+    Engine(int cameras = 2)
+    {
+        config.configuration = VideoConfiguration::Cameras;
+        for (int i = 0; i < cameras; ++i)
+            config.cameraOn[i] = true;
+        tav.SetVideoConfig(&config);
+        tav.SetSourceCount(cameras);
+        tav.SetHost(&host);
+        tav.SetReconstruction(nullptr);
+    }
+    // Camera c with known values; R rows of poses.
+    void FillCamera(int c, int rows)
+    {
+        for (int i = 0; i < 9; ++i)
+            tav.cameraMatrix[c].at<double>(i / 3, i % 3) = 100 * c + i + 0.5;
+        for (int i = 0; i < 4; ++i)
+            tav.distortion[c].at<double>(0, i) = -0.01 * (i + 1) - c;
+        tav.CreatePoseMatrix(c, rows);
+        tav.CreateErrorRow(c, rows);
+        for (int r = 0; r < rows; ++r) {
+            for (int k = 0; k < 6; ++k)
+                tav.poseRows[c].at<double>(r, k) = c * 1000 + r * 10 + k + 0.25;
+            tav.errorRow[c].at<double>(0, r) = 0.1 * (r + 1) + c;
+        }
+        tav.overallError[c] = 0.75 + c;
+    }
+    VideoConfigState config;
+    RecordingHost host;
+    CTavima tav{640, 480, 50};
+};
+
+Bytes GoldenTwoCameras()
+{
+    Bytes g;
+    g.text("Norvek calibration file 3D");
+    g.i32(1070).i32(8).i32(5).f32(24.88f).i32(1).i32(3).i32(3).u8(1).u8(0).i32(10).u8(0);
+    g.i32(1067).i32(0);
+    g.i32(1068).u8(0).i32(10);
+    for (int c = 0; c < 2; ++c) {
+        g.i32(1056).i32(c);
+        for (int i = 0; i < 9; ++i)
+            g.f64(100 * c + i + 0.5);
+        for (int i = 0; i < 4; ++i)
+            g.f64(-0.01 * (i + 1) - c);
+        g.i32(1057).i32(c);
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 6; ++k)
+                g.f64(c * 1000 + r * 10 + k + 0.25);
+        g.i32(1058).i32(c);
+        for (int r = 0; r < 2; ++r)
+            g.f64(0.1 * (r + 1) + c);
+        g.f64(0.75 + c);
+    }
+    g.i32(1059).i32(0);
+    for (int i = 0; i < 9; ++i)
+        g.f64(i * 0.125);
+    g.i32(1064).i32(2).u8(0).u8(1);
+    return g;
+}
+
+void SaveTwoCameras(Engine& e, const std::string& path)
+{
+    e.tav.SetSnapshotsRequired(1);
+    e.FillCamera(0, 2);
+    e.FillCamera(1, 2);
+    e.tav.InitPairMatrices();
+    for (int i = 0; i < 9; ++i)
+        e.tav.pairs[0].fundamentalMatrix.at<double>(i / 3, i % 3) = i * 0.125;
+    e.tav.pairs[0].present = 1;
+    e.tav.cameraSide[1] = 1;
+    e.tav.OpenCalibrationFile(path.c_str(), static_cast<int>(path.size()) + 1);
+    e.tav.WriteSettingsRecords();
+    e.tav.WriteCameraRecords(0);
+    e.tav.WriteCameraRecords(1);
+    e.tav.WritePairRecord(0);
+    e.tav.WriteCameraSidesRecord();
+}
+
+} // namespace
+
+TEST(CalibrationFile, SaveMatchesGoldenBytesAndDefaultBoardIsStoredAsSquares)
+{
+    norv::test::TempDir dir;
+    Engine e;
+    const std::string path = (dir / "a.ncf").string();
+    SaveTwoCameras(e, path);
+    EXPECT_EQ(ReadAll(path), GoldenTwoCameras().b);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+    e.tav.CloseCalibrationFile();
+    e.tav.CloseCalibrationFile(); // closing twice does nothing
+}
+
+TEST(CalibrationFile, BinaryRoundTrip)
+{
+    norv::test::TempDir dir;
+    const std::string path = (dir / "a.ncf").string();
+    WriteAll(path, GoldenTwoCameras().b);
+    Engine e;
+    e.tav.cornersPerRow = 9;
+    ASSERT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 1);
+    EXPECT_TRUE(e.tav.IsCalibrated());
+    EXPECT_TRUE(e.tav.HasPairwiseCalibration());
+    EXPECT_EQ(e.tav.cornersPerRow, 7);
+    EXPECT_EQ(e.tav.cornersPerColumn, 4);
+    EXPECT_EQ(e.tav.GetSnapshotsRequired(), 1);
+    EXPECT_EQ(e.tav.poseRows[1].rows, 2);
+    EXPECT_DOUBLE_EQ(e.tav.poseRows[1].at<double>(1, 5), 1015.25);
+    EXPECT_DOUBLE_EQ(e.tav.overallError[1], 1.75);
+    EXPECT_DOUBLE_EQ(e.tav.pairs[0].fundamentalMatrix.at<double>(2, 2), 1.0);
+    EXPECT_FALSE(e.tav.pairs[1].present);
+    EXPECT_EQ(e.tav.cameraSide[1], 1);
+    // Saved again: the same bytes.
+    const std::string again = (dir / "b.ncf").string();
+    e.tav.OpenCalibrationFile(again.c_str());
+    e.tav.WriteSettingsRecords();
+    e.tav.WriteCameraRecords(0);
+    e.tav.WriteCameraRecords(1);
+    e.tav.WritePairRecord(0);
+    e.tav.WriteCameraSidesRecord();
+    EXPECT_EQ(ReadAll(again), GoldenTwoCameras().b);
+}
+
+TEST(CalibrationFile, LoaderResults)
+{
+    norv::test::TempDir dir;
+    Engine e;
+    EXPECT_EQ(e.tav.LoadCalibrationFile((dir / "missing.ncf").c_str()), 0);
+    EXPECT_TRUE(e.host.warnings.empty());
+
+    WriteAll(dir / "empty.ncf", {});
+    e.tav.cameraSide[0] = 1;
+    EXPECT_EQ(e.tav.LoadCalibrationFile((dir / "empty.ncf").c_str()), 1);
+    EXPECT_EQ(e.tav.cameraSide[0], 0);
+
+    WriteAll(dir / "other.ncf", Bytes().text("Some other file\n").b);
+    EXPECT_EQ(e.tav.LoadCalibrationFile((dir / "other.ncf").c_str()), 0);
+    ASSERT_EQ(e.host.warnings.size(), 1u);
+    EXPECT_EQ(e.host.warnings[0], "Not a Norvek 3D calibration file");
+
+    // Three cameras are active; the file holds two.
+    Engine three(3);
+    WriteAll(dir / "a.ncf", GoldenTwoCameras().b);
+    EXPECT_EQ(three.tav.LoadCalibrationFile((dir / "a.ncf").c_str()), 2);
+    EXPECT_FALSE(three.tav.IsCalibrated());
+    EXPECT_FALSE(three.tav.HasPairwiseCalibration());
+}
+
+TEST(CalibrationFile, CamerasBeyondTheSourcesAreSkippedWhole)
+{
+    // A file of two cameras read with one source: camera 1's records are passed over as a
+    // whole (instead of reading its payload as tags) and the sides read for one source only.
+    norv::test::TempDir dir;
+    WriteAll(dir / "a.ncf", GoldenTwoCameras().b);
+    Engine one(1);
+    ASSERT_EQ(one.tav.LoadCalibrationFile((dir / "a.ncf").c_str()), 1);
+    EXPECT_TRUE(one.tav.poseRows[1].empty());
+    EXPECT_DOUBLE_EQ(one.tav.overallError[0], 0.75);
+    EXPECT_EQ(one.tav.cameraSide[1], 0);
+    EXPECT_TRUE(one.tav.pairs[0].present);
+}
+
+TEST(CalibrationFile, DamagedFilesAreRefusedAndChangeNothing_ncf_desync_fault)
+{
+    norv::test::TempDir dir;
+    const auto golden = GoldenTwoCameras().b;
+    auto headerPlus = [](Bytes rest) {
+        Bytes b;
+        b.text("Norvek calibration file 3D");
+        b.b.insert(b.b.end(), rest.b.begin(), rest.b.end());
+        return b.b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"truncated in a record", std::vector<std::uint8_t>(golden.begin(), golden.begin() + 200)},
+        {"tag cut short", [&] { auto b = golden; b.push_back(0x2E); b.push_back(0x04); return b; }()},
+        {"unknown tag", headerPlus(Bytes().i32(1067).i32(0).i32(4242).i32(0))},
+        {"camera index out of table", headerPlus(Bytes().i32(1056).i32(9))},
+        {"negative camera index", headerPlus(Bytes().i32(1057).i32(-1))},
+        {"huge snapshot count", headerPlus(Bytes().i32(1070).i32(8).i32(5).f32(1).i32(0x7FFFFFF).i32(3).i32(3)
+                                                .u8(1).u8(0).i32(10).u8(0))},
+        {"pair index out of table", headerPlus(Bytes().i32(1059).i32(28))},
+        {"side count beyond eight", headerPlus(Bytes().i32(1064).i32(1000))},
+        {"chain length beyond eight", headerPlus(Bytes().i32(1069).i32(9))},
+        {"chain entry out of range", headerPlus([] { Bytes b; b.i32(1069).i32(1).i32(12).i32(0); return b; }())},
+    };
+    for (const Case& c : cases) {
+        Engine e;
+        e.tav.SetSnapshotsRequired(1);
+        e.tav.cornersPerRow = 6;
+        const auto path = dir / "bad.ncf";
+        WriteAll(path, c.bytes);
+        EXPECT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 0) << c.name;
+        EXPECT_FALSE(e.tav.IsCalibrated()) << c.name;
+        EXPECT_FALSE(e.tav.GetLastFileError().empty()) << c.name;
+        EXPECT_EQ(e.tav.cornersPerRow, 6) << c.name;
+        EXPECT_TRUE(e.tav.poseRows[0].empty()) << c.name;
+    }
+}
+
+TEST(CalibrationFile, MultiReferenceMiddleCameraReadsItsTwoReferenceRows)
+{
+    // Three cameras in a chain 0-1-2: camera 1 is in the middle and holds snapshots + 2 rows.
+    // Files carry the chain after the cameras, so the reader must find the row count itself.
+    norv::test::TempDir dir;
+    const std::string path = (dir / "m.ncf").string();
+    {
+        Engine e(3);
+        e.tav.SetSnapshotsRequired(2);
+        e.tav.SetCalibrationType(1);
+        e.tav.cameraToReference = {0, 1, 2, -1, -1, -1, -1, -1};
+        e.tav.referenceToCamera = {0, 1, 2, -1, -1, -1, -1, -1};
+        e.FillCamera(0, 3);
+        e.FillCamera(1, 4);
+        e.FillCamera(2, 3);
+        e.tav.OpenCalibrationFile(path.c_str());
+        e.tav.WriteSettingsRecords();
+        for (int c = 0; c < 3; ++c)
+            e.tav.WriteCameraRecords(c);
+        e.tav.WriteReferenceChainRecord();
+        e.tav.WriteCameraSidesRecord();
+    }
+    Engine e(3);
+    ASSERT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 1) << e.tav.GetLastFileError();
+    EXPECT_EQ(e.tav.GetCalibrationType(), 1);
+    EXPECT_EQ(e.tav.poseRows[0].rows, 3);
+    EXPECT_EQ(e.tav.poseRows[1].rows, 4);
+    EXPECT_EQ(e.tav.errorRow[1].cols, 4);
+    EXPECT_EQ(e.tav.poseRows[2].rows, 3);
+    EXPECT_DOUBLE_EQ(e.tav.overallError[2], 2.75);
+    EXPECT_EQ(e.tav.referenceToCamera[2], 2);
+    EXPECT_EQ(e.tav.referenceToCamera[3], -1);
+}
+
+TEST(CalibrationFile, TextFormIsConvertedInPlaceWithoutChain)
+{
+    // In the Files configuration too: the conversion keeps the cameras although no view is a
+    // camera view then (conversion_drops_cameras_fault).
+    for (VideoConfiguration kind : {VideoConfiguration::Cameras, VideoConfiguration::Files}) {
+        norv::test::TempDir dir;
+        const auto path = dir / "old.ncf";
+        {
+            std::ofstream out(path, std::ios::binary);
+            out << "Norvek calibration file 3D\r\n8\t5\r\n24.88\r\n1\r\n3\r\n3\r\n1\r\n0\r\nCamera calib param\r\n";
+            for (int c = 0; c < 2; ++c) {
+                out << c + 1 << " Camera\r\n";
+                for (int i = 0; i < 9; ++i)
+                    out << 100 * c + i + 0.5 << (i < 8 ? "\t" : "\r\n");
+                for (int i = 0; i < 4; ++i)
+                    out << -0.01 * (i + 1) - c << (i < 3 ? "\t" : "\r\n");
+                for (int r = 0; r < 2; ++r)
+                    for (int k = 0; k < 6; ++k)
+                        out << c * 1000 + r * 10 + k + 0.25 << (r == 1 && k == 5 ? "\r\n" : "\t");
+                out << 0.1 + c << "\t" << 0.2 + c << "\r\n" << 0.75 + c << "\r\n";
+            }
+            out << "1 QVX_1059\r\n";
+            for (int i = 0; i < 9; ++i)
+                out << i * 0.125 << (i < 8 ? "\t" : "\r\n");
+            out << "QVX_1064\r\n2\r\n0\t1\r\n";
+        }
+        Engine e;
+        if (kind == VideoConfiguration::Files) {
+            e.config.configuration = kind;
+            e.config.fileOn = e.config.cameraOn;
+            e.config.cameraOn = {};
+        }
+        ASSERT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 1);
+        EXPECT_TRUE(e.tav.IsCalibrated());
+        e.tav.CloseCalibrationFile();
+        // The file on disk is now the binary form of the same content (no chain record).
+        EXPECT_EQ(ReadAll(path), GoldenTwoCameras().b) << static_cast<int>(kind);
+    }
+}
+
+TEST(CalibrationFile, UnfinishedFileNeverReplacesTheOneOnDisk)
+{
+    norv::test::TempDir dir;
+    const std::string path = (dir / "a.ncf").string();
+    WriteAll(path, GoldenTwoCameras().b);
+    Engine e;
+    e.tav.OpenCalibrationFile(path.c_str());
+    e.tav.WriteSettingsRecords();
+    e.tav.DeleteCalibrationFile(); // an interrupted calibration
+    EXPECT_EQ(ReadAll(path), GoldenTwoCameras().b);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
