@@ -189,16 +189,23 @@ void QVX_Marker::UpdateHueRange()
     hueHigh = static_cast<std::uint16_t>(std::floor(high * 255.0 / 360.0));
 }
 
+// floor(percent x 2.55) computed in integers: in double, 100 x 2.55 is 254.99999999999997 and
+// floors to 254, so a fully saturated or fully bright pixel (255) could never match.
+static std::uint8_t PercentToByte(int percent)
+{
+    return static_cast<std::uint8_t>(std::clamp(percent, 0, 100) * 255 / 100);
+}
+
 void QVX_Marker::UpdateSaturationRange()
 {
-    saturationLow = static_cast<std::uint8_t>(std::floor(std::max(saturation - saturationTolerance, 0) * 2.55));
-    saturationHigh = static_cast<std::uint8_t>(std::floor(std::min(saturation + saturationTolerance, 100) * 2.55));
+    saturationLow = PercentToByte(std::max(saturation - saturationTolerance, 0));
+    saturationHigh = PercentToByte(std::min(saturation + saturationTolerance, 100));
 }
 
 void QVX_Marker::UpdateValueRange()
 {
-    valueLow = static_cast<std::uint8_t>(std::floor(std::max(value - valueTolerance, 0) * 2.55));
-    valueHigh = static_cast<std::uint8_t>(std::floor(std::min(value + valueTolerance, 100) * 2.55));
+    valueLow = PercentToByte(std::max(value - valueTolerance, 0));
+    valueHigh = PercentToByte(std::min(value + valueTolerance, 100));
 }
 
 QVX_AvCG::QVX_AvCG()

@@ -1,0 +1,98 @@
+// The per-frame workers: when a frame is tracked and when its stored results are redisplayed,
+// and the trackers behind a source processor's hooks.
+#include <gtest/gtest.h>
+
+#include "fixture.h"
+#include "vantor3/core/edition.h"
+#include "vantor3/processing/parallel.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/trackerworkers.h"
+
+namespace {
+
+// CTest runs the cases as many processes at once: two workers per process keep their OpenMP
+// teams from crowding each other out. Results do not depend on the count (each band is the
+// serial primitive over its rows).
+class FewWorkers : public ::testing::Environment {
+public:
+    void SetUp() override { SetParallelWorkerCount(2); }
+};
+[[maybe_unused]] ::testing::Environment* const kFewWorkers = ::testing::AddGlobalTestEnvironment(new FewWorkers);
+
+TEST(TrackerWorkers, frames_are_tracked_while_acquiring_or_as_the_system_type_says)
+{
+    struct Row {
+        bool acquiring;
+        int systemType;
+        bool showStored;
+        bool retrack;
+        bool tracked;
+    };
+    for (const Row& r : {Row{true, 1, true, false, true}, Row{false, 7, false, false, true},
+                         Row{false, 7, true, true, false}, Row{false, 5, true, false, false},
+                         Row{false, 1, true, false, false}, Row{false, 1, false, true, true},
+                         Row{false, 4, false, false, false}}) {
+        QVX_FrameStepState s{r.acquiring, r.systemType, r.showStored, r.retrack};
+        EXPECT_EQ(ShouldTrackFrame(s), r.tracked) << r.systemType << " " << r.showStored << " " << r.retrack;
+    }
+}
+
+TEST(TrackerWorkers, processor_hooks_track_leds_of_its_animal)
+{
+    QVX_SourceProcessor p(0, CVantorEdition());
+    QVX_ProcessorTrackers trackers;
+    p.SetTrackerHooks(&trackers);
+    p.SetFrameGeometry(200, 160);
+    p.SetTrackingMode(2);
+    p.SetAcquiring(true);
+    QVX_LED& led = p.GetAnimal().leds[0];
+    led.Init({0, 0, 200, 160});
+    led.active = 1;
+    led.targetColor = {255, 0, 0};
+    // The inactive LEDs' colours compete; a black one has no direction and would win nothing.
+    p.GetAnimal().leds[1].targetColor = {0, 255, 0};
+    p.GetAnimal().leds[2].targetColor = {0, 0, 255};
+    led.ledThreshold = 40;
+    led.Full().minArea = led.Half().minArea = 3;
+    led.Full().maxArea = led.Half().maxArea = 2000;
+    trackers.leds.UpdateColorVectors(p.GetAnimal());
+    trackers.leds.Prepare(p.GetAnimal());
+    const cv::Mat frame = trk::PaintDiscs(200, 160, cv::Scalar::all(0), {{120, 70, 5, cv::Scalar(0, 0, 255)}});
+    QVX_FrameData f;
+    f.data = frame.data;
+    f.width = 200;
+    f.height = 160;
+    f.bytesPerPixel = 4;
+    f.stride = static_cast<int>(frame.step);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(p.ProcessFrame(f));
+    EXPECT_TRUE(led.found);
+    EXPECT_NEAR(led.Full().x, 120.0f, 0.5f);
+    EXPECT_NEAR(led.Full().y, 70.0f, 0.5f);
+}
+
+TEST(TrackerWorkers, retrack_and_reset_bring_the_objects_back_to_the_region)
+{
+    QVX_OneRat rat;
+    QVX_TrackingFunctionLED leds;
+    QVX_TrackingFunctionMarkers markers;
+    rat.leds[1].active = 1;
+    rat.leds[1].found = 1;
+    rat.leds[1].Full().x = 40.0f;
+    rat.markers[3].active = 1;
+    const QVX_TrackRegion region{0, 0, 100, 80};
+    RetrackLeds(leds, rat, region);
+    EXPECT_FALSE(rat.leds[1].found);
+    EXPECT_EQ(rat.leds[1].Full().w, 99);
+    EXPECT_EQ(leds.activeCount, 1);
+    EXPECT_EQ(leds.slots[0], 1);
+    leds.singleAnimal = 0;
+    ResetLedTracking(leds, rat, region);
+    EXPECT_EQ(leds.singleAnimal, 1);
+    RetrackMarkers(markers, rat, region);
+    EXPECT_EQ(markers.activeCount, 1);
+    ResetMarkerTracking(markers, rat, region);
+    EXPECT_EQ(markers.activeCount, 0);  // until the next prepare
+}
+
+} // namespace

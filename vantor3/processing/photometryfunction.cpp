@@ -1,0 +1,358 @@
+#include "vantor3/processing/photometryfunction.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/vissettings.h"
+
+namespace {
+
+// The outline test of a fiber: the distance from the circle's centre, in float, at most the
+// radius (the circle shape's own point test).
+struct FiberCircle {
+    float cx = 0.0f;
+    float cy = 0.0f;
+    float r = 0.0f;
+    bool Contains(int x, int y) const
+    {
+        const float dx = cx - static_cast<float>(x), dy = cy - static_cast<float>(y);
+        return std::sqrt(dx * dx + dy * dy) <= r;
+    }
+};
+
+bool FiberOutline(const QVX_BasicZOI& zone, FiberCircle& c)
+{
+    if (zone.GetShapeCount() < 1 || !zone.HasValidBounds())
+        return false;
+    const QVX_Shape* s = zone.GetShape(0);
+    if (!s)
+        return false;
+    c.cx = s->centerX;
+    c.cy = s->centerY;
+    c.r = s->halfWidth;
+    return true;
+}
+
+// Calls span(y, x0, x1) for every row of the bounding box (right and bottom excluded, clamped
+// to the plane) with the run of columns inside the circle. The run of a row is found from the
+// circle's equation and then settled by the exact point test at its ends, so that it holds
+// exactly the pixels the point test accepts.
+template <class Span>
+bool ForEachFiberSpan(const QVX_BasicZOI& zone, int width, int height, Span span)
+{
+    FiberCircle c;
+    if (!FiberOutline(zone, c))
+        return false;
+    const int left = zone.left, right = std::min(zone.right, width);
+    const int top = zone.top, bottom = std::min(zone.bottom, height);
+    for (int y = top; y < bottom; ++y) {
+        const double dy = static_cast<double>(c.cy) - y;
+        const double h2 = static_cast<double>(c.r) * c.r - dy * dy;
+        if (h2 < -1.0)
+            continue;
+        const double h = h2 > 0.0 ? std::sqrt(h2) : 0.0;
+        int x0 = static_cast<int>(std::ceil(c.cx - h)), x1 = static_cast<int>(std::floor(c.cx + h));
+        while (x0 - 1 >= left && c.Contains(x0 - 1, y))
+            --x0;
+        while (x0 <= x1 && !c.Contains(x0, y))
+            ++x0;
+        while (x1 + 1 < right && c.Contains(x1 + 1, y))
+            ++x1;
+        while (x1 >= x0 && !c.Contains(x1, y))
+            --x1;
+        x0 = std::max(x0, left);
+        x1 = std::min(x1, right - 1);
+        if (x0 <= x1)
+            span(y, x0, x1);
+    }
+    return true;
+}
+
+} // namespace
+
+QVX_TrackingFunctionPhoto::QVX_TrackingFunctionPhoto() { ResetRanges(); }
+
+QVX_TrackingFunctionPhoto::~QVX_TrackingFunctionPhoto() { RemoveAllFibers(); }
+
+QVX_VisualizPhotoStruct& QVX_TrackingFunctionPhoto::Visualiz() const
+{
+    if (drawing)
+        return drawing->VisualizPhoto();
+    static QVX_VisualizPhotoStruct own;
+    return viewIndex >= 0 && viewIndex < kVisualizViewCount ? g_VisualizPhotoStruct[viewIndex] : own;
+}
+
+void QVX_TrackingFunctionPhoto::ResetRanges()
+{
+    rawMin = kRawRangeMin;
+    rawMax = kRawRangeMax;
+    computedMin = kComputedRangeMin;
+    computedMax = kComputedRangeMax;
+}
+
+void QVX_TrackingFunctionPhoto::SetArena(const QVX_Arena* arena, int frameRate)
+{
+    RemoveAllFibers();
+    ResetRanges();
+    if (!arena)
+        return;
+    for (int i = 0; i < arena->GetZoneCount(); ++i)
+        AddFiber(frameRate, i);
+}
+
+void QVX_TrackingFunctionPhoto::AddFiber(int frameRate, int i)
+{
+    i = std::clamp(i, 0, FiberCount());
+    auto chain = std::make_unique<QVX_PhotoFiberChain>();
+    QVX_PhotoFiberChain* c = chain.get();
+    fibers.insert(fibers.begin() + i, std::move(chain));
+    c->SetRatioTimeConstant(QVX_PhotoFiberChain::kDefaultTau, frameRate);
+    c->SetAveragingWindow(QVX_PhotoFiberChain::kDefaultAveragingWindow, frameRate);
+    c->SetF0Window(QVX_PhotoFiberChain::kDefaultF0Window, frameRate);
+    computedMin = kComputedRangeMin;
+    computedMax = kComputedRangeMax;
+}
+
+void QVX_TrackingFunctionPhoto::RemoveFiber(int i)
+{
+    if (!HasFiber(i))
+        return;
+    fibers.erase(fibers.begin() + i);
+    ResetRanges();
+}
+
+void QVX_TrackingFunctionPhoto::RemoveAllFibers()
+{
+    while (!fibers.empty())
+        fibers.pop_back();
+}
+
+void QVX_TrackingFunctionPhoto::ResetFiber(int i)
+{
+    if (!HasFiber(i))
+        return;
+    fibers[static_cast<std::size_t>(i)]->ResetStages();
+    ResetRanges();
+}
+
+bool QVX_TrackingFunctionPhoto::SetRatioTimeConstant(double seconds, int i, int frameRate)
+{
+    if (!HasFiber(i) || !fibers[static_cast<std::size_t>(i)]->SetRatioTimeConstant(seconds, frameRate))
+        return false;
+    computedMin = kComputedRangeMin;
+    computedMax = kComputedRangeMax;
+    return true;
+}
+
+bool QVX_TrackingFunctionPhoto::SetAveragingWindow(double seconds, int i, int frameRate)
+{
+    if (!HasFiber(i) || !fibers[static_cast<std::size_t>(i)]->SetAveragingWindow(seconds, frameRate))
+        return false;
+    computedMin = kComputedRangeMin;
+    computedMax = kComputedRangeMax;
+    return true;
+}
+
+bool QVX_TrackingFunctionPhoto::SetF0Window(double seconds, int i, int frameRate)
+{
+    if (!HasFiber(i) || !fibers[static_cast<std::size_t>(i)]->SetF0Window(seconds, frameRate))
+        return false;
+    computedMin = kComputedRangeMin;
+    computedMax = kComputedRangeMax;
+    return true;
+}
+
+void QVX_TrackingFunctionPhoto::SetFrameRate(int frameRate)
+{
+    for (auto& c : fibers)
+        c->SetFrameRate(frameRate);
+}
+
+void QVX_TrackingFunctionPhoto::ResetWindowsToDefaults(int frameRate)
+{
+    for (auto& c : fibers)
+        c->ResetWindowsToDefaults(frameRate);
+    computedMin = kComputedRangeMin;
+    computedMax = kComputedRangeMax;
+}
+
+bool QVX_TrackingFunctionPhoto::IsFiberReady(int i, bool requireReady) const
+{
+    if (!HasFiber(i))
+        return false;
+    return !requireReady || fibers[static_cast<std::size_t>(i)]->IsReady();
+}
+
+bool QVX_TrackingFunctionPhoto::IsBaselineReady(int i) const
+{
+    return HasFiber(i) && fibers[static_cast<std::size_t>(i)]->IsBaselineReady();
+}
+
+bool QVX_TrackingFunctionPhoto::AreFibersReady(const QVX_Arena* arena, bool requireReady) const
+{
+    if (!arena || arena->GetZoneCount() == 0 || arena->GetZoneCount() != FiberCount())
+        return false;
+    for (int i = 0; i < arena->GetZoneCount(); ++i)
+        if (arena->GetZone(i)->GetShapeCount() > 0 && !IsFiberReady(i, requireReady))
+            return false;
+    return true;
+}
+
+bool QVX_TrackingFunctionPhoto::AreBaselinesReady(const QVX_Arena* arena) const
+{
+    if (!arena || arena->GetZoneCount() == 0 || arena->GetZoneCount() != FiberCount())
+        return false;
+    for (int i = 0; i < arena->GetZoneCount(); ++i)
+        if (arena->GetZone(i)->GetShapeCount() > 0 && !IsBaselineReady(i))
+            return false;
+    return true;
+}
+
+bool QVX_TrackingFunctionPhoto::AreAllFibersOutlined(const QVX_Arena* arena) const
+{
+    if (!arena || arena->GetZoneCount() == 0 || arena->GetZoneCount() != FiberCount())
+        return false;
+    for (int i = 0; i < arena->GetZoneCount(); ++i)
+        if (arena->GetZone(i)->GetShapeCount() == 0)
+            return false;
+    return true;
+}
+
+void QVX_TrackingFunctionPhoto::CountMaskPixels(QVX_Arena* arena, int i)
+{
+    if (!arena || arena->GetZoneCount() == 0 || i < 0 || i >= arena->GetZoneCount())
+        return;
+    QVX_BasicZOI& zone = *arena->GetZone(i);
+    const int w = frame ? frame->width : zone.right, h = frame ? frame->height : zone.bottom;
+    int count = 0;
+    if (ForEachFiberSpan(zone, w, h, [&](int, int x0, int x1) { count += x1 - x0 + 1; }))
+        zone.pixelCount = count;
+}
+
+bool QVX_TrackingFunctionPhoto::MeasureFiber(const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f) const
+{
+    if (!frame || !plane)
+        return false;
+    const int stride = frame->width;
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    const bool ok = ForEachFiberSpan(zone, frame->width, frame->height, [&](int y, int x0, int x1) {
+        const std::uint16_t* row = plane + static_cast<std::size_t>(y) * stride;
+        std::uint64_t s = 0;
+        for (int x = x0; x <= x1; ++x)
+            s += row[x];
+        sum += s;
+        count += static_cast<std::uint64_t>(x1 - x0 + 1);
+    });
+    if (!ok)
+        return false;
+    // The integer sum is exact; the mean is taken in double and stored as float.
+    f = count >= 1 ? static_cast<float>(static_cast<double>(sum) / static_cast<double>(count)) : 0.0f;
+    return true;
+}
+
+void QVX_TrackingFunctionPhoto::UpdateRawRange(float f)
+{
+    if (rawMin == kRawRangeMin && rawMax == kRawRangeMax) {
+        rawMin = rawMax = f;
+        return;
+    }
+    if (f < rawMin)
+        rawMin = f;
+    if (f > rawMax)
+        rawMax = f;
+}
+
+bool QVX_TrackingFunctionPhoto::LoadFilePlane(const std::uint8_t* data, int width, int height, int bytesPerPixel,
+                                              int stride)
+{
+    if (!frame || !data || width != frame->width || height != frame->height || bytesPerPixel < 1 ||
+        stride < width * bytesPerPixel)
+        return false;
+    filePlane16.resize(static_cast<std::size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const std::uint8_t* src = data + static_cast<std::size_t>(y) * stride;
+        std::uint16_t* dst = filePlane16.data() + static_cast<std::size_t>(y) * width;
+        if (bytesPerPixel == 2) {
+            std::memcpy(dst, src, static_cast<std::size_t>(width) * 2);
+        } else {
+            for (int x = 0; x < width; ++x)
+                dst[x] = static_cast<std::uint16_t>(src[static_cast<std::size_t>(x) * bytesPerPixel] << 8);
+        }
+    }
+    return true;
+}
+
+void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_t, bool drawHeatMaps,
+                                             bool requireReady, bool fromCameraFrame)
+{
+    if (drawing)
+        drawing->ClearOverlayImage();
+    if (!arena || arena->GetZoneCount() != FiberCount())
+        return;
+    const bool ready = AreFibersReady(arena, requireReady);
+    if (arena->GetZoneCount() > 0 && !ready && drawing)
+        drawing->DrawComputingNotice();
+    const std::uint16_t* plane = nullptr;
+    if (fromCameraFrame)
+        plane = drawing ? drawing->fullImages.frame16 : nullptr;
+    else if (frame && filePlane16.size() == static_cast<std::size_t>(frame->width) * frame->height)
+        plane = filePlane16.data();
+    const QVX_VisualizPhotoStruct& vis = Visualiz();
+    for (int i = 0; i < FiberCount(); ++i) {
+        const QVX_BasicZOI& zone = *arena->GetZone(i);
+        QVX_PhotoFiberChain& chain = *fibers[static_cast<std::size_t>(i)];
+        float f = 0.0f;
+        if (!MeasureFiber(zone, plane, f))
+            continue;
+        chain.F = f;
+        if (vis.rawAutoY)
+            UpdateRawRange(f);
+        if (!drawHeatMaps || !drawing || !frame || !zone.outline)
+            continue;
+        if (vis.heatMapsSource == 0) {
+            const float lo = vis.rawAutoY ? rawMin : vis.rawYMin, hi = vis.rawAutoY ? rawMax : vis.rawYMax;
+            drawing->DrawFiberSignal(i, &zone, f, lo, hi, *frame);
+        } else if (vis.heatMapsSource == 1 && ready) {
+            // Live processing never widens the computed range: while it is empty the view's
+            // fixed range gives the colours, so that the map does not pin every fiber to its
+            // top colour.
+            const bool useRunning = vis.computedAutoY && computedMin <= computedMax;
+            const float lo = useRunning ? computedMin : vis.computedYMin;
+            const float hi = useRunning ? computedMax : vis.computedYMax;
+            drawing->DrawFiberSignal(i, &zone, static_cast<float>(chain.GetDff()), lo, hi, *frame);
+        }
+    }
+}
+
+void QVX_TrackingFunctionPhoto::ProcessStoredFrame(const QVX_Arena* arena, std::int64_t, bool drawHeatMaps,
+                                                   bool requireReady)
+{
+    if (drawing)
+        drawing->ClearOverlayImage();
+    if (!arena || arena->GetZoneCount() != FiberCount() || arena->GetZoneCount() == 0)
+        return;
+    const QVX_VisualizPhotoStruct& vis = Visualiz();
+    for (int i = 0; i < FiberCount(); ++i) {
+        const QVX_BasicZOI& zone = *arena->GetZone(i);
+        if (!zone.outline || zone.GetShapeCount() < 1 || !zone.HasValidBounds())
+            continue;
+        QVX_PhotoFiberChain& chain = *fibers[static_cast<std::size_t>(i)];
+        if (vis.rawAutoY)
+            UpdateRawRange(chain.F);
+        const bool ready = IsFiberReady(i, requireReady);
+        const float v = static_cast<float>(chain.GetDff());
+        if (ready && vis.computedAutoY) {
+            computedMin = std::min(computedMin, v);
+            computedMax = std::max(computedMax, v);
+        }
+        if (!drawHeatMaps || !drawing || !frame)
+            continue;
+        if (vis.heatMapsSource == 1 && ready)
+            drawing->DrawFiberSignal(i, &zone, v, computedMin, computedMax, *frame);
+        else if (vis.heatMapsSource == 0)
+            drawing->DrawFiberSignal(i, &zone, chain.F, rawMin, rawMax, *frame);
+    }
+}

@@ -1,0 +1,251 @@
+#include "vantor3/processing/trackerworkers.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/ipp/ippi.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/parallel.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace {
+
+void Subsample(const cv::Mat& src, cv::Mat& dst)
+{
+    if (src.empty() || dst.empty() || src.type() != dst.type())
+        return;
+    const int rows = std::min(dst.rows, src.rows / 2), cols = std::min(dst.cols, src.cols / 2);
+    const std::size_t bpp = src.elemSize();
+#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static)
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* s = src.ptr<std::uint8_t>(2 * y);
+        std::uint8_t* d = dst.ptr<std::uint8_t>(y);
+        for (int x = 0; x < cols; ++x)
+            std::memcpy(d + x * bpp, s + 2 * x * bpp, bpp);
+    }
+}
+
+} // namespace
+
+bool ShouldTrackFrame(const QVX_FrameStepState& state)
+{
+    if (state.acquiring)
+        return true;
+    if (state.systemType >= 5 && state.systemType <= 8)
+        return !state.showStoredData;
+    return state.retrack;
+}
+
+bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame)
+{
+    cv::Mat& image0 = drawing.fullImages.image0;
+    if (!frame.data || image0.empty() || frame.width != image0.cols || frame.height != image0.rows ||
+        frame.bytesPerPixel != static_cast<int>(image0.elemSize()) || frame.stride < frame.width * frame.bytesPerPixel)
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * frame.bytesPerPixel;
+    for (int y = 0; y < frame.height; ++y)
+        std::memcpy(image0.ptr(y), frame.data + static_cast<std::size_t>(y) * frame.stride, rowBytes);
+    cv::Mat& color3 = drawing.fullImages.color3;
+    if (!color3.empty() && image0.channels() == 4)
+        ippiCopy_8u_AC4C3R(image0.data, static_cast<int>(image0.step), color3.data, static_cast<int>(color3.step),
+                           {frame.width, frame.height});
+    return true;
+}
+
+void FillHalfSizeImages(QVX_TrackDrawing& drawing, bool threeChannel)
+{
+    Subsample(drawing.fullImages.image0, drawing.halfImages.image0);
+    if (threeChannel)
+        Subsample(drawing.fullImages.color3, drawing.halfImages.color3);
+}
+
+void ProcessBodyFrame(QVX_TrackingFunctionBody& tracker, QVX_TrackDrawing& drawing, QVX_OneRat& rat,
+                      const QVX_FrameStepState& state)
+{
+    if (tracker.ChooseHalfSize(rat))
+        FillHalfSizeImages(drawing, false);
+    if (ShouldTrackFrame(state))
+        tracker.ProcessFrame(rat);
+    else
+        tracker.ProcessStoredFrame(rat);
+}
+
+void ProcessLedFrame(QVX_TrackingFunctionLED& tracker, QVX_TrackDrawing& drawing, QVX_OneRat& rat,
+                     const QVX_FrameStepState& state)
+{
+    if (tracker.NeedsHalfSizeImages(rat))
+        FillHalfSizeImages(drawing, true);
+    if (ShouldTrackFrame(state))
+        tracker.TrackFrame(rat);
+    else
+        tracker.RedisplayFrame(rat);
+}
+
+void ProcessMarkerFrame(QVX_TrackingFunctionMarkers& tracker, QVX_TrackDrawing& drawing, QVX_OneRat& rat,
+                        const QVX_FrameStepState& state)
+{
+    if (tracker.NeedsHalfSizeImages(rat))
+        FillHalfSizeImages(drawing, true);
+    if (ShouldTrackFrame(state))
+        tracker.TrackFrame(rat);
+    else
+        tracker.RedisplayFrame(rat);
+}
+
+void ProcessPhotometryFrame(QVX_TrackingFunctionPhoto& photo, const QVX_Arena* arena, int systemType,
+                            const QVX_PhotometryStep& step, std::vector<float>& values)
+{
+    values.clear();
+    if (!arena || (systemType != 7 && systemType != 8))
+        return;
+    if (step.fromCamera)
+        photo.ProcessFrame(arena, step.frameTime, step.drawHeatMaps, false, true);
+    else if (!step.showStoredData)
+        photo.ProcessFrame(arena, step.frameTime, step.drawHeatMaps, false, false);
+    else if (step.hasCurrentExperiment)
+        photo.ProcessStoredFrame(arena, step.frameTime, step.drawHeatMaps, !step.experimentIsPhotometryV2);
+    for (int i = 0; i < photo.FiberCount() && i < arena->GetZoneCount(); ++i) {
+        const QVX_BasicZOI& zone = *arena->GetZone(i);
+        if (zone.GetShapeCount() > 0 && zone.HasValidBounds())
+            values.push_back(photo.GetFiber(i)->F);
+    }
+    values.push_back(step.ledOn ? 1.0f : 0.0f);
+}
+
+void RetrackLeds(QVX_TrackingFunctionLED& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region)
+{
+    for (QVX_LED& led : rat.leds)
+        led.Init(region);
+    tracker.Prepare(rat);
+}
+
+void RetrackMarkers(QVX_TrackingFunctionMarkers& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region)
+{
+    for (QVX_Marker& m : rat.markers)
+        m.Init(region);
+    tracker.Prepare(rat);
+}
+
+void RetrackBody(QVX_TrackingFunctionBody& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region)
+{
+    rat.body.Init(region);
+    tracker.ResetForGeometry();
+}
+
+void ResetLedTracking(QVX_TrackingFunctionLED& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region)
+{
+    for (QVX_LED& led : rat.leds)
+        led.Init(region);
+    tracker.Reset(rat);
+}
+
+void ResetMarkerTracking(QVX_TrackingFunctionMarkers& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region)
+{
+    for (QVX_Marker& m : rat.markers)
+        m.Init(region);
+    tracker.Reset(rat);
+}
+
+// ---- The hooks ---------------------------------------------------------------------------------
+
+QVX_ProcessorTrackers::QVX_ProcessorTrackers()
+{
+    body.SetDrawing(&drawing);
+    leds.SetDrawing(&drawing, nullptr);
+    markers.SetDrawing(&drawing, nullptr);
+    markers.SetBandCount(GetParallelWorkerCount());
+    photometry.SetDrawing(&drawing);
+}
+
+void QVX_ProcessorTrackers::SetExperimentState(bool hasCurrentExperiment, bool photometryV2)
+{
+    hasExperiment_ = hasCurrentExperiment;
+    photometryV2_ = photometryV2;
+}
+
+void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_FrameData& frame, bool photometryView)
+{
+    const QVX_Frame& full = processor.GetFrame();
+    const bool sized = drawing.fullImages.width == frame.width && drawing.fullImages.height == frame.height &&
+                       (photometryView ? drawing.fullImages.aligned8 != nullptr : !drawing.halfImages.gray.empty());
+    if (!sized) {
+        drawing.AllocateImages(frame.width, frame.height, 4, photometryView);
+        body.SetDrawing(&drawing);
+        body.ResetForGeometry();
+    }
+    halfFrame_ = full;
+    halfFrame_.width = full.halfWidth;
+    halfFrame_.height = full.halfHeight;
+    halfFrame_.ComputeSizes();
+    drawing.SetViewIndex(processor.GetViewIndex());
+    body.SetFrames(&full, &halfFrame_);
+    body.SetViewIndex(processor.GetViewIndex());
+    leds.SetFrames(&full, &halfFrame_);
+    leds.SetViewIndex(processor.GetViewIndex());
+    markers.SetFrames(&full, &halfFrame_);
+    markers.SetViewIndex(processor.GetViewIndex());
+    photometry.SetFrame(&full);
+    photometry.SetViewIndex(processor.GetViewIndex());
+}
+
+QVX_FrameStepState QVX_ProcessorTrackers::State(QVX_SourceProcessor& processor) const
+{
+    QVX_FrameStepState s;
+    s.acquiring = processor.IsAcquiring();
+    s.systemType = processor.GetSystemType();
+    s.showStoredData = processor.IsShowStoredData();
+    s.retrack = processor.IsRetrackMode();
+    return s;
+}
+
+void QVX_ProcessorTrackers::ProcessPhotometryFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
+{
+    Bind(processor, frame, true);
+    QVX_PhotometryStep step;
+    step.fromCamera = processor.GetSourceType() == kSourceTypeCamera;
+    step.showStoredData = processor.IsShowStoredData();
+    step.hasCurrentExperiment = hasExperiment_;
+    step.experimentIsPhotometryV2 = photometryV2_;
+    step.drawHeatMaps = drawing.VisualizPhoto().showHeatMaps != 0;
+    step.ledOn = ledOn_;
+    step.frameTime = frame.timeStamp;
+    if (step.fromCamera && frame.bytesPerPixel == 2)
+        drawing.fullImages.frame16 = reinterpret_cast<const std::uint16_t*>(frame.data);
+    else if (!step.fromCamera)
+        photometry.LoadFilePlane(frame.data, frame.width, frame.height, frame.bytesPerPixel, frame.stride);
+    const QVX_Arena* arena = processor.GetArena();
+    // The chains follow the arena; the processor rebuilds them with its frame rate when the
+    // fibers change, this only catches an arena that was replaced without it.
+    if (arena && photometry.FiberCount() != arena->GetZoneCount())
+        photometry.SetArena(arena, 30);
+    ::ProcessPhotometryFrame(photometry, arena, processor.GetSystemType(), step, values_);
+    drawing.fullImages.frame16 = nullptr;  // the frame is valid only during the call
+}
+
+void QVX_ProcessorTrackers::ProcessBodyFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
+{
+    Bind(processor, frame, false);
+    if (!LoadColorFrame(drawing, frame))
+        return;
+    processor.GetAnimal().avcg.arena = processor.GetArena();
+    ::ProcessBodyFrame(body, drawing, processor.GetAnimal(), State(processor));
+}
+
+void QVX_ProcessorTrackers::ProcessLedFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
+{
+    Bind(processor, frame, false);
+    if (!LoadColorFrame(drawing, frame))
+        return;
+    processor.GetAnimal().avcg.arena = processor.GetArena();
+    ::ProcessLedFrame(leds, drawing, processor.GetAnimal(), State(processor));
+}
+
+void QVX_ProcessorTrackers::ProcessMarkerFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
+{
+    Bind(processor, frame, false);
+    if (!LoadColorFrame(drawing, frame))
+        return;
+    processor.GetAnimal().avcg.arena = processor.GetArena();
+    markers.SetExtendedMarkers(processor.GetTrackingMode() == 4 ? 1 : 0);
+    ::ProcessMarkerFrame(markers, drawing, processor.GetAnimal(), State(processor));
+}

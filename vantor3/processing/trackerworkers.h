@@ -1,0 +1,109 @@
+// The per-frame workers that run a source's trackers and its photometry function, the retrack
+// and reset operations on them, and QVX_ProcessorTrackers, which holds one processor's drawing
+// member, trackers and photometry function and plugs them into the processor's tracker hooks.
+//
+// Threads: every worker runs on the frame thread (or the UI thread for a retrack) with the
+// processor lock held by the caller; the hooks are called by the processor in its frame step,
+// under its lock. Pointers into a frame are used only during the call.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "vantor3/processing/bodytracker.h"
+#include "vantor3/processing/drawmember.h"
+#include "vantor3/processing/ledtracker.h"
+#include "vantor3/processing/markertracker.h"
+#include "vantor3/processing/photometryfunction.h"
+#include "vantor3/processing/sourcehooks.h"
+#include "vantor3/processing/trackobject.h"
+
+class QVX_Arena;
+
+// What decides between tracking a frame and redisplaying stored results.
+struct QVX_FrameStepState {
+    bool acquiring = false;       // live frames from cameras
+    int systemType = 0;
+    bool showStoredData = false;  // a played file of system types 5 to 8 shows stored results
+    bool retrack = false;         // "Retrack AVI" of a played file
+};
+
+// True when the frame is tracked: while acquiring; otherwise for system types 5 to 8 while
+// stored data is not shown, and for the other types while the retrack flag is set.
+bool ShouldTrackFrame(const QVX_FrameStepState& state);
+
+// Copies a frame of the working colour format (four bytes per pixel) into image 0 of the
+// full-size set and makes its three-channel copy; false when the frame does not fit the set.
+bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame);
+// Fills the half-size set from the full-size one by taking every second pixel of every second
+// row: image 0, and with threeChannel also the three-channel image.
+void FillHalfSizeImages(QVX_TrackDrawing& drawing, bool threeChannel);
+
+void ProcessBodyFrame(QVX_TrackingFunctionBody& tracker, QVX_TrackDrawing& drawing, QVX_OneRat& rat,
+                      const QVX_FrameStepState& state);
+void ProcessLedFrame(QVX_TrackingFunctionLED& tracker, QVX_TrackDrawing& drawing, QVX_OneRat& rat,
+                     const QVX_FrameStepState& state);
+void ProcessMarkerFrame(QVX_TrackingFunctionMarkers& tracker, QVX_TrackDrawing& drawing, QVX_OneRat& rat,
+                        const QVX_FrameStepState& state);
+
+// The photometry frame step of a fiber view (system types 7 and 8 with an arena): the live
+// entry for a camera frame, for a file frame while stored data is not shown; the stored-frame
+// entry when it is shown and there is a current experiment (requireReady unless that experiment
+// was written by a version-2 photometry system). Then every fiber's F, for fibers with shapes
+// and valid bounds, and the LED phase (1.0 on, 0.0 off) are appended to `values`.
+struct QVX_PhotometryStep {
+    bool fromCamera = false;
+    bool showStoredData = false;
+    bool hasCurrentExperiment = false;
+    bool experimentIsPhotometryV2 = false;
+    bool drawHeatMaps = false;
+    bool ledOn = false;
+    std::int64_t frameTime = 0;
+};
+void ProcessPhotometryFrame(QVX_TrackingFunctionPhoto& photo, const QVX_Arena* arena, int systemType,
+                            const QVX_PhotometryStep& step, std::vector<float>& values);
+
+// Retrack: the objects go back to the tracking region and the tracker recounts; the caller then
+// processes the current frame again (and marks a shown file frame stale).
+void RetrackLeds(QVX_TrackingFunctionLED& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region);
+void RetrackMarkers(QVX_TrackingFunctionMarkers& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region);
+void RetrackBody(QVX_TrackingFunctionBody& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region);
+// Reset: the objects are reinitialised for the region and the tracker's settings reset.
+void ResetLedTracking(QVX_TrackingFunctionLED& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region);
+void ResetMarkerTracking(QVX_TrackingFunctionMarkers& tracker, QVX_OneRat& rat, const QVX_TrackRegion& region);
+
+// One processor's trackers behind its tracker hooks. The processor calls the hooks in its frame
+// step under its lock; the hooks read the processor's run state, animal, arena and frame
+// geometry, load the frame into the working images and run the worker of the mode.
+class QVX_ProcessorTrackers : public QVX_TrackerHooks {
+public:
+    QVX_ProcessorTrackers();
+
+    void ProcessPhotometryFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
+    void ProcessBodyFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
+    void ProcessLedFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
+    void ProcessMarkerFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
+
+    // The photometry step's experiment facts (set by the owner when the experiment changes).
+    void SetExperimentState(bool hasCurrentExperiment, bool photometryV2);
+    void SetLedOn(bool on) { ledOn_ = on; }
+    // Every fiber's F and the LED phase of the last photometry frame (for the recorder).
+    const std::vector<float>& LastPhotometryValues() const { return values_; }
+
+    QVX_TrackDrawing drawing;
+    QVX_TrackingFunctionBody body;
+    QVX_TrackingFunctionLED leds;
+    QVX_TrackingFunctionMarkers markers;
+    QVX_TrackingFunctionPhoto photometry;
+
+private:
+    // Allocates the working images when the frame size changed and binds the trackers.
+    void Bind(QVX_SourceProcessor& processor, const QVX_FrameData& frame, bool photometryView);
+    QVX_FrameStepState State(QVX_SourceProcessor& processor) const;
+
+    QVX_Frame halfFrame_;
+    bool hasExperiment_ = false;
+    bool photometryV2_ = false;
+    bool ledOn_ = false;
+    std::vector<float> values_;
+};
