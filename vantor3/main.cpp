@@ -12,7 +12,10 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/app_ui.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -58,6 +61,15 @@ void RegisterCoreInitializers()
 
 int main(int argc, char** argv)
 {
+    // The parallel image loops' workers must sleep between frames rather than spin. libgomp
+    // reads OMP_WAIT_POLICY once, when it is loaded, so setting it now would come too late:
+    // the program sets it and starts itself again, once. A policy the user set is kept.
+    if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
+        execv("/proc/self/exe", argv);
+        // Not restarted: go on with the default policy.
+    }
+
     RegisterCoreInitializers();
     RegisterDeviceInitializers();
     try {
