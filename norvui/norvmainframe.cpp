@@ -1,10 +1,14 @@
 #include "norvui/norvmainframe.h"
 
 #include <QAction>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTabWidget>
 #include <QToolBar>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <cctype>
@@ -12,7 +16,10 @@
 
 #include <pugixml.hpp>
 
+#include "norvui/customizepages.h"
+#include "norvui/modaldlg.h"
 #include "norvui/norvapppaths.h"
+#include "norvui/toolsmenu.h"
 #include "norvui/propexchange.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/files.h"
@@ -756,6 +763,7 @@ void CNorvMainFrame::SaveLayoutSections(pugi::xml_node& root)
     m_guiOptions.m_nTheme = m_currentTheme;
     m_guiOptions.m_bTextBelowIcons = m_textBelowIcons ? 1 : 0;
     m_guiOptions.m_bHideTitleBars = manager && !manager->CaptionsShown() ? 1 : 0;
+    m_guiOptions.m_strTools = GetToolsText();
     {
         pugi::xml_node section = root.append_child(kGuiSection);
         CNorvPropExchange px(section, false);
@@ -790,9 +798,9 @@ bool CNorvMainFrame::LoadLayoutSections(const pugi::xml_node& root, std::string*
         CNorvPropExchange px(root.child(kPlacementSection), true);
         ExchangePlacement(px);
     }
-    // The tools list is built from the tools text by the tools menu; an empty one gets the
-    // default tools.
-    if (m_guiOptions.m_strTools.empty())
+    // The tools list is rebuilt from the tools text; an empty one gets the default tools.
+    SetToolsFromText(m_guiOptions.m_strTools);
+    if (GetToolsList().empty())
         AddDefaultTools();
     LoadExtraState(root);
     for (CNorvPane* pane : GetPanes()) {
@@ -802,4 +810,81 @@ bool CNorvMainFrame::LoadLayoutSections(const pugi::xml_node& root, std::string*
         pane->ExchangeOptions(px);
     }
     return true;
+}
+
+// ---- tools ----
+
+QMenu* CNorvMainFrame::AddToolsMenu(QMenu* parent)
+{
+    QMenu* menu = AddMenu("Tools", parent);
+    if (!menu)
+        return nullptr;
+    menu->setObjectName(QString::number(ID_TOOLS_MENU));
+    QAction* placeholder = AddCommand(menu, ID_TOOLS_PLACEHOLDER, "Tools...");
+    AddSeparator(menu);
+    AddCommand(menu, ID_TOOLS_CUSTOMIZE, "Customize...");
+    m_toolsMenu = std::make_unique<CCustomToolsMenu>(this, menu, placeholder);
+    return menu;
+}
+
+void CNorvMainFrame::OnExecuteTool(const CToolRec* tool)
+{
+    if (!tool)
+        return;
+    const std::string arguments = ExpandToolArguments(tool->m_strArguments, GetActiveDocumentPath());
+    const ToolStarter& starter = GetToolStarter();
+    const std::string& command = tool->m_strCommand;
+    bool started = false;
+    if (!command.empty() && command[0] == '/' && IsExistingFile(command)) {
+        // A program the user chose by its full path is started as it stands; the program
+        // search takes plain names only.
+        std::string commandLine = "\"" + command + "\"";
+        if (!arguments.empty())
+            commandLine += " \"" + arguments + "\"";
+        started = starter ? starter(command, commandLine) : RunProgramCommandLine(command, commandLine);
+    } else {
+        NorvAppPaths paths;
+        if (starter)
+            paths.SetStarter(starter);
+        started = paths.RunProgram(command, arguments);
+    }
+    if (started)
+        return;
+    ui::AfxMessageBox("Unable to run tool\nTitle : " + tool->m_strTitle + "\nCommand : " + tool->m_strCommand +
+                          "\nArguments : " + arguments + "\nDirectory : " + tool->m_strInitialDirectory,
+                      MB_OK);
+}
+
+void CNorvMainFrame::ShowCustomizeDialog()
+{
+    QMainWindow* window = GetMainWindow();
+    if (!window)
+        return;
+    QDialog dialog(window);
+    dialog.setObjectName("Customize");
+    dialog.setWindowTitle("Customize");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* tabs = new QTabWidget(&dialog);
+    layout->addWidget(tabs);
+    CCustomizeToolsPage* toolsPage = nullptr;
+    if (m_showToolsPage) {
+        toolsPage = new CCustomizeToolsPage(tabs);
+        toolsPage->MarkStoreOnClose();
+        toolsPage->OnInitPage();
+        tabs->addTab(toolsPage, toolsPage->windowTitle());
+    }
+    auto* optionsPage = new CCustomizeToolbarsOptionsPage(this, tabs);
+    optionsPage->OnInitPage();
+    tabs->addTab(optionsPage, optionsPage->windowTitle());
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (m_toolsMenu)
+        m_toolsMenu->SetCustomizeMode(true);
+    RunModalDialog(dialog);
+    if (m_toolsMenu)
+        m_toolsMenu->SetCustomizeMode(false);
+    // The sheet has only a close button: the tools page stores its list however it closes.
+    if (toolsPage)
+        toolsPage->OnClosePage();
 }

@@ -37,7 +37,9 @@
 #include "norvui/norvpane.h"
 #include "platform/ui/frame.h"
 
+class CCustomToolsMenu;
 class CNorvPropExchange;
+class CToolRec;
 class QMenu;
 class QToolBar;
 
@@ -194,6 +196,19 @@ public:
     bool OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
+    // ---- tools ----
+    // Adds the Tools menu (14003 "Tools": the tools placeholder 46003, a separator and
+    // 46004 "Customize...") to `parent` (the menu bar when null).
+    QMenu* AddToolsMenu(QMenu* parent = nullptr);
+    CCustomToolsMenu* GetToolsMenu() const { return m_toolsMenu.get(); }
+    // Runs a tool with its arguments expanded for GetActiveDocumentPath; when it cannot be
+    // started, "Unable to run tool..." names the title, command, arguments and folder. Nothing
+    // happens without a record.
+    void OnExecuteTool(const CToolRec* tool);
+    // Whether the customise dialog offers the tools page (on at start).
+    void SetShowToolsPage(bool on) { m_showToolsPage = on; }
+    bool GetShowToolsPage() const { return m_showToolsPage; }
+
 protected:
     // Window creation: status bar with the maker's name, Ctrl+T, the "Standard" toolbar, the
     // derived frame's command bars, the "Norvek Blue" theme, then the main layout when
@@ -204,7 +219,9 @@ protected:
 
     // Hooks of the derived frame.
     virtual int CreateCommandBars() { return 0; }
-    virtual void ShowCustomizeDialog() {}
+    // The customise dialog: the tools page (when show-tools-page is set; it stores its list
+    // when the dialog closes with OK) and the toolbar options page.
+    virtual void ShowCustomizeDialog();
     void CreateDefaultLayout() override {}
     // A new, unregistered pane for a pane id named by a layout (null refuses the layout).
     virtual CNorvPane* CreatePane(int /*paneId*/, int /*dockingId*/) { return nullptr; }
@@ -237,6 +254,8 @@ private:
     void FallBack(const std::string& why, bool obsolete);
 
     std::map<UINT, std::unique_ptr<CNorvPane>> m_panes; // by docking id
+    std::unique_ptr<CCustomToolsMenu> m_toolsMenu;
+    bool m_showToolsPage = true;
     int m_dockingCounter = 0;
     QToolBar* m_standardToolbar = nullptr;
     NorvWindowPlacement m_placement;

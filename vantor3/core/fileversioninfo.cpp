@@ -102,7 +102,9 @@ std::string ProgramPath()
 std::vector<std::uint8_t> WriteVersionBlock(const VersionBlockContent& content)
 {
     BlockWriter w;
-    w.bytes.insert(w.bytes.end(), {'N', 'V', 'E', 'R'});
+    // Assigned rather than inserted: GCC 12 with -fsanitize=thread reports a false
+    // -Wstringop-overflow for insert() into the empty vector.
+    w.bytes = {'N', 'V', 'E', 'R'};
     w.U16(VersionBlockContent::kFormatVersion);
     w.U16(VersionBlockContent::kFixedInfoBytes);
     w.U32(0);  // whole length, filled in below

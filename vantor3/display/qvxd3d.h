@@ -145,8 +145,9 @@ protected:
     DWORD m_dwCreateFlags = 0;
     DeviceEnumeration m_d3dEnumeration;
     DeviceSettings m_d3dSettings;
-    float m_fTime = 0.0f;
-    float m_fElapsedTime = 0.0f;
+    // Written by RenderAndPresent, which the render thread and the UI thread both call.
+    std::atomic<float> m_fTime{0.0f};
+    std::atomic<float> m_fElapsedTime{0.0f};
 
 private:
     HWND FirstViewWindow(int* index) const;

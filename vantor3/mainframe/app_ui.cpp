@@ -2,7 +2,10 @@
 
 #include <QMainWindow>
 
+#include "platform/win/shell.h"
+#include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/shell/updatingfmwdlg.h"
 
 CNorvPhotoApp::CNorvPhotoApp(int& argc, char** argv, CVantorApp& core)
     : ui::CWinApp(argc, argv, core.GetMessageTitle()), core_(core)
@@ -14,6 +17,7 @@ CNorvPhotoApp::CNorvPhotoApp(CVantorApp& core) : ui::CWinApp(core.GetMessageTitl
 CNorvPhotoApp::~CNorvPhotoApp()
 {
     core_.SetPrompts(nullptr);
+    core_.SetTriggerBoxFirmwareCheck(nullptr);
     core_.SetMainFrameLoader(nullptr);
     frame_.reset();
 }
@@ -22,6 +26,11 @@ BOOL CNorvPhotoApp::InitInstance()
 {
     bridge_ = std::make_unique<ui::AppPromptsBridge>(GetPrompts());
     core_.SetPrompts(bridge_.get());
+    // The photometry editions' trigger-box check (the core calls it only in those editions);
+    // without the trigger-box object there is no box to check.
+    core_.SetTriggerBoxFirmwareCheck([this](CVantorApp& app) {
+        return !g_pTrigBox || CheckTriggerBoxFirmware(app, *g_pTrigBox, GetPrompts(), win::GetProgramFolder());
+    });
     core_.SetMainFrameLoader([this](CVantorApp&, int frameResourceId) { return LoadMainFrame(frameResourceId); });
     return core_.InitInstance();
 }

@@ -8,6 +8,7 @@
 #include "norvui/norvapppaths.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/shell/aboutdlg.h"
 
 namespace {
 
@@ -157,6 +158,9 @@ int CMainFrame::CreateCommandBars()
     AddSeparator(view);
     AddCommand(view, ID_TEXT_BELOW_TOOLBAR_ICONS, "&Text Below Toolbar Icons");
     AddCommand(view, ID_HIDE_WINDOW_TITLE_BARS, "&Hide Window Title Bars");
+    AddToolsMenu();
+    QMenu* help = AddMenu("&Help");
+    AddCommand(help, ID_APP_ABOUT, "&About " + AppDisplayName() + "...");
     if (QToolBar* standard = GetStandardToolbar()) {
         AddToolButton(standard, static_cast<UINT>(ID_VIEW_MESSAGES), "Messages");
         AddToolButton(standard, ID_LAYOUT_RESET, "Reset Layout");
@@ -193,6 +197,14 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     case ID_APP_EXIT:
         if (code == ui::CmdCode::Execute)
             PostMessage(WM_CLOSE);
+        return code != ui::CmdCode::Update;
+    case ID_APP_ABOUT:
+        if (code == ui::CmdCode::Execute) {
+            CQVXAboutDlg about(GetWidget());
+            about.SetBuildDate(__DATE__);
+            about.SetAgreementPath(NorvAppPaths().GetModulePath());
+            about.DoModal();
+        }
         return code != ui::CmdCode::Update;
     case static_cast<UINT>(ID_VIEW_MESSAGES):
         if (code == ui::CmdCode::Execute) {

@@ -24,6 +24,21 @@ public:
 
     bool OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
 
+    // ---- settings files (mainfrm_settings.cpp) ---------------------------------------------
+    bool LoadTextSettings(const std::string& path, bool startup);
+    bool CheckTextSettingsCompatibility(const std::string& path);
+    void ClearScene(int sourceCount, bool resetCalibration);
+    void ClearSourceScene(int source);
+    void OnSaveSettingsAs();
+
+    // ---- binary settings store and recorded record sets (mainfrm_loadbinary.cpp) ----------
+    bool LoadBinarySettings(const std::string& path, bool startup);
+    void ReloadBinarySettings(const std::string& path);
+    // The per-source pass of a recorded file's settings chunk for view: 0 applied, 1 the chunk
+    // belongs to another view, 2 it has no view information.
+    int ApplySourceSettings(int view, const class SettingsRecordSet& set);
+    // ---- end of the binary settings block ----------------------------------------------------
+
 protected:
     int OnCreate() override;
     int CreateCommandBars() override;

@@ -14,6 +14,7 @@
 #include <string>
 
 class QVX_SourceProcessor;
+class QVX_PhotoFiberChain;
 
 // One frame as it passes through the processor.
 struct QVX_FrameData {
@@ -39,6 +40,10 @@ public:
     virtual void ProcessBodyFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
     virtual void ProcessLedFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
     virtual void ProcessMarkerFrame(QVX_SourceProcessor&, const QVX_FrameData&) {}
+    // The signal chain of fiber i that the photometry step measured into (its F, and the
+    // stored F0 and (F - F0)/F0 of a shown recording), for the photometry events; null when
+    // the hooks keep none, and the processor's own chain is used.
+    virtual const QVX_PhotoFiberChain* GetMeasuredFiber(int) const { return nullptr; }
 };
 
 // The source's recorder (its CVideoRecorder): the recording state and commands the run-state

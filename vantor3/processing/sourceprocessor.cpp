@@ -2,6 +2,7 @@
 // photometry fibers and the run-state queries.
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
 
 #include <algorithm>
@@ -30,12 +31,15 @@ QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition
     m_frame.width = 640;
     m_frame.height = 480;
     m_frame.ComputeSizes();
+    m_eval = std::make_unique<QVX_EventEvaluator>(*this);
     m_syncEvent = CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(view).c_str());
     m_resultEvent = CreateEventA(nullptr, FALSE, FALSE, "ResultReadyEvent");
 }
 
 QVX_SourceProcessor::~QVX_SourceProcessor()
 {
+    m_eval->ForgetAll();
+    ClearPublished(m_view);
     if (m_syncEvent != nullptr)
         CloseHandle(m_syncEvent);
     if (m_resultEvent != nullptr)

@@ -41,6 +41,13 @@
 #include <string>
 #include <vector>
 
+// Recorder, video-file and header types of the processor's recording side (processing_io).
+class CVideoRecorder;
+class DynHeader;
+class SettingsRecordSet;
+class QVX_RecorderAdapter;
+class QVX_AviFileSource;
+
 // Notices posted to the notify window.
 constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
 constexpr UINT kNoticeEventOccurred = WM_USER + 7;        // (event index, source index)
@@ -55,6 +62,9 @@ constexpr int kViewTypePhotometry = 2;
 constexpr int kSourceTypeNone = -1;
 constexpr int kSourceTypeFile = 0;
 constexpr int kSourceTypeCamera = 1;
+
+class QVX_EventEvaluator;
+class CMrkConnect;
 
 class QVX_SourceProcessor : public ITrackModeSource {
 public:
@@ -306,6 +316,13 @@ public:
     bool ResetEventState(int i);
     bool ResetCombinationState(int i);
     void ResetAllCombinationStates();
+    // While raised, the per-frame event evaluation does not run unless the recorder has
+    // started recording (the analysis jobs raise it).
+    void SetEventEvaluationGate(bool raised) { m_evaluationGate = raised; }
+    bool GetEventEvaluationGate() const { return m_evaluationGate.load(); }
+    // The LED and marker connection lists that connection-angle events measure (not owned;
+    // null for none).
+    void SetEventConnectionLists(const CMrkConnect* leds, const CMrkConnect* markers);
 
     // ---- frames ------------------------------------------------------------------------------------
     // Frame thread of a camera view, processor lock not held: takes the slot's frame under the
@@ -365,6 +382,9 @@ public:
     // ---- end of settings loading ------------------------------------------------------------------
 
 private:
+    friend class QVX_EventEvaluator;
+    // The event evaluation step of the pipeline (eventeval.h).
+    void EvaluateEvents(const QVX_FrameData& frame);
     bool ProcessFrameLocked(const QVX_FrameData& frame, QVX_SyncSlot* sync);
     void ProcessPhotometryFrame(const QVX_FrameData& frame);
     void ProcessBehaviourFrame(const QVX_FrameData& frame);
@@ -429,9 +449,73 @@ private:
     std::atomic<int> m_framesProcessed{0};
     std::atomic<int> m_framesSkipped{0};
 
+    std::unique_ptr<QVX_EventEvaluator> m_eval;
+    std::atomic<bool> m_evaluationGate{false};
+
     QVX_SyncDataQueue m_syncQueue;
     HANDLE m_syncEvent = nullptr;
     HANDLE m_resultEvent = nullptr;
+
+    // ---- recording and video-file side ----------------------------------------------------------
+    // Defined in sourceprocessor_recording.cpp and sourceprocessor_file.cpp, which build the
+    // processing_io library (it links the settings and recording libraries, and the settings
+    // library links this one): processing's own code does not call these members. Each takes the
+    // processor lock.
+public:
+    // Makes the processor's recorder: a CVideoRecorder of this view at the current frame size
+    // (the given one when not null), with the system type, view type and, for system types 7 and
+    // 8, a bit rate of 8,000,000; wraps it in its adapter and sets that as the recorder. The
+    // processor owns both until DeleteRecorder or its end.
+    QVX_RecorderAdapter* CreateRecorder(HWND notifyWnd, std::shared_ptr<CVideoRecorder> recorder = nullptr);
+    void DeleteRecorder();
+    QVX_RecorderAdapter* GetRecorderAdapter() const;
+    CVideoRecorder* GetVideoRecorder() const;
+
+    // The per-frame header of a recording (DynHeader), built when recording starts, for a
+    // behaviour or a photometry view; the header bytes go to the recorder's "NVDN" chunk and
+    // its block size becomes the size of every frame's "01qk" chunk. False with no recorder or
+    // while the recorder records.
+    bool BuildBehaviourFrameHeader();
+    bool BuildPhotometryFrameHeader();
+    // The one of the two that fits the view type.
+    bool BuildFrameHeader();
+    DynHeader* GetFrameHeader() const;
+    // The recorder adapter, for each recorded frame, processor lock held: fills the header's
+    // values from the current state (frame time and number, positions, event states).
+    void FillFrameHeaderValues(double frameTime, std::int32_t frameNumber);
+
+    // The video file of a file source. OpenVideoFile closes any open file, opens the path
+    // through CAviReader and refuses a file that does not open; it takes frame count, frame rate
+    // (as the working rate), width and height, and for own recordings rebuilds the settings
+    // record set and the per-frame description from the two private chunks. The shown frame
+    // goes back to 0. False (and no file) on failure; the reason is logged.
+    bool OpenVideoFile(const std::string& path);
+    void CloseVideoFile();
+    // Rebuild the settings record set ("NVST") and the per-frame header ("NVDN") of the open
+    // file; false when the file has no such chunk or it is damaged (nothing is kept then).
+    bool LoadFileSettingsChunk();
+    bool LoadFileDynHeader();
+    // Both valid until the file is closed or another one opened; null when there is none.
+    const SettingsRecordSet* GetFileSettings() const;
+    // The per-frame header of the open file; after each played frame it holds that frame's values.
+    DynHeader* GetFileDynHeader() const;
+    bool IsOwnRecordingOpen() const;
+    int GetFileFrameCount() const;
+    double GetFileFrameRate() const;
+    std::string GetVideoFilePath() const;
+    // The four reserved words of the file's main header (its file format version).
+    void GetFileFormatVersion(std::uint32_t words[4]) const;
+
+private:
+    std::shared_ptr<CVideoRecorder> m_videoRecorder;
+    std::shared_ptr<QVX_RecorderAdapter> m_recorderAdapter;
+    std::shared_ptr<DynHeader> m_frameHeader;
+    std::shared_ptr<QVX_AviFileSource> m_aviFile;
+    std::shared_ptr<DynHeader> m_fileHeader;
+    std::shared_ptr<SettingsRecordSet> m_fileSettings;
+    std::string m_videoFilePath;
+    double m_fileFrameRate = 0.0;
+    // ---- end of the recording and video-file side -------------------------------------------
 };
 
 // Holds a processor's lock for a scope.

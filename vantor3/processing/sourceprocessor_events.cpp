@@ -2,6 +2,8 @@
 // source, and their reset.
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/processing/eventeval.h"
+
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 
@@ -156,6 +158,7 @@ QVX_TrackEvent* QVX_SourceProcessor::AddEvent()
         e->condition = QVX_CondAtLeast;
     }
     e->color = PickEventColor();
+    m_eval->Forget(e.get());
     m_events.push_back(std::move(e));
     return m_events.back().get();
 }
@@ -232,6 +235,7 @@ bool QVX_SourceProcessor::DeleteEvent(int i)
         }
     }
     FreeOutputLine(e->outputLine);
+    m_eval->Forget(e);
     m_events.erase(m_events.begin() + i);
     return true;
 }
@@ -622,6 +626,7 @@ QVX_EventComb* QVX_SourceProcessor::AddEventCombination()
     c->number = m_combinations.empty() ? 0 : m_combinations.back()->number + 1;
     c->SetName(FormatCombinationName(c->number));
     c->SetLabel(FormatCombinationShortName(c->number));
+    m_eval->Forget(c.get());
     m_combinations.push_back(std::move(c));
     return m_combinations.back().get();
 }
@@ -660,6 +665,7 @@ bool QVX_SourceProcessor::DeleteCombination(int i)
         }
     }
     FreeOutputLine(c->outputLine);
+    m_eval->Forget(c);
     m_combinations.erase(m_combinations.begin() + i);
     // Resolved pointers into the list may now be stale: operands of this source's
     // combinations are resolved again.
@@ -941,6 +947,7 @@ void QVX_SourceProcessor::ResetAllEventStates(bool outputsOff)
         c->ResetState();
     for (auto& s : m_sequences)
         s->ResetState();
+    m_eval->ForgetAll();
 }
 
 bool QVX_SourceProcessor::ResetEventState(int i)
@@ -950,6 +957,7 @@ bool QVX_SourceProcessor::ResetEventState(int i)
     if (e == nullptr)
         return false;
     e->ResetState();
+    m_eval->Forget(e);
     return true;
 }
 
@@ -960,12 +968,21 @@ bool QVX_SourceProcessor::ResetCombinationState(int i)
     if (c == nullptr)
         return false;
     c->ResetState();
+    m_eval->Forget(c);
     return true;
 }
 
 void QVX_SourceProcessor::ResetAllCombinationStates()
 {
     Held h(m_lock);
-    for (auto& c : m_combinations)
+    for (auto& c : m_combinations) {
         c->ResetState();
+        m_eval->Forget(c.get());
+    }
+}
+
+void QVX_SourceProcessor::SetEventConnectionLists(const CMrkConnect* leds, const CMrkConnect* markers)
+{
+    Held h(m_lock);
+    m_eval->SetConnectionLists(leds, markers);
 }

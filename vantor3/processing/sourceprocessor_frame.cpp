@@ -2,13 +2,18 @@
 //   1. skipped while the source's settings-loading flag is set;
 //   2. dispatched by view type: a photometry fiber view measures its fibers (through the
 //      photometry function), a behaviour view runs the tracker of the current tracking mode;
-//   3. queued to the recorder and handed to the display;
-//   4. the photometry graph notice is posted, and the result thread woken for the current
+//   3. zone sequences, single events, combinations, input events and global combinations are
+//      evaluated (eventeval.h), unless the evaluation gate or the armed state holds them back;
+//   4. queued to the recorder and handed to the display;
+//   5. the photometry graph notice is posted, and the result thread woken for the current
 //      source.
 // After the lock is released the frame's synchronised data go to the synchronisation ring.
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
+
+#include <mutex>
 
 namespace {
 
@@ -125,6 +130,8 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     else
         ProcessBehaviourFrame(frame);
 
+    EvaluateEvents(frame);
+
     if (m_recorder != nullptr)
         m_recorder->QueueFrame(m_view, frame);
     if (m_display != nullptr)
@@ -173,6 +180,21 @@ void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
     default:
         break;
     }
+}
+
+void QVX_SourceProcessor::EvaluateEvents(const QVX_FrameData& frame)
+{
+    const bool recordStarted = m_recorder != nullptr && m_recorder->IsRecordStarted();
+    if (m_evaluationGate.load() && !recordStarted)
+        return;
+    if (m_armed.load() && !recordStarted) {
+        // Armed for a remote start: events are computed only when the option says so.
+        QVX_GlobalEventLists& lists = GlobalEventLists();
+        std::lock_guard<std::recursive_mutex> g(lists.GetLock());
+        if (lists.eventOptions.computeWhenArmed == 0)
+            return;
+    }
+    m_eval->EvaluateFrame(frame);
 }
 
 void QVX_SourceProcessor::PushSync(const QVX_SyncSlot& slot)

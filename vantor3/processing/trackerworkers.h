@@ -83,6 +83,9 @@ public:
     void ProcessBodyFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
     void ProcessLedFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
     void ProcessMarkerFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
+    // The photometry function's chain of fiber i (its F is what the photometry step measured),
+    // for the photometry events.
+    const QVX_PhotoFiberChain* GetMeasuredFiber(int i) const override { return photometry.GetFiber(i); }
 
     // The photometry step's experiment facts (set by the owner when the experiment changes).
     void SetExperimentState(bool hasCurrentExperiment, bool photometryV2);

@@ -154,14 +154,14 @@ TEST_F(UiCommandsTest, menu_opening_runs_the_update_pass)
     frame_.runEnabled = false;
     QMenu* file = frame_.GetMenuBar()->actions().at(0)->menu();
     ASSERT_NE(file, nullptr);
-    emit file->aboutToShow();
+    Q_EMIT file->aboutToShow();
     EXPECT_FALSE(Action(ID_RUN)->isEnabled());
 
     // A context popup's items too, and they run their commands.
     QMenu* popup = frame_.CreateContextMenu();
     QAction* item = frame_.AddCommand(popup, ID_PLAIN, "Plain");
     item->setEnabled(false);
-    emit popup->aboutToShow();
+    Q_EMIT popup->aboutToShow();
     EXPECT_TRUE(item->isEnabled());
     item->trigger();
     EXPECT_EQ(frame_.plains, 1);

@@ -3,12 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <barrier>
-#include <regex>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
 namespace {
+
+// True when text has the shape, in which '#' stands for one decimal digit. (Used instead of
+// std::regex, whose inlined code draws a false -Wmaybe-uninitialized from GCC 12 under
+// -fsanitize=address.)
+bool MatchesShape(const std::string& text, std::string_view shape)
+{
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 struct Call {
     int level;
@@ -64,7 +79,7 @@ TEST(NorvLog, RingKeepsTheLastThousandEntries)
     EXPECT_EQ(log.GetEntryMessage(-1), "entry 999");  // any index is taken modulo the ring
     EXPECT_EQ(log.GetEntryCode(1000), "C100");
     EXPECT_EQ(log.GetEntryLevel(1000), 0);
-    EXPECT_TRUE(std::regex_match(log.GetEntryTime(3), std::regex(R"(\d\d:\d\d:\d\d\.\d\d)")));
+    EXPECT_TRUE(MatchesShape(log.GetEntryTime(3), "##:##:##.##")) << log.GetEntryTime(3);
 }
 
 TEST(NorvLog, LevelFilterNotifiesUnstoredEntriesToo)

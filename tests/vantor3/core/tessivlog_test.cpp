@@ -8,10 +8,25 @@
 
 #include <chrono>
 #include <fstream>
-#include <regex>
 #include <sstream>
+#include <string_view>
 
 namespace {
+
+// True when text has the shape, in which '#' stands for one decimal digit. (Used instead of
+// std::regex, whose inlined code draws a false -Wmaybe-uninitialized from GCC 12 under
+// -fsanitize=address.)
+bool MatchesShape(const std::string& text, std::string_view shape)
+{
+    if (text.size() != shape.size())
+        return false;
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool ok = shape[i] == '#' ? text[i] >= '0' && text[i] <= '9' : text[i] == shape[i];
+        if (!ok)
+            return false;
+    }
+    return true;
+}
 
 std::string ReadAll(const std::filesystem::path& path)
 {
@@ -40,7 +55,8 @@ TEST(TessivLog, LineFormatIsTimeTabCodeTabMessageCrLf)
     // Flushed at once: the line is in the file while it is still open.
     const std::string text = ReadAll(capture.GetPath());
     // Seconds are "%02.2f": at least two characters, so 5.25 stays "5.25".
-    EXPECT_TRUE(std::regex_match(text, std::regex("\\d\\d:\\d\\d:\\d{1,2}\\.\\d\\d\tC108\tFile a.avi opened for View 2\r\n")))
+    const char* const line = "\tC108\tFile a.avi opened for View 2\r\n";
+    EXPECT_TRUE(MatchesShape(text, std::string("##:##:##.##") + line) || MatchesShape(text, std::string("##:##:#.##") + line))
         << text;
 
     const std::string longText(1500, 'm');

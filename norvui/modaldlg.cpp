@@ -1,0 +1,27 @@
+#include "norvui/modaldlg.h"
+
+#include <QDialog>
+
+#include "platform/ui/uidef.h"
+
+namespace {
+
+ModalDialogRunner& Runner()
+{
+    static ModalDialogRunner runner;
+    return runner;
+}
+
+} // namespace
+
+void SetModalDialogRunner(ModalDialogRunner runner)
+{
+    Runner() = std::move(runner);
+}
+
+int RunModalDialog(QDialog& dialog)
+{
+    if (Runner())
+        return Runner()(dialog);
+    return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;
+}

@@ -1,0 +1,141 @@
+// The grid kit: a table of rows and columns on QTableWidget with heading rows on top and
+// heading columns at the side, cells joined across columns and rows (two-row headings with a
+// spanned upper row), cell text, alignment, text and background colours, fonts, and number
+// cells shown with a fixed count of decimals. In-place editing of a cell asks the hooks: start
+// (may refuse), every typed character (may refuse), finish (may refuse the text).
+//
+// Addressing: data columns 0..cols-1 and rows 0..rows-1; heading columns are -1 (next to the
+// data) and -2, heading rows -1 (just above the data) and -2. Heading rows and columns are
+// cells of the same table, drawn in the heading colour and never selected.
+//
+// UI thread only.
+#pragma once
+
+#include <QFont>
+#include <QPointer>
+
+#include <optional>
+#include <string>
+
+#include "platform/ui/uidef.h"
+
+class QTableWidget;
+class QTableWidgetItem;
+class QWidget;
+
+namespace ui {
+
+// Cell alignment flags.
+constexpr int GA_LEFT = 0x01;
+constexpr int GA_CENTER = 0x02;
+constexpr int GA_RIGHT = 0x04;
+constexpr int GA_TOP = 0x08;
+constexpr int GA_VCENTER = 0x10;
+constexpr int GA_BOTTOM = 0x20;
+
+class CGridCtrl {
+public:
+    CGridCtrl();
+    virtual ~CGridCtrl();
+    CGridCtrl(const CGridCtrl&) = delete;
+    CGridCtrl& operator=(const CGridCtrl&) = delete;
+
+    // Makes the table (child of `parent`, may be null); OnSetup runs. False when it exists.
+    bool Create(QWidget* parent);
+    QTableWidget* GetWidget() const;
+
+    // ---- shape ----
+    void SetNumberCols(int n);
+    int GetNumberCols() const { return cols_; }
+    void SetNumberRows(int n);
+    int GetNumberRows() const { return rows_; }
+    // Heading rows on top (0 to 2) and heading columns at the side (0 to 2).
+    void SetHeadingRowCount(int n);
+    int GetHeadingRowCount() const { return headRows_; }
+    void SetSideHeadingCount(int n);
+    int GetSideHeadingCount() const { return sideCols_; }
+    bool SetColWidth(int col, int width);
+    int GetColWidth(int col) const;
+    bool SetRowHeight(int row, int height);
+    int GetRowHeight(int row) const;
+    void SetDefaultRowHeight(int height);
+    // Joins the cells of the rectangle into one (its text is the top-left cell's).
+    bool JoinCells(int col1, int row1, int col2, int row2);
+    // True when the cell is covered by a joined cell other than its own corner.
+    bool IsCovered(int col, int row) const;
+
+    // ---- cells ----
+    bool QuickSetText(int col, int row, const std::string& text);
+    std::string QuickGetText(int col, int row) const;
+    bool SetCellAlignment(int col, int row, int align);
+    int GetCellAlignment(int col, int row) const;
+    bool SetCellTextColor(int col, int row, COLORREF c);
+    bool SetCellBackColor(int col, int row, COLORREF c);
+    std::optional<COLORREF> GetCellBackColor(int col, int row) const;
+    std::optional<COLORREF> GetCellTextColor(int col, int row) const;
+    bool SetCellFont(int col, int row, const QFont& font);
+    QFont GetCellFont(int col, int row) const;
+    // A number cell shows its value with `decimals` decimals ("C" locale).
+    bool SetNumberCell(int col, int row, int decimals);
+    bool SetCellNumber(int col, int row, double value);
+    std::optional<double> GetCellNumber(int col, int row) const;
+    bool IsNumberCell(int col, int row) const;
+    // A cell the user may edit (double-click or StartEdit); data cells only.
+    bool SetCellEditable(int col, int row, bool editable);
+
+    // ---- look ----
+    void SetHeadingColor(COLORREF c);
+    COLORREF GetHeadingColor() const { return headingColor_; }
+    void SetDefaultBackColor(COLORREF c);
+    COLORREF GetDefaultBackColor() const { return defaultBack_; }
+    void SetHeadingFont(const QFont& font);
+    void SetDefaultFont(const QFont& font);
+    void RedrawAll();
+    int GetVScrollBarWidth() const;
+
+    // ---- editing ----
+    // Opens the in-place editor on a data cell when OnEditStart agrees.
+    bool StartEdit(int col, int row);
+    // The open editor, null when none.
+    QWidget* GetEditor() const;
+    // Test driver: types into the open editor (each character through OnEditVerify) and
+    // presses Enter.
+    bool TypeIntoEditor(const std::string& text);
+
+    // ---- hooks ----
+    virtual void OnSetup() {}
+    virtual void OnLClicked(int /*col*/, int /*row*/) {}
+    virtual void OnDClicked(int /*col*/, int /*row*/) {}
+    virtual void OnContextMenu(int /*col*/, int /*row*/, const QPoint& /*globalPos*/) {}
+    virtual bool OnEditStart(int /*col*/, int /*row*/) { return true; }
+    // A typed character of the editor with its current text: false drops it.
+    virtual bool OnEditVerify(int /*col*/, int /*row*/, unsigned /*ch*/, const std::string& /*text*/) { return true; }
+    // The finished text: false keeps the old text. `cancelled` when the user pressed Escape.
+    virtual bool OnEditFinish(int /*col*/, int /*row*/, const std::string& /*text*/, bool /*cancelled*/) { return true; }
+
+    // Test drivers: a click and a double-click on a cell.
+    void ClickCell(int col, int row);
+    void DoubleClickCell(int col, int row);
+
+private:
+    class Delegate;
+    class EditorFilter;
+    friend class Delegate;
+    QTableWidgetItem* Cell(int col, int row) const;
+    bool ToTable(int col, int row, int* tc, int* tr) const;
+    void FromTable(int tc, int tr, int* col, int* row) const;
+    void Reshape();
+    void StyleHeadings();
+
+    QPointer<QTableWidget> table_;
+    Delegate* delegate_ = nullptr;
+    int cols_ = 0, rows_ = 0, headRows_ = 1, sideCols_ = 1;
+    COLORREF headingColor_ = RGB(182, 207, 242);
+    COLORREF defaultBack_ = RGB(255, 255, 255);
+    QFont headingFont_;
+    QFont defaultFont_;
+    int editCol_ = 0, editRow_ = 0;
+    QPointer<QWidget> editor_;
+};
+
+} // namespace ui

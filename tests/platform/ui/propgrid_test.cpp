@@ -1,0 +1,311 @@
+// The property grid: every item kind edited through the real in-place widgets, the
+// notifications with code, id and value, read-only and hidden rows, find, expand, select and
+// the update context.
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include "platform/ui/prompts.h"
+#include "platform/ui/propgrid.h"
+#include "platform/ui/propgriditems.h"
+#include "platform/ui/propgrid_owner.h"
+#include "vantor3/core/packedid.h"
+
+namespace {
+
+using norv::test::GridFixture;
+using norv::test::GridOwner;
+using namespace ui;
+
+// Ids packed as the panes pack them (group in the high half, number in the low half).
+constexpr UINT kText = MakePackedId16x16(2, 801);
+constexpr UINT kNumber = MakePackedId16x16(2, 802);
+constexpr UINT kDouble = MakePackedId16x16(2, 803);
+constexpr UINT kBool = MakePackedId16x16(2, 804);
+constexpr UINT kEnum = MakePackedId16x16(2, 805);
+constexpr UINT kColor = MakePackedId16x16(3, 806);
+constexpr UINT kDots = MakePackedId16x16(3, 807);
+constexpr UINT kButtons = MakePackedId16x16(3, 808);
+constexpr UINT kSlider = MakePackedId16x16(3, 809);
+constexpr UINT kReadOnly = MakePackedId16x16(3, 810);
+constexpr UINT kHidden = MakePackedId16x16(3, 811);
+
+template <class T>
+T* Add(CPropertyGridItem* parent, UINT id, std::unique_ptr<T> item)
+{
+    T* raw = parent->AddChildItem(std::move(item));
+    raw->SetID(id);
+    return raw;
+}
+
+class PropertyGridTest : public ::testing::Test {
+protected:
+    PropertyGridTest() : fx(owner)
+    {
+        fx.grid.SetPrompts(&prompts);
+        auto* a = fx.grid.AddCategory("Values");
+        a->SetID(1);
+        text = Add(a, kText, std::make_unique<CPropertyGridItem>("Name", "first"));
+        number = Add(a, kNumber, std::make_unique<CPropertyGridItemNumber>("Count", 5));
+        dbl = Add(a, kDouble, std::make_unique<CPropertyGridItemDouble>("Gain", 1.5, 2));
+        boolean = Add(a, kBool, std::make_unique<CPropertyGridItemBool>("On", false));
+        enumItem = Add(a, kEnum, std::make_unique<CPropertyGridItemEnum>("Mode", 1));
+        enumItem->GetConstraints()->AddConstraint("One", 1);
+        enumItem->GetConstraints()->AddConstraint("Two", 2);
+        auto* b = fx.grid.AddCategory("Tools");
+        b->SetID(2);
+        color = Add(b, kColor, std::make_unique<CPropertyGridItemColor>("Colour", RGB(10, 20, 30)));
+        dots = Add(b, kDots, std::make_unique<CPropertyGridItem>("File", "a.txt"));
+        dots->SetFlags(PGF_HAS_EDIT | PGF_HAS_EXPAND_BUTTON);
+        buttons = Add(b, kButtons, std::make_unique<CPropertyGridItem>("Actions"));
+        buttons->SetFlags(0);
+        buttons->AddInplaceButton(501, "Go");
+        buttons->AddInplaceButton(502, "Stop");
+        slider = Add(b, kSlider, std::make_unique<CPropertyGridItemSlider>("Level", 3, 0, 10));
+        readOnly = Add(b, kReadOnly, std::make_unique<CPropertyGridItem>("Locked", "fixed"));
+        readOnly->SetReadOnly(true);
+        hidden = Add(b, kHidden, std::make_unique<CPropertyGridItem>("Secret", "x"));
+        hidden->SetHidden(true);
+        QApplication::processEvents();
+    }
+
+    GridOwner owner;
+    GridFixture fx;
+    ScriptedPrompts prompts{"NorvPhoto"};
+    CPropertyGridItem* text;
+    CPropertyGridItemNumber* number;
+    CPropertyGridItemDouble* dbl;
+    CPropertyGridItemBool* boolean;
+    CPropertyGridItemEnum* enumItem;
+    CPropertyGridItemColor* color;
+    CPropertyGridItem* dots;
+    CPropertyGridItem* buttons;
+    CPropertyGridItemSlider* slider;
+    CPropertyGridItem* readOnly;
+    CPropertyGridItem* hidden;
+};
+
+TEST_F(PropertyGridTest, Typed_values_notify_the_owner_with_code_id_and_value)
+{
+    struct Case {
+        CPropertyGridItem* item;
+        std::string typed;
+        bool notifies;
+        std::string value; // value text afterwards
+    };
+    const Case cases[] = {
+        {text, "second", true, "second"},
+        {number, "42", true, "42"},
+        {number, "4x2", false, "42"},     // not a number: refused, value kept
+        {dbl, "2.345", true, "2.35"},     // rewritten with the item's decimals
+        {dbl, "abc", false, "2.35"},
+        {color, "1; 2; 3", true, "1; 2; 3"},
+        {color, "1; 2; 300", false, "1; 2; 3"},
+        {dots, "b.txt", true, "b.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item->GetCaption() + " <- " + c.typed);
+        owner.notes.clear();
+        ASSERT_TRUE(fx.grid.TypeText(c.item, c.typed));
+        auto changed = owner.Of(PGN_VALUE_CHANGED);
+        if (c.notifies) {
+            ASSERT_EQ(changed.size(), 1u);
+            EXPECT_EQ(changed[0].id, c.item->GetID());
+            EXPECT_EQ(changed[0].item, c.item);
+            EXPECT_EQ(changed[0].value, c.value);
+        } else {
+            EXPECT_TRUE(changed.empty());
+        }
+        EXPECT_EQ(c.item->GetValue(), c.value);
+    }
+    EXPECT_EQ(number->GetNumber(), 42);
+    EXPECT_DOUBLE_EQ(dbl->GetDouble(), 2.35); // the value is what the text shows
+    EXPECT_EQ(color->GetColor(), RGB(1, 2, 3));
+}
+
+TEST_F(PropertyGridTest, Typing_sends_edit_changed_for_the_edit_of_the_item)
+{
+    ASSERT_TRUE(fx.grid.TypeText(text, "abc"));
+    auto edits = owner.Of(PGN_EDIT_CHANGED);
+    ASSERT_EQ(edits.size(), 4u); // clearing the old text, then one per character
+    EXPECT_EQ(edits.back().id, kText);
+}
+
+TEST_F(PropertyGridTest, Choosing_from_the_drop_down_notifies_and_sets_the_data_value)
+{
+    EXPECT_EQ(enumItem->GetValue(), "One"); // the initial number got its text when its entry came
+    ASSERT_TRUE(fx.grid.ChooseConstraint(enumItem, "Two"));
+    auto changed = owner.Of(PGN_VALUE_CHANGED);
+    ASSERT_EQ(changed.size(), 1u);
+    EXPECT_EQ(changed[0].id, kEnum);
+    EXPECT_EQ(changed[0].value, "Two");
+    EXPECT_EQ(enumItem->GetEnum(), 2);
+
+    ASSERT_TRUE(fx.grid.ChooseConstraint(boolean, "True"));
+    EXPECT_TRUE(boolean->GetBool());
+    EXPECT_EQ(owner.Of(PGN_VALUE_CHANGED).back().id, kBool);
+    EXPECT_FALSE(fx.grid.ChooseConstraint(boolean, "Maybe"));
+}
+
+TEST_F(PropertyGridTest, Buttons_and_trackbar_notify)
+{
+    // "..." of a colour asks the colour dialog; the answer is the new value.
+    prompts.AnswerColor(RGB(255, 0, 128));
+    ASSERT_TRUE(fx.grid.ClickExpandButton(color));
+    ASSERT_EQ(prompts.colorDialogs.size(), 1u);
+    EXPECT_EQ(prompts.colorDialogs[0].initial, RGB(10, 20, 30));
+    EXPECT_EQ(owner.Of(PGN_VALUE_CHANGED).back().value, "255; 0; 128");
+    // A cancelled dialog changes nothing.
+    owner.notes.clear();
+    ASSERT_TRUE(fx.grid.ClickExpandButton(color));
+    EXPECT_TRUE(owner.Of(PGN_VALUE_CHANGED).empty());
+
+    // "..." of a plain item and in-place buttons tell the owner.
+    owner.notes.clear();
+    ASSERT_TRUE(fx.grid.ClickExpandButton(dots));
+    ASSERT_EQ(owner.Of(PGN_INPLACE_BUTTON_DOWN).size(), 1u);
+    EXPECT_EQ(owner.Of(PGN_INPLACE_BUTTON_DOWN)[0].id, kDots);
+    ASSERT_TRUE(fx.grid.ClickInplaceButton(buttons, 1));
+    EXPECT_EQ(owner.Of(PGN_INPLACE_BUTTON_DOWN).back().id, kButtons);
+    EXPECT_EQ(buttons->GetClickedInplaceButton(), 502u);
+
+    // The trackbar appears while selected; moving it runs the value-changed path.
+    owner.notes.clear();
+    slider->Select();
+    ASSERT_NE(slider->GetSlider(), nullptr);
+    EXPECT_EQ(slider->GetSlider()->value(), 3);
+    ASSERT_TRUE(slider->MoveTrackbar(7));
+    ASSERT_EQ(owner.Of(PGN_VALUE_CHANGED).size(), 1u);
+    EXPECT_EQ(owner.Of(PGN_VALUE_CHANGED)[0].value, "7");
+    EXPECT_EQ(slider->GetPos(), 7);
+    text->Select();
+    EXPECT_EQ(slider->GetSlider(), nullptr);
+}
+
+TEST_F(PropertyGridTest, Read_only_and_hidden_items_refuse_edits)
+{
+    EXPECT_FALSE(fx.grid.TypeText(readOnly, "changed"));
+    EXPECT_EQ(readOnly->GetValue(), "fixed");
+    enumItem->SetReadOnly(true);
+    EXPECT_FALSE(fx.grid.ChooseConstraint(enumItem, "Two"));
+    color->SetReadOnly(true);
+    EXPECT_FALSE(fx.grid.ClickExpandButton(color));
+    EXPECT_FALSE(fx.grid.TypeText(hidden, "y"));
+    EXPECT_TRUE(owner.Of(PGN_VALUE_CHANGED).empty());
+
+    // Made editable while selected, the item gets its edit box at once.
+    readOnly->Select();
+    EXPECT_EQ(fx.grid.GetInplaceEdit(), nullptr);
+    readOnly->SetReadOnly(false);
+    EXPECT_NE(fx.grid.GetInplaceEdit(), nullptr);
+    EXPECT_TRUE(fx.grid.TypeText(readOnly, "changed"));
+    EXPECT_EQ(owner.Of(PGN_VALUE_CHANGED).back().id, kReadOnly);
+}
+
+TEST_F(PropertyGridTest, Find_select_expand_and_hide)
+{
+    EXPECT_EQ(fx.grid.FindItem(kEnum), enumItem);
+    EXPECT_EQ(fx.grid.FindItem(kHidden), hidden); // hidden rows are still found
+    EXPECT_EQ(fx.grid.FindItem(MakePackedId16x16(9, 9)), nullptr);
+    EXPECT_EQ(fx.grid.FindItem("Colour"), color);
+
+    EXPECT_TRUE(owner.Of(PGN_SELECTION_CHANGED).empty()); // showing the grid selects nothing
+    number->Select();
+    ASSERT_EQ(owner.Of(PGN_SELECTION_CHANGED).size(), 1u);
+    EXPECT_EQ(owner.Of(PGN_SELECTION_CHANGED)[0].id, kNumber);
+    EXPECT_TRUE(number->IsSelected());
+    EXPECT_EQ(fx.grid.GetSelectedItem(), number);
+
+    EXPECT_FALSE(hidden->IsVisible());
+    EXPECT_TRUE(hidden->GetValueRect().isEmpty());
+    hidden->SetHidden(false);
+    EXPECT_TRUE(hidden->IsVisible());
+    EXPECT_FALSE(hidden->GetValueRect().isEmpty());
+
+    // Collapsing a category hides its rows; hiding the selected row drops the selection.
+    fx.grid.GetCategory(0)->Collapse();
+    EXPECT_FALSE(text->IsVisible());
+    fx.grid.GetCategory(0)->Expand();
+    EXPECT_TRUE(text->IsVisible());
+    number->SetHidden(true);
+    EXPECT_EQ(fx.grid.GetSelectedItem(), nullptr);
+}
+
+TEST_F(PropertyGridTest, Update_with_reset_keeps_expanded_state_and_selection)
+{
+    fx.grid.GetCategory(1)->Collapse();
+    number->Select();
+    CPropertyGridUpdateContext ctx;
+    fx.grid.BeginUpdate(ctx, true);
+    EXPECT_EQ(fx.grid.GetCategoryCount(), 0);
+    EXPECT_EQ(fx.grid.FindItem(kNumber), nullptr);
+    auto* a = fx.grid.AddCategory("Values");
+    Add(a, kNumber, std::make_unique<CPropertyGridItemNumber>("Count", 9));
+    auto* b = fx.grid.AddCategory("Tools");
+    Add(b, kText, std::make_unique<CPropertyGridItem>("Name", "x"));
+    fx.grid.EndUpdate(ctx);
+    EXPECT_TRUE(fx.grid.GetCategory(0)->IsExpanded());
+    EXPECT_FALSE(fx.grid.GetCategory(1)->IsExpanded());
+    ASSERT_NE(fx.grid.GetSelectedItem(), nullptr);
+    EXPECT_EQ(fx.grid.GetSelectedItem()->GetID(), kNumber);
+}
+
+TEST_F(PropertyGridTest, Owner_may_rebuild_the_grid_from_the_notification)
+{
+    owner.onNote = [this](const GridOwner::Note& n) {
+        if (n.code == PGN_VALUE_CHANGED)
+            fx.grid.ResetContent();
+    };
+    ASSERT_TRUE(fx.grid.TypeText(text, "gone"));
+    EXPECT_EQ(fx.grid.GetCategoryCount(), 0);
+    QApplication::processEvents();
+    EXPECT_EQ(owner.Of(PGN_VALUE_CHANGED).size(), 1u);
+}
+
+TEST_F(PropertyGridTest, Removed_item_leaves_the_grid)
+{
+    dots->Select();
+    dots->Remove();
+    EXPECT_EQ(fx.grid.FindItem(kDots), nullptr);
+    EXPECT_EQ(fx.grid.GetSelectedItem(), nullptr);
+    EXPECT_EQ(fx.grid.GetExpandButton(), nullptr);
+}
+
+TEST_F(PropertyGridTest, Item_colours_are_drawn)
+{
+    text->SetValueBackColor(RGB(198, 238, 255));
+    text->SetCaptionBackColor(RGB(138, 221, 255));
+    QRect v = text->GetValueRect();
+    QImage img = fx.grid.GetGridWindow()->grab().toImage();
+    // Right part of the value cell (past the text), and the caption cell's right end.
+    EXPECT_EQ(img.pixelColor(v.right() - 4, v.center().y()), QColor(198, 238, 255));
+    EXPECT_EQ(img.pixelColor(v.left() - 4, v.center().y()), QColor(138, 221, 255));
+}
+
+TEST(PropertyGridLife, Widget_gone_before_the_grid_object)
+{
+    GridOwner owner;
+    auto window = std::make_unique<QWidget>();
+    CPropertyGrid grid;
+    grid.Create(window.get(), owner.GetSafeHwnd());
+    window->show();
+    auto* cat = grid.AddCategory("A");
+    auto* item = cat->AddChildItem(std::make_unique<CPropertyGridItem>("Name", "v"));
+    item->SetID(7);
+    item->Select();
+    window.reset(); // deletes the grid's widget with it
+    EXPECT_EQ(grid.GetGridWindow(), nullptr);
+    EXPECT_EQ(grid.FindItem(7), item);
+    EXPECT_TRUE(item->GetValueRect().isEmpty());
+    item->SetValue("w");
+    item->SetHidden(true);
+    EXPECT_FALSE(grid.TypeText(item, "x"));
+}
+
+} // namespace

@@ -1,0 +1,618 @@
+// The binary settings reader: a store written by the store writer from a live scene, cleared and
+// read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "golden.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "support/temp_dir.h"
+#include "vantor3/settings/clearscene.h"
+#include "vantor3/settings/loadbinary.h"
+#include "vantor3/settings/settingsbinaryreader.h"
+#include "vantor3/settings/storewriter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <map>
+
+using namespace settings;
+using settings_test::Bytes;
+
+namespace {
+
+// Values the processors do not hold: handed to the writer and taken back by the reader.
+class FakeOwners : public StoreLiveValues, public StoreRecordTarget {
+public:
+    std::map<std::pair<uint16_t, int32_t>, std::vector<uint8_t>> payloads;
+    std::vector<std::pair<uint16_t, int32_t>> applied;
+    std::vector<int> rateRequests;
+    std::map<int, int> playSpeeds;
+    bool motion = false;
+
+    std::optional<std::vector<uint8_t>> Payload(uint16_t type, int32_t source) override
+    {
+        auto it = payloads.find({type, source});
+        if (it == payloads.end())
+            it = payloads.find({type, -1});
+        if (it == payloads.end())
+            return std::nullopt;
+        return it->second;
+    }
+    int SourceCount() override { return 1; }
+    int FilePlaySpeed() override { return 2; }
+
+    void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override
+    {
+        applied.push_back({type, source});
+        payloads[{type, source}] = {payload.begin(), payload.end()};
+    }
+    void RequestTriggerBoxFrameRate(int fps) override { rateRequests.push_back(fps); }
+    void SetFilePlaySpeed(int source, int speed) override { playSpeeds[source] = speed; }
+    bool IsMotionMeasureOn(int) override { return motion; }
+};
+
+template <class T> std::vector<uint8_t> PayloadOf(const T& r)
+{
+    ByteWriter w;
+    r.Write(w);
+    return w.Take();
+}
+
+CVantorEdition BehaviourEdition() { return *CVantorEdition::Parse("BCDEFGHIJ"); }
+
+class BinaryReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSourceEdition(BehaviourEdition());
+        QVX_Source* s = CreateSource(0);
+        p = s->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+        ASSERT_NE(p, nullptr);
+        p->SetSourceType(kSourceTypeFile);
+        p->SetTrackingMode(2);
+        QVX_OneRat& rat = p->GetAnimal();
+        rat.leds[1].active = 1;
+        rat.leds[1].targetColor = {10, 20, 30};
+        rat.leds[2].trackColor = 0x102030;
+        rat.markers[11].markerThreshold = 77;
+        rat.markers[4].hue = 200;
+        rat.markers[4].Full().minArea = 9;
+        rat.avcg.ledSelected[2] = 1;
+
+        p->AddArenaCircle(320, 240, 200, 200, 0, QVX_OpUnion);
+        QVX_FreehandShape* f = p->AddArenaFreehand(0, QVX_OpDifference);
+        f->AddPoint(10, 10);
+        f->AddPoint(50, 10);
+        f->AddPoint(30, 40);
+        f->BuildContour();
+        p->GetArena()->name = "Box";
+        p->GetArena()->outlineColor = QVX_ZoneColor{3, 2, 1, 255};
+        QVX_BasicZOI* zone = p->AddStaticZone();
+        zone->name = "Left";
+        zone->threshold = 12;
+        p->AddZoneCircle(0, 100, 100, 20, 20, 0, QVX_OpUnion);
+        p->AddZoneEllipse(0, 150, 100, 30, 20, 15, QVX_OpUnion);
+        p->AddZoneRectangle(0, 200, 100, 10, 10, 0, QVX_OpIntersection);
+        QVX_DynamicZOI* dyn = p->AddDynamicZone();
+        dyn->index = 1;
+        dyn->ledNumber = 1;
+        p->AddZoneCircle(1, 300, 300, 25, 25, 45, QVX_OpUnion);
+        p->RebuildScene();
+
+        p->AddZoneSequence();
+        p->AddSequenceZone(0);
+        p->AddSequenceZone(0);
+        p->SetSequenceZone(0, 0, 0);
+        p->SetSequenceZone(0, 1, 1);
+
+        QVX_TrackEvent* angle = p->AddEvent();
+        angle->SetTarget(QVX_EventHeadDirObject);
+        angle->threshold = 30 * 3.14159265358979 / 180;
+        angle->angleTolerance = 3.14159265358979 / 4;
+        QVX_TrackEvent* speed = p->AddEvent();
+        speed->SetTarget(QVX_EventSpeed);
+        speed->threshold = 25.0;
+        speed->timeThreshold = 7;
+        QVX_TrackEvent* zoneEvent = p->AddEvent();
+        zoneEvent->SetTarget(QVX_EventZone);
+        zoneEvent->zone = 1;
+        QVX_EventComb* comb = p->AddEventCombination();
+        comb->operation = 2;
+        comb->operands[0] = {0, 0, 1};
+        AddGlobalEventComb()->name = "G";
+        AddInputEvent()->name = "In";
+
+        Store10072 body;
+        body.source = 0;
+        body.threshold = 90;
+        body.minArea = 50;
+        body.motionMeasure = 1;
+        owners.payloads[{10072, 0}] = PayloadOf(body);
+        Store10085 conditions;
+        owners.payloads[{10085, -1}] = PayloadOf(conditions);
+    }
+    void TearDown() override
+    {
+        DeleteAllGlobalEventCombs();
+        DeleteAllInputEvents();
+        DestroyAllSources();
+    }
+
+    std::vector<uint8_t> Save()
+    {
+        SettingsIndex index;
+        SettingsStoreWriter writer(index, &owners);
+        ByteWriter out;
+        writer.WriteCommonSettings(out);
+        for (uint16_t t : {10085, 10112, 10072, 10016, 10018, 10020, 10021, 10043, 10065, 10093, 10022})
+            writer.WriteRecord(out, t, 0);
+        writer.WriteArenaShapes(out, 0);
+        writer.WriteZones(out, 0);
+        writer.WriteZoneSequences(out, 0);
+        writer.WriteTrackingEvents(out, 0);
+        writer.WriteEventCombinations(out, 0);
+        writer.WriteGlobalEventCombinations(out);
+        writer.WriteInputEvents(out);
+        savedIndex = index.Entries();
+        return out.Take();
+    }
+
+    BinaryReaderOptions Options()
+    {
+        BinaryReaderOptions o;
+        o.edition = BehaviourEdition();
+        o.target = &owners;
+        return o;
+    }
+
+    // Clears the scene, then applies the whole store as the loader does.
+    void Load(SettingsBinaryReader& reader, std::span<const uint8_t> store)
+    {
+        ByteReader r(store);
+        int sources = 0, mode = -1;
+        reader.Reset();
+        reader.ReadHeader(r, sources, mode);
+        reader.trackingSettings = reader.behaviorSettings = reader.photometrySystem = true;
+        ClearScene(sources);
+        reader.ApplyAll(r);
+    }
+
+    QVX_SourceProcessor* p = nullptr;
+    FakeOwners owners;
+    std::vector<SettingsIndexEntry> savedIndex;
+};
+
+TEST_F(BinaryReaderTest, SavedStoreClearedAndLoadedGivesTheSameLiveValues)
+{
+    const std::vector<uint8_t> store = Save();
+    // Change what the load must restore.
+    p->GetAnimal().leds[1].active = 0;
+    p->GetAnimal().markers[11].markerThreshold = 1;
+    owners.payloads.clear();
+
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, Options());
+    Load(reader, store);
+    ASSERT_FALSE(reader.Damaged()) << reader.Problem();
+
+    // Field by field on the points a wrong offset or a lost flag would show.
+    ASSERT_NE(p->GetArena(), nullptr);
+    EXPECT_EQ(p->GetArena()->name, "Box");
+    EXPECT_EQ(p->GetArena()->GetShapeCount(), 2);
+    ASSERT_EQ(p->GetZoneCount(), 2);
+    EXPECT_EQ(p->GetZone(0)->name, "Left");
+    EXPECT_EQ(p->GetZone(0)->threshold, 12);
+    EXPECT_EQ(p->GetZone(0)->GetShapeCount(), 3);
+    EXPECT_EQ(p->GetZone(1)->code, "ZD1.2");
+    EXPECT_EQ(p->GetZone(1)->label, "Zone 2");
+    EXPECT_EQ(p->GetZone(1)->GetShapeCount(), 1);
+    ASSERT_EQ(p->GetSequenceCount(), 1);
+    EXPECT_EQ(p->GetSequenceZone(0, 1), 1);
+    ASSERT_EQ(p->GetEventCount(), 3);
+    EXPECT_NEAR(p->GetEvent(0)->threshold, 30 * 3.14159265358979 / 180, 1e-9);
+    EXPECT_EQ(p->GetEvent(1)->timeThreshold, 7);
+    EXPECT_EQ(p->GetEvent(2)->zone, 1);
+    ASSERT_EQ(p->GetCombinationCount(), 1);
+    EXPECT_EQ(p->GetCombination(0)->operation, 2);
+    EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
+    EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
+    EXPECT_EQ(p->GetAnimal().leds[1].active, 1);
+    EXPECT_EQ(p->GetAnimal().markers[11].markerThreshold, 77);
+    // The records the processors do not hold reached their owner.
+    EXPECT_TRUE(owners.payloads.count({10072, 0}));
+    EXPECT_TRUE(owners.payloads.count({10085, -1}));
+    EXPECT_EQ(owners.playSpeeds[0], 2);
+
+    // Every live value: the same save from the loaded scene gives the same bytes and entries.
+    EXPECT_EQ(Save(), store);
+    std::vector<SettingsIndexEntry> loaded = index.Entries();
+    EXPECT_EQ(loaded, savedIndex);
+}
+
+TEST_F(BinaryReaderTest, CheckOnlyPassChangesNothingAndIndexesNothing)
+{
+    const std::vector<uint8_t> store = Save();
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, Options());
+    reader.checkOnly = true;
+    ByteReader r(store);
+    int sources = 0, mode = 0;
+    ASSERT_TRUE(reader.ReadHeader(r, sources, mode));
+    EXPECT_EQ(mode, 2);
+    reader.ApplyAll(r);
+    EXPECT_TRUE(index.Entries().empty());
+    EXPECT_EQ(p->GetZoneCount(), 2);
+    EXPECT_EQ(p->GetArena()->GetShapeCount(), 2);
+    EXPECT_TRUE(owners.applied.empty());
+}
+
+// Every cut of the store: never a read beyond it; a cut inside a record is reported at that
+// record, and nothing behind the cut is applied.
+TEST_F(BinaryReaderTest, TruncatedStoreStopsAtTheDamageAndAppliesNothingAfterIt)
+{
+    const std::vector<uint8_t> store = Save();
+    for (size_t cut = 0; cut < store.size(); ++cut) {
+        std::vector<uint8_t> shortStore(store.begin(), store.begin() + static_cast<std::ptrdiff_t>(cut));
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, Options());
+        Load(reader, shortStore);
+        bool onBoundary = cut == kStoreHeaderSize;
+        for (const SettingsIndexEntry& e : savedIndex)
+            onBoundary = onBoundary || static_cast<size_t>(e.position) - kStoreRecordHeadSize == cut;
+        if (cut >= kStoreHeaderSize + kStoreRecordHeadSize + 20) {
+            EXPECT_EQ(reader.Damaged(), !onBoundary) << "cut at " << cut;
+        }
+        for (const SettingsIndexEntry& e : index.Entries())
+            EXPECT_LT(static_cast<size_t>(e.position), cut);
+    }
+}
+
+TEST_F(BinaryReaderTest, UnknownTypeOrCountBeyondPayloadIsDamageNotResync)
+{
+    const std::vector<uint8_t> good = Save();
+    // An unknown type after record 10000: nothing of the rest is applied.
+    {
+        ByteWriter w;
+        AppendStoreHeader(w);
+        w.WriteBytes(good.data() + kStoreHeaderSize, kStoreRecordHeadSize + 20);
+        std::vector<uint8_t> junk = {1, 2, 3};
+        AppendStoreRecord(w, 10999, junk);
+        w.WriteBytes(good.data() + kStoreHeaderSize + kStoreRecordHeadSize + 20,
+                     good.size() - kStoreHeaderSize - kStoreRecordHeadSize - 20);
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, Options());
+        Load(reader, w.Bytes());
+        EXPECT_TRUE(reader.Damaged());
+        EXPECT_EQ(reader.DamageOffset(), kStoreHeaderSize + kStoreRecordHeadSize + 20);
+        EXPECT_NE(reader.Problem().find("10999"), std::string::npos);
+        EXPECT_EQ(p->GetArena(), nullptr);
+        EXPECT_EQ(index.Entries().size(), 1u);
+    }
+    // An LED table whose count goes beyond the store.
+    {
+        ByteWriter w;
+        AppendStoreHeader(w);
+        AppendStoreRecord(w, 10000, Bytes(20).i32(0, 420).i32(4, 1).v());
+        AppendStoreRecord(w, 10016, Bytes(8).i32(0, 0).i32(4, 0x7FFFFFFF).v());
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, Options());
+        Load(reader, w.Bytes());
+        EXPECT_TRUE(reader.Damaged());
+        EXPECT_EQ(reader.LedCount(), 3);
+    }
+}
+
+// A bounded mutation loop: bytes of a valid store are changed one at a time; the reader must
+// never read outside the buffer (run under ASan) and must leave a consistent scene.
+TEST_F(BinaryReaderTest, MutatedStoresAreReadWithoutFault)
+{
+    const std::vector<uint8_t> store = Save();
+    uint32_t seed = 12345;
+    for (int round = 0; round < 400; ++round) {
+        std::vector<uint8_t> m = store;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            m[(seed >> 8) % m.size()] = static_cast<uint8_t>(seed >> 24);
+        }
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, Options());
+        Load(reader, m);
+        if (p->GetArena()) {
+            EXPECT_LE(p->GetZoneCount(), 2 + 8);
+        }
+    }
+}
+
+TEST_F(BinaryReaderTest, HeaderBoundsSourcesAndAppliesRateAndPlaySpeed)
+{
+    ByteWriter w;
+    AppendStoreHeader(w);
+    AppendStoreRecord(w, 10000, Bytes(20).i32(0, 420).i32(4, 12).i32(8, 90).i32(12, 6).i32(16, 9).v());
+    for (int i = 1; i < 8; ++i)
+        CreateSource(i)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    GetSourceProcessor(1)->SetSourceType(kSourceTypeCamera);
+    BinaryReaderOptions o = Options();
+    o.triggerBoxOpen = true;
+    o.cameraMaxFrameRate = 60;
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, o);
+    ByteReader r(w.Bytes());
+    int sources = 0, mode = 3;
+    ASSERT_TRUE(reader.ReadHeader(r, sources, mode));
+    EXPECT_EQ(sources, 8);   // 12 stored on a system of 8
+    EXPECT_EQ(mode, 0);      // 9 is no tracking mode
+    EXPECT_EQ(owners.rateRequests, std::vector<int>{90});
+    EXPECT_TRUE(owners.playSpeeds.empty());  // 6 is no play speed
+    // The camera source lowers the rate for itself and the sources after it.
+    EXPECT_EQ(GetSourceProcessor(0)->GetFrameRate(), 90);
+    EXPECT_EQ(GetSourceProcessor(1)->GetFrameRate(), 60);
+    EXPECT_EQ(GetSourceProcessor(5)->GetFrameRate(), 60);
+    ASSERT_EQ(index.Entries().size(), 1u);
+    EXPECT_EQ(index.Entries()[0].position, static_cast<int64_t>(kStoreHeaderSize + kStoreRecordHeadSize));
+}
+
+TEST_F(BinaryReaderTest, ArenaColourRuleAndShapeForMissingZone)
+{
+    ByteWriter w;
+    AppendStoreHeader(w);
+    AppendStoreRecord(w, 10000, Bytes(20).i32(0, 420).i32(4, 1).v());
+    AppendStoreRecord(w, 10022, Bytes(80).i32(0, 0).text(8, "A").rgb(68, 0, 0, 0).rgb(71, 0, 0, 1).v());
+    AppendStoreRecord(w, 10026, Bytes(36).i32(0, 0).i32(4, 5).f32(24, 3).f32(28, 3).v());
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, Options());
+    Load(reader, w.Bytes());
+    ASSERT_FALSE(reader.Damaged());
+    ASSERT_NE(p->GetArena(), nullptr);
+    EXPECT_EQ(p->GetArena()->outlineColor.r, 1);
+    EXPECT_EQ(p->GetArena()->outlineColor.g, 0);
+    EXPECT_EQ(p->GetArena()->outlineColor.b, 0);
+    EXPECT_EQ(p->GetArena()->fillColor.b, 1);
+    EXPECT_EQ(p->GetArena()->fillColor.r, 0);
+    EXPECT_EQ(p->GetArena()->GetShapeCount(), 0);
+    EXPECT_EQ(index.Entries().size(), 3u);  // indexed all the same
+}
+
+TEST_F(BinaryReaderTest, FrameSizeAndTrackerChecks)
+{
+    auto store = [](int w, int h, uint8_t ledActive1) {
+        ByteWriter out;
+        AppendStoreHeader(out);
+        AppendStoreRecord(out, 10000, Bytes(20).i32(0, 420).i32(4, 1).i32(16, 2).v());
+        AppendStoreRecord(out, 10039, Bytes(8).i32(0, w).i32(4, h).v());
+        AppendStoreRecord(out, 10112, Bytes(36).i32(0, 0).i32(12, w).i32(16, h).v());
+        LedColorTable t(3);
+        t.key = 0;
+        t.active[1] = ledActive1;
+        ByteWriter led;
+        t.Write(led);
+        AppendStoreRecord(out, 10016, led.Bytes());
+        return out.Take();
+    };
+    struct Case {
+        int w, h;
+        int frameSizes, firstExact, first640;
+    };
+    const Case cases[] = {
+        {640, 480, 0, 0, 0},
+        {320, 240, 0, 2, 2},
+        {1280, 960, 0, 2, 2},
+        {800, 600, 2, 2, 2},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> bytes = store(c.w, c.h, 1);
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, Options());
+        auto run = [&](auto check) {
+            reader.Reset();
+            reader.checkOnly = true;
+            ByteReader r(bytes);
+            int n = 0, m = 0;
+            reader.ReadHeader(r, n, m);
+            return check(r);
+        };
+        EXPECT_EQ(run([&](ByteReader& r) { return reader.CheckFrameSizes(r); }), c.frameSizes) << c.w;
+        EXPECT_EQ(run([&](ByteReader& r) { return reader.CheckFirstSourceFrameSizeExact(r); }), c.firstExact);
+        EXPECT_EQ(run([&](ByteReader& r) { return reader.CheckFirstSourceIs640x480(r); }), c.first640);
+        EXPECT_TRUE(index.Entries().empty());
+    }
+    // LED check: source 0 has LED 1 active in the fixture.
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, Options());
+    auto tracker = [&](const std::vector<uint8_t>& bytes, int mode) {
+        reader.Reset();
+        reader.checkOnly = true;
+        ByteReader r(bytes);
+        int n = 0, m = 0;
+        reader.ReadHeader(r, n, m);
+        return reader.CheckTrackerSettings(r, mode);
+    };
+    EXPECT_EQ(tracker(store(640, 480, 1), 2), 0);
+    EXPECT_EQ(tracker(store(640, 480, 0), 2), 1);
+    EXPECT_EQ(tracker(store(640, 480, 1), 1), 2);  // no whole-body record
+    EXPECT_EQ(tracker(store(640, 480, 1), 3), 2);  // no marker record
+    EXPECT_EQ(tracker(store(640, 480, 1), 0), 0);
+    EXPECT_EQ(tracker(store(640, 480, 1), 7), 1);
+    // Motion measure compared at byte 38 of the whole-body record.
+    std::vector<uint8_t> withBody = Save();
+    owners.motion = false;
+    EXPECT_EQ(tracker(withBody, 1), 3);
+    owners.motion = true;
+    EXPECT_EQ(tracker(withBody, 1), 0);
+    EXPECT_EQ(p->GetZoneCount(), 2);  // checks change nothing
+}
+
+
+// ---- the loader ------------------------------------------------------------------------------
+
+class BinaryLoaderTest : public BinaryReaderTest {
+protected:
+    std::string WriteStore(const std::vector<uint8_t>& bytes, const char* name = "s.ktst")
+    {
+        std::filesystem::path path = dir / name;
+        std::ofstream f(path, std::ios::binary);
+        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        return path.string();
+    }
+    BinarySettingsLoadOptions LoadOptions()
+    {
+        BinarySettingsLoadOptions o;
+        o.edition = BehaviourEdition();
+        o.prompts = &prompts;
+        o.target = &owners;
+        o.configuration = VideoConfiguration::Files;
+        o.setTrackingMode = [this](int m) { runMode = m; };
+        o.loadFactoryDefaults = [this] { ++factoryLoads; };
+        return o;
+    }
+    std::vector<std::string> Texts() const
+    {
+        std::vector<std::string> v;
+        for (const auto& s : prompts.shown)
+            v.push_back(s.text);
+        return v;
+    }
+
+    norv::test::TempDir dir;
+    RecordingPrompts prompts;
+    int runMode = -1;
+    int factoryLoads = 0;
+    SettingsIndex index;
+    SettingsBinaryReader reader{index, BinaryReaderOptions{}};
+    std::string current = "old";
+};
+
+TEST_F(BinaryLoaderTest, HeaderTextsAndVersionsDecideWhetherTheStoreIsTaken)
+{
+    std::vector<uint8_t> store = Save();
+    struct Case {
+        const char* header;
+        int32_t version;
+        bool loads;
+    };
+    const Case cases[] = {
+        {"Mireval Application Settings", 420, true},
+        {"Kortana Application Settings", 30, true},
+        {"Kortana Application Settings", 29, false},
+        {"Other Application Settings!!", 420, false},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = store;
+        std::fill(bytes.begin(), bytes.begin() + kStoreHeaderSize, 0);
+        std::copy(c.header, c.header + std::strlen(c.header), bytes.begin());
+        const size_t v = kStoreHeaderSize + kStoreRecordHeadSize;
+        for (int k = 0; k < 4; ++k)
+            bytes[v + k] = static_cast<uint8_t>(c.version >> (8 * k));
+        prompts.shown.clear();
+        current = "old";
+        const std::string path = WriteStore(bytes);
+        EXPECT_EQ(LoadBinarySettingsFile(reader, path, LoadOptions(), current), c.loads) << c.header << c.version;
+        if (c.loads) {
+            EXPECT_EQ(current, path);
+            EXPECT_TRUE(prompts.shown.empty());
+            EXPECT_EQ(runMode, 2);
+        } else {
+            EXPECT_EQ(current, "old");
+            EXPECT_EQ(Texts(), std::vector<std::string>{
+                                   "Problem loading Master overlay of the experiment. Some of its files may be damaged."});
+        }
+    }
+}
+
+TEST_F(BinaryLoaderTest, MissingFileLoadsFactoryDefaultsOutsideOverlays)
+{
+    EXPECT_FALSE(LoadBinarySettingsFile(reader, (dir / "none.ktst").string(), LoadOptions(), current));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot apply Master overlay, since some of its files are missing"});
+    EXPECT_EQ(current, "");
+    EXPECT_EQ(factoryLoads, 1);
+
+    prompts.shown.clear();
+    current = "old";
+    BinarySettingsLoadOptions o = LoadOptions();
+    o.loadingOverlay = true;
+    EXPECT_FALSE(LoadBinarySettingsFile(reader, (dir / "none.ktst").string(), o, current));
+    EXPECT_EQ(Texts(), std::vector<std::string>{"Cannot apply selected overlay, since some of its files are missing"});
+    EXPECT_EQ(current, "old");
+    EXPECT_EQ(factoryLoads, 1);
+}
+
+TEST_F(BinaryLoaderTest, StoreOf640x480OnA1280x960FileIsScaledByTwo)
+{
+    const std::vector<uint8_t> store = Save();
+    const float cx = p->GetArena()->GetShape(0)->centerX;
+    DestroyAllSources();
+    p = CreateSource(0)->CreateProcessor(nullptr, nullptr, 1280, 960, 0);
+    p->SetSourceType(kSourceTypeFile);
+    BinarySettingsLoadOptions o = LoadOptions();
+    o.frameWidth[0] = 1280;
+    o.frameHeight[0] = 960;
+    BinarySettingsLoadResult result;
+    ASSERT_TRUE(LoadBinarySettingsFile(reader, WriteStore(store), o, current, &result));
+    EXPECT_TRUE(result.adapted);
+    ASSERT_NE(p->GetArena(), nullptr);
+    EXPECT_FLOAT_EQ(p->GetArena()->GetShape(0)->centerX, 2 * cx);
+    EXPECT_TRUE(prompts.shown.empty());  // no file open: scaled without a message
+    EXPECT_FALSE(IsSourceLoading(0));
+
+    // Loaded as an experiment's settings (guard set): nothing is rescaled.
+    o.loadingSettings = true;
+    ASSERT_TRUE(LoadBinarySettingsFile(reader, WriteStore(store), o, current, &result));
+    EXPECT_FALSE(result.adapted);
+    EXPECT_FLOAT_EQ(p->GetArena()->GetShape(0)->centerX, cx);
+}
+
+TEST_F(BinaryLoaderTest, DamagedRecordKeepsWhatCameBeforeAndSaysSo)
+{
+    std::vector<uint8_t> store = Save();
+    // Cut inside the first tracking event: the zones are loaded, the events are not.
+    size_t firstEvent = 0;
+    for (const SettingsIndexEntry& e : savedIndex)
+        if (e.type == 10107 && firstEvent == 0)
+            firstEvent = static_cast<size_t>(e.position);
+    ASSERT_GT(firstEvent, 0u);
+    store.resize(firstEvent + 10);
+    BinarySettingsLoadResult result;
+    ASSERT_TRUE(LoadBinarySettingsFile(reader, WriteStore(store), LoadOptions(), current, &result));
+    EXPECT_TRUE(result.damaged);
+    EXPECT_EQ(p->GetZoneCount(), 2);
+    EXPECT_EQ(p->GetEventCount(), 0);
+    EXPECT_EQ(p->GetCombinationCount(), 0);
+    EXPECT_EQ(Texts(), std::vector<std::string>{
+                           "Problem loading Master overlay of the experiment. Some of its files may be damaged."});
+    EXPECT_FALSE(IsSourceLoading(0));
+}
+
+TEST_F(BinaryLoaderTest, OverlayChecksRefuseInTheirOrderAndApplyNothing)
+{
+    const std::vector<uint8_t> store = Save();
+    BinarySettingsLoadOptions o = LoadOptions();
+    o.loadingOverlay = true;
+    o.experimentHasRecordedSessions = true;
+    const std::string path = WriteStore(store);
+
+    o.currentTrackingMode = 1;  // the store has mode 2
+    EXPECT_FALSE(LoadBinarySettingsFile(reader, path, o, current));
+    o.currentTrackingMode = 2;
+    o.monochromeFireflyCount = 1;
+    EXPECT_FALSE(LoadBinarySettingsFile(reader, path, o, current));
+    o.monochromeFireflyCount = 0;
+    p->GetAnimal().leds[1].active = 0;  // the store has LED 1 active
+    EXPECT_FALSE(LoadBinarySettingsFile(reader, path, o, current));
+    p->GetAnimal().leds[1].active = 1;
+    const bool passed = LoadBinarySettingsFile(reader, path, o, current);
+    EXPECT_EQ(passed, GetSourceProcessor(0)->GetFrameRate() == SettingsBinaryReader::ReadStoredFrameRate(
+                                                                      *std::make_unique<ByteReader>(store)));
+    const std::vector<std::string> expected = {
+        "Cannot use this overlay, since tracking mode defined there is different from the one in the currently "
+        "selected experiment.",
+        "Cannot use this overlay, since it is created for tracking mode incompatible with monochrome camera.",
+        "Cannot use this overlay, since its tracking settings are different from the ones in the currently selected "
+        "experiment.",
+    };
+    std::vector<std::string> texts = Texts();
+    texts.resize(std::min<size_t>(texts.size(), 3));
+    EXPECT_EQ(texts, expected);
+    EXPECT_TRUE(index.Entries().empty());
+    EXPECT_EQ(p->GetEventCount(), 3);  // a check applies nothing
+}
+
+}  // namespace

@@ -1,0 +1,133 @@
+// Loading a text settings file: header and version checks, refusals, compatibility, apply.
+#include "tests/vantor3/settings/textsettings_fixture.h"
+
+namespace {
+
+class LoadTextTest : public TextSettingsTest {};
+
+TEST_F(LoadTextTest, SecondLoadReplacesTheScene)
+{
+    const std::string path = Write(std::string(kHeader) + kScene);
+    ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
+    ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
+    EXPECT_EQ(P()->GetZoneCount(), 1);
+    EXPECT_EQ(P()->GetEventCount(), 1);
+    EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
+}
+
+TEST_F(LoadTextTest, RefusedHeadersShowTheirMessageAndLeaveTheScene)
+{
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + kScene), options, current));
+    struct Case {
+        std::string text;
+        const char* code;
+    } cases[] = {
+        {"//Kortana Vantor Settings\n//Q 1000 Version\n40\n", "C904"},
+        {"//Kortana Application Settings\n//Q 1000 Version\n29\n", "C962"},
+        {"//Kortana Application Settings\n//Q 1001 Version\n40\n", "C962"},
+        {"", "C904"},
+    };
+    for (const Case& c : cases) {
+        prompts.shown.clear();
+        EXPECT_FALSE(LoadTextSettingsFile(reader, Write(c.text), options, current));
+        ASSERT_EQ(prompts.shown.size(), 1u) << c.text;
+        EXPECT_EQ(prompts.shown[0].text.substr(0, 4), c.code);
+        EXPECT_EQ(P()->GetZoneCount(), 1);
+        EXPECT_EQ(P()->GetEventCount(), 1);
+    }
+}
+
+TEST_F(LoadTextTest, MissingFileLoadsDefaultsOrShowsTheOverlayMessage)
+{
+    int defaults = 0;
+    options.loadFactoryDefaults = [&] { ++defaults; };
+    current = "old.txt";
+    const std::string missing = (dir.path() / "none.txt").string();
+    EXPECT_FALSE(LoadTextSettingsFile(reader, missing, options, current));
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(current, "");
+    EXPECT_TRUE(prompts.shown.empty());
+
+    options.loadingOverlay = true;
+    current = "old.txt";
+    EXPECT_FALSE(LoadTextSettingsFile(reader, missing, options, current));
+    EXPECT_EQ(defaults, 1);
+    EXPECT_EQ(current, "old.txt");
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "Cannot apply selected overlay, since its settings file \"" + missing + "\" is missing");
+}
+
+TEST_F(LoadTextTest, OldHeaderWordsAndVersionThirtyAreAccepted)
+{
+    const std::string text = std::string("//Taviscan Vantor Settings\n//Q 1000 Version\n30\n") + (kHeader + 49);
+    EXPECT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current));
+    EXPECT_TRUE(prompts.shown.empty());
+}
+
+TEST_F(LoadTextTest, CheckOnlyModeAppliesNothing)
+{
+    const std::string path = Write(std::string(kHeader) + kScene);  // frame 320 x 240
+    options.checkOnly = true;
+    options.configuration = VideoConfiguration::Files;
+    EXPECT_TRUE(LoadTextSettingsFile(reader, path, options, current));
+    EXPECT_EQ(current, path);
+    options.configuration = VideoConfiguration::Cameras;
+    EXPECT_TRUE(LoadTextSettingsFile(reader, path, options, current));  // half size fits
+    EXPECT_EQ(P()->GetArena(), nullptr);
+    EXPECT_EQ(P()->GetFrameRate(), 30);
+    const std::string noSize = Write(std::string(kHeader));
+    EXPECT_FALSE(LoadTextSettingsFile(reader, noSize, options, current));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].text, "Cannot use this settings file, since it doesn't contain information about frame resolution.");
+}
+
+TEST_F(LoadTextTest, CompatibilityRefusalsInOrderAndNothingApplied)
+{
+    options.experimentHasRecordedSessions = true;
+    options.applyingOverlay = true;
+    options.loadingOverlay = true;
+    struct Case {
+        int currentMode;
+        int fireflies;
+        std::string text;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {2, 0, std::string(kHeader) + kScene,
+         "Cannot use this overlay, since tracking mode defined there is different from the one in the currently selected "
+         "experiment."},
+        {1, 0, std::string(kHeader),
+         "Cannot use this overlay. The tracking mode is the same as in the currently selected experiment, but some tracking "
+         "settings are missing in this overlay."},
+        {1, 0, std::string(kHeader) + "//Q 1072 Body\n0\n0\n0\n0\n0\n0\n0\n1\n0\n0\n0\n0\n0\n",
+         "Cannot use this overlay, since it doesn't contain information about frame resolution."},
+        {1, 0, std::string(kHeader) + "//Q 1072 Body\n0\n0\n0\n0\n0\n0\n0\n1\n0\n0\n0\n0\n0\n//Q 1039 F\n640\n480\n",
+         "Cannot use this overlay, since it has been created for a different framerate than currently selected "
+         "experiment."},
+    };
+    for (const Case& c : cases) {
+        prompts.shown.clear();
+        options.currentTrackingMode = c.currentMode;
+        options.monochromeFireflyCount = c.fireflies;
+        EXPECT_FALSE(LoadTextSettingsFile(reader, Write(c.text), options, current));
+        ASSERT_EQ(prompts.shown.size(), 1u) << c.message;
+        EXPECT_EQ(prompts.shown[0].text, c.message);
+        EXPECT_EQ(P()->GetArena(), nullptr);
+        EXPECT_EQ(P()->GetFrameRate(), 30);
+    }
+}
+
+TEST_F(LoadTextTest, PhotometrySystemLoadsColourMarkersAsExtended)
+{
+    options.edition = *CVantorEdition::Parse("BCL");
+    std::string text = kHeader;
+    text.replace(text.find("1\t//Tracking mode"), 1, "3");
+    int mode = -1;
+    options.setTrackingMode = [&](int m) { mode = m; };
+    TextSettingsLoadResult result;
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current, &result));
+    EXPECT_EQ(mode, 4);
+    EXPECT_EQ(result.trackingMode, 4);
+    EXPECT_EQ(P()->GetTrackingMode(), 4);
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+#include "vantor3/processing/avifilesource.h"
+
+#include "vantor3/settings/dynheader.h"
+
+#include <span>
+
+namespace {
+
+// Far above any per-frame block a layout builds (DynHeader::kMaxBlockSize).
+constexpr std::int32_t kFrameDataCapacity = static_cast<std::int32_t>(DynHeader::kMaxBlockSize);
+
+} // namespace
+
+bool QVX_AviFileSource::Open(const std::string& path)
+{
+    m_path = path;
+    m_reader = std::make_unique<CAviReader>();
+    m_reader->Open(path);
+    m_nextSequential = 0;
+    m_dataSize = 0;
+    if (!m_reader->IsOpenedOk()) {
+        m_problem = m_reader->GetLastProblem().empty() ? "the file cannot be opened as a video file"
+                                                       : m_reader->GetLastProblem();
+        return false;
+    }
+    const int w = m_reader->GetWidth(), h = m_reader->GetHeight();
+    if (w <= 0 || h <= 0) {
+        m_problem = "the file has no picture size";
+        return false;
+    }
+    m_bgr.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 3, 0);
+    m_bgra.assign(static_cast<size_t>(w) * static_cast<size_t>(h) * 4, 0);
+    m_problem.clear();
+    return true;
+}
+
+int QVX_AviFileSource::GetFrameCount() const
+{
+    return m_reader ? m_reader->GetFrameCount() : 0;
+}
+
+bool QVX_AviFileSource::ReadSequential(int index)
+{
+    if (index < m_nextSequential) {
+        // A step back: other files are read from their start.
+        const std::string path = m_path;
+        if (!Open(path))
+            return false;
+    }
+    while (m_nextSequential <= index) {
+        if (m_reader->ReadNextFrame(m_bgr.data()) != CAviReader::kReadOk)
+            return false;
+        ++m_nextSequential;
+    }
+    return true;
+}
+
+bool QVX_AviFileSource::ReadFrame(int index, QVX_FrameData& frame)
+{
+    if (!m_reader || index < 0 || index >= GetFrameCount())
+        return false;
+    if (m_reader->IsOwnRecording()) {
+        if (m_data.empty())
+            m_data.resize(static_cast<size_t>(kFrameDataCapacity));
+        std::int32_t size = 0;
+        m_dataSize = 0;
+        const int rc = m_reader->ReadFrame(m_bgr.data(), m_data.data(), kFrameDataCapacity, &size, index);
+        if (rc != CAviReader::kReadOk)
+            return false;
+        m_dataSize = size > 0 ? static_cast<size_t>(size) : 0;
+        // A block shorter than the header's layout loads nothing (the values stay those of the
+        // last whole frame).
+        if (m_header != nullptr && m_dataSize != 0)
+            m_header->LoadValues(std::span<const std::uint8_t>(m_data.data(), m_dataSize));
+    } else {
+        m_dataSize = 0;
+        if (!ReadSequential(index))
+            return false;
+    }
+    const int w = m_reader->GetWidth(), h = m_reader->GetHeight();
+    const size_t pixels = static_cast<size_t>(w) * static_cast<size_t>(h);
+    for (size_t i = 0; i < pixels; ++i) {
+        m_bgra[4 * i] = m_bgr[3 * i];
+        m_bgra[4 * i + 1] = m_bgr[3 * i + 1];
+        m_bgra[4 * i + 2] = m_bgr[3 * i + 2];
+        m_bgra[4 * i + 3] = 0;
+    }
+    frame.data = m_bgra.data();
+    frame.width = w;
+    frame.height = h;
+    frame.bytesPerPixel = 4;
+    frame.stride = w * 4;
+    const double rate = m_reader->GetFrameRate() > 0 ? m_reader->GetFrameRate() : 30.0;
+    frame.timeStamp = static_cast<LONGLONG>(static_cast<double>(index) * 1e6 / rate + 0.5);
+    frame.frameCounter = static_cast<std::uint32_t>(index);
+    frame.fromCamera = false;
+    return true;
+}

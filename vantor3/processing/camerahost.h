@@ -1,0 +1,50 @@
+// QVX_SourceCameraHost: what the camera image callbacks need of the video sources, over the
+// source table (sourceglobals.h): each view's processor lock and view type, the video
+// configuration, the split-channel view of the edition, and the camera wrapper, suspended flag
+// and busy flags of each view.
+//
+// Threads: the image callbacks (camera layer threads) call the QVX_CameraHost members; the
+// flags are atomics. Cameras are set and flags changed on the UI thread while the affected view
+// is stopped or skipped. A view without a source has no lock: its images are dropped (it has
+// no camera either).
+#pragma once
+
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/devices/camera.h"
+
+#include <array>
+#include <atomic>
+
+class QVX_SourceCameraHost : public QVX_CameraHost {
+public:
+    static constexpr int kBusyFlags = 3;
+
+    QVX_SourceCameraHost() = default;
+    QVX_SourceCameraHost(const QVX_SourceCameraHost&) = delete;
+    QVX_SourceCameraHost& operator=(const QVX_SourceCameraHost&) = delete;
+
+    // The camera wrapper of a view (null: none). Not owned.
+    void SetCamera(int view, QVX_Camera* camera);
+    void SetViewSuspended(int view, bool on);
+    void SetAllViewsSuspended(bool on);
+    void SetViewBusy(int view, int which, bool on);
+
+    // ---- QVX_CameraHost ----
+    QVX_Camera* GetCamera(int view) override;
+    bool IsAnyViewSuspended() override;
+    bool IsCamerasConfiguration() override;
+    bool IsViewBusy(int view) override;
+    int GetViewType(int view) override;
+    int GetSplitChannelView() override;
+    void LockProcessor(int view) override;
+    void UnlockProcessor(int view) override;
+
+private:
+    static bool Valid(int view) { return view >= 0 && view < kMaxVideoSources; }
+
+    std::array<std::atomic<QVX_Camera*>, kMaxVideoSources> m_cameras{};
+    std::array<std::atomic<bool>, kMaxVideoSources> m_suspended{};
+    std::array<std::array<std::atomic<bool>, kBusyFlags>, kMaxVideoSources> m_busy{};
+    // Which views' locks this host took (a view's source may appear between lock and unlock).
+    std::array<std::atomic<bool>, kMaxVideoSources> m_locked{};
+};

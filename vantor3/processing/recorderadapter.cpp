@@ -1,0 +1,274 @@
+#include "vantor3/processing/recorderadapter.h"
+
+#include "vantor3/core/norvlog.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/dynheader.h"
+
+#include <cmath>
+#include <cstdarg>
+#include <filesystem>
+#include <mutex>
+#include <span>
+#include <system_error>
+
+namespace {
+
+void AdapterLog(int line, const char* format, ...) __attribute__((format(printf, 2, 3)));
+void AdapterLog(int line, const char* format, ...)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("recorderadapter", line, 0);
+    va_list args;
+    va_start(args, format);
+    log.LogV(format, args);
+    va_end(args);
+}
+
+} // namespace
+
+QVX_RecorderAdapter::QVX_RecorderAdapter(QVX_SourceProcessor& processor, std::shared_ptr<CVideoRecorder> recorder)
+    : m_processor(processor), m_recorder(std::move(recorder))
+{
+    m_recorder->SetDataSource(this);
+}
+
+QVX_RecorderAdapter::~QVX_RecorderAdapter()
+{
+    m_recorder->SetDataSource(nullptr);
+}
+
+// ---- per frame -----------------------------------------------------------------------------------
+
+void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
+{
+    CVideoRecorder& rec = *m_recorder;
+    rec.UpdateRecordingState();
+    rec.StopRecording();
+
+    ++m_frameNumber;
+    double t;
+    if (frame.fromCamera) {
+        if (!m_haveFirstStamp) {
+            m_haveFirstStamp = true;
+            m_firstStamp = frame.timeStamp;
+        }
+        t = static_cast<double>(frame.timeStamp - m_firstStamp) * 1e-6;
+    } else {
+        t = m_frameRate > 0 ? static_cast<double>(frame.frameNumber) / m_frameRate : 0.0;
+    }
+    rec.UpdateFrameTime(t, m_frameNumber);
+    if (!rec.GetWriteThisFrame())
+        return;
+
+    // A frame of another size cannot go into the ring; it is left out whole (no data record
+    // either), so the data files stay in step with the video.
+    if (frame.width != rec.GetWidth() || frame.height != rec.GetHeight() || frame.data == nullptr) {
+        if (++m_sizeMismatched == 1)
+            AdapterLog(__LINE__, "Source %d: a %dx%d frame is not recorded by the %dx%d recorder",
+                       rec.GetSourceIndex(), frame.width, frame.height, rec.GetWidth(), rec.GetHeight());
+        return;
+    }
+
+    WriteDataRecords();
+    FillSlot(frame);
+    if (uint8_t* data = rec.GetCurrentFrameData()) {
+        if (DynHeader* header = m_processor.GetFrameHeader()) {
+            m_processor.FillFrameHeaderValues(rec.GetFrameTime(), static_cast<std::int32_t>(m_frameNumber));
+            header->StoreValues(std::span<uint8_t>(data, static_cast<size_t>(rec.GetFrameDataSize())));
+        }
+    }
+    rec.QueueFrame();
+}
+
+void QVX_RecorderAdapter::WriteDataRecords()
+{
+    CVideoRecorder& rec = *m_recorder;
+    const int type = rec.GetSystemType();
+    if (type == 0) {
+        if (rec.GetOutputDvt())
+            rec.WriteDataLineMasked();
+    } else if (type >= 5 && type <= 8) {
+        if (rec.IsDataFileOpen())
+            rec.WriteRecord();
+        if (rec.WritesCoordinateFile() && rec.GetCoordinateFileOn()) {
+            if (rec.GetCoordinateFileKind() == 1)
+                rec.WriteDataLine();
+            else
+                rec.WritePvtLine();
+        }
+    }
+}
+
+bool QVX_RecorderAdapter::FillSlot(const QVX_FrameData& frame)
+{
+    CVideoRecorder& rec = *m_recorder;
+    const int w = frame.width, h = frame.height;
+    switch (frame.bytesPerPixel) {
+    case 4:
+        return rec.FillCurrentSlotFromBGRA(frame.data, frame.stride);
+    case 3:
+        return rec.FillCurrentSlotFromBGR(frame.data, frame.stride);
+    case 1:
+    case 2: {
+        // A monochrome frame (raw sensor bytes, or 16-bit fiber samples whose high byte is the
+        // 8-bit level) is recorded as grey.
+        m_bgr.resize(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* src = frame.data + static_cast<size_t>(y) * static_cast<size_t>(frame.stride);
+            uint8_t* dst = m_bgr.data() + static_cast<size_t>(y) * static_cast<size_t>(w) * 3;
+            for (int x = 0; x < w; ++x) {
+                const uint8_t v = frame.bytesPerPixel == 1 ? src[x] : src[2 * x + 1];
+                dst[3 * x] = dst[3 * x + 1] = dst[3 * x + 2] = v;
+            }
+        }
+        return rec.FillCurrentSlotFromBGR(m_bgr.data(), w * 3);
+    }
+    default:
+        return false;
+    }
+}
+
+// ---- state -------------------------------------------------------------------------------------------
+
+bool QVX_RecorderAdapter::IsRecording() const { return m_recorder->AreFilesOpen(); }
+bool QVX_RecorderAdapter::IsRecordStarted() const { return m_recorder->IsStarted(); }
+bool QVX_RecorderAdapter::IsPaused() const { return m_recorder->IsPaused(); }
+bool QVX_RecorderAdapter::AreRecordingFilesOpen() const { return m_recorder->AreFilesOpen(); }
+bool QVX_RecorderAdapter::IsRemoteInputBHigh() const { return m_recorder->GetInputLevelB(); }
+double QVX_RecorderAdapter::GetDataBytesWritten() const { return static_cast<double>(m_recorder->GetDataBytesWritten()); }
+double QVX_RecorderAdapter::GetRecordedTime() const { return m_recorder->GetElapsedRecordingTime(); }
+double QVX_RecorderAdapter::GetRemainingSpace() const { return static_cast<double>(m_recorder->GetRemainingSpace()); }
+double QVX_RecorderAdapter::EstimateSecondsRemaining() { return m_recorder->EstimateSecondsRemaining(); }
+std::string QVX_RecorderAdapter::GetRecordingFolder() const { return m_recorder->GetRecordingFolder(); }
+
+// ---- commands -------------------------------------------------------------------------------------------
+
+void QVX_RecorderAdapter::StartRecordingAt(LONGLONG stamp)
+{
+    m_startStamp = stamp;
+    m_markedStarted = false;
+    const bool ok = m_recorder->Start();
+    m_lastStartOk = ok;
+    if (!ok)
+        AdapterLog(__LINE__, "Source %d: the recording cannot start", m_recorder->GetSourceIndex());
+}
+
+void QVX_RecorderAdapter::StopRecordingAt(LONGLONG stamp)
+{
+    m_stopStamp = stamp;
+    // The next frame ends the recording (StopRecording), after every frame queued before; a
+    // recording armed for an external start needs the stop request for that.
+    if (m_recorder->IsArmed())
+        m_recorder->SetStopRequest(true);
+    m_recorder->ClearStartedAndPaused();
+    m_markedStarted = false;
+}
+
+void QVX_RecorderAdapter::PauseRecordingAt(LONGLONG stamp)
+{
+    m_pauseStamp = stamp;
+    m_recorder->Pause();
+}
+
+void QVX_RecorderAdapter::ResumeRecordingAt(LONGLONG stamp)
+{
+    m_resumeStamp = stamp;
+    m_recorder->Resume();
+}
+
+void QVX_RecorderAdapter::DiscardRecording()
+{
+    CVideoRecorder& rec = *m_recorder;
+    // The AVI file may still be finished by the writer thread: removing its name is safe then
+    // (the writer completes an unnamed file, which goes when it is closed).
+    const std::string paths[] = {rec.GetAviPath(), rec.GetDataPath(), rec.GetTextPath(),
+                                 rec.IsFirstActiveSource() ? rec.GetEventPath() : std::string()};
+    rec.SetStopRequest(true);
+    rec.ClearStartedAndPaused();
+    rec.StopRecording();  // closes the data files now; the writer thread closes the AVI file
+    rec.SetArmed(false);
+    rec.SetFilesOpen(false);
+    m_markedStarted = false;
+    for (const std::string& p : paths) {
+        if (p.empty())
+            continue;
+        std::error_code ec;
+        std::filesystem::permissions(p, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove(p, ec);
+    }
+}
+
+void QVX_RecorderAdapter::OpenRecordingFilesInAdvance()
+{
+    m_recorder->SetArmed(true);
+    const int rc = m_recorder->RequestOpenRecordingFiles();
+    if (rc != CVideoRecorder::kOpenOk) {
+        m_recorder->SetArmed(false);
+        AdapterLog(__LINE__, "Source %d: the recording files cannot be opened in advance (%d)",
+                   m_recorder->GetSourceIndex(), rc);
+    }
+}
+
+void QVX_RecorderAdapter::RefreshRemainingSpace() { m_recorder->RefreshRemainingSpace(); }
+
+void QVX_RecorderAdapter::MarkRecordingStarted() { m_markedStarted = true; }
+
+void QVX_RecorderAdapter::ResetCounters(int frameRate)
+{
+    m_frameNumber = 0;
+    m_haveFirstStamp = false;
+    m_frameRate = frameRate > 0 ? frameRate : 30;
+}
+
+void QVX_RecorderAdapter::SetRecordingFrameRate(int frameRate, int framesToSkip)
+{
+    m_recorder->SetRecordingFrameRate(frameRate);
+    m_recorder->SetFramesToSkip(framesToSkip);
+    m_recorder->SetWriterFrameRate(frameRate);
+}
+
+// ---- what the recorder asks when it opens its files ----------------------------------------------------
+
+int QVX_RecorderAdapter::GetTrackingMode() const { return m_processor.GetTrackingMode(); }
+
+std::vector<RecordingZone> QVX_RecorderAdapter::GetArenaZones() const
+{
+    std::vector<RecordingZone> zones;
+    const int n = m_processor.GetZoneCount();
+    for (int i = 0; i < n; ++i) {
+        const QVX_BasicZOI* z = m_processor.GetZone(i);
+        if (z == nullptr)
+            continue;
+        RecordingZone r;
+        r.index = i;
+        r.name = z->name;
+        zones.push_back(std::move(r));
+    }
+    return zones;
+}
+
+std::vector<RecordingInputEvent> QVX_RecorderAdapter::GetInputEvents() const
+{
+    std::vector<RecordingInputEvent> out;
+    QVX_GlobalEventLists& lists = GlobalEventLists();
+    std::scoped_lock lock(lists.GetLock());
+    const int n = lists.GetInputEventCount();
+    for (int i = 0; i < n; ++i) {
+        const QVX_InputEvent* e = lists.GetInputEvent(i);
+        if (e == nullptr)
+            continue;
+        RecordingInputEvent r;
+        r.eventNumber = static_cast<uint32_t>(e->number);
+        r.name = e->name;
+        r.inputLine = e->inputLine;
+        r.colour = {static_cast<uint8_t>(e->color & 0xFF), static_cast<uint8_t>((e->color >> 8) & 0xFF),
+                    static_cast<uint8_t>((e->color >> 16) & 0xFF)};
+        r.enabled = e->animated != 0;
+        out.push_back(std::move(r));
+    }
+    return out;
+}
+
+int QVX_RecorderAdapter::GetFirstActiveSource() const { return ::GetFirstActiveSource(); }

@@ -1,0 +1,103 @@
+// QVX_RecorderAdapter: the processor's recorder (IRecorderControl) over its CVideoRecorder, and
+// what the recorder asks of the processor when it opens the files of a recording
+// (IRecordingDataSource).
+//
+// Per frame (QueueFrame, the view's frame thread, processor lock held) it runs the recorder's
+// order: UpdateRecordingState, StopRecording, one timing update; then, only when the recorder
+// writes this frame: the data record or line of the system type, the frame picture into the
+// current ring slot (UYVY), the frame's header values (the processor's DynHeader) into the
+// slot's "01qk" buffer, and QueueFrame, which takes the recorder's lock (lock order: processor,
+// then recorder). A frame whose size is not the recorder's is not recorded; it is counted and
+// the first one is logged.
+//
+// Frame times: camera frames are timed by their time stamps, from the first frame after the
+// last counter reset (seconds); file frames by their frame number over the working rate. The
+// frame number handed to the recorder counts the frames since that reset, from 1.
+//
+// Recording commands (the *At operations, discard, open in advance, mark started, refresh) run
+// on the UI thread under the processor lock (CTrackModeController takes it around them); the
+// stamp given to each is kept, so the sources of one start, stop, pause or resume share it.
+#pragma once
+
+#include "vantor3/processing/sourcehooks.h"
+#include "vantor3/recording/recorderdata.h"
+#include "vantor3/recording/videorecorder.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QVX_SourceProcessor;
+
+class QVX_RecorderAdapter : public IRecorderControl, public IRecordingDataSource {
+public:
+    QVX_RecorderAdapter(QVX_SourceProcessor& processor, std::shared_ptr<CVideoRecorder> recorder);
+    ~QVX_RecorderAdapter() override;
+    QVX_RecorderAdapter(const QVX_RecorderAdapter&) = delete;
+    QVX_RecorderAdapter& operator=(const QVX_RecorderAdapter&) = delete;
+
+    CVideoRecorder& Recorder() { return *m_recorder; }
+    const CVideoRecorder& Recorder() const { return *m_recorder; }
+
+    // ---- IRecorderControl ----
+    void QueueFrame(int view, const QVX_FrameData& frame) override;
+    bool IsRecording() const override;      // files open
+    bool IsRecordStarted() const override;  // started
+    bool IsPaused() const override;
+    bool AreRecordingFilesOpen() const override;
+    bool IsRemoteInputBHigh() const override;
+    double GetDataBytesWritten() const override;
+    double GetRecordedTime() const override;
+    double GetRemainingSpace() const override;
+    double EstimateSecondsRemaining() override;
+    std::string GetRecordingFolder() const override;
+    void StartRecordingAt(LONGLONG stamp) override;
+    void StopRecordingAt(LONGLONG stamp) override;
+    void PauseRecordingAt(LONGLONG stamp) override;
+    void ResumeRecordingAt(LONGLONG stamp) override;
+    // Stops the recording now (the data files are closed at once, the AVI file by the writer
+    // thread) and deletes the recording's AVI, data, text and event files.
+    void DiscardRecording() override;
+    void OpenRecordingFilesInAdvance() override;
+    void RefreshRemainingSpace() override;
+    void MarkRecordingStarted() override;
+    void ResetCounters(int frameRate) override;
+    void SetRecordingFrameRate(int frameRate, int framesToSkip) override;
+
+    // ---- IRecordingDataSource ----
+    int GetTrackingMode() const override;
+    std::vector<RecordingZone> GetArenaZones() const override;
+    std::vector<RecordingInputEvent> GetInputEvents() const override;
+    int GetFirstActiveSource() const override;
+
+    // The stamps of the last commands (0 before the first) and the start result.
+    LONGLONG GetStartStamp() const { return m_startStamp.load(); }
+    LONGLONG GetStopStamp() const { return m_stopStamp.load(); }
+    LONGLONG GetPauseStamp() const { return m_pauseStamp.load(); }
+    LONGLONG GetResumeStamp() const { return m_resumeStamp.load(); }
+    bool IsMarkedStarted() const { return m_markedStarted.load(); }
+    bool DidLastStartSucceed() const { return m_lastStartOk.load(); }
+    // Frames refused because their size was not the recorder's.
+    int GetSizeMismatchedFrames() const { return m_sizeMismatched.load(); }
+
+private:
+    bool FillSlot(const QVX_FrameData& frame);
+    void WriteDataRecords();
+
+    QVX_SourceProcessor& m_processor;
+    std::shared_ptr<CVideoRecorder> m_recorder;
+
+    // Frame thread (processor lock).
+    std::uint32_t m_frameNumber = 0;
+    bool m_haveFirstStamp = false;
+    LONGLONG m_firstStamp = 0;
+    int m_frameRate = 30;
+    std::vector<std::uint8_t> m_bgr;  // a frame converted for the slot, kept between frames
+
+    std::atomic<LONGLONG> m_startStamp{0}, m_stopStamp{0}, m_pauseStamp{0}, m_resumeStamp{0};
+    std::atomic<bool> m_markedStarted{false};
+    std::atomic<bool> m_lastStartOk{false};
+    std::atomic<int> m_sizeMismatched{0};
+};

@@ -1,0 +1,318 @@
+#include "vantor3/settings/loadtext.h"
+
+#include "vantor3/core/linereaders.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/clearscene.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+struct FileCloser {
+    void operator()(std::FILE* f) const
+    {
+        if (f)
+            std::fclose(f);
+    }
+};
+using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
+
+FilePtr Open(const std::string& path) { return FilePtr(path.empty() ? nullptr : std::fopen(path.c_str(), "rb")); }
+
+void Show(const TextSettingsLoadOptions& o, const std::string& text)
+{
+    if (o.prompts)
+        o.prompts->ShowWarning(o.appTitle, text);
+}
+
+// "Cannot use this overlay, ..." or "Cannot use this settings file, ...".
+void ShowRefusal(const TextSettingsLoadOptions& o, const char* overlayText, const char* fileText)
+{
+    Show(o, o.loadingOverlay ? overlayText : fileText);
+}
+
+void LogPath(const char* code, const char* format, const std::string& path)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.LogCode(code, format, path.c_str());
+}
+
+bool IsAcceptedHeader(const char* line)
+{
+    char w1[50] = {}, w2[50] = {}, w3[50] = {};
+    char c1 = 0, c2 = 0;
+    if (std::sscanf(line, "%49s%c%49s%c%49s", w1, &c1, w2, &c2, w3) != 5)
+        return false;
+    const std::string a = w1, b = w2, c = w3;
+    return (a == "//Taviscan" && b == "Vantor" && c == "Settings") ||
+           (a == "//Kortana" && b == "Application" && c == "Settings");
+}
+
+// 0 accepted, 1 bad header line, 2 bad version.
+int CheckHeader(std::FILE* f)
+{
+    char line[50] = {};
+    if (!std::fgets(line, sizeof line, f) || !IsAcceptedHeader(line))
+        return 1;
+    if (!std::strchr(line, '\n')) {  // the rest of a long first line
+        int ch;
+        while ((ch = std::fgetc(f)) != EOF && ch != '\n') {
+        }
+    }
+    const int key = ReadTypeTagLine(f);
+    const int version = ReadIntLine(f);
+    return (key == 1000 && version > 29) ? 0 : 2;
+}
+
+void SetLoading(int n, bool on)
+{
+    for (int i = 0; i < n && i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        QVX_ProcessorLock hold(*p);
+        SetSourceLoading(i, on);
+    }
+}
+
+void PrepareReader(SettingsTextReader& reader, const TextSettingsLoadOptions& o)
+{
+    reader.Reset();
+    reader.SetEdition(o.edition);
+    reader.SetSlotCount(o.slotCount);
+    reader.SetTriggerBoxOpen(o.triggerBoxOpen);
+}
+
+}  // namespace
+
+TextSettingsLoadOptions CurrentLoadOptions(bool startup)
+{
+    TextSettingsLoadOptions o;
+    o.edition = SourceEdition();
+    o.slotCount = GetActiveSourceCount();
+    o.configuration = TheVideoConfig().configuration;
+    o.startup = startup;
+    return o;
+}
+
+void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock hold(*p);
+            p->SetTrackingMode(trackingMode);
+        }
+    struct LoadingGuard {
+        int n;
+        ~LoadingGuard() { SetLoading(n, false); }
+    } guard{sourceCount};
+    SetLoading(sourceCount, true);
+    ClearScene(sourceCount);
+    reader.ReadBlocks(file);
+}
+
+bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, const TextSettingsLoadOptions& o,
+                          std::string& currentFile, TextSettingsLoadResult* result)
+{
+    if (result)
+        *result = {};
+    FilePtr f = Open(path);
+    if (!f) {
+        if (path.empty()) {
+            NorvLog& log = TheNorvLog();
+            log.SetLocation(__FILE__, __LINE__, 0);
+            log.LogCode("C965", "No settings file to load. Factory default settings have been applied.");
+        } else if (o.startup) {
+            LogPath("C963",
+                    "Loading last saved settings file \"%s\" failed because the file is missing. Factory default settings "
+                    "have been applied.",
+                    path);
+        } else {
+            LogPath("C964", "Settings loading failed because file \"%s\" is missing.  Factory default settings have been applied.",
+                    path);
+        }
+        if (!path.empty() && o.loadingOverlay) {
+            Show(o, "Cannot apply selected overlay, since its settings file \"" + path + "\" is missing");
+        } else {
+            currentFile.clear();
+            if (o.loadFactoryDefaults)
+                o.loadFactoryDefaults();
+        }
+        return false;
+    }
+
+    const int header = CheckHeader(f.get());
+    f.reset();
+    if (header != 0) {
+        Show(o, header == 1 ? "C904 Current Taviscan does not support this version of settings file. Try to read another file."
+                            : "C962 Current Taviscan does not support this version of settings file. Try to read another file.");
+        if (o.startup)
+            LogPath("C961",
+                    "Loading startup settings from \"%s\" failed because this version of settings file is not supported by "
+                    "Current version of Taviscan",
+                    path);
+        else
+            LogPath("C962",
+                    "Loading settings from \"%s\" failed because this version of settings file is not supported by Current "
+                    "version of Taviscan",
+                    path);
+        return false;
+    }
+    currentFile = path;
+
+    if (o.checkOnly) {
+        if (o.configuration != VideoConfiguration::Cameras)
+            return true;
+        FilePtr c = Open(path);
+        if (!c)
+            return false;
+        PrepareReader(reader, o);
+        reader.checkPass = 1;
+        int n = 0, m = 0;
+        reader.ReadHeader(c.get(), n, m);
+        const int r = reader.CheckFrameSizeOrScaled(c.get());
+        reader.checkPass = 0;
+        if (r == 2)
+            ShowRefusal(o,
+                        "Cannot use this overlay, since it has been created for a frame resolution not supported by currently "
+                        "connected camera(s).",
+                        "Cannot use this settings file, since it has been created for a frame resolution not supported by "
+                        "currently connected camera(s).");
+        else if (r == 1)
+            ShowRefusal(o, "Cannot use this overlay, since it doesn't contain information about frame resolution.",
+                        "Cannot use this settings file, since it doesn't contain information about frame resolution.");
+        return r == 0;
+    }
+
+    if (o.experimentHasRecordedSessions && o.applyingOverlay && !o.loadingSettings && !o.upgradingExperiment)
+        return CheckTextSettingsCompatibility(reader, path, o);
+
+    f = Open(path);
+    if (!f)
+        return false;  // nothing was applied: not "loaded"
+    PrepareReader(reader, o);
+    int n = 0, mode = 0;
+    reader.ReadHeader(f.get(), n, mode);
+    reader.applyScene = o.edition.HasEditionFlagB();
+    reader.applyBehavior = o.edition.HasBehaviorFeatures();
+    reader.apply3D = o.edition.Has3DFeatures();
+    reader.applyInputEvents = o.edition.IsPhotometrySystem() || o.edition.HasEditionFlagIOnly();
+    reader.applyPhotometryEvents = o.edition.IsThreeWavelengthPhotometry() || o.edition.IsTwoWavelengthPhotometry();
+    if (!reader.applyScene)
+        mode = 0;
+    else if (o.edition.IsPhotometrySystem() && mode == 3)
+        mode = 4;
+    if (o.setTrackingMode)
+        o.setTrackingMode(mode);
+    ApplyTextSettings(reader, f.get(), n, mode);
+    if (o.startup)
+        LogPath("C113", "Startup settings loaded from \"%s\"", path);
+    else
+        LogPath("C114", "Settings loaded from \"%s\"", path);
+    if (result) {
+        result->applied = true;
+        result->sourceCount = n;
+        result->trackingMode = mode;
+    }
+    return true;
+}
+
+bool CheckTextSettingsCompatibility(SettingsTextReader& reader, const std::string& path, const TextSettingsLoadOptions& o)
+{
+    int n = 0, mode = 0;
+    auto pass = [&]() {
+        FilePtr f = Open(path);
+        if (f) {
+            PrepareReader(reader, o);
+            reader.checkPass = 1;
+            reader.ReadHeader(f.get(), n, mode);
+        }
+        return f;
+    };
+    {
+        FilePtr f = pass();
+        if (!f)
+            return false;
+        reader.checkPass = 0;
+        if (mode != o.currentTrackingMode) {
+            ShowRefusal(o,
+                        "Cannot use this overlay, since tracking mode defined there is different from the one in the currently "
+                        "selected experiment.",
+                        "Cannot use this settings file, since tracking mode defined in this file is different from the one in "
+                        "the currently selected experiment.");
+            return false;
+        }
+    }
+    {
+        FilePtr f = pass();
+        if (!f)
+            return false;
+        if (o.monochromeFireflyCount >= 1 && mode >= 2 && mode <= 4) {
+            reader.checkPass = 0;
+            ShowRefusal(o,
+                        "Cannot use this overlay, since it is created for tracking mode incompatible with monochrome camera.",
+                        "Cannot use this settings file, since it is created for tracking mode incompatible with monochrome "
+                        "camera.");
+            return false;
+        }
+        const int r = reader.CheckTrackingSettings(f.get(), mode);
+        reader.checkPass = 0;
+        if (r == 1) {
+            ShowRefusal(o,
+                        "Cannot use this overlay, since its tracking settings are different from the ones in the currently "
+                        "selected experiment.",
+                        "Cannot use this settings file, since its tracking settings are different from the ones in the "
+                        "currently selected experiment.");
+            return false;
+        }
+        if (r == 2) {
+            ShowRefusal(o,
+                        "Cannot use this overlay. The tracking mode is the same as in the currently selected experiment, but "
+                        "some tracking settings are missing in this overlay.",
+                        "Cannot use this settings file. The tracking mode is the same as in the currently selected "
+                        "experiment, but some tracking settings are missing in this settings file.");
+            return false;
+        }
+    }
+    {
+        FilePtr f = pass();
+        if (!f)
+            return false;
+        const int r = reader.CheckFrameSize(f.get());
+        reader.checkPass = 0;
+        if (r == 2) {
+            ShowRefusal(o,
+                        "Cannot use this overlay, since it has been created for a different frame resolution than currently "
+                        "selected experiment.",
+                        "Cannot use this settings file, since it has been created for a different frame resolution than "
+                        "currently selected experiment.");
+            return false;
+        }
+        if (r == 1) {
+            ShowRefusal(o, "Cannot use this overlay, since it doesn't contain information about frame resolution.",
+                        "Cannot use this settings file, since it doesn't contain information about frame resolution.");
+            return false;
+        }
+    }
+    FilePtr f = Open(path);
+    if (!f)
+        return false;
+    PrepareReader(reader, o);
+    reader.checkPass = 1;
+    const int fps = reader.ReadHeaderFrameRate(f.get());
+    reader.checkPass = 0;
+    QVX_SourceProcessor* p0 = GetSourceProcessor(0);
+    if (p0 && fps == p0->GetFrameRate())
+        return true;
+    ShowRefusal(o,
+                "Cannot use this overlay, since it has been created for a different framerate than currently selected "
+                "experiment.",
+                "Cannot use this settings file, since it has been created for a different framerate than currently selected "
+                "experiment.");
+    return false;
+}

@@ -1,0 +1,101 @@
+// SettingsRecordApplier: turns the records of one SettingsRecordSet (the settings chunk of a
+// recorded file) into live settings of one target source and of the objects all sources share.
+//
+// Built here: the common settings (1000), the global event settings (1075, 1092), the view
+// check (1004, 1101), the frame size (1039), the arena with its shapes and every zone with its
+// shapes (1022 to 1029, 1076, 1077), the fiber constants (1096) and the 3D calibration records
+// that reach the calibration engine (1042, 1044, 1070, 1056, 1059, 1064, 1067, 1069). Every
+// other record of the pass is handed to a RecordApplyTarget, the owner of those values.
+//
+// Records are taken only when they decode exactly (SettingsRecord::As); a record that does not
+// is skipped like a missing one. Singleton records apply only when the set holds exactly one.
+//
+// UI thread only. Each step that changes a source takes that source's processor lock for the
+// step; no step holds two processor locks.
+#pragma once
+
+#include "vantor3/core/edition.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/settings/recordset.h"
+
+#include <array>
+#include <cstdint>
+
+class CTavima;
+
+// The owners of the record values the applier does not set itself. Called on the UI thread; the
+// record is valid only during the call.
+class RecordApplyTarget {
+public:
+    virtual ~RecordApplyTarget() = default;
+    virtual void Apply(int view, const SettingsRecord& record) = 0;
+    virtual void SetFilePlaySpeed(int /*source*/, int /*speed*/) {}
+};
+
+class SettingsRecordApplier {
+public:
+    struct Options {
+        CVantorEdition edition;
+        int systemSources = kMaxVideoSources;
+        int cameraMaxFrameRate = 0;  // 0: no bound
+        VideoConfiguration configuration = VideoConfiguration::Files;
+        bool viewingAsRecorded = false;  // the experiment list views sessions as recorded
+        RecordApplyTarget* target = nullptr;
+    };
+
+    SettingsRecordApplier() { Reset(); }
+    explicit SettingsRecordApplier(Options options) : m_options(options) { Reset(); }
+    void SetOptions(const Options& options) { m_options = options; }
+    void Reset();
+
+    // Record 1000 (only when the set holds exactly one): number of sources, frame rate, file
+    // play speed; trackingMode takes the stored mode (1 to 4, else 0) unless no source is named.
+    void ApplyCommonSettings(const SettingsRecordSet& set, int& trackingMode);
+    void ApplyEventSettings(const SettingsRecordSet& set);
+    // The per-source pass for the target view: 0 ran to its end, 1 the view info names another
+    // view, 2 the set has no view info.
+    int ApplySourceRecords(int view, const SettingsRecordSet& set);
+
+    // The calibration records, into the engine (when there is one). Returns whether any record
+    // reached it.
+    bool Apply3DCalibration(const SettingsRecordSet& set, CTavima* tavima);
+    // The per-camera pose rows (1057): 0 applied, 2 fewer records than the camera table names
+    // cameras (nothing applied), 3 no records.
+    int Apply3DCameraPoses(const SettingsRecordSet& set, CTavima& tavima);
+    // The per-camera error rows (1058); true when the set holds any.
+    bool Apply3DCameraVectors(const SettingsRecordSet& set, CTavima& tavima);
+    // The pose rows a camera has: the reference frame, one per snapshot, and one more for a
+    // camera calibrated through another reference.
+    static int PoseCount(const CTavima& tavima, int camera);
+    // Result of the last Apply3DCalibration's pose step (3 when it did not run).
+    int LastPoseResult() const { return m_poseResult; }
+
+    int NumberOfSources() const { return m_numberOfSources; }
+    int CurrentView() const { return m_currentView; }
+    int FrameWidth() const { return m_frameWidth; }
+    int FrameHeight() const { return m_frameHeight; }
+    int SequenceCount() const { return m_sequenceCount; }
+    int EventCount() const { return m_eventCount; }
+
+private:
+    template <class T> static std::optional<T> Single(const SettingsRecordSet& set);
+    int ApplyViewInfo(int view, const SettingsRecordSet& set);
+    void ApplyArenaAndZones(int view, const SettingsRecordSet& set);
+    // Walks count shapes placed after the owner record; zone -1 for the arena.
+    void ApplyShapes(int view, const SettingsRecordSet& set, const SettingsRecord* owner, int count, int zone);
+    void ApplyZone(int view, const SettingsRecordSet& set, const SettingsRecord& record);
+    void ApplyFibers(int view, const SettingsRecordSet& set);
+    void Forward(int view, const SettingsRecordSet& set, std::initializer_list<int32_t> ids);
+
+    Options m_options;
+    int m_numberOfSources = 0;
+    int m_currentView = 0;
+    int m_arenaShapeCount = 0;
+    int m_arenaZoneCount = 0;
+    int m_zoneShapeCount = 0;
+    int m_sequenceCount = 0;
+    int m_eventCount = 0;
+    int m_frameWidth = 640;
+    int m_frameHeight = 480;
+    int m_poseResult = 3;
+};

@@ -1,0 +1,1039 @@
+#include "vantor3/settings/settingsbinaryreader.h"
+
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/storerecords.h"
+#include "vantor3/settings/storerecordsb.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <mutex>
+
+using namespace settings;
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Arena and zone colours are held blue, green, red, alpha 255; pure black marks an empty
+// pixel of the drawing layers, so a stored black becomes red 1.
+QVX_ZoneColor ZoneColour(const Rgb& c)
+{
+    Rgb v = c;
+    if (v.r == 0 && v.g == 0 && v.b == 0)
+        v.r = 1;
+    return QVX_ZoneColor{v.b, v.g, v.r, 255};
+}
+
+COLORREF RefColour(const Rgb& c)
+{
+    return static_cast<COLORREF>(c.r) | (static_cast<COLORREF>(c.g) << 8) | (static_cast<COLORREF>(c.b) << 16);
+}
+
+int32_t PackedColour(const Rgb& c) { return (int32_t{c.r} << 16) | (int32_t{c.g} << 8) | int32_t{c.b}; }
+cv::Scalar ScalarColour(const Rgb& c) { return cv::Scalar(c.b, c.g, c.r, 0); }
+
+template <class R> bool Decode(std::span<const uint8_t> payload, R& record)
+{
+    ByteReader r(payload);
+    return record.Read(r);
+}
+
+int32_t SourceKeyOf(uint16_t type, std::span<const uint8_t> payload)
+{
+    const StoreTypeInfo* info = FindStoreType(type);
+    if (!info)
+        return -1;
+    return StoreRecordKeys(*info, payload)[0];
+}
+
+bool ValidOperation(int op) { return op >= 0 && op <= 3; }
+
+// Shape coordinates and sizes of any frame the system handles lie well inside this bound; a
+// value beyond it (or not a number) comes from a damaged record and would overflow the polygon
+// arithmetic.
+constexpr float kMaxShapeValue = 1.0e6f;
+bool SaneShapeValue(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxShapeValue; }
+
+// The types whose reader consumes the record while seeking (10112 is read by the frame-size
+// checks and the apply loop only; 10091 by the apply loop).
+constexpr uint16_t kSeekReadTypes[] = {
+    10001, 10003, 10004, 10007, 10008, 10009, 10010, 10011, 10012, 10016, 10018, 10020, 10021, 10022,
+    10025, 10026, 10027, 10028, 10030, 10032, 10033, 10034, 10035, 10037, 10039, 10040, 10041, 10043,
+    10048, 10055, 10060, 10061, 10062, 10063, 10065, 10071, 10072, 10073, 10074, 10075, 10076, 10077,
+    10079, 10081, 10083, 10084, 10085, 10086, 10087, 10089, 10090, 10092, 10093, 10094, 10095, 10096,
+    10097, 10098, 10099, 10100, 10101, 10102, 10103, 10104, 10105, 10106, 10107, 10108, 10109, 10110,
+    10111, 10113,
+};
+
+bool HasSeekReader(uint16_t type)
+{
+    return std::find(std::begin(kSeekReadTypes), std::end(kSeekReadTypes), type) != std::end(kSeekReadTypes);
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ReadStoreFile(const std::filesystem::path& path, std::string* error)
+{
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (ec) {
+        if (error)
+            *error = "cannot open " + path.string();
+        return std::nullopt;
+    }
+    if (size > SettingsBinaryReader::kMaxStoreSize) {
+        if (error)
+            *error = "store larger than " + std::to_string(SettingsBinaryReader::kMaxStoreSize) + " bytes";
+        return std::nullopt;
+    }
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        if (error)
+            *error = "cannot open " + path.string();
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes(static_cast<size_t>(size));
+    if (size > 0 && !f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(size))) {
+        if (error)
+            *error = "cannot read " + path.string();
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+SettingsBinaryReader::SettingsBinaryReader(SettingsIndex& index, BinaryReaderOptions options)
+    : m_index(index), m_options(options)
+{
+    Reset();
+}
+
+void SettingsBinaryReader::Reset()
+{
+    trackingSettings = behaviorSettings = threeDSettings = false;
+    behaviorDefinitions = photometrySystem = multiWavelength = false;
+    checkOnly = false;
+    m_sourceCount = 0;
+    m_ledCount = 3;
+    m_markerCount = 12;
+    m_arenaShapeCount = m_arenaZoneCount = m_zoneShapeCount = 0;
+    m_sequenceCount = m_eventCount = 0;
+    m_version = 0;
+    m_storedWidth.fill(0);
+    m_storedHeight.fill(0);
+    for (int i = 0; i < m_options.systemSources && i < kMaxVideoSources; ++i) {
+        m_storedWidth[i] = 640;
+        m_storedHeight[i] = 480;
+    }
+    m_damaged = false;
+    m_damageOffset = 0;
+    m_problem.clear();
+}
+
+void SettingsBinaryReader::MarkDamaged(size_t offset, std::string problem)
+{
+    if (m_damaged)
+        return;
+    m_damaged = true;
+    m_damageOffset = offset;
+    m_problem = std::move(problem);
+}
+
+uint16_t SettingsBinaryReader::ReadType(ByteReader& store)
+{
+    if (m_damaged || store.AtEnd())
+        return 0;
+    const size_t at = store.Position();
+    if (store.Remaining() < kStoreRecordHeadSize) {
+        MarkDamaged(at, "record header cut short at offset " + std::to_string(at));
+        store.Seek(store.Size());
+        return 0;
+    }
+    store.Skip(4);  // the "QVX_" tag is not examined
+    const uint16_t type = store.U16();
+    if (type == 0)
+        return 0;
+    if (!FindStoreType(type)) {
+        MarkDamaged(at, "unknown record type " + std::to_string(type) + " at offset " + std::to_string(at));
+        store.Seek(store.Size());
+        return 0;
+    }
+    return type;
+}
+
+std::optional<std::span<const uint8_t>> SettingsBinaryReader::TakePayload(ByteReader& store, uint16_t type)
+{
+    const size_t at = store.Position();
+    const StoreTypeInfo* info = FindStoreType(type);
+    std::optional<size_t> length;
+    if (info) {
+        ByteReader probe(store.Bytes(at, store.Remaining()));
+        length = StorePayloadLength(*info, probe);
+    }
+    if (!length || *length > store.Remaining()) {
+        MarkDamaged(at - kStoreRecordHeadSize, "record " + std::to_string(type) + " cut short at offset " +
+                                                   std::to_string(at - kStoreRecordHeadSize));
+        store.Seek(store.Size());
+        return std::nullopt;
+    }
+    std::span<const uint8_t> payload = store.Bytes(at, *length);
+    store.Skip(*length);
+    return payload;
+}
+
+bool SettingsBinaryReader::ReadHeader(ByteReader& store, int& sourceCount, int& trackingMode)
+{
+    if (!checkOnly)
+        m_index.Clear();
+    store.Seek(0);
+    if (store.Remaining() < kStoreHeaderSize + kStoreRecordHeadSize + Store10000::kPayloadSize) {
+        MarkDamaged(0, "store shorter than its header and first record");
+        store.Seek(store.Size());
+        return false;
+    }
+    store.Skip(kStoreHeaderSize);
+    store.Skip(4);
+    (void)store.U16();  // the first record's type is checked by the loader
+    const size_t position = store.Position();
+    if (!checkOnly)
+        m_index.Add({10000, -1, -1, -1, static_cast<int64_t>(position)});
+    Store10000 head;
+    head.Read(store);
+    m_version = head.version;
+    m_sourceCount = std::clamp(head.numberOfSources, 0, std::min(m_options.systemSources, kMaxVideoSources));
+    sourceCount = m_sourceCount;
+
+    if (!checkOnly) {
+        int rate = head.cameraFrameRate;
+        const CVantorEdition& ed = m_options.edition;
+        if (!ed.IsThreeWavelengthPhotometry() && !ed.IsTwoWavelengthPhotometry() && rate > 0 &&
+            m_options.triggerBoxOpen && m_options.target)
+            m_options.target->RequestTriggerBoxFrameRate(rate);
+        for (int i = 0; i < m_sourceCount; ++i) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            if (!p || rate <= 0)
+                continue;
+            QVX_ProcessorLock lock(*p);
+            if (p->GetSourceType() == kSourceTypeCamera && m_options.cameraMaxFrameRate > 0 &&
+                rate > m_options.cameraMaxFrameRate)
+                rate = m_options.cameraMaxFrameRate;  // kept for the sources that follow
+            p->SetFrameRate(rate);
+            p->SetRecordingFrameRate(rate);
+        }
+        if (m_sourceCount >= 1 && head.filePlaySpeed >= 0 && head.filePlaySpeed <= 5 && m_options.target)
+            for (int i = 0; i < m_sourceCount; ++i)
+                m_options.target->SetFilePlaySpeed(i, head.filePlaySpeed);
+    }
+    if (m_sourceCount >= 1)
+        trackingMode = head.trackingMode >= 1 && head.trackingMode <= 4 ? head.trackingMode : 0;
+    return true;
+}
+
+int SettingsBinaryReader::ReadStoredFrameRate(ByteReader& store)
+{
+    const size_t need = kStoreHeaderSize + kStoreRecordHeadSize + Store10000::kPayloadSize;
+    if (store.Remaining() < need)
+        return 0;
+    store.Skip(kStoreHeaderSize + kStoreRecordHeadSize);
+    Store10000 head;
+    head.Read(store);
+    return head.cameraFrameRate;
+}
+
+bool SettingsBinaryReader::SeekRecord(ByteReader& store, uint16_t type)
+{
+    while (!store.AtEnd() && !m_damaged) {
+        const uint16_t t = ReadType(store);
+        if (t == 0)
+            return false;
+        if (t == type)
+            return true;
+        if (!HasSeekReader(t)) {
+            // Consumed all the same: its length is known, and reading on inside its payload
+            // would take payload bytes for record headers.
+            if (!TakePayload(store, t))
+                return false;
+            continue;
+        }
+        if (!ReadRecord(store, t))
+            return false;
+    }
+    return false;
+}
+
+void SettingsBinaryReader::ApplyAll(ByteReader& store)
+{
+    while (!store.AtEnd() && !m_damaged) {
+        const uint16_t t = ReadType(store);
+        if (t == 0)
+            return;
+        if (!ReadRecord(store, t))
+            return;
+    }
+}
+
+void SettingsBinaryReader::Index(uint16_t type, std::span<const uint8_t> payload, size_t position)
+{
+    const StoreTypeInfo* info = FindStoreType(type);
+    if (!info)
+        return;
+    const auto keys = StoreRecordKeys(*info, payload);
+    m_index.Add({type, keys[0], keys[1], keys[2], static_cast<int64_t>(position)});
+}
+
+bool SettingsBinaryReader::ReadRecord(ByteReader& store, uint16_t type)
+{
+    const size_t position = store.Position();
+    std::optional<std::span<const uint8_t>> payload = TakePayload(store, type);
+    if (!payload)
+        return false;
+    if (type == 10039 || type == 10112) {
+        // The frame sizes are kept in check-only mode too: the frame-size checks compare them.
+        if (type == 10039) {
+            Store10039 r;
+            if (Decode(*payload, r))
+                for (int i = 0; i < kMaxVideoSources; ++i) {
+                    m_storedWidth[i] = r.width;
+                    m_storedHeight[i] = r.height;
+                }
+        } else {
+            FrameSizeOfRecord(*payload);
+        }
+    }
+    if (checkOnly)
+        return true;
+    Index(type, *payload, position);
+    try {
+        ApplyRecord(type, *payload);
+    } catch (const std::exception& e) {
+        // A value the live objects refuse: the store is treated as damaged at this record.
+        MarkDamaged(position - kStoreRecordHeadSize, "record " + std::to_string(type) + " at offset " +
+                                                          std::to_string(position - kStoreRecordHeadSize) +
+                                                          " could not be applied: " + e.what());
+        return false;
+    }
+    return true;
+}
+
+int SettingsBinaryReader::FrameSizeOfRecord(std::span<const uint8_t> payload)
+{
+    Store10112 r;
+    if (!Decode(payload, r))
+        return -1;
+    if (InSlots(r.source)) {
+        m_storedWidth[r.source] = r.frameWidth;
+        m_storedHeight[r.source] = r.frameHeight;
+    }
+    return r.source;
+}
+
+void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> payload)
+{
+    switch (type) {
+    case 10022: ApplyArena(payload); return;
+    case 10025:
+    case 10026:
+    case 10027:
+    case 10028: ApplyShape(type, payload); return;
+    case 10076: ApplyStaticZone(payload); return;
+    case 10077: ApplyDynamicZone(payload); return;
+    case 10030: ApplySequence(payload); return;
+    case 10090: ApplySequenceZone(payload); return;
+    case 10107: ApplyTrackingEvent(payload); return;
+    case 10100:
+    case 10101: ApplyCombination(type, payload); return;
+    case 10086: ApplyInputEvent(payload); return;
+    case 10075:
+    case 10094: ApplyEventOptions(type, payload); return;
+    case 10016: ApplyLedTable(payload); return;
+    case 10018: ApplyMarkerTable(payload); return;
+    case 10020:
+    case 10021:
+    case 10043: ApplyByteArray(type, payload); return;
+    case 10065: ApplyMarkerHsv(payload); return;
+    case 10093: ApplyMarkerAreas(payload); return;
+    case 10112: ApplyViewInfo(payload); return;
+    case 10098: ApplyFiberConstants(payload); return;
+    default: break;
+    }
+    if (!m_options.target)
+        return;
+    const int32_t source = SourceKeyOf(type, payload);
+    const StoreTypeInfo* info = FindStoreType(type);
+    const bool perSource = info && info->keyOffsets[0] == 0;
+    // A record addressed to one source applies only to a source of the system.
+    if (perSource && !IsSystemSource(source))
+        return;
+    // The 3D, tracker and photometry records follow the edition's feature flags.
+    switch (type) {
+    case 10105: case 10083: case 10084: case 10061: case 10062: case 10063:
+        if (!threeDSettings)
+            return;
+        break;
+    case 10072: case 10073: case 10074: case 10087: case 10088: case 10092: case 10102: case 10104:
+        if (!trackingSettings)
+            return;
+        break;
+    case 10091:  // experiment visualisation: indexed everywhere, applied in these editions only
+        if (!m_options.edition.IsPhotometrySystem() && !m_options.edition.HasEditionFlagIOnly())
+            return;
+        break;
+    default:
+        break;
+    }
+    m_options.target->Apply(type, source, payload);
+}
+
+// ---- the scene ------------------------------------------------------------------------------------
+
+void SettingsBinaryReader::ApplyArena(std::span<const uint8_t> payload)
+{
+    Store10022 r;
+    if (!Decode(payload, r) || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_Arena* arena = p->EnsureArena();
+    if (!arena)
+        return;
+    arena->index = r.index;
+    arena->SetName(r.name);
+    arena->outline = r.outline;
+    arena->fill = r.fill;
+    arena->outlineColor = ZoneColour(r.outlineColor);
+    arena->fillColor = ZoneColour(r.fillColor);
+    arena->grouped = r.grouped;
+    m_arenaShapeCount = std::max(0, r.numShapes);
+    m_arenaZoneCount = std::max(0, r.numZones);
+}
+
+void SettingsBinaryReader::ApplyShape(uint16_t type, std::span<const uint8_t> payload)
+{
+    int source = -1, zone = -1, op = 0;
+    float x = 0, y = 0, s1 = 0, s2 = 0, angle = 0;
+    Store10028 free;
+    if (type == 10028) {
+        if (!Decode(payload, free))
+            return;
+        source = free.source;
+        zone = free.zone;
+        op = free.operation;
+        angle = free.angle;
+    } else {
+        Store10025 r;  // the three kinds share one layout
+        if (!Decode(payload, r))
+            return;
+        source = r.source;
+        zone = r.zone;
+        op = r.operation;
+        x = r.centerX;
+        y = r.centerY;
+        s1 = r.halfWidth;
+        s2 = r.halfHeight;
+        angle = r.angle;
+    }
+    if (!IsSystemSource(source))
+        return;
+    bool sane = SaneShapeValue(x) && SaneShapeValue(y) && SaneShapeValue(s1) && SaneShapeValue(s2) &&
+                SaneShapeValue(angle);
+    for (const PointF& pt : free.points.points)
+        sane = sane && SaneShapeValue(pt.x) && SaneShapeValue(pt.y);
+    if (!sane)
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (!p)
+        return;
+    // An operation the writer never stores combines as a union.
+    if (!ValidOperation(op))
+        op = 0;
+    QVX_ProcessorLock lock(*p);
+    if (zone >= 0 && zone >= p->GetZoneCount())
+        return;
+    QVX_Shape* shape = nullptr;
+    if (type == 10028) {
+        QVX_FreehandShape* f = zone < 0 ? p->AddArenaFreehand(angle, op) : p->AddZoneFreehand(zone, angle, op);
+        if (f) {
+            for (const PointF& pt : free.points.points)
+                f->AddPoint(pt.x, pt.y);
+            f->BuildContour();
+        }
+        shape = f;
+    } else if (zone < 0) {
+        shape = type == 10025   ? p->AddArenaCircle(x, y, s1, s2, angle, op)
+                : type == 10026 ? p->AddArenaEllipse(x, y, s1, s2, angle, op)
+                                : p->AddArenaRectangle(x, y, s1, s2, angle, op);
+    } else {
+        shape = type == 10025   ? p->AddZoneCircle(zone, x, y, s1, s2, angle, op)
+                : type == 10026 ? p->AddZoneEllipse(zone, x, y, s1, s2, angle, op)
+                                : p->AddZoneRectangle(zone, x, y, s1, s2, angle, op);
+    }
+    if (shape)
+        p->RebuildScene();
+}
+
+void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
+{
+    Store10076 r;
+    if (!Decode(payload, r))
+        return;
+    m_zoneShapeCount = behaviorSettings ? std::max(0, r.numShapes) : 0;
+    if (!behaviorSettings || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_BasicZOI* zone = p->AddStaticZone();
+    if (!zone)
+        return;
+    char text[64];
+    zone->index = r.index;
+    std::snprintf(text, sizeof text, "ZS%d.%d", r.source + 1, r.index + 1);
+    zone->SetCode(text);
+    std::snprintf(text, sizeof text, "Zone %d", r.index + 1);
+    zone->SetLabel(text);
+    zone->SetName(r.name);
+    zone->outline = r.outline;
+    zone->fill = r.fill;
+    zone->transparency = p->GetArenaTransparency();
+    zone->outlineColor = ZoneColour(r.outlineColor);
+    zone->fillColor = ZoneColour(r.fillColor);
+    zone->grouped = r.grouped;
+    zone->hidden = r.hidden;
+    zone->threshold = r.threshold;
+}
+
+void SettingsBinaryReader::ApplyDynamicZone(std::span<const uint8_t> payload)
+{
+    Store10077 r;
+    if (!Decode(payload, r))
+        return;
+    m_zoneShapeCount = behaviorSettings ? std::max(0, r.numShapes) : 0;
+    if (!behaviorSettings || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_DynamicZOI* zone = p->AddDynamicZone();
+    if (!zone)
+        return;
+    char text[64];
+    zone->index = r.index;
+    std::snprintf(text, sizeof text, "ZD%d.%d", r.source + 1, r.index + 1);
+    zone->SetCode(text);
+    std::snprintf(text, sizeof text, "Zone %d", r.index + 1);
+    zone->SetLabel(text);
+    zone->SetName(r.name);
+    zone->outline = r.outline;
+    zone->fill = r.fill;
+    zone->transparency = p->GetArenaTransparency();
+    zone->outlineColor = ZoneColour(r.outlineColor);
+    zone->fillColor = ZoneColour(r.fillColor);
+    zone->threshold = r.threshold;
+    zone->ledNumber = r.led;
+    zone->markerNumber = r.marker;
+}
+
+void SettingsBinaryReader::ApplySequence(std::span<const uint8_t> payload)
+{
+    Store10030 r;
+    if (!Decode(payload, r) || !behaviorSettings || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_ZoneSeq* seq = p->AddZoneSequence();
+    if (!seq)
+        return;
+    seq->SetIndex(r.source, r.index);
+    seq->name = r.name;
+    seq->outlined = r.outlined;
+    seq->filled = r.filled;
+    seq->outlineColor[0] = r.outlineColor.r;
+    seq->outlineColor[1] = r.outlineColor.g;
+    seq->outlineColor[2] = r.outlineColor.b;
+    seq->fillColor[0] = r.fillColor.r;
+    seq->fillColor[1] = r.fillColor.g;
+    seq->fillColor[2] = r.fillColor.b;
+}
+
+void SettingsBinaryReader::ApplySequenceZone(std::span<const uint8_t> payload)
+{
+    Store10090 r;
+    if (!Decode(payload, r) || !behaviorSettings || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    // A member of a sequence that was not loaded is dropped.
+    if (r.sequence < 0 || r.sequence >= p->GetSequenceCount())
+        return;
+    if (!p->AddSequenceZone(r.sequence))
+        return;
+    p->SetSequenceZone(r.sequence, p->GetSequenceZoneCount(r.sequence) - 1, r.zone);
+}
+
+void SettingsBinaryReader::ApplyTrackingEvent(std::span<const uint8_t> payload)
+{
+    Store10107 r;
+    if (!Decode(payload, r) || !behaviorSettings || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    const int k = p->GetEventCount();
+    QVX_TrackEvent* e = p->AddEvent();
+    if (!e)
+        return;
+    e->number = r.index;
+    p->SetEventName(k, r.name);
+    p->SetEventLabel(k, p->FormatEventShortName(r.index + 1));
+    if (r.target >= 0 && r.target <= 6)
+        p->SetEventTarget(k, r.target);
+    if (r.target == QVX_EventSpeed)
+        e->threshold = r.threshold;
+    else if (r.target == QVX_EventHeadDirObject || r.target == QVX_EventConnectionAngle)
+        e->threshold = r.threshold * kPi / 180.0;  // stored in whole degrees
+    e->angleTolerance = r.angleTolerance * kPi / 180.0;
+    if (r.target == QVX_EventZone || r.target == QVX_EventZoneSequence || r.target == QVX_EventPhotometry)
+        e->zone = r.zone;
+    e->timeThreshold = r.timeThreshold;
+    e->condition = r.condition;
+    e->activeLed = r.activeLed;
+    e->activeMarker = r.activeMarker;
+    if (r.target == QVX_EventPhotometry && photometrySystem) {
+        e->thresholdKind = r.photoDataSource ? 1 : 0;
+        e->rawThreshold = r.photoThresholdRaw;
+        e->dffThreshold = r.photoThresholdComputed;
+    }
+    for (int i = 0; i < 2; ++i) {
+        e->ledVectorPoints[i] = r.ledVector[i];
+        e->markerVectorPoints[i] = r.markerVector[i];
+        e->ledConnections[i] = r.ledConnection[i];
+        e->markerConnections[i] = r.markerConnection[i];
+    }
+    e->headDirectionType = r.headDirectionType;
+    e->headDirectionZone = r.headDirectionZone;
+    e->headZoneCorrection = r.headZoneCorrection;
+    for (int i = 0; i < 4; ++i) {
+        e->headLeds[i] = r.headLeds[i];
+        e->headMarkers[i] = r.headMarkers[i];
+    }
+    e->outputLine = m_options.triggerBoxOpen ? r.bitNumber : -1;
+    if (r.signalType >= 0 && r.signalType <= 1)
+        e->signalType = r.signalType;
+    e->pulseDuration = r.pulseDuration;
+    e->color = RefColour(r.color);
+    e->animated = r.animated;
+    e->useAveragedCG = r.useAveragedCG;
+}
+
+void SettingsBinaryReader::ApplyCombination(uint16_t type, std::span<const uint8_t> payload)
+{
+    Store10100 r;  // 10101 shares the layout
+    if (!Decode(payload, r) || !behaviorSettings)
+        return;
+    auto fill = [&](QVX_EventComb& c) {
+        c.number = r.index;
+        c.SetName(r.name);
+        if (ValidOperation(r.operation))
+            c.operation = r.operation;
+        const int32_t n[2] = {r.event1Number, r.event2Number};
+        const int32_t v[2] = {r.event1View, r.event2View};
+        const int32_t k[2] = {r.event1Type, r.event2Type};
+        for (int i = 0; i < 2; ++i) {
+            c.operands[i].index = n[i];
+            c.operands[i].source = v[i];
+            if (k[i] == -1 || k[i] == 0 || k[i] == 1 || k[i] == 3)
+                c.operands[i].kind = k[i];
+        }
+        if (r.signalType >= 0 && r.signalType <= 1)
+            c.signalType = r.signalType;
+        c.pulseDuration = r.pulseDuration;
+        c.color = RefColour(r.color);
+        c.animated = r.animated;
+    };
+    const int bit = m_options.triggerBoxOpen ? r.bitNumber : -1;
+    if (type == 10101) {
+        QVX_GlobalEventLists& lists = GlobalEventLists();
+        std::scoped_lock lock(lists.GetLock());
+        const int pos = lists.GetGlobalCombCount();
+        QVX_EventComb* c = lists.AddGlobalEventComb();
+        if (!c)
+            return;
+        fill(*c);
+        lists.SetGlobalCombOutputLine(pos, bit);
+        return;
+    }
+    if (!IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    const int pos = p->GetCombinationCount();
+    QVX_EventComb* c = p->AddEventCombination();
+    if (!c)
+        return;
+    fill(*c);
+    c->SetLabel(p->FormatCombinationShortName(r.index + 1));
+    p->SetCombinationBitNumber(pos, bit);
+}
+
+void SettingsBinaryReader::ApplyInputEvent(std::span<const uint8_t> payload)
+{
+    Store10086 r;
+    if (!Decode(payload, r) || !photometrySystem)
+        return;
+    QVX_GlobalEventLists& lists = GlobalEventLists();
+    std::scoped_lock lock(lists.GetLock());
+    QVX_InputEvent* e = lists.AddInputEvent();
+    if (!e)
+        return;
+    e->number = r.index;
+    e->SetName(r.name);
+    e->color = RefColour(r.color);
+    e->animated = r.animated;
+    e->inputLine = m_options.triggerBoxOpen ? r.bitNumber : -1;
+}
+
+void SettingsBinaryReader::ApplyEventOptions(uint16_t type, std::span<const uint8_t> payload)
+{
+    if (!behaviorSettings)
+        return;
+    QVX_GlobalEventLists& lists = GlobalEventLists();
+    std::scoped_lock lock(lists.GetLock());
+    QVX_EventGlobal options = lists.GetEventOptions();
+    if (type == 10075) {
+        Store10075 r;
+        if (!Decode(payload, r))
+            return;
+        options.computeWhenArmed = r.computeEventsWhenArmed ? 1 : 0;
+    } else {
+        Store10094 r;
+        if (!Decode(payload, r))
+            return;
+        options.interruptOnDisappear = r.interruptIfObjectDisappears ? 1 : 0;
+        options.maxWaitTime = static_cast<double>(r.maxWaitTime);
+    }
+    lists.SetEventOptions(options);
+}
+
+// ---- tracked objects --------------------------------------------------------------------------------
+
+void SettingsBinaryReader::ApplyLedTable(std::span<const uint8_t> payload)
+{
+    SettingsLedRecord t;
+    if (!Decode(payload, t))
+        return;
+    m_ledCount = static_cast<int>(t.Count());
+    if (!trackingSettings || !IsSystemSource(t.key))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(t.key);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_OneRat& rat = p->GetAnimal();
+    const int n = std::min<int>(static_cast<int>(t.Count()), static_cast<int>(rat.leds.size()));
+    for (int k = 0; k < n; ++k) {
+        QVX_LED& led = rat.leds[k];
+        led.targetColor = {t.colours[0][k].r, t.colours[0][k].g, t.colours[0][k].b};
+        led.trackColor = PackedColour(t.colours[1][k]);
+        led.cgScalar = ScalarColour(t.colours[2][k]);
+        led.contourScalar = ScalarColour(t.colours[3][k]);
+        led.fillScalar = ScalarColour(t.colours[4][k]);
+        led.active = t.active[k];
+    }
+}
+
+void SettingsBinaryReader::ApplyMarkerTable(std::span<const uint8_t> payload)
+{
+    SettingsMarkerRecord t;
+    if (!Decode(payload, t))
+        return;
+    m_markerCount = static_cast<int>(t.Count());
+    if (!trackingSettings || !IsSystemSource(t.key))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(t.key);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_OneRat& rat = p->GetAnimal();
+    const int n = std::min<int>(static_cast<int>(t.Count()), static_cast<int>(rat.markers.size()));
+    for (int k = 0; k < n; ++k) {
+        QVX_Marker& m = rat.markers[k];
+        m.targetColor = {t.colours[0][k].r, t.colours[0][k].g, t.colours[0][k].b};
+        m.trackColor = PackedColour(t.colours[1][k]);
+        m.cgScalar = ScalarColour(t.colours[2][k]);
+        m.contourScalar = ScalarColour(t.colours[3][k]);
+        m.fillScalar = ScalarColour(t.colours[4][k]);
+        m.active = t.active[k];
+        m.markerThreshold = t.thresholds[k];
+    }
+}
+
+void SettingsBinaryReader::ApplyByteArray(uint16_t type, std::span<const uint8_t> payload)
+{
+    ByteArray a;
+    if (!Decode(payload, a) || !trackingSettings || !IsSystemSource(a.key))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(a.key);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_OneRat& rat = p->GetAnimal();
+    const size_t limit = type == 10020 ? rat.avcg.ledSelected.size()
+                         : type == 10021 ? rat.avcg.markerSelected.size()
+                                         : rat.markers.size();
+    const size_t n = std::min(a.values.size(), limit);
+    for (size_t k = 0; k < n; ++k) {
+        if (type == 10020)
+            rat.avcg.ledSelected[k] = a.values[k];
+        else if (type == 10021)
+            rat.avcg.markerSelected[k] = a.values[k];
+        else
+            rat.markers[k].sensitivityThreshold = a.values[k];
+    }
+}
+
+void SettingsBinaryReader::ApplyMarkerHsv(std::span<const uint8_t> payload)
+{
+    MarkerHsvTable t;
+    if (!Decode(payload, t) || !trackingSettings || !IsSystemSource(t.key))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(t.key);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_OneRat& rat = p->GetAnimal();
+    const size_t n = std::min<size_t>(t.Count(), rat.markers.size());
+    for (size_t k = 0; k < n; ++k) {
+        QVX_Marker& m = rat.markers[k];
+        m.hue = t.hue[k];
+        m.hueTolerance = t.bytes[0][k];
+        m.saturation = t.bytes[1][k];
+        m.saturationTolerance = t.bytes[2][k];
+        m.value = t.bytes[3][k];
+        m.valueTolerance = t.valueTolerance[k];
+    }
+}
+
+void SettingsBinaryReader::ApplyMarkerAreas(std::span<const uint8_t> payload)
+{
+    MarkerAreaTable t;
+    if (!Decode(payload, t) || !trackingSettings || !IsSystemSource(t.key))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(t.key);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    QVX_OneRat& rat = p->GetAnimal();
+    const size_t n = std::min(t.minArea.size(), rat.markers.size());
+    for (size_t k = 0; k < n; ++k) {
+        rat.markers[k].Full().minArea = t.minArea[k];
+        rat.markers[k].Full().maxArea = t.maxArea[k];
+    }
+}
+
+void SettingsBinaryReader::ApplyViewInfo(std::span<const uint8_t> payload)
+{
+    Store10112 r;
+    if (!Decode(payload, r) || !IsSystemSource(r.source))
+        return;
+    m_sequenceCount = std::max(0, r.numZoneSequences);
+    m_eventCount = std::max(0, r.numTrackingEvents);
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    if (std::isfinite(r.arenaTransparency))
+        p->SetArenaTransparency(r.arenaTransparency);
+}
+
+void SettingsBinaryReader::ApplyFiberConstants(std::span<const uint8_t> payload)
+{
+    Store10098 r;
+    if (!Decode(payload, r) || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    if (r.fiber < 0 || r.fiber >= p->GetFiberCount())
+        return;
+    p->SetFiberRatioTimeConstant(r.fiber, r.tau0);
+    p->SetFiberAveragingWindow(r.fiber, r.tau1);
+    p->SetFiberF0Window(r.fiber, r.tau2);
+}
+
+// ---- the compatibility checks -------------------------------------------------------------------------
+
+namespace {
+
+// Equal, half or double in both dimensions at once.
+bool SizeMatches(int sw, int sh, int w, int h)
+{
+    return (sw == w && sh == h) || (sw == w / 2 && sh == h / 2) || (sw == 2 * w && sh == 2 * h);
+}
+
+void LiveSize(int source, int& w, int& h)
+{
+    w = h = 0;
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        w = p->GetFrameWidth();
+        h = p->GetFrameHeight();
+    }
+}
+
+}  // namespace
+
+int SettingsBinaryReader::CheckFrameSizes(ByteReader& store)
+{
+    for (int i = 0; i < m_sourceCount; ++i) {
+        if (!SeekRecord(store, 10112))
+            return 1;
+        auto payload = TakePayload(store, 10112);
+        if (!payload)
+            return 1;
+        const int s = FrameSizeOfRecord(*payload);
+        if (!InSlots(s))
+            return 2;
+        int w = 0, h = 0;
+        LiveSize(s, w, h);
+        if (!SizeMatches(m_storedWidth[s], m_storedHeight[s], w, h))
+            return 2;
+    }
+    return 0;
+}
+
+int SettingsBinaryReader::CheckFirstSource(ByteReader& store, int rule)
+{
+    if (!SeekRecord(store, 10039))
+        return 1;
+    auto payload = TakePayload(store, 10039);
+    if (!payload)
+        return 1;
+    Store10039 r;
+    if (Decode(*payload, r))
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            m_storedWidth[i] = r.width;
+            m_storedHeight[i] = r.height;
+        }
+    if (m_sourceCount == 0)
+        return 1;
+    if (rule == 2)
+        return m_storedWidth[0] == 640 && m_storedHeight[0] == 480 ? 0 : 2;
+    int w = 0, h = 0;
+    LiveSize(0, w, h);
+    if (rule == 1)
+        return m_storedWidth[0] == w && m_storedHeight[0] == h ? 0 : 2;
+    return SizeMatches(m_storedWidth[0], m_storedHeight[0], w, h) ? 0 : 2;
+}
+
+int SettingsBinaryReader::CheckFirstSourceFrameSize(ByteReader& store) { return CheckFirstSource(store, 0); }
+int SettingsBinaryReader::CheckFirstSourceFrameSizeExact(ByteReader& store) { return CheckFirstSource(store, 1); }
+int SettingsBinaryReader::CheckFirstSourceIs640x480(ByteReader& store) { return CheckFirstSource(store, 2); }
+
+int SettingsBinaryReader::CheckPhotometryFrameSizes(ByteReader& store)
+{
+    const CVantorEdition& ed = m_options.edition;
+    const int fiberViews = ed.IsThreeWavelengthPhotometry() ? 3 : ed.IsTwoWavelengthPhotometry() ? 2 : 0;
+    for (int i = 0; i < m_sourceCount; ++i) {
+        if (!SeekRecord(store, 10112))
+            return 1;
+        auto payload = TakePayload(store, 10112);
+        if (!payload)
+            return 1;
+        const int s = FrameSizeOfRecord(*payload);
+        int ew = 0, eh = 0;
+        if (s == 0) {
+            ew = 640;
+            eh = 480;
+        } else if (s >= 1 && s <= fiberViews) {
+            ew = 800;
+            eh = 600;
+        } else {
+            continue;
+        }
+        return m_storedWidth[s] == ew && m_storedHeight[s] == eh ? 0 : 2;
+    }
+    return 1;
+}
+
+int SettingsBinaryReader::CheckTrackerSettings(ByteReader& store, int trackingMode)
+{
+    switch (trackingMode) {
+    case 0:
+        return 0;
+    case 1: {
+        uint16_t found = 0;
+        if (SeekRecord(store, 10072))
+            found = 10072;
+        else if (!m_damaged && SeekRecord(store, 10088))
+            found = 10088;
+        if (!found)
+            return 2;
+        auto payload = TakePayload(store, found);
+        if (!payload || payload->size() < 39)
+            return 2;
+        ByteReader r(*payload);
+        const int32_t s = r.I32();
+        const bool stored = (*payload)[38] != 0;
+        const bool live = m_options.target && IsSystemSource(s) ? m_options.target->IsMotionMeasureOn(s) : false;
+        return stored == live ? 0 : 3;
+    }
+    case 2: {
+        if (!SeekRecord(store, 10016))
+            return 2;
+        auto payload = TakePayload(store, 10016);
+        SettingsLedRecord t;
+        if (!payload || !Decode(*payload, t))
+            return 2;
+        m_ledCount = static_cast<int>(t.Count());
+        QVX_SourceProcessor* p = IsSystemSource(t.key) ? GetSourceProcessor(t.key) : nullptr;
+        if (!p)
+            return 0;
+        QVX_ProcessorLock lock(*p);
+        const QVX_OneRat& rat = p->GetAnimal();
+        for (uint32_t i = 0; i < t.Count() && i < rat.leds.size(); ++i)
+            if ((t.active[i] != 0) != (rat.leds[i].active != 0))
+                return 1;
+        return 0;
+    }
+    case 3:
+    case 4: {
+        if (!SeekRecord(store, 10018))
+            return 2;
+        auto payload = TakePayload(store, 10018);
+        SettingsMarkerRecord t;
+        if (!payload || !Decode(*payload, t))
+            return 2;
+        m_markerCount = static_cast<int>(t.Count());
+        QVX_SourceProcessor* p = IsSystemSource(t.key) ? GetSourceProcessor(t.key) : nullptr;
+        if (!p)
+            return 0;
+        const CVantorEdition& ed = m_options.edition;
+        const bool all = ed.HasEditionFlagDOrJ() || ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem();
+        QVX_ProcessorLock lock(*p);
+        const QVX_OneRat& rat = p->GetAnimal();
+        for (uint32_t i = 0; i < t.Count() && i < rat.markers.size(); ++i) {
+            const bool compared = all || (ed.IsOrbinLinked() && i <= 4);
+            if (compared && (t.active[i] != 0) != (rat.markers[i].active != 0))
+                return 1;
+        }
+        return 0;
+    }
+    default:
+        return 1;
+    }
+}

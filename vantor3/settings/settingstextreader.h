@@ -1,0 +1,130 @@
+// SettingsTextReader: reads a text settings file and applies it to the live sources.
+//
+// A text settings file is a sequence of blocks: a block line whose id follows the first four
+// characters of the line ("//Q 1022 Arena"), then the block's value lines, one value per line
+// with a trailing comment. Every pass over a file starts with Reset and reads from the file's
+// start; the header (first eight lines) comes first (ReadHeader), then either a compatibility
+// scan (frame size, tracking settings; with checkPass set nothing is applied) or the full read
+// (ReadBlocks), which hands every block to its reader.
+//
+// Every block reader consumes exactly the value lines of its block, also when the block does not
+// apply (its source is not valid, checkPass is set, its apply switch is off), so that a value
+// line is never keyed as a block line. Counts read from a file are bounded by the end of the
+// file: a huge count consumes the rest of the file and allocates nothing.
+//
+// Threads: the UI thread only. Changes of a processor are made under its lock; the global
+// combination and input-event lists under their own lock.
+#pragma once
+
+#include "vantor3/core/edition.h"
+#include "vantor3/core/videoconfig.h"
+
+#include <cstdint>
+#include <cstdio>
+
+class QVX_SourceProcessor;
+class QVX_BasicZOI;
+
+class SettingsTextReader {
+public:
+    SettingsTextReader();
+
+    void Reset();
+
+    // The environment the reader applies to (set by the main frame before a pass).
+    void SetEdition(const CVantorEdition& edition) { m_edition = edition; }
+    const CVantorEdition& GetEdition() const { return m_edition; }
+    // The number of source slots (video sources of the configuration), at most 8.
+    void SetSlotCount(int count);
+    int GetSlotCount() const { return m_slotCount; }
+    // Whether the trigger box is open: output and input lines are taken from the file only then.
+    void SetTriggerBoxOpen(bool open) { m_triggerBoxOpen = open; }
+
+    // Consumes the eight header lines; applies the frame rate and play speed unless checkPass.
+    // Returns the "Independent 3D" flag.
+    int ReadHeader(std::FILE* file, int& sourceCountOut, int& trackingModeOut);
+    int ReadHeaderFrameRate(std::FILE* file);
+    int ReadHeaderSourceCount(std::FILE* file, int& countOut);
+
+    // 0 fits, 1 no frame-size block, 2 does not fit.
+    int CheckFrameSize(std::FILE* file);
+    int CheckFrameSizeOrScaled(std::FILE* file);
+    int CheckDefaultFrameSize(std::FILE* file);
+    // 0 same, 1 different, 2 the block that holds the settings is missing.
+    int CheckTrackingSettings(std::FILE* file, int trackingMode);
+
+    void ReadBlocks(std::FILE* file);
+
+    // True when every source below the current one has an arena with more zones than position.
+    bool IsZoneInEarlierSources(int position) const;
+
+    // Apply switches.
+    std::uint8_t applyScene = 0;
+    std::uint8_t applyBehavior = 0;
+    std::uint8_t apply3D = 0;
+    std::uint8_t applyInputEvents = 0;
+    std::uint8_t applyPhotometryEvents = 0;
+    int sourceCount = 0;
+    int currentSource = 0;
+    int ledCount = 3;
+    int markerCount = 12;
+    int frameWidth = 640;
+    int frameHeight = 480;
+    std::uint8_t checkPass = 0;
+
+    // Counts of the last arena and zone blocks (kept, not used).
+    int shapesInArena = 0;
+    int zonesInArena = 0;
+    int shapesInZone = 0;
+
+private:
+    enum class Scan { FrameSize, Led, Marker, Body };
+
+    // The processor of the current source when it is a valid source, else null.
+    QVX_SourceProcessor* CurrentProcessor() const;
+    bool IsValidSource(int i) const { return i >= 0 && i < m_slotCount; }
+    // The apply switches as the block readers see them: a check pass applies nothing.
+    bool ApplySceneNow() const { return applyScene && !checkPass; }
+    bool ApplyBehaviorNow() const { return applyBehavior && !checkPass; }
+    bool ApplyInputEventsNow() const { return applyInputEvents && !checkPass; }
+
+    // A block the pass does not apply: consumes its value lines. False for an id without a
+    // known layout.
+    bool SkipBlock(std::FILE* file, int id);
+    void SkipLines(std::FILE* file, long long count);
+    // The count line, then count * perItem lines.
+    void SkipCounted(std::FILE* file, int perItem, int extraPerItem = 0);
+    void DispatchBlock(std::FILE* file, int id);
+    void SkipSessionList(std::FILE* file);
+    int RunFrameSizeScan(std::FILE* file, int mode);
+    int RunTrackingScan(std::FILE* file, Scan scan);
+    void ScanMpegQuality(std::FILE* file);
+
+    // Block readers.
+    void ReadViewInfo(std::FILE* file, bool v2);
+    void ReadFrameSize(std::FILE* file);
+    void ReadArena(std::FILE* file);
+    void ReadZone(std::FILE* file, bool v2);
+    void ReadDynamicZone(std::FILE* file, bool v2);
+    void ReadShape(std::FILE* file, int kind);  // 1025 circle, 1026 ellipse, 1027 rectangle
+    void ReadFreehandShape(std::FILE* file);
+    void ReadZoneSequence(std::FILE* file);
+    void ReadTrackingEvent(std::FILE* file, int version);  // 1 (1031) to 6 (1107)
+    void ReadViewCombination(std::FILE* file, bool v2);
+    void ReadEventCombination(std::FILE* file, bool v2);
+    void ReadInputEvent(std::FILE* file);
+    void ReadEventSettings(std::FILE* file, bool v2);
+    void ReadFiberConstants(std::FILE* file);
+    void ReadLedMarkerAvCG(std::FILE* file, bool markers);
+    void ReadRecFolder(std::FILE* file);
+    void AddZoneAnalysis(QVX_SourceProcessor& p, int position, int target);
+
+    CVantorEdition m_edition;
+    int m_slotCount = kMaxVideoSources;
+    bool m_triggerBoxOpen = false;
+    float m_viewTransparency[kMaxVideoSources] = {};  // "Arena transpar" of each view-info block
+};
+
+// The largest number of lines a counted block may announce: a count above it is read as this
+// many (the file ends long before).
+constexpr int kMaxTextBlockCount = 100000;
