@@ -136,8 +136,10 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
                         1095, 1100, 1020, 1021, 1043});
     ApplyArenaAndZones(view, set);
     ApplyFibers(view, set);
-    // Photometry visualisation and schedule, zone sequences, events and combinations.
-    Forward(view, set, {1102, 1111, 1030, 1031, 1054, 1078, 1083, 1103, 1107, 1035, 1084, 1097, 1098, 1086});
+    Forward(view, set, {1102, 1111});
+    ApplyZoneSequences(view, set);
+    // Tracking events and combinations.
+    Forward(view, set, {1031, 1054, 1078, 1083, 1103, 1107, 1035, 1084, 1097, 1098, 1086});
     return 0;
 }
 
@@ -399,6 +401,40 @@ void SettingsRecordApplier::ApplyShapes(int view, const SettingsRecordSet& set, 
                                  : p->AddArenaRectangle(v[0], v[1], v[2], v[3], v[4], op);
         if (shape)
             p->RebuildScene();
+    }
+}
+
+void SettingsRecordApplier::ApplyZoneSequences(int view, const SettingsRecordSet& set)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!p)
+        return;
+    // One sequence per counted entry, also beyond the records present; the count from the file
+    // is bounded by the records the set holds.
+    const int count = std::min<int>(m_sequenceCount, static_cast<int>(set.Size()));
+    for (int i = 0; i < count; ++i) {
+        QVX_ProcessorLock lock(*p);
+        const int s = p->GetSequenceCount();
+        QVX_ZoneSeq* seq = p->AddZoneSequence();
+        if (!seq)
+            continue;
+        const SettingsRecord* rec = set.GetRecord(1030, i);
+        std::optional<Rec1030> r = rec ? rec->As<Rec1030>() : std::nullopt;
+        if (!r)
+            continue;
+        seq->SetIndex(view, r->index);
+        seq->name = r->name;
+        seq->outlined = r->outline;
+        seq->filled = r->fill;
+        seq->outlineColor[0] = r->outlineColor.r;
+        seq->outlineColor[1] = r->outlineColor.g;
+        seq->outlineColor[2] = r->outlineColor.b;
+        seq->fillColor[0] = r->fillColor.r;
+        seq->fillColor[1] = r->fillColor.g;
+        seq->fillColor[2] = r->fillColor.b;
+        for (int32_t zone : r->zoneNumbers)
+            if (p->AddSequenceZone(s))
+                p->SetSequenceZone(s, p->GetSequenceZoneCount(s) - 1, zone);
     }
 }
 

@@ -3,7 +3,7 @@
 //
 // Built here: the common settings (1000), the global event settings (1075, 1092), the view
 // check (1004, 1101), the frame size (1039), the arena with its shapes and every zone with its
-// shapes (1022 to 1029, 1076, 1077), the fiber constants (1096) and the 3D calibration records
+// shapes (1022 to 1029, 1076, 1077), the fiber constants (1096), the zone sequences (1030) and the 3D calibration records
 // that reach the calibration engine (1042, 1044, 1070, 1056, 1059, 1064, 1067, 1069). Every
 // other record of the pass is handed to a RecordApplyTarget, the owner of those values.
 //
@@ -85,6 +85,7 @@ private:
     void ApplyShapes(int view, const SettingsRecordSet& set, const SettingsRecord* owner, int count, int zone);
     void ApplyZone(int view, const SettingsRecordSet& set, const SettingsRecord& record);
     void ApplyFibers(int view, const SettingsRecordSet& set);
+    void ApplyZoneSequences(int view, const SettingsRecordSet& set);
     void Forward(int view, const SettingsRecordSet& set, std::initializer_list<int32_t> ids);
 
     Options m_options;

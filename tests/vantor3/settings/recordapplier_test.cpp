@@ -79,7 +79,13 @@ protected:
         info.numArenas = 1;
         info.arenaTranspar = 0.25f;
         info.numTrackingEvents = 4;
+        info.numZoneSequences = 2;  // one record: the second sequence stays empty
         c.Add(info);
+        Rec1030 seq(2);
+        seq.index = 4;
+        seq.name = "Across";
+        seq.zoneNumbers = {1, 0};
+        c.Add(seq);
         Rec1022 arena;
         arena.arenaName = "Open field";
         arena.arenaOutlineColor = {0, 0, 0};
@@ -167,6 +173,12 @@ TEST_F(RecordApplierTest, RecordedChunkRebuildsTheScene)
     EXPECT_EQ(p->GetZone(1)->GetShapeCount(), 1);
     EXPECT_FLOAT_EQ(p->GetArenaTransparency(), 0.25f);
     EXPECT_EQ(std::count(target.ids.begin(), target.ids.end(), 1073), 1);
+    ASSERT_EQ(p->GetSequenceCount(), 2);
+    EXPECT_EQ(p->GetSequence(0)->name, "Across");
+    EXPECT_EQ(p->GetSequence(0)->label, "SQ2.5");
+    EXPECT_EQ(p->GetSequenceZone(0, 0), 1);
+    EXPECT_EQ(p->GetSequenceZone(0, 1), 0);
+    EXPECT_EQ(p->GetSequenceZoneCount(1), 0);
     EXPECT_EQ(GetSourceProcessor(0)->GetArena(), nullptr);  // only the target view
 }
 
