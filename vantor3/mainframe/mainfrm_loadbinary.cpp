@@ -7,9 +7,12 @@
 #include "platform/ui/uidef.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/settings/loadrecordset.h"
 #include "vantor3/settings/loadbinary.h"
 #include "vantor3/settings/recordapplier.h"
 #include "vantor3/settings/settingsbinaryreader.h"
+
+#include <array>
 
 namespace {
 
@@ -60,9 +63,9 @@ int CMainFrame::ApplySourceSettings(int view, const SettingsRecordSet& set)
     o.edition = CurrentBinaryLoadOptions(false).edition;
     o.configuration = CurrentBinaryLoadOptions(false).configuration;
     State().applier.SetOptions(o);
-    State().applier.Reset();
+    // The whole per-view load: common and event settings, the source's records, the global
+    // combinations and input events, and the re-resolution of combination operands.
     int mode = 0;
-    State().applier.ApplyCommonSettings(set, mode);
-    State().applier.ApplyEventSettings(set);
-    return State().applier.ApplySourceRecords(view, set);
+    const std::array<int, 4> recordingVersion{4, 0, 0, 0};
+    return ApplyLoadedRecordSet(State().applier, view, &set, recordingVersion, mode);
 }

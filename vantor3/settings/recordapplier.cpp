@@ -138,8 +138,8 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
     ApplyFibers(view, set);
     Forward(view, set, {1102, 1111});
     ApplyZoneSequences(view, set);
-    // Tracking events and combinations.
-    Forward(view, set, {1031, 1054, 1078, 1083, 1103, 1107, 1035, 1084, 1097, 1098, 1086});
+    ApplyTrackingEvents(view, set);
+    ApplyEventCombinations(view, set);
     return 0;
 }
 

@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 
 class CTavima;
 
@@ -41,11 +42,16 @@ public:
         VideoConfiguration configuration = VideoConfiguration::Files;
         bool viewingAsRecorded = false;  // the experiment list views sessions as recorded
         RecordApplyTarget* target = nullptr;
+        // Version of the recording program that wrote the set: major, minor, build, revision.
+        std::array<int, 4> recordingVersion{4, 0, 0, 0};
+        // Whether the trigger box is open; unset: ask the process's trigger box.
+        std::optional<bool> trigBoxOpen;
     };
 
     SettingsRecordApplier() { Reset(); }
     explicit SettingsRecordApplier(Options options) : m_options(options) { Reset(); }
     void SetOptions(const Options& options) { m_options = options; }
+    const Options& GetOptions() const { return m_options; }
     void Reset();
 
     // Record 1000 (only when the set holds exactly one): number of sources, frame rate, file
@@ -70,6 +76,12 @@ public:
     // Result of the last Apply3DCalibration's pose step (3 when it did not run).
     int LastPoseResult() const { return m_poseResult; }
 
+    // The global combinations (1035, else 1098) and input events (1086), appended to the
+    // global lists. 1035 resolves its operands at once (a missing element or a combination
+    // naming itself is none); 1098 keeps index, view and type for a later resolution.
+    void ApplyGlobalCombinations(const SettingsRecordSet& set);
+    void ApplyInputEvents(const SettingsRecordSet& set);
+
     int NumberOfSources() const { return m_numberOfSources; }
     int CurrentView() const { return m_currentView; }
     int FrameWidth() const { return m_frameWidth; }
@@ -86,6 +98,18 @@ private:
     void ApplyZone(int view, const SettingsRecordSet& set, const SettingsRecord& record);
     void ApplyFibers(int view, const SettingsRecordSet& set);
     void ApplyZoneSequences(int view, const SettingsRecordSet& set);
+    // The tracking events of the first event layout the set holds (1031, 1054, 1078, 1083,
+    // 1103, 1107), appended to the source's events; at most the view info's event count.
+    void ApplyTrackingEvents(int view, const SettingsRecordSet& set);
+    template <class R> void ApplyEventLayout(int view, const SettingsRecordSet& set, bool boxOpen);
+    // The source's combinations (1084, else 1097), appended to its list. 1084 resolves its
+    // operands at once; 1097 keeps index, view and type for a later resolution.
+    void ApplyEventCombinations(int view, const SettingsRecordSet& set);
+    template <class R> void ApplySourceCombinationLayout(int view, const SettingsRecordSet& set, bool boxOpen);
+    template <class R> void ApplyGlobalCombinationLayout(const SettingsRecordSet& set, bool boxOpen);
+    // The recording was written by a version above 3.0.0.3.
+    bool VersionAbove3003() const;
+    bool TrigBoxOpen() const;
     void Forward(int view, const SettingsRecordSet& set, std::initializer_list<int32_t> ids);
 
     Options m_options;
