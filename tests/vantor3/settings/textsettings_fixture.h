@@ -69,6 +69,9 @@ protected:
     void SetUp() override
     {
         DestroyAllSources();
+        // The sources' edition is process-wide and other tests change it; the golden texts are
+        // those of the three-wavelength photometry edition.
+        SetSourceEdition(*CVantorEdition::Parse("BCL"));
         CreateSource(0)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
         ClearScene(1);
         options.edition = *CVantorEdition::Parse("BC");
