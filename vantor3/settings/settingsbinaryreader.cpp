@@ -477,6 +477,27 @@ void SettingsBinaryReader::ApplyShape(uint16_t type, std::span<const uint8_t> pa
         p->RebuildScene();
 }
 
+// The fields a static zone record (10076) and a dynamic zone record (10077) share: code
+// ("<prefix><source>.<zone>"), label, name, outline and fill with their colours, and the
+// arena's transparency.
+template <class ZoneRecord>
+static void ApplyZoneCommon(QVX_BasicZOI& zone, const ZoneRecord& r, QVX_SourceProcessor& p,
+                            const char* codePrefix)
+{
+    char text[64];
+    zone.index = r.index;
+    std::snprintf(text, sizeof text, "%s%d.%d", codePrefix, r.source + 1, r.index + 1);
+    zone.SetCode(text);
+    std::snprintf(text, sizeof text, "Zone %d", r.index + 1);
+    zone.SetLabel(text);
+    zone.SetName(r.name);
+    zone.outline = r.outline;
+    zone.fill = r.fill;
+    zone.transparency = p.GetArenaTransparency();
+    zone.outlineColor = ZoneColour(r.outlineColor);
+    zone.fillColor = ZoneColour(r.fillColor);
+}
+
 void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
 {
     Store10076 r;
@@ -492,18 +513,7 @@ void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
     QVX_BasicZOI* zone = p->AddStaticZone();
     if (!zone)
         return;
-    char text[64];
-    zone->index = r.index;
-    std::snprintf(text, sizeof text, "ZS%d.%d", r.source + 1, r.index + 1);
-    zone->SetCode(text);
-    std::snprintf(text, sizeof text, "Zone %d", r.index + 1);
-    zone->SetLabel(text);
-    zone->SetName(r.name);
-    zone->outline = r.outline;
-    zone->fill = r.fill;
-    zone->transparency = p->GetArenaTransparency();
-    zone->outlineColor = ZoneColour(r.outlineColor);
-    zone->fillColor = ZoneColour(r.fillColor);
+    ApplyZoneCommon(*zone, r, *p, "ZS");
     zone->grouped = r.grouped;
     zone->hidden = r.hidden;
     zone->threshold = r.threshold;
@@ -524,18 +534,7 @@ void SettingsBinaryReader::ApplyDynamicZone(std::span<const uint8_t> payload)
     QVX_DynamicZOI* zone = p->AddDynamicZone();
     if (!zone)
         return;
-    char text[64];
-    zone->index = r.index;
-    std::snprintf(text, sizeof text, "ZD%d.%d", r.source + 1, r.index + 1);
-    zone->SetCode(text);
-    std::snprintf(text, sizeof text, "Zone %d", r.index + 1);
-    zone->SetLabel(text);
-    zone->SetName(r.name);
-    zone->outline = r.outline;
-    zone->fill = r.fill;
-    zone->transparency = p->GetArenaTransparency();
-    zone->outlineColor = ZoneColour(r.outlineColor);
-    zone->fillColor = ZoneColour(r.fillColor);
+    ApplyZoneCommon(*zone, r, *p, "ZD");
     zone->threshold = r.threshold;
     zone->ledNumber = r.led;
     zone->markerNumber = r.marker;
