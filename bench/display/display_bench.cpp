@@ -1,20 +1,40 @@
 // One display frame of four 640 × 480 views: each view's video tile copied in (as the frame
 // threads do), the layers uploaded, blended by the shader, each tile stretched into its view's
-// back buffer and presented into its window. items_per_second is frames per second.
+// back buffer and presented into its window. items_per_second is frames per second; tiles_ms
+// is the time per frame in the tile copies (with the wait for the layer's previous upload to
+// be done), render_ms the time per frame in RenderAndPresent, both on the calling thread, and
+// cpu_ms the processor time per frame of the whole process (every thread, the renderer's too:
+// the work a frame costs, which a busy machine changes less than the frame rate).
+// "Painted" shows the view windows, so that each present is also painted on this (the UI)
+// thread; run it on a 24-bit screen (xvfb-run -a -s "-screen 0 1920x1080x24"), as the default
+// 8-bit screen of xvfb-run makes every paint convert to a palette.
 #include <QApplication>
 #include <QWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <vector>
 
+#include "platform/display/viewwindow.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/wnd.h"
 #include "vantor3/display/nd3dwnd.h"
 
 namespace {
+
+// Processor time of the whole process so far, in milliseconds.
+double ProcessCpuMs()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
 
 QApplication* App()
 {
@@ -34,7 +54,7 @@ QApplication* App()
     return app;
 }
 
-void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL)
+void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool shown)
 {
     if (!App()) {
         state.SkipWithError("no X display: run under xvfb-run -a");
@@ -58,6 +78,8 @@ void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL)
         auto* widget = new QWidget;
         widget->resize(kW, kH);
         window->CreateWnd(widget);
+        if (shown)
+            widget->show();
         wnd.SetViewWindow(i, window->GetSafeHwnd());
         wnd.SetViewShown(i, true);
         windows.push_back(std::move(window));
@@ -76,27 +98,50 @@ void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL)
             track[i] = 0xFF00FF00u;
     }
     wnd.RenderAndPresent(1);
+    using Clock = std::chrono::steady_clock;
+    Clock::duration tiles{}, render{};
+    const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
+        const Clock::time_point start = Clock::now();
         for (int i = 0; i < kViews; ++i) {
             wnd.CopyVideoTile(i, frame.data());
             wnd.CopyTrackTile(i, track.data());
         }
+        const Clock::time_point copied = Clock::now();
         wnd.RenderAndPresent(0);
+        render += Clock::now() - copied;
+        tiles += copied - start;
         QCoreApplication::processEvents();
     }
+    // The presents of the last frame land after the loop (the calling thread is at most about
+    // a frame ahead of the device's thread); they are waited for outside the timing.
+    const double cpu = ProcessCpuMs() - cpuStart;
+    for (const auto& window : windows)
+        display::LastPresentedFrame(window->GetSafeHwnd());
     state.SetItemsProcessed(state.iterations());
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    auto perFrameMs = [&](Clock::duration d) {
+        return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count(),
+                                  benchmark::Counter::kAvgIterations);
+    };
+    state.counters["tiles_ms"] = perFrameMs(tiles);
+    state.counters["render_ms"] = perFrameMs(render);
+    state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
 }
 
-BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGL, true)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, Processor, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGL, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGLPainted, true, true)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, Processor, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 
 namespace {
 
-// The pieces of a frame on their own: uploading one 1280 × 960 layer, and blending into the
-// render target with the read-back that waits for it.
+// The pieces of a frame on their own: uploading one 1280 × 960 layer (the upload is queued; each
+// lock waits for the one before to be done, so this is the rate of uploads), and blending into
+// the render target with the read-back that waits for it.
 void BM_UploadLayer(benchmark::State& state)
 {
     if (!App()) {

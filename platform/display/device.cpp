@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/display/glstate.h"
 #include "platform/display/glthread.h"
 #include "platform/display/viewwindow.h"
 
@@ -25,7 +26,12 @@ namespace {
 // and read-backs copy without converting.
 constexpr GLenum kPixelType = 0x8367;  // GL_UNSIGNED_INT_8_8_8_8_REV
 
-QOpenGLExtraFunctions* Fn() { return QOpenGLContext::currentContext()->extraFunctions(); }
+// A task that touches nothing a deferred present reads (see GlOwnerThread).
+constexpr unsigned kTouchesNothing = GlOwnerThread::kTouchesNothing;
+
+// Presents into one window that may be on their way at once: a caller that presents faster
+// than the renderer waits at the next one, so work never piles up on the owner thread.
+constexpr int kPresentsInFlight = 2;
 
 // The vertex stage of every program: pre-transformed screen positions (x right, y down from the
 // target's first row) to clip space, and the four texture-coordinate sets passed on.
@@ -48,6 +54,31 @@ void main()
     vTexArena = aTex2;
     vTexContour = aTex3;
 }
+)";
+
+// The vertex stage of the stretch copy: the four corners of a strip (vertex index bit 0 right,
+// bit 1 down) of a destination rectangle in target pixels, with the same corners of the source
+// rectangle in texture coordinates. Each destination pixel centre then samples the source at
+// the point a linear stretch maps it to. (A strip, not two separate triangles: the renderer
+// fills a pair of triangles it takes for a rectangle with coarser filtering.)
+constexpr const char* kStretchVertexShader = R"(#version 330
+uniform vec2 uTargetSize;
+uniform vec4 uDest;
+uniform vec4 uSource;
+out vec2 vTexSource;
+void main()
+{
+    vec2 corner = vec2(float(gl_VertexID & 1), float(gl_VertexID >> 1));
+    gl_Position = vec4(mix(uDest.xy, uDest.zw, corner) / uTargetSize * 2.0 - 1.0, 0.0, 1.0);
+    vTexSource = mix(uSource.xy, uSource.zw, corner);
+}
+)";
+
+constexpr const char* kStretchFragmentShader = R"(#version 330
+uniform sampler2D uSourceTexture;
+in vec2 vTexSource;
+layout(location = 0) out vec4 fragColor;
+void main() { fragColor = texture(uSourceTexture, vTexSource); }
 )";
 
 // What the device draws without a pixel shader: the texture of sampler 0.
@@ -304,17 +335,40 @@ Texture::Texture(Device* device, UINT w, UINT h, Pool pool) : device_(device), w
 
 Texture::~Texture()
 {
+    WaitForUpload();
     std::free(memory_);
     if (glTexture_) {
         const unsigned id = glTexture_;
-        device_->GlPost([id] { Fn()->glDeleteTextures(1, &id); });
+        Device* device = device_;
+        device_->GlPost([device, id] { device->Bindings().DeleteTexture(id); }, kTouchesNothing);
     }
+}
+
+void Texture::WaitForUpload() const
+{
+    std::unique_lock lock(uploadMutex_);
+    uploadDone_.wait(lock, [&] { return !uploading_; });
+}
+
+void Texture::UploadDone()
+{
+    // Notified under the lock: a waiter may release the texture as soon as it wakes.
+    std::scoped_lock lock(uploadMutex_);
+    uploading_ = false;
+    uploadDone_.notify_all();
+}
+
+std::vector<Rect> Texture::DirtyRects() const
+{
+    WaitForUpload();
+    return dirty_;
 }
 
 HRESULT Texture::LockRect(LockedRect* out, const Rect* rect, DWORD /*flags*/)
 {
     if (!out || pool_ != Pool::SystemMem || !memory_ || locked_)
         return D3DERR_INVALIDCALL;
+    WaitForUpload();
     if (failLock_) {
         failLock_ = false;
         return D3DERR_INVALIDCALL;
@@ -360,10 +414,13 @@ Surface::~Surface()
     if (glFramebuffer_ || glTexture_) {
         const unsigned fbo = glFramebuffer_;
         const unsigned tex = glTexture_;
-        device_->GlPost([fbo, tex] {
-            Fn()->glDeleteFramebuffers(1, &fbo);
-            Fn()->glDeleteTextures(1, &tex);
-        });
+        Device* device = device_;
+        device_->GlPost(
+            [device, fbo, tex] {
+                device->Bindings().DeleteFramebuffer(fbo);
+                device->Bindings().DeleteTexture(tex);
+            },
+            fbo);
     }
 }
 
@@ -375,12 +432,10 @@ std::vector<std::uint8_t> Surface::ReadPixels() const
         return out;
     }
     device_->Gl([&] {
-        QOpenGLExtraFunctions* f = Fn();
-        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, glFramebuffer_);
-        f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        f->glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA,
-                        GL_UNSIGNED_BYTE, out.data());
-        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
+        GlBindings& gl = device_->Bindings();
+        gl.BindReadFramebuffer(glFramebuffer_);
+        gl.F()->glReadPixels(0, 0, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), GL_BGRA, kPixelType,
+                             out.data());
     });
     return out;
 }
@@ -392,10 +447,13 @@ VertexBuffer::~VertexBuffer()
     if (glBuffer_ || glVertexArray_) {
         const unsigned vbo = glBuffer_;
         const unsigned vao = glVertexArray_;
-        device_->GlPost([vbo, vao] {
-            Fn()->glDeleteBuffers(1, &vbo);
-            Fn()->glDeleteVertexArrays(1, &vao);
-        });
+        Device* device = device_;
+        device_->GlPost(
+            [device, vbo, vao] {
+                device->Bindings().DeleteBuffer(vbo);
+                device->Bindings().DeleteVertexArray(vao);
+            },
+            kTouchesNothing);
     }
 }
 
@@ -414,7 +472,8 @@ ShaderCode::~ShaderCode()
 {
     if (glProgram_) {
         const unsigned program = glProgram_;
-        device_->GlPost([program] { Fn()->glDeleteProgram(program); });
+        Device* device = device_;
+        device_->GlPost([device, program] { device->Bindings().DeleteProgram(program); }, kTouchesNothing);
     }
 }
 
@@ -456,12 +515,21 @@ HRESULT ShaderCode::SetFloat(Device* device, ConstantHandle handle, float value)
             device->cpuCoeffs_.arena = value;
         return D3D_OK;
     }
-    const int location = glLocations_[handle - 1];
+    // The display window sets its three coefficients before every frame: only changes are sent.
+    const std::size_t i = handle - 1;
+    if (valueKnown_[i] && values_[i] == value)
+        return D3D_OK;
+    values_[i] = value;
+    valueKnown_[i] = true;
+    const int location = glLocations_[i];
     const unsigned program = glProgram_;
-    device->GlPost([program, location, value] {
-        Fn()->glUseProgram(program);
-        Fn()->glUniform1f(location, value);
-    });
+    device->GlPost(
+        [device, program, location, value] {
+            GlBindings& gl = device->Bindings();
+            gl.UseProgram(program);
+            gl.F()->glUniform1f(location, value);
+        },
+        kTouchesNothing);
     return D3D_OK;
 }
 
@@ -490,15 +558,29 @@ HRESULT SwapChain::Present(HWND window)
     const int w = static_cast<int>(back->width_);
     const int h = static_cast<int>(back->height_);
     if (back->glFramebuffer_) {
-        readback_.resize(static_cast<std::size_t>(w) * h * 4);
-        device_->Gl([&] {
-            QOpenGLExtraFunctions* f = Fn();
-            f->glBindFramebuffer(GL_READ_FRAMEBUFFER, back->glFramebuffer_);
-            f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
-            f->glReadPixels(0, 0, w, h, GL_BGRA, kPixelType, readback_.data());
-            f->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        });
-        PresentToWindow(target, readback_.data(), w * 4, w, h);
+        // The owner thread reads the back buffer straight into the window's frame once the
+        // renderer has carried out the copies queued before; the caller does not wait for it.
+        // Anything queued later that may touch the back buffer comes after the read-back, and
+        // the window's newest frame waits for it.
+        if (std::shared_ptr<PresentTarget> into = PresentTargetFor(target)) {
+            into->Announce(kPresentsInFlight);
+            Device* device = device_;
+            GlOwnerThread* owner = device_->gl_.get();
+            const unsigned fbo = back->glFramebuffer_;
+            device_->GlPost(
+                [device, owner, into = std::move(into), fbo, w, h]() mutable {
+                    owner->Defer(
+                        [device, into = std::move(into), fbo, w, h] {
+                            GlBindings& gl = device->Bindings();
+                            gl.BindReadFramebuffer(fbo);
+                            into->Publish(w, h, true, [&](std::uint8_t* pixels) {
+                                gl.F()->glReadPixels(0, 0, w, h, GL_BGRA, kPixelType, pixels);
+                            });
+                        },
+                        fbo);
+                },
+                kTouchesNothing);
+        }
     } else {
         PresentToWindow(target, back->memory_.data(), w * 4, w, h);
     }
@@ -516,23 +598,26 @@ Device::Device(DeviceType type, DWORD behaviour, const PresentParameters& params
 Device::~Device()
 {
     swapChain0_.reset();
-    if (gl_ && passProgram_) {
-        const unsigned program = passProgram_;
-        Gl([program] { Fn()->glDeleteProgram(program); });
+    if (gl_ && glBindings_) {
+        Gl([this] {
+            glBindings_->DeleteProgram(passProgram_);
+            glBindings_->DeleteProgram(stretchProgram_);
+            glBindings_->DeleteVertexArray(stretchVertexArray_);
+        });
     }
     gl_.reset();
 }
 
-void Device::Gl(const std::function<void()>& task) const
+void Device::Gl(const std::function<void()>& task, unsigned touches) const
 {
     if (gl_)
-        gl_->Invoke(task);
+        gl_->Invoke(task, touches);
 }
 
-void Device::GlPost(std::function<void()> task) const
+void Device::GlPost(std::function<void()> task, unsigned touches) const
 {
     if (gl_)
-        gl_->Post(std::move(task));
+        gl_->Post(std::move(task), touches);
 }
 
 HRESULT Device::StartOpenGL(std::string* error)
@@ -543,8 +628,27 @@ HRESULT Device::StartOpenGL(std::string* error)
         return D3DERR_NOTAVAILABLE;
     }
     std::string errors;
-    Gl([&] { passProgram_ = LinkProgram(kPassFragmentShader, &errors); });
-    if (!passProgram_) {
+    Gl([&] {
+        glBindings_ = std::make_unique<GlBindings>(QOpenGLContext::currentContext()->extraFunctions());
+        QOpenGLExtraFunctions* f = glBindings_->F();
+        passProgram_ = LinkProgram(kPassFragmentShader, &errors);
+        if (passProgram_) {
+            passTargetSize_ = f->glGetUniformLocation(passProgram_, "uTargetSize");
+            glBindings_->UseProgram(passProgram_);
+            f->glUniform1i(f->glGetUniformLocation(passProgram_, "uStage0"), 0);
+        }
+        stretchProgram_ = LinkProgram(kStretchVertexShader, kStretchFragmentShader, &errors);
+        if (stretchProgram_) {
+            stretchTargetSize_ = f->glGetUniformLocation(stretchProgram_, "uTargetSize");
+            stretchDest_ = f->glGetUniformLocation(stretchProgram_, "uDest");
+            stretchSource_ = f->glGetUniformLocation(stretchProgram_, "uSource");
+            glBindings_->UseProgram(stretchProgram_);
+            f->glUniform1i(f->glGetUniformLocation(stretchProgram_, "uSourceTexture"), GlBindings::kStretchUnit);
+            f->glGenVertexArrays(1, &stretchVertexArray_);
+        }
+        glBindings_->UseProgram(0);
+    });
+    if (!passProgram_ || !stretchProgram_) {
         if (error)
             *error = errors;
         gl_.reset();
@@ -556,7 +660,12 @@ HRESULT Device::StartOpenGL(std::string* error)
 // Owner thread: compiles the quad's vertex stage with a fragment text and links them.
 unsigned Device::LinkProgram(const std::string& fragment, std::string* errors)
 {
-    QOpenGLExtraFunctions* f = Fn();
+    return LinkProgram(kQuadVertexShader, fragment, errors);
+}
+
+unsigned Device::LinkProgram(const char* vertex, const std::string& fragment, std::string* errors)
+{
+    QOpenGLExtraFunctions* f = Bindings().F();
     auto compile = [&](GLenum kind, const char* text) -> unsigned {
         const unsigned shader = f->glCreateShader(kind);
         f->glShaderSource(shader, 1, &text, nullptr);
@@ -577,7 +686,7 @@ unsigned Device::LinkProgram(const std::string& fragment, std::string* errors)
         }
         return shader;
     };
-    const unsigned vs = compile(GL_VERTEX_SHADER, kQuadVertexShader);
+    const unsigned vs = compile(GL_VERTEX_SHADER, vertex);
     const unsigned fs = compile(GL_FRAGMENT_SHADER, fragment.c_str());
     if (!vs || !fs) {
         if (vs)
@@ -625,17 +734,19 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usag
     } else {
         GLenum error = GL_NO_ERROR;
         Gl([&] {
-            QOpenGLExtraFunctions* f = Fn();
+            GlBindings& gl = Bindings();
+            QOpenGLExtraFunctions* f = gl.F();
             f->glGenTextures(1, &t->glTexture_);
-            f->glBindTexture(GL_TEXTURE_2D, t->glTexture_);
-            f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+            gl.BindTexture(GlBindings::kScratchUnit, t->glTexture_);
+            // The unsized internal format lets the renderer keep the layer's own byte order
+            // (B, G, R, A), so uploads are plain copies.
+            f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                             GL_BGRA, kPixelType, nullptr);
             // Point sampling, as the samplers' default states: each pixel reads its own texel.
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-            f->glBindTexture(GL_TEXTURE_2D, 0);
             error = f->glGetError();
         });
         if (error == GL_OUT_OF_MEMORY)
@@ -656,19 +767,21 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, Format /*format*/, s
         bool complete = false;
         GLenum error = GL_NO_ERROR;
         Gl([&] {
-            QOpenGLExtraFunctions* f = Fn();
+            GlBindings& gl = Bindings();
+            QOpenGLExtraFunctions* f = gl.F();
             f->glGenTextures(1, &s->glTexture_);
-            f->glBindTexture(GL_TEXTURE_2D, s->glTexture_);
-            f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+            gl.BindTexture(GlBindings::kScratchUnit, s->glTexture_);
+            f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
                             GL_BGRA, kPixelType, nullptr);
+            // Linear filtering within the surface, for the stretch copies that read it.
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-            f->glBindTexture(GL_TEXTURE_2D, 0);
+            f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
             f->glGenFramebuffers(1, &s->glFramebuffer_);
-            f->glBindFramebuffer(GL_FRAMEBUFFER, s->glFramebuffer_);
-            f->glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->glTexture_, 0);
-            complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-            f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl.BindDrawFramebuffer(s->glFramebuffer_);
+            f->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->glTexture_, 0);
+            complete = f->glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
             error = f->glGetError();
         });
         if (error == GL_OUT_OF_MEMORY)
@@ -737,15 +850,16 @@ HRESULT Device::CompileShaderFromFile(const std::string& path, const std::string
         c->glProgram_ = LinkProgram(source, &log);
         if (!c->glProgram_)
             return;
-        QOpenGLExtraFunctions* f = Fn();
-        f->glUseProgram(c->glProgram_);
+        GlBindings& gl = Bindings();
+        QOpenGLExtraFunctions* f = gl.F();
+        gl.UseProgram(c->glProgram_);
         for (const ConstantDesc& d : c->constants_) {
             const int location = f->glGetUniformLocation(c->glProgram_, d.Name.c_str());
             c->glLocations_.push_back(location);
             if (d.Kind == ConstantKind::Sampler && location >= 0)
                 f->glUniform1i(location, static_cast<GLint>(d.RegisterIndex));
         }
-        f->glUseProgram(0);
+        c->glTargetSize_ = f->glGetUniformLocation(c->glProgram_, "uTargetSize");
     });
     if (!c->glProgram_) {
         if (errors)
@@ -753,6 +867,8 @@ HRESULT Device::CompileShaderFromFile(const std::string& path, const std::string
         return E_FAIL;
     }
     // Constants the compiler dropped (unused) keep their description but have no location.
+    c->values_.assign(c->constants_.size(), 0.0f);
+    c->valueKnown_.assign(c->constants_.size(), false);
     *code = std::move(c);
     return D3D_OK;
 }
@@ -812,14 +928,15 @@ HRESULT Device::Clear(DWORD color)
     }
     const unsigned fbo = rt->glFramebuffer_;
     const GLsizei w = static_cast<GLsizei>(rt->width_), h = static_cast<GLsizei>(rt->height_);
-    GlPost([fbo, w, h, r, g, b, a] {
-        QOpenGLExtraFunctions* f = Fn();
-        f->glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        f->glViewport(0, 0, w, h);
-        f->glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
-        f->glClear(GL_COLOR_BUFFER_BIT);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    });
+    GlPost(
+        [this, fbo, w, h, r, g, b, a] {
+            GlBindings& gl = Bindings();
+            gl.BindDrawFramebuffer(fbo);
+            gl.Viewport(w, h);
+            gl.F()->glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
+            gl.F()->glClear(GL_COLOR_BUFFER_BIT);
+        },
+        fbo);
     return D3D_OK;
 }
 
@@ -909,11 +1026,12 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
     }
     VertexBuffer* vb = stream_;
     if (!vb->glVertexArray_) {
-        Gl([vb] {
-            QOpenGLExtraFunctions* f = Fn();
+        Gl([this, vb] {
+            GlBindings& gl = Bindings();
+            QOpenGLExtraFunctions* f = gl.F();
             f->glGenVertexArrays(1, &vb->glVertexArray_);
             f->glGenBuffers(1, &vb->glBuffer_);
-            f->glBindVertexArray(vb->glVertexArray_);
+            gl.BindVertexArray(vb->glVertexArray_);
             f->glBindBuffer(GL_ARRAY_BUFFER, vb->glBuffer_);
             const GLsizei stride = sizeof(QuadVertex);
             f->glEnableVertexAttribArray(0);
@@ -923,57 +1041,55 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
                 f->glVertexAttribPointer(static_cast<GLuint>(1 + set), 2, GL_FLOAT, GL_FALSE, stride,
                                          reinterpret_cast<const void*>(static_cast<std::uintptr_t>(16 + 8 * set)));
             }
-            f->glBindVertexArray(0);
         });
     }
     // The draw is queued with everything it needs taken by value; the owner thread carries it
-    // out before any later call.
+    // out before any later call. The vertices go along only when they changed.
     struct DrawJob {
+        Device* device;
         unsigned vao, vbo, fbo, program;
+        int targetSizeLocation;
         GLsizei width, height;
         unsigned textures[4];
-        bool passThrough;
-        std::vector<std::uint8_t> vertices;  // when they changed
+        std::shared_ptr<const std::vector<std::uint8_t>> vertices;
         GLint first;
         GLsizei count;
-    } job{vb->glVertexArray_, vb->glBuffer_, rt->glFramebuffer_, code ? code->glProgram_ : passProgram_,
-          static_cast<GLsizei>(rt->width_), static_cast<GLsizei>(rt->height_), {0, 0, 0, 0}, code == nullptr,
-          {}, static_cast<GLint>(startVertex), static_cast<GLsizei>(primitiveCount + 2)};
+    } job{this,
+          vb->glVertexArray_,
+          vb->glBuffer_,
+          rt->glFramebuffer_,
+          code ? code->glProgram_ : passProgram_,
+          code ? code->glTargetSize_ : passTargetSize_,
+          static_cast<GLsizei>(rt->width_),
+          static_cast<GLsizei>(rt->height_),
+          {0, 0, 0, 0},
+          nullptr,
+          static_cast<GLint>(startVertex),
+          static_cast<GLsizei>(primitiveCount + 2)};
     for (int unit = 0; unit < 4; ++unit)
         job.textures[unit] = textures_[unit] ? textures_[unit]->glTexture_ : 0;
     if (vb->dirty_) {
-        job.vertices = vb->bytes_;
+        job.vertices = std::make_shared<const std::vector<std::uint8_t>>(vb->bytes_);
         vb->dirty_ = false;
     }
-    GlPost([job = std::move(job)] {
-        QOpenGLExtraFunctions* f = Fn();
-        f->glBindVertexArray(job.vao);
-        f->glBindBuffer(GL_ARRAY_BUFFER, job.vbo);
-        if (!job.vertices.empty())
-            f->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(job.vertices.size()), job.vertices.data(),
+    const unsigned touches = job.fbo;
+    GlPost([job] {
+        GlBindings& gl = job.device->Bindings();
+        QOpenGLExtraFunctions* f = gl.F();
+        gl.BindVertexArray(job.vao);
+        if (job.vertices) {
+            f->glBindBuffer(GL_ARRAY_BUFFER, job.vbo);
+            f->glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(job.vertices->size()), job.vertices->data(),
                             GL_STATIC_DRAW);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, job.fbo);
-        f->glViewport(0, 0, job.width, job.height);
-        f->glDisable(GL_DEPTH_TEST);
-        f->glDisable(GL_BLEND);
-        f->glUseProgram(job.program);
-        f->glUniform2f(f->glGetUniformLocation(job.program, "uTargetSize"), static_cast<float>(job.width),
-                       static_cast<float>(job.height));
-        if (job.passThrough)
-            f->glUniform1i(f->glGetUniformLocation(job.program, "uStage0"), 0);
-        for (int unit = 0; unit < 4; ++unit) {
-            f->glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            f->glBindTexture(GL_TEXTURE_2D, job.textures[unit]);
         }
+        gl.BindDrawFramebuffer(job.fbo);
+        gl.Viewport(job.width, job.height);
+        gl.UseProgram(job.program);
+        f->glUniform2f(job.targetSizeLocation, static_cast<float>(job.width), static_cast<float>(job.height));
+        for (int unit = 0; unit < 4; ++unit)
+            gl.BindTexture(unit, job.textures[unit]);
         f->glDrawArrays(GL_TRIANGLE_STRIP, job.first, job.count);
-        for (int unit = 3; unit >= 0; --unit) {
-            f->glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
-            f->glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        f->glUseProgram(0);
-        f->glBindVertexArray(0);
-        f->glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    });
+    }, touches);
     ++draws_;
     return D3D_OK;
 }
@@ -983,8 +1099,9 @@ HRESULT Device::UpdateTexture(Texture* source, Texture* destination)
     if (!source || !destination || source->pool_ != Pool::SystemMem || destination->pool_ != Pool::Default ||
         source->width_ != destination->width_ || source->height_ != destination->height_ || source->locked_)
         return D3DERR_INVALIDCALL;
-    std::vector<Rect> dirty;
-    dirty.swap(source->dirty_);
+    // The regions are copied, then forgotten.
+    source->WaitForUpload();
+    std::vector<Rect>& dirty = source->dirty_;
     if (dirty.empty())
         return D3D_OK;
     const int pitch = source->pitch_;
@@ -994,19 +1111,37 @@ HRESULT Device::UpdateTexture(Texture* source, Texture* destination)
                 std::memcpy(destination->memory_ + static_cast<std::ptrdiff_t>(y) * pitch + r.left * 4,
                             source->memory_ + static_cast<std::ptrdiff_t>(y) * pitch + r.left * 4,
                             static_cast<std::size_t>(r.Width()) * 4);
+        dirty.clear();
         return D3D_OK;
     }
-    Gl([&] {
-        QOpenGLExtraFunctions* f = Fn();
-        f->glBindTexture(GL_TEXTURE_2D, destination->glTexture_);
-        f->glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        f->glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(source->width_));
-        for (const Rect& r : dirty)
-            f->glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.Width(), r.Height(), GL_BGRA, kPixelType,
-                               source->memory_ + static_cast<std::ptrdiff_t>(r.top) * pitch + r.left * 4);
-        f->glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        f->glBindTexture(GL_TEXTURE_2D, 0);
-    });
+    // The owner thread copies the regions straight from the texture's memory, later: the caller
+    // does not wait. Until the copy is done the texture is busy, and whoever writes it next
+    // (its LockRect, the next upload, its release) waits for it. The copy writes a default-pool
+    // texture, which no deferred present reads (the renderer itself lets a draw still sampling
+    // the texture finish first).
+    {
+        std::scoped_lock lock(source->uploadMutex_);
+        source->uploading_ = true;
+    }
+    struct UploadJob {
+        Device* device;
+        Texture* source;
+        unsigned texture;
+    } job{this, source, destination->glTexture_};
+    GlPost(
+        [job] {
+            Texture& src = *job.source;
+            GlBindings& gl = job.device->Bindings();
+            gl.BindTexture(GlBindings::kScratchUnit, job.texture);
+            gl.UnpackRowLength(static_cast<int>(src.width_));
+            for (const Rect& r : src.dirty_)
+                gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.Width(), r.Height(), GL_BGRA, kPixelType,
+                                        src.memory_ + static_cast<std::ptrdiff_t>(r.top) * src.pitch_ + r.left * 4);
+            // The list keeps its room for the next frame's regions.
+            src.dirty_.clear();
+            src.UploadDone();
+        },
+        kTouchesNothing);
     return D3D_OK;
 }
 
@@ -1030,17 +1165,39 @@ HRESULT Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
                       dpitch, dr.Width(), dr.Height());
         return D3D_OK;
     }
-    const unsigned readFbo = source->glFramebuffer_;
-    const unsigned drawFbo = destination->glFramebuffer_;
-    GlPost([readFbo, drawFbo, sr, dr] {
-        QOpenGLExtraFunctions* f = Fn();
-        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
-        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
-        f->glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
-                             GL_COLOR_BUFFER_BIT, GL_LINEAR);
-        f->glBindFramebuffer(GL_READ_FRAMEBUFFER, 0);
-        f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    });
+    // Drawn as a rectangle sampling the source surface linearly: each destination pixel centre
+    // maps to the source point a linear stretch gives it.
+    struct StretchJob {
+        Device* device;
+        unsigned sourceTexture, drawFbo;
+        GLsizei width, height;
+        float dest[4], source[4];
+    } job{this,
+          source->glTexture_,
+          destination->glFramebuffer_,
+          static_cast<GLsizei>(destination->width_),
+          static_cast<GLsizei>(destination->height_),
+          {static_cast<float>(dr.left), static_cast<float>(dr.top), static_cast<float>(dr.right),
+           static_cast<float>(dr.bottom)},
+          {static_cast<float>(sr.left) / static_cast<float>(source->width_),
+           static_cast<float>(sr.top) / static_cast<float>(source->height_),
+           static_cast<float>(sr.right) / static_cast<float>(source->width_),
+           static_cast<float>(sr.bottom) / static_cast<float>(source->height_)}};
+    const unsigned touches = job.drawFbo;
+    GlPost([job] {
+        Device& d = *job.device;
+        GlBindings& gl = d.Bindings();
+        QOpenGLExtraFunctions* f = gl.F();
+        gl.BindDrawFramebuffer(job.drawFbo);
+        gl.Viewport(job.width, job.height);
+        gl.UseProgram(d.stretchProgram_);
+        f->glUniform2f(d.stretchTargetSize_, static_cast<float>(job.width), static_cast<float>(job.height));
+        f->glUniform4fv(d.stretchDest_, 1, job.dest);
+        f->glUniform4fv(d.stretchSource_, 1, job.source);
+        gl.BindTexture(GlBindings::kStretchUnit, job.sourceTexture);
+        gl.BindVertexArray(d.stretchVertexArray_);
+        f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
+    }, touches);
     return D3D_OK;
 }
 

@@ -15,15 +15,20 @@
 //
 // Threads: a device may be called from any thread; each call is carried out on the device's
 // OpenGL owner thread in call order, so calls of two threads are serialised as the calls of a
-// multithreaded device are. Calls that hand back data or read the caller's memory (creation,
-// uploads, presents, read-backs) wait for the owner thread; state changes, clears, draws,
-// stretch copies and releases are queued and return at once. LockRect/UnlockRect of
-// system-memory textures touch processor memory only and run on the caller's thread; the
-// caller serialises writers of a texture with its upload (the display window's layer locks).
-// Objects made by a device must be released before it.
+// multithreaded device are. Calls that hand back data (creation, read-backs) wait for the owner
+// thread; state changes, clears, draws, uploads, stretch copies, presents and releases are
+// queued and return at once. An upload reads the system-memory texture later, on the owner
+// thread: until then the texture is busy, and its next LockRect, upload or release waits. A
+// present is announced to the window's present target, whose newest frame waits for it; the
+// owner thread reads the back buffer back once the renderer is done with it, before anything
+// queued later may change it. LockRect/UnlockRect of system-memory textures touch processor
+// memory only and run on the caller's thread; the caller serialises writers of a texture with
+// its upload (the display window's layer locks). Objects made by a device must be released
+// before it.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,6 +42,7 @@
 namespace display {
 
 class Device;
+class GlBindings;
 class GlOwnerThread;
 
 // What one adapter offers; the synthesised survey of the machine, or a test's own.
@@ -110,11 +116,12 @@ public:
 
     // System-memory textures only. The whole texture when rect is null; the region is
     // remembered for the next UpdateTexture. Fails when already locked or outside the texture.
+    // Waits for an upload from this texture still being carried out (see UpdateTexture).
     HRESULT LockRect(LockedRect* out, const Rect* rect, DWORD flags);
     HRESULT UnlockRect();
     bool IsLocked() const { return locked_; }
-    // Regions locked since the last upload.
-    std::vector<Rect> DirtyRects() const { return dirty_; }
+    // Regions locked since the last upload (once an upload in flight is done).
+    std::vector<Rect> DirtyRects() const;
     // The pixels of a system-memory texture (null otherwise), for reading; rows of Pitch bytes.
     const std::uint8_t* Bits() const { return pool_ == Pool::SystemMem ? memory_ : nullptr; }
     int Pitch() const { return pitch_; }
@@ -137,6 +144,14 @@ private:
     bool failLock_ = false;
     bool failUnlock_ = false;
     std::vector<Rect> dirty_;
+    // An upload from this system-memory texture queued on the OpenGL owner thread, which reads
+    // memory_ and dirty_ (and then empties dirty_) until it is done. Whoever writes either
+    // first waits for it: LockRect, a further upload, the destructor.
+    void WaitForUpload() const;
+    void UploadDone();
+    mutable std::mutex uploadMutex_;
+    mutable std::condition_variable uploadDone_;
+    bool uploading_ = false;  // guarded by uploadMutex_
 };
 
 // A render target or a back buffer. Not lockable.
@@ -215,7 +230,11 @@ private:
     Device* device_;
     std::vector<ConstantDesc> constants_;
     std::vector<int> glLocations_;
+    // The floats as last set (a float set to the value it has is not sent again).
+    std::vector<float> values_;
+    std::vector<bool> valueKnown_;
     unsigned glProgram_ = 0;
+    int glTargetSize_ = -1;  // the vertex stage's target size
 };
 
 class PixelShader {
@@ -230,7 +249,8 @@ public:
     ~SwapChain();
     Surface* GetBackBuffer() const { return backBuffer_.get(); }
     // Presents the back buffer into `window` (null: the swap chain's own window). Fails with
-    // D3DERR_DEVICELOST while the device is lost.
+    // D3DERR_DEVICELOST while the device is lost. On the OpenGL device the frame lands in the
+    // window's present target a little later (LastPresentedFrame waits for it).
     HRESULT Present(HWND window);
     const PresentParameters& Parameters() const { return params_; }
 
@@ -242,7 +262,6 @@ private:
     PresentParameters params_;
     HWND window_;
     std::unique_ptr<Surface> backBuffer_;
-    std::vector<std::uint8_t> readback_;
 };
 
 enum class PrimitiveType { TriangleStrip = 5 };
@@ -288,7 +307,8 @@ public:
     HRESULT SetVertexDeclaration(VertexDeclaration* declaration);
     HRESULT SetStreamSource(UINT stream, VertexBuffer* buffer, UINT offset, UINT stride);
     HRESULT DrawPrimitive(PrimitiveType type, UINT startVertex, UINT primitiveCount);
-    // Copies the locked regions of a system-memory texture into a default-pool texture.
+    // Copies the locked regions of a system-memory texture into a default-pool texture (on the
+    // OpenGL device: queued; the source stays busy until it is done, see above).
     HRESULT UpdateTexture(Texture* source, Texture* destination);
     // Copies a rectangle of one surface onto a rectangle of another (null: the whole surface).
     HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
@@ -322,10 +342,15 @@ private:
     HRESULT StartOpenGL(std::string* error);
     // Runs an OpenGL task on the owner thread and waits for it; GlPost queues it without waiting
     // (the task must take what it uses by value).
-    void Gl(const std::function<void()>& task) const;
-    void GlPost(std::function<void()> task) const;
-    bool SetUpQuadProgram();
+    // `touches`: what the task touches of what a deferred present reads (the framebuffer of a
+    // back buffer): nothing (0), that framebuffer, or anything (~0, the default); see
+    // GlOwnerThread.
+    void Gl(const std::function<void()>& task, unsigned touches = ~0u) const;
+    void GlPost(std::function<void()> task, unsigned touches = ~0u) const;
     unsigned LinkProgram(const std::string& fragment, std::string* errors);
+    unsigned LinkProgram(const char* vertex, const std::string& fragment, std::string* errors);
+    // Owner thread: the bindings of the context (made by StartOpenGL).
+    GlBindings& Bindings() const { return *glBindings_; }
 
     DeviceType type_;
     DWORD behaviour_;
@@ -346,9 +371,18 @@ private:
     BOOL light0_ = FALSE;
     // Processor device: the floats of the bound shader, by name.
     BlendCoefficients cpuCoeffs_;
-    // OpenGL objects of the draw without a pixel shader (the video layer only) and the vertex
-    // stage shared by every program.
+    // OpenGL objects of the draw without a pixel shader (the video layer only), and of the
+    // stretch copy (a program drawing a rectangle of one texture onto a rectangle of a target,
+    // with its uniforms and an empty vertex array: the corners come from the vertex index).
+    // Owner thread.
     unsigned passProgram_ = 0;
+    int passTargetSize_ = -1;
+    unsigned stretchProgram_ = 0;
+    unsigned stretchVertexArray_ = 0;
+    int stretchTargetSize_ = -1;
+    int stretchDest_ = -1;
+    int stretchSource_ = -1;
+    std::unique_ptr<GlBindings> glBindings_;
 
     std::atomic<int> loss_{0};  // 0 fine, 1 lost, 2 lost and may be reset
     HRESULT failReset_ = 0;

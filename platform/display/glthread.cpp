@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QOffscreenSurface>
 #include <QOpenGLContext>
+#include <QOpenGLExtraFunctions>
 #include <QOpenGLFunctions>
 #include <QScreen>
 #include <QSurfaceFormat>
@@ -113,7 +114,7 @@ bool GlOwnerThread::OnOwnerThread() const
     return qthread_ && QThread::currentThread() == qthread_.get();
 }
 
-void GlOwnerThread::Invoke(const std::function<void()>& task)
+void GlOwnerThread::Invoke(const std::function<void()>& task, unsigned touches)
 {
     if (!running_ || OnOwnerThread()) {
         task();
@@ -124,19 +125,20 @@ void GlOwnerThread::Invoke(const std::function<void()>& task)
     bool done = false;
     {
         std::scoped_lock lock(mutex_);
-        tasks_.push_back([&] {
-            task();
-            std::scoped_lock doneLock(doneMutex);
-            done = true;
-            doneCv.notify_one();
-        });
+        tasks_.push_back(Task{[&] {
+                                  task();
+                                  std::scoped_lock doneLock(doneMutex);
+                                  done = true;
+                                  doneCv.notify_one();
+                              },
+                              touches});
     }
     wake_.notify_one();
     std::unique_lock lock(doneMutex);
     doneCv.wait(lock, [&] { return done; });
 }
 
-void GlOwnerThread::Post(std::function<void()> task)
+void GlOwnerThread::Post(std::function<void()> task, unsigned touches)
 {
     if (!running_ || OnOwnerThread()) {
         task();
@@ -144,26 +146,87 @@ void GlOwnerThread::Post(std::function<void()> task)
     }
     {
         std::scoped_lock lock(mutex_);
-        tasks_.push_back(std::move(task));
+        tasks_.push_back(Task{std::move(task), touches});
     }
     wake_.notify_one();
+}
+
+void GlOwnerThread::Defer(std::function<void()> work, unsigned reads)
+{
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    GLsync fence = current && running_ ? current->extraFunctions()->glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)
+                                       : nullptr;
+    if (!fence) {
+        work();
+        return;
+    }
+    deferred_.push_back(Deferred{fence, std::move(work), reads});
+}
+
+bool GlOwnerThread::RunOldestDeferred(std::uint64_t timeoutNs, bool flush)
+{
+    if (deferred_.empty())
+        return false;
+    QOpenGLExtraFunctions* f = context_->extraFunctions();
+    GLsync fence = static_cast<GLsync>(deferred_.front().fence);
+    if (f->glClientWaitSync(fence, flush ? GL_SYNC_FLUSH_COMMANDS_BIT : 0, timeoutNs) == GL_TIMEOUT_EXPIRED)
+        return false;
+    // Done, or the wait failed, when the work may as well run now: it then waits by itself.
+    f->glDeleteSync(fence);
+    std::function<void()> work = std::move(deferred_.front().work);
+    deferred_.pop_front();
+    work();
+    return true;
+}
+
+void GlOwnerThread::RunDeferredBefore(unsigned touches)
+{
+    if (touches == kTouchesNothing || deferred_.empty())
+        return;
+    std::size_t count = deferred_.size();
+    if (touches != kTouchesAnything) {
+        count = 0;
+        for (std::size_t i = 0; i < deferred_.size(); ++i)
+            if (deferred_[i].reads == touches)
+                count = i + 1;
+    }
+    for (; count > 0; --count)
+        RunOldestDeferred(GL_TIMEOUT_IGNORED, true);
 }
 
 void GlOwnerThread::Run()
 {
     pthread_setname_np(pthread_self(), "display-gl");
     context_->makeCurrent(surface_.get());
+    // While deferred work waits for the renderer, the thread looks for new tasks this often.
+    constexpr std::uint64_t kDeferredPollNs = 200'000;
     for (;;) {
-        std::function<void()> task;
+        Task task;
+        bool have = false;
         {
             std::unique_lock lock(mutex_);
-            wake_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
-            if (tasks_.empty())
+            if (deferred_.empty())
+                wake_.wait(lock, [&] { return stop_ || !tasks_.empty(); });
+            if (!tasks_.empty()) {
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+                have = true;
+            } else if (stop_ && deferred_.empty()) {
                 break;
-            task = std::move(tasks_.front());
-            tasks_.pop_front();
+            }
         }
-        task();
+        if (have) {
+            // Deferred work already done runs first, even while tasks keep coming (a look,
+            // without handing the renderer what is still being recorded).
+            while (RunOldestDeferred(0, false)) {
+            }
+            RunDeferredBefore(task.touches);
+            task.run();
+            continue;
+        }
+        // Nothing queued: finish deferred work as its commands get done.
+        while (RunOldestDeferred(kDeferredPollNs, true)) {
+        }
     }
     context_->doneCurrent();
     // The context is deleted by the destructor on the thread that made it.

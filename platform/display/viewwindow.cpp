@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -17,42 +18,105 @@
 
 namespace display {
 
-// Keeps the newest frame of one window.
-class PresentTarget {
-public:
-    void Store(const std::uint8_t* pixels, int pitch, int width, int height)
+namespace {
+
+QWidget* WidgetOf(HWND hwnd)
+{
+    ui::CWnd* wnd = ui::CWnd::FromHandle(hwnd);
+    return wnd ? wnd->GetWidget() : nullptr;
+}
+
+} // namespace
+
+void PresentTarget::Announce(int inFlight)
+{
+    std::unique_lock lock(mutex_);
+    published_.wait(lock, [&] { return pending_ < inFlight; });
+    ++pending_;
+}
+
+std::uint8_t* PresentTarget::Back(int width, int height)
+{
+    {
+        // A frame that is neither the newest nor being read; with three there always is one.
+        std::scoped_lock lock(mutex_);
+        for (int i = 0; i < 3; ++i)
+            if (i != newest_ && i != reading_)
+                filling_ = i;
+    }
+    PresentedFrame& frame = frames_[filling_];
+    frame.width = width;
+    frame.height = height;
+    // Once every frame has the window's size, nothing is allocated.
+    frame.pixels.resize(static_cast<std::size_t>(width) * height * 4);
+    return frame.pixels.data();
+}
+
+void PresentTarget::Swap(bool announced)
+{
+    bool ask = false;
     {
         std::scoped_lock lock(mutex_);
-        frame_.width = width;
-        frame_.height = height;
-        frame_.pixels.resize(static_cast<std::size_t>(width) * height * 4);
-        for (int y = 0; y < height; ++y)
-            std::memcpy(frame_.pixels.data() + static_cast<std::size_t>(y) * width * 4,
-                        pixels + static_cast<std::ptrdiff_t>(y) * pitch, static_cast<std::size_t>(width) * 4);
-        ++frame_.count;
+        frames_[filling_].count = ++count_;
+        newest_ = filling_;
+        if (announced && pending_ > 0)
+            --pending_;
+        ask = !repaintAsked_;
+        repaintAsked_ = true;
     }
-
-    PresentedFrame Frame()
-    {
+    published_.notify_all();
+    if (!ask)
+        return;
+    // The widget is looked up on the UI thread, which owns it (it may be gone by then). One
+    // repaint is asked for at a time: frames presented before it runs are painted by it.
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
         std::scoped_lock lock(mutex_);
-        return frame_;
+        repaintAsked_ = false;
+        return;
     }
+    QMetaObject::invokeMethod(
+        app,
+        [weak = weak_from_this()] {
+            auto target = weak.lock();
+            if (!target)
+                return;
+            HWND hwnd = nullptr;
+            {
+                std::scoped_lock lock(target->mutex_);
+                target->repaintAsked_ = false;
+                hwnd = target->hwnd_;
+            }
+            if (QWidget* w = WidgetOf(hwnd))
+                w->update();
+        },
+        Qt::QueuedConnection);
+}
 
-    // The newest frame as an image (null when none was presented).
-    QImage Image()
-    {
-        std::scoped_lock lock(mutex_);
-        if (frame_.count == 0)
-            return {};
-        // Bytes B, G, R, A are Qt's (A)RGB32 on a little-endian machine.
-        return QImage(frame_.pixels.data(), frame_.width, frame_.height, frame_.width * 4, QImage::Format_RGB32)
-            .copy();
-    }
+PresentedFrame PresentTarget::Frame()
+{
+    std::unique_lock lock(mutex_);
+    published_.wait_for(lock, std::chrono::seconds(5), [&] { return pending_ == 0; });
+    if (count_ == 0)
+        return {};
+    return frames_[newest_];
+}
 
-private:
-    std::mutex mutex_;
-    PresentedFrame frame_;
-};
+const PresentedFrame& PresentTarget::StartReading()
+{
+    static const PresentedFrame kNone;
+    std::scoped_lock lock(mutex_);
+    if (count_ == 0)
+        return kNone;
+    reading_ = newest_;
+    return frames_[reading_];
+}
+
+void PresentTarget::EndReading()
+{
+    std::scoped_lock lock(mutex_);
+    reading_ = -1;
+}
 
 namespace {
 
@@ -71,12 +135,19 @@ protected:
     {
         if (event->type() != QEvent::Paint || watched != widget_)
             return false;
-        const QImage image = target_->Image();
-        if (image.isNull())
-            return false;
-        QPainter painter(widget_);
-        painter.drawImage(0, 0, image);
-        return true;
+        bool painted = false;
+        target_->WithNewest([&](const PresentedFrame& frame) {
+            if (frame.count == 0)
+                return;
+            // Bytes B, G, R, A are Qt's (A)RGB32 on a little-endian machine; the image only
+            // wraps the frame, which is left alone while it is drawn.
+            const QImage image(frame.pixels.data(), frame.width, frame.height, frame.width * 4,
+                               QImage::Format_RGB32);
+            QPainter painter(widget_);
+            painter.drawImage(0, 0, image);
+            painted = true;
+        });
+        return painted;
     }
 
 private:
@@ -95,12 +166,6 @@ std::map<HWND, std::shared_ptr<PresentTarget>>& Targets()
     return targets;
 }
 
-QWidget* WidgetOf(HWND hwnd)
-{
-    ui::CWnd* wnd = ui::CWnd::FromHandle(hwnd);
-    return wnd ? wnd->GetWidget() : nullptr;
-}
-
 } // namespace
 
 std::shared_ptr<PresentTarget> PresentTargetFor(HWND hwnd)
@@ -109,8 +174,10 @@ std::shared_ptr<PresentTarget> PresentTargetFor(HWND hwnd)
         return nullptr;
     std::scoped_lock lock(g_targetsMutex);
     auto& slot = Targets()[hwnd];
-    if (!slot)
+    if (!slot) {
         slot = std::make_shared<PresentTarget>();
+        slot->SetWindow(hwnd);
+    }
     return slot;
 }
 
@@ -119,11 +186,11 @@ void PresentToWindow(HWND hwnd, const std::uint8_t* pixels, int pitch, int width
     auto target = PresentTargetFor(hwnd);
     if (!target)
         return;
-    target->Store(pixels, pitch, width, height);
-    // The widget is looked up on the UI thread, which owns it (it may be gone by then).
-    if (QCoreApplication* app = QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            app, [hwnd] { if (QWidget* w = WidgetOf(hwnd)) w->update(); }, Qt::QueuedConnection);
+    target->Publish(width, height, false, [&](std::uint8_t* out) {
+        for (int y = 0; y < height; ++y)
+            std::memcpy(out + static_cast<std::size_t>(y) * width * 4, pixels + static_cast<std::ptrdiff_t>(y) * pitch,
+                        static_cast<std::size_t>(width) * 4);
+    });
 }
 
 PresentedFrame LastPresentedFrame(HWND hwnd)

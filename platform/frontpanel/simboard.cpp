@@ -459,6 +459,8 @@ ErrorCode SimXem7001::ActivateTriggerIn(int endpoint, int bit)
             pairMask_ = wireIns_[0x04];
             gateMask_ = wireIns_[0x05];
             ledMask_ = wireIns_[0x07];
+            timingApplied_ = true;
+            timingEpoch_ = NowLocked();
             break;
         case 11: startStrobe_ = wireIns_[0x06]; break;
         case 12: stopStrobe_ = wireIns_[0x06]; break;

@@ -15,7 +15,7 @@
 //   bit 4 fill pipe-out 0xA1 with the information block of wire-in 0x02 (its 128 bytes at the
 //   even positions); bit 2 pulses the lines of wire-in 0x03 for register 64+n microseconds;
 //   register 0x4C holds the level lines; wire-out 0x28 shows the output lines, 0x27 the inputs;
-//   bit 10 applies wire-ins 0x04/0x05/0x07; bits 11/12 strobe the channels of wire-in 0x06;
+//   bit 10 applies wire-ins 0x04/0x05/0x07 and restarts the pulse trains (simtiming.h); bits 11/12 strobe the channels of wire-in 0x06;
 //   bits 13/14 switch on/off the channel outputs of wire-in 0x08 and the LED outputs of 0x09.
 //   Flash: wire-in 0x0B address (256-byte units), 0x0C length code; trigger 0x45 bit 3 erases
 //   (wire-out 0x31 counts while it runs), bit 5 writes the 1024 bytes last sent to pipe-in 0x80,
@@ -27,6 +27,7 @@
 #pragma once
 
 #include "platform/frontpanel/backend.h"
+#include "platform/frontpanel/simtiming.h"
 
 #include <cstdint>
 #include <functional>
@@ -101,7 +102,13 @@ public:
     // tests move it with AdvanceMicroseconds.
     void UseManualClock();
     void AdvanceMicroseconds(std::uint64_t us);
+    // Moves the manual clock forward to us (never back); switches to the manual clock.
+    void SetMicroseconds(std::uint64_t us);
     std::uint64_t NowMicroseconds() const;
+
+    // ---- pulse timing (simtiming.h) -----------------------------------------------------------
+    // A snapshot of the channel trains and LED windows as programmed now.
+    BoardTiming Timing() const;
 
     // ---- state ------------------------------------------------------------------------------
     std::uint32_t Register(int address) const;
@@ -171,6 +178,8 @@ private:
     std::uint32_t channelOutputsOn_ = 0, ledOutputsOn_ = 0;
     std::uint32_t pairMask_ = 0, gateMask_ = 0, ledMask_ = 0;
     std::uint32_t startStrobe_ = 0, stopStrobe_ = 0;
+    bool timingApplied_ = false;     // trigger 0x40 bit 10 seen
+    std::uint64_t timingEpoch_ = 0;  // board time of the last one
 
     std::vector<unsigned char> flash_;
     std::vector<unsigned char> pipeIn_;

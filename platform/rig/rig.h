@@ -1,11 +1,21 @@
-// The simulated rig: the devices of a rig description on one clock. Each tick of the clock
-// triggers the cameras and lights the next excitation LED of the cycle, which sets GPIO bit 28
-// of the fiber camera's frame (on the cycle's first LED) and picks the wavelength its scene
-// shows. The clock runs either stepped (Step(n), for deterministic tests without sleeping) or
-// on its own thread with absolute deadlines (StartClock, the live road).
+// The simulated rig: the devices of a rig description on one clock.
 //
-// Installing a rig makes its cameras the camera layer's bus and its USB devices part of the
-// USB census; with no rig installed the program sees only the real machine.
+// Without a trigger box, each tick of the clock triggers the cameras and lights the next
+// excitation LED of the cycle, which sets GPIO bit 28 of the fiber camera's frame (on the
+// cycle's first LED) and picks the wavelength its scene shows.
+//
+// With a trigger box (rigfile.h), the box paces the rig: the rig's time is the board's clock,
+// and each tick is the next camera event, the soonest of the rising edges of the channel
+// outputs the triggered cameras are wired to and the due times of free-running cameras (or,
+// with none of them, one clock period later). At each event the LEDs the box lights pick the
+// wavelength a fiber camera sees, and the box's LED phase line sets GPIO bit 28.
+//
+// The clock runs either stepped (Step(n), for deterministic tests without sleeping) or on its
+// own thread with absolute deadlines (StartClock, the live road).
+//
+// Installing a rig makes its cameras the camera layer's bus, its USB devices part of the USB
+// census and its trigger box the board layer's only board; with no rig installed the program
+// sees only the real machine.
 #pragma once
 
 #include <atomic>
@@ -18,6 +28,7 @@
 #include <vector>
 
 #include "platform/flycap/backend.h"
+#include "platform/frontpanel/simboard.h"
 #include "platform/rig/rigfile.h"
 #include "platform/rig/simcamera.h"
 
@@ -33,6 +44,9 @@ struct SimUsbDevice {
 class Rig : public std::enable_shared_from_this<Rig> {
 public:
     static std::shared_ptr<Rig> Create(const RigDescription& description);
+    // The same, but null with the reason in *error when a camera's scene cannot be had (a
+    // video file that cannot be played).
+    static std::shared_ptr<Rig> Create(const RigDescription& description, std::string* error);
     ~Rig();
     Rig(const Rig&) = delete;
     Rig& operator=(const Rig&) = delete;
@@ -51,14 +65,20 @@ public:
     void Step(unsigned int n = 1);
     // Ticks run so far.
     std::uint64_t Ticks() const { return ticks_.load(); }
-    // The LED cycle and which wavelength is lit on a tick.
+    // Rig time of the last tick, microseconds since the rig started.
+    std::int64_t TimeUs() const;
+    // The LED cycle and which wavelength is lit on a tick (the rig without a trigger box).
     void SetLedCycle(const std::vector<int>& wavelengths);
     int LedWavelength(std::uint64_t tick) const;
     bool Gpio28(std::uint64_t tick) const;
 
-    // The clock thread ("rig-clock"): ticks at absolute deadlines start + k * period, and the
-    // frames' time stamps are those deadlines; ticks missed by more than a period are skipped,
-    // not caught up. Stepping while the clock runs is allowed (the ticks interleave).
+    // The clock thread ("rig-clock"): ticks at absolute deadlines start + k * period (with a
+    // trigger box: at the events' times, waking at least once a period so a reprogrammed box
+    // is followed), and the frames' time stamps are those deadlines; ticks missed by more
+    // than a period are skipped, not caught up. Stepping while the clock runs is allowed (the
+    // ticks interleave: stepMutex_ serialises ticks and guards the rig time and the board's
+    // clock; holding it, a tick takes the board's lock and each camera's lock one at a time,
+    // and the board never calls back into the rig).
     // StopClock returns when the thread has ended.
     void StartClock();
     void StopClock();
@@ -71,22 +91,39 @@ public:
     // devices of the description, with their addresses.
     std::vector<SimUsbDevice> UsbDevices() const;
 
+    // The trigger box of the description (null without one), the board layer's backend that
+    // lists it, and the channel and output (1 first, 2 second) camera i's trigger input is
+    // wired to.
+    std::shared_ptr<frontpanel::sim::SimXem7001> TriggerBox() const { return board_; }
+    std::shared_ptr<frontpanel::Backend> BoardBackend() const { return boardBackend_; }
+    std::pair<int, int> TriggerWiring(std::size_t camera) const;
+
 private:
     explicit Rig(const RigDescription& description);
     // One tick at rig time atUs (-1: one period after the last tick).
     void Tick(std::int64_t atUs);
     void ClockLoop();
+    // Trigger-box pacing (stepMutex_ held by the callers of the Locked ones): the time of the
+    // next event after the last tick and the cameras due then; an idle event (no camera due)
+    // lies one period on.
+    std::int64_t NextBoxEventLocked(const frontpanel::sim::BoardTiming& timing, std::vector<std::size_t>* due);
+    // Runs the next event when it is due by notAfterUs (-1: whenever it is); false when not.
+    bool BoxTick(std::int64_t notAfterUs);
+    void BoxClockLoop();
 
     RigDescription description_;
     std::vector<std::shared_ptr<SimCamera>> cameras_;
     std::shared_ptr<flycap::Backend> backend_;
+    std::shared_ptr<frontpanel::sim::SimulatedBackend> boardBackend_;
+    std::shared_ptr<frontpanel::sim::SimXem7001> board_;
+    std::vector<std::pair<int, int>> wiring_;  // per camera: channel, output
     std::atomic<std::int64_t> periodUs_;
     std::atomic<std::uint64_t> ticks_{0};
     std::int64_t timeUs_ = 0;   // rig time of the last tick, guarded by stepMutex_
     std::int64_t epochUs_ = 0;  // wall-clock time the rig started, for time stamps
     mutable std::mutex ledMutex_;
     std::vector<int> ledCycle_;
-    std::mutex stepMutex_;
+    mutable std::mutex stepMutex_;
     mutable std::mutex clockMutex_;
     std::condition_variable clockCv_;
     std::thread clock_;

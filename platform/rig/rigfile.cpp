@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -18,6 +19,21 @@ const char* const kDefaultRigText =
     "leds 465 410\n"
     "camera model=\"Firefly MV FMVU-03MTC\" serial=15230001 scene=arena seed=1 usb_bus=3\n"
     "camera model=\"Grasshopper3 GS3-U3-23S6M\" serial=17420001 scene=fiber seed=2 fibers=4 usb_bus=4\n"
+    "usb_controller bus=2\n"
+    "usb_controller bus=3\n"
+    "usb_controller bus=4\n";
+
+const char* const kThreeWavelengthRigText =
+    "# The paced rig of the three-wavelength edition: a behaviour camera, the 465/410 nm fiber\n"
+    "# camera and the 560 nm fiber camera, paced by a three-wavelength trigger box.\n"
+    "clock period_us=33333\n"
+    "leds 465 410\n"
+    "trigger_box serial=1733000ABC type=7\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230001 scene=arena seed=1 usb_bus=3\n"
+    "camera model=\"Grasshopper3 GS3-U3-23S6M\" serial=17420001 scene=fiber seed=2 fibers=4 usb_bus=4"
+    " excitation=465,410\n"
+    "camera model=\"Grasshopper3 GS3-U3-23S6M\" serial=17420002 scene=fiber seed=3 fibers=4 usb_bus=4"
+    " excitation=560\n"
     "usb_controller bus=2\n"
     "usb_controller bus=3\n"
     "usb_controller bus=4\n";
@@ -156,6 +172,10 @@ std::optional<RigDescription> ParseRigDescription(std::string_view text, std::st
                     c.scene = SceneKind::Arena;
                 else if (s->second == "fiber")
                     c.scene = SceneKind::Fiber;
+                else if (s->second == "video")
+                    c.scene = SceneKind::Video;
+                else if (s->second == "chessboard")
+                    c.scene = SceneKind::Chessboard;
                 else if (s->second == "none")
                     c.scene = SceneKind::None;
                 else
@@ -178,16 +198,75 @@ std::optional<RigDescription> ParseRigDescription(std::string_view text, std::st
             if (!number("markers", 0, 4, &v, false))
                 return fail("markers must be 0 to 4");
             c.markers = static_cast<unsigned int>(v);
+            v = c.boardCameras;
+            if (!number("board_cameras", 2, 4, &v, false))
+                return fail("board_cameras must be 2 to 4");
+            c.boardCameras = static_cast<int>(v);
+            v = c.boardView;
+            if (!number("board_view", 0, c.boardCameras - 1, &v, false))
+                return fail("board_view must be 0 to board_cameras - 1");
+            c.boardView = static_cast<int>(v);
+            v = c.boardHold;
+            if (!number("board_hold", 1, 1000000, &v, false))
+                return fail("board_hold must be 1 to 1000000");
+            c.boardHold = static_cast<unsigned int>(v);
             v = 0;
             if (!number("usb_bus", 0, 255, &v, false))
                 return fail("usb_bus must be 0 to 255");
             c.usbBus = static_cast<int>(v);
+            v = -1;
+            if (!number("trigger_channel", 0, 7, &v, false))
+                return fail("trigger_channel must be 0 to 7");
+            c.triggerChannel = static_cast<int>(v);
+            v = 0;
+            if (!number("trigger_output", 1, 2, &v, false))
+                return fail("trigger_output must be 1 or 2");
+            c.triggerOutput = static_cast<int>(v);
+            if (auto e = kv.find("excitation"); e != kv.end()) {
+                std::string_view list = e->second;
+                while (true) {
+                    const std::size_t comma = list.find(',');
+                    const std::string_view item = list.substr(0, comma);
+                    std::int64_t nm = 0;
+                    if (!ParseNumber(item, &nm) || nm < 1 || nm > 10000)
+                        return fail("bad excitation wavelength \"" + std::string(item) + "\"");
+                    c.excitation.push_back(static_cast<int>(nm));
+                    if (comma == std::string_view::npos)
+                        break;
+                    list.remove_prefix(comma + 1);
+                }
+                kv.erase(e);
+            }
+            if (auto f = kv.find("file"); f != kv.end()) {
+                c.videoFile = f->second;
+                std::replace(c.videoFile.begin(), c.videoFile.end(), '\\', '/');
+                kv.erase(f);
+            }
+            if (c.scene == SceneKind::Video && c.videoFile.empty())
+                return fail("a video camera needs file=");
+            if (c.scene != SceneKind::Video && !c.videoFile.empty())
+                return fail("file= belongs to scene=video");
             for (const RigCameraEntry& other : d.cameras)
                 if (other.serial == c.serial)
                     return fail("serial " + std::to_string(c.serial) + " given twice");
             if (d.cameras.size() >= 16)
                 return fail("at most 16 cameras");
             d.cameras.push_back(c);
+        } else if (kw == "trigger_box") {
+            if (d.triggerBox)
+                return fail("at most one trigger_box");
+            RigTriggerBoxEntry box;
+            if (auto sn = kv.find("serial"); sn != kv.end()) {
+                if (sn->second.empty() || sn->second.size() > 32)
+                    return fail("trigger_box serial must be 1 to 32 characters");
+                box.serial = sn->second;
+                kv.erase(sn);
+            }
+            v = box.type;
+            if (!number("type", 6, 8, &v, false))
+                return fail("trigger_box type must be 6, 7 or 8");
+            box.type = static_cast<int>(v);
+            d.triggerBox = box;
         } else if (kw == "usb_controller") {
             if (!number("bus", 1, 255, &v, true))
                 return fail("usb_controller needs bus=1..255");
@@ -249,6 +328,8 @@ std::optional<RigDescription> RigFromSettings(std::string* error)
         return std::nullopt;
     if (*value == "default")
         return ParseRigDescription(kDefaultRigText, error);
+    if (*value == "three-wavelength")
+        return ParseRigDescription(kThreeWavelengthRigText, error);
     std::ifstream in(*value, std::ios::binary);
     if (!in) {
         if (error)
@@ -261,6 +342,13 @@ std::optional<RigDescription> RigFromSettings(std::string* error)
     auto d = ParseRigDescription(text.str(), &why);
     if (!d && error)
         *error = "rig file \"" + *value + "\": " + why;
+    if (d) {
+        // Video files named without a folder, or relative to one, lie beside the rig file.
+        const std::filesystem::path folder = std::filesystem::path(*value).parent_path();
+        for (RigCameraEntry& c : d->cameras)
+            if (!c.videoFile.empty() && std::filesystem::path(c.videoFile).is_relative())
+                c.videoFile = (folder / c.videoFile).string();
+    }
     return d;
 }
 

@@ -10,14 +10,51 @@
 //          [leds=2] [markers=2]       a behaviour camera over the arena scene
 //   camera model="Grasshopper3 GS3-U3-23S6M" serial=17420001 scene=fiber seed=2 fibers=4
 //          usb_bus=4                  a fiber camera over the fiber-bundle scene
+//   camera model="Firefly MV FMVU-03MTC" serial=15230002 scene=video file="arena.avi"
+//                                     a camera that plays a video file (see below)
 //   usb_controller bus=3              a USB 3 controller card (0x1912:0x0015) on that bus
 //   usb_device vid=0x1E10 pid=0x2000 bus=5
 //                                     any other USB device for the census
+//   trigger_box serial=1733000ABC type=7
+//                                     a simulated trigger box (type 7 three-wavelength,
+//                                     8 two-wavelength, 6 plain) that paces the cameras
 //
 // A camera with usb_bus=0 (the default) does not appear in the USB census. The rig is chosen
 // by the environment variable NORV_RIG, else by the registry value "File" under
-// HKEY_CURRENT_USER "Software\Norvek Inc\Rig": "default" is the built-in rig below, any other
-// text is the path of a description file; when neither is set there is no rig.
+// HKEY_CURRENT_USER "Software\Norvek Inc\Rig": "default" is the built-in rig below,
+// "three-wavelength" the built-in paced rig below, any other text is the path of a
+// description file; when neither is set there is no rig.
+//
+// Without a trigger box, the rig's clock stands in for one: every tick triggers every camera
+// and lights the next LED of the "leds" cycle. With a trigger box the box is attached to the
+// board layer (it replaces the boards of NORV_RIG_TRIGGERBOX) and paces the rig: a camera in
+// external-trigger mode takes a frame at every rising edge of the channel output it is wired
+// to, as the driver has programmed the box (platform/frontpanel/simtiming.h); the LEDs lit at
+// that instant pick what a fiber camera sees, and GPIO bit 28 of its frame is the box's LED
+// phase line (LED output 0's on-time window). The clock's period then only sets the scenes'
+// frame period and how far an idle step or tick moves on. The wiring, by camera keys:
+//   trigger_channel=3 trigger_output=1
+//                     the channel (0-7) and output (1 first, 2 second) the trigger input is
+//                     wired to; by default Firefly MV and other behaviour cameras take the
+//                     first outputs of channels 3, 2, 1 and 0 (the lower channels of pairs 0
+//                     to 3) in ascending serial order, further ones channel 0; the first
+//                     Grasshopper3 takes channel 4's first output and the second Grasshopper3
+//                     channel 4's second output (the outer train)
+//   excitation=465,410
+//                     the excitation wavelengths whose fluorescence passes the camera's
+//                     emission filter (default: all); with several lit, the first listed
+//                     (by default the lowest LED output) is what the fiber scene shows
+//
+// A chessboard camera (scene=chessboard board_view=0 board_cameras=3 board_hold=30) sees the
+// calibration board of platform/rig/scene_chessboard.h from place board_view (0 to
+// board_cameras - 1) of a layout of two to four cameras; the board changes its pose every
+// board_hold frames.
+//
+// A video camera (scene=video) shows the frames of the file one after the other, one per frame
+// it takes, and starts again at the end; every frame is scaled to the sensor and shown in
+// grey (or as its colours through the colour camera's Bayer pattern). A relative file name is
+// taken from the rig file's folder. Any format FFmpeg reads will do, for example the AVI
+// files the program records.
 #pragma once
 
 #include <cstdint>
@@ -28,7 +65,7 @@
 
 namespace rig {
 
-enum class SceneKind { None, Arena, Fiber };
+enum class SceneKind { None, Arena, Fiber, Video, Chessboard };
 
 struct RigCameraEntry {
     std::string model;
@@ -39,6 +76,25 @@ struct RigCameraEntry {
     unsigned int leds = 2;
     unsigned int markers = 2;
     int usbBus = 0;
+    // Wiring to the trigger box: channel 0-7 or -1 for the default, output 1 or 2 (0 default).
+    int triggerChannel = -1;
+    int triggerOutput = 0;
+    // Excitation wavelengths the camera sees (empty: all).
+    std::vector<int> excitation;
+    // The video file of a scene=video camera.
+    std::string videoFile;
+    // A scene=chessboard camera: its place in the calibration layout of board_cameras cameras,
+    // and the frames each board pose is held (scene_chessboard.h).
+    int boardView = 0;
+    int boardCameras = 3;
+    unsigned int boardHold = 30;
+};
+
+struct RigTriggerBoxEntry {
+    std::string serial = "1733000ABC";
+    int type = 7;
+
+    bool operator==(const RigTriggerBoxEntry&) const = default;
 };
 
 struct RigUsbDeviceEntry {
@@ -54,11 +110,16 @@ struct RigDescription {
     std::vector<RigCameraEntry> cameras;
     std::vector<int> usbControllerBuses;
     std::vector<RigUsbDeviceEntry> usbDevices;
+    std::optional<RigTriggerBoxEntry> triggerBox;
 };
 
 // The built-in rig: the three-wavelength photometry system of the default edition, with one
 // behaviour camera and one fiber camera, each on its own additional USB 3 controller.
 extern const char* const kDefaultRigText;
+
+// The built-in paced rig of the default edition: one behaviour camera, two fiber cameras (the
+// 465/410 nm camera and the 560 nm camera) and a three-wavelength trigger box that paces them.
+extern const char* const kThreeWavelengthRigText;
 
 // Parses a description; on a fault gives nullopt and "line N: what" in *error.
 std::optional<RigDescription> ParseRigDescription(std::string_view text, std::string* error);

@@ -63,6 +63,16 @@ SimCamera::SimCamera(const RigCameraEntry& entry, const PGRGuid& guid, double sc
             o.fiberRadius = std::min(model_.sensorWidth, model_.sensorHeight) / 12.0;
         }
         fiber_ = std::make_unique<FiberScene>(o);
+    } else if (entry_.scene == SceneKind::Chessboard) {
+        ChessboardSceneOptions o;
+        o.width = model_.sensorWidth;
+        o.height = model_.sensorHeight;
+        o.view = entry_.boardView;
+        o.cameraCount = entry_.boardCameras;
+        o.holdFrames = entry_.boardHold;
+        chessboard_ = std::make_unique<ChessboardScene>(o);
+    } else if (entry_.scene == SceneKind::Video) {
+        video_ = VideoScene::Open(entry_.videoFile, model_.sensorWidth, model_.sensorHeight, &sceneError_);
     }
 
     if (model_.grasshopper) {
@@ -334,18 +344,60 @@ Error SimCamera::Stop()
     return ErrorType::Ok;
 }
 
-void SimCamera::Tick(std::uint64_t tick, std::int64_t timeUs, std::int64_t epochUs, int wavelength,
-                     bool gpio28)
+std::optional<SimCamera::FrameRecord> SimCamera::FrameRecordFor(std::uint32_t frameCounter) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (!present_ || !sink_)
-        return;
+    for (const FrameRecord& r : records_)
+        if (r.frameCounter == frameCounter)
+            return r;
+    return std::nullopt;
+}
+
+std::vector<SimCamera::FrameRecord> SimCamera::FrameRecords() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return {records_.begin(), records_.end()};
+}
+
+bool SimCamera::IsCapturing() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return present_ && sink_ != nullptr;
+}
+
+bool SimCamera::IsTriggered() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return controls_.trigger.onOff;
+}
+
+double SimCamera::FrameRateLocked() const
+{
     double fps = model_.maxFrameRate;
     if (!controls_.trigger.onOff) {
         auto it = properties_.find(FRAME_RATE);
         if (it != properties_.end() && it->second.value.absValue > 0.0f)
             fps = std::min(fps, static_cast<double>(it->second.value.absValue));
     }
+    return fps;
+}
+
+std::int64_t SimCamera::NextFreeRunUs(std::int64_t afterUs) const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (lastFrameUs_ < 0)
+        return afterUs + 1;
+    const auto period = static_cast<std::int64_t>(std::ceil(1e6 / FrameRateLocked()));
+    return std::max(afterUs + 1, lastFrameUs_ + period);
+}
+
+void SimCamera::Tick(std::uint64_t tick, std::int64_t timeUs, std::int64_t epochUs, int wavelength,
+                     bool gpio28)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!present_ || !sink_)
+        return;
+    const double fps = FrameRateLocked();
     // A trigger sooner than the camera can take frames is missed, as is a free-running frame
     // that is not due yet (1 us of slack for the rounding of the clock period).
     if (lastFrameUs_ >= 0 && static_cast<double>(timeUs - lastFrameUs_) < 1e6 / fps - 1.0)
@@ -368,6 +420,9 @@ void SimCamera::Tick(std::uint64_t tick, std::int64_t timeUs, std::int64_t epoch
     f.timeStamp.cycleOffset = static_cast<std::uint32_t>((f.timeStamp.microSeconds % 125) * 3072 / 125);
     f.frameCounter = frameCounter_;
     f.gpioPinState = gpio28 ? (1u << 28) : 0u;
+    records_.push_back({frameCounter_, timeUs, tick, fiber_ ? wavelength : 0, gpio28});
+    if (records_.size() > kFrameRecords)
+        records_.pop_front();
     sink_->OnFrame(f);
 }
 
@@ -390,9 +445,22 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
         fiber_->Render16(tick, wavelength, s.offsetX * bin, s.offsetY * bin, w, h, bin, mono16_);
         for (std::size_t i = 0; i < mono16_.size(); ++i)
             put(i, mono16_[i]);
-    } else if (arena_) {
-        arena_->RenderRgb(tick, rgb_);
-        const unsigned int sw = arena_->Width();
+    } else if (chessboard_) {
+        // The board's pose follows the rig's ticks, so cameras triggered together see one pose.
+        chessboard_->RenderGrey(tick, grey_);
+        const unsigned int sw = chessboard_->Width();
+        for (unsigned int y = 0; y < h; ++y)
+            for (unsigned int x = 0; x < w; ++x) {
+                const std::size_t at = static_cast<std::size_t>((y + s.offsetY) * bin) * sw + (x + s.offsetX) * bin;
+                const unsigned int g = grey_[at];
+                put(static_cast<std::size_t>(y) * w + x, g << 8 | g);
+            }
+    } else if (arena_ || video_) {
+        if (arena_)
+            arena_->RenderRgb(tick, rgb_);
+        else if (!video_->NextRgb(rgb_))
+            rgb_.assign(static_cast<std::size_t>(model_.sensorWidth) * model_.sensorHeight * 3, 0);
+        const unsigned int sw = model_.sensorWidth;
         for (unsigned int y = 0; y < h; ++y) {
             for (unsigned int x = 0; x < w; ++x) {
                 unsigned int sx = (x + s.offsetX) * bin, sy = (y + s.offsetY) * bin;

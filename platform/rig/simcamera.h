@@ -5,15 +5,20 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/flycap/backend.h"
 #include "platform/rig/rigfile.h"
 #include "platform/rig/scene_arena.h"
+#include "platform/rig/scene_chessboard.h"
 #include "platform/rig/scene_fiber.h"
+#include "platform/rig/scene_video.h"
 
 namespace rig {
 
@@ -39,16 +44,40 @@ public:
     // The scene behind the camera (null for the other kind).
     const ArenaScene* Arena() const { return arena_.get(); }
     const FiberScene* Fiber() const { return fiber_.get(); }
+    const ChessboardScene* Chessboard() const { return chessboard_.get(); }
+    // A video camera's file could not be played: why (empty otherwise). Such a camera shows
+    // the plain test pattern of a camera without a scene.
+    const std::string& SceneError() const { return sceneError_; }
+
+    // What the rig knows of each frame taken: its embedded counter, rig time (microseconds
+    // since the rig started), the scene frame it shows, the excitation wavelength it saw (0 for
+    // none) and GPIO bit 28. The last kFrameRecords frames are kept.
+    struct FrameRecord {
+        std::uint32_t frameCounter = 0;
+        std::int64_t timeUs = 0;
+        std::uint64_t sceneFrame = 0;
+        int wavelength = 0;
+        bool gpio28 = false;
+    };
+    static constexpr std::size_t kFrameRecords = 1024;
+    std::optional<FrameRecord> FrameRecordFor(std::uint32_t frameCounter) const;
+    std::vector<FrameRecord> FrameRecords() const;
+
+    // Capture runs (a sink is set), the camera waits for external triggers, and when a
+    // free-running camera is next due after rig time afterUs (its frame-rate property).
+    bool IsCapturing() const;
+    bool IsTriggered() const;
+    std::int64_t NextFreeRunUs(std::int64_t afterUs) const;
 
     // Unplugs the camera: capture ends and every later call fails.
     void Unplug();
     // Frames taken since power-on (the embedded frame counter of the last frame).
     std::uint32_t FramesTaken() const;
 
-    // One tick of the rig clock: tick number, its time (microseconds since the rig started),
-    // the lit excitation wavelength and whether GPIO bit 28 is high. Takes a frame when the
-    // camera is capturing and due (every tick when triggered, else at its own frame rate),
-    // and hands it to the sink on the calling thread.
+    // One tick of the rig clock: the scene frame to show (the tick number), its time
+    // (microseconds since the rig started), the lit excitation wavelength and whether GPIO
+    // bit 28 is high. Takes a frame when the camera is capturing and due (every tick when
+    // triggered, else at its own frame rate), and hands it to the sink on the calling thread.
     void Tick(std::uint64_t tick, std::int64_t timeUs, std::int64_t epochUs, int wavelength,
               bool gpio28);
 
@@ -76,12 +105,18 @@ private:
                      unsigned int initial);
     bool ModeInfo(flycap::Mode mode, flycap::Format7Info* info) const;
     void Render(std::uint64_t tick, int wavelength);
+    double FrameRateLocked() const;
 
     RigCameraEntry entry_;
     CameraModelInfo model_;
     flycap::PGRGuid guid_;
     std::unique_ptr<ArenaScene> arena_;
     std::unique_ptr<FiberScene> fiber_;
+    std::unique_ptr<VideoScene> video_;
+    std::unique_ptr<ChessboardScene> chessboard_;
+    std::vector<std::uint8_t> grey_;  // the chessboard scene's image
+    std::string sceneError_;
+    std::deque<FrameRecord> records_;
 
     mutable std::mutex mutex_;
     bool present_ = true;

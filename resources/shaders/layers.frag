@@ -2,9 +2,9 @@
 // Blends the four display layers of one pixel: video (bottom), arena, track, contour (top).
 // A layer is present where its red, green or blue is non-zero (alpha is not looked at); each
 // present layer X is laid over what lies below it as below * Cx + X * (1 - Cx), on all four
-// channels. Each output pixel blends exactly the layer texels under it, read without filtering
-// (the display quad gives all four texture-coordinate sets the pixel's own coordinates, so the
-// texel under the pixel is the one they name).
+// channels. Each output pixel blends exactly the layer texels under it: the display quad gives
+// all four texture-coordinate sets the pixel's own coordinates, and the layers are sampled
+// without filtering, so the texel under the pixel centre is the one they name.
 
 uniform sampler2D m_pStageTexture;
 uniform sampler2D m_pTrTexture;
@@ -28,11 +28,10 @@ bool present(vec4 p)
 
 void main()
 {
-    ivec2 p = ivec2(gl_FragCoord.xy);
-    vec4 s = texelFetch(m_pStageTexture, p, 0);
-    vec4 t = texelFetch(m_pTrTexture, p, 0);
-    vec4 a = texelFetch(m_pArenaTexture, p, 0);
-    vec4 c = texelFetch(m_pContTexture, p, 0);
+    vec4 s = texture(m_pStageTexture, vTexVideo);
+    vec4 t = texture(m_pTrTexture, vTexTrack);
+    vec4 a = texture(m_pArenaTexture, vTexArena);
+    vec4 c = texture(m_pContTexture, vTexContour);
     // Laid over one another from the bottom up. An absent layer gets the weight 1.0, which keeps
     // what lies below exactly (its own colour is multiplied by 0). Expanded, this is the table of
     // the eight cases: e.g. all three present give

@@ -1,6 +1,7 @@
 #include "vantor3/devices/tavima.h"
 
 #include "platform/win/shell.h"
+#include "platform/win/sound.h"
 #include "platform/win/window.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
@@ -13,8 +14,12 @@ CTavima* g_pTavima = nullptr;
 
 void ICalibrationHost::PlaySoundFile(const std::string& path)
 {
-    TheNorvLog().SetLocation(__FILE__, __LINE__, 1);
-    TheNorvLog().Log("Sound \"%s\"", path.c_str());
+    // Played asynchronously through the sound layer, which names the prompt in its line; a
+    // damaged file is logged here as well, since the user hears nothing.
+    if (!PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC | SND_NODEFAULT)) {
+        TheNorvLog().SetLocation(__FILE__, __LINE__, 1);
+        TheNorvLog().Log("Sound \"%s\" could not be played", path.c_str());
+    }
 }
 
 void ICalibrationHost::Beep(int hz, int ms, int repeats, int /*pauseMs*/)
@@ -90,6 +95,18 @@ CTavima::~CTavima()
     CloseCalibrationFile();
     DeleteCriticalSection(&m_lock1);
     DeleteCriticalSection(&m_lock2);
+}
+
+void CTavima::LockCalibration()
+{
+    EnterCriticalSection(&m_lock1);
+    EnterCriticalSection(&m_lock2);
+}
+
+void CTavima::UnlockCalibration()
+{
+    LeaveCriticalSection(&m_lock2);
+    LeaveCriticalSection(&m_lock1);
 }
 
 const VideoConfigState& CTavima::VideoConfig() const
@@ -230,6 +247,7 @@ void CTavima::StartCalibration()
     finished = interruptRequest = cameraStageDone = false;
     cornerBytes = cornersPerRow * cornersPerColumn * 8;
     ClearCalibrationData();
+    DropPendingSnapshots();
     const VideoConfigState& config = VideoConfig();
     const int n = GetSourceCount();
     for (int v = 0; v < n; ++v) {
@@ -304,23 +322,24 @@ bool CTavima::TakeSnapshotRequest(CalibSnapshotRequest& request)
     if (!running)
         return false;
     if (referenceRequest.exchange(false)) {
-        request.set = kReferenceSet;
+        request.kind = kSnapshotReference;
         allCameras();
     } else if (chainFirstRequest.exchange(false)) {
-        request.set = kChainFirstSet;
+        request.kind = kSnapshotMainReference;
         allCameras();
     } else if (pairRequest.exchange(false)) {
-        request.set = kChainPairSet;
+        request.kind = kSnapshotPairReference;
         request.views = {cameraA, cameraB};
     } else if (cameraRequest.exchange(false)) {
-        request.set = kReferenceSet;
+        request.kind = kSnapshotCamera;
         request.views = {currentCamera};
     } else if (pairwiseRequest.exchange(false)) {
-        request.set = kPairwiseSet;
+        request.kind = kSnapshotPairwise;
         request.views = {cameraA, cameraB};
     } else {
         return false;
     }
+    request.set = EventSetOfRequest(request.kind);
     EnterCriticalSection(&LockOfSet(request.set));
     PrimeEvents(request.set);
     LeaveCriticalSection(&LockOfSet(request.set));
@@ -333,17 +352,64 @@ bool CTavima::DeliverSnapshot(int set, int view, const std::uint8_t* bottomUpBgr
     if (set < 0 || set >= kCalibEventSetCount || view < 0 || view >= kViews || !bottomUpBgra ||
         width != imageWidth || height != imageHeight || stride < width * 4)
         return false;
-    CRITICAL_SECTION& lock = LockOfSet(set);
-    EnterCriticalSection(&lock);
-    cv::Mat& image = snapshotImage[view];
-    if (image.rows != height || image.cols != width || image.type() != CV_8UC4)
-        image.create(height, width, CV_8UC4);
-    for (int r = 0; r < height; ++r)
-        std::memcpy(image.ptr(r), bottomUpBgra + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride),
-                    static_cast<std::size_t>(width) * 4);
-    LeaveCriticalSection(&lock);
+    {
+        std::scoped_lock lock(pendingMutex_);
+        cv::Mat& image = pending_[set][view];
+        image.create(height, width, CV_8UC4); // keeps a buffer of that size
+        for (int r = 0; r < height; ++r)
+            std::memcpy(image.ptr(r),
+                        bottomUpBgra + static_cast<std::size_t>(r) * static_cast<std::size_t>(stride),
+                        static_cast<std::size_t>(width) * 4);
+        pendingFilled_[set][view] = true;
+    }
     SetEvent(events_[set][view]);
     return true;
+}
+
+int CTavima::EventSetOfRequest(int kind)
+{
+    switch (kind) {
+    case kSnapshotReference:
+    case kSnapshotCamera:
+        return kReferenceSet;
+    case kSnapshotMainReference:
+        return kChainFirstSet;
+    case kSnapshotPairReference:
+        return kChainPairSet;
+    case kSnapshotPairwise:
+        return kPairwiseSet;
+    default:
+        return -1;
+    }
+}
+
+bool CTavima::DeliverRequestedSnapshot(int kind, int view, const std::uint8_t* bottomUpBgra, int width,
+                                       int height, int stride)
+{
+    const int set = EventSetOfRequest(kind);
+    return set >= 0 && DeliverSnapshot(set, view, bottomUpBgra, width, height, stride);
+}
+
+void CTavima::AdoptPendingSnapshots(int set)
+{
+    std::scoped_lock lock(pendingMutex_);
+    for (int v = 0; v < kViews; ++v) {
+        if (!pendingFilled_[set][v])
+            continue;
+        // The swap hands the old image's buffer to the next delivery.
+        cv::swap(snapshotImage[v], pending_[set][v]);
+        pendingFilled_[set][v] = false;
+    }
+}
+
+void CTavima::DropPendingSnapshots()
+{
+    std::scoped_lock lock(pendingMutex_);
+    for (auto& set : pending_)
+        for (cv::Mat& image : set)
+            image.release();
+    for (auto& set : pendingFilled_)
+        set.fill(false);
 }
 
 void CTavima::RecordGoodChainPair()
@@ -474,6 +540,7 @@ void CTavima::FinishCalibration(bool success)
     running = false;
     for (auto& image : snapshotImage)
         image.release();
+    DropPendingSnapshots();
     finished = true;
     if (success)
         CommitCalibrationFile();
@@ -521,6 +588,7 @@ void CTavima::RunWorker(int set)
         }
         CRITICAL_SECTION& lock = LockOfSet(set);
         EnterCriticalSection(&lock);
+        AdoptPendingSnapshots(set);
         if (running) {
             switch (set) {
             case kReferenceSet:

@@ -17,18 +17,24 @@
 //   the UI thread never race on them).
 // - Worker threads ("tav-reference", "tav-chainfirst", "tav-chainpair", "tav-pairwise") run
 //   their work holding their lock: m_lock1 for the first three, m_lock2 for the pairwise worker.
-//   DeliverSnapshot takes the lock of the set it fills while it copies, so an image is never
-//   written while a worker reads it. Nothing else takes these locks, except the main frame
-//   around destruction.
+//   The calibration locks are taken alone (LockCalibration, CalibrationLock: m_lock1, then
+//   m_lock2) by the writers of calibration records.
+// - DeliverSnapshot copies into a pending image of its own under a leaf lock (nothing is taken
+//   inside it) and signals; the set's worker moves the pending images into snapshotImage inside
+//   its engine lock before it works. So a frame thread may deliver while it holds its processor
+//   lock, and an image is never written while a worker reads it.
 // - The destructor stops the workers (stop flag, every event set signalled) and joins them
-//   before anything is freed, so a worker never runs on a destroyed engine.
-// - ICalibrationHost calls come from the worker threads with a lock held: they must be quick
-//   and must not wait for the UI thread.
+//   before anything is freed, so a worker never runs on a destroyed engine. Destroy the engine
+//   without holding its locks (the destructor's join needs the workers to take them).
+// - ICalibrationHost calls come from the worker threads with a lock held: they must be quick,
+//   must not wait for the UI thread and must take no other lock of the application (a
+//   processor's drawing or prompt goes to the UI thread as a posted message).
 #pragma once
 
 #include "platform/win/kernel.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/devices/circlefit.h"
+#include "vantor3/devices/tavimasink.h"
 
 #include <opencv2/core.hpp>
 
@@ -36,6 +42,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -89,10 +96,11 @@ enum CalibEventSet : int {
 // must deliver a snapshot into it.
 struct CalibSnapshotRequest {
     int set = -1;
+    int kind = -1; // the processor request to raise (CalibSnapshotKind)
     std::vector<int> views;
 };
 
-class CTavima {
+class CTavima : public ICalibrationSnapshotSink {
 public:
     static constexpr int kViews = 8;
     static constexpr int kPairs = 28;
@@ -127,6 +135,26 @@ public:
     // The folder of the prompt sounds ("Sounds" beside the program unless set).
     void SetSoundsFolder(const std::string& folder) { soundsFolder_ = folder; }
 
+    // ---- calibration locks ----
+    // Takes both engine locks, m_lock1 then m_lock2, so a writer of calibration records (the
+    // settings applier, the file loader on the UI thread) never changes the engine while a
+    // worker runs its work or the timer step primes an event set. The calibration locks are
+    // taken alone: hold no other lock of the application (processor, timer, display) while
+    // holding these. Recursive: a thread may take them again. Any thread.
+    void LockCalibration();
+    void UnlockCalibration();
+    // Holds both engine locks for its scope: CTavima::CalibrationLock lock(*g_pTavima);
+    class CalibrationLock {
+    public:
+        explicit CalibrationLock(CTavima& engine) : engine_(engine) { engine_.LockCalibration(); }
+        ~CalibrationLock() { engine_.UnlockCalibration(); }
+        CalibrationLock(const CalibrationLock&) = delete;
+        CalibrationLock& operator=(const CalibrationLock&) = delete;
+
+    private:
+        CTavima& engine_;
+    };
+
     // ---- lifecycle ----
     void ResetSettings(int width, int height);
     void ClearCalibrationData();
@@ -150,10 +178,17 @@ public:
     bool TakeSnapshotRequest(CalibSnapshotRequest& request);
 
     // The frame path: copies a view's current frame (bottom-up rows, 4 bytes per pixel, stride
-    // bytes per row) into its snapshot image and signals the view's event of the set. Returns
-    // false (and signals nothing) when the view or the size does not fit. Any thread.
+    // bytes per row) into the view's pending snapshot of the set and signals the view's event
+    // of the set; the set's worker moves it into snapshotImage before it works. Returns false
+    // (and signals nothing) when the view or the size does not fit. Any thread, with or without
+    // a processor lock held; takes no engine lock.
     bool DeliverSnapshot(int set, int view, const std::uint8_t* bottomUpBgra, int width, int height,
                          int stride);
+    // ICalibrationSnapshotSink: the processors' answer to a request of that kind goes to the
+    // request's event set (the compute request takes no frame).
+    bool DeliverRequestedSnapshot(int kind, int view, const std::uint8_t* bottomUpBgra, int width, int height,
+                                  int stride) override;
+    static int EventSetOfRequest(int kind);
 
     // ---- snapshot works (worker threads, lock held) ----
     void ProcessReferenceSnapshot();
@@ -356,6 +391,14 @@ private:
     std::array<std::array<HANDLE, kViews>, kCalibEventSetCount> events_{};
     std::array<Worker, kCalibEventSetCount> workers_{};
     std::atomic<bool> stopping_{false};
+    // Snapshots delivered and not yet taken by their set's worker. Guarded by pendingMutex_, a
+    // leaf lock: DeliverSnapshot takes it (possibly under a processor lock), a worker takes it
+    // inside its engine lock, and nothing is taken inside it.
+    void AdoptPendingSnapshots(int set);
+    void DropPendingSnapshots();
+    std::mutex pendingMutex_;
+    std::array<std::array<cv::Mat, kViews>, kCalibEventSetCount> pending_;
+    std::array<std::array<bool, kViews>, kCalibEventSetCount> pendingFilled_{};
     // Boards of the single-camera stage of the current camera (the reference board first).
     std::vector<std::vector<CalibPoint2f>> cameraBoards_;
 };

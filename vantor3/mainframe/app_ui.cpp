@@ -47,6 +47,8 @@ bool CNorvPhotoApp::LoadMainFrame(int frameResourceId)
                                                   frame_->GetWindowPlacement().maxY == 0)
         w->resize(1200, 800);
     frame_->RestoreWindowPlacement(m_nCmdShow);
+    // The frame is shown: its first activation makes the video sources.
+    frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 
+#include <QKeySequence>
 #include <QLabel>
 #include <QMenu>
 #include <QToolBar>
@@ -8,6 +9,9 @@
 #include "norvui/norvapppaths.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/panes/view3d.h"
 #include "vantor3/shell/aboutdlg.h"
 
 namespace {
@@ -121,9 +125,10 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     const std::string base = ProgramBaseName();
     m_shrinkedLayoutFile = GetConfigFolder() + base + "_Shrinked_gui.xml";
     m_restoredLayoutFile = GetConfigFolder() + base + "_Restored_gui.xml";
+    InitVideoSide();
 }
 
-CMainFrame::~CMainFrame() = default;
+CMainFrame::~CMainFrame() { ShutdownVideoSide(); }
 
 int CMainFrame::OnCreate()
 {
@@ -133,12 +138,20 @@ int CMainFrame::OnCreate()
         LogCoded(__LINE__, "C812", "No layout found. Default layout is created.");
     else if (IsObsoleteLayout())
         LogCoded(__LINE__, "C811", "Obsolete layout format. Default layout format added instead.");
+    SetUpMediaTimers();
     return 0;
 }
 
 int CMainFrame::CreateCommandBars()
 {
     QMenu* file = AddMenu("&File");
+    AddCommand(file, 32773, "&Save Settings", QKeySequence(Qt::CTRL | Qt::Key_S));
+    AddCommand(file, 32774, "Save Settings &As...", QKeySequence(Qt::CTRL | Qt::Key_A));
+    AddCommand(file, 32775, "&Load Settings ...", QKeySequence(Qt::CTRL | Qt::Key_L));
+    AddCommand(file, 32776, "&Restore Factory Settings");
+    AddSeparator(file);
+    AddCommand(file, 33499, "Close All Video Files");
+    AddSeparator(file);
     AddCommand(file, ID_APP_EXIT, "E&xit");
     QMenu* view = AddMenu("&View");
     AddCommand(view, static_cast<UINT>(ID_VIEW_MESSAGES), "&Messages");
@@ -158,6 +171,7 @@ int CMainFrame::CreateCommandBars()
     AddSeparator(view);
     AddCommand(view, ID_TEXT_BELOW_TOOLBAR_ICONS, "&Text Below Toolbar Icons");
     AddCommand(view, ID_HIDE_WINDOW_TITLE_BARS, "&Hide Window Title Bars");
+    AddRecordingMenu();
     AddToolsMenu();
     QMenu* help = AddMenu("&Help");
     AddCommand(help, ID_APP_ABOUT, "&About " + AppDisplayName() + "...");
@@ -186,6 +200,19 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
         return new CStartPane;
     case ID_VIEW_LAYOUT_PANE:
         return new CLayoutPane;
+    case 903: case 904: case 922: case 923: case 924: case 925: case 926: case 927:
+        return new CVideoPane(paneId);
+    case 1040: case 1041: case 1042: case 1043:
+        return new CPhotoGraphPane(paneId);
+    case 1044: case 1045: {
+        // The 560 nm graphs exist only with three wavelengths.
+        CVantorApp* app = GetVantorApp();
+        return app && app->GetEdition().IsThreeWavelengthPhotometry() ? new CPhotoGraphPane(paneId) : nullptr;
+    }
+    case 33244: {
+        CVantorApp* app = GetVantorApp();
+        return app && app->GetEdition().Has3DFeatures() ? new CGLPane : nullptr;
+    }
     default:
         return nullptr;
     }
@@ -193,6 +220,14 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 
 bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
+    if (OnVideoCommand(id, code, cmdUI))
+        return true;
+    if (OnRecordingCommand(id, code, cmdUI))
+        return true;
+    if (OnSettingsCommand(id, code, cmdUI))
+        return true;
+    if (OnCalib3DCommand(id, code, cmdUI))
+        return true;
     switch (id) {
     case ID_APP_EXIT:
         if (code == ui::CmdCode::Execute)

@@ -5,16 +5,22 @@
 // UI thread only.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "norvui/norvmainframe.h"
+#include "vantor3/mainframe/mediatimer.h"
+#include "vantor3/panes/videoview.h"
 
 // Panes of this frame.
 constexpr int ID_VIEW_START_PANE = 46901;
 constexpr int ID_VIEW_LAYOUT_PANE = 46902;
 constexpr UINT ID_APP_EXIT = 57665;
 
-class CMainFrame : public CNorvMainFrame {
+struct MainFrameVideoState;
+class CVideoSourceSet;
+
+class CMainFrame : public CNorvMainFrame, public CMediaTimerListener, public IVideoViewHost {
 public:
     explicit CMainFrame(int frameResourceId);
     ~CMainFrame() override;
@@ -37,10 +43,239 @@ public:
     // The per-source pass of a recorded file's settings chunk for view: 0 applied, 1 the chunk
     // belongs to another view, 2 it has no view information.
     int ApplySourceSettings(int view, const class SettingsRecordSet& set);
+    // The opened file's settings chunk applied to its view (false: refused, or no chunk).
+    bool ApplyLoadedSettings(int view);
+    // The current experiment's master overlay, under the loading-settings guard.
+    void ApplyMasterOverlay(bool checkSessions);
     // ---- end of the binary settings block ----------------------------------------------------
+
+    // ---- settings, overlay and background-image commands (mainfrm_settingscmds.cpp) --------
+    // Commands 32773 and 33365 (Save), 32774 (Save As), 32775 (Load), 32776 (Factory); true
+    // when the id is one of them.
+    bool OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnSaveSettings();
+    void OnLoadSettings();
+    void OnRestoreFactorySettings();
+    // Loads a settings file by its kind: a binary store (".ktst") or a text file.
+    bool LoadSettingsFile(const std::string& path);
+    bool SaveSettingsToFile(const std::string& path);
+    bool WriteTextSettings(const std::string& path);
+    bool WriteBinarySettings(const std::string& path);
+    void SaveBackgroundImages(const std::string& settingsPath);
+    void LoadFactoryDefaults(bool resetExperiment);
+    void LoadSourceFactoryDefaults(int source);
+    bool SaveOverlaySettings();
+    void SaveOverlayAnalysisParams();
+    void SaveOverlayIncludedSessions();
+    void UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3);
+    void OnArenaAdded();
+    void OnArenaShapeAdded();
+    void OnZoneShapeChanged(int zone, int shape, bool behaviour);
+    void OnZoneAdded(bool dynamicZone, bool behaviour);
+    void OnMpegQualityChanged();
+    // WM_USER+0x13: lParam points to the source index (int32).
+    LRESULT OnBackgroundImageReady(WPARAM wParam, LPARAM lParam);
+    // While set, no overlay is auto-saved (the frame rebuilds its docking layout).
+    void SetLayoutRebuilding(bool on);
+    // ---- end of the settings commands block ---------------------------------------------------
+
+    // ---- video sources, devices and the video view (mainfrm_video*.cpp, mainfrm_close.cpp) ----
+    // Window messages of this block.
+    static constexpr UINT WM_ACTIVATE_FRAME = 0x0006;  // WM_ACTIVATE
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    // The late start-up, once, on the first activation: sources, threads, configuration.
+    void OnActivate();
+    void CreateVideoSources();
+    void ComputeViewScale();
+    void ComputeSourceViewScale(int i);
+    // The video part of the application state (configuration and per-view flags).
+    void ReadAppState();
+    void WriteAppState();
+    // Device detection and the allowed configurations.
+    void ResolveVideoConfig();
+    void DetectTriggerBoxPhotometryDevices();
+    void DetectMultiWavelengthPhotometryDevices();
+    void CheckThreeWavelengthCameraStart(int source);
+    void CheckTwoWavelengthCameraStart(int source);
+    void AllowCamerasAndFiles();
+    void AllowFilesOnly();
+    // Switching between cameras and files: item of the video-source combo; the result as the
+    // notification's (0 after a refusal message).
+    LRESULT OnVideoSourceChanged(int item);
+    bool SelectThreeWavelengthConfig(int item);
+    bool SelectTwoWavelengthConfig(int item);
+    void ApplyVideoConfig();
+    void AssignViewTypes();
+    void StopSource(int i);
+    void ReleaseCameraOf(int i);
+    void StartCameraSource(int i);
+    void StartFileSource(int i);
+    void DeactivateSource(int i);
+    // Source commands.
+    void OnVideoCamera(int i);
+    void OnVideoFile(int i);
+    void ToggleCameraSource(int i);
+    void ActivateFileSource(int i);
+    // Frame sizes and suspension.
+    void OnFrameResolutionChanged(int n, int width, int height, bool flag);
+    void RestoreCameraFrameSizes();
+    void SuspendSources();
+    void ResumeSources();
+    bool IsAnySourceCountingDown() const { return false; }
+    LRESULT OnDioBoardError(WPARAM kind, LPARAM);
+    // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice.
+    bool OpenVideoFileForView(int i, const std::string& path);
+    void OnVideoFileOpened(int i);
+    bool CheckPhotometryVideoKind(int i, const class SettingsRecordSet* records);
+    void CloseFileForView(int i);
+    void CloseFileOfSource(int i);
+    void OnCloseAllVideoFiles();
+    // The source and file commands (33033-33048, 33499); true when the id is one of them.
+    bool OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // Recorder notices (WM_USER+1).
+    LRESULT OnRecordingNotice(WPARAM code, LPARAM source);
+    // ---- CMediaTimerListener ----
+    void OnMediaTimerTick(CMediaTimer* timer) override;
+    // ---- IVideoViewHost ----
+    CND3DWnd* AcquireDisplayWindow() override;
+    void ReleaseDisplayView(int view) override;
+    float GetDisplayScale(int view) const override;
+    // Inspection (tests, other folders).
+    MainFrameVideoState& GetVideoState() { return *m_video; }
+    CVideoSourceSet* GetVideoSources() const;
+    CND3DWnd* GetDisplayWindow() const;
+    // ---- end of the video block ----------------------------------------------------------------
+
+    // ---- recording (mainfrm_recording*.cpp) ------------------------------------------------------
+    // The flags the recording side shares, the recording folder (a prefix ending with a
+    // separator; recorders get it too) and the "DVR" commands. UI thread only.
+    struct MainFrameRecordingState& GetRecordingState();
+    const std::string& GetRecordingFolder();
+    void SetRecordingFolder(const std::string& folder);
+    // The DVR commands (32812-32815, 33146-33189); true when the id is one of them.
+    bool OnRecordingCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void AddRecordingMenu();
+    // Messages of the recording side (recording server, clock, tracker ready, discarded remote
+    // commands); true when msg was one of them, with its result in `result`.
+    bool OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Recorder notices other than the stop, and the stop when the frame is not closing.
+    LRESULT OnRecorderNotice(WPARAM code, int source);
+    void OnRecordingStoppedNotice(int source);
+    // File naming.
+    bool PrepareRecordingFileNames(int source);
+    bool NameDatedRecordingSingleCamera(int source, bool udpHeader);
+    bool NameDatedRecordingOneCamera(int source, bool udpHeader);
+    bool NameDatedRecordingsAllCameras(bool udpHeader, bool dv3);
+    bool NameFileSequenceRecordingSingle(int source);
+    bool NameFileSequenceRecordingsAll();
+    void ApplyServerFileName(const std::string& name);
+    void ApplyServerFileNameSingle(int source, const std::string& base);
+    void ApplyServerFileNameAll(const std::string& base);
+    void LogRecordingFileNames(int source, const char* code, const char* format);
+    void LogRecordingStopped(int source, const char* code, const char* format);
+    bool IsSourceRecordingNamed(int source);
+    int CountOpenSourcePanes();
+    int CountOpenVideoViews();
+    // Session naming.
+    bool NameSessionRecordingSingleSource(int source);
+    bool NameSessionRecordingOneSource(int source);
+    bool NameSessionRecordingsAllSources();
+    bool NameThreeWavelengthSession();
+    bool NameTwoWavelengthSession();
+    // Commands and their update handlers.
+    void OnArm();
+    void OnRecord();
+    void OnPause();
+    void OnStop();
+    void OnSourceRecord(int source);
+    void ToggleSourcePause(int source);
+    void StopSourceRecording(int source);
+    void OnUpdateArm(ui::CCmdUI* cmdUI);
+    void OnUpdateRecord(ui::CCmdUI* cmdUI);
+    void OnUpdatePause(ui::CCmdUI* cmdUI);
+    void OnUpdateStop(ui::CCmdUI* cmdUI);
+    void UpdateSourceRecordCommand(ui::CCmdUI* cmdUI, int source);
+    void UpdateSourcePauseCommand(ui::CCmdUI* cmdUI, int source);
+    void UpdateSourceStopCommand(ui::CCmdUI* cmdUI, int source);
+    bool IsArenaDefinitionOpen();
+    // Sequences.
+    void ArmRecording();
+    void ToggleRemoteArm();
+    void ArmForStartCondition();
+    void Disarm();
+    void StartRecordingAllSources(bool startNow);
+    void StartRecordingSource(int source, bool startNow);
+    void BeginRecordingAllSources();
+    void BeginSourceRecording(int source);
+    void EndRecordingAllSources();
+    void EndSourceRecording(int source);
+    void StopRecordingOnSignalLoss();
+    void CheckRemoteSynchronisation();
+    void WriteSettingsIntoRecordings();
+    void PrepareFrameDataHeaders();
+    void ResetEventStatistics();
+    void ResetSourceEventStatistics(int source, bool all);
+    // End of a recording.
+    void OnLocalRecordingStopped(int source);
+    void OnArmedRecordingStopped(int source);
+    void OnRemoteRecordingStopped(int source);
+    void RenameTemporaryRecordingFiles(int source);
+    void AppendSessionsForRecording();
+    void AppendSourceSession(int source);
+    // The recording status text of the status bar's " DVR Status " pane (50149) for one source;
+    // textSet tells whether an earlier source of this round already wrote a text.
+    void FormatRecordingStatusAny(const struct RecordingStatusRequest& request, bool& textSet);
+    void FormatRecordingStatusAll(const struct RecordingStatusRequest& request, bool& textSet);
+    // Once-a-second watchdogs of the clock and video signals (the status indicators' timer).
+    void WatchClockAndVideoSignals();
+    void WatchThreeWavelengthCameras();
+    void WatchTwoWavelengthCameras();
+    // Both logs (the logger and the capture log) with the code; a warning box.
+    void LogRecording(int line, const char* code, const char* format, ...) __attribute__((format(printf, 4, 5)));
+    void RecordingWarning(const std::string& text);
+    int FirstCameraSource() const;
+    // ---- end of the recording block ----------------------------------------------------------------
+
+    // ---- 3D calibration steps (mainfrm_calib3d.cpp) ------------------------------------------------
+    // The tracking wizard's command while its pane is open; true when the id was handled.
+    bool OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // Timer 104, the engine's WM_USER+0x14 / +0x15, the host's queue and the wizard's end; true
+    // when msg was one of them, with its result in `result`.
+    bool OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // The engine's host and sounds folder (after the engine is made).
+    void InstallCalib3DEngine();
+    // Every processor hands its snapshots to the engine; the engine reports to this window.
+    void AttachCalib3DSources();
+    // No processor knows the engine any more (before the engine goes).
+    void DetachCalib3DSources();
+    // The 3D properties pane's Start (after it has opened the calibration file) and Stop.
+    void Start3DCalibration();
+    void On3DCalibrationStarted();
+    void Stop3DCalibration();
+    // One tick of timer 104.
+    void Step3DCalibration();
+    void End3DCalibration();
+    LRESULT On3DCalibrationFinished(WPARAM wParam, LPARAM lParam);
+    LRESULT On3DReconstructionReady(WPARAM wParam, LPARAM lParam);
+    void Cleanup3DCalibrationFailure();
+    void Discard3DCalibrationFile();
+    void FinishWizard();
+    // The pane registers itself while it has a window (null: none).
+    void Set3DCalibrationPane(class I3DCalibrationPane* pane);
+    struct MainFrameCalib3DState& GetCalib3DState();
+    // ---- end of the 3D calibration block -------------------------------------------------------------
 
 protected:
     int OnCreate() override;
+    // Video block: the close (deferred while every active source records) and the end of the
+    // window (every thread of the video side stopped and joined).
+    void OnClose() override;
+    void OnDestroy() override;
+    void InitVideoSide();
+    void SetUpMediaTimers();
+    void ShutdownVideoSide();
+    void ShowWarning(const std::string& text);
+    void LogVideo(int line, const char* code, const char* format, ...) __attribute__((format(printf, 4, 5)));
     int CreateCommandBars() override;
     void CreateDefaultLayout() override;
     CNorvPane* CreatePane(int paneId, int dockingId) override;
@@ -48,4 +283,10 @@ protected:
 private:
     std::string m_shrinkedLayoutFile;
     std::string m_restoredLayoutFile;
+    // Video block.
+    std::unique_ptr<MainFrameVideoState> m_video;
+    // Recording block: made on first use (shared_ptr: its type is complete only there).
+    std::shared_ptr<struct MainFrameRecordingState> m_recording;
+    // 3D calibration block: made on first use.
+    std::shared_ptr<struct MainFrameCalib3DState> m_calib3d;
 };

@@ -2,6 +2,8 @@
 // "Save Settings As". The work is done by the settings library; this file supplies the frame's
 // state, the edition and the dialogs.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
+#include "vantor3/mainframe/mainfrm_settingsstate.h"
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/uidef.h"
@@ -10,33 +12,24 @@
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/loadtext.h"
 #include "vantor3/settings/savesettings.h"
+#include "vantor3/settings/settingscmds.h"
 #include "vantor3/settings/settingstextreader.h"
 
-namespace {
-
-// The frame's settings state until the frame's construction gives it members: the text reader
-// (one for the frame's life), the current settings file names and the recording folder.
-struct FrameSettingsState {
-    SettingsTextReader reader;
-    std::string currentSettingsFile;
-    std::string currentTextSettingsFile;
-    std::string recordingFolder;
-};
-
-FrameSettingsState& State()
+FrameSettingsState& FrameSettings()
 {
     static FrameSettingsState state;
     return state;
 }
 
-// Message boxes of the settings library through the application's prompts (warning icon).
-class FramePrompts : public IAppPrompts {
-public:
-    void ShowWarning(const std::string& title, const std::string& text) override
-    {
-        ui::CurrentPrompts().MessageBoxWithTitle(title, text, MB_OK | MB_ICONWARNING);
-    }
-};
+void FrameSettingsPrompts::ShowWarning(const std::string& title, const std::string& text)
+{
+    ui::CurrentPrompts().MessageBoxWithTitle(title, text, MB_OK | MB_ICONWARNING);
+}
+
+namespace {
+
+FrameSettingsState& State() { return FrameSettings(); }
+using FramePrompts = FrameSettingsPrompts;
 
 class FrameSaveUi : public ISaveSettingsUi {
 public:
@@ -59,6 +52,7 @@ public:
 TextSettingsLoadOptions MakeLoadOptions(bool startup, IAppPrompts& prompts)
 {
     TextSettingsLoadOptions o = CurrentLoadOptions(startup);
+    FrameRecordOwners();  // the text reader hands the owners' blocks to them
     o.prompts = &prompts;
     o.appTitle = ui::CurrentPrompts().GetDisplayName();
     return o;
@@ -99,5 +93,14 @@ void CMainFrame::OnSaveSettingsAs()
     c.appTitle = ui::CurrentPrompts().GetDisplayName();
     c.prompts = &prompts;
     c.ui = &saveUi;
+    const OverlayState overlay = CurrentSettingsCommandContext(State().layoutRebuild).overlay;
+    c.hasCurrentExperiment = overlay.hasExperiment;
+    c.experimentName = overlay.experimentName;
+    c.experimentAtLeast412 = overlay.atLeast412;
+    c.currentOverlayId = overlay.overlayId;
+    c.experimentHasSessions = overlay.hasRecordedSessions;
+    if (!overlay.root.empty())
+        c.recordingFolder = overlay.root;
+    c.saveToFile = [this](const std::string& path) { SaveSettingsToFile(path); };
     RunSaveSettingsAs(c, State().currentSettingsFile, State().currentTextSettingsFile);
 }

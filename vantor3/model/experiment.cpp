@@ -2,6 +2,7 @@
 
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/model/trackformat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <span>
 
 // ---- descriptors -------------------------------------------------------------------------------
 
@@ -68,7 +70,7 @@ QVX_Trial::QVX_Trial(const QVX_Trial& o)
       m_digitalInputFile(o.m_digitalInputFile), m_photometryV2Bytes(o.m_photometryV2Bytes),
       m_include(o.m_include), m_valid(o.m_valid), m_sceneMissing(o.m_sceneMissing),
       m_sceneMismatch(o.m_sceneMismatch), m_stored(o.m_stored), m_values(CloneDescrList(o.m_values)),
-      m_comments(CloneDescrList(o.m_comments))
+      m_comments(CloneDescrList(o.m_comments)), m_scene(o.m_scene)
 {
 }
 
@@ -106,7 +108,8 @@ QVX_Experiment::QVX_Experiment(const QVX_Experiment& o)
       m_comments(CloneDescrList(o.m_comments)), m_sessionVars(CloneDescrList(o.m_sessionVars)),
       m_sessionComments(CloneDescrList(o.m_sessionComments)), m_recordKinds(o.m_recordKinds),
       m_currentSession(o.m_currentSession), m_lastSessionNumber(o.m_lastSessionNumber),
-      m_overlays(o.m_overlays), m_groupingDescr(o.m_groupingDescr), m_mark(o.m_mark)
+      m_overlays(o.m_overlays), m_groupingDescr(o.m_groupingDescr), m_sceneSession(o.m_sceneSession),
+      m_mark(o.m_mark)
 {
     for (const auto& s : o.m_sessions)
         m_sessions.push_back(std::make_unique<QVX_Trial>(*s));
@@ -157,30 +160,19 @@ int QVX_Experiment::FindFirstRecordedSession() const
 
 namespace {
 
-// The header values of a track file (.kttk) that the length and frame-count queries need.
-struct TrackHeader {
-    std::int32_t records = 0;
-    std::int32_t points = 0;
-    bool motion = false;
-};
-
 std::int32_t GetI32(const unsigned char* p)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
                                      static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24);
 }
 
-// Opens the track file and reads its header; false when it cannot be read or its format
-// number (first byte) is above 3.
-bool ReadTrackHeader(std::FILE* f, TrackHeader& h)
+// Reads the track file's header (trackformat.h) for the length and frame-count queries; false
+// when it cannot be read or is refused (a format above the last known one, damaged counts).
+bool ReadTrackHeader(std::FILE* f, QVX_TrackHeader& h)
 {
-    unsigned char b[32];
-    if (std::fread(b, 1, 32, f) != 32 || b[0] > 3)
-        return false;
-    h.records = GetI32(b + 4);
-    h.points = GetI32(b + 12);
-    h.motion = GetI32(b + 8) == 3 && b[16] != 0;
-    return h.records >= 0 && h.points >= 0 && h.points < 1000000;
+    std::uint8_t b[QVX_TrackHeader::kBytes];
+    const std::size_t n = std::fread(b, 1, sizeof b, f);
+    return DecodeTrackHeader(std::span<const std::uint8_t>(b, n), h);
 }
 
 } // namespace
@@ -193,16 +185,14 @@ double QVX_Experiment::ReadSessionTrackLength(int session, const std::string& fo
     if (!f)
         return -1.0;
     double result = -1.0;
-    TrackHeader h;
+    QVX_TrackHeader h;
     if (ReadTrackHeader(f, h) && h.records > 0) {
-        const long size = 8L * h.points + (h.motion ? 16 : 12);
-        const long at = 32 + (h.records - 1L) * size + 4;
-        unsigned char t[8];
-        if (std::fseek(f, at, SEEK_SET) == 0 && std::fread(t, 1, 8, f) == 8) {
-            std::uint64_t bits = 0;
-            for (int i = 0; i < 8; ++i)
-                bits |= static_cast<std::uint64_t>(t[i]) << (8 * i);
-            std::memcpy(&result, &bits, 8);
+        std::vector<std::uint8_t> last(h.RecordBytes());
+        if (fseeko(f, static_cast<off_t>(h.RecordOffset(h.records - 1)), SEEK_SET) == 0 &&
+            std::fread(last.data(), 1, last.size(), f) == last.size()) {
+            QVX_TrackRecord r;
+            DecodeTrackRecord(h, last.data(), r);
+            result = r.time;
         }
     }
     std::fclose(f);
@@ -221,7 +211,7 @@ std::uint32_t QVX_Experiment::GetShortestTrackFrameCount(const std::string& fold
         std::FILE* f = std::fopen(NativePath(folder + s->m_trackFile).c_str(), "rb");
         if (!f)
             continue;
-        TrackHeader h;
+        QVX_TrackHeader h;
         if (ReadTrackHeader(f, h)) {
             const auto n = static_cast<std::uint32_t>(h.records);
             if (!any || n < shortest)

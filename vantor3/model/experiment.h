@@ -14,6 +14,7 @@
 
 #include "platform/win/kernel.h"
 #include "platform/win/windef.h"
+#include "vantor3/model/sessionscene.h"
 
 #include <array>
 #include <atomic>
@@ -24,6 +25,9 @@
 #include <vector>
 
 class QVX_AnalElemBasic;
+// CSV exports and the session analysis job (vantor3/experiments).
+class QVX_CsvFile;
+struct QVX_JobEnvironment;
 
 // ---- descriptors -------------------------------------------------------------------------------
 
@@ -176,6 +180,12 @@ public:
 
     DescrList m_values;   // one per session variable, in their order
     DescrList m_comments; // the session comment values (the first is the session comment)
+
+    // The session's own scene as the source's session record carries it while a session is
+    // recorded: the arena's shapes and the zones' shape lists (written to the scene file).
+    SessionScene m_scene;
+    // Deletes both shape lists of the record.
+    void ClearShapes() { m_scene.Clear(); }
 };
 
 struct QVX_GroupStat {
@@ -243,7 +253,8 @@ public:
     bool HasRecordedSessions() const { return FindFirstRecordedSession() >= 0; }
     int FindFirstRecordedSession() const;
     // The time stamp of the last record of session i's track file; -1.0 when the file cannot
-    // be opened, holds no record or has a format number above 3. folder ends with a separator.
+    // be opened, holds no record or its header is refused (trackformat.h: a format above 4,
+    // damaged counts). folder ends with a separator.
     double ReadSessionTrackLength(int session, const std::string& folder) const;
     // The smallest record count among the readable track files of the recorded, included
     // sessions with a camera index below videoSources; 0 when there is none.
@@ -272,6 +283,7 @@ public:
     int m_lastSessionNumber = -1;  // -1 when there is no session
     std::vector<QVX_Overlay> m_overlays;
     int m_groupingDescr = -1;      // -1: every session forms its own group
+    int m_sceneSession = -1;       // the session whose own scene was loaded last, -1 none
     std::uint8_t m_mark = 0;
 };
 
@@ -445,7 +457,8 @@ public:
     bool IsSessionUpdateJobRunning() const { return m_sessionUpdateRunning; }
     void SetAnalysisResultsReady(bool on) { m_resultsReady = on; }
     HWND m_jobWindow = nullptr;
-    std::uint32_t m_jobCounter = 0, m_jobTotal = 0, m_rowIndex = 0, m_rowTotal = 0, m_frameCount = 0;
+    // Written by a job's worker while the user-interface thread reads them for its progress.
+    std::atomic<std::uint32_t> m_jobCounter{0}, m_jobTotal{0}, m_rowIndex{0}, m_rowTotal{0}, m_frameCount{0};
     // Session-update request: kind 0 to 10 and two arguments (-1 where unused).
     std::int32_t m_updateKind = 0, m_updateZone = -1, m_updateShape = -1;
 
@@ -456,7 +469,38 @@ public:
     std::int32_t m_endHours = 0, m_endMinutes = 0, m_endSeconds = 0;
     double m_endTotal = 0.0;
 
+    // ---- CSV exports and the session analysis job (defined in vantor3/experiments) ----------
+    // The sources, files and message boxes the jobs use (jobenv.h); not owned. Without one the
+    // jobs use the process-wide source table.
+    void SetJobEnvironment(QVX_JobEnvironment* env) { m_jobEnv = env; }
+    QVX_JobEnvironment* GetJobEnvironment() const { return m_jobEnv; }
+    // Track export of the current session and per-frame speed export of the included sessions
+    // (job workers; progress and end posted to the job window).
+    void ExportTrack(std::string path);
+    void ExportFrameSpeeds(std::string path);
+    void WriteFrameSpeedCell(std::uint32_t row, std::uint8_t first, QVX_Trial& session, QVX_Experiment& experiment,
+                             QVX_CsvFile& file);
+    // Photometry export of the current session: one file, with track, or one file per wavelength.
+    void ExportPhotometry(std::uint8_t perWavelength, std::uint8_t withTrack, std::string path);
+    void ExportTwoWavelengthPhotometry(std::string path);
+    void ExportThreeWavelengthPhotometry(std::string path);
+    void ExportTwoWavelengthPhotometryWithTrack(std::string path);
+    void ExportThreeWavelengthPhotometryWithTrack(std::string path);
+    void ExportTwoWavelengthFiles(std::string path);
+    void ExportThreeWavelengthFiles(std::string path);
+    // Results and statistics of the last analysis (UI thread; no notices).
+    void ExportAnalysisResults(std::string path);
+    void ExportGroupedResults(std::string path);
+    void ExportSessionResults(std::string path);
+    void ExportGroupStatistics(std::string path);
+    // The session analysis job and its steps.
+    void RunSessionAnalysis();
+    void AnalyzeGroup(QVX_Experiment& experiment, int group);
+    void AnalyzeSession(QVX_Group& group, int position, QVX_Trial& session, const std::string& trackPath);
+    // ---- end of CSV exports and the session analysis job --------------------------------------
+
 private:
+    QVX_JobEnvironment* m_jobEnv = nullptr;
     int m_currentExperiment = -1;
     int m_currentSession = -1;
     int m_currentOverlay = -1;

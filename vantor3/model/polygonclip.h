@@ -9,6 +9,8 @@
 struct QVX_PolyPoint {
     double x = 0.0;
     double y = 0.0;
+
+    bool operator==(const QVX_PolyPoint&) const = default;
 };
 
 using QVX_Contour = std::vector<QVX_PolyPoint>;

@@ -115,6 +115,9 @@ public:
     int condition = QVX_CondPresentIn;
     int zone = -1;                   // zone, sequence or fiber index, -1 none
     double threshold = 0.0;          // speed (pixels per second) or angle (radians)
+    // Speed events: the threshold in pixels per second, converted from calibrated units when
+    // the scale calibration is used (set by the processor when the calibration changes).
+    double scaledThreshold = 0.0;
     double angleTolerance = 0.0;     // radians (head direction to an object)
     double value = -1.0;             // current speed, angle or photometry value; see ResetState
     int timeThreshold = 0;           // frames

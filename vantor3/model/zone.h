@@ -46,6 +46,16 @@ struct QVX_ZoneColor {
     bool operator==(const QVX_ZoneColor&) const = default;
 };
 
+// How zones are drawn into a view's 32-bit layer tiles (one value per pixel, blue in the low
+// byte, rows of `width` values, row 0 at the top): the view's display scale (frame coordinates
+// are divided by it when it exceeds 1) and the two colours of the handle dots, taken from the
+// source's visualisation settings.
+struct QVX_ZoneDrawStyle {
+    float scale = 1.0f;
+    std::uint32_t handleOutlineColor = 0xFF005A00u;
+    std::uint32_t handleFillColor = 0xFFFFFFFFu;
+};
+
 class QVX_BasicZOI {
 public:
     // A static zone (kind 4) of the given source: empty texts, no shapes, outline on, fill off,
@@ -110,6 +120,24 @@ public:
     // combined polygon (not in a hole) gives count 1 and index -1.
     bool HitInside(float x, float y, int& firstIndex, int& count) const;
 
+    // ---- drawing into a layer tile (zonedraw.cpp) ----------------------------------------------
+    // Grouped (the combined polygon is shown): the polygon filled in the fill colour when the
+    // fill flag is set, its contours in the outline colour and width when the outline flag is
+    // set, and the eight handles of its bounding box when it is selected as a whole. Otherwise
+    // every shape's outline, the selected shape's again on top, and the eight handles of every
+    // selected shape. A handle is a dot of radius equal to the shape's outline width. The hidden
+    // flag is the caller's to test.
+    void Draw(std::uint32_t* tile, int width, int height, const QVX_ZoneDrawStyle& style) const;
+    // As Draw for every shape but the last, then the last shape (the polygon being drawn) as
+    // connected segments between its points (coordinates floored) and, while inProgress, a
+    // marker at its last point.
+    void DrawWithOpenPolygon(std::uint32_t* tile, int width, int height, const QVX_ZoneDrawStyle& style,
+                             bool inProgress) const;
+    // A marker (square of half-size 4) in the outline colour at vertex `vertex` of shape `shape`;
+    // nothing for an index out of range.
+    void DrawVertexMarker(std::uint32_t* tile, int width, int height, const QVX_ZoneDrawStyle& style, int shape,
+                          int vertex) const;
+
     // Fills an 8-bit mask (255 inside, 0 elsewhere) of width x height with stride bytes per row
     // from the polygon; returns the number of pixels set.
     int RasterizeMask(int width, int height, std::uint8_t* mask, int stride) const;
@@ -152,6 +180,12 @@ public:
     // A dynamic zone (kind 5) of the given source, following no LED or marker.
     explicit QVX_DynamicZOI(int sourceIndex);
     std::unique_ptr<QVX_BasicZOI> Clone() const override;
+
+    // When the zone is shown: its first shape's circle (radius the shape's half-width) around
+    // the packed point (y in the high 16 bits, x in the low 16 bits) in the outline colour and
+    // width. Nothing without shapes or for a point with a negative coordinate.
+    void DrawAtPoint(std::uint32_t* tile, int width, int height, const QVX_ZoneDrawStyle& style,
+                     std::int32_t packedPoint) const;
 
     int ledNumber = -1;
     int markerNumber = -1;

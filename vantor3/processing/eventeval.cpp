@@ -504,7 +504,11 @@ bool QVX_EventEvaluator::SingleCondition(QVX_TrackEvent& e, State& s, bool& deci
         }
         s.lostFrames = 0;
         e.value = p.speed;
-        return e.condition == QVX_CondAtMost ? p.speed <= e.threshold : p.speed >= e.threshold;
+        // The tracked speed is in pixels per second; a threshold in calibrated units per
+        // second is compared in pixels per second.
+        const double unitsPerPixel = m_owner.IsScaleCalibrationUsed() ? m_owner.GetMeanUnitsPerPixel() : 1.0;
+        const double threshold = unitsPerPixel > 0.0 ? e.threshold / unitsPerPixel : e.threshold;
+        return e.condition == QVX_CondAtMost ? p.speed <= threshold : p.speed >= threshold;
     }
     case QVX_EventHeadDirObject:
         return HeadDirectionToObject(e, decided);

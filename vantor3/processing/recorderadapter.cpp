@@ -5,7 +5,11 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/dynheader.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 
+#include <algorithm>
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdarg>
 #include <filesystem>
@@ -71,6 +75,7 @@ void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
         return;
     }
 
+    AddFrameValues(frame);
     WriteDataRecords();
     FillSlot(frame);
     if (uint8_t* data = rec.GetCurrentFrameData()) {
@@ -80,6 +85,58 @@ void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
         }
     }
     rec.QueueFrame();
+}
+
+void QVX_RecorderAdapter::AddFrameValues(const QVX_FrameData& frame)
+{
+    CVideoRecorder& rec = *m_recorder;
+    if (!rec.WritesBinaryData())
+        return;
+    // The input-event file of the first active source: one state byte per input event.
+    if (rec.IsFirstActiveSource()) {
+        QVX_GlobalEventLists& lists = GlobalEventLists();
+        std::scoped_lock global(lists.GetLock());
+        for (int i = 0; i < lists.GetInputEventCount(); ++i) {
+            const QVX_InputEvent* e = lists.GetInputEvent(i);
+            rec.AddInputEventState(e != nullptr && e->state ? 1 : 0);
+        }
+    }
+    if (rec.IsPhotometryDataFile()) {
+        // One F per fiber of the arena, in arena order, then the frame's LED value; every value
+        // as the bits of a 32-bit float.
+        const int fibers = std::min(m_processor.GetZoneCount(), CVideoRecorder::kMaxValues - 1);
+        for (int i = 0; i < fibers; ++i)
+            rec.AddRecordValue(std::bit_cast<std::int32_t>(m_processor.GetFiberSignal(i)));
+        rec.AddRecordValue(std::bit_cast<std::int32_t>(FrameLedValue(frame)));
+        return;
+    }
+    // A behaviour view: the position of each active tracked object, (-1, -1) when it was not
+    // found, into the binary record (float bits) and the PVT line.
+    float points[CVideoRecorder::kMaxValues];
+    const int n = m_processor.GetRecordedPositions(points, CVideoRecorder::kMaxValues / 2);
+    const bool pvt = rec.WritesCoordinateFile();
+    for (int k = 0; k < 2 * n; ++k) {
+        rec.AddRecordValue(std::bit_cast<std::int32_t>(points[k]));
+        if (pvt)
+            rec.AddPvtValue(points[k]);
+    }
+}
+
+float QVX_RecorderAdapter::FrameLedValue(const QVX_FrameData& frame)
+{
+    // The excitation channel of a camera frame: bit 28 of its embedded GPIO pin state, the LED
+    // phase line of the trigger box. A file frame has none.
+    if (!frame.fromCamera)
+        return 0.0f;
+    return (frame.gpioPinState >> 28) & 1u ? 1.0f : 0.0f;
+}
+
+void QVX_RecorderAdapter::FillTrackingDescriptor()
+{
+    CVideoRecorder& rec = *m_recorder;
+    if (!rec.WritesBinaryData() || rec.IsPhotometryDataFile())
+        return;
+    rec.SetTrackingDescriptor(m_processor.BuildTrackingDescriptor());
 }
 
 void QVX_RecorderAdapter::WriteDataRecords()
@@ -98,6 +155,8 @@ void QVX_RecorderAdapter::WriteDataRecords()
             else
                 rec.WritePvtLine();
         }
+        if (rec.IsFirstActiveSource())
+            rec.WriteEventRecord();
     }
 }
 
@@ -145,9 +204,31 @@ std::string QVX_RecorderAdapter::GetRecordingFolder() const { return m_recorder-
 
 // ---- commands -------------------------------------------------------------------------------------------
 
+// ---- settings chunk of a recording ----------------------------------------------------------------------
+
+namespace {
+
+// Fills the recorder's settings buffer (the "NVST" chunk) with the source's live settings before
+// the recording's files are opened; files that are open already keep the chunk they were
+// opened with.
+void WriteSettingsIntoRecording(QVX_SourceProcessor& processor, CVideoRecorder& recorder)
+{
+    if (recorder.AreFilesOpen())
+        return;
+    const std::vector<uint8_t> bytes = BuildSourceRecordingSettings(processor.GetViewIndex());
+    if (!recorder.SetSettingsBufferSize(static_cast<int64_t>(bytes.size())))
+        return;
+    if (!bytes.empty())
+        std::copy(bytes.begin(), bytes.end(), recorder.GetSettingsBuffer());
+}
+
+}  // namespace
+
 void QVX_RecorderAdapter::StartRecordingAt(LONGLONG stamp)
 {
     m_startStamp = stamp;
+    WriteSettingsIntoRecording(m_processor, *m_recorder);
+    FillTrackingDescriptor();
     m_markedStarted = false;
     const bool ok = m_recorder->Start();
     m_lastStartOk = ok;
@@ -181,16 +262,23 @@ void QVX_RecorderAdapter::ResumeRecordingAt(LONGLONG stamp)
 void QVX_RecorderAdapter::DiscardRecording()
 {
     CVideoRecorder& rec = *m_recorder;
-    // The AVI file may still be finished by the writer thread: removing its name is safe then
-    // (the writer completes an unnamed file, which goes when it is closed).
     const std::string paths[] = {rec.GetAviPath(), rec.GetDataPath(), rec.GetTextPath(),
                                  rec.IsFirstActiveSource() ? rec.GetEventPath() : std::string()};
     rec.SetStopRequest(true);
     rec.ClearStartedAndPaused();
-    rec.StopRecording();  // closes the data files now; the writer thread closes the AVI file
+    rec.StopRecording();  // closes the data files now; the writer thread finishes the AVI file
     rec.SetArmed(false);
     rec.SetFilesOpen(false);
     m_markedStarted = false;
+    // The files go only once the writer thread has let the AVI file go (deleting it while the
+    // writer still completes it would leave its last writes and its read-only mark to a removed
+    // name); files opened for a recording that never recorded a frame (armed, or started with no
+    // frame yet) are closed here, the AVI writer too.
+    if (!rec.CloseUnusedFiles()) {
+        AdapterLog(__LINE__, "Source %d: the discarded recording is still being finished; its files are kept",
+                   rec.GetSourceIndex());
+        return;
+    }
     for (const std::string& p : paths) {
         if (p.empty())
             continue;
@@ -198,15 +286,39 @@ void QVX_RecorderAdapter::DiscardRecording()
         std::filesystem::permissions(p, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
         std::filesystem::remove(p, ec);
     }
+    // The PVT coordinates file sits beside the text path with the "PVT" ending.
+    if (rec.WritesCoordinateFile() && rec.GetTextPath().size() >= 3) {
+        std::string pvt = rec.GetTextPath();
+        pvt.replace(pvt.size() - 3, 3, "PVT");
+        std::error_code ec;
+        std::filesystem::permissions(pvt, std::filesystem::perms::owner_write, std::filesystem::perm_options::add, ec);
+        std::filesystem::remove(pvt, ec);
+    }
 }
 
 void QVX_RecorderAdapter::OpenRecordingFilesInAdvance()
 {
+    WriteSettingsIntoRecording(m_processor, *m_recorder);
+    FillTrackingDescriptor();
     m_recorder->SetArmed(true);
     const int rc = m_recorder->RequestOpenRecordingFiles();
     if (rc != CVideoRecorder::kOpenOk) {
         m_recorder->SetArmed(false);
         AdapterLog(__LINE__, "Source %d: the recording files cannot be opened in advance (%d)",
+                   m_recorder->GetSourceIndex(), rc);
+    }
+}
+
+void QVX_RecorderAdapter::RearmRecorder()
+{
+    FillTrackingDescriptor();
+    const bool wanted = m_recorder->AreFilesOpen() && !m_recorder->IsArmed();
+    const int rc = m_recorder->OpenOrCancelArmed();
+    if (wanted && rc != CVideoRecorder::kOpenOk) {
+        // The files did not open: files open is cleared, so the next start opens them again
+        // instead of recording into nothing.
+        m_recorder->SetFilesOpen(false);
+        AdapterLog(__LINE__, "Source %d: the files of the next recording cannot be opened (%d)",
                    m_recorder->GetSourceIndex(), rc);
     }
 }

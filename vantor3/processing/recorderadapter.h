@@ -61,6 +61,10 @@ public:
     // thread) and deletes the recording's AVI, data, text and event files.
     void DiscardRecording() override;
     void OpenRecordingFilesInAdvance() override;
+    // After a remote stop: the recorder opens the files of its next recording in advance, or
+    // cancels its arm (CVideoRecorder::OpenOrCancelArmed); files open is cleared when they do not
+    // open.
+    void RearmRecorder() override;
     void RefreshRemainingSpace() override;
     void MarkRecordingStarted() override;
     void ResetCounters(int frameRate) override;
@@ -84,6 +88,13 @@ public:
 
 private:
     bool FillSlot(const QVX_FrameData& frame);
+    // The frame's values for the data files: per fiber F and the LED value (photometry data
+    // file), the active objects' positions (behaviour data and PVT files) and the input-event
+    // states (first active source).
+    void AddFrameValues(const QVX_FrameData& frame);
+    static float FrameLedValue(const QVX_FrameData& frame);
+    // The tracking descriptor of a behaviour view's binary data file, before its files open.
+    void FillTrackingDescriptor();
     void WriteDataRecords();
 
     QVX_SourceProcessor& m_processor;

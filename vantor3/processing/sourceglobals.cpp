@@ -152,13 +152,17 @@ int View465Index()
 
 int View410Index()
 {
+    // The 410 nm view is the split-channel view after the Grasshopper3 views: 3 beside the
+    // 465 and 560 nm cameras, 2 beside the single 465 nm camera.
     const CVantorEdition& e = SourceEdition();
-    return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry() ? 2 : -1;
+    if (e.IsThreeWavelengthPhotometry())
+        return 3;
+    return e.IsTwoWavelengthPhotometry() ? 2 : -1;
 }
 
 int View560Index()
 {
-    return SourceEdition().IsThreeWavelengthPhotometry() ? 3 : -1;
+    return SourceEdition().IsThreeWavelengthPhotometry() ? 2 : -1;
 }
 
 int PhotometryViewWavelength(int view)

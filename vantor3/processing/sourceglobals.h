@@ -51,8 +51,9 @@ void SetResultSource(int i);
 int GetResultSource();
 
 // ---- view roles of the photometry editions -----------------------------------------------------------
-// The behaviour view is view 0; the fiber views are 465 nm view 1, 410 nm view 2 and, with three
-// wavelengths, 560 nm view 3. -1 when the edition has no such view.
+// The behaviour view is view 0 and the 465 nm view is view 1. With three wavelengths the 560 nm
+// view is view 2 and the 410 nm view view 3; with two wavelengths the 410 nm view is view 2 and
+// there is no 560 nm view. -1 when the edition has no such view.
 int View465Index();
 int View410Index();
 int View560Index();

@@ -25,6 +25,7 @@ struct QVX_FrameData {
     int stride = 0;          // bytes per row
     LONGLONG timeStamp = 0;  // camera time stamp or file frame time
     std::uint32_t frameCounter = 0;  // embedded camera counter, or the file frame index
+    std::uint32_t gpioPinState = 0;  // embedded GPIO pin state of a camera frame (bit 28: LED phase)
     int frameNumber = 0;     // frames processed by this source since its start, from 0
     bool fromCamera = false;
 };
@@ -44,6 +45,16 @@ public:
     // stored F0 and (F - F0)/F0 of a shown recording), for the photometry events; null when
     // the hooks keep none, and the processor's own chain is used.
     virtual const QVX_PhotoFiberChain* GetMeasuredFiber(int) const { return nullptr; }
+    // ---- photometry function upkeep (sourceprocessor_photo.cpp calls these) ----
+    // The same chain, for loading a recorded frame's stored values into it; null as above.
+    virtual QVX_PhotoFiberChain* GetMeasuredFiberRecord(int) { return nullptr; }
+    // The photometry function's display range of (F - F0)/F0 back to empty, and its raw range
+    // (offset and span of the raw signal) back to 0 and 1.
+    virtual void ResetPhotometryComputedRange() {}
+    virtual void ResetPhotometryRawRange() {}
+    // Both ranges reset and every fiber's stages emptied (sizes stay).
+    virtual void ResetPhotometryFunction() {}
+    // ---- end of photometry function upkeep ----
 };
 
 // The source's recorder (its CVideoRecorder): the recording state and commands the run-state
@@ -73,6 +84,8 @@ public:
     virtual void ResumeRecordingAt(LONGLONG stamp) = 0;
     virtual void DiscardRecording() = 0;
     virtual void OpenRecordingFilesInAdvance() = 0;
+    // After a remote stop: open the files of the next recording in advance, or cancel the arm.
+    virtual void RearmRecorder() {}
     virtual void RefreshRemainingSpace() = 0;
     virtual void MarkRecordingStarted() = 0;
 

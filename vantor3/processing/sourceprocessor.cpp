@@ -2,11 +2,13 @@
 // photometry fibers and the run-state queries.
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +34,9 @@ QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition
     m_frame.height = 480;
     m_frame.ComputeSizes();
     m_eval = std::make_unique<QVX_EventEvaluator>(*this);
+    // Connection-angle events measure the source's own LED and marker connections.
+    m_eval->SetConnectionLists(&m_ledConnections, &m_markerConnections);
+    m_analysisEval = std::make_unique<QVX_AnalysisEvaluator>(*this);
     m_syncEvent = CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(view).c_str());
     m_resultEvent = CreateEventA(nullptr, FALSE, FALSE, "ResultReadyEvent");
 }
@@ -412,10 +417,8 @@ bool QVX_SourceProcessor::DeleteZone(int i)
             e->zone = RenumberAfterDelete(e->zone, i);
         e->headDirectionZone = RenumberAfterDelete(e->headDirectionZone, i);
     }
-    for (auto& a : m_analysisEvents) {
-        if (a->target == QVX_EventZone)
-            a->zone = RenumberAfterDelete(a->zone, i);
-    }
+    // The analysis events follow through RemoveZoneAnalysisEvent, which the caller runs after
+    // the deletion; renumbering them here as well would move them twice.
     for (auto& s : m_sequences) {
         for (int& z : s->zones)
             z = RenumberAfterDelete(z, i);
@@ -523,11 +526,15 @@ QVX_PhotoFiberChain* QVX_SourceProcessor::GetFiber(int i) const
 
 void QVX_SourceProcessor::InitPhotometryFunction()
 {
-    Held h(m_lock);
-    RemoveAllFibers();
-    const int zones = m_arena ? m_arena->GetZoneCount() : 0;
-    for (int i = 0; i < zones; ++i)
-        AddPhotometryFiber(i);
+    {
+        Held h(m_lock);
+        RemoveAllFibers();
+        const int zones = m_arena ? m_arena->GetZoneCount() : 0;
+        for (int i = 0; i < zones; ++i)
+            AddPhotometryFiber(i);
+    }
+    // The graphs of the view start again with the fresh fibers.
+    PostGraphNotice(kGraphRestart);
 }
 
 bool QVX_SourceProcessor::ResetPhotometryFiber(int i)
@@ -592,8 +599,20 @@ void QVX_SourceProcessor::ConvertPhotometryFrame(const QVX_FrameData& frame)
     for (int y = 0; y < frame.height; ++y) {
         const std::uint8_t* row = frame.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
         std::uint8_t* dst = m_plane8.data() + static_cast<std::size_t>(y) * w;
-        // Samples are little-endian: the high byte is the second of each pair.
-        for (std::size_t x = 0; x < w; ++x)
+        // Samples are little-endian: the high byte is the second of each pair. Four samples at a
+        // time: their high bytes gathered from one 64-bit word (the bytes 1, 3, 5 and 7).
+        std::size_t x = 0;
+        for (; x + 4 <= w; x += 4) {
+            std::uint64_t v;
+            std::memcpy(&v, row + 2 * x, 8);
+            const std::uint32_t high = static_cast<std::uint32_t>(((v >> 8) & 0xFFu) | ((v >> 16) & 0xFF00u) |
+                                                                  ((v >> 24) & 0xFF0000u) | ((v >> 32) & 0xFF000000u));
+            dst[x] = static_cast<std::uint8_t>(high);
+            dst[x + 1] = static_cast<std::uint8_t>(high >> 8);
+            dst[x + 2] = static_cast<std::uint8_t>(high >> 16);
+            dst[x + 3] = static_cast<std::uint8_t>(high >> 24);
+        }
+        for (; x < w; ++x)
             dst[x] = row[2 * x + 1];
     }
 }

@@ -28,14 +28,21 @@
 #include "vantor3/model/trackevent.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/devices/cameraframeslot.h"
+#include "vantor3/devices/tavimasink.h"
 #include "vantor3/processing/frame.h"
 #include "vantor3/processing/photostages.h"
 #include "vantor3/processing/sourcehooks.h"
 #include "vantor3/processing/syncqueue.h"
 #include "vantor3/processing/trackobject.h"
+// tracker and visualisation settings
+#include "vantor3/devices/mrkconnect.h"
+#include "vantor3/model/sessioncalib.h"
+#include "vantor3/processing/trackersettings.h"
+#include "vantor3/processing/vissettings.h"
 
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,6 +54,7 @@ class DynHeader;
 class SettingsRecordSet;
 class QVX_RecorderAdapter;
 class QVX_AviFileSource;
+struct RecTrackingDescriptor;
 
 // Notices posted to the notify window.
 constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
@@ -64,7 +72,11 @@ constexpr int kSourceTypeFile = 0;
 constexpr int kSourceTypeCamera = 1;
 
 class QVX_EventEvaluator;
+class QVX_AnalysisEvaluator;
 class CMrkConnect;
+class QVX_TrackingFunctionBody;
+class QVX_TrackingFunctionLED;
+class QVX_TrackingFunctionMarkers;
 
 class QVX_SourceProcessor : public ITrackModeSource {
 public:
@@ -174,8 +186,9 @@ public:
     QVX_DynamicZOI* AddDynamicZone();
     int GetZoneCount() const;
     QVX_BasicZOI* GetZone(int i) const;
-    // Deletes zone i; event, sequence and analysis-event references to it become none and
-    // references to later zones move down by one. A photometry view also drops fiber i.
+    // Deletes zone i; event and sequence references to it become none and references to later
+    // zones move down by one (the analysis events follow through RemoveZoneAnalysisEvent). A
+    // photometry view also drops fiber i.
     bool DeleteZone(int i);
     // Zone shapes on zone `zone` of the arena; null for a zone position that is not valid.
     QVX_Shape* AddZoneCircle(int zone, float x, float y, float s1, float s2, float angle, int operation);
@@ -275,6 +288,31 @@ public:
     QVX_TrackEventAnal* GetAnalysisEvent(int i) const;
     void ResetAnalysisEvents();
 
+    // ---- analysis events: settings, lookups and evaluation ----------------------------------------
+    // Setters of analysis event i; false for a bad index. Target 0 zone, 1 zone sequence (others
+    // are refused); the zone is a zone position for target 0 and a sequence position for target 1.
+    bool SetAnalysisEventTarget(int i, int target);
+    bool SetAnalysisEventZone(int i, int zone);
+    bool SetAnalysisEventUseAvCG(int i, bool on);
+    bool SetAnalysisEventActiveLed(int i, int led);        // -1 none, 0 to 2
+    bool SetAnalysisEventActiveMarker(int i, int marker);  // -1 none, 0 to 11
+    // Index of the analysis event whose target is that zone or sequence, -1 when none.
+    int FindZoneAnalysisEvent(int zone) const;
+    int FindSequenceAnalysisEvent(int sequence) const;
+    // After sequence s was deleted (DeleteZoneSequence): removes its analysis event; the analysis
+    // events of later sequences move down by one. False when it had none.
+    bool DeleteSequenceAnalysisEvent(int sequence);
+    // After zone z was deleted (negative: nothing): removes the first analysis event of zone z;
+    // every later zone analysis event above z moves down by one and starts afresh. False when
+    // zone z had none.
+    bool RemoveZoneAnalysisEvent(int zone);
+    // Removes every analysis event (the single events stay).
+    void DeleteAllAnalysisEvents();
+    // The per-frame evaluation advances every analysis event with each frame it evaluates
+    // (analysiseval.h); the session analysis replays records through them on its own
+    // (sessionreplay.h) while the evaluation gate keeps the frame path off.
+    // ---- end of analysis events: settings, lookups and evaluation ------------------------------
+
     // ---- combinations ------------------------------------------------------------------------------
     QVX_EventComb* AddEventCombination();
     int GetCombinationCount() const;
@@ -304,7 +342,8 @@ public:
     bool RemoveSequenceZone(int i, int position);
     int GetSequenceZoneCount(int i) const;
     int GetSequenceZone(int i, int position) const;
-    // Removes sequence i; event references to it become none, later ones move down by one.
+    // Removes sequence i; event references to it become none, later ones move down by one (its
+    // analysis event goes through DeleteSequenceAnalysisEvent).
     bool DeleteZoneSequence(int i);
     void DeleteAllSequences();
     bool IsZoneInSequences(int zone) const;
@@ -381,8 +420,328 @@ public:
     float GetArenaTransparency() const;
     // ---- end of settings loading ------------------------------------------------------------------
 
+    // ---- tracker and visualisation settings (sourceprocessor_trackers.cpp) ----------------------
+    // The trackers' parameters, the LED and marker connections, the drawing settings of this
+    // view (g_VisualizStruct / g_VisualizPhotoStruct of the view), the recording options, the
+    // stored camera settings and the scale calibration. Every call takes the processor lock.
+    // Setters refuse values outside the ranges given (false, nothing changed); LED indices are
+    // 0 to 2 and marker indices 0 to 11. Colours are red, green, blue.
+    // Whole-body tracker.
+    bool SetObjectBackgroundType(int type);  // 0 or 1
+    int GetObjectBackgroundType() const;
+    void SetBodyThreshold(int threshold);
+    int GetBodyThreshold() const;
+    bool SetContourTreatment(int treatment);  // 0 to 3
+    int GetContourTreatment() const;
+    void SetBodyDetailFilter(int level);
+    int GetBodyDetailFilter() const;
+    void SetBodyCloseContourLevel(int level);
+    int GetBodyCloseContourLevel() const;
+    void SetBodyMinArea(int area);
+    int GetBodyMinArea() const;
+    void SetBodyMaxArea(int area);
+    int GetBodyMaxArea() const;
+    void SetMotionMeasureOn(bool on);
+    bool IsMotionMeasureOn() const;
+    void SetBackgroundUse(int use);
+    int GetBackgroundUse() const;
+    void SetBodyTrackColor(int red, int green, int blue);
+    QVX_Rgb GetBodyTrackColor() const;
+    void SetBodyCGColor(int red, int green, int blue);
+    QVX_Rgb GetBodyCGColor() const;
+    void SetBodyContourColor(int red, int green, int blue);
+    QVX_Rgb GetBodyContourColor() const;
+    void SetBodyFillContourColor(int red, int green, int blue);
+    QVX_Rgb GetBodyFillContourColor() const;
+    void SetBodyCGSentToMmf(bool on);
+    bool IsBodyCGSentToMmf() const;
+    void SetMotionMeasureSentToMmf(bool on);
+    bool IsMotionMeasureSentToMmf() const;
+    // Whether the whole-body tracker's background image has been taken.
+    void SetTrackerSetUp(bool on);
+    bool IsTrackerSetUp() const;
+    // LED tracker.
+    void SetAutoLedColors(bool on);
+    bool IsAutoLedColors() const;
+    void SetLedDetailFilterUsed(bool on);
+    bool IsLedDetailFilterOn() const;
+    void SetLedMinArea(int area);  // all three LEDs
+    int GetLedMinArea() const;
+    void SetLedMaxArea(int area);
+    int GetLedMaxArea() const;
+    bool SetLedThreshold(int led, int threshold);  // 0 to 255
+    int GetLedThreshold(int led) const;            // -1 for a bad index
+    bool SetLedActive(int led, bool on);
+    bool IsLedActive(int led) const;
+    int CountActiveLeds() const;
+    bool SetLedTargetColor(int led, int red, int green, int blue);
+    QVX_Rgb GetLedTargetColor(int led) const;
+    bool SetLedTrackColor(int led, int red, int green, int blue);
+    QVX_Rgb GetLedTrackColor(int led) const;
+    bool SetLedCGColor(int led, int red, int green, int blue);
+    QVX_Rgb GetLedCGColor(int led) const;
+    bool SetLedContourColor(int led, int red, int green, int blue);
+    QVX_Rgb GetLedContourColor(int led) const;
+    bool SetLedContourFillColor(int led, int red, int green, int blue);
+    QVX_Rgb GetLedContourFillColor(int led) const;
+    bool SetLedCGSentToMmf(int led, bool on);
+    bool IsLedCGSentToMmf(int led) const;
+    bool SetLedInAvCG(int led, bool on);
+    bool IsLedInAvCG(int led) const;
+    // The LEDs' unit target colours from their target colours.
+    void UpdateLedColorVectors();
+    // Colour-marker tracker.
+    void SetAutoMarkerColors(bool on);
+    bool IsAutoMarkerColors() const;
+    void SetMarkerDetailFilter(int level);
+    int GetMarkerDetailFilter() const;
+    void SetAllMarkersMinArea(int area);
+    void SetAllMarkersMaxArea(int area);
+    bool SetMarkerMinArea(int marker, int area);
+    int GetMarkerMinArea(int marker) const;
+    bool SetMarkerMaxArea(int marker, int area);
+    int GetMarkerMaxArea(int marker) const;
+    bool SetMarkerActive(int marker, bool on);
+    bool IsMarkerActive(int marker) const;
+    int CountActiveMarkers() const;
+    bool SetMarkerTargetColor(int marker, int red, int green, int blue);
+    QVX_Rgb GetMarkerTargetColor(int marker) const;
+    bool SetMarkerThreshold(int marker, int threshold);  // 0 to 255
+    int GetMarkerThreshold(int marker) const;
+    bool SetMarkerTrackColor(int marker, int red, int green, int blue);
+    QVX_Rgb GetMarkerTrackColor(int marker) const;
+    bool SetMarkerCGColor(int marker, int red, int green, int blue);
+    QVX_Rgb GetMarkerCGColor(int marker) const;
+    bool SetMarkerContourColor(int marker, int red, int green, int blue);
+    QVX_Rgb GetMarkerContourColor(int marker) const;
+    bool SetMarkerContourFillColor(int marker, int red, int green, int blue);
+    QVX_Rgb GetMarkerContourFillColor(int marker) const;
+    bool SetMarkerSensitivity(int marker, int threshold);  // 0 to 255
+    int GetMarkerSensitivity(int marker) const;
+    bool SetMarkerHue(int marker, int degrees);  // 0 to 360
+    int GetMarkerHue(int marker) const;
+    bool SetMarkerHueTolerance(int marker, int tolerance);  // 0 to 255 each below
+    int GetMarkerHueTolerance(int marker) const;
+    bool SetMarkerSaturation(int marker, int percent);
+    int GetMarkerSaturation(int marker) const;
+    bool SetMarkerSaturationTolerance(int marker, int tolerance);
+    int GetMarkerSaturationTolerance(int marker) const;
+    bool SetMarkerValue(int marker, int percent);
+    int GetMarkerValue(int marker) const;
+    bool SetMarkerValueTolerance(int marker, int tolerance);
+    int GetMarkerValueTolerance(int marker) const;
+    bool SetMarkerCGSentToMmf(int marker, bool on);
+    bool IsMarkerCGSentToMmf(int marker) const;
+    bool SetMarkerInAvCG(int marker, bool on);
+    bool IsMarkerInAvCG(int marker) const;
+    // The marker's unit target colour; in tracking mode 3 also its colour table (an active
+    // marker only, 16 MB).
+    bool UpdateMarkerColorVector(int marker);
+    // One or several animals (the LED tracker's and the marker tracker's flag).
+    void SetMultipleAnimals(bool on);
+    bool IsMultipleAnimals() const;
+    void SetMarkerMultipleAnimals(bool on);
+    bool IsMarkerMultipleAnimals() const;
+    // The trackers behind the hooks take these parameters, and the tracked objects their areas,
+    // before each frame (frame thread, lock held by the caller's frame step). Null: skipped.
+    void CopyTrackerSettingsTo(QVX_TrackingFunctionBody* body, QVX_TrackingFunctionLED* leds,
+                               QVX_TrackingFunctionMarkers* markers);
+    // The LED and the marker connections drawn between tracked LEDs and markers. The lists are
+    // guarded by the processor lock: hold it (QVX_ProcessorLock) around their use.
+    CMrkConnect& GetLedConnections() { return m_ledConnections; }
+    const CMrkConnect& GetLedConnections() const { return m_ledConnections; }
+    CMrkConnect& GetMarkerConnections() { return m_markerConnections; }
+    const CMrkConnect& GetMarkerConnections() const { return m_markerConnections; }
+    // Tracking visualisation of this view.
+    void SetTrackConnected(bool on);
+    bool IsTrackShown() const;
+    void SetWholeTrackShown(bool on);
+    bool IsWholeTrackShown() const;
+    bool SetTrackPointCount(int count);  // 1 or more
+    int GetTrackPointCount() const;
+    void SetTrackPointsShown(bool on);
+    bool AreTrackPointsShown() const;
+    void SetConnectionsShown(bool on);
+    bool AreConnectionsShown() const;
+    void SetCGShown(bool on);
+    bool IsCGShown() const;
+    bool SetCGShape(int shape);  // 0 to 4
+    int GetCGShape() const;
+    void SetCGSize(int size);
+    int GetCGSize() const;
+    void SetAvCGShown(bool on);
+    bool IsAvCGShown() const;
+    void SetAvCGColor(int red, int green, int blue);
+    QVX_Rgb GetAvCGColor() const;
+    void SetTrackingWindowShown(bool on);
+    bool IsTrackingWindowShown() const;
+    void SetTrackingWindowColor(int red, int green, int blue);
+    QVX_Rgb GetTrackingWindowColor() const;
+    void SetNoseShown(bool on);
+    bool IsNoseShown() const;
+    void SetNoseColor(int red, int green, int blue);
+    QVX_Rgb GetNoseColor() const;
+    void SetTailShown(bool on);
+    bool IsTailShown() const;
+    void SetTailColor(int red, int green, int blue);
+    QVX_Rgb GetTailColor() const;
+    void SetNoseTailPointSize(int size);
+    int GetNoseTailPointSize() const;
+    void SetContourShown(bool on);
+    bool IsContourShown() const;
+    void SetContourFilled(bool on);
+    bool IsContourFilled() const;
+    void SetAllContoursFilled(bool on);
+    bool AreAllContoursFilled() const;
+    void SetFillAllContoursColor(int red, int green, int blue);
+    QVX_Rgb GetFillAllContoursColor() const;
+    void SetTrackColoredByZone(bool on);
+    bool IsTrackColoredByZone() const;
+    float GetContourTransparency() const;
+    float GetTrackTransparency() const;
+    // Contour and track transparency are one setting for all eight views.
+    static void SetContourTransparencyOfAllViews(float transparency);
+    static void SetTrackTransparencyOfAllViews(float transparency);
+    // Photometry visualisation of this view (heat maps, baseline, image coefficients, Y axes).
+    QVX_VisualizPhotoStruct GetPhotoVisualiz() const;
+    void SetPhotoVisualiz(const QVX_VisualizPhotoStruct& settings);
+    // Recording options: outputs and on-video marks.
+    QVX_DvrOptions GetDvrOptions() const;
+    void SetAviOutput(bool on);
+    bool IsAviOutputOn() const;
+    void SetDvtOutput(bool on);
+    bool IsDvtOutputOn() const;
+    void SetCoordinateFileForAnalysis(bool on);
+    bool IsCoordinateFileForAnalysis() const;
+    bool SetCoordinateFileKind(int kind);  // 0 PVT, 1 DVT
+    int GetCoordinateFileKind() const;
+    void SetTimecodeVisible(bool on);
+    bool IsTimecodeVisible() const;
+    void SetFrameNumberVisible(bool on);
+    bool IsFrameNumberVisible() const;
+    void SetTimecodeLocation(int location);
+    int GetTimecodeLocation() const;
+    void SetTimecodeFormat(int format);
+    int GetTimecodeFormat() const;
+    void SetTimecodeColor(int red, int green, int blue);
+    QVX_Rgb GetTimecodeColor() const;
+    void SetFilenameVisible(bool on);
+    bool IsFilenameVisible() const;
+    void SetFilenameLocation(int location);
+    int GetFilenameLocation() const;
+    void SetFilenameColor(int red, int green, int blue);
+    QVX_Rgb GetFilenameColor() const;
+    void SetNthFrameMarkVisible(bool on);
+    bool IsNthFrameMarkVisible() const;
+    void SetNthFrameLocation(int location);
+    int GetNthFrameLocation() const;
+    void SetNthFrameColor(int red, int green, int blue);
+    QVX_Rgb GetNthFrameColor() const;
+    // Per-source options of the common blocks.
+    void SetMpegQuality(int quality);
+    int GetMpegQuality() const;
+    bool SetSendCoordsMode(int mode);  // 0 to 3
+    int GetSendCoordsMode() const;
+    void SetBrightness(float brightness);  // file playback
+    float GetBrightness() const;
+    void SetContrast(float contrast);
+    float GetContrast() const;
+    void SetJitterDetection(bool on);
+    bool IsJitterDetectionOn() const;
+    // Speed window in seconds (above 0); the tracked objects' speed windows become that many
+    // frames at the working rate (at least 2).
+    bool SetSpeedWindow(double seconds);
+    double GetSpeedWindow() const;
+    // Frames between two sync output pulses, clamped to 0 to 10.
+    void SetNthFrameInterval(int frames);
+    int GetSyncPulseInterval() const;
+    // Stored camera settings: applied to the camera when its capture starts, kept while the
+    // source's camera model is not connected.
+    void SetStoredCameraSettings(const QVX_StoredCameraSettings& settings);
+    bool GetStoredCameraSettings(QVX_StoredCameraSettings& settings) const;  // false: none kept
+    bool HasStoredCameraSettings() const;
+    void ClearStoredCameraSettings();
+    // Scale calibration.
+    SessionScaleCalibration GetScaleCalibration() const;
+    void SetScaleCalibration(const SessionScaleCalibration& calibration);
+    void SetCalibrationChanged(bool changed);
+    bool IsCalibrationChanged() const;
+    void SetScaleCalibrationUsed(bool on);
+    bool IsScaleCalibrationUsed() const;
+    bool SetCalibrationUnits(int units);  // 0 or 1
+    int GetCalibrationUnits() const;
+    bool SetCalibrationType(int type);  // 0, 1 or 2
+    int GetCalibrationType() const;
+    void SetCalibrationBarColor(int red, int green, int blue);
+    COLORREF GetCalibrationBarColor() const;  // 0x00BBGGRR
+    void SetOneBarEnds(int x1, int y1, int x2, int y2);
+    std::array<int, 4> GetOneBarEnds() const;
+    void SetOneBarLength(double units);
+    double GetOneBarLength() const;
+    void SetHorizontalBarEnds(int x1, int y1, int x2, int y2);
+    std::array<int, 4> GetHorizontalBarEnds() const;
+    void SetHorizontalBarLength(double units);
+    double GetHorizontalBarLength() const;
+    void SetVerticalBarEnds(int x1, int y1, int x2, int y2);
+    std::array<int, 4> GetVerticalBarEnds() const;
+    void SetVerticalBarLength(double units);
+    double GetVerticalBarLength() const;
+    // Units per pixel of the calibration type in use: one bar, or the mean of the two bars;
+    // 1 when a bar has no length in pixels or units, and for type 2.
+    double GetMeanUnitsPerPixel() const;
+    // Speed events compare the tracked speed with this value (the threshold in calibrated
+    // units when the calibration is used). False for a bad index.
+    bool SetEventScaledSpeedThreshold(int i, double threshold);
+    double GetEventScaledSpeedThreshold(int i) const;
+    // Every speed event's scaled threshold from its threshold and the calibration in use.
+    void UpdateScaledSpeedThresholds();
+
+private:
+    QVX_BodyTrackerSettings m_bodySettings;
+    QVX_LedTrackerSettings m_ledSettings;
+    QVX_MarkerTrackerSettings m_markerSettings;
+    QVX_DvrOptions m_dvr;
+    QVX_SourceOptions m_sourceOptions;
+    QVX_StoredCameraSettings m_storedCamera;
+    bool m_hasStoredCamera = false;
+    bool m_trackerSetUp = false;
+    SessionScaleCalibration m_calibration;
+    bool m_calibrationChanged = false;
+    CMrkConnect m_ledConnections;
+    CMrkConnect m_markerConnections;
+
+public:
+    // ---- end of tracker and visualisation settings ------------------------------------------
+
+    // ---- recording commands with the processor's own stamp, and the recorded values ------------
+    // (sourceprocessor_recordcmds.cpp) Each takes the processor lock and a performance-counter
+    // stamp of its own, then acts as the *At operation with that stamp: start (the recorder
+    // opens its files), stop, pause, resume. No recorder: nothing.
+    void StartRecordingNow();
+    void StopRecordingNow();
+    void PauseRecording();
+    void ResumeRecording();
+    // After a remote stop: the recorder opens the files of its next recording in advance, or
+    // cancels its arm.
+    void RearmRecorder();
+    // F of fiber i as the photometry step measured it (the trackers' chain when they keep one,
+    // else the processor's own); 0 when there is no such fiber.
+    float GetFiberSignal(int i) const;
+    // The positions of the tracked objects a behaviour recording stores, in object order: the
+    // body (whole-body mode), each active LED (LED mode) or each active marker (marker modes), as
+    // x, y pairs into `xy` (-1, -1 for an object not found). Returns the number of objects, at
+    // most maxObjects; 0 in tracking mode 0.
+    int GetRecordedPositions(float* xy, int maxObjects) const;
+    // The tracking descriptor of this view's binary data file (sourceprocessor_recording.cpp).
+    RecTrackingDescriptor BuildTrackingDescriptor() const;
+    // ---- end of recording commands and recorded values ------------------------------------------
+
 private:
     friend class QVX_EventEvaluator;
+    // ---- analysis-event evaluation (analysiseval.h) ----
+    friend class QVX_AnalysisEvaluator;
+    std::unique_ptr<QVX_AnalysisEvaluator> m_analysisEval;
+    // ---- end of analysis-event evaluation ----
     // The event evaluation step of the pipeline (eventeval.h).
     void EvaluateEvents(const QVX_FrameData& frame);
     bool ProcessFrameLocked(const QVX_FrameData& frame, QVX_SyncSlot* sync);
@@ -516,6 +875,99 @@ private:
     std::string m_videoFilePath;
     double m_fileFrameRate = 0.0;
     // ---- end of the recording and video-file side -------------------------------------------
+
+    // ---- 3D calibration snapshots (sourceprocessor_snapshot.cpp) ------------------------------
+    // Six request bytes (CalibSnapshotKind), raised by the main frame's calibration step; the
+    // next frame of the view answers every raised request by handing the frame, turned into
+    // bottom-up rows of 4 bytes per pixel, to the snapshot sink, and clears it. Each call takes
+    // the processor lock.
+public:
+    // The calibration engine (not owned; null: requests are cleared unanswered). Set by the main
+    // frame after it creates the engine, and to null before it destroys it.
+    void SetCalibrationSnapshotSink(ICalibrationSnapshotSink* sink);
+    // Raises request `kind` (0 to 5); other values are refused.
+    bool RequestCalibrationSnapshot(int kind);
+    bool IsCalibrationSnapshotRequested(int kind) const;
+    void ClearCalibrationSnapshotRequests();
+    // Snapshots handed to the sink and refused by it since the processor was made.
+    int GetCalibrationSnapshotsDelivered() const { return m_snapshotsDelivered.load(); }
+    int GetCalibrationSnapshotsRefused() const { return m_snapshotsRefused.load(); }
+
+private:
+    // The frame path's call, processor lock held, frame thread.
+    void AnswerCalibrationSnapshots(const QVX_FrameData& frame);
+    ICalibrationSnapshotSink* m_snapshotSink = nullptr;
+    std::uint8_t m_snapshotRequest[kSnapshotKindCount] = {};
+    std::vector<std::uint8_t> m_snapshotBgra;  // the frame as the engine takes it
+    std::atomic<int> m_snapshotsDelivered{0};
+    std::atomic<int> m_snapshotsRefused{0};
+    // ---- end of 3D calibration snapshots ------------------------------------------------------
+
+    // ---- photometry graph support (sourceprocessor_photo.cpp) ---------------------------------
+    // What the photometry graphs read of a fiber view: readiness of (F - F0)/F0, the stored
+    // values of the session being shown (its photometry data file), and the display ranges of
+    // the photometry function. Each call takes the processor lock.
+public:
+    // Fiber i's (F - F0)/F0 is valid: there is a current experiment and fiber i's record
+    // exists, and, unless the experiment was written by a version-2 photometry system, its
+    // averaging, F0 and weighting stages are all ready.
+    bool IsDffReady(int i) const;
+    // The arena has zones, as many as fiber records, and every fiber whose zone has a shape
+    // passes IsDffReady.
+    bool IsDffReadyForAll() const;
+
+    // The photometry data file (.ktpt) of the session being shown. Open closes the previous
+    // one and reads the header: version 4 or 5, the record count and, for version 5, the fiber
+    // count of its zone block (version 4: the arena's zone count); the records end the file.
+    // False (and no file) when it cannot be opened or its header or size does not fit.
+    bool OpenPhotometryDataFile(const std::string& path);
+    void ClosePhotometryDataFile();
+    bool IsPhotometryDataFileOpen() const;
+    // The stored frames and the time stamp (seconds) of the last one; 0 with no file.
+    int GetStoredFrameCount() const;
+    double GetLastStoredFrameTime() const;
+    // Reads stored frame `frame` into the fiber records (the measured F of every fiber in arena
+    // order; the records' stages are cleared, since the file keeps F alone) and returns its
+    // time stamp in seconds; 0.0 with no current experiment, no arena, no open file, or a frame
+    // outside the stored ones (the records stay as they were).
+    double LoadStoredPhotometryFrame(int frame);
+
+    // The photometry function's display range of (F - F0)/F0 back to empty (minimum 10000,
+    // maximum -10000), and its raw range (offset 0, span 1).
+    void ResetPhotometryRange();
+    void ResetPhotometryOffsetGain();
+    // Both ranges reset and every fiber's stages emptied; the graphs restart (kind 3 notice).
+    void ResetPhotometryFunction();
+
+    // The graph notices (kNoticePhotometryGraph, wParam): 0 new values, 1 new values to be
+    // drawn, 2 follow the time (a played file showing its stored values), 3 restart.
+    static constexpr WPARAM kGraphNewValues = 0;
+    static constexpr WPARAM kGraphDrawValues = 1;
+    static constexpr WPARAM kGraphFollowTime = 2;
+    static constexpr WPARAM kGraphRestart = 3;
+    // Live frames are drawn about every 40 ms of frame time: every n-th frame, n from the
+    // frame rate (at least 1).
+    static int GraphDrawInterval(int frameRate);
+
+private:
+    struct StoredPhotometryFile {
+        StoredPhotometryFile() = default;
+        ~StoredPhotometryFile();
+        StoredPhotometryFile(const StoredPhotometryFile&) = delete;
+        StoredPhotometryFile& operator=(const StoredPhotometryFile&) = delete;
+        std::FILE* file = nullptr;
+        std::int64_t firstRecord = 0;
+        std::uint32_t records = 0;
+        int fibers = 0;
+        double lastTime = 0.0;
+    };
+    // Posts a graph notice when this is a fiber view of a wavelength edition with fiber shapes
+    // and a notify window.
+    void PostGraphNotice(WPARAM kind);
+    // The graph notice of a processed frame (frame thread, lock held).
+    WPARAM GraphNoticeKindFor(const QVX_FrameData& frame) const;
+    StoredPhotometryFile m_storedPhoto;
+    // ---- end of photometry graph support ------------------------------------------------------
 };
 
 // Holds a processor's lock for a scope.

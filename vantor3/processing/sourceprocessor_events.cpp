@@ -2,6 +2,8 @@
 // source, and their reset.
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/processing/analysiseval.h"
+#include "vantor3/processing/combreach.h"
 #include "vantor3/processing/eventeval.h"
 
 #include "vantor3/model/eventlists.h"
@@ -245,8 +247,7 @@ void QVX_SourceProcessor::DeleteAllEvents()
     Held h(m_lock);
     while (!m_events.empty())
         DeleteEvent(static_cast<int>(m_events.size()) - 1);
-    while (!m_analysisEvents.empty())
-        m_analysisEvents.pop_back();
+    DeleteAllAnalysisEvents();
 }
 
 std::string QVX_SourceProcessor::GetEventName(int i) const
@@ -591,6 +592,9 @@ QVX_TrackEventAnal* QVX_SourceProcessor::AddAnalysisEvent()
     Held h(m_lock);
     auto a = std::make_unique<QVX_TrackEventAnal>();
     a->number = m_analysisEvents.empty() ? 0 : m_analysisEvents.back()->number + 1;
+    a->SetName(Format("Event %d.%d", m_view + 1, a->number + 1));
+    a->SetLabel(Format("EV%d.%d", m_view + 1, a->number + 1));
+    m_analysisEval->Forget(a.get());
     m_analysisEvents.push_back(std::move(a));
     return m_analysisEvents.back().get();
 }
@@ -614,6 +618,7 @@ void QVX_SourceProcessor::ResetAnalysisEvents()
     Held h(m_lock);
     for (auto& a : m_analysisEvents)
         a->ResetState();
+    m_analysisEval->ForgetAll();
 }
 
 // ---- combinations -----------------------------------------------------------------------------------
@@ -783,6 +788,11 @@ bool QVX_SourceProcessor::SetCombinationOperand(int i, int k, int kind, int sour
             return false;
         if (kind == QVX_EventRefSourceComb && own && CombinationReaches(index, i, 0))
             return false;
+        // A combination of any source that leads back to this one, through the combinations of
+        // other sources, would make the per-frame evaluation go round for ever.
+        if (kind == QVX_EventRefSourceComb &&
+            CombinationReachesAcrossSources(static_cast<const QVX_EventComb*>(target), c, 0))
+            return false;
         op.event = const_cast<QVX_TrackEventBasic*>(target);
         break;
     }
@@ -894,14 +904,8 @@ bool QVX_SourceProcessor::DeleteZoneSequence(int i)
                 --e->zone;
         }
     }
-    for (auto& a : m_analysisEvents) {
-        if (a->target == QVX_EventZoneSequence) {
-            if (a->zone == i)
-                a->zone = -1;
-            else if (a->zone > i)
-                --a->zone;
-        }
-    }
+    // The sequence's analysis event goes through DeleteSequenceAnalysisEvent, which renumbers the
+    // later ones; doing it here too would move them twice and remove the wrong event.
     return true;
 }
 

@@ -64,6 +64,8 @@ void QVX_SourceProcessor::CloseVideoFile()
     m_fileSettings.reset();
     m_videoFilePath.clear();
     m_fileFrameRate = 0.0;
+    // The session's stored photometry values go with the video they belong to.
+    ClosePhotometryDataFile();
 }
 
 bool QVX_SourceProcessor::LoadFileSettingsChunk()

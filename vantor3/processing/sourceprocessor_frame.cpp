@@ -10,6 +10,7 @@
 // After the lock is released the frame's synchronised data go to the synchronisation ring.
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
 
@@ -68,6 +69,7 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
         frame.stride = slot.stride;
         frame.timeStamp = slot.TimeStampMicroseconds();
         frame.frameCounter = slot.frameCounter;
+        frame.gpioPinState = slot.gpioPinState;
         frame.fromCamera = true;
         processed = ProcessFrameLocked(frame, &sync);
     }
@@ -125,6 +127,9 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     QVX_FrameData frame = input;
     frame.frameNumber = m_frameNumber++;
 
+    // A 3D calibration snapshot takes the frame as it came, before any tracker sees it.
+    AnswerCalibrationSnapshots(frame);
+
     if (IsPhotometryView())
         ProcessPhotometryFrame(frame);
     else
@@ -157,9 +162,9 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
         ConvertPhotometryFrame(frame);
     if (m_hooks != nullptr)
         m_hooks->ProcessPhotometryFrame(*this, frame);
-    // The graph views of the source take the new values (kind 0) when there are fibers.
-    if (IsMultiWavelengthFiberView() && m_arena && m_arena->HasAnyShape() && m_notifyWnd != nullptr)
-        PostMessageA(m_notifyWnd, kNoticePhotometryGraph, 0, reinterpret_cast<LPARAM>(&m_view));
+    // The graph views of the source take the new values when there are fibers: every frame,
+    // drawn at the display rate, or following the time of a played file's stored values.
+    PostGraphNotice(GraphNoticeKindFor(frame));
 }
 
 void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
@@ -195,6 +200,8 @@ void QVX_SourceProcessor::EvaluateEvents(const QVX_FrameData& frame)
             return;
     }
     m_eval->EvaluateFrame(frame);
+    const int rate = m_frameRate > 0 ? m_frameRate : 30;
+    m_analysisEval->Advance(static_cast<double>(frame.frameNumber) / rate);
 }
 
 void QVX_SourceProcessor::PushSync(const QVX_SyncSlot& slot)

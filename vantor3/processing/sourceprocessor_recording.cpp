@@ -259,3 +259,37 @@ void QVX_SourceProcessor::FillFrameHeaderValues(double frameTime, std::int32_t f
         }
     }
 }
+
+RecTrackingDescriptor QVX_SourceProcessor::BuildTrackingDescriptor() const
+{
+    EnterCriticalSection(&m_lock);
+    RecTrackingDescriptor d;
+    switch (m_trackingMode.load()) {
+    case 1:
+        d.objectKind = RecTrackingDescriptor::kKindBody;
+        d.activeObjects = 1;
+        d.active[0] = 1;
+        break;
+    case 2:
+        d.objectKind = RecTrackingDescriptor::kKindLeds;
+        for (std::size_t i = 0; i < m_animal.leds.size(); ++i)
+            if (m_animal.leds[i].active) {
+                d.active[i] = 1;
+                ++d.activeObjects;
+            }
+        break;
+    case 3:
+    case 4:
+        d.objectKind = RecTrackingDescriptor::kKindMarkers;
+        for (std::size_t i = 0; i < m_animal.markers.size() && i < d.active.size(); ++i)
+            if (m_animal.markers[i].active) {
+                d.active[i] = 1;
+                ++d.activeObjects;
+            }
+        break;
+    default:
+        break;
+    }
+    LeaveCriticalSection(&m_lock);
+    return d;
+}

@@ -186,6 +186,9 @@ void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_Frame
     markers.SetViewIndex(processor.GetViewIndex());
     photometry.SetFrame(&full);
     photometry.SetViewIndex(processor.GetViewIndex());
+    // The trackers' parameters and connections are the processor's settings.
+    if (!photometryView)
+        processor.CopyTrackerSettingsTo(&body, &leds, &markers);
 }
 
 QVX_FrameStepState QVX_ProcessorTrackers::State(QVX_SourceProcessor& processor) const

@@ -86,6 +86,25 @@ public:
     // The photometry function's chain of fiber i (its F is what the photometry step measured),
     // for the photometry events.
     const QVX_PhotoFiberChain* GetMeasuredFiber(int i) const override { return photometry.GetFiber(i); }
+    // ---- photometry function upkeep ----
+    QVX_PhotoFiberChain* GetMeasuredFiberRecord(int i) override { return photometry.GetFiber(i); }
+    void ResetPhotometryComputedRange() override
+    {
+        photometry.computedMin = QVX_TrackingFunctionPhoto::kComputedRangeMin;
+        photometry.computedMax = QVX_TrackingFunctionPhoto::kComputedRangeMax;
+    }
+    void ResetPhotometryRawRange() override
+    {
+        photometry.rawMin = QVX_TrackingFunctionPhoto::kRawRangeMin;
+        photometry.rawMax = QVX_TrackingFunctionPhoto::kRawRangeMax;
+    }
+    void ResetPhotometryFunction() override
+    {
+        photometry.ResetRanges();
+        for (int i = 0; i < photometry.FiberCount(); ++i)
+            photometry.GetFiber(i)->ResetStages();
+    }
+    // ---- end of photometry function upkeep ----
 
     // The photometry step's experiment facts (set by the owner when the experiment changes).
     void SetExperimentState(bool hasCurrentExperiment, bool photometryV2);

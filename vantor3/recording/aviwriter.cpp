@@ -1,5 +1,6 @@
 #include "vantor3/recording/aviwriter.h"
 
+#include "platform/win/files.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/recording/avibytes.h"
 
@@ -140,7 +141,8 @@ int CAviWriter::Open(const std::string& path, const AviEncoderSettings& settings
         return 1;
     }
 
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    // Session paths may carry "\\" folders; the file system takes the native form.
+    std::FILE* file = std::fopen(win::ToNativePath(path.c_str()).c_str(), "wb");
     if (!file) {
         LogLine(__LINE__, "AVI writer: cannot create \"%s\": %s", path.c_str(), std::strerror(errno));
         FreeEncoder();

@@ -15,7 +15,8 @@
 
 struct AviEncoderSettings;
 
-// Header block of the version-4 binary data file (24 bytes as stored):
+// Header block of the version-4 binary data file, the session's track file (24 bytes as stored,
+// offsets 8 to 31 of the track header, vantor3/model/trackformat.h):
 //   int32 object kind, int32 number of active objects, uint8 motion measure,
 //   uint8 active flag per object x 12, 3 bytes 0.
 struct RecTrackingDescriptor {

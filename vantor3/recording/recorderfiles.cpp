@@ -108,24 +108,28 @@ void Appendf(std::string& out, const char* format, auto... args)
 
 } // namespace
 
+QVX_TrackHeader TrackHeaderOf(const RecTrackingDescriptor& d)
+{
+    QVX_TrackHeader h;
+    h.format = QVX_TrackHeader::kFormat;
+    h.records = 0;
+    h.kind = d.objectKind;
+    h.points = d.activeObjects;
+    h.motion = d.motionMeasure;
+    h.slots = d.active;
+    return h;
+}
+
 std::vector<uint8_t> EncodeTrackingDescriptor(const RecTrackingDescriptor& d)
 {
-    Bytes b;
-    b.I32(d.objectKind);
-    b.I32(d.activeObjects);
-    b.U8(d.motionMeasure);
-    for (uint8_t a : d.active)
-        b.U8(a);
-    b.Zeros(3);
-    return b.Take();
+    const auto header = EncodeTrackHeader(TrackHeaderOf(d));
+    return std::vector<uint8_t>(header.begin() + 8, header.end());
 }
 
 std::vector<uint8_t> EncodeDataHeaderV4(const RecTrackingDescriptor& d)
 {
-    Bytes b;
-    FileHeader(b, 4);
-    b.Append(EncodeTrackingDescriptor(d));
-    return b.Take();
+    const auto header = EncodeTrackHeader(TrackHeaderOf(d));
+    return std::vector<uint8_t>(header.begin(), header.end());
 }
 
 std::vector<uint8_t> EncodeDataHeaderV5(int32_t sourceIndex, const std::vector<RecordingZone>& zones)

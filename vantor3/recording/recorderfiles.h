@@ -3,7 +3,10 @@
 // Binary files (all integers little-endian, written field by field):
 //   Binary data file, 8-byte header: uint8 version (4 or 5), uint8 0, uint16 0, uint32 record
 //   count (0 at first, written at the stop at offset 4).
-//     Version 4 continues with the 24-byte tracking descriptor.
+//     Version 4 is the session's track file (.kttk): the 8 bytes and the 24-byte tracking
+//     descriptor make the 32-byte track header of vantor3/model/trackformat.h (kind, object
+//     count, motion flag, 12 slot flags, 3 bytes 0), and its records are the track records
+//     (the values are the float bits of x and y per recorded object).
 //     Version 5 continues with the zone block: uint32 number of zones; per zone the 84-byte
 //     static-zone record of the settings store (source index, zone position, zone index,
 //     char[52] name, threshold, number of shapes, outline and fill colours, outline shown, fill
@@ -24,6 +27,7 @@
 // Pure functions; any thread.
 #pragma once
 
+#include "vantor3/model/trackformat.h"
 #include "vantor3/recording/recorderdata.h"
 
 #include <cstdint>
@@ -44,8 +48,11 @@ constexpr uint16_t kFreehandType = 10028;
 // The PVT value written for an object that was not found (a value below 0).
 constexpr const char* kPvtMissing = ",-10000";
 
+// The track header that a version-4 data file starts with (record count 0).
+QVX_TrackHeader TrackHeaderOf(const RecTrackingDescriptor& d);
+// The 24 bytes at offset 8 of that header.
 std::vector<uint8_t> EncodeTrackingDescriptor(const RecTrackingDescriptor& d);
-// 8-byte header (version 4) and the descriptor.
+// 8-byte header (version 4) and the descriptor: the 32-byte track header.
 std::vector<uint8_t> EncodeDataHeaderV4(const RecTrackingDescriptor& d);
 // 8-byte header (version 5) and the zone block of the source's arena. Shapes of an unknown kind
 // are left out (and not counted in the zone's number of shapes).

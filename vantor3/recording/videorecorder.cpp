@@ -509,13 +509,27 @@ int CVideoRecorder::OpenCoordinateFile()
     return kOpenOk;
 }
 
-bool CVideoRecorder::WaitForPendingStop()
+bool CVideoRecorder::WaitForPendingStop(DWORD timeoutMs)
 {
-    if (WaitForSingleObject(m_stopDone, kWriterWaitMs) == WAIT_OBJECT_0)
-        return true;
-    RecLog(__LINE__, 0, "Recorder of source %d: the previous recording is still being finished; cannot start",
-           m_sourceIndex);
-    return false;
+    return WaitForSingleObject(m_stopDone, timeoutMs) == WAIT_OBJECT_0;
+}
+
+bool CVideoRecorder::CloseUnusedFiles()
+{
+    if (m_recording.load())
+        return false;
+    // The writer thread is idle once the last stop is finished: nothing is queued while no
+    // recording runs, so the writer may be closed here.
+    if (!WaitForPendingStop())
+        return false;
+    CloseAllFiles();
+    std::scoped_lock lock(m_lock);
+    if (m_writer->IsOpen()) {
+        m_writer->Close();  // nothing to do when the writer thread has finished the file
+        m_writer->Release();
+    }
+    m_openAviPath.clear();
+    return true;
 }
 
 int CVideoRecorder::OpenRecordingFiles()
@@ -534,9 +548,24 @@ int CVideoRecorder::OpenRecordingFiles()
         return kOpenNoSpace;
     }
     m_checkCountdown.store(kSpaceCheckCountdown);
-    // The writer thread must have finished the previous file before the writer opens the next.
-    if (!WaitForPendingStop())
+    // A recording whose stop the frame thread has not carried out yet (no frame since the stop
+    // command) still feeds the writer thread: opening the writer now would reopen it under the
+    // frames of the old file. The stop is carried out here (the caller holds the processor lock,
+    // as the frame thread does for its per-frame calls); a recording that cannot stop yet (armed,
+    // no stop request) keeps its file and the new one is refused.
+    if (m_recording.load() && !m_started.load())
+        StopRecording();
+    if (m_recording.load()) {
+        RecLog(__LINE__, 0, "Recorder of source %d: a recording still runs; the next one cannot open its files",
+               m_sourceIndex);
         return kOpenWriterFailed;
+    }
+    // The writer thread must have finished the previous file before the writer opens the next.
+    if (!WaitForPendingStop()) {
+        RecLog(__LINE__, 0, "Recorder of source %d: the previous recording is still being finished; cannot start",
+               m_sourceIndex);
+        return kOpenWriterFailed;
+    }
     m_bytesWritten.store(0);
     m_writeFailed.store(false);
 

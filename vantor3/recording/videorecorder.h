@@ -206,6 +206,14 @@ public:
     void Resume();
     void UpdateRecordingState();
     void StopRecording();
+    // Waits (bounded) until the writer thread has finished the file of the last stop, if one is
+    // still being finished; false when it has not within the time. Any thread except the writer's.
+    bool WaitForPendingStop(DWORD timeoutMs = kWriterWaitMs);
+    // Closes the files of a recording that was opened (in advance, or by a start) but has not
+    // recorded: the data files and the AVI writer, with no stop notice, after any earlier stop
+    // has been finished. Does nothing while a recording runs (false then, or when an earlier
+    // stop is not finished in time). Frame thread or a command under the processor's lock.
+    bool CloseUnusedFiles();
 
     // ---- timing ----
     void UpdateFrameTime(double seconds, uint32_t frameNumber);
@@ -353,7 +361,6 @@ private:
     void CheckSpaceFromWriter();
     void StopFromWriter(uint32_t notice);
     void FinishFileFromWriter();
-    bool WaitForPendingStop();
     // Takes back every free-slot token, waiting (bounded) for the writer thread; returns how
     // many were taken (kFreeSlotTokens when the writer holds no slot). The caller gives them back.
     int TakeBackSlots();

@@ -19,6 +19,9 @@ void ClearOne(int i, bool outputsOff)
     p->DeleteAllCombinations();
     p->DeleteAllSequences();
     p->DeleteArena();
+    // Both connection lists are part of the scene.
+    p->GetLedConnections().RemoveAll();
+    p->GetMarkerConnections().RemoveAll();
     if (IsPhotometrySource(i)) {
         p->ResetArena();
         p->RemoveAllFibers();

@@ -1,9 +1,14 @@
 #include "vantor3/settings/loadbinary.h"
 
 #include "vantor3/core/norvlog.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/model/analelem.h"
+#include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/clearscene.h"
+#include "vantor3/settings/loadedsettings.h"
+#include "vantor3/settings/settingscmds.h"
 #include "vantor3/settings/storerecords.h"
 
 #include <cstdio>
@@ -236,8 +241,15 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
             SetSourceLoading(i, true);
         }
     ClearScene(sourceCount);
+    // The analysis elements follow the cleared scene: one global element is left.
+    if (o.edition.IsPhotometrySystem() || o.edition.HasEditionFlagIOnly())
+        GlobalAnalElemList().Rebuild(0, 0);
 
     reader.ApplyAll(store);
+    if (o.edition.HasEditionFlagB()) {
+        ActivateLedsOfDynamicZones();
+        ActivateMarkersOfDynamicZones();
+    }
 
     // Frame-size adaptation against the main frame's current sizes.
     bool adapted = false;
@@ -253,6 +265,16 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
                 QVX_ProcessorLock lock(*p);
                 p->RescaleScene(p->GetFrameWidth(), p->GetFrameHeight(), sw, sh);
                 adapted = true;
+            } else if (o.loadingSettings && !differs) {
+                if (o.applyVideoFileGeometry)
+                    o.applyVideoFileGeometry(i);
+            } else if (o.loadingSettings && sw > 0 && sh > 0) {
+                // An experiment's settings: the source takes the stored size.
+                if (o.imposeSourceFrameSize)
+                    o.imposeSourceFrameSize(i, sw, sh);
+                QVX_ProcessorLock lock(*p);
+                if (QVX_Arena* a = p->GetArena())
+                    a->UpdateBoundingRect(p->GetFrameWidth(), p->GetFrameHeight());
             }
         } else if (o.configuration == VideoConfiguration::Cameras && differs && sw > 0 && sh > 0) {
             if (o.imposeFrameSize)
@@ -266,11 +288,21 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
                 p->SetReferenceFrameWidth(o.frameWidth[i]);
                 p->SetReferenceFrameHeight(o.frameHeight[i]);
             }
-    for (int i = 0; i < sourceCount; ++i)
-        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
-            QVX_ProcessorLock lock(*p);
-            p->ResetAllEventStates(false);
+    for (int i = 0; i < sourceCount; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        if (o.refreshSourceViews)
+            o.refreshSourceViews(i);
+        if (g_pTavima) {
+            g_pTavima->SetFrameWidth(o.frameWidth[0]);
+            g_pTavima->SetFrameHeight(o.frameHeight[0]);
         }
+        QVX_ProcessorLock lock(*p);
+        if (IsPhotometrySource(i))
+            p->InitPhotometryFunction();
+        p->ResetAllEventStates(false);
+    }
 
     if (adapted && IsAnyFileSourceOpen()) {
         if (o.prompts)
@@ -287,6 +319,13 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
         log.SetLocation(__FILE__, __LINE__, 0);
         log.Log("Settings store damaged: %s", reader.Problem().c_str());
         ShowDamaged(o);
+    }
+
+    ResetGlobalCombStates(true);
+    if (GetFirstSourceEventCount() > 0 && !o.triggerBoxOpen) {
+        NorvLog& log = TheNorvLog();
+        log.SetLocation(__FILE__, __LINE__, 0);
+        log.LogCode("C178", "Output lines for the loaded tracking events ignored since no digital output device found");
     }
 
     for (int i = 0; i < sourceCount; ++i)
@@ -375,6 +414,9 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
         log.LogCode("C114", "Settings loaded from \"%s\"", path.c_str());
     if (o.sortIndex)
         reader.GetIndex().Sort();
+    // The background images named after the store, with the tracking settings.
+    if (reader.trackingSettings && !path.empty())
+        LoadBackgroundImages(o.backgroundImages, path, sourceCount, true);
     if (result)
         *result = local;
     return true;

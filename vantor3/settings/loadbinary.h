@@ -16,6 +16,8 @@
 #include <functional>
 #include <string>
 
+class IBackgroundImages;
+
 struct BinarySettingsLoadOptions {
     CVantorEdition edition;
     int sourceCount = 1;   // the current number of sources
@@ -44,6 +46,17 @@ struct BinarySettingsLoadOptions {
     std::function<void()> loadFactoryDefaults;          // with deselection of the experiment
     // In the Cameras configuration a differing stored size is imposed on all sources.
     std::function<void(int width, int height)> imposeFrameSize;
+    // ---- the rest of the apply (main frame's owners; each may be left empty) ----
+    // Files configuration while an experiment or overlay loads: the stored size imposed on one
+    // source (OnFrameResolutionChanged (i, w, h, 1)), or the open file's geometry taken again
+    // when the sizes are equal (ApplyVideoFileGeometry).
+    std::function<void(int source, int width, int height)> imposeSourceFrameSize;
+    std::function<void(int source)> applyVideoFileGeometry;
+    // Per loaded source, processor lock not held: its video view's overlay and, for a
+    // photometry source, its graph views (the raw or (F - F0)/F0 Y range of its visualisation).
+    std::function<void(int source)> refreshSourceViews;
+    // The whole-body trackers' background images beside the store (none: not loaded).
+    IBackgroundImages* backgroundImages = nullptr;
 };
 
 struct BinarySettingsLoadResult {

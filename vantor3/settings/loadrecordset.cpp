@@ -23,6 +23,9 @@ int ApplySourceRecordSet(SettingsRecordApplier& applier, int view, const Setting
         p->DeleteAllCombinations();
         p->DeleteAllSequences();
         p->DeleteArena();
+        // The set brings its own LED and marker connections.
+        p->GetLedConnections().RemoveAll();
+        p->GetMarkerConnections().RemoveAll();
     }
     const int r = applier.ApplySourceRecords(view, set);
     if (r != 0)
@@ -116,7 +119,14 @@ void ResolveSourceCombinationOperands(int source, int combination)
         // The setter checks that the element exists and refuses a reference that would make
         // the combination depend on itself; then the reference is none, the stored numbers stay.
         const bool inRange = stored.source >= 0 && stored.source < kMaxVideoSources && stored.index >= 0;
-        if (!inRange || !p->SetCombinationOperand(combination, k, stored.kind, stored.source, stored.index)) {
+        bool resolved = inRange && p->SetCombinationOperand(combination, k, stored.kind, stored.source, stored.index);
+        // The setter follows this source's own combinations only: a combination of another
+        // source that leads back to this one through the other sources' combinations would make
+        // the per-frame evaluation go round for ever, so that reference is none as well.
+        if (resolved && stored.kind == QVX_EventRefSourceComb &&
+            CombinationReachesAcrossSources(static_cast<const QVX_EventComb*>(c->operands[k].event), c, 0))
+            resolved = false;
+        if (!resolved) {
             c->operands[k] = stored;
             c->operands[k].event = nullptr;
         }

@@ -6,9 +6,12 @@
 // UI thread only.
 #pragma once
 
+#include "vantor3/processing/combreach.h"
 #include "vantor3/settings/recordapplier.h"
 
 #include <array>
+
+class QVX_EventComb;
 
 // The texts the main frame shows when a record set cannot be applied to a view.
 extern const char* const kRecordSetOtherViewText;
@@ -43,5 +46,7 @@ int ApplyLoadedRecordSet(SettingsRecordApplier& applier, int view, const Setting
 // combinations only) global combination n; what does not exist, or would make a combination
 // depend on itself, resolves to none. Other types keep their reference.
 void ResolveCombinationReferences();
+// CombinationReachesAcrossSources (vantor3/processing/combreach.h) tells whether a combination
+// depends on another through the combination operands of any source.
 void ResolveSourceCombinationOperands(int source, int combination);
 void ResolveGlobalCombinationOperands(int combination);

@@ -1,11 +1,16 @@
 #include "vantor3/settings/loadtext.h"
 
+#include "vantor3/settings/settingscmds.h"
+
 #include "vantor3/core/linereaders.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/tessivlog.h"
+#include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/clearscene.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -35,11 +40,32 @@ void ShowRefusal(const TextSettingsLoadOptions& o, const char* overlayText, cons
     Show(o, o.loadingOverlay ? overlayText : fileText);
 }
 
-void LogPath(const char* code, const char* format, const std::string& path)
+// A coded log line, repeated in the capture log when there is one.
+void LogCoded(TessivLog* capture, const char* code, const char* format, ...) __attribute__((format(printf, 3, 4)));
+void LogCoded(TessivLog* capture, const char* code, const char* format, ...)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    va_list args;
+    va_start(args, format);
+    log.LogCodeV(code, format, args);
+    va_end(args);
+    if (capture) {
+        va_start(args, format);
+        capture->PrintfV(code, format, args);
+        va_end(args);
+    }
+}
+
+void LogPath(const char* code, const char* format, const std::string& path, TessivLog* capture = nullptr)
+    __attribute__((format(printf, 2, 0)));
+void LogPath(const char* code, const char* format, const std::string& path, TessivLog* capture)
 {
     NorvLog& log = TheNorvLog();
     log.SetLocation(__FILE__, __LINE__, 0);
     log.LogCode(code, format, path.c_str());
+    if (capture)
+        capture->Printf(code, format, path.c_str());
 }
 
 bool IsAcceptedHeader(const char* line)
@@ -100,20 +126,88 @@ TextSettingsLoadOptions CurrentLoadOptions(bool startup)
     return o;
 }
 
-void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode)
+namespace {
+
+// Clears the loading flags of the file's sources when the apply ends, also by an exception.
+struct LoadingGuard {
+    int n;
+    ~LoadingGuard() { SetLoading(n, false); }
+};
+
+// Tracking mode to every processor, loading flags of the file's sources, ClearScene, the blocks.
+void ReadScene(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode)
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock hold(*p);
             p->SetTrackingMode(trackingMode);
         }
-    struct LoadingGuard {
-        int n;
-        ~LoadingGuard() { SetLoading(n, false); }
-    } guard{sourceCount};
     SetLoading(sourceCount, true);
     ClearScene(sourceCount);
     reader.ReadBlocks(file);
+}
+
+}  // namespace
+
+void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode)
+{
+    LoadingGuard guard{sourceCount};
+    ReadScene(reader, file, sourceCount, trackingMode);
+}
+
+void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode,
+                       const TextSettingsLoadOptions& o)
+{
+    // The sources stay marked as loading until the scene fits the frames.
+    LoadingGuard guard{sourceCount};
+    ReadScene(reader, file, sourceCount, trackingMode);
+
+    const int w = reader.frameWidth, h = reader.frameHeight;
+    bool resized = false;
+    if (o.configuration == VideoConfiguration::Cameras) {
+        const int first = GetFirstActiveSource();
+        QVX_SourceProcessor* p = first >= 0 ? GetSourceProcessor(first) : nullptr;
+        if ((!p || p->GetFrameWidth() != w || p->GetFrameHeight() != h) && o.frameResolutionChanged)
+            o.frameResolutionChanged(-1, w, h, 0);
+    } else {
+        for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            if (!p)
+                continue;
+            const int cw = p->GetFrameWidth(), ch = p->GetFrameHeight();
+            if (cw == w && ch == h)
+                continue;
+            if (o.loadingSettings) {
+                // The played file takes the settings' size; the arena follows it.
+                if (o.frameResolutionChanged)
+                    o.frameResolutionChanged(i, w, h, 1);
+                QVX_ProcessorLock hold(*p);
+                if (QVX_Arena* a = p->GetArena())
+                    a->UpdateBoundingRect(w, h);
+            } else {
+                QVX_ProcessorLock hold(*p);
+                p->RescaleScene(cw, ch, w, h);
+                resized = true;
+            }
+        }
+    }
+
+    ResetGlobalCombStates(false);
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock hold(*p);
+            p->ResetAllEventStates(false);
+        }
+
+    if (resized && (o.configuration != VideoConfiguration::Files || IsAnyFileSourceOpen())) {
+        Show(o, "C112 Loaded settings were created for a different resolution. Arena, zones and calibration (if "
+                "present) are properly resized.");
+        LogCoded(o.captureLog, "112",
+                 "Loaded settings were created for a different resolution. Arena, zones and calibration (if present) "
+                 "are properly resized");
+    }
+    if (GetFirstSourceEventCount() > 0 && !o.triggerBoxOpen)
+        LogCoded(o.captureLog, "C178", "Output lines for the loaded tracking events ignored since no digital output device found");
 }
 
 bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, const TextSettingsLoadOptions& o,
@@ -124,17 +218,15 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
     FilePtr f = Open(path);
     if (!f) {
         if (path.empty()) {
-            NorvLog& log = TheNorvLog();
-            log.SetLocation(__FILE__, __LINE__, 0);
-            log.LogCode("C965", "No settings file to load. Factory default settings have been applied.");
+            LogCoded(o.captureLog, "C965", "No settings file to load. Factory default settings have been applied.");
         } else if (o.startup) {
             LogPath("C963",
                     "Loading last saved settings file \"%s\" failed because the file is missing. Factory default settings "
                     "have been applied.",
-                    path);
+                    path, o.captureLog);
         } else {
             LogPath("C964", "Settings loading failed because file \"%s\" is missing.  Factory default settings have been applied.",
-                    path);
+                    path, o.captureLog);
         }
         if (!path.empty() && o.loadingOverlay) {
             Show(o, "Cannot apply selected overlay, since its settings file \"" + path + "\" is missing");
@@ -155,12 +247,12 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
             LogPath("C961",
                     "Loading startup settings from \"%s\" failed because this version of settings file is not supported by "
                     "Current version of Taviscan",
-                    path);
+                    path, o.captureLog);
         else
             LogPath("C962",
                     "Loading settings from \"%s\" failed because this version of settings file is not supported by Current "
                     "version of Taviscan",
-                    path);
+                    path, o.captureLog);
         return false;
     }
     currentFile = path;
@@ -209,11 +301,15 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
         mode = 4;
     if (o.setTrackingMode)
         o.setTrackingMode(mode);
-    ApplyTextSettings(reader, f.get(), n, mode);
+    ApplyTextSettings(reader, f.get(), n, mode, o);
     if (o.startup)
-        LogPath("C113", "Startup settings loaded from \"%s\"", path);
+        LogPath("C113", "Startup settings loaded from \"%s\"", path, o.captureLog);
     else
-        LogPath("C114", "Settings loaded from \"%s\"", path);
+        LogPath("C114", "Settings loaded from \"%s\"", path, o.captureLog);
+    // The background images named after the file, with the scene.
+    if (reader.applyScene && !path.empty())
+        LoadBackgroundImages(o.backgroundImages, path, n,
+                             o.edition.IsPhotometrySystem() || o.edition.HasEditionFlagIOnly());
     if (result) {
         result->applied = true;
         result->sourceCount = n;

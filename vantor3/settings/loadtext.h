@@ -9,7 +9,11 @@
 #include "vantor3/settings/settingstextreader.h"
 
 #include <functional>
+#include <cstdio>
 #include <string>
+
+class TessivLog;
+class IBackgroundImages;
 
 struct TextSettingsLoadOptions {
     CVantorEdition edition;
@@ -32,6 +36,14 @@ struct TextSettingsLoadOptions {
     std::function<void(int mode)> setTrackingMode;
     // The factory defaults, loaded when the file is missing and no overlay is being loaded.
     std::function<void()> loadFactoryDefaults;
+    // ---- frame-resolution adaptation after the blocks
+    // The capture log that repeats every coded log line of the load (none: not repeated).
+    TessivLog* captureLog = nullptr;
+    // The main frame's announcement of a frame size: source (-1 all sources), width, height and
+    // 0 for cameras, 1 for a played file (OnFrameResolutionChanged). None: not announced.
+    std::function<void(int source, int width, int height, int kind)> frameResolutionChanged;
+    // The whole-body trackers' background images beside the file (none: not loaded).
+    IBackgroundImages* backgroundImages = nullptr;
 };
 
 struct TextSettingsLoadResult {
@@ -60,3 +72,11 @@ bool CheckTextSettingsCompatibility(SettingsTextReader& reader, const std::strin
 // of the file's sources, ClearScene, the block read, loading flags cleared (also when the read
 // throws).
 void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode);
+// The same with the loader's options: after the blocks, the scene is adapted to the current
+// frame resolution (cameras: the file's size is announced when the first camera source has
+// another; files while settings are loaded: each source of another size is announced and its
+// arena bounds rebuilt; files otherwise: each source of another size has its scene rescaled),
+// the event states are reset, and the loader says when something was rescaled (C112) and when
+// loaded output lines have no trigger box (C178).
+void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode,
+                       const TextSettingsLoadOptions& options);

@@ -131,9 +131,8 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
         return check;
     // Cameras, file adjustments, recording overlays, sync outputs, scale calibration, trackers
     // and connections, tracking visualisation.
-    Forward(view, set, {1079, 1081, 1108, 1008, 1009, 1109, 1110, 1041, 1010, 1011, 1012, 1014, 1045, 1072, 1034,
-                        1015, 1073, 1016, 1032, 1017, 1066, 1074, 1088, 1018, 1033, 1065, 1089, 1019, 1038, 1055,
-                        1095, 1100, 1020, 1021, 1043});
+    Forward(view, set, {1079, 1081, 1108, 1008, 1009, 1109, 1110, 1041, 1010, 1011, 1012, 1087});
+    ApplyTrackerSettings(view, set);
     ApplyArenaAndZones(view, set);
     ApplyFibers(view, set);
     Forward(view, set, {1102, 1111});
@@ -464,7 +463,10 @@ bool SettingsRecordApplier::Apply3DCalibration(const SettingsRecordSet& set, CTa
         t->cornersPerRow = r.boardWidth;
         t->cornersPerColumn = r.boardHeight;
         t->squareSize = r.squareSize;
-        t->SetSnapshotsRequired(r.nCalibFrames);
+        // The snapshot count sizes every pose matrix: a count from a file beyond what a
+        // calibration can hold is not taken.
+        if (r.nCalibFrames >= 1 && r.nCalibFrames <= CTavima::kMaxSnapshots)
+            t->SetSnapshotsRequired(r.nCalibFrames);
         t->SetSnapshotInterval(r.timeDelayBetweenCalibrationFrames);
         t->SetReferenceFrameDelay(r.timeDelayAfterReferenceFrame);
         any = true;

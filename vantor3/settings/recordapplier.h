@@ -23,6 +23,7 @@
 #include <optional>
 
 class CTavima;
+class CMetr3D;
 
 // The owners of the record values the applier does not set itself. Called on the UI thread; the
 // record is valid only during the call.
@@ -76,11 +77,39 @@ public:
     // Result of the last Apply3DCalibration's pose step (3 when it did not run).
     int LastPoseResult() const { return m_poseResult; }
 
+    // ---- 3D: the calibration state and the reconstruction (recordapplier_3d.cpp) ----
+    // 1068 into the engine's reference-chain state (switch mode byte, trial count).
+    void Apply3DCalibrationState(const SettingsRecordSet& set, CTavima& tavima);
+    // 1047 or 1071 (and the reconstruction values of 1042) into the reconstruction's options and
+    // the 3D visualisation; the pairwise option only when the engine has pairwise data.
+    void Apply3DReconstructSettings(const SettingsRecordSet& set, const CTavima* tavima, CMetr3D& metr);
+    // The first of 1046, 1051, 1061 with records, appended to the reconstruction's connections.
+    void Apply3DConnections(const SettingsRecordSet& set, CMetr3D& metr);
+    // The whole 3D pass after the per-source pass: the engine's records under the calibration
+    // locks, then the reconstruction's under its lock, and the calibration handed to the
+    // reconstruction when poses and error rows were taken. Logs C221 (camera count mismatch)
+    // and C222 (no poses) when camera matrices were found. Nothing without the engine.
+    void Apply3DRecordSet(const SettingsRecordSet& set, CTavima* tavima, CMetr3D* metr);
+    // ---- end of the 3D block ----
+
     // The global combinations (1035, else 1098) and input events (1086), appended to the
     // global lists. 1035 resolves its operands at once (a missing element or a combination
     // naming itself is none); 1098 keeps index, view and type for a later resolution.
     void ApplyGlobalCombinations(const SettingsRecordSet& set);
     void ApplyInputEvents(const SettingsRecordSet& set);
+
+    // ---- tracker settings (recordapplier_trackers.cpp) ----
+    // The target source's trackers: whole-body tracker (first of 1014, 1045, 1072) and its data
+    // to the recording server (1034, view 0 only), LED general (first of 1015, 1073) and single
+    // settings (1016), LED data (1032), LED connections (first of 1050, 1053, 1063 with
+    // records, all in index order), marker general (first of 1017, 1066, 1074, 1088) and
+    // single settings (1018), marker data (1033), colour detection (1043, 1065, 1089), marker
+    // connections (first of 1049, 1052, 1062), tracking visualisation (first of 1019, 1038,
+    // 1055, 1095, 1100) and the averaged centre (1020, 1021). Singleton records apply only
+    // when the set holds exactly one; counts are cut to 3 LEDs and 12 markers, and connection
+    // elements outside the LEDs or markers are stored as none.
+    void ApplyTrackerSettings(int view, const SettingsRecordSet& set);
+    // ---- end of tracker settings ----
 
     int NumberOfSources() const { return m_numberOfSources; }
     int CurrentView() const { return m_currentView; }

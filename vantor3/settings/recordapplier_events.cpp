@@ -182,6 +182,12 @@ void SettingsRecordApplier::ApplyTrackingEvents(int view, const SettingsRecordSe
         ApplyEventLayout<Rec1103>(view, set, boxOpen);
     else if (set.GetRecordCount(1107) > 0)
         ApplyEventLayout<Rec1107>(view, set, boxOpen);
+    // Speed events compare the tracked speed with their threshold in pixels per second, taken
+    // from the scale calibration in use.
+    if (QVX_SourceProcessor* p = GetSourceProcessor(view)) {
+        QVX_ProcessorLock hold(*p);
+        p->UpdateScaledSpeedThresholds();
+    }
 }
 
 namespace {

@@ -82,6 +82,7 @@ std::string SettingsTextExporter::BuildText(int sourceCount, const CVantorEditio
     Put(out, "%d\t%s\n", 0, "// File play speed");
     Put(out, "%d\t%s\n", p0 ? p0->GetTrackingMode() : 0, "//Tracking mode");
     Put(out, "%d\t%s\n", 0, "//Independent 3D");
+    WriteCommonOptions(out);
 
     for (int i = 0; i < sourceCount; ++i)
         WriteSource(out, i, edition);
@@ -107,6 +108,7 @@ std::string SettingsTextExporter::BuildText(int sourceCount, const CVantorEditio
                 }
     }
 
+    WriteSpeedWindow(out);
     Put(out, "QVX_%d\t%s\n", 1039, "//Frame size size common settings");
     Put(out, "%d\t%s\n", p0 ? p0->GetFrameWidth() : 640, "//Frame W");
     Put(out, "%d\t%s\n", p0 ? p0->GetFrameHeight() : 480, "//Frame H");
@@ -140,6 +142,9 @@ void SettingsTextExporter::WriteSource(std::string& out, int i, const CVantorEdi
     Put(out, "%.2f\t%s\n", arena ? arena->transparency : 0.0, "//Arena transpar");
     Put(out, "%d\t%s\n", p->GetSequenceCount(), "//Num zone sequences");
     Put(out, "%d\t%s\n", p->GetEventCount(), "//Num tracking events");
+    WriteSourceOptions(out, *p);
+    if (IsBehavioralSource(i))
+        WriteBehaviourTracking(out, i, *p, edition);
 
     if (arena) {
         Put(out, "QVX_%d\t%s\n", 1022, "//Arena");
@@ -166,6 +171,8 @@ void SettingsTextExporter::WriteSource(std::string& out, int i, const CVantorEdi
             }
         WriteSequences(out, *p);
     }
+    if (IsPhotometrySource(i))
+        WritePhotoVisualiz(out, i, *p);
     WriteEvents(out, *p);
     if (edition.IsPhotometrySystem() || edition.HasEditionFlagIOnly())
         for (int k = 0; k < p->GetCombinationCount(); ++k)

@@ -6,10 +6,14 @@
 // blocks, the zones 1076/1077 with their shapes, the fiber lines of a photometry source, the
 // zone sequences 1030, the tracking events 1107 and, in the photometry and experiment-workflow
 // editions, the source's combinations 1097; then the global combinations 1098, the input
-// events 1086 (editions that read them), the frame size 1039 and the event options 1092. The
-// comments keep their historic wording byte for byte. Blocks of settings that the live objects
-// here do not hold (cameras, recording options, trackers, visualisation) are not written; the
-// reader leaves those settings as they are.
+// events 1086 (editions that read them), the speed window 1037, the frame size 1039 and the
+// event options 1092. After block 1000 come the video compression 1093 and experiment settings
+// 1003; after each view block the file settings 1008 and DVR settings 1110; a behaviour source
+// then has its calibration, tracker, connection, visualisation and averaged-centre blocks
+// before its arena, a photometry source its photometry visualisation 1102 after its arena. The
+// comments keep their historic wording byte for byte. Blocks of objects the exporter does not
+// reach (cameras, recording folder and start/stop conditions, trigger-box LEDs, 3D set-up,
+// external sender) are not written; the reader leaves those settings as they are.
 //
 // UI thread; each processor's lock is held while its blocks are written, the global event lists'
 // lock while the global blocks are.
@@ -23,6 +27,7 @@
 class QVX_SourceProcessor;
 class QVX_BasicZOI;
 class QVX_Shape;
+class CMrkConnect;
 
 class SettingsTextExporter {
 public:
@@ -37,4 +42,19 @@ private:
     void WriteZone(std::string& out, const QVX_BasicZOI& z) const;
     void WriteEvents(std::string& out, QVX_SourceProcessor& p) const;
     void WriteSequences(std::string& out, QVX_SourceProcessor& p) const;
+
+    // ---- tracker, visualisation and recording-option blocks (settingstextexport_trackers.cpp)
+    // The common options after block 1000: video compression 1093 and experiment settings 1003.
+    void WriteCommonOptions(std::string& out) const;
+    // After the view block: file settings 1008 and DVR settings 1110.
+    void WriteSourceOptions(std::string& out, QVX_SourceProcessor& p) const;
+    // A behaviour source's blocks before its arena: sync outputs, calibration, jitter, the three
+    // trackers with their connections, the tracking visualisation and the averaged centre.
+    void WriteBehaviourTracking(std::string& out, int i, QVX_SourceProcessor& p, const CVantorEdition& edition) const;
+    void WriteConnections(std::string& out, int i, const CMrkConnect& list, bool leds) const;
+    // A photometry source's visualisation 1102 (after its arena).
+    void WritePhotoVisualiz(std::string& out, int i, QVX_SourceProcessor& p) const;
+    // The speed window 1037 of the closing section.
+    void WriteSpeedWindow(std::string& out) const;
+    // ---- end of tracker, visualisation and recording-option blocks
 };

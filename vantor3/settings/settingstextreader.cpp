@@ -225,30 +225,40 @@ int SettingsTextReader::CheckTrackingSettings(std::FILE* f, int trackingMode)
 
 int SettingsTextReader::RunTrackingScan(std::FILE* f, Scan scan)
 {
-    // The tracker selections that the scans compare (LED and marker activity, motion measure)
-    // are not held by the processors of this system yet, so a scan finds its target block,
-    // consumes it and reports "same"; every other block is consumed by its reader under a
-    // check pass.
+    // A scan finds its target block and compares the file's selections (LED and marker
+    // activity, motion measure) with the current source's; every other block is consumed by its
+    // reader under a check pass.
     const std::uint8_t keep = checkPass;
     checkPass = 1;
     int result = 2;
     int id = 0;
     while (NextKey(f, id)) {
+        QVX_SourceProcessor* p = CurrentProcessor();
         if (scan == Scan::Led && id == 1016) {
             ledCount = std::max(0, ReadIntLine(f));
-            SkipLines(f, static_cast<long long>(ClampCount(ledCount)) * 6);
             result = 0;
+            for (int i = 0; i < ClampCount(ledCount) && !std::feof(f) && result == 0; ++i)
+                if (ReadPositiveIntLine(f) != (p && p->IsLedActive(i)))
+                    result = 1;
             break;
         }
         if (scan == Scan::Marker && id == 1018) {
             markerCount = std::max(0, ReadIntLine(f));
-            SkipLines(f, static_cast<long long>(ClampCount(markerCount)) * 7);
+            const bool editions = m_edition.HasEditionFlagDOrJ() || m_edition.HasEditionFlagFOrI() ||
+                                  m_edition.IsPhotometrySystem();
             result = 0;
+            for (int i = 0; i < ClampCount(markerCount) && !std::feof(f) && result == 0; ++i) {
+                const int v = ReadIntLine(f);
+                const bool compared = editions || (m_edition.IsOrbinLinked() && i < 5);
+                if (compared && p && static_cast<std::uint8_t>(v) != (p->IsMarkerActive(i) ? 1 : 0))
+                    result = 1;
+            }
             break;
         }
         if (scan == Scan::Body && (id == 1014 || id == 1045 || id == 1072 || id == 1090)) {
-            SkipLines(f, id == 1014 ? 6 : id == 1045 ? 7 : 8);  // up to and with "Motion measure"
-            result = 0;
+            SkipLines(f, id == 1014 ? 5 : id == 1045 ? 6 : 7);  // the lines before "Motion measure"
+            const int motion = ReadIntLine(f);
+            result = p && static_cast<std::uint8_t>(motion) != (p->IsMotionMeasureOn() ? 1 : 0) ? 1 : 0;
             break;
         }
         if (id == 10095)
@@ -311,13 +321,7 @@ bool SettingsTextReader::SkipBlock(std::FILE* f, int id)
     }
 }
 
-void SettingsTextReader::ReadRecFolder(std::FILE* f)
-{
-    // The recording folder is the recorder's; the block is consumed, its "Data Path" line also
-    // when the length is 0 ("NA").
-    (void)ReadIntLine(f);
-    SkipLine(f);
-}
+// ReadRecFolder: with the record owners' blocks (settingstextreader_owners.cpp).
 
 // ---- dispatch ---------------------------------------------------------------------------------
 
@@ -334,6 +338,54 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1004: ReadViewInfo(f, false); break;
         case 1101: ReadViewInfo(f, true); break;
         case 1039: ReadFrameSize(f); break;
+        // tracker, visualisation, camera and recording-option blocks
+        case 1001: ReadVideoCompression(f, false); break;
+        case 1093: ReadVideoCompression(f, true); break;
+        case 1003: ReadExperimentSettings(f); break;
+        case 1008: ReadFileSettings(f); break;
+        case 1009:
+        case 1109:
+        case 1110: ReadDvrSettings(f, id); break;
+        case 1010: ReadCalibSettings(f); break;
+        case 1011: ReadOneBarCalib(f); break;
+        case 1012: ReadTwoBarCalib(f); break;
+        case 1079:
+        case 1081:
+        case 1108: ReadCamera(f, id); break;
+        case 1037: ReadSpeedWindow(f); break;
+        case 1041: ReadSyncOutputs(f); break;
+        case 1087: ReadJitterDetection(f); break;
+        case 1014:
+        case 1045:
+        case 1072: ReadBodyTracker(f, id); break;
+        case 1034: ReadBodyMmf(f); break;
+        case 1015: ReadLedGeneral(f, false); break;
+        case 1073: ReadLedGeneral(f, true); break;
+        case 1016: ReadLedSingle(f); break;
+        case 1032: ReadLedMmf(f); break;
+        case 1049:
+        case 1050:
+        case 1052:
+        case 1053:
+        case 1062:
+        case 1063: ReadConnection(f, id); break;
+        case 1017:
+        case 1066:
+        case 1074:
+        case 1088: ReadMarkerGeneral(f, id); break;
+        case 1033:
+        case 1043:
+        case 1065:
+        case 1089: ReadMarkerPerMarker(f, id); break;
+        case 1018: ReadMarkerSingle(f); break;
+        case 1019:
+        case 1038:
+        case 1055:
+        case 1091:
+        case 1095:
+        case 1100: ReadTrackingVisualiz(f, id); break;
+        case 1102: ReadPhotoVisualiz(f); break;
+        case 1106: ReadPhotoLedInfo(f); break;
         case 1020: ReadLedMarkerAvCG(f, false); break;
         case 1021: ReadLedMarkerAvCG(f, true); break;
         case 1022: ReadArena(f); break;
@@ -360,7 +412,17 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1075: ReadEventSettings(f, false); break;
         case 1092: ReadEventSettings(f, true); break;
         case 1096: ReadFiberConstants(f); break;
+        case 1042:
+        case 1046:
+        case 1047:
+        case 1051:
+        case 1061:
+        case 1071: Read3DBlock(f, id); break;
         case 5000: SkipSessionList(f); break;
+        // the main frame's record owners' blocks (settingstextreader_owners.cpp)
+        case 1082: ReadStartStopConditions(f, false); break;
+        case 1085: ReadStartStopConditions(f, true); break;
+        case 1060: ReadExtDataSender(f); break;
         default: SkipBlock(f, id); break;
     }
 }
@@ -412,9 +474,20 @@ void SettingsTextReader::ReadFrameSize(std::FILE* f)
 
 void SettingsTextReader::ReadLedMarkerAvCG(std::FILE* f, bool markers)
 {
-    // The averaged centre of gravity selections belong to the trackers; consumed.
-    (void)markers;
-    SkipCounted(f, 1);
+    // The LEDs or markers whose positions make the averaged centre of gravity; a count above
+    // the tracker's objects is read and its surplus lines dropped.
+    QVX_SourceProcessor* p = checkPass ? nullptr : CurrentProcessor();
+    const int n = ClampCount(ReadIntLine(f));
+    for (int i = 0; i < n && !std::feof(f); ++i) {
+        const bool on = ReadPositiveIntLine(f);
+        if (!p)
+            continue;
+        QVX_ProcessorLock hold(*p);
+        if (markers)
+            p->SetMarkerInAvCG(i, on);  // refuses an index above 11
+        else
+            p->SetLedInAvCG(i, on);
+    }
 }
 
 // ---- arena, zones, shapes ----------------------------------------------------------------------

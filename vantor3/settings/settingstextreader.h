@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class QVX_SourceProcessor;
 class QVX_BasicZOI;
@@ -119,10 +120,86 @@ private:
     void ReadRecFolder(std::FILE* file);
     void AddZoneAnalysis(QVX_SourceProcessor& p, int position, int target);
 
+    // ---- tracker, visualisation, camera and recording-option blocks (settingstextreader_trackers.cpp)
+    // Each consumes exactly its block's lines whether it applies or not. A count above the live
+    // limit (3 LEDs, 12 markers) is read in full and its surplus lines are dropped, so the
+    // lists that follow stay in step; element numbers of connections outside the LEDs or
+    // markers are stored as none (-1).
+    // True when the current source is valid and the pass applies (no check pass).
+    QVX_SourceProcessor* ApplyingProcessor() const;
+    bool HasConnectionEditions() const;
+    void ReadVideoCompression(std::FILE* file, bool v2);           // 1001, 1093
+    void ReadExperimentSettings(std::FILE* file);                  // 1003
+    void ReadFileSettings(std::FILE* file);                        // 1008
+    void ReadDvrSettings(std::FILE* file, int id);                 // 1009, 1109, 1110
+    void ReadCalibSettings(std::FILE* file);                       // 1010
+    void ReadOneBarCalib(std::FILE* file);                         // 1011
+    void ReadTwoBarCalib(std::FILE* file);                         // 1012
+    void UpdateSpeedThresholds(QVX_SourceProcessor& p);
+    void ReadCamera(std::FILE* file, int id);                      // 1079, 1081, 1108
+    void ReadSpeedWindow(std::FILE* file);                         // 1037
+    void ReadSyncOutputs(std::FILE* file);                         // 1041
+    void ReadJitterDetection(std::FILE* file);                     // 1087
+    void ReadBodyTracker(std::FILE* file, int id);                 // 1014, 1045, 1072
+    void ReadBodyMmf(std::FILE* file);                             // 1034
+    void ReadLedGeneral(std::FILE* file, bool v2);                 // 1015, 1073
+    void ReadLedSingle(std::FILE* file);                           // 1016
+    void ReadLedMmf(std::FILE* file);                              // 1032
+    void ReadConnection(std::FILE* file, int id);                  // 1049, 1050, 1052, 1053, 1062, 1063
+    void ReadMarkerGeneral(std::FILE* file, int id);               // 1017, 1066, 1074, 1088
+    void ReadMarkerPerMarker(std::FILE* file, int id);             // 1033, 1043, 1065, 1089
+    void ReadMarkerSingle(std::FILE* file);                        // 1018
+    void ReadTrackingVisualiz(std::FILE* file, int id);            // 1019, 1038, 1055, 1091, 1095, 1100
+    void ReadPhotoVisualiz(std::FILE* file);                       // 1102
+    void ReadPhotoLedInfo(std::FILE* file);                        // 1106
+    // The reconstruction's enable flags of the current view's first count LEDs or markers take
+    // their active flags (when there is a reconstruction).
+    void EnableReconstructionObjects(QVX_SourceProcessor& p, int count, bool leds);
+    // ---- end of tracker, visualisation, camera and recording-option blocks
+
+    // ---- 3D blocks (settingstextreader_3d.cpp) ----
+    // 1042 (older calibration settings, into the calibration engine under its locks), 1047 and
+    // 1071 (reconstruction settings), 1046, 1051 and 1061 (3D connections, into the
+    // reconstruction under its lock). Each consumes its lines whether it applies or not; a check
+    // pass, or an edition without 3D features, applies nothing.
+    void Read3DBlock(std::FILE* file, int id);
+public:
+    // The calibration engine and reconstruction the blocks go to (default g_pTavima and
+    // g_pMetr3D).
+    void Set3DTargets(class CTavima* tavima, class CMetr3D* metr)
+    {
+        m_tavima = tavima;
+        m_metr = metr;
+        m_3dTargetsSet = true;
+    }
+
+private:
+    // ---- end of the 3D blocks
+
+    // ---- blocks of the main frame's record owners (settingstextreader_owners.cpp) ----
+    // The recording folder (1080), the start and stop conditions (1082, 1085), the external
+    // sender (1060) and the trigger box's LEDs (1106) are handed, as the settings records of
+    // the same ids, to the owner of those values. Each block consumes exactly its lines; a
+    // check pass, or a reader without an owner, hands nothing on.
+public:
+    void SetRecordTarget(class RecordApplyTarget* target) { m_recordTarget = target; }
+    class RecordApplyTarget* GetRecordTarget() const { return m_recordTarget; }
+
+private:
+    void ReadStartStopConditions(std::FILE* file, bool v2);  // 1082, 1085
+    void ReadExtDataSender(std::FILE* file);                  // 1060
+    // Hands a record to the owner unless this is a check pass.
+    void HandToOwner(int32_t id, std::vector<std::uint8_t> payload);
+    class RecordApplyTarget* m_recordTarget = nullptr;
+    // ---- end of the record owners' blocks
+
     CVantorEdition m_edition;
     int m_slotCount = kMaxVideoSources;
     bool m_triggerBoxOpen = false;
     float m_viewTransparency[kMaxVideoSources] = {};  // "Arena transpar" of each view-info block
+    class CTavima* m_tavima = nullptr;  // 3D blocks
+    class CMetr3D* m_metr = nullptr;
+    bool m_3dTargetsSet = false;
 };
 
 // The largest number of lines a counted block may announce: a count above it is read as this

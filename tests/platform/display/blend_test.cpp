@@ -1,13 +1,16 @@
 // The blend shader on OpenGL against the processor blend, for every row of the blend formula
-// table (which of arena, track and contour are present) and several coefficient sets, and the
-// device's texture uploads.
+// table (which of arena, track and contour are present) and several coefficient sets, the
+// device's texture uploads, presents and stretch copies.
 #include <QWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "gl_environment.h"
@@ -15,6 +18,7 @@
 #include "platform/display/blend.h"
 #include "platform/display/device.h"
 #include "platform/display/shaderfile.h"
+#include "platform/display/viewwindow.h"
 #include "platform/ui/wnd.h"
 
 using namespace display;
@@ -333,3 +337,117 @@ TEST(DeviceLoss, Lost_device_reports_on_present_until_reset)
 }
 
 } // namespace
+
+// ---- work the device's thread carries out after the call returned --------------------------
+
+namespace {
+
+std::vector<std::uint8_t> SolidPixels(int w, int h, std::uint32_t bgra)
+{
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(w) * h * 4);
+    for (std::size_t i = 0; i < out.size(); i += 4)
+        std::memcpy(out.data() + i, &bgra, 4);
+    return out;
+}
+
+std::uint32_t PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x, int y)
+{
+    std::uint32_t v;
+    std::memcpy(&v, pixels.data() + (static_cast<std::size_t>(y) * width + x) * 4, 4);
+    return v;
+}
+
+} // namespace
+
+TEST(DeviceTextures, Upload_keeps_the_layer_as_it_was_asked_for_when_the_texture_is_relocked_at_once)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    const auto zero = SolidPixels(LayerFixture::kWidth, LayerFixture::kHeight, 0);
+    for (int layer = 1; layer < 4; ++layer)
+        ASSERT_NO_FATAL_FAILURE(rig.Load(layer, zero));
+    // Upload one colour, then at once lock the texture again and write another without an
+    // upload: the layer must show the first.
+    ASSERT_NO_FATAL_FAILURE(rig.Load(0, SolidPixels(LayerFixture::kWidth, LayerFixture::kHeight, 0xFF112233u)));
+    LockedRect locked;
+    ASSERT_EQ(rig.sys[0]->LockRect(&locked, nullptr, 0), D3D_OK);
+    for (int y = 0; y < LayerFixture::kHeight; ++y)
+        std::memset(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, 0x77, LayerFixture::kWidth * 4);
+    ASSERT_EQ(rig.sys[0]->UnlockRect(), D3D_OK);
+    const auto shown = rig.Draw({1, 1, 1});
+    EXPECT_EQ(PixelAt(shown, LayerFixture::kWidth, 0, 0), 0xFF112233u);
+    EXPECT_EQ(PixelAt(shown, LayerFixture::kWidth, 15, 7), 0xFF112233u);
+    EXPECT_EQ(rig.sys[0]->DirtyRects().size(), 1u) << "the second lock waits for the next upload";
+}
+
+TEST(DevicePresent, A_present_shows_the_back_buffer_as_it_was_when_presented)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    SwapChain* chain = rig.device->GetSwapChain0();
+    Surface* back = chain->GetBackBuffer();
+    ASSERT_EQ(back->Width(), static_cast<UINT>(LayerFixture::kWidth));
+    // What overwrites the back buffer right after the present: a stretch copy into it, or a
+    // clear of it as the render target.
+    for (const bool byStretch : {true, false}) {
+        SCOPED_TRACE(byStretch ? "stretch" : "clear");
+        const std::uint64_t before = LastPresentedFrame(window.hwnd()).count;
+        rig.device->SetRenderTarget(0, rig.target.get());
+        rig.device->Clear(0xFF102030u);
+        ASSERT_EQ(rig.device->StretchRect(rig.target.get(), nullptr, back, nullptr, TextureFilter::Linear), D3D_OK);
+        ASSERT_EQ(chain->Present(nullptr), D3D_OK);
+        if (byStretch) {
+            rig.device->Clear(0xFF405060u);
+            rig.device->StretchRect(rig.target.get(), nullptr, back, nullptr, TextureFilter::Linear);
+        } else {
+            rig.device->SetRenderTarget(0, back);
+            rig.device->Clear(0xFF405060u);
+        }
+        const PresentedFrame frame = LastPresentedFrame(window.hwnd());
+        EXPECT_EQ(frame.count, before + 1);
+        ASSERT_EQ(frame.width, LayerFixture::kWidth);
+        EXPECT_EQ(PixelAt(frame.pixels, frame.width, 3, 3), 0xFF102030u);
+        ASSERT_EQ(chain->Present(nullptr), D3D_OK);
+        EXPECT_EQ(PixelAt(LastPresentedFrame(window.hwnd()).pixels, frame.width, 3, 3), 0xFF405060u);
+    }
+}
+
+TEST(DeviceStretch, Stretch_copy_matches_the_processor_stretch)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    // The render target gets the video layer as it is (the draw without a pixel shader).
+    LayerFixture f;
+    ASSERT_NO_FATAL_FAILURE(rig.Load(0, f.video));
+    rig.device->SetPixelShader(nullptr);
+    rig.device->SetRenderTarget(0, rig.target.get());
+    ASSERT_EQ(rig.device->BeginScene(), D3D_OK);
+    ASSERT_EQ(rig.device->DrawPrimitive(PrimitiveType::TriangleStrip, 0, 2), D3D_OK);
+    rig.device->EndScene();
+    ASSERT_EQ(rig.target->ReadPixels(), f.video);
+    const int pitch = LayerFixture::kWidth * 4;
+    struct Case {
+        int w, h;
+        int tolerance;
+    } cases[] = {{16, 8, 0}, {20, 10, 1}, {12, 6, 1}, {40, 3, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::unique_ptr<Surface> out;
+        ASSERT_EQ(rig.device->CreateRenderTarget(c.w, c.h, Format::A8R8G8B8, &out), D3D_OK);
+        ASSERT_EQ(rig.device->StretchRect(rig.target.get(), nullptr, out.get(), nullptr, TextureFilter::Linear), D3D_OK);
+        const auto got = out->ReadPixels();
+        std::vector<std::uint8_t> expected(got.size());
+        StretchLinear(f.video.data(), pitch, 0, 0, LayerFixture::kWidth, LayerFixture::kHeight, expected.data(), c.w * 4,
+                      c.w, c.h);
+        int worst = 0;
+        for (std::size_t i = 0; i < got.size(); ++i)
+            worst = std::max(worst, std::abs(int(got[i]) - int(expected[i])));
+        EXPECT_LE(worst, c.tolerance);
+    }
+}

@@ -50,42 +50,32 @@ inline void SetCamera(CTavima& tav, int c, const cv::Vec3d& rvec, const cv::Vec3
 
 } // namespace rig3d
 
+#include "platform/rig/scene_chessboard.h"
+
 #include <opencv2/imgproc.hpp>
 
 namespace rig3d {
 
-// A chessboard of (columns + 1) x (rows + 1) squares with a white margin of one square, drawn
-// with pixelsPerSquare pixels per square. Inner corner (r, c) lies at ((c + 2) s, (r + 2) s).
-inline cv::Mat DrawBoard(int columns, int rows, int pixelsPerSquare)
-{
-    const int s = pixelsPerSquare;
-    cv::Mat canvas((rows + 3) * s, (columns + 3) * s, CV_8UC1, cv::Scalar(255));
-    for (int r = 0; r < rows + 1; ++r)
-        for (int c = 0; c < columns + 1; ++c)
-            if ((r + c) % 2 == 0)
-                canvas(cv::Rect((c + 1) * s, (r + 1) * s, s, s)).setTo(0);
-    return canvas;
-}
-
 // Renders the board seen by a camera (intrinsics K, board-to-camera pose) as a 4-byte BGRA image
-// with rows top-down, and gives the true inner-corner positions, row by row.
+// with rows top-down, through the rig's chessboard renderer, and gives the true inner-corner
+// positions, row by row.
 inline cv::Mat RenderBoard(int columns, int rows, double squareMm, const cv::Vec3d& rvec, const cv::Vec3d& tvec,
-                           cv::Size size, std::vector<cv::Point2f>* corners = nullptr, int pixelsPerSquare = 40)
+                           cv::Size size, std::vector<cv::Point2f>* corners = nullptr)
 {
-    const cv::Mat canvas = DrawBoard(columns, rows, pixelsPerSquare);
-    const double k = squareMm / pixelsPerSquare;
-    // canvas pixels -> board millimetres: inner corner (0, 0) at canvas (2 s, 2 s).
-    // Pixel centres lie at integer coordinates, so a square's edge lies half a pixel before its
-    // first pixel.
-    const cv::Matx33d a(k, 0, 0.5 * k - 2 * squareMm, 0, k, 0.5 * k - 2 * squareMm, 0, 0, 1);
-    cv::Matx33d r;
-    cv::Rodrigues(rvec, r);
-    const cv::Matx33d rt(r(0, 0), r(0, 1), tvec[0], r(1, 0), r(1, 1), tvec[1], r(2, 0), r(2, 1), tvec[2]);
-    const cv::Matx33d h = Intrinsics() * rt * a;
-    cv::Mat grey;
-    cv::warpPerspective(canvas, grey, cv::Mat(h), size, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(160));
+    const cv::Matx33d k = Intrinsics();
+    rig::PinholeCamera cam;
+    cam.width = static_cast<unsigned int>(size.width);
+    cam.height = static_cast<unsigned int>(size.height);
+    cam.fx = k(0, 0);
+    cam.fy = k(1, 1);
+    cam.cx = k(0, 2);
+    cam.cy = k(1, 2);
+    const rig::RigidPose pose =
+        rig::RigidPose::FromRotationVector({rvec[0], rvec[1], rvec[2]}, {tvec[0], tvec[1], tvec[2]});
+    std::vector<std::uint8_t> pixels;
+    rig::RenderChessboardGrey(cam, pose, columns, rows, squareMm, pixels);
     cv::Mat bgra;
-    cv::cvtColor(grey, bgra, cv::COLOR_GRAY2BGRA);
+    cv::cvtColor(cv::Mat(size, CV_8UC1, pixels.data()), bgra, cv::COLOR_GRAY2BGRA);
     if (corners) {
         corners->clear();
         for (int rr = 0; rr < rows; ++rr)

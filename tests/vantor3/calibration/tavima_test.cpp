@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -73,7 +74,7 @@ struct LiveRig {
         for (int v : request.views) {
             cv::Vec3d r, t;
             rig3d::Compose(rvec[v], tvec[v], br, bt, r, t);
-            cv::Mat image = rig3d::RenderBoard(7, 4, 101.63, r, t, cv::Size(640, 480), nullptr, 20);
+            cv::Mat image = rig3d::RenderBoard(7, 4, 101.63, r, t, cv::Size(640, 480));
             cv::Mat bottomUp;
             cv::flip(image, bottomUp, 0);
             if (!tav.DeliverSnapshot(request.set, v, bottomUp.data, 640, 480, static_cast<int>(bottomUp.step)))
@@ -294,4 +295,32 @@ TEST(Tavima, DestroyedMidCalibrationNeitherHangsNorCrashes_threads_outlive_engin
         ASSERT_TRUE(rig->Deliver(request, 0));
         rig.reset(); // the worker may be inside its work: the engine waits for it, then goes
     }
+}
+
+TEST(Tavima, CalibrationLockHoldsBothEngineLocks)
+{
+    CTavima tav(64, 48, 50);
+    auto othersCanTake = [&] {
+        bool first = false, second = false;
+        std::thread other([&] {
+            first = TryEnterCriticalSection(&tav.m_lock1);
+            if (first)
+                LeaveCriticalSection(&tav.m_lock1);
+            second = TryEnterCriticalSection(&tav.m_lock2);
+            if (second)
+                LeaveCriticalSection(&tav.m_lock2);
+        });
+        other.join();
+        return std::make_pair(first, second);
+    };
+    {
+        CTavima::CalibrationLock lock(tav);
+        CTavima::CalibrationLock again(tav); // the holder may take them again
+        EXPECT_EQ(othersCanTake(), std::make_pair(false, false));
+    }
+    EXPECT_EQ(othersCanTake(), std::make_pair(true, true));
+    tav.LockCalibration();
+    EXPECT_EQ(othersCanTake(), std::make_pair(false, false));
+    tav.UnlockCalibration();
+    EXPECT_EQ(othersCanTake(), std::make_pair(true, true));
 }

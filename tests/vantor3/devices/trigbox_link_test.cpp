@@ -99,8 +99,9 @@ TEST(TrigBoxIdentify, identification_matrix)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         SimRig rig;
+        std::vector<std::shared_ptr<SimXem7001>> boards;
         for (const BoardConfig& b : row.boards)
-            rig.backend->AddBoard(b);
+            boards.push_back(rig.backend->AddBoard(b));
         ASSERT_TRUE(rig.Load());
         QVX_TrigBox box(FastTiming());
         EXPECT_EQ(row.accepted, box.IdentifyBox());
@@ -110,6 +111,12 @@ TEST(TrigBoxIdentify, identification_matrix)
         EXPECT_EQ(row.polarity, (std::array<int, 4>{box.m_polarity[0], box.m_polarity[1], box.m_polarity[2], box.m_polarity[3]}));
         if (row.accepted) {
             EXPECT_EQ(row.boards.back().deviceID, box.m_deviceId);
+        }
+        // Golden trace of every row: identification only asks for the device ID and the
+        // device information; no wire, trigger, pipe or register reaches any board.
+        for (const auto& b : boards) {
+            EXPECT_EQ(std::vector<std::string>{}, b->Trace()) << b->Config().serial;
+            EXPECT_TRUE(b->RegisterWrites().empty()) << b->Config().serial;
         }
     }
 }

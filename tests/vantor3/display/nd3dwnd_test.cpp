@@ -167,6 +167,30 @@ TEST_F(DisplayWindowTest, Five_views_make_a_3x3_grid_filled_column_by_column)
     }
 }
 
+TEST_F(DisplayWindowTest, Every_texel_of_full_size_tiles_lands_on_its_own_pixel)
+{
+    // Four 640 x 480 views: with no overlay the blend is the video itself, texel for texel.
+    auto wnd = Build(4, 2, 640, 480);
+    wnd->RenderAndPresent(1);
+    std::vector<DWORD> image(640 * 480);
+    for (int i = 0; i < 4; ++i) {
+        for (std::size_t p = 0; p < image.size(); ++p)
+            image[p] = static_cast<DWORD>(p * 2654435761u + static_cast<DWORD>(i)) | 0xFF000000u;
+        ASSERT_EQ(wnd->CopyVideoTile(i, image.data()), 0);
+    }
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    const auto target = wnd->RenderTarget()->ReadPixels();
+    const display::Texture& video = *wnd->SystemTexture(DisplayLayer::Video);
+    int wrong = 0;
+    for (int i = 0; i < 4; ++i) {
+        const display::Rect r = wnd->TileRect(i);
+        for (LONG y = r.top; y < r.bottom; ++y)
+            for (LONG x = r.left; x < r.right; ++x)
+                wrong += At(target, 1280, x, y) != TexelOf(video, x, y);
+    }
+    EXPECT_EQ(wrong, 0);
+}
+
 TEST_F(DisplayWindowTest, Recreating_a_ready_device_replaces_it_and_keeps_rendering)
 {
     auto wnd = Build(1, 1, 16, 8);
@@ -347,6 +371,8 @@ TEST_F(DisplayWindowTest, Presented_frame_is_painted_into_the_view_window)
     const auto video = Solid(16, 8, Pixel(0, 160, 0));
     wnd->CopyVideoTile(0, video.data());
     wnd->RenderAndPresent(1);
+    // The present lands on the device's thread; the window's newest frame waits for it.
+    EXPECT_EQ(display::LastPresentedFrame(windows_[0]->hwnd()).count, 2u);
     QWidget* widget = ui::CWnd::FromHandle(windows_[0]->hwnd())->GetWidget();
     const QImage shot = widget->grab().toImage();
     ASSERT_EQ(shot.width(), 16);

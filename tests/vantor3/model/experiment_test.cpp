@@ -663,7 +663,7 @@ TEST(ExperimentList, groups_track_lengths_and_interval_from_track_files)
     list.SetCurrentExperimentIndex(0);
     WriteTrackFile(dir / "E/Results/S0.kttk", 11);
     WriteTrackFile(dir / "E/Results/S1.kttk", 0);
-    WriteTrackFile(dir / "E/Results/S2.kttk", 5, 4); // format 4 is unknown
+    WriteTrackFile(dir / "E/Results/S2.kttk", 5, 5); // format 5 is unknown
 
     const QVX_Experiment& x = *list.GetExperiment(0);
     const std::string folder = list.GetCurrentExperimentFolder();

@@ -98,9 +98,13 @@ TEST_F(LoadTextTest, CompatibilityRefusalsInOrderAndNothingApplied)
         {1, 0, std::string(kHeader),
          "Cannot use this overlay. The tracking mode is the same as in the currently selected experiment, but some tracking "
          "settings are missing in this overlay."},
+        // The motion measure of the file (on) differs from the source's (off).
         {1, 0, std::string(kHeader) + "//Q 1072 Body\n0\n0\n0\n0\n0\n0\n0\n1\n0\n0\n0\n0\n0\n",
+         "Cannot use this overlay, since its tracking settings are different from the ones in the currently selected "
+         "experiment."},
+        {1, 0, std::string(kHeader) + "//Q 1072 Body\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n",
          "Cannot use this overlay, since it doesn't contain information about frame resolution."},
-        {1, 0, std::string(kHeader) + "//Q 1072 Body\n0\n0\n0\n0\n0\n0\n0\n1\n0\n0\n0\n0\n0\n//Q 1039 F\n640\n480\n",
+        {1, 0, std::string(kHeader) + "//Q 1072 Body\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n0\n//Q 1039 F\n640\n480\n",
          "Cannot use this overlay, since it has been created for a different framerate than currently selected "
          "experiment."},
     };

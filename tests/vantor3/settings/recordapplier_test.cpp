@@ -133,7 +133,13 @@ protected:
         events.interruptEventsIfObjectDisappears = 1;
         events.maxWaitTimeBeforeInterrupting = 7;
         c.Add(events);
-        Rec1073 ledTracker;  // not the applier's own: goes to its owner
+        Rec1110 dvr;  // not the applier's own: goes to its owner
+        c.Add(dvr);
+        Rec1073 ledTracker;  // the tracker step's own
+        ledTracker.maxNumLED = 3;
+        ledTracker.ledMinArea = 33;
+        ledTracker.ledMaxArea = 444;
+        ledTracker.ledThreshold = 150;
         c.Add(ledTracker);
         return c;
     }
@@ -172,7 +178,10 @@ TEST_F(RecordApplierTest, RecordedChunkRebuildsTheScene)
     EXPECT_EQ(p->GetZone(1)->threshold, 62);  // floor(2.5 s x 25 fps)
     EXPECT_EQ(p->GetZone(1)->GetShapeCount(), 1);
     EXPECT_FLOAT_EQ(p->GetArenaTransparency(), 0.25f);
-    EXPECT_EQ(std::count(target.ids.begin(), target.ids.end(), 1073), 1);
+    EXPECT_EQ(std::count(target.ids.begin(), target.ids.end(), 1110), 1);
+    EXPECT_EQ(std::count(target.ids.begin(), target.ids.end(), 1073), 0);
+    EXPECT_EQ(p->GetLedMinArea(), 33);
+    EXPECT_EQ(p->GetLedThreshold(2), 150);
     ASSERT_EQ(p->GetSequenceCount(), 2);
     EXPECT_EQ(p->GetSequence(0)->name, "Across");
     EXPECT_EQ(p->GetSequence(0)->label, "SQ2.5");

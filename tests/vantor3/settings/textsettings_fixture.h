@@ -74,6 +74,11 @@ protected:
         SetSourceEdition(*CVantorEdition::Parse("BCL"));
         CreateSource(0)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
         ClearScene(1);
+        // The drawing settings of the views are process-wide: every test starts from defaults.
+        for (int v = 0; v < kVisualizViewCount; ++v) {
+            g_VisualizStruct[v].SetDefaults();
+            g_VisualizPhotoStruct[v].SetDefaults();
+        }
         options.edition = *CVantorEdition::Parse("BC");
         options.prompts = &prompts;
     }

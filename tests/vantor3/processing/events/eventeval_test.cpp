@@ -349,6 +349,36 @@ TEST_F(EventEvalTest, speed_at_least_and_at_most)
     }
 }
 
+// With the scale calibration in use the threshold is in calibrated units per second while the
+// tracked speed is in pixels per second: a bar of 100 pixels for 50 cm makes 10 cm/s 20 px/s.
+TEST_F(EventEvalTest, speed_threshold_in_calibrated_units_is_compared_in_pixels)
+{
+    SessionScaleCalibration c;
+    c.used = 1;
+    c.type = 0;
+    c.oneBarEnds = {0, 0, 100, 0};
+    c.oneBarLength = 50.0;
+    p.SetScaleCalibration(c);
+    p.SetScaleCalibrationUsed(true);
+    p.SetTrackingMode(2);
+    QVX_TrackEvent* e = p.AddEvent();
+    e->SetTarget(QVX_EventSpeed);
+    e->activeLed = 1;
+    e->condition = QVX_CondAtLeast;
+    e->threshold = 10.0;
+    e->timeThreshold = 1;
+    SetLed(1, 10, 10, 19.0f);
+    Run();
+    EXPECT_EQ(e->active, 0) << "19 px/s is 9.5 cm/s";
+    SetLed(1, 10, 10, 21.0f);
+    Run();
+    EXPECT_EQ(e->active, 1) << "21 px/s is 10.5 cm/s";
+    p.SetScaleCalibrationUsed(false);
+    SetLed(1, 10, 10, 19.0f);
+    Run();
+    EXPECT_EQ(e->active, 1) << "without the calibration the threshold is 10 px/s";
+}
+
 TEST_F(EventEvalTest, head_direction_to_a_fixed_angle_and_to_an_object)
 {
     p.SetTrackingMode(2);

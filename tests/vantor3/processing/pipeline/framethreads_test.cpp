@@ -232,11 +232,12 @@ TEST_F(FrameThreadsTest, camera_and_file_frames_flow_in_order_to_recorder_displa
     EXPECT_EQ(fiberP->GetFiber(0)->F, 1000.0f + kFrames - 1);
     EXPECT_EQ(fiberP->GetPhotometryPlane8()[0], (1000 + kFrames - 1) >> 8);
 
-    // Notices: the photometry graph notice per fiber frame (kind 0, the fiber view's index) and
-    // at least one results notice for the current (behaviour) source.
+    // Notices: the photometry graph notice per fiber frame (the fiber view's index; at 30 frames
+    // per second every frame is drawn, kind 1) and at least one results notice for the current
+    // (behaviour) source.
     ASSERT_TRUE(window.PumpUntil([&] { return window.graph >= kFrames && window.results >= 1; }));
     EXPECT_EQ(window.graphView, kFiberView);
-    EXPECT_EQ(window.graphKind, 0);
+    EXPECT_EQ(window.graphKind, 1);
     // The counters move after the hand-offs: the processor lock and the done event of the
     // fiber view tell when the last frame has been finished.
     {

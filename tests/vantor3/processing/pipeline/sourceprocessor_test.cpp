@@ -34,8 +34,8 @@ TEST_F(ProcessorTest, event_and_combination_names_by_edition_and_view)
         {"BC", 2, "Event 3.1", "EV3.1", "Comb 3.1", "EC3.1", QVX_EventZone, QVX_CondPresentIn},
         {"BCL", 0, "Behav Event 1", "Beh.EV1", "Behav Comb 1", "Beh.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
         {"BCL", 1, "465nm Event 1", "465.EV1", "465nm Comb 1", "465.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
-        {"BCL", 2, "410nm Event 1", "410.EV1", "410nm Comb 1", "410.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
-        {"BCL", 3, "560nm Event 1", "560.EV1", "560nm Comb 1", "560.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
+        {"BCL", 2, "560nm Event 1", "560.EV1", "560nm Comb 1", "560.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
+        {"BCL", 3, "410nm Event 1", "410.EV1", "410nm Comb 1", "410.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
         {"BCM", 2, "410nm Event 1", "410.EV1", "410nm Comb 1", "410.EC1", QVX_EventPhotometry, QVX_CondAtLeast},
         // Trigger-box photometry (system type 6) keeps the numbered names.
         {"BCK", 1, "Event 2.1", "EV2.1", "Comb 2.1", "EC2.1", QVX_EventZone, QVX_CondPresentIn},
@@ -54,6 +54,28 @@ TEST_F(ProcessorTest, event_and_combination_names_by_edition_and_view)
         EXPECT_EQ(comb->GetLabel(), c.combLabel) << c.edition << " view " << c.view;
         EXPECT_EQ(comb->scope, QVX_ScopeSource);
         DestroySource(c.view);
+    }
+}
+
+// The fiber views follow the camera order: the 465 nm camera is view 1, the 560 nm camera (three
+// wavelengths) view 2, and the split-channel 410 nm view comes after the cameras. The 410 nm
+// view used to be numbered 2 in the three-wavelength edition, which swapped it with the 560 nm
+// camera's view.
+TEST_F(ProcessorTest, view_roles_per_edition_fault_410_and_560_swapped)
+{
+    const struct {
+        const char* edition;
+        int view465, view560, view410;
+    } cases[] = {{"BCL", 1, 2, 3}, {"BCM", 1, -1, 2}, {"BCK", -1, -1, -1}, {"BC", -1, -1, -1}};
+    for (const auto& c : cases) {
+        SetSourceEdition(Edition(c.edition));
+        EXPECT_EQ(View465Index(), c.view465) << c.edition;
+        EXPECT_EQ(View560Index(), c.view560) << c.edition;
+        EXPECT_EQ(View410Index(), c.view410) << c.edition;
+        for (int v = 0; v < kMaxVideoSources; ++v) {
+            const int nm = v == c.view465 ? 465 : v == c.view560 ? 560 : v == c.view410 ? 410 : 0;
+            EXPECT_EQ(PhotometryViewWavelength(v), nm) << c.edition << " view " << v;
+        }
     }
 }
 
@@ -336,6 +358,24 @@ TEST_F(ProcessorTest, photometry_frame_high_bytes_into_the_8_bit_plane)
     p.ConvertPhotometryFrame(f);
     const std::vector<std::uint8_t> expected = {0x12, 0xAB, 0x00, 0xFF, 0x01, 0x7F};
     EXPECT_EQ(p.GetPhotometryPlane8(), expected);
+
+    // Rows of 9 samples: two groups of four and one left over, with a padded step.
+    std::vector<std::uint8_t> wide;
+    std::vector<std::uint8_t> wideExpected;
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 9; ++x) {
+            const auto v = static_cast<std::uint16_t>(0x0101 * (16 * y + x) + 0x80);
+            wide.push_back(static_cast<std::uint8_t>(v & 0xFF));
+            wide.push_back(static_cast<std::uint8_t>(v >> 8));
+            wideExpected.push_back(static_cast<std::uint8_t>(v >> 8));
+        }
+        wide.insert(wide.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+    }
+    f.data = wide.data();
+    f.width = 9;
+    f.stride = 9 * 2 + 4;
+    p.ConvertPhotometryFrame(f);
+    EXPECT_EQ(p.GetPhotometryPlane8(), wideExpected);
 }
 
 class FakeEnvironment : public ITrackModeEnvironment {
@@ -407,8 +447,8 @@ TEST_F(ProcessorTest, global_queries_follow_the_configuration_and_the_view_types
     EXPECT_TRUE(GetSource(1)->IsPhotometry());
     EXPECT_EQ(GetSourceDisplayName(0), "Behavioral Source");
     EXPECT_EQ(GetSourceDisplayName(1), "465nm Source");
-    EXPECT_EQ(GetSourceDisplayName(2), "410nm Source");
-    EXPECT_EQ(GetSourceDisplayName(3), "560nm Source");
+    EXPECT_EQ(GetSourceDisplayName(2), "560nm Source");
+    EXPECT_EQ(GetSourceDisplayName(3), "410nm Source");
     EXPECT_EQ(GetSourceDisplayName(4), "Source 5");
 
     EXPECT_EQ(GetFirstSourceEventCount(), 0);

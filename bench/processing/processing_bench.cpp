@@ -1,0 +1,269 @@
+// The whole per-frame path of QVX_SourceProcessor::ProcessFrame on one thread, as a camera-frame
+// thread runs it:
+//   behaviour  640x480 BGRA frames of the rig's arena scene, LED tracking (3 LEDs) through the
+//              processor's trackers, 10 zones, 10 events (zone presence, absence, speed, a
+//              sequence), 2 combinations, 10 analysis events, the display hand-off (a copy of
+//              the frame into a tile, as the video layer takes it);
+//   photometry 1280x1024 16-bit frames of the rig's fiber bundle, 8 fibers (7 in the bundle, 1
+//              on the background), 8 photometry events, the display hand-off.
+// Every benchmark runs on one core: the parallel module's worker count is set to 1 (run with
+// OMP_NUM_THREADS=1 as well, for the trackers' own OpenMP loops).
+// Frames per second of a view = 1e6 / (microseconds per frame); four sources at 100 fps need
+// 400 frames per second of the mix.
+#include <benchmark/benchmark.h>
+
+#include <opencv2/core.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/rig/scene_arena.h"
+#include "platform/rig/scene_fiber.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/eventeval.h"
+#include "vantor3/processing/parallel.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/trackerworkers.h"
+
+namespace {
+
+class NoWords : public QVX_EventWordSink {
+public:
+    void SendEventWord(int, int, int) override {}
+};
+NoWords g_words;
+
+// The display layer's part of the path: the frame copied into the view's tile.
+class TileCopy : public IFrameDisplay {
+public:
+    void HandVideoFrame(int, const QVX_FrameData& f) override
+    {
+        tile.resize(static_cast<std::size_t>(f.stride) * static_cast<std::size_t>(f.height));
+        std::memcpy(tile.data(), f.data, tile.size());
+    }
+    std::vector<std::uint8_t> tile;
+};
+
+struct BehaviourView {
+    static constexpr int kW = 640, kH = 480, kFrames = 16;
+    QVX_SourceProcessor p{0, CVantorEdition::BuiltIn()};
+    QVX_ProcessorTrackers trackers;
+    TileCopy display;
+    std::vector<cv::Mat> frames;
+
+    BehaviourView()
+    {
+        rig::ArenaSceneOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.seed = 4;
+        o.ledCount = 3;
+        o.markerCount = 0;
+        rig::ArenaScene scene(o);
+        for (int k = 0; k < kFrames; ++k) {
+            std::vector<std::uint8_t> rgb;
+            scene.RenderRgb(static_cast<std::uint64_t>(10 + k), rgb);
+            cv::Mat bgra;
+            cv::cvtColor(cv::Mat(kH, kW, CV_8UC3, rgb.data()), bgra, cv::COLOR_RGB2BGRA);
+            frames.push_back(bgra);
+        }
+
+        p.SetFrameGeometry(kW, kH);
+        p.SetFrameRate(100);
+        p.SetTrackingMode(2);
+        p.SetAcquiring(true);
+        p.SetTrackerHooks(&trackers);
+        p.SetDisplay(&display);
+        const int colors[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
+        for (int i = 0; i < 3; ++i) {
+            p.GetAnimal().leds[static_cast<std::size_t>(i)].Init({0, 0, kW, kH});
+            p.SetLedActive(i, true);
+            p.SetLedTargetColor(i, colors[i][0], colors[i][1], colors[i][2]);
+            p.SetLedThreshold(i, 50);
+        }
+        p.SetLedMinArea(15);
+        p.SetLedMaxArea(2000);
+        for (QVX_LED& led : p.GetAnimal().leds)
+            led.upperThreshold = 100;
+
+        // Ten zones in a 5 x 2 grid over the arena.
+        for (int z = 0; z < 10; ++z) {
+            p.AddStaticZone();
+            p.AddZoneRectangle(z, 64.0f + 128.0f * static_cast<float>(z % 5), 120.0f + 240.0f * static_cast<float>(z / 5),
+                               60.0f, 110.0f, 0.0f, QVX_OpUnion);
+        }
+        p.RebuildScene();
+        p.AddZoneSequence();
+        for (int k = 0; k < 3; ++k) {
+            p.AddSequenceZone(0);
+            p.SetSequenceZone(0, k, k);
+        }
+        for (int e = 0; e < 10; ++e) {
+            p.AddEvent();
+            if (e < 6) {
+                p.SetEventTarget(e, QVX_EventZone);
+                p.SetEventZone(e, e);
+                p.SetEventCondition(e, e % 2 == 0 ? QVX_CondPresentIn : QVX_CondAbsentFrom);
+                p.SetEventTimeThreshold(e, 3);
+            } else if (e < 9) {
+                p.SetEventTarget(e, QVX_EventSpeed);
+                p.SetEventCondition(e, QVX_CondAtLeast);
+                p.SetEventThreshold(e, 50.0 * (e - 5));
+            } else {
+                p.SetEventTarget(e, QVX_EventZoneSequence);
+                p.SetEventZone(e, 0);
+            }
+        }
+        for (int c = 0; c < 2; ++c) {
+            p.AddEventCombination();
+            p.SetCombinationOperand(c, 0, QVX_EventRefSource, 0, 2 * c);
+            p.SetCombinationOperand(c, 1, QVX_EventRefSource, 0, 2 * c + 6);
+            p.SetCombinationOperation(c, c == 0 ? QVX_CombAnd : QVX_CombOr);
+        }
+        for (int a = 0; a < 10; ++a) {
+            p.AddAnalysisEvent();
+            p.SetAnalysisEventTarget(a, QVX_EventZone);
+            p.SetAnalysisEventZone(a, a);
+            p.SetAnalysisEventUseAvCG(a, true);
+        }
+        // The first frame binds the trackers to the view; the LED tracker then takes its
+        // colour vectors and locks on over the next frames, as on a live video.
+        Run(0);
+        trackers.leds.UpdateColorVectors(p.GetAnimal());
+        trackers.leds.Prepare(p.GetAnimal());
+        for (int k = 1; k < 3; ++k)
+            Run(k);
+    }
+    void Run(int k)
+    {
+        const cv::Mat& m = frames[static_cast<std::size_t>(k % kFrames)];
+        QVX_FrameData f;
+        f.data = m.data;
+        f.width = kW;
+        f.height = kH;
+        f.bytesPerPixel = 4;
+        f.stride = static_cast<int>(m.step);
+        f.timeStamp = static_cast<LONGLONG>(k) * 10000;
+        f.frameCounter = static_cast<std::uint32_t>(k);
+        f.fromCamera = true;
+        p.ProcessFrame(f);
+    }
+};
+
+struct PhotometryView {
+    static constexpr int kW = 1280, kH = 1024, kFrames = 4;
+    QVX_SourceProcessor p{1, CVantorEdition::BuiltIn()};
+    QVX_ProcessorTrackers trackers;
+    TileCopy display;
+    std::vector<std::vector<std::uint16_t>> planes;
+
+    PhotometryView()
+    {
+        rig::FiberSceneOptions o;
+        o.width = kW;
+        o.height = kH;
+        o.fiberCount = 7;
+        o.bundleX = 640;
+        o.bundleY = 512;
+        rig::FiberScene scene(o);
+        planes.resize(kFrames);
+        for (int k = 0; k < kFrames; ++k)
+            scene.Render16(static_cast<std::uint64_t>(k), 465, 0, 0, kW, kH, 1, planes[static_cast<std::size_t>(k)]);
+
+        p.SetViewType(kViewTypePhotometry);
+        p.SetFrameGeometry(kW, kH);
+        p.SetFrameRate(100);
+        p.SetSourceType(kSourceTypeCamera);
+        p.SetAcquiring(true);
+        p.SetTrackerHooks(&trackers);
+        p.SetDisplay(&display);
+        std::vector<rig::FiberDisc> discs = scene.Fibers();
+        discs.push_back({200.0, 200.0, 45.0});
+        for (std::size_t i = 0; i < discs.size(); ++i) {
+            const rig::FiberDisc& d = discs[i];
+            p.AddStaticZone();
+            const float r = static_cast<float>(d.radius - 2.0);
+            p.AddZoneCircle(static_cast<int>(i), static_cast<float>(d.x - 0.5), static_cast<float>(d.y - 0.5), r, r, 0.0f,
+                            QVX_OpUnion);
+        }
+        p.RebuildScene();
+        p.InitPhotometryFunction();
+        for (int e = 0; e < 8; ++e) {
+            p.AddEvent();
+            p.SetEventTarget(e, QVX_EventPhotometry);
+            p.SetEventZone(e, e);
+            p.SetEventCondition(e, QVX_CondAtLeast);
+            p.SetEventRawPhotoThreshold(e, 2000.0);
+        }
+        for (int k = 0; k < 3; ++k)
+            Run(k);
+    }
+    void Run(int k)
+    {
+        const std::vector<std::uint16_t>& plane = planes[static_cast<std::size_t>(k % kFrames)];
+        QVX_FrameData f;
+        f.data = reinterpret_cast<const std::uint8_t*>(plane.data());
+        f.width = kW;
+        f.height = kH;
+        f.bytesPerPixel = 2;
+        f.stride = kW * 2;
+        f.timeStamp = static_cast<LONGLONG>(k) * 10000;
+        f.frameCounter = static_cast<std::uint32_t>(k);
+        f.fromCamera = true;
+        p.ProcessFrame(f);
+    }
+};
+
+void BM_BehaviourFrameLed10Zones10Events(benchmark::State& state)
+{
+    SetParallelWorkerCount(1);
+    SetEventWordSink(&g_words);
+    BehaviourView v;
+    int k = 3;
+    for (auto _ : state)
+        v.Run(k++);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["leds_found"] = v.p.GetAnimal().leds[0].found + v.p.GetAnimal().leds[1].found +
+                                   v.p.GetAnimal().leds[2].found;
+    SetEventWordSink(nullptr);
+}
+
+void BM_PhotometryFrame8Fibers(benchmark::State& state)
+{
+    SetParallelWorkerCount(1);
+    SetEventWordSink(&g_words);
+    PhotometryView v;
+    int k = 3;
+    for (auto _ : state)
+        v.Run(k++);
+    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["F0"] = v.p.GetFiberSignal(0);
+    SetEventWordSink(nullptr);
+}
+
+// One frame of each of four sources, as a 100 fps rig of one behaviour camera and three fiber
+// views delivers them: the rate of this set must reach 100 per second.
+void BM_FourSourceFrameSet(benchmark::State& state)
+{
+    SetParallelWorkerCount(1);
+    SetEventWordSink(&g_words);
+    BehaviourView b;
+    PhotometryView f[3];
+    int k = 3;
+    for (auto _ : state) {
+        b.Run(k);
+        for (PhotometryView& v : f)
+            v.Run(k);
+        ++k;
+    }
+    state.counters["sets_per_s"] =
+        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    SetEventWordSink(nullptr);
+}
+
+} // namespace
+
+BENCHMARK(BM_BehaviourFrameLed10Zones10Events)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhotometryFrame8Fibers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FourSourceFrameSet)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -1,0 +1,366 @@
+// The main frame's 3D calibration on a real X display: a 3D edition over a rig of three
+// chessboard cameras, the frame's start, timer-104 steps and end running the engine through the
+// processors' snapshot path to a calibration, the user's stop, and the frame going away while a
+// calibration runs.
+#include <QApplication>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "gl_environment.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rigfile.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/window.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_calib3d.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/devices/cameralist.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace {
+
+void Pump()
+{
+    win::PumpMessages();
+    QApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 60)
+{
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ok = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        if (condition()) {
+            ok = true;
+            break;
+        }
+        WaitForSingleObject(never, 5);
+    }
+    CloseHandle(never);
+    return ok;
+}
+
+// The 3D properties pane as the frame sees it: records what it is told.
+class RecordingPane : public I3DCalibrationPane {
+public:
+    void DisableItems() override { ++disabled; }
+    void EnableItems() override { ++enabled; }
+    void RefreshAll() override { ++refreshed; }
+    std::string GetCalibrationStatus() const override { return status; }
+    void SetCalibrationStatus(const std::string& text) override
+    {
+        status = text;
+        texts.push_back(text);
+    }
+    bool Showed(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
+    int disabled = 0, enabled = 0, refreshed = 0;
+    std::string status;
+    std::vector<std::string> texts;
+};
+
+// Counts the logger's lines that hold a text (any thread).
+class LineCounter : public NorvLogSubscriber {
+public:
+    explicit LineCounter(const char* text) : text_(text) { TheNorvLog().AddSubscriber(this); }
+    ~LineCounter() override { TheNorvLog().RemoveSubscriber(this); }
+    void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+    {
+        if (message && std::strstr(message, text_))
+            count.fetch_add(1);
+    }
+    std::atomic<int> count{0};
+
+private:
+    const char* text_;
+};
+
+class FrameCalib3DTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NORV_REQUIRE_DISPLAY();
+        // The trigger-box photometry edition with 3D features: its behaviour cameras are the
+        // chessboard cameras, paced by the box.
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCGK").value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
+        for (int c = 0; c < 3; ++c)
+            text += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) +
+                    " scene=chessboard board_view=" + std::to_string(c) + " board_cameras=3 board_hold=1\n";
+        std::string error;
+        auto description = rig::ParseRigDescription(text, &error);
+        ASSERT_TRUE(description) << error;
+        rig_ = rig::Rig::Create(*description);
+        ASSERT_TRUE(rig_);
+        rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 6;
+        box_->ReadBoxInfo();
+        rig_->StartClock();
+    }
+
+    void TearDown() override
+    {
+        if (frame_)
+            CloseWatched([&] {
+                if (g_pTavima && g_pTavima->IsCalibrationRunning())
+                    frame_->Stop3DCalibration();
+                frame_->SendMessage(WM_CLOSE);
+                Pump();
+            });
+        SetVantorApp(nullptr);
+        core_.reset();
+        if (box_) {
+            g_pTrigBox = nullptr;
+            box_.reset();
+        }
+        if (rig_) {
+            rig::UninstallRig();
+            rig_.reset();
+        }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+    }
+
+    // A frame whose three cameras deliver, with a fast calibration: no waits between the steps.
+    void MakeFrame()
+    {
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1200, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(TheVideoConfig().cameraOn[static_cast<std::size_t>(i)]) << i;
+        ASSERT_TRUE(WaitUntil([] {
+            for (int i = 0; i < 3; ++i)
+                if (!GetSourceProcessor(i) || GetSourceProcessor(i)->GetFramesProcessed() < 3)
+                    return false;
+            return true;
+        })) << "the cameras' frames reach the processors: connected " << frame_->GetVideoSources()->IsCameraConnected(0)
+            << ", camera " << frame_->GetVideoSources()->GetCamera(0) << ", processed "
+            << (GetSourceProcessor(0) ? GetSourceProcessor(0)->GetFramesProcessed() : -1) << ", acquiring "
+            << (GetSourceProcessor(0) ? GetSourceProcessor(0)->IsAcquiring() : false) << ", list " << TheCameraList.GetCount()
+            << ", known " << TheCameraList.IsKnownModel(0);
+        engine_ = g_pTavima;
+        ASSERT_NE(engine_, nullptr);
+        ASSERT_EQ(engine_->imageWidth, 752);
+        engine_->SetSoundsFolder((dir_ / "no-sounds").string());
+        engine_->SetGrid(3);  // the rig's board: 101.63 mm squares
+        engine_->SetReferenceFrameDelay(0);
+        engine_->SetSnapshotInterval(0);
+        engine_->SetSnapshotsRequired(5);
+        MainFrameCalib3DState& s = frame_->GetCalib3DState();
+        s.startWaitMs = 0;
+        frame_->Set3DCalibrationPane(&pane_);
+    }
+
+    // Runs `close`; a watchdog ends the process when it does not return.
+    void CloseWatched(const std::function<void()>& close)
+    {
+        HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread watchdog([closed] {
+            if (WaitForSingleObject(closed, 60000) != WAIT_OBJECT_0) {
+                std::fprintf(stderr, "the main frame did not go within 60 s\n");
+                std::_Exit(3);
+            }
+        });
+        close();
+        frame_.reset();
+        SetEvent(closed);
+        watchdog.join();
+        CloseHandle(closed);
+        EXPECT_EQ(g_pTavima, nullptr);
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            EXPECT_EQ(GetSource(i), nullptr) << i;
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    RecordingPane pane_;
+    std::unique_ptr<CVantorApp> core_;
+    std::shared_ptr<rig::Rig> rig_;
+    std::unique_ptr<QVX_TrigBox> box_;
+    std::unique_ptr<CMainFrame> frame_;
+    CTavima* engine_ = nullptr;
+};
+
+TEST_F(FrameCalib3DTest, single_reference_calibration_runs_through_the_snapshot_path_to_a_calibration_file)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    const std::filesystem::path file = dir_ / "rig.ncf";
+    engine_->OpenCalibrationFile(file.string().c_str());
+    GetSourceProcessor(1)->SetFilenameVisible(true);
+    GetSourceProcessor(2)->SetTimecodeVisible(true);
+    CTrackModeController* run = GetTrackModeController();
+    ASSERT_NE(run, nullptr);
+    run->SetMode(CTrackModeController::kModeMarkers);
+    LineCounter started("3D calibration started"), done("3D calibration finished successfully");
+
+    frame_->Start3DCalibration();
+    EXPECT_TRUE(engine_->IsCalibrationRunning());
+    EXPECT_EQ(pane_.disabled, 1);
+    EXPECT_EQ(run->GetMode(), 0) << "tracking is off while the boards are taken";
+    EXPECT_FALSE(GetSourceProcessor(1)->IsFilenameVisible());
+    EXPECT_FALSE(GetSourceProcessor(2)->IsTimecodeVisible());
+
+    // The close is refused while the calibration runs.
+    frame_->SendMessage(WM_CLOSE);
+    EXPECT_NE(frame_->GetSafeHwnd(), nullptr);
+    ASSERT_FALSE(prompts_.shown.empty());
+    EXPECT_EQ(prompts_.shown.back().text, "Cannot exit. Stop calibration first.");
+
+    ASSERT_TRUE(WaitUntil([&] { return engine_->IsCalibrated() && !engine_->IsCalibrationRunning() && !frame_->GetCalib3DState().timerArmed; }, 240))
+        << "status " << pane_.status << ", delivered " << GetSourceProcessor(0)->GetCalibrationSnapshotsDelivered();
+
+    // The steps, in order: the reference, each camera's snapshots, then the pairs.
+    ASSERT_FALSE(pane_.texts.empty());
+    EXPECT_EQ(pane_.texts.front(), "R00");
+    for (const char* step : {"A01", "A05", "B01", "C01", "C05", "A01 - B01 (01)", "B01 - C01 (01)"})
+        EXPECT_TRUE(pane_.Showed(step)) << step;
+    EXPECT_LT(std::find(pane_.texts.begin(), pane_.texts.end(), "C05") - pane_.texts.begin(),
+              std::find(pane_.texts.begin(), pane_.texts.end(), "A01 - B01 (01)") - pane_.texts.begin());
+
+    EXPECT_TRUE(engine_->HasPairwiseCalibration());
+    EXPECT_GE(pane_.enabled, 1);
+    EXPECT_GE(pane_.refreshed, 1);
+    EXPECT_EQ(started.count.load(), 1);
+    EXPECT_EQ(done.count.load(), 1);
+    for (int c = 0; c < 3; ++c) {
+        EXPECT_EQ(engine_->poseRows[static_cast<std::size_t>(c)].rows, engine_->PoseRowCount(c)) << c;
+        EXPECT_LT(engine_->overallError[static_cast<std::size_t>(c)], 0.5) << c;
+        EXPECT_GE(GetSourceProcessor(c)->GetCalibrationSnapshotsDelivered(), 10) << c;
+        EXPECT_EQ(GetSourceProcessor(c)->GetCalibrationSnapshotsRefused(), 0) << c;
+        EXPECT_FALSE(frame_->GetCalib3DState().views[static_cast<std::size_t>(c)].corners.empty()) << c;
+    }
+    EXPECT_FALSE(GetSourceProcessor(3)->IsCalibrationSnapshotRequested(kSnapshotReference));
+    EXPECT_GT(frame_->GetCalib3DState().soundsPlayed, 0) << "the prompts reach the frame";
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the finished calibration's file";
+    // The end restores what the start changed.
+    EXPECT_EQ(run->GetMode(), CTrackModeController::kModeMarkers);
+    EXPECT_TRUE(GetSourceProcessor(1)->IsFilenameVisible());
+    EXPECT_TRUE(GetSourceProcessor(2)->IsTimecodeVisible());
+    EXPECT_FALSE(GetSourceProcessor(0)->IsFilenameVisible());
+    EXPECT_EQ(prompts_.shown.size(), 1u) << prompts_.shown.back().text;
+}
+
+TEST_F(FrameCalib3DTest, stop_interrupts_once_keeps_the_earlier_calibration_file_and_restores_tracking)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    // A calibration completed earlier stays on disk when a later run is interrupted.
+    const std::filesystem::path file = dir_ / "rig.ncf";
+    {
+        std::FILE* f = std::fopen(file.string().c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("earlier", f);
+        std::fclose(f);
+    }
+    engine_->OpenCalibrationFile(file.string().c_str());
+    engine_->SetCalibrationType(1);  // the chain of references
+    GetTrackModeController()->SetMode(CTrackModeController::kModeLeds);
+    LineCounter interrupted("3D calibration interrupted and not ready");
+
+    frame_->Start3DCalibration();
+    ASSERT_TRUE(WaitUntil([&] { return pane_.Showed("AR - BR") || pane_.Showed("AR - CR") || pane_.Showed("BR - CR"); }))
+        << "status " << pane_.status;
+    EXPECT_EQ(pane_.texts.front(), "Main reference");
+    frame_->Stop3DCalibration();
+    EXPECT_FALSE(engine_->IsCalibrationRunning());
+    EXPECT_FALSE(engine_->IsCalibrated());
+    EXPECT_EQ(interrupted.count.load(), 1);
+    EXPECT_EQ(GetTrackModeController()->GetMode(), CTrackModeController::kModeLeds);
+    EXPECT_GE(pane_.enabled, 1);
+    EXPECT_FALSE(frame_->GetCalib3DState().timerArmed);
+    for (int i = 0; i < 3; ++i)
+        for (int kind = 0; kind < kSnapshotKindCount; ++kind)
+            EXPECT_FALSE(GetSourceProcessor(i)->IsCalibrationSnapshotRequested(kind)) << i << " " << kind;
+    // A second stop changes nothing.
+    frame_->Stop3DCalibration();
+    Pump();
+    EXPECT_EQ(interrupted.count.load(), 1);
+    ASSERT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(std::filesystem::file_size(file), 7u) << "the earlier file is untouched";
+    EXPECT_TRUE(prompts_.shown.empty());
+}
+
+TEST_F(FrameCalib3DTest, start_without_cameras_is_refused)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    ASSERT_EQ(frame_->OnVideoSourceChanged(1), 1);  // to Files
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    frame_->Start3DCalibration();
+    EXPECT_FALSE(engine_->IsCalibrationRunning());
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].text, "Cannot start 3D calibration: no camera is active.");
+    EXPECT_EQ(pane_.disabled, 0);
+}
+
+TEST_F(FrameCalib3DTest, failure_for_cameras_without_reference_frame_shows_the_C218_box_and_unlocks_the_pane)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    LineCounter failed("3D calibration failed: there are cameras without reference frame");
+    frame_->SendMessage(WM_CALIB3D_FINISHED, 2, 0);
+    ASSERT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_EQ(prompts_.shown[0].title, "Taviscan Vantor");
+    EXPECT_EQ(prompts_.shown[0].text, "C218 3D calibration failed: there are cameras without reference frame");
+    EXPECT_EQ(failed.count.load(), 1);
+    EXPECT_FALSE(engine_->IsCalibrated());
+    EXPECT_EQ(pane_.enabled, 1);
+    EXPECT_EQ(pane_.refreshed, 1);
+    // Any other result changes nothing.
+    frame_->SendMessage(WM_CALIB3D_FINISHED, 7, 0);
+    EXPECT_EQ(prompts_.shown.size(), 1u);
+    EXPECT_FALSE(engine_->IsCalibrated());
+}
+
+// The frame goes while the workers may be inside a work on snapshots the cameras just delivered.
+TEST_F(FrameCalib3DTest, destroying_the_frame_mid_calibration_neither_hangs_nor_crashes)
+{
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
+        engine_->SetCalibrationType(round);
+        frame_->Start3DCalibration();
+        ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetCalibrationSnapshotsDelivered() >= 2 + round; }));
+        ASSERT_TRUE(engine_->IsCalibrationRunning());
+        CloseWatched([&] { frame_->DestroyWindow(); });
+        engine_ = nullptr;
+    }
+}
+
+} // namespace

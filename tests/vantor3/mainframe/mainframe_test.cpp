@@ -1,0 +1,371 @@
+// The main frame on a real X display: the sources it makes for the edition over the simulated
+// rig, camera frames reaching the processors and the display tiles, the Files configuration
+// without a rig, a demo video played in a file source, and the close that stops and joins every
+// thread of the video side.
+#include <QApplication>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <thread>
+
+#include "gl_environment.h"
+#include "platform/display/viewwindow.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rigfile.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/window.h"
+#include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/core/trackmode.h"
+
+namespace {
+
+void Pump()
+{
+    win::PumpMessages();
+    QApplication::processEvents();
+}
+
+// Pumps the UI thread until the condition holds or the time is up.
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 30)
+{
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ok = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        if (condition()) {
+            ok = true;
+            break;
+        }
+        WaitForSingleObject(never, 10);
+    }
+    CloseHandle(never);
+    return ok;
+}
+
+class FrameVideoTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    void TearDown() override
+    {
+        if (frame_)
+            CloseAndJoin();
+        SetVantorApp(nullptr);
+        core_.reset();
+        if (box_) {
+            g_pTrigBox = nullptr;
+            box_.reset();
+        }
+        if (rig_) {
+            rig::UninstallRig();
+            rig_.reset();
+        }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+    }
+
+    void UseEdition(const char* letters)
+    {
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+    }
+
+    // The paced three-wavelength rig with its trigger box, found and opened as the program does.
+    void InstallThreeWavelengthRig()
+    {
+        std::string error;
+        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
+        ASSERT_TRUE(description) << error;
+        rig_ = rig::Rig::Create(*description);
+        ASSERT_TRUE(rig_);
+        rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 7;
+        box_->CreateLedTable(3);
+        box_->ReadBoxInfo();
+        rig_->StartClock();
+    }
+
+    void MakeFrame()
+    {
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1200, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+    }
+
+    // Closes the frame on this (the UI) thread; a watchdog ends the process when the close
+    // does not return, so a hang fails loudly instead of holding the run.
+    void CloseAndJoin()
+    {
+        HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread watchdog([closed] {
+            if (WaitForSingleObject(closed, 60000) != WAIT_OBJECT_0) {
+                std::fprintf(stderr, "the main frame's close did not return within 60 s\n");
+                std::_Exit(3);
+            }
+        });
+        frame_->SendMessage(WM_CLOSE);
+        Pump();
+        const bool windowGone = frame_->GetSafeHwnd() == nullptr;
+        frame_.reset();
+        SetEvent(closed);
+        watchdog.join();
+        CloseHandle(closed);
+        EXPECT_TRUE(windowGone);
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            EXPECT_EQ(GetSource(i), nullptr) << "source " << i << " outlived the frame";
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& s : prompts_.shown)
+            if (s.text == text)
+                return true;
+        return false;
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::shared_ptr<rig::Rig> rig_;
+    std::unique_ptr<QVX_TrigBox> box_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FrameVideoTest, three_wavelength_rig_gives_four_camera_sources_whose_frames_reach_the_tiles)
+{
+    UseEdition("BCL");
+    InstallThreeWavelengthRig();
+    MakeFrame();
+    MainFrameVideoState& v = frame_->GetVideoState();
+    const VideoConfigState& c = TheVideoConfig();
+    ASSERT_TRUE(c.IsCameras());
+    EXPECT_EQ(v.allowed, (std::vector<VideoConfiguration>{VideoConfiguration::Cameras, VideoConfiguration::Files}));
+    EXPECT_EQ(v.selectedIndex, 0);
+    EXPECT_FALSE(v.cameraStartRefused);
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        ASSERT_NE(GetSource(i), nullptr) << i;
+        EXPECT_EQ(c.cameraOn[static_cast<std::size_t>(i)], i < 4) << i;
+    }
+    EXPECT_TRUE(GetSourceProcessor(0)->IsBehaviourView());
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsPhotometryView()) << i;
+    EXPECT_EQ(GetSourceProcessor(1)->GetFrameWidth(), 800);
+    CVideoSourceSet* sources = frame_->GetVideoSources();
+    ASSERT_NE(sources, nullptr);
+    EXPECT_TRUE(sources->HasEventLines()) << "the trigger box's lines serve the events";
+    EXPECT_NE(win::FindPublishedWindow("NorvPhoto"), nullptr) << "the recording server finds the frame";
+
+    // Frames: camera -> frame slot -> camera-frame thread -> processor -> display tile -> present.
+    ASSERT_TRUE(WaitUntil([&] {
+        return GetSourceProcessor(0)->GetFramesProcessed() >= 5 && GetSourceProcessor(1)->GetFramesProcessed() >= 3 &&
+               sources->Display().GetTilesCopied(0) >= 3 && sources->Display().GetTilesCopied(1) >= 2;
+    })) << "frames processed " << GetSourceProcessor(0)->GetFramesProcessed() << "/"
+        << GetSourceProcessor(1)->GetFramesProcessed() << ", tiles " << sources->Display().GetTilesCopied(0) << "/"
+        << sources->Display().GetTilesCopied(1) << ", dropped " << sources->Display().GetFramesDropped(0) << ", window "
+        << frame_->GetDisplayWindow() << " ready " << (frame_->GetDisplayWindow() && frame_->GetDisplayWindow()->IsReady())
+        << ", view " << GetVideoView(0) << ", prompts " << prompts_.shown.size();
+    CVideoView* view = GetVideoView(0);
+    ASSERT_NE(view, nullptr);
+    ASSERT_NE(frame_->GetDisplayWindow(), nullptr);
+    EXPECT_TRUE(frame_->GetDisplayWindow()->IsReady());
+    EXPECT_TRUE(WaitUntil([&] { return display::LastPresentedFrame(view->GetTargetWindow()).count > 2; }));
+
+    // Recording: the live frames reach the recorders; their stop notices come back to the frame,
+    // which clears each recorder's files-open flag and arm.
+    for (int i = 0; i < 4; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        CVideoRecorder* rec = p->GetVideoRecorder();
+        ASSERT_NE(rec, nullptr) << i;
+        const std::string base = "view" + std::to_string(i);
+        rec->SetRecordingFolder(dir_.path().string());
+        rec->SetFileNamesWithData((dir_ / (base + ".AVI")).c_str(), (base + ".AVI").c_str(), (dir_ / (base + ".dat")).c_str(),
+                                  "data", (dir_ / (base + ".DVT")).c_str(), (base + ".DVT").c_str(),
+                                  (dir_ / (base + ".evt")).c_str(), "events", 0);
+        ASSERT_TRUE(p->BuildFrameHeader()) << i;
+    }
+    CTrackModeController* run = GetTrackModeController();
+    ASSERT_NE(run, nullptr);
+    run->StartRecordingAll();
+    const int recordedFrom = GetSourceProcessor(0)->GetFramesProcessed();
+    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() >= recordedFrom + 10; }));
+    run->StopRecordingAll();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (GetSourceProcessor(i)->GetVideoRecorder()->AreFilesOpen())
+                return false;
+        return !run->IsAnyActiveSourceRecording();
+    }));
+    {
+        CAviReader reader;
+        reader.Open((dir_ / "view0.AVI").string());
+        ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+        EXPECT_GE(reader.GetFrameCount(), 5);
+    }
+
+    // To Files and back: the cameras stop and are released, then run again.
+    EXPECT_EQ(frame_->OnVideoSourceChanged(1), 1);
+    ASSERT_TRUE(c.IsFiles());
+    EXPECT_EQ(v.selectedIndex, 1);
+    EXPECT_EQ(sources->GetCamera(0), nullptr);
+    EXPECT_FALSE(GetSourceProcessor(0)->IsCameraSource());
+    EXPECT_EQ(frame_->OnVideoSourceChanged(1), 1) << "the current item changes nothing";
+    EXPECT_EQ(frame_->OnVideoSourceChanged(0), 1);
+    ASSERT_TRUE(c.IsCameras());
+    ASSERT_NE(sources->GetCamera(0), nullptr);
+    const int before = GetSourceProcessor(0)->GetFramesProcessed();
+    EXPECT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() >= before + 5; }));
+
+    // The next start: the stored Cameras configuration passes the start checks of the edition
+    // (box, both photometry cameras, the behaviour camera, their USB 3 controllers).
+    CloseAndJoin();
+    MakeFrame();
+    ASSERT_TRUE(TheVideoConfig().IsCameras());
+    EXPECT_TRUE(WaitUntil([&] { return GetSourceProcessor(1) && GetSourceProcessor(1)->GetFramesProcessed() >= 3; }));
+    EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+}
+
+TEST_F(FrameVideoTest, without_a_rig_the_frame_is_in_files_and_refuses_a_video_of_no_photometry_system)
+{
+    UseEdition("BCL");
+    rig::UninstallRig();
+    MakeFrame();
+    MainFrameVideoState& v = frame_->GetVideoState();
+    const VideoConfigState& c = TheVideoConfig();
+    EXPECT_TRUE(c.IsFiles());
+    EXPECT_EQ(v.allowed, (std::vector<VideoConfiguration>{VideoConfiguration::Files}));
+    EXPECT_EQ(v.selectedIndex, 0);
+    EXPECT_TRUE(v.cameraStartRefused);
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        EXPECT_TRUE(c.fileOn[static_cast<std::size_t>(i)]) << i;
+        EXPECT_TRUE(GetSourceProcessor(i)->IsFileSource()) << i;
+    }
+    EXPECT_EQ(v.frameWidth[1], 800);
+    EXPECT_EQ(v.frameWidth[4], 640);
+
+    // The photometry devices of this edition cannot be switched off; the refusals change nothing.
+    const struct {
+        UINT id;
+        const char* text;
+    } refusals[] = {
+        {33403, "465nm Photometry device cannot be deactivated in this version of Norvek Photometry system."},
+        {33406, "560nm Photometry device cannot be deactivated in this version of Norvek Photometry system."},
+        {33456, "410nm Photometry device cannot be deactivated in this version of Norvek Photometry system."},
+    };
+    for (const auto& r : refusals) {
+        EXPECT_TRUE(frame_->OnCmdMsg(r.id, ui::CmdCode::Execute, nullptr)) << r.id;
+        EXPECT_TRUE(Shown(r.text)) << r.id;
+    }
+    EXPECT_EQ(c.cameraOn, (std::array<bool, kMaxVideoSources>{}));
+
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 10;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    EXPECT_FALSE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    EXPECT_TRUE(Shown("Cannot load this video, since it has not been recorded using Norvek Photometry System."));
+    EXPECT_FALSE(GetSourceProcessor(0)->IsVideoFileOpen());
+
+    // The recorder's stop notice: its files are no longer open and its arm is gone.
+    CVideoRecorder* recorder = GetSourceProcessor(2)->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetFilesOpen(true);
+    recorder->SetArmed(true);
+    const std::int32_t source = 2;
+    frame_->SendMessage(CVideoRecorder::kNoticeMessage, CVideoRecorder::kNoticeStopped, reinterpret_cast<LPARAM>(&source));
+    EXPECT_FALSE(recorder->AreFilesOpen());
+    EXPECT_FALSE(recorder->IsArmed());
+}
+
+TEST_F(FrameVideoTest, Close_without_a_video_configuration_is_not_deferred_for_ever)
+{
+    // An edition without detection and no stored configuration: nothing is active, and no
+    // recorder will ever report a stop, so the close must not wait for one.
+    // The 3D edition also has the calibration engine with its worker threads.
+    UseEdition("BCG");
+    rig::UninstallRig();
+    MakeFrame();
+    ASSERT_EQ(TheVideoConfig().configuration, VideoConfiguration::None);
+    ASSERT_NE(g_pTavima, nullptr);
+    // While a 3D calibration runs the close is refused and the window stays.
+    g_pTavima->SetCalibrationRunning(true);
+    frame_->SendMessage(WM_CLOSE);
+    EXPECT_NE(frame_->GetSafeHwnd(), nullptr);
+    EXPECT_TRUE(Shown("Cannot exit. Stop calibration first."));
+    g_pTavima->SetCalibrationRunning(false);
+    CloseAndJoin();
+    EXPECT_EQ(g_pTavima, nullptr);
+    EXPECT_EQ(frame_, nullptr);
+}
+
+TEST_F(FrameVideoTest, a_demo_video_in_a_file_source_plays_its_frames_to_the_tile)
+{
+    UseEdition("BC");
+    rig::UninstallRig();
+    // The stored configuration of an edition without detection: Files with view 1's file.
+    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+    MakeFrame();
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    ASSERT_TRUE(TheVideoConfig().fileOn[0]);
+
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 12;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    CVideoSourceSet* sources = frame_->GetVideoSources();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == options.frames - 1 && sources->Display().GetTilesCopied(0) >= options.frames; }))
+        << "shown " << p->GetShownFrameIndex() << ", processed " << p->GetFramesProcessed() << ", tiles "
+        << sources->Display().GetTilesCopied(0);
+    // The last frame stays shown: playback does not run past the file's end.
+    EXPECT_EQ(p->GetFramesProcessed(), options.frames);
+    frame_->CloseFileOfSource(0);
+    EXPECT_FALSE(p->IsVideoFileOpen());
+
+    // The next start: the saved layout makes the video pane before the sources exist; its view
+    // still gets the display window and the file's frames.
+    CloseAndJoin();
+    MakeFrame();
+    ASSERT_NE(GetVideoView(0), nullptr);
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    sources = frame_->GetVideoSources();
+    EXPECT_TRUE(WaitUntil([&] { return sources->Display().GetTilesCopied(0) >= options.frames; }))
+        << "tiles " << sources->Display().GetTilesCopied(0);
+}
+
+} // namespace

@@ -1,0 +1,636 @@
+// The main frame's recording side on a real X display: the Record command names a file source's
+// recording through the file-name dialog and records the played frames until Stop, leaving the
+// final AVI with its frames; the refusal without outputs; the end of a remote recording renames
+// its temporary file to the server's name, and a rename that fails keeps it; session naming in an
+// experiment.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "gl_environment.h"
+#include "norvui/modaldlg.h"
+#include "platform/rig/rig.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/window.h"
+#include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "platform/win/wintime.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/filenamedlg.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace {
+
+constexpr UINT kRecord = 32813, kStop = 32815;
+
+void Pump()
+{
+    win::PumpMessages();
+    QApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 60)
+{
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ok = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        if (condition()) {
+            ok = true;
+            break;
+        }
+        WaitForSingleObject(never, 10);
+    }
+    CloseHandle(never);
+    return ok;
+}
+
+// Answers every file-name dialog: the edit gets `name` (empty: the proposal stays) and OK is
+// pressed, or, by the list of answers in order, OK (true) or Cancel (false); counts the dialogs.
+struct FileNameDialogScript {
+    explicit FileNameDialogScript(std::string name = {}, bool press = true) : FileNameDialogScript(std::move(name), std::vector<bool>{press}) {}
+    FileNameDialogScript(std::string name, std::vector<bool> presses) : name_(std::move(name)), presses_(std::move(presses))
+    {
+        SetModalDialogRunner([this](QDialog& dialog) {
+            const bool press = presses_.empty() ? true : presses_[std::min<std::size_t>(shown, presses_.size() - 1)];
+            ++shown;
+            if (auto* edit = dialog.findChild<QLineEdit*>()) {
+                proposals.push_back(edit->text().toStdString());
+                if (!name_.empty())
+                    edit->setText(QString::fromStdString(name_));
+            }
+            if (!press)
+                return IDCANCEL;
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == "OK")
+                    b->click();
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+    }
+    ~FileNameDialogScript() { SetModalDialogRunner(nullptr); }
+    int shown = 0;
+    std::vector<std::string> proposals;
+
+private:
+    std::string name_;
+    std::vector<bool> presses_;
+};
+
+class FrameRecordingTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    void TearDown() override
+    {
+        if (frame_) {
+            frame_->SendMessage(WM_CLOSE);
+            Pump();
+            frame_.reset();
+        }
+        MainExperimentList().Clear();
+        SetVantorApp(nullptr);
+        core_.reset();
+    }
+
+    // An edition without device detection, in Files with view 1's file.
+    void MakeFilesFrame(const char* letters)
+    {
+        rig::UninstallRig();
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+        core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1000, 700);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+        recFolder_ = dir_.path() / "rec";
+        std::filesystem::create_directories(recFolder_);
+        frame_->SetRecordingFolder(recFolder_.string() + "/");
+    }
+
+    demovideo::Result MakeVideo(int frames)
+    {
+        demovideo::Options options;
+        options.folder = dir_.path();
+        options.frames = frames;
+        return demovideo::Write(options);
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& s : prompts_.shown)
+            if (s.text == text)
+                return true;
+        return false;
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::unique_ptr<CMainFrame> frame_;
+    std::filesystem::path recFolder_;
+};
+
+TEST_F(FrameRecordingTest, record_command_records_a_played_file_into_its_named_avi_until_stop)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = MakeVideo(300);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+
+    FileNameDialogScript dialog("road");
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_EQ(dialog.shown, 1);
+    const std::string title = demo.behaviourFile.stem().string();
+    EXPECT_EQ(dialog.proposals.front(), title + "-01.AVI") << "the file-sequence proposal";
+    const std::string avi = (recFolder_ / "road.AVI").string();
+    EXPECT_EQ(recorder->GetAviPath(), avi);
+    ASSERT_TRUE(p->IsRecordStarted()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+
+    ASSERT_TRUE(WaitUntil([&] { return recorder->GetFramesQueued() >= 15; }))
+        << "queued " << recorder->GetFramesQueued() << ", shown " << p->GetShownFrameIndex();
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    EXPECT_FALSE(p->IsRecordStarted());
+    // The next played frame ends the recording; the writer thread finishes the file.
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); })) << "the recording did not end";
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
+
+    ASSERT_TRUE(std::filesystem::exists(avi));
+    const CVideoRecorder::StopCounts counts = recorder->GetLastStopCounts();
+    EXPECT_GE(counts.written, 15);
+    EXPECT_EQ(counts.dropped, 0);
+    CAviReader reader;
+    reader.Open(avi);
+    ASSERT_TRUE(reader.IsOpenedOk());
+    EXPECT_EQ(reader.GetFrameCount(), counts.written);
+    EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+}
+
+TEST_F(FrameRecordingTest, record_without_outputs_is_refused_and_a_cancelled_name_starts_nothing)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = MakeVideo(20);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    CVideoRecorder* recorder = GetSourceProcessor(0)->GetVideoRecorder();
+    recorder->SetOutputAvi(false);
+    recorder->SetOutputDvt(false);
+    frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr);
+    EXPECT_TRUE(Shown("Can not start recording, since no AVI and DVT files are selected to record."));
+    EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted());
+
+    recorder->SetOutputAvi(true);
+    FileNameDialogScript cancel({}, false);
+    frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr);
+    EXPECT_EQ(cancel.shown, 1);
+    EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted());
+    EXPECT_FALSE(frame_->GetRecordingState().namesReady);
+    EXPECT_EQ(recorder->GetAviPath(), "") << "a cancelled file-sequence name clears the source's names";
+}
+
+TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_name_or_keeps_it)
+{
+    MakeFilesFrame("BCF");
+    MainFrameRecordingState& st = frame_->GetRecordingState();
+    st.renameWaits = RenameWaits{1, 5};
+    CVideoRecorder* recorder = GetSourceProcessor(0)->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    const std::string folder = frame_->GetRecordingFolder();
+    auto write = [](const std::string& path, const char* text) { std::ofstream(path, std::ios::binary) << text; };
+
+    // The final names arrive; the temporary file is renamed to them at the end of the recording.
+    const RecordingNameSet temp = DatedNames(folder, "20250307", 1, 0);
+    SetSourceRecordingFileNames(0, temp);
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp5", 0));
+    write(temp.aviPath, "frames");
+    write(folder + "Exp5.AVI", "older");
+    st.serverNameReceived[0] = true;
+    frame_->RenameTemporaryRecordingFiles(0);
+    EXPECT_FALSE(std::filesystem::exists(temp.aviPath));
+    std::ifstream renamed(folder + "Exp5.AVI", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(renamed), {}), "frames");
+
+    // Without a server name nothing is renamed.
+    write(temp.aviPath, "frames 2");
+    st.serverNameReceived[0] = false;
+    frame_->RenameTemporaryRecordingFiles(0);
+    EXPECT_TRUE(std::filesystem::exists(temp.aviPath));
+
+    // A final name that cannot be written keeps the temporary file where it is.
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder + "missing/", "Exp6", 0));
+    st.serverNameReceived[0] = true;
+    frame_->RenameTemporaryRecordingFiles(0);
+    std::ifstream kept(temp.aviPath, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "frames 2");
+}
+
+TEST_F(FrameRecordingTest, session_naming_uses_the_next_session_number_and_a_cancel_keeps_it)
+{
+    // The experiment-workflow edition, Files: one behaviour file source.
+    MakeFilesFrame("BCI");
+    const demovideo::Result demo = MakeVideo(20);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_ExperimentList& list = MainExperimentList();
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_name = "Mouse A";
+    e->m_lastSessionNumber = 4;  // sessions stored as 0 to 4
+    list.m_experiments.push_back(std::move(e));
+    list.SetCurrentExperimentIndex(0);
+    MainFrameRecordingState& st = frame_->GetRecordingState();
+    st.sessionCommentDialog = true;
+    std::vector<std::string> captions;
+    bool answer = false;
+    st.sessionPromptRunner = [&](const std::string& caption, const QVX_Experiment&, QVX_Trial&) {
+        captions.push_back(caption);
+        return answer;
+    };
+
+    EXPECT_FALSE(frame_->PrepareRecordingFileNames(0));
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 4) << "a cancelled naming keeps the number";
+    answer = true;
+    ASSERT_TRUE(frame_->PrepareRecordingFileNames(0));
+    EXPECT_EQ(captions, (std::vector<std::string>{"Enter Comment for Session 6 from File 1",
+                                                  "Enter Comment for Session 6 from File 1"}));
+    const std::string folder = frame_->GetRecordingFolder() + "Mouse A\\";
+    CVideoRecorder* recorder = GetSourceProcessor(0)->GetVideoRecorder();
+    EXPECT_EQ(recorder->GetAviPath(), folder + "Session6.AVI");
+    EXPECT_NE(recorder->GetDataPath().find("Session6.kttk"), std::string::npos);
+    EXPECT_NE(recorder->GetTextPath().find("Results\\Session6.DVT"), std::string::npos);
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 5);
+    const QVX_Trial& rec = st.sessionRecords[0];
+    EXPECT_EQ(rec.m_videoFile, "Session6.AVI");
+    EXPECT_EQ(rec.m_sceneFile, "Session6.ktsc");
+    EXPECT_TRUE(rec.m_digitalInputFile.empty()) << "never from files in this scheme";
+    EXPECT_EQ(rec.m_view465, -1);
+    EXPECT_TRUE(rec.m_valid);
+}
+
+
+TEST_F(FrameRecordingTest, dated_names_take_the_first_free_counter_and_follow_the_dialog)
+{
+    MakeFilesFrame("BCF");
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    const std::string date = FormatRecordingDate(now);
+    const std::string folder = frame_->GetRecordingFolder();
+    auto touch = [](const std::string& path) { std::ofstream(path, std::ios::binary) << "x"; };
+    CVideoRecorder* r0 = GetSourceProcessor(0)->GetVideoRecorder();
+
+    // Only counter 1's DVT exists: 2 is proposed.
+    touch(folder + date + "001.DVT");
+    {
+        FileNameDialogScript accept;
+        ASSERT_TRUE(frame_->NameDatedRecordingSingleCamera(0, false));
+        ASSERT_EQ(accept.proposals, std::vector<std::string>{date + "002.AVI"});
+        EXPECT_EQ(r0->GetAviPath(), folder + date + "002.AVI");
+        EXPECT_EQ(r0->GetTextPath(), folder + date + "002.DVT");
+    }
+    // Output Dvt only: the dialog asks for the DVT name; the user's name gives the AVI pair.
+    r0->SetOutputAvi(false);
+    r0->SetOutputDvt(true);
+    {
+        FileNameDialogScript typed("trial.DVT");
+        ASSERT_TRUE(frame_->NameDatedRecordingSingleCamera(0, false));
+        EXPECT_EQ(typed.proposals, std::vector<std::string>{date + "002.DVT"});
+        EXPECT_EQ(r0->GetAviPath(), folder + "trial.AVI");
+        EXPECT_EQ(r0->GetTextPath(), folder + "trial.DVT");
+    }
+    // Both outputs off: no dialog, the generated names.
+    r0->SetOutputDvt(false);
+    {
+        FileNameDialogScript none;
+        ASSERT_TRUE(frame_->NameDatedRecordingSingleCamera(0, false));
+        EXPECT_EQ(none.shown, 0);
+        EXPECT_EQ(r0->GetAviPath(), folder + date + "002.AVI");
+    }
+    r0->SetOutputAvi(true);
+
+    // Several cameras, the second source's dialog cancelled: the first keeps its new names, the
+    // third is still asked, the result is false.
+    VideoConfigState& c = TheVideoConfig();
+    const auto savedCameras = c.cameraOn;
+    c.cameraOn = {true, true, true, false, false, false, false, false};
+    CVideoRecorder* r1 = GetSourceProcessor(1)->GetVideoRecorder();
+    CVideoRecorder* r2 = GetSourceProcessor(2)->GetVideoRecorder();
+    {
+        FileNameDialogScript answers({}, std::vector<bool>{true, false, true});
+        EXPECT_FALSE(frame_->NameDatedRecordingsAllCameras(false, false));
+        EXPECT_EQ(answers.shown, 3);
+        EXPECT_EQ(r0->GetAviPath(), folder + date + "001_1.AVI");
+        EXPECT_EQ(r1->GetAviPath(), "") << "the cancelled source keeps its previous (no) names";
+        EXPECT_EQ(r2->GetAviPath(), folder + date + "001_3.AVI");
+    }
+    c.cameraOn = savedCameras;
+
+    // Every counter of the day taken: C968, no names; armed: no box either.
+    for (int n = 1; n <= 999; ++n) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s%03d.AVI", date.c_str(), n);
+        touch(folder + name);
+    }
+    const char* c968 = "C968 Can not start recording. File number cannot exceed 999. Delete or rename video (*.AVI and "
+                       "*.DVT) files in the recording folder and try again.";
+    FileNameDialogScript never;
+    EXPECT_FALSE(frame_->NameDatedRecordingSingleCamera(0, false));
+    EXPECT_TRUE(Shown(c968));
+    prompts_.shown.clear();
+    frame_->GetRecordingState().armed = true;
+    EXPECT_FALSE(frame_->NameDatedRecordingSingleCamera(0, false));
+    EXPECT_TRUE(prompts_.shown.empty());
+    frame_->GetRecordingState().armed = false;
+    EXPECT_EQ(never.shown, 0);
+}
+
+TEST_F(FrameRecordingTest, server_file_name_and_time_zero_messages)
+{
+    MakeFilesFrame("BCF");
+    const std::string folder = frame_->GetRecordingFolder();
+    MainFrameRecordingState& st = frame_->GetRecordingState();
+    VideoConfigState& c = TheVideoConfig();
+    auto sendName = [&](const char* name) {
+        char data[256] = {};
+        std::strncpy(data, name, sizeof data - 1);
+        COPYDATASTRUCT cds{0x3C, sizeof data, data};
+        frame_->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    };
+    // Files: the names are ignored, but the received flags are set.
+    sendName("Exp5.dat");
+    EXPECT_TRUE(st.serverNameReceived[0]);
+    EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), "");
+
+    c.configuration = VideoConfiguration::Cameras;
+    const auto savedCameras = c.cameraOn;
+    c.cameraOn = {true, true, false, false, false, false, false, false};
+    sendName("Exp5.dat");
+    EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp5_1.AVI");
+    EXPECT_EQ(GetSourceProcessor(1)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp5_2.AVI");
+    EXPECT_EQ(GetSourceProcessor(1)->GetVideoRecorder()->GetExtraPath2(), folder + "Exp5_2.DVT");
+    c.cameraOn = {true, false, false, false, false, false, false, false};
+    sendName("..\\..\\elsewhere\\Exp6.dat");
+    EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp6.AVI")
+        << "a name that names folders stays in the recording folder";
+    c.cameraOn = savedCameras;
+    c.configuration = VideoConfiguration::Files;
+
+    // Time zero: 32 low bits, then only the low byte of the second word (40 bits).
+    const std::uint8_t zero[8] = {0x01, 0x02, 0x03, 0x04, 0xAB, 0xFF, 0x00, 0x00};
+    COPYDATASTRUCT cds{0x3D, sizeof zero, const_cast<std::uint8_t*>(zero)};
+    frame_->SendMessage(WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+    EXPECT_EQ(st.serverTimeZero, 0xAB04030201ull);
+}
+
+TEST_F(FrameRecordingTest, all_sources_session_cancelled_at_the_second_source_keeps_the_session_number)
+{
+    MakeFilesFrame("BCI");
+    VideoConfigState& c = TheVideoConfig();
+    c.fileOn = {true, true, true, false, false, false, false, false};
+    QVX_ExperimentList& list = MainExperimentList();
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_name = "Mouse A";
+    e->m_lastSessionNumber = 2;
+    list.m_experiments.push_back(std::move(e));
+    list.SetCurrentExperimentIndex(0);
+    MainFrameRecordingState& st = frame_->GetRecordingState();
+    st.sessionCommentDialog = true;
+    std::vector<std::string> captions;
+    st.sessionPromptRunner = [&](const std::string& caption, const QVX_Experiment&, QVX_Trial&) {
+        captions.push_back(caption);
+        return captions.size() != 2;
+    };
+    EXPECT_FALSE(frame_->NameSessionRecordingsAllSources());
+    EXPECT_EQ(captions, (std::vector<std::string>{"Enter Variable Values for Session 4 from File 1",
+                                                  "Enter Variable Values for Session 4 from File 2"}));
+    const std::string folder = frame_->GetRecordingFolder() + "Mouse A\\";
+    EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetAviPath(), folder + "Session4_1.AVI");
+    EXPECT_EQ(GetSourceProcessor(1)->GetVideoRecorder()->GetAviPath(), "");
+    EXPECT_EQ(GetSourceProcessor(2)->GetVideoRecorder()->GetAviPath(), "");
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 2) << "the next naming uses session 4 again";
+}
+
+TEST_F(FrameRecordingTest, three_wavelength_session_names_every_view_and_asks_nothing_without_the_option)
+{
+    MakeFilesFrame("BCL");
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    QVX_ExperimentList& list = MainExperimentList();
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_name = "Mouse A";
+    e->m_lastSessionNumber = 2;
+    list.m_experiments.push_back(std::move(e));
+    list.SetCurrentExperimentIndex(0);
+    int prompts = 0;
+    frame_->GetRecordingState().sessionPromptRunner = [&](const std::string&, const QVX_Experiment&, QVX_Trial&) {
+        ++prompts;
+        return true;
+    };
+    ASSERT_TRUE(frame_->NameThreeWavelengthSession());
+    EXPECT_EQ(prompts, 0);
+    const std::string folder = frame_->GetRecordingFolder() + "Mouse A\\";
+    CVideoRecorder* beh = GetSourceProcessor(0)->GetVideoRecorder();
+    EXPECT_EQ(beh->GetAviPath(), folder + "Session4_Beh.AVI");
+    EXPECT_EQ(beh->GetDataPath(), folder + "Session4.kttk");
+    EXPECT_EQ(beh->GetTextPath(), "") << "no DVT in the photometry schemes";
+    const struct {
+        int view, wavelength;
+    } fibers[] = {{View465Index(), 465}, {View410Index(), 410}, {View560Index(), 560}};
+    for (const auto& f : fibers) {
+        CVideoRecorder* r = GetSourceProcessor(f.view)->GetVideoRecorder();
+        const std::string stem = folder + "Session4_" + std::to_string(f.wavelength) + "nm";
+        EXPECT_EQ(r->GetAviPath(), stem + ".AVI") << f.wavelength;
+        EXPECT_EQ(r->GetDataPath(), stem + ".ktpt") << f.wavelength;
+    }
+    const QVX_Trial& rec = frame_->GetRecordingState().sessionRecords[0];
+    EXPECT_EQ(rec.m_video560File, "Session4_560nm.AVI");
+    EXPECT_EQ(rec.m_photo410File, "Session4_410nm.ktpt");
+    EXPECT_EQ(rec.m_view465, View465Index());
+    ASSERT_EQ(rec.m_comments.size(), 1u) << "the default comment";
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 3);
+}
+
+TEST_F(FrameRecordingTest, file_name_dialog_adds_the_extension_and_asks_before_overwriting)
+{
+    ui::ScriptedPrompts scripted("NorvPhoto");
+    winApp_.SetPrompts(&scripted);
+    const std::string folder = dir_.path().string() + "/";
+    std::ofstream(folder + "taken.AVI") << "x";
+    FileNameDialogScript press;
+    struct Case {
+        const char* typed;
+        int answer;  // to the overwrite question; 0: none asked
+        bool accepted;
+        const char* stored;
+    };
+    const Case cases[] = {
+        {"fresh", 0, true, "fresh.AVI"},
+        {"fresh.avi", 0, true, "fresh.avi"},
+        {"taken", IDNO, false, "taken"},
+        {"taken", IDYES, true, "taken.AVI"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        if (c.answer)
+            scripted.AnswerMessageBox(c.answer);
+        const std::size_t asked = scripted.messageBoxes.size();
+        CFileNameDialog dialog;
+        dialog.m_folder = folder;
+        dialog.m_fileName = c.typed;
+        dialog.SetAviMode(true);
+        EXPECT_EQ(dialog.DoModal(), c.accepted ? IDOK : IDCANCEL);
+        EXPECT_EQ(dialog.m_accepted, c.accepted);
+        EXPECT_EQ(dialog.m_fileName, c.stored);
+        ASSERT_EQ(scripted.messageBoxes.size(), asked + (c.answer ? 1 : 0));
+        if (c.answer) {
+            EXPECT_EQ(scripted.messageBoxes.back().text,
+                      "AVI file " + folder + "taken.AVI already exists.\nDo you want to overwrite this file?");
+        }
+    }
+    winApp_.SetPrompts(nullptr);
+}
+
+TEST_F(FrameRecordingTest, general_watchdog_waits_11_seconds_for_video_and_61_for_the_clock)
+{
+    MakeFilesFrame("BCF");
+    VideoConfigState& c = TheVideoConfig();
+    const VideoConfigState saved = c;
+    c.configuration = VideoConfiguration::Cameras;
+    c.cameraOn = {true, false, false, false, false, false, false, false};
+    GetSource(0)->SetSourceType(kSourceTypeCamera);
+    CTrackModeController* tm = GetTrackModeController();
+    ASSERT_NE(tm, nullptr);
+    auto starts = [&](const char* prefix) {
+        int n = 0;
+        for (const auto& shown : prompts_.shown)
+            n += shown.text.rfind(prefix, 0) == 0 ? 1 : 0;
+        return n;
+    };
+    // No frames arrive (video faulty), and the measured rate is at least twice the camera's
+    // maximum (clock faulty).
+    CVideoRecorder* recorder = GetSourceProcessor(0)->GetVideoRecorder();
+    const int maxRate = recorder->GetMaxFrameRate();
+    recorder->SetMaxFrameRate(static_cast<int>(recorder->GetMeasuredFrameRate() / 2));
+    for (int tick = 1; tick <= 61; ++tick) {
+        frame_->WatchClockAndVideoSignals();
+        EXPECT_EQ(tm->IsVideoLost(), tick >= 11) << tick;
+        EXPECT_EQ(tm->IsClockLost(), tick >= 61) << tick;
+    }
+    EXPECT_EQ(starts("C993 RECORDING STOPPED AND/OR DISABLED! VIDEO SIGNAL NOT DETECTED!\n"), 1);
+    EXPECT_EQ(starts("C902 RECORDING STOPPED AND/OR DISABLED! CLOCK or TRIGGER SIGNAL NOT DETECTED!\n"
+                     "If a recording was in progress, it has been stopped.\n\nPlease check cable connections from Drovane"),
+              1);
+    // Once lost, further faulty seconds show nothing more.
+    frame_->WatchClockAndVideoSignals();
+    EXPECT_EQ(prompts_.shown.size(), 2u);
+    recorder->SetMaxFrameRate(maxRate);
+    GetSource(0)->SetSourceType(kSourceTypeFile);
+    tm->SetClockLost(false);
+    tm->SetVideoLost(false);
+    c = saved;
+}
+
+TEST_F(FrameRecordingTest, arm_is_disabled_by_the_four_external_equipment_names_whatever_the_state)
+{
+    MakeFilesFrame("BCD");
+    VideoConfigState& c = TheVideoConfig();
+    const VideoConfigState saved = c;
+    c.configuration = VideoConfiguration::Cameras;
+    c.cameraOn = {true, false, false, false, false, false, false, false};
+    GetTrackModeController()->SetReasonableObjects(true);
+    MainFrameRecordingState& st = frame_->GetRecordingState();
+    const struct {
+        const char* name;
+        bool enabled;
+    } cases[] = {
+        {"Norvek VAQ", true},
+        {"Norvek Recorder 2.3 or later + DRIX", false},
+        {"Norvek Recorder 2.2 or earlier", false},
+        {"Other equipment controlled by Tessiv", false},
+        {"External equipment controlled by Vantor", false},
+    };
+    for (const auto& k : cases) {
+        st.equipmentName = k.name;
+        ui::CCmdUI arm(32812);
+        ASSERT_TRUE(frame_->OnCmdMsg(32812, ui::CmdCode::Update, &arm));
+        EXPECT_EQ(arm.visible, true) << k.name;
+        EXPECT_EQ(arm.enabled, k.enabled) << k.name;
+    }
+    // The per-source Arm commands stay hidden.
+    ui::CCmdUI sourceArm(33151);
+    ASSERT_TRUE(frame_->OnCmdMsg(33151, ui::CmdCode::Update, &sourceArm));
+    EXPECT_EQ(sourceArm.visible, false);
+    c = saved;
+}
+
+TEST_F(FrameRecordingTest, workflow_start_kind_2_shows_arm_and_disarm_gives_the_session_number_back)
+{
+    MakeFilesFrame("BCI");
+    const demovideo::Result demo = MakeVideo(20);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_ExperimentList& list = MainExperimentList();
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_name = "Mouse A";
+    e->m_lastSessionNumber = 2;
+    list.m_experiments.push_back(std::move(e));
+    list.SetCurrentExperimentIndex(0);
+    std::filesystem::create_directories(recFolder_ / "Mouse A\\");
+    MainFrameRecordingState& st = frame_->GetRecordingState();
+    st.conditions.startKind = 2;
+
+    // Record does nothing with start kind 2: no names, no session number taken.
+    frame_->OnRecord();
+    EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted());
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 2);
+    VideoConfigState& c = TheVideoConfig();
+    const VideoConfigState saved = c;
+    c.configuration = VideoConfiguration::Cameras;
+    ui::CCmdUI arm(32812), record(32813);
+    frame_->OnUpdateArm(&arm);
+    frame_->OnUpdateRecord(&record);
+    EXPECT_EQ(arm.visible, true);
+    EXPECT_EQ(record.visible, false);
+    c = saved;
+
+    // Armed for the start condition the session is named (number 3 taken); disarming gives it back.
+    frame_->ArmForStartCondition();
+    ASSERT_TRUE(st.armed);
+    ASSERT_TRUE(st.namesReady);
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 3);
+    frame_->ArmForStartCondition();  // a second Arm disarms
+    EXPECT_FALSE(st.armed);
+    EXPECT_FALSE(GetTrackModeController()->IsArmed());
+    EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 2);
+}
+
+} // namespace

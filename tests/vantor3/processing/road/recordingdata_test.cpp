@@ -1,0 +1,291 @@
+// What a recording stores beside its video, and the recording commands that take the processor's
+// own stamp: per-fiber F with the LED value in the photometry data file, the active objects'
+// positions in the behaviour data file and the PVT file, re-arming, and discarding recordings
+// (which waits for the writer before the files go).
+#include "road_fixture.h"
+
+#include "vantor3/recording/avireader.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using road_test::RoadFixture;
+
+std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    const std::vector<uint8_t> b = ReadAll(path);
+    return std::string(b.begin(), b.end());
+}
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// Little-endian bytes of a record as the recorder writes it: uint32 index, double time, floats.
+// Times are given as the recorder computes them from camera stamps (microseconds x 1e-6).
+std::vector<uint8_t> RecordBytes(uint32_t index, double time, std::initializer_list<float> values)
+{
+    std::vector<uint8_t> b;
+    for (int k = 0; k < 4; ++k)
+        b.push_back(uint8_t(index >> (8 * k)));
+    uint64_t t;
+    std::memcpy(&t, &time, 8);
+    for (int k = 0; k < 8; ++k)
+        b.push_back(uint8_t(t >> (8 * k)));
+    for (float v : values) {
+        uint32_t u;
+        std::memcpy(&u, &v, 4);
+        for (int k = 0; k < 4; ++k)
+            b.push_back(uint8_t(u >> (8 * k)));
+    }
+    return b;
+}
+
+// Sets each fiber's F from the frame counter: fiber i of frame n reads 100 n + i.
+class FiberHooks : public QVX_TrackerHooks {
+public:
+    void ProcessPhotometryFrame(QVX_SourceProcessor& p, const QVX_FrameData& f) override
+    {
+        for (int i = 0; i < p.GetFiberCount(); ++i)
+            p.GetFiber(i)->F = float(100 * f.frameCounter + uint32_t(i));
+    }
+};
+
+class RecordingDataTest : public RoadFixture {
+protected:
+    // One camera frame of w x h at 10 frames per second.
+    void Frame(QVX_SourceProcessor* p, int bytesPerPixel, uint32_t gpio = 0)
+    {
+        const int w = 64, h = 48;
+        pixels_.assign(size_t(w * h * bytesPerPixel), 50);
+        QVX_FrameData f;
+        f.data = pixels_.data();
+        f.width = w;
+        f.height = h;
+        f.bytesPerPixel = bytesPerPixel;
+        f.stride = w * bytesPerPixel;
+        f.timeStamp = LONGLONG(frames_) * 100000;
+        f.frameCounter = uint32_t(++frames_);
+        f.gpioPinState = gpio;
+        f.fromCamera = true;
+        ASSERT_TRUE(p->ProcessFrame(f));
+    }
+    std::vector<uint8_t> pixels_;
+    int frames_ = 0;
+};
+
+TEST_F(RecordingDataTest, photometry_data_file_holds_each_fibers_F_and_the_LED_value)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(1, 64, 48, kSourceTypeCamera);
+    p->SetViewType(kViewTypePhotometry);
+    p->GetVideoRecorder()->SetViewType(kViewTypePhotometry);
+    FiberHooks hooks;
+    p->SetTrackerHooks(&hooks);
+    for (int i = 0; i < 2; ++i) {
+        p->AddStaticZone();
+        ASSERT_NE(p->AddZoneCircle(i, 10.0f + 20 * i, 20, 5, 5, 0, QVX_OpUnion), nullptr);
+    }
+    p->RebuildScene();
+    p->InitPhotometryFunction();
+    ASSERT_EQ(p->GetFiberCount(), 2);
+    ASSERT_TRUE(p->BuildFrameHeader());
+
+    p->StartRecordingNow();
+    QVX_RecorderAdapter* a = p->GetRecorderAdapter();
+    ASSERT_TRUE(a->DidLastStartSucceed());
+    EXPECT_NE(a->GetStartStamp(), 0);
+    Frame(p, 2, 1u << 28);
+    p->PauseRecording();
+    EXPECT_TRUE(p->IsPaused());
+    p->ResumeRecording();
+    EXPECT_FALSE(p->IsPaused());
+    EXPECT_LE(a->GetStartStamp(), a->GetPauseStamp());
+    EXPECT_LE(a->GetPauseStamp(), a->GetResumeStamp());
+    Frame(p, 2, 0);
+    Frame(p, 2, 1u << 28);
+    p->StopRecordingNow();
+    EXPECT_LE(a->GetResumeStamp(), a->GetStopStamp());
+    Frame(p, 2);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {1}));
+
+    const std::vector<uint8_t> file = ReadAll(dir_ / "view1.dat");
+    ASSERT_GE(file.size(), 8u);
+    EXPECT_EQ(file[0], 5);  // version 5: the zone block follows
+    ASSERT_EQ(U32(file, 4), 3u);
+    const std::vector<uint8_t> expected[] = {
+        RecordBytes(0, 0.0, {100.0f, 101.0f, 1.0f}),
+        RecordBytes(1, 100000 * 1e-6, {200.0f, 201.0f, 0.0f}),
+        RecordBytes(2, 200000 * 1e-6, {300.0f, 301.0f, 1.0f}),
+    };
+    const size_t recordSize = expected[0].size();
+    ASSERT_GE(file.size(), 8 + 3 * recordSize);
+    const size_t first = file.size() - 3 * recordSize;
+    for (size_t r = 0; r < 3; ++r)
+        EXPECT_EQ(std::vector<uint8_t>(file.begin() + long(first + r * recordSize),
+                                       file.begin() + long(first + (r + 1) * recordSize)),
+                  expected[r])
+            << "record " << r;
+}
+
+TEST_F(RecordingDataTest, behaviour_data_and_pvt_files_hold_the_active_leds)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    CVideoRecorder* rec = p->GetVideoRecorder();
+    rec->SetSystemType(5);  // a system with the coordinates file
+    rec->SetCoordinateFileOn(true);
+    rec->SetCoordinateFileKind(0);
+    p->SetTrackingMode(2);
+    QVX_OneRat& rat = p->GetAnimal();
+    rat.leds[0].active = 1;
+    rat.leds[2].active = 1;
+    ASSERT_TRUE(p->BuildFrameHeader());
+
+    p->StartRecordingNow();
+    rat.leds[0].found = 1;
+    rat.leds[0].Full().x = 10.0f;
+    rat.leds[0].Full().y = 20.0f;
+    rat.leds[2].found = 0;
+    Frame(p, 4);
+    rat.leds[2].found = 1;
+    rat.leds[2].Full().x = 30.5f;
+    rat.leds[2].Full().y = 40.25f;
+    Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+
+    const std::vector<uint8_t> file = ReadAll(dir_ / "view0.dat");
+    // 8-byte header (version 4, two records), the 24-byte descriptor: LEDs, two active (1 and 3).
+    const std::vector<uint8_t> head = {4, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 1, 0, 1};
+    ASSERT_GE(file.size(), 32u);
+    EXPECT_EQ(std::vector<uint8_t>(file.begin(), file.begin() + long(head.size())), head);
+    std::vector<uint8_t> records = RecordBytes(0, 0.0, {10.0f, 20.0f, -1.0f, -1.0f});
+    const std::vector<uint8_t> second = RecordBytes(1, 100000 * 1e-6, {10.0f, 20.0f, 30.5f, 40.25f});
+    records.insert(records.end(), second.begin(), second.end());
+    EXPECT_EQ(std::vector<uint8_t>(file.begin() + 32, file.end()), records);
+
+    EXPECT_EQ(ReadText(dir_ / "view0.PVT"),
+              "Frame,Time,LED1_X,LED1_Y,LED3_X,LED3_Y\r\n"
+              "1, 0.00000,10.000,20.000,-10000,-10000\r\n"
+              "2, 0.10000,10.000,20.000,30.500,40.250\r\n");
+}
+
+TEST_F(RecordingDataTest, rearm_opens_the_next_files_cancels_an_arm_or_clears_files_open_on_failure)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    CVideoRecorder* rec = p->GetVideoRecorder();
+
+    // Files open and not armed: the files of the next recording open now.
+    rec->SetFilesOpen(true);
+    p->RearmRecorder();
+    EXPECT_TRUE(rec->IsAviWriterOpen());
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "view0.AVI"));
+    p->DiscardRecording();
+    EXPECT_FALSE(rec->IsAviWriterOpen());
+
+    // Armed: the arm is cancelled.
+    rec->SetArmed(true);
+    rec->SetFilesOpen(true);
+    p->RearmRecorder();
+    EXPECT_FALSE(rec->IsArmed());
+    EXPECT_FALSE(rec->AreFilesOpen());
+
+    // Files that cannot open (no AVI name): files open is cleared, so a start opens them again.
+    rec->FreeFileNames();
+    rec->SetFilesOpen(true);
+    p->RearmRecorder();
+    EXPECT_FALSE(rec->AreFilesOpen());
+}
+
+TEST_F(RecordingDataTest, DiscardRecording_of_files_opened_in_advance_closes_the_writer_and_removes_them)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    CVideoRecorder* rec = p->GetVideoRecorder();
+    ASSERT_TRUE(p->BuildFrameHeader());
+    p->OpenRecordingFilesInAdvance();
+    ASSERT_TRUE(rec->IsAviWriterOpen());
+    ASSERT_TRUE(std::filesystem::exists(dir_ / "view0.dat"));
+
+    p->DiscardRecording();  // nothing was recorded
+    EXPECT_FALSE(rec->IsAviWriterOpen());
+    EXPECT_FALSE(rec->IsDataFileOpen());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.AVI"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.dat"));
+
+    // The same names serve the next recording, which records normally.
+    p->StartRecordingNow();
+    ASSERT_TRUE(p->GetRecorderAdapter()->DidLastStartSucceed());
+    Frame(p, 4);
+    Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    CAviReader reader;
+    reader.Open((dir_ / "view0.AVI").string());
+    ASSERT_TRUE(reader.IsOpenedOk());
+    EXPECT_EQ(reader.GetFrameCount(), 2);
+}
+
+TEST_F(RecordingDataTest, DiscardRecording_while_recording_returns_after_the_writer_let_the_file_go)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    CVideoRecorder* rec = p->GetVideoRecorder();
+    ASSERT_TRUE(p->BuildFrameHeader());
+    p->StartRecordingNow();
+    for (int i = 0; i < 20; ++i)
+        Frame(p, 4);
+    p->DiscardRecording();
+    // No wait for the notice: the writer has finished when the discard returns.
+    EXPECT_FALSE(rec->IsAviWriterOpen());
+    EXPECT_TRUE(rec->WaitForPendingStop(0));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.AVI"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.dat"));
+    EXPECT_FALSE(p->AreRecordingFilesOpen());
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RecordingDataTest, StartRecordingNow_before_the_stop_frame_finishes_the_old_file_first)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    CVideoRecorder* rec = p->GetVideoRecorder();
+    ASSERT_TRUE(p->BuildFrameHeader());
+    p->StartRecordingNow();
+    for (int i = 0; i < 3; ++i)
+        Frame(p, 4);
+    p->StopRecordingNow();
+    // A new start before any frame carried the stop out (a paused file, a quick second click).
+    rec->SetFilesOpen(false);
+    rec->FreeFileNames();
+    rec->SetFileNamesWithData((dir_ / "next.AVI").c_str(), "next.AVI", (dir_ / "next.dat").c_str(), "data",
+                              (dir_ / "next.DVT").c_str(), "next.DVT", nullptr, nullptr, 0);
+    p->StartRecordingNow();
+    ASSERT_TRUE(p->GetRecorderAdapter()->DidLastStartSucceed());
+    Frame(p, 4);
+    Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    const std::pair<const char*, int> files[] = {{"view0.AVI", 3}, {"next.AVI", 2}};
+    for (const auto& [name, frames] : files) {
+        CAviReader reader;
+        reader.Open((dir_ / name).string());
+        ASSERT_TRUE(reader.IsOpenedOk()) << name << ": " << reader.GetLastProblem();
+        EXPECT_EQ(reader.GetFrameCount(), frames) << name;
+    }
+}
+
+} // namespace

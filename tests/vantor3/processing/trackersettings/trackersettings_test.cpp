@@ -1,0 +1,167 @@
+// The processor's tracker and visualisation settings: ranges, the hand-off to the trackers, the
+// speed window and the scale calibration.
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/trackerworkers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+namespace {
+
+class TrackerSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (int v = 0; v < kVisualizViewCount; ++v)
+            g_VisualizStruct[v].SetDefaults();
+    }
+    QVX_SourceProcessor p{2, CVantorEdition()};
+};
+
+TEST_F(TrackerSettingsTest, SettersRefuseValuesOutsideTheirRanges)
+{
+    struct Case {
+        const char* name;
+        std::function<bool()> set;
+        std::function<int()> get;
+        int kept;
+    };
+    const Case cases[] = {
+        {"background type 2", [&] { return p.SetObjectBackgroundType(2); }, [&] { return p.GetObjectBackgroundType(); }, 0},
+        {"contour treatment 4", [&] { return p.SetContourTreatment(4); }, [&] { return p.GetContourTreatment(); }, 0},
+        {"LED threshold 256", [&] { return p.SetLedThreshold(0, 256); }, [&] { return p.GetLedThreshold(0); }, 130},
+        {"LED index 3", [&] { return p.SetLedActive(3, true); }, [&] { return p.CountActiveLeds(); }, 0},
+        {"marker index 12", [&] { return p.SetMarkerActive(12, true); }, [&] { return p.CountActiveMarkers(); }, 0},
+        {"marker hue 361", [&] { return p.SetMarkerHue(0, 361); }, [&] { return p.GetMarkerHue(0); }, 0},
+        {"marker value -1", [&] { return p.SetMarkerValue(0, -1); }, [&] { return p.GetMarkerValue(0); }, 0},
+        {"CG shape 5", [&] { return p.SetCGShape(5); }, [&] { return p.GetCGShape(); }, 0},
+        {"track points 0", [&] { return p.SetTrackPointCount(0); }, [&] { return p.GetTrackPointCount(); }, 60},
+        {"coordinate kind 2", [&] { return p.SetCoordinateFileKind(2); }, [&] { return p.GetCoordinateFileKind(); }, 0},
+        {"send coords 4", [&] { return p.SetSendCoordsMode(4); }, [&] { return p.GetSendCoordsMode(); }, 0},
+        {"calibration units 2", [&] { return p.SetCalibrationUnits(2); }, [&] { return p.GetCalibrationUnits(); }, 0},
+        {"calibration type 3", [&] { return p.SetCalibrationType(3); }, [&] { return p.GetCalibrationType(); }, 0},
+        {"speed window 0", [&] { return p.SetSpeedWindow(0.0); }, [&] { return int(p.GetSpeedWindow() * 10); }, 5},
+        {"speed window NaN", [&] { return p.SetSpeedWindow(std::nan("")); }, [&] { return int(p.GetSpeedWindow() * 10); }, 5},
+    };
+    for (const Case& c : cases) {
+        EXPECT_FALSE(c.set()) << c.name;
+        EXPECT_EQ(c.get(), c.kept) << c.name;
+    }
+    EXPECT_EQ(p.GetLedTargetColor(-1), QVX_Rgb{});
+    EXPECT_EQ(p.GetMarkerMinArea(12), -1);
+    p.SetNthFrameInterval(25);
+    EXPECT_EQ(p.GetSyncPulseInterval(), 10);
+    p.SetNthFrameInterval(-3);
+    EXPECT_EQ(p.GetSyncPulseInterval(), 0);
+}
+
+TEST_F(TrackerSettingsTest, TrackersTakeTheSettingsAndObjectsTheirAreas)
+{
+    p.SetContourTreatment(2);
+    p.SetBackgroundUse(1);
+    p.SetMotionMeasureOn(true);
+    p.SetAutoLedColors(false);
+    p.SetLedDetailFilterUsed(true);
+    p.SetLedMinArea(40);
+    p.SetLedMaxArea(4000);
+    p.SetMarkerDetailFilter(3);
+    p.SetMarkerMinArea(5, 80);
+    p.SetMultipleAnimals(true);
+    QVX_ProcessorTrackers t;
+    p.CopyTrackerSettingsTo(&t.body, &t.leds, &t.markers);
+    EXPECT_EQ(t.body.contourTreatment, 2);
+    EXPECT_EQ(t.body.useBackground, 1);
+    EXPECT_EQ(t.body.motionMeasureOn, 1);
+    EXPECT_EQ(t.leds.useAutoColors, 0);
+    EXPECT_EQ(t.leds.detailFilter, 1);
+    EXPECT_EQ(t.leds.singleAnimal, 0);
+    EXPECT_EQ(t.markers.singleAnimal, 1);
+    EXPECT_EQ(t.leds.connections, &p.GetLedConnections());
+    EXPECT_EQ(t.markers.connections, &p.GetMarkerConnections());
+    EXPECT_EQ(t.markers.detailFilterLevel, 3);
+    // The half-size images hold a quarter of the pixels.
+    EXPECT_EQ(p.GetAnimal().leds[2].Full().minArea, 40);
+    EXPECT_EQ(p.GetAnimal().leds[2].Half().maxArea, 1000);
+    EXPECT_EQ(p.GetAnimal().markers[5].Full().minArea, 80);
+    EXPECT_EQ(p.GetAnimal().markers[5].Half().minArea, 20);
+}
+
+TEST_F(TrackerSettingsTest, ColoursReachTheTrackedObjectsAndTheViewsDrawing)
+{
+    p.SetLedTrackColor(1, 0, 128, 255);
+    EXPECT_EQ(p.GetLedTrackColor(1), (QVX_Rgb{0, 128, 255}));
+    // The drawing form keeps black for erasing: a 0 byte is drawn as 1.
+    EXPECT_EQ(p.GetAnimal().leds[1].trackScalar, cv::Scalar(255, 128, 1, 0));
+    p.SetTrackingWindowColor(10, 20, 30);
+    EXPECT_EQ(g_VisualizStruct[2].trackingWindowColor[0], 30);
+    EXPECT_EQ(p.GetTrackingWindowColor(), (QVX_Rgb{10, 20, 30}));
+    EXPECT_EQ(g_VisualizStruct[1].trackingWindowColor[0], 0);  // another view keeps its own
+    QVX_SourceProcessor::SetTrackTransparencyOfAllViews(0.3f);
+    EXPECT_FLOAT_EQ(g_VisualizStruct[7].trackTransparency, 0.3f);
+    EXPECT_FLOAT_EQ(p.GetTrackTransparency(), 0.3f);
+    p.SetLedTargetColor(0, 0, 0, 0);
+    p.UpdateLedColorVectors();
+    EXPECT_EQ(p.GetAnimal().leds[0].targetUnit, (std::array<float, 3>{0, 0, 0}));  // no direction, no NaN
+}
+
+TEST_F(TrackerSettingsTest, SpeedWindowBecomesFramesAtTheWorkingRate)
+{
+    ASSERT_TRUE(p.SetFrameRate(30));
+    ASSERT_TRUE(p.SetSpeedWindow(0.5));
+    EXPECT_EQ(p.GetAnimal().leds[0].speedWindow, 15);
+    EXPECT_EQ(p.GetAnimal().body.speedWindow, 15);
+    ASSERT_TRUE(p.SetSpeedWindow(0.01));
+    EXPECT_EQ(p.GetAnimal().markers[11].speedWindow, 2);
+}
+
+TEST_F(TrackerSettingsTest, MeanUnitsPerPixelOfEachCalibrationType)
+{
+    p.SetOneBarEnds(0, 0, 30, 40);  // 50 pixels
+    p.SetOneBarLength(25.0);
+    p.SetHorizontalBarEnds(0, 0, 100, 0);
+    p.SetHorizontalBarLength(10.0);
+    p.SetVerticalBarEnds(0, 0, 0, 100);
+    p.SetVerticalBarLength(30.0);
+    struct Case {
+        int type;
+        double expected;
+    };
+    for (const Case c : {Case{0, 0.5}, Case{1, 0.2}, Case{2, 1.0}}) {
+        p.SetCalibrationType(c.type);
+        EXPECT_DOUBLE_EQ(p.GetMeanUnitsPerPixel(), c.expected) << c.type;
+    }
+    p.SetCalibrationType(0);
+    p.SetOneBarEnds(5, 5, 5, 5);  // a bar without length measures nothing
+    EXPECT_DOUBLE_EQ(p.GetMeanUnitsPerPixel(), 1.0);
+
+    p.AddEvent();
+    p.SetEventTarget(0, QVX_EventSpeed);
+    p.SetEventThreshold(0, 8.0);
+    p.AddEvent();  // a zone event keeps its scaled threshold
+    p.SetOneBarEnds(0, 0, 30, 40);
+    p.SetScaleCalibrationUsed(true);
+    p.UpdateScaledSpeedThresholds();
+    EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(0), 16.0);
+    EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(1), 0.0);
+    p.SetScaleCalibrationUsed(false);
+    p.UpdateScaledSpeedThresholds();
+    EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(0), 8.0);
+    EXPECT_FALSE(p.SetEventScaledSpeedThreshold(5, 1.0));
+}
+
+TEST_F(TrackerSettingsTest, StoredCameraSettingsAreKeptUntilCleared)
+{
+    QVX_StoredCameraSettings s;
+    EXPECT_FALSE(p.GetStoredCameraSettings(s));
+    s.gain = 9;
+    p.SetStoredCameraSettings(s);
+    QVX_StoredCameraSettings back;
+    ASSERT_TRUE(p.GetStoredCameraSettings(back));
+    EXPECT_EQ(back, s);
+    p.ClearStoredCameraSettings();
+    EXPECT_FALSE(p.HasStoredCameraSettings());
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The main frame's side of applying a recorded file's record set and of the master overlay: the
+// refusal boxes, the global combinations of the three-wavelength edition, the LEDs of dynamic
+// zones, the tracking mode handed to the run state, and the master overlay's path and guard.
+#include "support/temp_dir.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/loadedsettings.h"
+#include "vantor3/settings/loadrecordset.h"
+#include "vantor3/settings/records.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace settings;
+
+namespace {
+
+class LoadedSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSourceEdition(CVantorEdition::BuiltIn());
+        for (int i = 0; i < 2; ++i) {
+            QVX_SourceProcessor* q = CreateSource(i)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+            ASSERT_NE(q, nullptr);
+            q->SetSourceType(kSourceTypeFile);
+        }
+        TheVideoConfig().configuration = VideoConfiguration::Files;
+        TheVideoConfig().fileOn[0] = TheVideoConfig().fileOn[1] = true;
+        hooks.prompts = &prompts;
+        hooks.appTitle = "Title";
+        hooks.useGlobal3D = false;
+        hooks.setTrackingMode = [this](int m) { runMode = m; };
+        hooks.getTrackingMode = [this] { return runMode; };
+        hooks.refreshPanes = [this](int view, int mode) { refreshed.push_back({view, mode}); };
+        Options(CVantorEdition::BuiltIn());
+    }
+    void TearDown() override
+    {
+        DeleteAllGlobalEventCombs();
+        DeleteAllInputEvents();
+        TheVideoConfig() = VideoConfigState{};
+        DestroyAllSources();
+    }
+    void Options(const CVantorEdition& e)
+    {
+        SettingsRecordApplier::Options o;
+        o.edition = e;
+        o.configuration = VideoConfiguration::Files;
+        o.trigBoxOpen = false;
+        applier.SetOptions(o);
+    }
+    // The record set of a file recorded by view v in tracking mode 2: one zone event, one global
+    // combination, a dynamic zone that follows LED 2.
+    std::unique_ptr<SettingsRecordSet> Recorded(int v, bool viewInfo = true)
+    {
+        MemoryStream s;
+        Rec1000 common;
+        common.numberOfSources = 2;
+        common.trackingMode = 2;
+        SettingsRecordSet::WriteRecord(s, common);
+        if (viewInfo) {
+            Rec1101 info;
+            info.viewNum = v;
+            info.numArenas = 1;
+            info.numTrackingEvents = 1;
+            SettingsRecordSet::WriteRecord(s, info);
+        }
+        Rec1022 arena;
+        arena.numZonesInArena = 1;
+        SettingsRecordSet::WriteRecord(s, arena);
+        Rec1077 zone;
+        zone.ledNum = 2;
+        zone.markerNum = -1;
+        SettingsRecordSet::WriteRecord(s, zone);
+        Rec1107 event;
+        event.name = "Loaded";
+        SettingsRecordSet::WriteRecord(s, event);
+        Rec1098 global;
+        global.name = "From file";
+        SettingsRecordSet::WriteRecord(s, global);
+        std::vector<uint8_t> bytes(s.Contents().begin(), s.Contents().end());
+        MemoryStream in(bytes);
+        auto set = std::make_unique<SettingsRecordSet>();
+        EXPECT_FALSE(set->ReadAll(in).damaged);
+        return set;
+    }
+
+    SettingsRecordApplier applier;
+    LoadedSettingsHooks hooks;
+    RecordingPrompts prompts;
+    int runMode = 0;
+    std::vector<std::pair<int, int>> refreshed;
+};
+
+}  // namespace
+
+TEST_F(LoadedSettingsTest, AnotherViewsFileOrOneWithoutViewInfoIsRefusedWithItsBox)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    p->AddEvent();
+    EXPECT_FALSE(ApplyLoadedSettingsToView(applier, 1, Recorded(0).get(), {4, 0, 0, 0}, hooks));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_EQ(prompts.shown[0].title, "Title");
+    EXPECT_EQ(prompts.shown[0].text, kRecordSetOtherViewText);
+    EXPECT_EQ(p->GetEventCount(), 0);  // the scene stays cleared
+    EXPECT_TRUE(refreshed.empty());
+
+    EXPECT_FALSE(ApplyLoadedSettingsToView(applier, 1, Recorded(1, false).get(), {4, 0, 0, 0}, hooks));
+    ASSERT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(prompts.shown[1].text, "This file doesn't have information on source number.");
+
+    // A file without a settings chunk applies nothing, not even the clearing.
+    p->AddEvent();
+    EXPECT_FALSE(ApplyLoadedSettingsToView(applier, 1, nullptr, {4, 0, 0, 0}, hooks));
+    EXPECT_EQ(p->GetEventCount(), 1);
+    EXPECT_EQ(prompts.shown.size(), 2u);
+}
+
+TEST_F(LoadedSettingsTest, ThreeWavelengthEditionTakesGlobalsOnlyForTheFirstFileSourceViewedAsRecorded)
+{
+    AddGlobalEventComb()->SetName("Live");
+    GetSourceProcessor(1)->GetLedConnections().AddConnection();  // replaced by the file's (none)
+    ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 1, Recorded(1).get(), {4, 0, 0, 0}, hooks));
+    EXPECT_EQ(runMode, 2);  // the file's mode reached the run state
+    ASSERT_EQ(refreshed.size(), 1u);
+    EXPECT_EQ(refreshed[0], std::make_pair(1, 2));
+    ASSERT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
+    EXPECT_EQ(GlobalEventLists().GetGlobalComb(0)->name, "Live");
+    EXPECT_EQ(GetSourceProcessor(1)->GetEventName(0), "Loaded");
+    EXPECT_EQ(GetSourceProcessor(1)->GetLedConnections().GetCount(), 0);
+
+    // Viewing as recorded, in the first file source: replaced by the file's.
+    hooks.viewingAsRecorded = true;
+    ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 0, Recorded(0).get(), {4, 0, 0, 0}, hooks));
+    ASSERT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
+    EXPECT_EQ(GlobalEventLists().GetGlobalComb(0)->name, "From file");
+}
+
+TEST_F(LoadedSettingsTest, DynamicZonesActivateTheirLedsWithTheTrackingFlag)
+{
+    std::optional<CVantorEdition> tracking = CVantorEdition::Parse("BC");
+    ASSERT_TRUE(tracking);
+    Options(*tracking);
+    SetSourceEdition(*tracking);
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    p->GetAnimal().leds[2].active = 0;
+    ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 1, Recorded(1).get(), {4, 0, 0, 0}, hooks));
+    EXPECT_EQ(p->GetAnimal().leds[2].active, 1);
+    EXPECT_EQ(p->GetAnimal().leds[0].active, 0);
+    // Outside the three-wavelength editions the globals come with the file.
+    EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
+}
+
+TEST_F(LoadedSettingsTest, MasterOverlayIsLoadedUnderTheGuardWhenItsStoreExists)
+{
+    norv::test::TempDir dir;
+    QVX_ExperimentList& list = MainExperimentList();
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_name = "Exp";
+    e->m_versionMajor = 4;
+    e->m_versionMinor = 1;
+    e->m_versionBuild = 2;
+    QVX_Overlay master;
+    master.SetId(5);
+    e->m_overlays.push_back(master);
+    list.m_experiments.push_back(std::move(e));
+    list.m_rootFolder = dir.path().string() + "/";
+    list.SetCurrentExperimentIndex(0);
+    list.SetCurrentOverlayIndex(-1);
+
+    std::vector<std::string> calls;
+    MasterOverlayHooks h;
+    h.loadExperimentSettings = [&](const std::string& path, bool check) {
+        EXPECT_TRUE(list.IsLoadingSettings());
+        EXPECT_TRUE(check);
+        calls.push_back(path);
+    };
+    h.reloadSceneIntoProcessors = [&] { calls.push_back("reload"); };
+    std::string current;
+    const std::filesystem::path store = dir / "Exp" / "Overlays" / "5" / "Exp.ktst";
+    EXPECT_EQ(ApplyMasterOverlay(true, current, h), store.string());
+    EXPECT_EQ(current, store.string());
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);
+    EXPECT_TRUE(calls.empty());  // no store: nothing loaded, nothing said
+
+    std::filesystem::create_directories(store.parent_path());
+    std::ofstream(store) << "x";
+    ApplyMasterOverlay(true, current, h);
+    EXPECT_EQ(calls, (std::vector<std::string>{store.string(), "reload"}));
+    EXPECT_FALSE(list.IsLoadingSettings());
+
+    // An older experiment keeps one store beside it; without a current experiment nothing.
+    list.m_experiments[0]->m_versionBuild = 1;
+    EXPECT_EQ(ApplyMasterOverlay(false, current, h), (dir / "Exp" / "Exp.ktst").string());
+    list.SetCurrentExperimentIndex(-1);
+    current = "kept";
+    EXPECT_EQ(ApplyMasterOverlay(false, current, h), "");
+    EXPECT_EQ(current, "kept");
+    list.m_experiments.clear();
+    list.m_rootFolder.clear();
+}

@@ -1,0 +1,106 @@
+// The processor's settings through a recorded file's settings chunk: the record builder with the
+// processors' values, the chunk read back, the applier with the processors' target on fresh
+// sources gives every tracker, connection, visualisation and option value back.
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/settings/processorrecords.h"
+#include "vantor3/settings/records.h"
+#include "tests/vantor3/settings/trackerscene.h"
+
+#include <gtest/gtest.h>
+
+using namespace settings;
+using namespace settings_test;
+
+namespace {
+
+class ProcessorRecordsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        SetSourceEdition(edition);
+        MakeSources();
+    }
+    void TearDown() override { DestroyAllSources(); }
+    void MakeSources()
+    {
+        DestroyAllSources();
+        CreateSource(0)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+        QVX_Source* s1 = CreateSource(1);
+        s1->SetViewType(kViewTypePhotometry);
+        s1->CreateProcessor(nullptr, nullptr, 640, 480, 1);
+        for (int v = 0; v < kVisualizViewCount; ++v) {
+            g_VisualizStruct[v].SetDefaults();
+            g_VisualizPhotoStruct[v].SetDefaults();
+        }
+    }
+    std::unique_ptr<SettingsRecordSet> Record(int source)
+    {
+        ProcessorRecordValues values;
+        SettingsRecordBuilder builder(&values);
+        RecordingSettingsOptions o;
+        o.edition = edition;
+        const std::vector<uint8_t> bytes = BuildRecordingSettings(builder, source, o);
+        MemoryStream in(bytes);
+        auto set = std::make_unique<SettingsRecordSet>();
+        EXPECT_FALSE(set->ReadAll(in).damaged);
+        return set;
+    }
+    void Apply(int view, const SettingsRecordSet& set)
+    {
+        ProcessorRecordTarget target(edition);
+        SettingsRecordApplier::Options o;
+        o.edition = edition;
+        o.target = &target;
+        SettingsRecordApplier applier(o);
+        int mode = 0;
+        applier.ApplyCommonSettings(set, mode);
+        ASSERT_EQ(applier.ApplySourceRecords(view, set), 0);
+    }
+
+    // The three-wavelength edition with flag F: the calibration and sync records are recorded.
+    CVantorEdition edition = *CVantorEdition::Parse("BCFL");
+};
+
+TEST_F(ProcessorRecordsTest, RecordedChunkGivesEveryTrackerAndOptionValueBack)
+{
+    BuildTrackerScene(*GetSourceProcessor(0), *GetSourceProcessor(1));
+    const std::string before = Snapshot(*GetSourceProcessor(0));
+    auto set = Record(0);
+    ASSERT_EQ(set->GetRecordCount(1063), 2);
+    ASSERT_EQ(set->GetRecordCount(1062), 3);
+    MakeSources();
+    ASSERT_NE(Snapshot(*GetSourceProcessor(0)), before);
+    Apply(0, *set);
+    // The record builder takes the speed window from the tracked objects' frame count and records
+    // no colour of the averaged centre; those two come back through the text files only.
+    QVX_SourceProcessor& p = *GetSourceProcessor(0);
+    p.SetSpeedWindow(0.75);
+    p.SetAvCGColor(11, 22, 33);
+    EXPECT_EQ(Snapshot(p), before);
+}
+
+TEST_F(ProcessorRecordsTest, OtherRecordsGoToTheNextOwner)
+{
+    struct Next : RecordApplyTarget {
+        std::vector<int32_t> ids;
+        void Apply(int, const SettingsRecord& r) override { ids.push_back(r.Id()); }
+    } next;
+    ProcessorRecordTarget target(edition, &next);
+    MemoryStream s;
+    SettingsRecordSet::WriteRecord(s, Rec1079{});
+    Rec1110 dvr;
+    dvr.outputDvt = 1;  // a photometry edition records no DVT file
+    dvr.coordinatesFileKind = 1;
+    SettingsRecordSet::WriteRecord(s, dvr);
+    SettingsRecordSet set;
+    MemoryStream in(s.Contents());
+    ASSERT_FALSE(set.ReadAll(in).damaged);
+    for (int i = 0; i < set.GetRecordCount(1079); ++i)
+        target.Apply(0, *set.GetRecord(1079, i));
+    target.Apply(0, *set.GetRecord(1110, 0));
+    EXPECT_EQ(next.ids, std::vector<int32_t>{1079});
+    EXPECT_FALSE(GetSourceProcessor(0)->IsDvtOutputOn());
+    EXPECT_EQ(GetSourceProcessor(0)->GetCoordinateFileKind(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include "vantor3/experiments/jobcommon_internal.h"
+
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace qvx_jobs {
+
+JobEnv::JobEnv(const QVX_ExperimentList& list)
+{
+    if (list.GetJobEnvironment()) {
+        m_env = list.GetJobEnvironment();
+    } else {
+        m_own = MakeDefaultJobEnvironment();
+        m_env = &*m_own;
+    }
+}
+
+void Post(const QVX_ExperimentList& list, WPARAM code)
+{
+    if (list.m_jobWindow)
+        PostMessageA(list.m_jobWindow, kExportProgressMessage, code, 0);
+}
+
+std::string ExperimentFolder(const QVX_ExperimentList& list, const QVX_Experiment& e)
+{
+    return list.m_rootFolder + e.m_name + "\\";
+}
+
+bool IsTrackFileName(const std::string& name) { return name.size() > 1 && name.find(".kttk", 1) != std::string::npos; }
+
+int SessionIndexOf(const QVX_Experiment& e, const QVX_Trial& s)
+{
+    for (std::size_t i = 0; i < e.m_sessions.size(); ++i)
+        if (e.m_sessions[i].get() == &s)
+            return static_cast<int>(i);
+    return -1;
+}
+
+void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& env, QVX_Experiment& e, QVX_Trial& s)
+{
+    if (s.m_cameraIndex >= env.videoSources)
+        return;
+    QVX_SessionTarget* target = env.sessionSources.Get(s.m_cameraIndex);
+    const int n = SessionIndexOf(e, s);
+    if (!target || n < 0 || list.GetCurrentExperiment() != &e)
+        return;
+    if (e.IsVersion_4_1_1()) {
+        ReadSessionPhotometryHeader(list, n, ExperimentFolder(list, e) + s.m_sceneFile, *target);
+    } else if (e.IsVersionAtLeast_4_1_2()) {
+        const std::string overlay = SessionSceneFolder(list);
+        if (overlay.empty())
+            return;
+        ReadSessionPhotometryHeader(list, n, overlay + s.m_sceneFile, *target);
+        LoadSessionCalibration(overlay + s.m_calibFile, *target);
+    }
+}
+
+bool ConvertPoint(QVX_SourceProcessor* p, float x, float y, bool calibrate, float& outX, float& outY)
+{
+    if (x < 0.0f || y < 0.0f)
+        return false;
+    if (!p) {
+        outX = x;
+        outY = y;
+        return true;
+    }
+    p->Lock();
+    const float height = static_cast<float>(p->GetFrameHeight());
+    const QVX_Arena* arena = p->GetArena();
+    const bool inside = !arena || arena->GetShapeCount() == 0 ||
+                        arena->ContainsPoint(static_cast<int>(x), static_cast<int>(y));
+    const bool scaled = calibrate && p->IsScaleCalibrationUsed();
+    const double unitsPerPixel = scaled ? p->GetMeanUnitsPerPixel() : 1.0;
+    p->Unlock();
+    if (!inside)
+        return false;
+    float up = height - y;
+    float across = x;
+    if (scaled) {
+        across = static_cast<float>(across * unitsPerPixel);
+        up = static_cast<float>(up * unitsPerPixel);
+    }
+    outX = across;
+    outY = up;
+    return true;
+}
+
+} // namespace qvx_jobs

@@ -1,0 +1,58 @@
+// Helpers shared by the export and analysis jobs of this folder.
+#pragma once
+
+#include "vantor3/experiments/jobenv.h"
+#include "vantor3/model/experiment.h"
+
+#include <optional>
+#include <string>
+
+class QVX_SourceProcessor;
+
+namespace qvx_jobs {
+
+// The list's environment, or the default one made for this job.
+class JobEnv {
+public:
+    explicit JobEnv(const QVX_ExperimentList& list);
+    const QVX_JobEnvironment& operator*() const { return *m_env; }
+    const QVX_JobEnvironment* operator->() const { return m_env; }
+
+private:
+    std::optional<QVX_JobEnvironment> m_own;
+    const QVX_JobEnvironment* m_env;
+};
+
+class ListLock {
+public:
+    explicit ListLock(QVX_ExperimentList& l) : m_l(l) { EnterCriticalSection(&m_l.m_lock); }
+    ~ListLock() { LeaveCriticalSection(&m_l.m_lock); }
+    ListLock(const ListLock&) = delete;
+    ListLock& operator=(const ListLock&) = delete;
+
+private:
+    QVX_ExperimentList& m_l;
+};
+
+// Posts the job notice to the list's job window.
+void Post(const QVX_ExperimentList& list, WPARAM code);
+// root + experiment name + "\".
+std::string ExperimentFolder(const QVX_ExperimentList& list, const QVX_Experiment& e);
+// A track file name: ".kttk" occurs after its first character.
+bool IsTrackFileName(const std::string& name);
+// Position of the session in the experiment's list, -1 when it is not there.
+int SessionIndexOf(const QVX_Experiment& e, const QVX_Trial& s);
+// Applies the session's own scene (4.1.1: from the experiment folder; 4.1.2 and later: scene and
+// scale calibration from the current overlay's folder) to the target of its camera; nothing for
+// older experiments or a camera index not below the number of sources. The caller holds the
+// list's lock.
+void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& env, QVX_Experiment& e, QVX_Trial& s);
+
+// A track point converted for the exports: y turned upward (frame height less y) and, when
+// `calibrate` and the processor uses its scale calibration, multiplied by the mean units per
+// pixel. False when the point is missing (x or y below 0) or, with an arena that has shapes,
+// lies outside it. The arena is tested with the stored point: arena shapes and track points share
+// the frame's pixel coordinates.
+bool ConvertPoint(QVX_SourceProcessor* processor, float x, float y, bool calibrate, float& outX, float& outY);
+
+} // namespace qvx_jobs

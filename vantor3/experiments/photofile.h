@@ -1,0 +1,65 @@
+// QVX_PhotometryDataFile: the open photometry data file (.ktpt) of one wavelength source for
+// the session being shown, as the photometry export reads it.
+//
+// Layout (little-endian): an 8-byte header, uint8 version (4 or 5), uint8 0, uint16 0, uint32
+// record count N at offset 4; version 5 goes on with the zone block (uint32 zone count Z at
+// offset 8, then the zones and their shapes), version 4 with a 24-byte block. The N records end
+// the file; each is int32 frame number, double time stamp (seconds), one float raw intensity
+// per fiber in arena order, then the float LED value: 16 + 4 x fibers bytes.
+//
+// The fiber count of the records is Z for version 5; a version-4 file has no zone block, and
+// its fiber count is the one given to Open. The first record lies at the file size less the N
+// records, so the variable-length zone block need not be walked.
+//
+// Threads: the file belongs to the processor of its source; the export moves its read position
+// while the job runs (the processors' event evaluation is gated off) and restores it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class QVX_PhotometryDataFile {
+public:
+    static constexpr int kMaxFibers = 4;
+
+    QVX_PhotometryDataFile() = default;
+    ~QVX_PhotometryDataFile() { Close(); }
+    QVX_PhotometryDataFile(const QVX_PhotometryDataFile&) = delete;
+    QVX_PhotometryDataFile& operator=(const QVX_PhotometryDataFile&) = delete;
+
+    // Opens the file and reads its header; versionFourFibers is the fiber count of a version-4
+    // file. False (and closed) when it cannot be opened, its version is not 4 or 5, or the
+    // records do not fit in it.
+    bool Open(const std::string& path, int versionFourFibers = 1);
+    void Close();
+    bool IsOpen() const { return m_file != nullptr; }
+
+    std::int64_t GetFirstRecordPosition() const { return m_first; }
+    std::uint32_t GetRecordCount() const { return m_records; }
+    int GetFiberCount() const { return m_fibers; }
+    std::size_t RecordBytes() const { return 16 + 4 * static_cast<std::size_t>(m_fibers); }
+
+    std::int64_t GetPosition() const;
+    bool SetPosition(std::int64_t position);
+
+    struct Record {
+        std::int32_t frame = 0;
+        double time = 0.0;
+        std::vector<float> fibers;
+        float led = 0.0f;
+    };
+    // The record at the read position; the position moves past it. False at the end of file.
+    bool ReadRecord(Record& record);
+
+private:
+    std::FILE* m_file = nullptr;
+    std::int64_t m_first = 0;
+    std::uint32_t m_records = 0;
+    int m_fibers = 0;
+};
+
+// A version-5 file's bytes with an empty zone block of `fibers` zones (each zone record zeroed,
+// no shapes) and the records (tests and demo data).
+std::vector<std::uint8_t> EncodePhotometryDataFile(int fibers, const std::vector<QVX_PhotometryDataFile::Record>& records);

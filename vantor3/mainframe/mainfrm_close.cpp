@@ -1,0 +1,430 @@
+// CMainFrame, video block: the frame's messages, the close (deferred while every active source
+// records, refused during a 3D calibration) and the end of the video side, the recorder notices,
+// and the video files of file sources.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <QWidget>
+
+#include <cmath>
+#include <functional>
+
+#include "platform/win/sysinfo.h"
+#include "platform/win/window.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/settings/records.h"
+#include "vantor3/settings/recordset.h"
+
+namespace {
+
+constexpr UINT kIdVideoCamera1 = 33033;  // 33033-33040 "Video Camera 1" .. "Video Camera 8"
+constexpr UINT kIdVideoFile1 = 33041;    // 33041-33048 "Video File 1" .. "Video File 8"
+constexpr UINT kIdCloseAllVideoFiles = 33499;
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+} // namespace
+
+// ---- messages and commands -------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ACTIVATE_FRAME:
+        CNorvMainFrame::OnMessage(msg, wParam, lParam);
+        if (wParam != 0)
+            OnActivate();
+        return 0;
+    case CVideoRecorder::kNoticeMessage:
+        return OnRecordingNotice(wParam, lParam);
+    case WM_USER + 16:
+        return OnDioBoardError(wParam, lParam);
+    case WM_USER + 0x13:
+        return OnBackgroundImageReady(wParam, lParam);
+    case kNoticePhotometryGraph:
+        // The notice carries no values: the graph views copy them under the processor lock.
+        if (lParam != 0)
+            FeedPhotometryGraphs(static_cast<int>(wParam), *reinterpret_cast<const int*>(lParam));
+        return 0;
+    default:
+        if (LRESULT result = 0; OnRecordingMessage(msg, wParam, lParam, result))
+            return result;
+        if (LRESULT result = 0; OnCalib3DMessage(msg, wParam, lParam, result))
+            return result;
+        return CNorvMainFrame::OnMessage(msg, wParam, lParam);
+    }
+}
+
+bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    if (id >= kIdVideoCamera1 && id < kIdVideoCamera1 + kMaxVideoSources) {
+        const int i = static_cast<int>(id - kIdVideoCamera1);
+        if (code == ui::CmdCode::Execute)
+            OnVideoCamera(i);
+        else if (code == ui::CmdCode::Update && cmdUI) {
+            cmdUI->Show(c.IsCameras() && i < m_video->detectedCameraCount);
+            cmdUI->SetCheck(c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0);
+            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording());
+        }
+        return true;
+    }
+    if (id >= kIdVideoFile1 && id < kIdVideoFile1 + kMaxVideoSources) {
+        const int i = static_cast<int>(id - kIdVideoFile1);
+        if (code == ui::CmdCode::Execute)
+            OnVideoFile(i);
+        else if (code == ui::CmdCode::Update && cmdUI) {
+            cmdUI->Show(c.IsFiles() && i < m_video->sourceCount);
+            cmdUI->SetCheck(c.fileOn[static_cast<std::size_t>(i)] ? 1 : 0);
+            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording());
+        }
+        return true;
+    }
+    // The named photometry commands of the wavelength editions.
+    const CVantorEdition& ed = Edition();
+    const bool wavelength = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+    const PhotometryViewAssignment& r = m_video->roles;
+    auto execute = [&](const std::function<void()>& run) {
+        if (code == ui::CmdCode::Execute)
+            run();
+        return true;
+    };
+    switch (id) {
+    case 33407:  // "Behavioral Camera"
+        return execute([&] {
+            if (wavelength && IsBehavioralSource(0) && c.cameraOn[0])
+                ShowWarning("Behavioral video camera cannot be deactivated.");
+            else
+                ToggleCameraSource(0);
+        });
+    case 33403:  // "Photo Device for 465nm LED"
+        return execute([&] {
+            if (wavelength)
+                ShowWarning("465nm Photometry device cannot be deactivated in this version of Norvek Photometry system.");
+            else
+                ToggleCameraSource(1);
+        });
+    case 33406:  // "Photo Device for 560nm LED"
+        return execute([&] {
+            if (ed.IsThreeWavelengthPhotometry())
+                ShowWarning("560nm Photometry device cannot be deactivated in this version of Norvek Photometry system.");
+            else
+                ToggleCameraSource(2);
+        });
+    case 33456:  // "Photo Device for 410nm LED"
+        return execute([&] {
+            ShowWarning("410nm Photometry device cannot be deactivated in this version of Norvek Photometry system.");
+        });
+    case 33460:  // "Behavioral File"
+        return execute([&] {
+            if (wavelength && IsBehavioralSource(r.behaviour) && c.fileOn[static_cast<std::size_t>(r.behaviour)])
+                ShowWarning("Behavioral video file source cannot be deactivated.");
+            else
+                ActivateFileSource(0);
+        });
+    default:
+        break;
+    }
+    if (id == kIdCloseAllVideoFiles) {
+        if (code == ui::CmdCode::Execute)
+            OnCloseAllVideoFiles();
+        else if (code == ui::CmdCode::Update && cmdUI) {
+            cmdUI->Show(c.IsFiles());
+            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording());
+        }
+        return true;
+    }
+    return false;
+}
+
+// ---- close and end --------------------------------------------------------------------------------------
+
+void CMainFrame::OnClose()
+{
+    MainFrameVideoState& v = *m_video;
+    KillTimer(100);
+    // Deferred while every active source records: the recorders' stop notices complete it. A
+    // configuration without active sources has nothing that could report a stop, so it closes.
+    if (v.trackMode && v.trackMode->AreAllActiveSourcesRecording() && v.trackMode->IsAnyActiveSourceRecording()) {
+        v.trackMode->StopRecordingAll();
+        v.closePending = true;
+        return;
+    }
+    if (v.tavima && v.tavima->IsCalibrationRunning()) {
+        ShowWarning("Cannot exit. Stop calibration first.");
+        return;
+    }
+    if (v.trackMode && v.trackMode->IsArmed())
+        v.trackMode->DiscardRecordingAll();
+    WriteAppState();
+    v.playbackTimer.Stop();
+    // Every source's frames are suspended: nothing is processed while the window goes.
+    v.closing = true;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        SetSourceLoading(i, true);
+    if (v.sources)
+        v.sources->CameraHost().SetAllViewsSuspended(true);
+    CNorvMainFrame::OnClose();
+}
+
+void CMainFrame::OnDestroy()
+{
+    ShutdownVideoSide();
+    CNorvMainFrame::OnDestroy();
+}
+
+void CMainFrame::ShutdownVideoSide()
+{
+    if (!m_video)
+        return;
+    MainFrameVideoState& v = *m_video;
+    const bool hadSources = v.sources != nullptr;
+    v.closing = true;
+    // No processor hands the calibration engine a snapshot any more; timer 104 stops.
+    DetachCalib3DSources();
+    // The video views that go after this find no display window any more.
+    if (GetVideoViewHost() == this)
+        SetVideoViewHost(nullptr);
+    v.playbackTimer.Stop();
+    v.serviceTimer.Stop();
+    if (v.published && GetSafeHwnd()) {
+        win::UnpublishWindow(GetSafeHwnd());
+        v.published = false;
+    }
+    // Threads first (cameras, camera-frame threads, playback, render), then the display window
+    // leaves every processor, then the sources with their recorders go.
+    if (v.sources)
+        v.sources->StopThreads();
+    if (v.sources)
+        v.sources->SetDisplayWindow(nullptr);
+    if (v.display) {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            v.display->SetViewWindow(i, nullptr);
+        v.display.reset();
+    }
+    if (v.trackMode)
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            v.trackMode->SetSource(i, nullptr);
+    if (v.sources) {
+        v.sources->Shutdown();
+        v.sources.reset();
+    }
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        SetSourceLoading(i, false);
+    if (GetTrackModeController() == v.trackMode.get())
+        SetTrackModeController(nullptr);
+    v.trackMode.reset();
+    // The calibration engine goes after every source thread that could hand it a snapshot.
+    if (g_pTavima == v.tavima.get())
+        g_pTavima = nullptr;
+    v.tavima.reset();
+    if (hadSources) {
+        LogVideo(__LINE__, "C225", "Screen saver and power management enabled");
+        SetThreadExecutionState(ES_CONTINUOUS);
+    }
+}
+
+// ---- recorder notices -------------------------------------------------------------------------------
+
+LRESULT CMainFrame::OnRecordingNotice(WPARAM code, LPARAM lParam)
+{
+    MainFrameVideoState& v = *m_video;
+    const int source = lParam ? *reinterpret_cast<const std::int32_t*>(lParam) : -1;
+    // Every notice but the stop is the recording side's (OnRecorderNotice).
+    if (code != CVideoRecorder::kNoticeStopped)
+        return OnRecorderNotice(code, source);
+    // The recording of the source has ended: its files are closed and its arm is gone, so the
+    // next start opens files again. While the frame stays armed the stop handler re-arms the
+    // recorder for the next recording, which needs the files-open flag as it is.
+    const bool frameArmed = GetRecordingState().armed || (v.trackMode && v.trackMode->IsArmed());
+    if (QVX_SourceProcessor* p = frameArmed ? nullptr : GetSourceProcessor(source))
+        if (CVideoRecorder* recorder = p->GetVideoRecorder()) {
+            recorder->SetFilesOpen(false);
+            recorder->SetArmed(false);
+        }
+    // A close that waited for the recorders completes once none of them records any more.
+    if (v.closePending && !(v.trackMode && v.trackMode->IsAnyActiveSourceRecording())) {
+        v.closePending = false;
+        v.playbackTimer.Stop();
+        v.closing = true;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            SetSourceLoading(i, true);
+        WriteAppState();
+        CNorvMainFrame::OnClose();
+        return 0;
+    }
+    if (!v.closePending && !v.closing)
+        OnRecordingStoppedNotice(source);
+    return 0;
+}
+
+// ---- video files -----------------------------------------------------------------------------------
+
+bool CMainFrame::OpenVideoFileForView(int i, const std::string& path)
+{
+    QVX_Source* s = GetSource(i);
+    QVX_SourceProcessor* p = s ? s->GetProcessor() : nullptr;
+    const VideoConfigState& c = TheVideoConfig();
+    if (!p || !c.IsFiles() || !c.fileOn[static_cast<std::size_t>(i)])
+        return false;
+    m_video->playbackTimer.Stop();
+    bool opened = false;
+    {
+        QVX_ProcessorLock lock(*p);
+        s->SetSourceType(kSourceTypeFile);
+        opened = p->OpenVideoFile(path);
+    }
+    if (!opened) {
+        m_video->playbackTimer.Start();
+        return false;
+    }
+    const CVantorEdition& ed = Edition();
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+        if (!CheckPhotometryVideoKind(i, p->GetFileSettings())) {
+            m_video->playbackTimer.Start();
+            return false;
+        }
+    }
+    OnVideoFileOpened(i);
+    return p->IsVideoFileOpen();
+}
+
+void CMainFrame::OnVideoFileOpened(int i)
+{
+    MainFrameVideoState& v = *m_video;
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    v.playbackTimer.Stop();
+    if (p && p->IsVideoFileOpen()) {
+        // The settings stored in an own recording are applied to its view; a file whose settings
+        // are refused is closed again.
+        if (p->IsOwnRecordingOpen() && !ApplyLoadedSettings(i)) {
+            CloseFileForView(i);
+            if (v.sources)
+                v.sources->RewindFile(i);
+            v.playbackTimer.Start();
+            return;
+        }
+        double rate = 0.0;
+        int w = 0, h = 0;
+        {
+            QVX_ProcessorLock lock(*p);
+            if (p->IsOwnRecordingOpen())
+                p->LoadFileDynHeader();
+            rate = p->GetFileFrameRate();
+            const int fps = static_cast<int>(std::lround(rate));
+            if (fps >= 1) {
+                p->SetWorkingFrameRate(fps);
+                p->SetRecordingFrameRate(fps);
+            }
+            w = p->GetFrameWidth();
+            h = p->GetFrameHeight();
+        }
+        if (w != v.frameWidth[static_cast<std::size_t>(i)] || h != v.frameHeight[static_cast<std::size_t>(i)]) {
+            OnFrameResolutionChanged(i, w, h, true);
+            ComputeSourceViewScale(i);
+        } else if (v.sources) {
+            v.sources->Display().SetViewSize(i, w, h);
+        }
+        if (CVideoView* view = GetVideoView(i))
+            view->UpdateOverlay(p->GetArena());
+        // The playback pace: files below 21 frames per second set the timer's period.
+        v.playbackTimer.SetPeriod(rate > 0.0 && rate < 21.0 ? static_cast<UINT>(1000.0 / rate) : 50u);
+    }
+    if (v.sources)
+        v.sources->RewindFile(i);
+    v.playbackTimer.Start();
+}
+
+bool CMainFrame::CheckPhotometryVideoKind(int i, const SettingsRecordSet* records)
+{
+    const CVantorEdition& ed = Edition();
+    const bool three = ed.IsThreeWavelengthPhotometry();
+    if (!three && !ed.IsTwoWavelengthPhotometry())
+        return true;
+    const PhotometryViewAssignment& r = m_video->roles;
+    int value = -1;
+    const bool haveRecord = records && records->GetRecordCount(1099) == 1;
+    if (haveRecord)
+        if (const SettingsRecord* rec = records->GetRecord(1099, 0))
+            if (auto role = rec->As<settings::Rec1099>())
+                value = role->viewRole;
+    std::string refusal;
+    if (IsPhotometrySource(i) || (i > 0 && i <= std::max(r.view410, r.view560))) {
+        if (!haveRecord)
+            refusal = "Cannot load this video, since it has not been recorded using Norvek Photometry System.";
+        else if (value == 1 && i != r.view465)
+            refusal = "This video needs to be loaded to 465 nm photometry source.";
+        else if (three && value == 2 && i != r.view560)
+            refusal = "This video needs to be loaded to 560 nm photometry source.";
+        else if (three && value == 3 && i != r.view410)
+            refusal = "This video needs to be loaded to 410 nm photometry source.";
+        else if (!three && value == 2 && i != r.view410)
+            refusal = "This video needs to be loaded to 410 nm photometry source.";
+    } else if (i == r.behaviour || IsBehavioralSource(i)) {
+        if (!haveRecord)
+            refusal = "Cannot load this video, since it has not been recorded using Norvek Photometry System.";
+        else if (value == 0 && i != r.behaviour)
+            refusal = "This video needs to be loaded to Behavioral Video source.";
+    }
+    if (refusal.empty())
+        return true;
+    ShowWarning(refusal);
+    if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+        QVX_ProcessorLock lock(*p);
+        p->CloseVideoFile();
+    }
+    return false;
+}
+
+void CMainFrame::CloseFileForView(int i)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!p)
+        return;
+    std::string name;
+    {
+        QVX_ProcessorLock lock(*p);
+        name = p->GetVideoFilePath();
+        p->CloseVideoFile();
+    }
+    LogVideo(__LINE__, "C109", "File %s closed for View %d", name.c_str(), i + 1);
+    if (m_video->sources)
+        m_video->sources->MarkPlaybackDone(i);
+    if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady()) {
+        QVX_ProcessorLock lock(*p);
+        wnd->ClearAllLayers(i);
+        wnd->RenderAndPresent(1);
+    }
+}
+
+void CMainFrame::CloseFileOfSource(int i)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!p || !p->IsFileSource())
+        return;
+    QVX_ProcessorLock lock(*p);
+    m_video->playbackTimer.Stop();
+    CloseFileForView(i);
+    m_video->playbackTimer.Start();
+}
+
+void CMainFrame::OnCloseAllVideoFiles()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        CloseFileOfSource(i);
+}

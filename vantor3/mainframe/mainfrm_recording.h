@@ -1,0 +1,81 @@
+// The main frame's recording state (the flags its recording commands, sequences, notices and
+// the end of a recording share), the start and stop conditions the commands read, and the small
+// per-source views of a source's recorder that the recording side uses. The frame owns one
+// MainFrameRecordingState (CMainFrame::GetRecordingState) and changes it on the UI thread only.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/recnaming.h"
+#include "vantor3/model/experiment.h"
+
+class CExtSender;
+class CVideoRecorder;
+class QVX_SourceProcessor;
+
+// The start and stop conditions: start kind 0 at Record, 1 after the start delay, 2 at a
+// digital input event; stop kind 2 at a digital input event.
+struct RecordingConditions {
+    int startKind = 0;
+    int startEvent = -1;
+    int stopKind = 0;
+    int stopEvent = -1;
+    double startDelay = 0.0;  // seconds
+};
+
+struct MainFrameRecordingState {
+    // The recording folder: a prefix ending with a separator.
+    std::string folder;
+    bool armed = false;
+    bool runStarted = false;
+    bool namesReady = false;
+    bool reprepared = false;
+    // Set before the session descriptor dialog shows, cleared when a session naming completes.
+    bool sessionPrompt = false;
+    // "Show dialog to enter session comment before start recording even if sessions don't have
+    // variables".
+    bool sessionCommentDialog = false;
+    bool countdownRunning = false;
+    std::array<bool, kMaxVideoSources> sourceNamesReady{};
+    std::array<bool, kMaxVideoSources> serverNameReceived{};
+    std::array<bool, kMaxVideoSources> rearmPending{};
+    std::array<bool, kMaxVideoSources> sourceCountdownRunning{};
+    RecordingConditions conditions;
+    std::string equipmentName = "Norvek VAQ";
+    // The external data sender, when the installation has one (not owned).
+    CExtSender* extSender = nullptr;
+    // The waits of the renaming at the end of a remote recording.
+    RenameWaits renameWaits;
+    // The 40-bit time zero last received from the recording server.
+    unsigned long long serverTimeZero = 0;
+    // Each source's frame counter at the last watchdog tick.
+    std::array<int, kMaxVideoSources> watchedFrames{};
+    // Each source's session record (filled by the session naming, copied into the experiment
+    // when the recording starts) and the index of the session it records into (-1 none).
+    std::array<QVX_Trial, kMaxVideoSources> sessionRecords;
+    std::array<int, kMaxVideoSources> sessionIndexOfSource{-1, -1, -1, -1, -1, -1, -1, -1};
+    // The session descriptor prompt: the caption, the experiment, and the record the user's
+    // values go into; false when it did not end with OK. Empty: a plain dialog with the caption
+    // and OK/Cancel, whose record holds the experiment's session variables with empty values.
+    std::function<bool(const std::string& caption, const QVX_Experiment& experiment, QVX_Trial& entered)> sessionPromptRunner;
+};
+
+// ---- a source's recorder as the recording side sees it (null-safe) ---------------------------------
+CVideoRecorder* RecorderOfSource(int i);
+bool IsSourceAviOutputOn(int i);
+bool IsSourceDvtOutputOn(int i);
+// The names the recorder records into (the temporary names of a remote recording).
+std::string GetSourceAviFileName(int i);
+std::string GetSourceCoordinateFileName(int i);
+// The final names the recording server gave.
+std::string GetSourceFinalAviFileName(int i);
+std::string GetSourceFinalDvtFileName(int i);
+// The recorder's names: the event file applies when the source is eventSource.
+void SetSourceRecordingFileNames(int i, const RecordingNameSet& names, const std::string& eventPath = {},
+                                 const std::string& eventName = {}, int eventSource = -1);
+void SetSourceRecordingFileNamesWithData(int i, const NamePair& avi, const NamePair& data, const NamePair& dvt,
+                                         const NamePair& event, int eventSource);
+void SetSourceFinalRecordingFileNames(int i, const RecordingNameSet& names);

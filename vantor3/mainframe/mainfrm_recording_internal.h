@@ -1,0 +1,44 @@
+// What the recording files of the main frame (mainfrm_recording*.cpp) share beyond the frame's
+// own members: the edition and its recording groups, the experiment-side queries and the source
+// queries. UI thread only.
+#pragma once
+
+#include <string>
+
+#include "vantor3/core/edition.h"
+#include "vantor3/core/videoconfig.h"
+
+namespace recside {
+
+const CVantorEdition& Edition();
+// Recordings armed in advance and driven by the external acquisition system.
+bool RemoteLinked();
+// Recordings are sessions of the current experiment.
+bool Workflow();
+// Messages say "started"/"stopped" rather than "... locally".
+bool StandaloneLabelled();
+// The dated-folder editions of the naming.
+bool DatedEditions();
+// The standalone-labelled editions and the photometry systems: the plain started/stopped texts.
+bool PlainTexts();
+
+// The camera flag (Cameras) or file flag (Files) of source i in the current configuration.
+bool IsActive(int i);
+// Some source of the configuration is a photometry fiber view of the three- and two-wavelength
+// editions: every fiber view of the edition is a photometry source (false outside them).
+bool AreAllFiberViewsPhotometry();
+// Every source with its file flag has its video file open.
+bool AreAllFileSourcesOpen();
+// The first source whose file flag is set and whose video file is open; -1 when none.
+int FirstOpenFileSource();
+// The first source with its camera flag; -1 when none.
+int FirstCameraSource();
+bool IsTriggerBoxOpen();
+// 3D data are recorded (the reconstruction exists and reconstructs live), and also written.
+bool Records3D();
+bool Writes3DFile();
+bool Cameras3DCalibrated();
+// The box of a lost clock notice (WM_USER+3, 2) in this edition; empty when none is shown.
+std::string ClockNoticeBoxText();
+
+} // namespace recside

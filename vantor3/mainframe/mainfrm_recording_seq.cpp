@@ -1,0 +1,858 @@
+// CMainFrame, recording block: the sequences that arm, start, begin, stop and disarm the
+// recorders, the end of a recording (the three stop handlers, the renaming of a remote
+// recording's temporary files, the sessions appended to the experiment) and the recorder
+// notices and recording-server messages that lead to them.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "vantor3/core/coreutils.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/metr3d.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/recorderadapter.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/recording/videorecorder.h"
+
+using namespace recside;
+
+namespace {
+
+// The lowest source index of the configuration (-1 none).
+int FirstActive()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsActive(i))
+            return i;
+    return -1;
+}
+
+bool CheckFirstSourceVolume()
+{
+    CVideoRecorder* r = RecorderOfSource(FirstActive());
+    return r && r->CheckRecordingVolume();
+}
+
+bool CheckFirstSourceSpace()
+{
+    CVideoRecorder* r = RecorderOfSource(FirstActive());
+    return r && r->ComputeSpaceAtStart();
+}
+
+// The recorder opened its files at its last start.
+bool OpenedRecordingFiles(int i)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    QVX_RecorderAdapter* a = p ? p->GetRecorderAdapter() : nullptr;
+    return a && a->DidLastStartSucceed() && a->Recorder().AreFilesOpen();
+}
+
+bool ExportOrUpdateRunning()
+{
+    return MainExperimentList().IsExportJobRunning() || MainExperimentList().IsSessionUpdateJobRunning();
+}
+
+bool RemoteInputOn(int i)
+{
+    CVideoRecorder* r = RecorderOfSource(i);
+    return r && r->GetInputLevelA();
+}
+
+} // namespace
+
+// ---- settings records and frame headers -------------------------------------------------------------------------
+
+void CMainFrame::WriteSettingsIntoRecordings()
+{
+    // Each source's recorder adapter writes the source's settings records into the recording's
+    // "NVST" chunk when it opens the files (BuildSourceRecordingSettings); nothing is kept here.
+}
+
+void CMainFrame::PrepareFrameDataHeaders()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        if (IsBehavioralSource(i))
+            p->BuildBehaviourFrameHeader();
+        else
+            p->BuildPhotometryFrameHeader();
+    }
+}
+
+void CMainFrame::ResetEventStatistics()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->ResetAllEventStates(true);
+}
+
+void CMainFrame::ResetSourceEventStatistics(int source, bool all)
+{
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source))
+        p->ResetAllEventStates(all);
+}
+
+// ---- arming -----------------------------------------------------------------------------------------------------------
+
+void CMainFrame::ArmRecording()
+{
+    if (RemoteLinked()) {
+        ToggleRemoteArm();
+        return;
+    }
+    if (!Workflow())
+        return;
+    const std::string name = AppDisplayName();
+    const RecordingConditions& cond = GetRecordingState().conditions;
+    char text[1200];
+    bool mayArm = true;
+    if (!IsTriggerBoxOpen()) {
+        std::snprintf(text, sizeof text,
+                      "Cannot arm %s to start recording from a digital input event, since %s Trigger Box has not been "
+                      "detected. Close %s, connect the Trigger Box and start %s again.",
+                      name.c_str(), name.c_str(), name.c_str(), name.c_str());
+        RecordingWarning(text);
+        mayArm = false;
+    } else {
+        auto lineless = [](int k) {
+            const QVX_InputEvent* e = GlobalEventLists().GetInputEvent(k);
+            return e && e->inputLine < 0;
+        };
+        if (cond.startKind == 2 && cond.startEvent >= 0 && lineless(cond.startEvent)) {
+            std::snprintf(text, sizeof text,
+                          "Cannot arm %s to start recording from a digital input event %d, since no digital inputs are "
+                          "associated with this event. Please associate a digital input line with this event.",
+                          name.c_str(), cond.startEvent + 1);
+            RecordingWarning(text);
+            mayArm = false;
+        }
+        if (cond.stopKind == 2 && cond.stopEvent >= 0 && lineless(cond.stopEvent)) {
+            std::snprintf(text, sizeof text,
+                          "Cannot arm %s to start recording, since no digital inputs are associated with input event %d "
+                          "responsible for stop recording. Please associate a digital input line with this event.",
+                          name.c_str(), cond.stopEvent + 1);
+            RecordingWarning(text);
+            mayArm = false;
+        }
+    }
+    if (MainExperimentList().GetCurrentExperimentIndex() < 0) {
+        std::snprintf(text, sizeof text,
+                      "Cannot arm %s to start recording from a digital input event, since experiment has not been selected.",
+                      name.c_str());
+        RecordingWarning(text);
+        mayArm = false;
+    }
+    if (MainExperimentList().GetCurrentOverlayIndex() >= 1) {
+        std::snprintf(text, sizeof text,
+                      "%s will only be able to start recording with an original overlay. Please load an original overlay "
+                      "using Restore original overlay button from Experiments View.",
+                      name.c_str());
+        RecordingWarning(text);
+        return;
+    }
+    if (mayArm)
+        ArmForStartCondition();
+}
+
+void CMainFrame::ToggleRemoteArm()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return;
+    SetRecordingFolder(GetRecordingFolder());
+    const int first = FirstActive();
+    if (first >= 0 && !DirectoryExists(GetRecordingFolder())) {
+        RecordingWarning("C900 Recording folder doesn't exist. Please choose another folder.");
+        return;
+    }
+    bool checksOk = true;
+    if (first >= 0 && !CheckFirstSourceVolume()) {
+        checksOk = false;
+    } else if (first >= 0 && !CheckFirstSourceSpace()) {
+        LogRecordingFileNames(-1, "C162", "Can not start recording \"%s\" due to low disk space.");
+        RecordingWarning("C162 Can not start recording due to low disk space.");
+        checksOk = false;
+    }
+    if (checksOk) {
+        if (st.armed && tm->AreAllLiveSourceFilesOpen()) {
+            st.armed = false;
+            m_video->armed = false;
+            tm->SetArmed(false);
+            if (Cameras3DCalibrated() && Writes3DFile())
+                g_pMetr3D->DeleteDv3File();
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                    QVX_ProcessorLock lock(*p);
+                    p->SetArmed(false);
+                    if (CVideoRecorder* r = p->GetVideoRecorder())
+                        r->SetArmed(false);
+                }
+            tm->DiscardRecordingAll();
+            LogRecording(__LINE__, "C136", "%s", "Remote control disabled - DVR control by Norvek Orbin system is now disabled");
+        } else {
+            st.armed = true;
+            m_video->armed = true;
+            tm->SetArmed(true);
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                    QVX_ProcessorLock lock(*p);
+                    p->SetArmed(true);
+                }
+            const VideoConfigState& c = TheVideoConfig();
+            if (c.CameraCount() >= 2)
+                PrepareRecordingFileNames(-1);
+            else if (c.CameraCount() == 1)
+                PrepareRecordingFileNames(FirstCameraSource());
+            if (Cameras3DCalibrated() && Writes3DFile() && c.CameraCount() >= 2)
+                g_pMetr3D->OpenDv3File();
+            st.rearmPending.fill(true);
+            WriteSettingsIntoRecordings();
+            PrepareFrameDataHeaders();
+            tm->OpenRecordingFilesAll();
+            ResetEventStatistics();
+            LogRecording(__LINE__, "C135", "%s", "Armed for remote control - DVR control by Norvek Orbin system is now enabled");
+        }
+    }
+    CheckRemoteSynchronisation();
+}
+
+void CMainFrame::ArmForStartCondition()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return;
+    SetRecordingFolder(GetRecordingFolder());
+    if (!CheckFirstSourceVolume())
+        return;
+    if (!CheckFirstSourceSpace()) {
+        LogRecordingFileNames(-1, "C162", "Can not start recording \"%s\" due to low disk space.");
+        RecordingWarning("C162 Can not start recording due to low disk space.");
+        return;
+    }
+    if (tm->IsArmed()) {
+        Disarm();
+        return;
+    }
+    st.armed = true;
+    m_video->armed = true;
+    tm->SetArmedState(true);
+    st.reprepared = false;
+    OnSaveSettings();
+    if (tm->IsAnyActiveSourceRecording() && tm->AreAllActiveSourcesRecording())
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    bool ready = false;
+    if (c.IsCameras() && c.CameraCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsCameras() && c.CameraCount() == 1)
+        ready = PrepareRecordingFileNames(FirstCameraSource());
+    else if (c.IsFiles() && c.FileCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
+        ready = PrepareRecordingFileNames(FirstOpenFileSource());
+    st.namesReady = ready;
+    if (!ready) {
+        Disarm();
+        return;
+    }
+    WriteSettingsIntoRecordings();
+    PrepareFrameDataHeaders();
+    ResetEventStatistics();
+    if (Workflow())
+        LogRecording(__LINE__, "C224", "%s", "Waiting to start recording");
+}
+
+void CMainFrame::Disarm()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    st.armed = false;
+    m_video->armed = false;
+    if (CTrackModeController* tm = m_video->trackMode.get())
+        tm->SetArmedState(false);
+    // The session number the naming reserved is given back.
+    if (st.namesReady)
+        if (QVX_Experiment* e = MainExperimentList().GetCurrentExperiment())
+            e->m_lastSessionNumber -= 1;
+    st.namesReady = false;
+    LogRecording(__LINE__, "C136", "%s", "Remote control disabled");
+}
+
+// ---- start and begin ---------------------------------------------------------------------------------------------------
+
+void CMainFrame::StartRecordingAllSources(bool startNow)
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return;
+    SetRecordingFolder(GetRecordingFolder());
+    if (!CheckFirstSourceVolume())
+        return;
+    if (!CheckFirstSourceSpace()) {
+        LogRecordingFileNames(-1, "C162", "Can not start recording \"%s\" due to low disk space.");
+        RecordingWarning("C162 Can not start recording due to low disk space.");
+        return;
+    }
+    if (tm->IsAnyActiveSourceRecording() && tm->AreAllActiveSourcesRecording())
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    bool ready = false;
+    if (c.IsCameras() && c.CameraCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsCameras() && c.CameraCount() == 1)
+        ready = PrepareRecordingFileNames(FirstCameraSource());
+    else if (c.IsFiles() && c.FileCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
+        ready = PrepareRecordingFileNames(FirstOpenFileSource());
+    st.namesReady = ready;
+    if (!ready)
+        return;
+    ResetEventStatistics();
+    if (Workflow() && ((c.IsCameras() && st.conditions.startKind == 0) || c.IsFiles()))
+        AppendSessionsForRecording();
+    WriteSettingsIntoRecordings();
+    PrepareFrameDataHeaders();
+    if (StandaloneLabelled() || Edition().IsPhotometrySystem())
+        st.runStarted = true;
+    if (startNow) {
+        BeginRecordingAllSources();
+        tm->UpdateFreeDiskSpaceAll();
+        LogRecording(__LINE__, "C134", "%s of disk space remaining", FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
+        LogRecordingFileNames(-1, "C141", PlainTexts() ? "Recording \"%s\" started" : "Recording \"%s\" started locally");
+    } else if (Workflow()) {
+        LogRecording(__LINE__, "C224", "%s", "Waiting to start recording");
+    }
+}
+
+void CMainFrame::StartRecordingSource(int source, bool startNow)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!p || !tm)
+        return;
+    SetRecordingFolder(GetRecordingFolder());
+    if (!CheckFirstSourceVolume())
+        return;
+    if (!CheckFirstSourceSpace()) {
+        LogRecordingFileNames(source, "C162", "Can not start recording \"%s\" due to low disk space.");
+        RecordingWarning("C162 Can not start recording due to low disk space.");
+        return;
+    }
+    if (p->IsRecordStarted())
+        return;
+    MainFrameRecordingState& st = GetRecordingState();
+    const bool named = PrepareRecordingFileNames(source);
+    st.sourceNamesReady[static_cast<std::size_t>(source)] = named;
+    if (!named)
+        return;
+    if (Workflow() && st.conditions.startKind == 0)
+        AppendSourceSession(source);
+    p->BuildBehaviourFrameHeader();
+    if (startNow)
+        BeginSourceRecording(source);
+    ResetSourceEventStatistics(source, true);
+    tm->UpdateFreeDiskSpaceAll();
+    if (!startNow) {
+        LogRecordingFileNames(source, "C224", "Waiting to start recording \"%s\"");
+    } else {
+        LogRecording(__LINE__, "C134", "%s of disk space remaining",
+                     FormatByteCount(tm->GetSourceRemainingSpace(source)).c_str());
+        LogRecordingFileNames(source, "C141", Workflow() ? "Recording \"%s\" started" : "Recording \"%s\" started locally");
+    }
+}
+
+void CMainFrame::BeginRecordingAllSources()
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return;
+    if (!DirectoryExists(tm->GetRecordingFolder(0))) {
+        RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
+        return;
+    }
+    tm->StartRecordingAll();
+    const VideoConfigState& c = TheVideoConfig();
+    if (c.IsCameras()) {
+        if (!(RemoteLinked() || (GetRecordingState().runStarted && PlainTexts())))
+            return;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (c.cameraOn[static_cast<std::size_t>(i)] && !OpenedRecordingFiles(i)) {
+                tm->DiscardRecordingAll();
+                return;
+            }
+        tm->AfterRecordingStarted();
+        // The trigger box starts its pulse channels: the photometry set (pair 0 with channels 4 to
+        // 7) in the three- and two-wavelength systems, every pair elsewhere.
+        if (IsTriggerBoxOpen()) {
+            const CVantorEdition& ed = Edition();
+            g_pTrigBox->PostRequest(ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()
+                                        ? QVX_TrigBox::ReqStartFixedSet
+                                        : QVX_TrigBox::ReqStartAllPairs);
+        }
+    } else if (c.IsFiles()) {
+        const int first = GetFirstFileSource();
+        if (first >= 0 && OpenedRecordingFiles(first))
+            tm->AfterRecordingStarted();
+        else
+            tm->DiscardRecordingAll();
+    }
+}
+
+void CMainFrame::BeginSourceRecording(int source)
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (!tm || !p)
+        return;
+    if (!DirectoryExists(tm->GetRecordingFolder(0))) {
+        RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
+        return;
+    }
+    p->StartRecordingNow();
+    const VideoConfigState& c = TheVideoConfig();
+    if ((RemoteLinked() || StandaloneLabelled() || Edition().IsPhotometrySystem()) && c.IsCameras() &&
+        c.cameraOn[static_cast<std::size_t>(source)]) {
+        if (OpenedRecordingFiles(source)) {
+            {
+                QVX_ProcessorLock lock(*p);
+                p->MarkRecordingStarted();
+            }
+            if (!StandaloneLabelled() && Edition().IsTriggerBoxPhotometry() && IsTriggerBoxOpen())
+                g_pTrigBox->PostPairRequest(source, QVX_TrigBox::PairStart);
+        } else {
+            QVX_ProcessorLock lock(*p);
+            p->DiscardRecording();
+        }
+    }
+}
+
+// ---- stop ---------------------------------------------------------------------------------------------------------------
+
+void CMainFrame::EndRecordingAllSources()
+{
+    if (CTrackModeController* tm = m_video->trackMode.get())
+        tm->StopRecordingAll();
+}
+
+void CMainFrame::EndSourceRecording(int source)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (!p)
+        return;
+    p->StopRecordingNow();
+    if (GetRecordingState().armed)
+        return;
+    GetRecordingState().runStarted = false;
+}
+
+void CMainFrame::StopRecordingOnSignalLoss()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (st.armed) {
+        st.armed = false;
+        m_video->armed = false;
+        if (tm)
+            tm->SetArmed(false);
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (CVideoRecorder* r = RecorderOfSource(i))
+                r->SetFilesOpen(false);
+    }
+    EndRecordingAllSources();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (p && p->IsCameraSource())
+            LogRecordingStopped(i, "C140", "Recording \"%s\" stopped by Norvek Orbin system(%d dropped frame(s), %d MQU)");
+    }
+}
+
+void CMainFrame::CheckRemoteSynchronisation()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsActive(i) && RemoteInputOn(i)) {
+            LogRecording(__LINE__, "C898", "%s", "VAQ and Taviscan out of synch.");
+            RecordingWarning(std::string("C898 VAQ and Taviscan out of synch. DVR has probably been stopped prematurely.\n") +
+                             "Make sure VAQ is powered on and all cable connections are secure. Press stop\n" +
+                             "function on VAQ to resynch. Please contact Norvek if problem persists.");
+            return;
+        }
+}
+
+// ---- end of a recording -----------------------------------------------------------------------------------------------
+
+void CMainFrame::OnLocalRecordingStopped(int source)
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (!tm || !p)
+        return;
+    MainFrameRecordingState& st = GetRecordingState();
+    if (!tm->IsNoSourceArmed()) {
+        if (tm->IsClockLost() || tm->IsVideoLost()) {
+            tm->DiscardRecordingAll();
+            st.armed = false;
+            m_video->armed = false;
+            tm->SetArmed(false);
+        }
+        if (!RemoteInputOn(source))
+            LogRecordingStopped(source, "C186", "Standalone recording \"%s\" stopped (%d dropped frame(s), %d MQU)");
+    }
+    const VideoConfigState& c = TheVideoConfig();
+    if (c.IsFiles()) {
+        EndSourceRecording(source);
+        LogRecordingStopped(source, "C142",
+                            PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
+                                         : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+    }
+    if (p->IsArmed() && c.IsCameras()) {
+        PrepareRecordingFileNames(source);
+        p->RearmRecorder();
+    }
+}
+
+void CMainFrame::OnArmedRecordingStopped(int source)
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return;
+    MainFrameRecordingState& st = GetRecordingState();
+    LogRecordingStopped(source, "C142", "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)");
+    if (st.reprepared || !tm->IsNoOtherSourceRecording(source))
+        return;
+    st.reprepared = true;
+    const VideoConfigState& c = TheVideoConfig();
+    bool ready = false;
+    if (c.IsCameras() && c.CameraCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsCameras() && c.CameraCount() == 1)
+        ready = PrepareRecordingFileNames(FirstCameraSource());
+    else if (c.IsFiles() && c.FileCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
+        ready = PrepareRecordingFileNames(FirstOpenFileSource());
+    st.namesReady = ready;
+    if (!ready) {
+        Disarm();
+        return;
+    }
+    WriteSettingsIntoRecordings();
+    PrepareFrameDataHeaders();
+    ResetEventStatistics();
+    if (Workflow())
+        LogRecording(__LINE__, "C224", "%s", "Waiting to start recording");
+}
+
+void CMainFrame::OnRemoteRecordingStopped(int source)
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm || source < 0 || source >= kMaxVideoSources)
+        return;
+    MainFrameRecordingState& st = GetRecordingState();
+    if (tm->IsClockLost() || tm->IsVideoLost()) {
+        tm->DiscardRecordingAll();
+        st.armed = false;
+        m_video->armed = false;
+        tm->SetArmed(false);
+    }
+    if (!RemoteInputOn(source))
+        LogRecordingStopped(source, "C140", "Recording \"%s\" stopped by Norvek Orbin system (%d dropped frame(s), %d MQU)");
+    if (Cameras3DCalibrated() && Records3D() && Writes3DFile())
+        g_pMetr3D->CloseDv3File();
+    const VideoConfigState& c = TheVideoConfig();
+    if (c.IsFiles()) {
+        EndRecordingAllSources();
+        LogRecordingStopped(source, "C142",
+                            PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
+                                         : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+    }
+    if (!st.armed)
+        return;
+    RenameTemporaryRecordingFiles(source);
+    st.serverNameReceived[static_cast<std::size_t>(source)] = false;
+    st.rearmPending[static_cast<std::size_t>(source)] = false;
+    if (!c.IsCameras())
+        return;
+    if (c.CameraCount() >= 2) {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (c.cameraOn[static_cast<std::size_t>(i)] && st.rearmPending[static_cast<std::size_t>(i)])
+                return;
+        PrepareRecordingFileNames(-1);
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                p->RearmRecorder();
+                st.rearmPending[static_cast<std::size_t>(i)] = true;
+            }
+        if (Cameras3DCalibrated() && Writes3DFile())
+            g_pMetr3D->OpenDv3File();
+    } else if (c.CameraCount() == 1) {
+        PrepareRecordingFileNames(source);
+        if (QVX_SourceProcessor* p = GetSourceProcessor(source))
+            p->RearmRecorder();
+    }
+}
+
+void CMainFrame::RenameTemporaryRecordingFiles(int source)
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    if (source < 0 || source >= kMaxVideoSources || !st.serverNameReceived[static_cast<std::size_t>(source)])
+        return;
+    struct Item {
+        bool on;
+        std::string temporary, final;
+        const char *okCode, *okText, *failCode, *failText;
+    };
+    const Item items[] = {
+        {IsSourceAviOutputOn(source), GetSourceAviFileName(source), GetSourceFinalAviFileName(source), "C181",
+         "Temporary AVI file \"%s\" renamed to \"%s\"", "C182", "Renaming temporary AVI file \"%s\" failed"},
+        {IsSourceDvtOutputOn(source), GetSourceCoordinateFileName(source), GetSourceFinalDvtFileName(source), "C183",
+         "Temporary DVT file \"%s\" renamed to \"%s\"", "C184", "Renaming temporary DVT file \"%s\" failed"},
+        {Cameras3DCalibrated() && Writes3DFile(), g_pMetr3D ? g_pMetr3D->GetDv3FileName() : std::string(),
+         g_pMetr3D ? g_pMetr3D->GetFinalDv3FileName() : std::string(), "C181", "Temporary DV3 file \"%s\" renamed to \"%s\"",
+         "C182", "Renaming temporary DV3 file \"%s\" failed"},
+    };
+    for (const Item& item : items) {
+        if (!item.on)
+            continue;
+        switch (RenameTemporaryFile(item.temporary, item.final, st.renameWaits)) {
+        case RenameOutcome::Skipped:
+            break;
+        case RenameOutcome::Renamed:
+            LogRecording(__LINE__, item.okCode, item.okText, item.temporary.c_str(), item.final.c_str());
+            break;
+        case RenameOutcome::Failed:
+            LogRecording(__LINE__, item.failCode, item.failText, item.temporary.c_str());
+            break;
+        }
+    }
+}
+
+void CMainFrame::AppendSessionsForRecording()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    if (!list.GetCurrentExperiment())
+        return;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        if (!IsActive(i) || !IsBehavioralSource(i))
+            continue;
+        AppendSourceSession(i);
+        QVX_Experiment* e = list.GetCurrentExperiment();
+        if (e && e->m_sessions.size() == 1 && list.GetCurrentSessionIndex() < 0)
+            list.SetCurrentSessionIndex(0);
+    }
+}
+
+void CMainFrame::AppendSourceSession(int source)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    if (source < 0 || source >= kMaxVideoSources || !list.GetCurrentExperiment())
+        return;
+    MainFrameRecordingState& st = GetRecordingState();
+    auto session = std::make_unique<QVX_Trial>(st.sessionRecords[static_cast<std::size_t>(source)]);
+    st.sessionIndexOfSource[static_cast<std::size_t>(source)] = list.AppendSession(std::move(session));
+    std::string error;
+    if (!list.StoreAddedSession(source, &error))
+        LogRecording(__LINE__, "", "The session of source %d is not stored: %s", source + 1, error.c_str());
+}
+
+// ---- notices and messages ----------------------------------------------------------------------------------------------
+
+void CMainFrame::OnRecordingStoppedNotice(int source)
+{
+    const CVantorEdition& ed = Edition();
+    if (RemoteLinked())
+        OnRemoteRecordingStopped(source);
+    else if (DatedEditions())
+        OnLocalRecordingStopped(source);
+    else if (Workflow()) {
+        if (m_video->trackMode && m_video->trackMode->IsArmed())
+            OnArmedRecordingStopped(source);
+        else
+            OnLocalRecordingStopped(source);
+    }
+    (void)ed;
+}
+
+LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video->trackMode.get();
+    switch (static_cast<std::uint32_t>(code)) {
+    case CVideoRecorder::kNoticeStarted:
+        if (RemoteLinked() || PlainTexts()) {
+            if (st.armed && RemoteInputOn(source) && tm) {
+                tm->UpdateFreeDiskSpaceAll();
+                LogRecording(__LINE__, "C134", "%s of disk space remaining",
+                             FormatByteCount(tm->GetFirstRecordingRemainingSpace()).c_str());
+                LogRecordingFileNames(source, Edition().IsOrbinLinked() ? "C137" : "C185",
+                                      Edition().IsOrbinLinked() ? "Recording \"%s\" started by Norvek Orbin system"
+                                                                : "Standalone recording \"%s\" started");
+            }
+        }
+        break;
+    case CVideoRecorder::kNoticeDiskFull:
+        LogRecordingStopped(source, "C159", "Recording \"%s\" stopped due to low disk space (%d dropped frame(s), %d MQU)");
+        StopRecordingOnSignalLoss();
+        RecordingWarning("C159 Recording stopped due to low disk space.");
+        break;
+    case CVideoRecorder::kNoticeVolumeUnreadable:
+        LogRecording(__LINE__, "C967", "%s", "Can not start recording since disk information cannot be retrieved");
+        StopRecordingOnSignalLoss();
+        RecordingWarning("C967 Can not start recording since disk information cannot be retrieved.");
+        break;
+    case CVideoRecorder::kNoticeNoFileName: {
+        static constexpr const char* kText = "Can not start recording. File number cannot exceed 999. Delete or rename "
+                                             "video (*.AVI and *.DVT) files in the recording folder and try again.";
+        LogRecording(__LINE__, "C968", "%s", kText);
+        StopRecordingOnSignalLoss();
+        RecordingWarning(std::string("C968 ") + kText);
+        break;
+    }
+    case CVideoRecorder::kNoticeNoSpaceAtStart:
+        LogRecording(__LINE__, "C969", "%s", "Can not start recording due to low disk space.");
+        StopRecordingOnSignalLoss();
+        RecordingWarning("C969 Can not start recording due to low disk space.");
+        break;
+    case 6:
+        LogRecording(__LINE__, "C167", "%s", "Date has changed since the last file was recorded. The file number reset to 001.");
+        break;
+    case 7:
+        if (st.runStarted)
+            OnStop();
+        else
+            StopSourceRecording(source);
+        break;
+    case 8:
+        if (st.conditions.stopKind == 2) {
+            if (st.conditions.stopEvent >= 0 && GlobalEventLists().GetInputEventCount() > 0)
+                OnStop();
+        } else {
+            StopSourceRecording(source);
+        }
+        break;
+    case 9:
+        if ((tm && tm->IsAnyActiveSourceRecording()) || ExportOrUpdateRunning())
+            break;
+        AppendSessionsForRecording();
+        st.reprepared = false;
+        if (tm) {
+            tm->UpdateFreeDiskSpaceAll();
+            LogRecording(__LINE__, "C134", "%s of disk space remaining", FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
+        }
+        LogRecordingFileNames(-1, "C141", "Recording \"%s\" started");
+        ResetEventStatistics();
+        st.runStarted = true;
+        BeginRecordingAllSources();
+        break;
+    case CVideoRecorder::kNoticeFatLimit:
+        LogRecordingStopped(source, "C158",
+                            "Recording \"%s\" stopped since file size on on FAT32 drive cannot exceed 4GB (%d dropped frame(s), "
+                            "%d MQU)");
+        RecordingWarning("C158 Can't create AVI files more than 4GB on FAT32 drive. \n Please consult the manual about "
+                         "changing the external hard drive format to NTFS.");
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    result = 0;
+    switch (msg) {
+    case WM_COPYDATA: {
+        const auto* cds = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
+        if (!cds)
+            return true;
+        if (cds->dwData == 0x3C) {
+            // At most 256 bytes, cut at the first zero; a name without one is bounded there.
+            const std::size_t size = std::min<std::size_t>(cds->cbData, 256);
+            const char* data = static_cast<const char*>(cds->lpData);
+            const std::string name = data ? std::string(data, strnlen(data, size)) : std::string();
+            for (int i = 0; i < m_video->sourceCount && i < kMaxVideoSources; ++i)
+                st.serverNameReceived[static_cast<std::size_t>(i)] = true;
+            LogRecording(__LINE__, "C186", "File name %s received from Norvek Server to rename temp files at the end of recording",
+                         name.c_str());
+            ApplyServerFileName(name);
+        } else if (cds->dwData == 0x3D && cds->lpData && cds->cbData >= 8) {
+            const auto* b = static_cast<const std::uint8_t*>(cds->lpData);
+            std::uint64_t low = 0;
+            for (int k = 0; k < 4; ++k)
+                low |= std::uint64_t(b[k]) << (8 * k);
+            st.serverTimeZero = low | (std::uint64_t(b[4]) << 32);
+            LogRecording(__LINE__, "C185", "Recording time zero %llu received from Norvek Server", st.serverTimeZero);
+        }
+        result = TRUE;
+        (void)wParam;
+        return true;
+    }
+    case WM_USER + 3:
+        switch (wParam) {
+        case 0:
+        case 1:
+            if (m_video->trackMode)
+                m_video->trackMode->SetReasonableObjects(wParam == 1);
+            break;
+        case 2:
+            LogRecording(__LINE__, "C900", "%s", "Clock signal not detected");
+            if (m_video->trackMode && m_video->trackMode->AreAllActiveSourcesRecording() &&
+                m_video->trackMode->IsAnyActiveSourceRecording())
+                LogRecordingFileNames(-1, "C902", "Recording \"%s\" stopped due to loss of clock");
+            StopRecordingOnSignalLoss();
+            if (const std::string box = ClockNoticeBoxText(); !box.empty())
+                RecordingWarning(box);
+            break;
+        case 3:
+            LogRecording(__LINE__, "C901", "%s", "Clock signal detected");
+            CheckRemoteSynchronisation();
+            break;
+        default:
+            break;
+        }
+        return true;
+    case WM_USER + 4: {
+        static constexpr const char* kCodes[] = {"C127", "C129", "C128"};
+        static constexpr const char* kTexts[] = {"Remote start received and discarded", "Remote pause received and discarded",
+                                                 "Remote stop received and discarded"};
+        static constexpr const char* kWords[] = {"start", "pause", "stop"};
+        if (wParam > 2)
+            return true;
+        LogRecording(__LINE__, kCodes[wParam], "%s", kTexts[wParam]);
+        if (Edition().IsOrbinLinked()) {
+            char text[600];
+            std::snprintf(text, sizeof text,
+                          "%s Unexpected remote %s command received and discarded. Taviscan is not in armed mode so no "
+                          "actions are taken when receiving remote commands. Please check your experimental setup to "
+                          "ensure that video and/or neural data are not lost unexpectedly.",
+                          kCodes[wParam], kWords[wParam]);
+            RecordingWarning(text);
+        }
+        return true;
+    }
+    case WM_USER + 14:
+        // The variant of the server's file name: every source counts as named by the server. The
+        // name itself would come from the first camera source's processor, which keeps no server
+        // file-name text; nothing more is done.
+        for (int i = 0; i < m_video->sourceCount && i < kMaxVideoSources; ++i)
+            st.serverNameReceived[static_cast<std::size_t>(i)] = true;
+        return true;
+    case WM_USER + 15:
+        LogRecording(__LINE__, "C187", "Recording time zero %llu received from Halvorin Server", st.serverTimeZero);
+        return true;
+    default:
+        return false;
+    }
+}

@@ -1,0 +1,334 @@
+// The main frame's settings, overlay and background-image commands: Save, Save As, Load and
+// Restore Factory Settings with their update handlers, the whole settings file, the overlay
+// auto-save and the background images. The work is done by the settings library
+// (settingscmds.h); this file supplies the frame's state, the experiment list, the run state,
+// the media timer and the dialogs.
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
+#include "vantor3/mainframe/mainfrm_settingsstate.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+
+#include "platform/ui/cmdui.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/uidef.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/settings/savesettings.h"
+#include "vantor3/settings/settingscmds.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr UINT ID_FILE_SAVE_SETTINGS = 32773;
+constexpr UINT ID_FILE_SAVE_SETTINGS_AS = 32774;
+constexpr UINT ID_FILE_LOAD_SETTINGS = 32775;
+constexpr UINT ID_FILE_RESTORE_FACTORY_SETTINGS = 32776;
+constexpr UINT ID_FILE_SAVE_OVERLAY_SETTINGS = 33365;
+// The status-bar pane that shows the current settings file or overlay.
+constexpr UINT ID_INDICATOR_SETTINGS_FILE = 50158;
+
+FrameSettingsState& State() { return FrameSettings(); }
+
+class FrameYesNo : public ISaveSettingsUi {
+public:
+    std::optional<std::string> ChooseSaveFile(const SaveSettingsDialog&) override { return std::nullopt; }
+    bool AskYesNo(const std::string& title, const std::string& text) override
+    {
+        return ui::CurrentPrompts().MessageBoxWithTitle(title, text, MB_YESNO) == IDYES;
+    }
+};
+
+std::string OverlayFile(const OverlayState& o, const char* extension)
+{
+    if (!o.hasExperiment)
+        return {};
+    return (std::filesystem::path(o.root) / o.experimentName / "Overlays" / std::to_string(o.overlayId) /
+            (o.experimentName + extension))
+        .string();
+}
+
+}  // namespace
+
+namespace {
+
+// The context of the running system with the frame's owners, prompts and status pane.
+struct FrameContext {
+    FrameSettingsPrompts prompts;
+    SettingsCommandContext c;
+    explicit FrameContext(CMainFrame& frame)
+    {
+        c = CurrentSettingsCommandContext(State().layoutRebuild);
+        c.appTitle = ui::CurrentPrompts().GetDisplayName();
+        c.prompts = &prompts;
+        FrameRecordOwners();  // the owners of the values outside the processors, made on first use
+        c.values = State().storeValues;
+        c.backgrounds = State().backgroundImages;
+        c.showStatus = [&frame](const std::string& text) {
+            if (ui::CStatusBar* bar = frame.GetStatusBar())
+                bar->SetPaneText(ID_INDICATOR_SETTINGS_FILE, text);
+        };
+    }
+};
+
+}  // namespace
+
+void CMainFrame::SetLayoutRebuilding(bool on) { State().layoutRebuild = on; }
+
+bool CMainFrame::SaveSettingsToFile(const std::string& path)
+{
+    FrameContext f(*this);
+    return State().commands.SaveSettingsToFile(path, f.c);
+}
+
+bool CMainFrame::WriteTextSettings(const std::string& path)
+{
+    FrameContext f(*this);
+    std::string error;
+    return State().commands.WriteTextSettings(path, f.c, &error);
+}
+
+bool CMainFrame::WriteBinarySettings(const std::string& path)
+{
+    FrameContext f(*this);
+    std::string error;
+    return State().commands.WriteBinarySettings(path, f.c, &error);
+}
+
+void CMainFrame::SaveBackgroundImages(const std::string& settingsPath)
+{
+    FrameContext f(*this);
+    State().commands.SaveBackgroundImages(settingsPath, f.c);
+}
+
+bool CMainFrame::LoadSettingsFile(const std::string& path)
+{
+    const std::string ext = std::filesystem::path(path).extension().string();
+    if (ext == ".ktst" || ext == ".KTST")
+        return LoadBinarySettings(path, false);
+    return LoadTextSettings(path, false);
+}
+
+void CMainFrame::OnSaveSettings()
+{
+    FrameContext f(*this);
+    FrameYesNo ui;
+    RunSaveSettings(State().commands, f.c, State().currentSettingsFile, ui, [this] { OnSaveSettingsAs(); });
+}
+
+void CMainFrame::OnLoadSettings()
+{
+    FrameContext f(*this);
+    ui::FileRequest r;
+    r.open = true;
+    if (f.c.IsStoreEdition()) {
+        r.filter = "Settings Files (*.ktst)|*.ktst||";
+        r.defaultExt = "ktst";
+        r.flags = OFN_FILEMUSTEXIST | OFN_EXPLORER;
+        r.initialFolder = f.c.overlay.root;
+        if (f.c.overlay.hasExperiment) {
+            const std::filesystem::path folder = std::filesystem::path(f.c.overlay.root) / f.c.overlay.experimentName;
+            std::error_code ec;
+            if (std::filesystem::is_directory(folder, ec))
+                r.initialFolder = folder.string() + "/";
+        }
+    } else {
+        r.filter = "Text Files (*.txt)|*.txt||";
+        r.defaultExt = "txt";
+        r.flags = OFN_FILEMUSTEXIST;
+    }
+    const std::optional<std::string> chosen = ui::CurrentPrompts().FileDialog(r);
+    if (!chosen)
+        return;
+    if (f.c.IsStoreEdition())
+        State().currentSettingsFile = *chosen;
+    LoadSettingsFile(*chosen);
+}
+
+void CMainFrame::OnRestoreFactorySettings()
+{
+    FrameContext f(*this);
+    if (!f.c.IsStoreEdition()) {
+        LoadFactoryDefaults(true);
+        return;
+    }
+    QVX_ExperimentList& list = MainExperimentList();
+    list.SetRefreshingPanes(true);
+    LoadFactoryDefaults(true);
+    list.SetRefreshingPanes(false);
+    SaveOverlaySettings();
+}
+
+void CMainFrame::LoadFactoryDefaults(bool resetExperiment)
+{
+    FrameContext f(*this);
+    FactoryDefaultsHooks h;
+    h.suspendSources = [this] {
+        SuspendSources();
+        return true;
+    };
+    h.resumeSources = [this] { ResumeSources(); };
+    if (m_video) {
+        h.stopMediaTimer = [this] { m_video->playbackTimer.Stop(); };
+        h.startMediaTimer = [this] { m_video->playbackTimer.Start(); };
+    }
+    if (CTrackModeController* run = GetTrackModeController())
+        h.setTrackingMode = [run](int mode) { run->SetMode(mode); };
+    h.closeAllVideoFiles = [this] { OnCloseAllVideoFiles(); };
+    h.deselectExperiment = [] {
+        QVX_ExperimentList& list = MainExperimentList();
+        for (auto& e : list.m_experiments)
+            e->m_mark = 0;
+        list.SetCurrentExperimentIndex(-1);
+        list.SetCurrentOverlayIndex(-1);
+    };
+    ::LoadFactoryDefaults(f.c, resetExperiment, h, State().currentSettingsFile);
+}
+
+void CMainFrame::LoadSourceFactoryDefaults(int source)
+{
+    FrameContext f(*this);
+    FactoryDefaultsHooks h;
+    if (m_video) {
+        h.stopMediaTimer = [this] { m_video->playbackTimer.Stop(); };
+        h.startMediaTimer = [this] { m_video->playbackTimer.Start(); };
+    }
+    ::LoadSourceFactoryDefaults(f.c, source, h);
+}
+
+bool CMainFrame::SaveOverlaySettings()
+{
+    FrameContext f(*this);
+    return State().commands.SaveOverlaySettings(f.c);
+}
+
+void CMainFrame::SaveOverlayAnalysisParams()
+{
+    FrameContext f(*this);
+    if (!f.c.overlay.hasExperiment || f.c.overlay.guarded)
+        return;
+    if (!f.c.overlay.atLeast413) {
+        State().commands.SaveOverlaySettings(f.c);
+        return;
+    }
+    QVX_ExperimentList& list = MainExperimentList();
+    list.WriteAnalysisParams(OverlayFile(f.c.overlay, ".ktap"), list.GetCurrentExperimentIndex(),
+                             list.GetCurrentOverlayIndex());
+}
+
+void CMainFrame::SaveOverlayIncludedSessions()
+{
+    FrameContext f(*this);
+    if (!f.c.overlay.hasExperiment || f.c.overlay.guarded)
+        return;
+    if (!f.c.overlay.atLeast413) {
+        State().commands.SaveOverlaySettings(f.c);
+        return;
+    }
+    QVX_ExperimentList& list = MainExperimentList();
+    list.WriteIncludedSessions(OverlayFile(f.c.overlay, ".ktes"), list.GetCurrentExperimentIndex(),
+                               list.GetCurrentOverlayIndex());
+}
+
+void CMainFrame::UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3)
+{
+    FrameContext f(*this);
+    State().commands.UpdateOverlaySettingsRecord(f.c, type, key1, key2, key3);
+}
+
+void CMainFrame::OnArenaAdded()
+{
+    FrameContext f(*this);
+    State().commands.OnArenaAdded(f.c);
+}
+
+void CMainFrame::OnArenaShapeAdded()
+{
+    FrameContext f(*this);
+    State().commands.OnArenaShapeAdded(f.c);
+}
+
+void CMainFrame::OnZoneShapeChanged(int zone, int shape, bool behaviour)
+{
+    FrameContext f(*this);
+    State().commands.OnZoneShapeChanged(f.c, zone, shape, behaviour);
+}
+
+void CMainFrame::OnZoneAdded(bool dynamicZone, bool behaviour)
+{
+    FrameContext f(*this);
+    State().commands.OnZoneAdded(f.c, dynamicZone, behaviour);
+}
+
+void CMainFrame::OnMpegQualityChanged()
+{
+    FrameContext f(*this);
+    State().commands.OnMpegQualityChanged(f.c);
+}
+
+LRESULT CMainFrame::OnBackgroundImageReady(WPARAM, LPARAM lParam)
+{
+    if (lParam == 0)
+        return 0;
+    FrameContext f(*this);
+    State().commands.OnBackgroundImageReady(f.c, *reinterpret_cast<const int32_t*>(lParam));
+    return 0;
+}
+
+bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    if (id != ID_FILE_SAVE_SETTINGS && id != ID_FILE_SAVE_SETTINGS_AS && id != ID_FILE_LOAD_SETTINGS &&
+        id != ID_FILE_RESTORE_FACTORY_SETTINGS && id != ID_FILE_SAVE_OVERLAY_SETTINGS)
+        return false;
+    if (code == ui::CmdCode::Execute) {
+        switch (id) {
+        case ID_FILE_SAVE_SETTINGS:
+        case ID_FILE_SAVE_OVERLAY_SETTINGS:
+            OnSaveSettings();
+            break;
+        case ID_FILE_SAVE_SETTINGS_AS:
+            OnSaveSettingsAs();
+            break;
+        case ID_FILE_LOAD_SETTINGS:
+            OnLoadSettings();
+            break;
+        default:
+            OnRestoreFactorySettings();
+            break;
+        }
+        return true;
+    }
+    if (code != ui::CmdCode::Update || !cmdUI)
+        return true;
+    // Command 33365 has no update handler: always available.
+    if (id == ID_FILE_SAVE_OVERLAY_SETTINGS)
+        return true;
+    const CVantorEdition e = SourceEdition();
+    CTrackModeController* run = GetTrackModeController();
+    const bool recording = run && (run->IsAnyActiveSourceRecording() || run->IsAnyLiveSourceRecordStarted());
+    const bool calibrating = g_pTavima != nullptr && g_pTavima->IsCalibrationRunning();
+    const bool armed = run && run->IsArmed();
+    const bool busy = recording || calibrating;
+    if (e.HasEditionFlagDOrJ() || e.IsOrbinLinked()) {
+        cmdUI->Enable(!busy);
+    } else if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures())) {
+        const bool factoryBusy = busy || armed || MainExperimentList().CurrentExperimentHasRecordedSessions();
+        cmdUI->Enable(id == ID_FILE_RESTORE_FACTORY_SETTINGS ? !factoryBusy : !busy);
+    } else if (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) {
+        if (id == ID_FILE_RESTORE_FACTORY_SETTINGS) {
+            const QVX_ExperimentList& list = MainExperimentList();
+            const bool filesSession = TheVideoConfig().IsFiles() && list.IsViewingOrAnalyzing();
+            cmdUI->Enable(!(busy || armed || filesSession));
+        } else {
+            cmdUI->Show(FALSE);  // hidden; the enabled state is left alone
+        }
+    } else {
+        cmdUI->Enable(FALSE);
+    }
+    return true;
+}

@@ -1,0 +1,287 @@
+#include "vantor3/mainframe/mainfrm_sources.h"
+
+#include "vantor3/devices/camera.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/display/renderthread.h"
+#include "vantor3/mainframe/mainfrm_triglines.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/eventeval.h"
+#include "vantor3/processing/recorderadapter.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/trackerworkers.h"
+
+struct CVideoSourceSet::Install {
+    QVX_ProcessorTrackers trackers;
+    std::unique_ptr<QVX_Camera> camera;
+    std::unique_ptr<QVX_CameraFrameThread> cameraThread;
+};
+
+CVideoSourceSet::CVideoSourceSet() = default;
+
+CVideoSourceSet::~CVideoSourceSet() { Shutdown(); }
+
+void CVideoSourceSet::CreateSources(HWND notifyWnd, const std::array<int, kSources>& widths,
+                                    const std::array<int, kSources>& heights)
+{
+    for (int i = 0; i < kSources; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        QVX_Source* source = CreateSource(i);
+        if (!source)
+            continue;
+        QVX_SourceProcessor* p = source->CreateProcessor(notifyWnd, nullptr, widths[k], heights[k], i);
+        if (!p)
+            continue;
+        auto install = std::make_unique<Install>();
+        install->trackers.drawing.SetViewIndex(i);
+        install->trackers.drawing.display = m_display.GetWindow();
+        p->SetTrackerHooks(&install->trackers);
+        p->CreateRecorder(notifyWnd);
+        p->SetDisplay(&m_display);
+        if (m_lines)
+            p->SetOutputPort(m_lines.get());
+        m_display.SetViewSize(i, widths[k], heights[k]);
+        m_installs[k] = std::move(install);
+    }
+    QVX_SetCameraHost(&m_host);
+    m_created = true;
+}
+
+void CVideoSourceSet::InstallEventLines(QVX_TrigBox* box)
+{
+    if (!box || !box->IsOpen() || m_lines)
+        return;
+    m_lines = std::make_unique<CTrigBoxEventLines>(*box);
+    for (int i = 0; i < kSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock lock(*p);
+            p->SetOutputPort(m_lines.get());
+        }
+    {
+        std::scoped_lock lock(GlobalEventLists().GetLock());
+        GlobalEventLists().SetOutputPort(m_lines.get());
+    }
+    SetEventOutputLines(m_lines.get());
+    SetInputLineReader(m_lines.get());
+}
+
+bool CVideoSourceSet::StartThreads()
+{
+    bool ok = true;
+    if (!m_playback) {
+        m_playback = std::make_unique<QVX_FilePlaybackThreads>();
+        ok = m_playback->Start() && ok;
+    }
+    if (!m_render) {
+        m_render = std::make_unique<CRenderThread>(m_display);
+        ok = m_render->Start() && ok;
+    }
+    return ok;
+}
+
+void CVideoSourceSet::StopThreads()
+{
+    for (int i = 0; i < kSources; ++i)
+        if (m_installs[static_cast<std::size_t>(i)])
+            ReleaseCamera(i);
+    if (m_playback) {
+        m_playback->Stop();
+        m_playback.reset();
+    }
+    if (m_render) {
+        m_render->Stop();
+        m_render.reset();
+    }
+}
+
+bool CVideoSourceSet::ActivateCamera(int view, bool virtualCamera)
+{
+    if (view < 0 || view >= kSources || !m_installs[static_cast<std::size_t>(view)])
+        return false;
+    Install& in = *m_installs[static_cast<std::size_t>(view)];
+    ReleaseCamera(view);
+    auto camera = std::make_unique<QVX_Camera>();
+    camera->SetCameraIndex(view);
+    camera->SetSystemType(SourceEdition().GetSystemType());
+    const bool connected = virtualCamera ? camera->ConnectVirtual() : camera->Connect();
+    if (!connected)
+        return false;
+    in.camera = std::move(camera);
+    m_host.SetCamera(view, in.camera.get());
+    m_host.SetViewSuspended(view, false);
+    if (!virtualCamera) {
+        in.camera->ConfigureTrigger();
+        in.camera->ApplyStartSettings();
+        in.camera->ConfigureVideoMode();
+    }
+    in.cameraThread = std::make_unique<QVX_CameraFrameThread>(view);
+    in.cameraThread->Start();
+    if (!virtualCamera)
+        in.camera->StartCapture();
+    return true;
+}
+
+bool CVideoSourceSet::IsCameraConnected(int view) const
+{
+    QVX_Camera* c = GetCamera(view);
+    return c != nullptr && (c->HasSdkCamera() || c->IsVirtualGrasshopper3());
+}
+
+void CVideoSourceSet::StartCamera(int view)
+{
+    if (QVX_Camera* c = GetCamera(view); c && c->HasSdkCamera())
+        c->StartCapture();
+}
+
+void CVideoSourceSet::StopCamera(int view)
+{
+    if (QVX_Camera* c = GetCamera(view); c && c->HasSdkCamera())
+        c->StopCapture();
+}
+
+void CVideoSourceSet::ReleaseCamera(int view)
+{
+    if (view < 0 || view >= kSources || !m_installs[static_cast<std::size_t>(view)])
+        return;
+    Install& in = *m_installs[static_cast<std::size_t>(view)];
+    if (in.camera)
+        in.camera->StopCapture();
+    // No image callback reaches the view once it has no camera in the host.
+    m_host.SetCamera(view, nullptr);
+    if (in.cameraThread) {
+        in.cameraThread->Stop();
+        in.cameraThread.reset();
+    }
+    if (in.camera) {
+        in.camera->Release();
+        in.camera.reset();
+    }
+}
+
+QVX_Camera* CVideoSourceSet::GetCamera(int view) const
+{
+    if (view < 0 || view >= kSources || !m_installs[static_cast<std::size_t>(view)])
+        return nullptr;
+    return m_installs[static_cast<std::size_t>(view)]->camera.get();
+}
+
+QVX_ProcessorTrackers* CVideoSourceSet::GetTrackers(int view) const
+{
+    if (view < 0 || view >= kSources || !m_installs[static_cast<std::size_t>(view)])
+        return nullptr;
+    return &m_installs[static_cast<std::size_t>(view)]->trackers;
+}
+
+void CVideoSourceSet::RewindFile(int view)
+{
+    if (view >= 0 && view < kSources) {
+        m_nextFrame[static_cast<std::size_t>(view)] = 0;
+        m_steps[static_cast<std::size_t>(view)] = PlaybackStep{};
+    }
+}
+
+void CVideoSourceSet::MarkPlaybackDone(int view)
+{
+    if (m_playback && m_playback->IsRunning())
+        m_playback->MarkViewDone(view);
+}
+
+void CVideoSourceSet::PlaybackTick()
+{
+    if (!m_playback || !m_playback->IsRunning())
+        return;
+    const VideoConfigState& config = TheVideoConfig();
+    if (!config.IsFiles())
+        return;
+    HANDLE global = m_playback->GetFrameEvent();
+    ResetEvent(global);
+    for (int v = 0; v < kSources; ++v) {
+        QVX_SourceProcessor* p = GetSourceProcessor(v);
+        if (!p || !config.fileOn[static_cast<std::size_t>(v)] || !p->IsFileSource() || !p->IsVideoFileOpen())
+            continue;
+        const int count = p->GetFileFrameCount();
+        if (count <= 0)
+            continue;
+        std::atomic<int>& next = m_nextFrame[static_cast<std::size_t>(v)];
+        const int shown = std::min(next.load(), count - 1);
+        if (next.load() >= count)
+            continue;  // the last frame stays shown
+        // A view moves on only when its last frame has been taken (processed, or skipped by the
+        // processor), so no frame of a file is passed over; a frame that cannot be read holds
+        // the view for at most kStuckTicks ticks.
+        const int handled = p->GetFramesProcessed() + p->GetFramesSkipped();
+        PlaybackStep& step = m_steps[static_cast<std::size_t>(v)];
+        if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
+            continue;
+        p->SetShownFrameIndex(shown);
+        next = shown + 1;
+        step.pending = true;
+        step.handledAtSignal = handled;
+        step.waitedTicks = 0;
+        SetEvent(m_playback->GetViewEvent(v));
+    }
+    SetEvent(global);
+}
+
+int CVideoSourceSet::GetPlaybackFramesProcessed() const { return m_playback ? m_playback->GetFramesProcessed() : 0; }
+
+void CVideoSourceSet::SetDisplayWindow(CND3DWnd* window)
+{
+    // The render thread reads the window before it takes its processor lock: it is stopped while
+    // the window changes and started again afterwards.
+    const bool rendering = m_render != nullptr;
+    if (rendering) {
+        m_render->Stop();
+        m_render.reset();
+    }
+    // Every processor's lock in view order: no frame thread is inside a hand-off or a tile copy
+    // while the window changes.
+    std::array<QVX_SourceProcessor*, kSources> locked{};
+    for (int i = 0; i < kSources; ++i)
+        if ((locked[static_cast<std::size_t>(i)] = GetSourceProcessor(i)))
+            locked[static_cast<std::size_t>(i)]->Lock();
+    m_display.SetWindow(window);
+    for (int i = 0; i < kSources; ++i)
+        if (auto& in = m_installs[static_cast<std::size_t>(i)])
+            in->trackers.drawing.display = window;
+    QVX_SourceProcessor* first = GetSourceProcessor(0);
+    m_display.SetRenderLock(window && first ? &first->GetLock() : nullptr);
+    for (int i = kSources - 1; i >= 0; --i)
+        if (locked[static_cast<std::size_t>(i)])
+            locked[static_cast<std::size_t>(i)]->Unlock();
+    if (rendering) {
+        m_render = std::make_unique<CRenderThread>(m_display);
+        m_render->Start();
+    }
+}
+
+void CVideoSourceSet::Shutdown()
+{
+    StopThreads();
+    if (m_created) {
+        SetDisplayWindow(nullptr);
+        QVX_SetCameraHost(nullptr);
+    }
+    if (m_lines) {
+        SetEventOutputLines(nullptr);
+        SetInputLineReader(nullptr);
+        {
+            std::scoped_lock lock(GlobalEventLists().GetLock());
+            GlobalEventLists().SetOutputPort(nullptr);
+        }
+    }
+    if (m_created) {
+        for (int i = 0; i < kSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                QVX_ProcessorLock lock(*p);
+                p->SetDisplay(nullptr);
+                p->SetTrackerHooks(nullptr);
+                p->SetOutputPort(nullptr);
+            }
+        DestroyAllSources();
+        m_created = false;
+    }
+    for (auto& in : m_installs)
+        in.reset();
+    m_lines.reset();
+}

@@ -1,0 +1,118 @@
+// CVideoSourceSet: what the main frame installs around its eight video sources and the threads
+// that move their frames.
+//
+// Per source (slot = view number): the QVX_Source with its processor (notify and recorder notify
+// window = the frame), the processor's trackers (QVX_ProcessorTrackers behind its tracker
+// hooks), its recorder (a CVideoRecorder in its adapter, made by the processor), the display
+// hand-off onto the view's tiles, the events' output port (the trigger box's lines, when a box is
+// open) and, for a camera source, its camera wrapper and camera-frame thread. A file source's
+// video file is the processor's own (QVX_SourceProcessor::OpenVideoFile).
+//
+// Threads: the camera layer's image threads (through the camera host), one camera-frame thread
+// per running camera ("cam<n>-frames"), the file-playback threads ("file<n>-play", lock-step),
+// the render thread ("display-rend") and the recorders' writer threads. Shutdown stops them in
+// this order: cameras' capture, camera-frame threads, playback threads, render thread; then the
+// display goes from every processor and the sources are destroyed (their recorders with them).
+//
+// Everything here runs on the user-interface thread except PlaybackTick (the media timer's
+// thread, under the media-timer lock; it takes no processor lock, only sets the shown frame,
+// which the processor guards itself).
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/win/window.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/mainfrm_display.h"
+#include "vantor3/processing/camerahost.h"
+#include "vantor3/processing/framethreads.h"
+
+class CND3DWnd;
+class CRenderThread;
+class CTrigBoxEventLines;
+class QVX_Camera;
+class QVX_ProcessorTrackers;
+class QVX_SourceProcessor;
+class QVX_TrigBox;
+
+class CVideoSourceSet {
+public:
+    static constexpr int kSources = kMaxVideoSources;
+
+    CVideoSourceSet();
+    ~CVideoSourceSet();
+    CVideoSourceSet(const CVideoSourceSet&) = delete;
+    CVideoSourceSet& operator=(const CVideoSourceSet&) = delete;
+
+    // Makes the eight sources with their processors at the given frame sizes and installs the
+    // per-source parts (trackers, recorder, display hand-off) and the camera host.
+    void CreateSources(HWND notifyWnd, const std::array<int, kSources>& widths,
+                       const std::array<int, kSources>& heights);
+    bool HasSources() const { return m_created; }
+
+    // The events' lines over an open trigger box (null or closed: none).
+    void InstallEventLines(QVX_TrigBox* box);
+    bool HasEventLines() const { return m_lines != nullptr; }
+
+    // ---- threads ----
+    // The file-playback threads and the render thread; false when one could not be started.
+    bool StartThreads();
+    // Stops every thread this set started (cameras first). Safe to call more than once.
+    void StopThreads();
+
+    // ---- cameras (view = camera list index) ----
+    // Connects the view's camera (or the virtual split-channel camera), configures it, starts
+    // its capture and its camera-frame thread. False when it does not connect.
+    bool ActivateCamera(int view, bool virtualCamera);
+    bool IsCameraConnected(int view) const;
+    // Capture of a connected camera; the camera-frame thread keeps running meanwhile.
+    void StartCamera(int view);
+    void StopCamera(int view);
+    // Stops the capture and the thread and releases the camera.
+    void ReleaseCamera(int view);
+    QVX_Camera* GetCamera(int view) const;
+    QVX_SourceCameraHost& CameraHost() { return m_host; }
+
+    // ---- file playback ----
+    // The next shown frame of view from the start of its file.
+    void RewindFile(int view);
+    // Media timer thread: every open, active file source advances one frame (the last frame
+    // stays shown at the end) and the playback threads process it in lock-step.
+    void PlaybackTick();
+    // Marks the view done so that lock-step does not wait for it.
+    void MarkPlaybackDone(int view);
+    int GetPlaybackFramesProcessed() const;
+    bool IsPlaybackRunning() const { return m_playback && m_playback->IsRunning(); }
+
+    // ---- display ----
+    CFrameDisplayHandOff& Display() { return m_display; }
+    // The display window (not owned): every processor's lock is held while it changes, the
+    // render thread is bound to the first source's lock.
+    void SetDisplayWindow(CND3DWnd* window);
+    CRenderThread* GetRenderThread() const { return m_render.get(); }
+
+    QVX_ProcessorTrackers* GetTrackers(int view) const;
+
+    // Everything down: threads, cameras, display, event lines, sources, camera host.
+    void Shutdown();
+
+private:
+    struct Install;
+    std::array<std::unique_ptr<Install>, kSources> m_installs;
+    QVX_SourceCameraHost m_host;
+    CFrameDisplayHandOff m_display;
+    std::unique_ptr<QVX_FilePlaybackThreads> m_playback;
+    std::unique_ptr<CRenderThread> m_render;
+    std::unique_ptr<CTrigBoxEventLines> m_lines;
+    std::array<std::atomic<int>, kSources> m_nextFrame{};
+    // Media timer thread only (RewindFile runs while the playback timer is stopped).
+    struct PlaybackStep {
+        bool pending = false;    // a frame was signalled and not yet seen taken
+        int handledAtSignal = 0; // the processor's processed + skipped frames then
+        int waitedTicks = 0;
+    };
+    static constexpr int kStuckTicks = 40;
+    std::array<PlaybackStep, kSources> m_steps{};
+    bool m_created = false;
+};

@@ -1,0 +1,503 @@
+// CMainFrame, video block: construction of the video side, the application state of the video
+// configuration, device detection and the allowed configurations, the view grid, the first
+// activation with the creation of the sources, the media timers and the display window.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <QMainWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/win/sysinfo.h"
+#include "platform/win/wintime.h"
+#include "platform/win/window.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/cameralist.h"
+#include "vantor3/devices/listusbdev.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/display/renderthread.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/recording/videorecorder.h"
+// After the display headers: its result macros would clash with their constants.
+#include "platform/win/shell.h"
+
+// ---- the run-state object's view of the frame -------------------------------------------------
+
+class CFrameTrackModeEnvironment : public ITrackModeEnvironment {
+public:
+    VideoConfigState GetVideoConfig() const override { return TheVideoConfig(); }
+    bool AreCamerasRunning() const override { return TheVideoConfig().IsCameras(); }
+    bool AreFilesActive() const override { return TheVideoConfig().IsFiles(); }
+    void RestartPhotometryGraphs() override {}
+    bool HasCurrentExperiment() const override { return false; }
+    bool CurrentExperimentHasRecordedSessions() const override { return false; }
+    bool AreSessionsViewedAsRecorded() const override { return false; }
+    bool IsLedTestModeOn() const override { return false; }
+    bool IsFiberWindowPositioningOn() const override { return false; }
+};
+
+MainFrameVideoState::MainFrameVideoState() = default;
+MainFrameVideoState::~MainFrameVideoState() = default;
+
+namespace {
+
+std::string g_deviceLibraryFolder;  // empty: the program folder
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+bool WavelengthEdition()
+{
+    return Edition().IsThreeWavelengthPhotometry() || Edition().IsTwoWavelengthPhotometry();
+}
+
+// The profile section of the frame's application state.
+constexpr const char* kStateSection = "MainFrame";
+
+} // namespace
+
+void SetDeviceLibraryFolder(const std::string& folder) { g_deviceLibraryFolder = folder; }
+
+std::string VideoConfigName(VideoConfiguration config)
+{
+    switch (config) {
+    case VideoConfiguration::Cameras: return "Cameras";
+    case VideoConfiguration::Files: return "Files";
+    default: return "No Video Config";
+    }
+}
+
+ViewScaleResult ComputeViewScaleFor(int n, const std::array<int, kMaxVideoSources>& widths,
+                                    const std::array<int, kMaxVideoSources>& heights, int displayWidth,
+                                    int displayHeight, bool wavelengthEdition)
+{
+    ViewScaleResult r;
+    r.scales.fill(1.0f);
+    n = std::clamp(n, 0, kMaxVideoSources);
+    r.gridDimension = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(n))));
+    if (!wavelengthEdition) {
+        const unsigned w0 = static_cast<unsigned>(std::max(widths[0], 1));
+        const unsigned h0 = static_cast<unsigned>(std::max(heights[0], 1));
+        const unsigned d = static_cast<unsigned>(r.gridDimension);
+        unsigned g = 1;
+        while (g < w0 && g < h0 &&
+               ((w0 / g) * d > static_cast<unsigned>(displayWidth) || (h0 / g) * d > static_cast<unsigned>(displayHeight)))
+            g *= 2;
+        r.tileWidth = static_cast<int>(w0 / g);
+        r.tileHeight = static_cast<int>(h0 / g);
+        for (int i = 0; i < n; ++i)
+            r.scales[static_cast<std::size_t>(i)] = static_cast<float>(g);
+    } else {
+        r.tileWidth = 640;
+        r.tileHeight = 480;
+        for (int i = 0; i < n; ++i)
+            r.scales[static_cast<std::size_t>(i)] = static_cast<float>(widths[static_cast<std::size_t>(i)] / 640.0);
+    }
+    return r;
+}
+
+// ---- logging and messages ------------------------------------------------------------------------
+
+void CMainFrame::LogVideo(int line, const char* code, const char* format, ...)
+{
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("mainfrm", line, 0);
+    if (code)
+        log.LogCode(code, "%s", text);
+    else
+        log.Log("%s", text);
+    if (m_video)
+        m_video->captureLog.Printf(code ? code : "", "%s", text);
+}
+
+void CMainFrame::ShowWarning(const std::string& text)
+{
+    if (CVantorApp* app = GetVantorApp())
+        app->Prompts().ShowWarning(app->GetMessageTitle(), text);
+    else
+        StderrPrompts().ShowWarning(AppDisplayName(), text);
+}
+
+// ---- construction ----------------------------------------------------------------------------------
+
+void CMainFrame::InitVideoSide()
+{
+    m_video = std::make_unique<MainFrameVideoState>();
+    MainFrameVideoState& v = *m_video;
+    // The video views reach the display window through the frame.
+    SetVideoViewHost(this);
+    const CVantorEdition& ed = Edition();
+    SetSourceEdition(ed);
+    // The number of sources and the start values of the configuration.
+    v.sourceCount = kMaxVideoSources;
+    TheVideoConfig() = VideoConfigState{};
+    TheVideoConfig().configuration = VideoConfiguration::Files;
+    for (auto& slot : g_CameraFrameSlots)
+        slot.Free();
+    CVantorApp* app = GetVantorApp();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        v.frameWidth[k] = v.defaultWidth[k] = 640;
+        v.frameHeight[k] = v.defaultHeight[k] = 480;
+        if (app)
+            app->SetFrameSize(i, 640, 480);
+    }
+    v.captureLog.Open(GetConfigFolder());
+    // The photometry view roles.
+    if (ed.IsThreeWavelengthPhotometry())
+        v.roles = PhotometryViewAssignment{0, 1, 2, 3};
+    else if (ed.IsTwoWavelengthPhotometry())
+        v.roles = PhotometryViewAssignment{0, 1, -1, 2};
+
+    ReadAppState();
+    LogVideo(__LINE__, "C194", "Previous video configuration was \"%s\"",
+             VideoConfigName(TheVideoConfig().configuration).c_str());
+
+    // The camera list.
+    TheCameraList = QVX_CameraList();
+    TheCameraList.SetEdition(ed);
+    QVX_Camera::ForgetBusCameraCount();
+    if (!ed.HasEditionFlagDFIOrJ()) {
+        if (ed.IsOrbinLinked())
+            TheCameraList.EnumerateFireflyCameras(v.sourceCount);
+        else if (ed.IsPhotometrySystem())
+            TheCameraList.EnumerateCameras(v.sourceCount);
+    }
+    v.detectedCameraCount = std::min(TheCameraList.cameraCount, v.sourceCount);
+
+    // Frame sizes by edition.
+    v.cameraStartRefused = false;
+    if (ed.IsThreeWavelengthPhotometry()) {
+        CheckThreeWavelengthCameraStart(-1);
+    } else if (ed.IsTwoWavelengthPhotometry()) {
+        CheckTwoWavelengthCameraStart(-1);
+    } else {
+        const int w = TheCameraList.GetCount() >= 1 ? 752 : 640;
+        v.frameWidth.fill(w);
+        v.defaultWidth.fill(w);
+        v.frameHeight.fill(480);
+        v.defaultHeight.fill(480);
+    }
+    if (app)
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            app->SetFrameSize(i, v.frameWidth[static_cast<std::size_t>(i)], v.frameHeight[static_cast<std::size_t>(i)]);
+
+    // The calibration engine of the 3D editions, with source 0's frame size.
+    if (ed.Has3DFeatures()) {
+        v.tavima = std::make_unique<CTavima>(v.frameWidth[0], v.frameHeight[0]);
+        g_pTavima = v.tavima.get();
+        InstallCalib3DEngine();
+    }
+
+    // Device detection.
+    if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked() || ed.HasEditionFlagFOrI())
+        ResolveVideoConfig();
+    else if (ed.IsPhotometrySystem()) {
+        if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
+            DetectMultiWavelengthPhotometryDevices();
+        else
+            DetectTriggerBoxPhotometryDevices();
+    }
+
+    // The run-state object.
+    v.trackModeEnvironment = std::make_unique<CFrameTrackModeEnvironment>();
+    v.trackMode = std::make_unique<CTrackModeController>(ed, v.trackModeEnvironment.get());
+    SetTrackModeController(v.trackMode.get());
+
+    // The date, for the date-change detection.
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    char date[64];
+    std::snprintf(date, sizeof date, "%d%s%d%s%d", now.wMonth, ".", now.wDay, ".", now.wYear);
+    LogVideo(__LINE__, "C101", "Current date: %s", date);
+
+    LogVideo(__LINE__, "C183", "Screen saver and power management disabled");
+    SetThreadExecutionState(ES_CONTINUOUS | ES_DISPLAY_REQUIRED | ES_SYSTEM_REQUIRED);
+    ComputeViewScale();
+
+    // The display's refresh rate: 60 Hz is raised to 70 Hz.
+    DEVMODEA mode{};
+    mode.dmSize = sizeof mode;
+    if (EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode)) {
+        LogVideo(__LINE__, "C103", "Current display frequency %d Hz", static_cast<int>(mode.dmDisplayFrequency));
+        if (mode.dmDisplayFrequency == 60) {
+            DEVMODEA change{};
+            change.dmSize = sizeof change;
+            change.dmFields = DM_DISPLAYFREQUENCY;
+            change.dmDisplayFrequency = 70;
+            if (ChangeDisplaySettingsA(&change, CDS_GLOBAL | CDS_UPDATEREGISTRY) == DISP_CHANGE_SUCCESSFUL &&
+                EnumDisplaySettingsA(nullptr, ENUM_CURRENT_SETTINGS, &mode))
+                LogVideo(__LINE__, "C104", "Display frequency successfully changed to %d Hz",
+                         static_cast<int>(mode.dmDisplayFrequency));
+        }
+    }
+}
+
+void CMainFrame::SetUpMediaTimers()
+{
+    MainFrameVideoState& v = *m_video;
+    TIMECAPS caps;
+    v.playbackTimer.AddListener(this);
+    GetTimerDevCaps(caps);
+    v.playbackTimer.SetPeriod(50);
+    v.playbackTimer.SetResolution(caps.wPeriodMax);
+    v.serviceTimer.AddListener(this);
+    GetTimerDevCaps(caps);
+    v.serviceTimer.SetPeriod(200);
+    v.serviceTimer.SetResolution(caps.wPeriodMax);
+    v.serviceTimer.Start();
+}
+
+// ---- application state (the video configuration) ------------------------------------------------
+
+void CMainFrame::ReadAppState()
+{
+    CVantorApp* app = GetVantorApp();
+    VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    const std::string config = app ? app->GetProfileString(kStateSection, "VideoConfig", "File") : "File";
+    c.configuration = config == "Cameras" ? VideoConfiguration::Cameras
+                      : config == "Files"  ? VideoConfiguration::Files
+                                           : VideoConfiguration::None;
+    // Camera flags: the photometry views always have cameras in the wavelength editions.
+    c.cameraOn.fill(false);
+    std::string cameras = app ? app->GetProfileString(kStateSection, "CameraViews", "") : "";
+    if (!cameras.empty()) {
+        const std::size_t forced = ed.IsThreeWavelengthPhotometry() ? 4 : ed.IsTwoWavelengthPhotometry() ? 3 : 0;
+        for (std::size_t i = 0; i < forced && i < cameras.size(); ++i)
+            if (cameras[i] == '0')
+                cameras[i] = '1';
+        int limit = m_video->sourceCount;
+        if (m_video->detectedCameraCount > 0)
+            limit = std::min(limit, m_video->detectedCameraCount);
+        int count = 0;
+        for (std::size_t i = 0; i < cameras.size() && i < kMaxVideoSources; ++i)
+            if (cameras[i] != '0' && count < limit) {
+                c.cameraOn[i] = true;
+                ++count;
+            }
+    }
+    c.fileOn.fill(false);
+    const std::string files = app ? app->GetProfileString(kStateSection, "FileViews", "") : "";
+    int count = 0;
+    for (std::size_t i = 0; i < files.size() && i < kMaxVideoSources; ++i)
+        if (files[i] != '0' && count < m_video->sourceCount) {
+            c.fileOn[i] = true;
+            ++count;
+        }
+}
+
+void CMainFrame::WriteAppState()
+{
+    CVantorApp* app = GetVantorApp();
+    if (!app)
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    app->WriteProfileString(kStateSection, "VideoConfig", VideoConfigName(c.configuration).c_str());
+    std::string cameras, files;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        cameras += c.cameraOn[static_cast<std::size_t>(i)] ? '1' : '0';
+        files += c.fileOn[static_cast<std::size_t>(i)] ? '1' : '0';
+    }
+    app->WriteProfileString(kStateSection, "CameraViews", cameras.c_str());
+    app->WriteProfileString(kStateSection, "FileViews", files.c_str());
+}
+
+// ---- detection ------------------------------------------------------------------------------------
+
+void CMainFrame::AllowCamerasAndFiles()
+{
+    if (TheCameraList.GetCount() > 0)
+        m_video->allowed.push_back(VideoConfiguration::Cameras);
+    m_video->allowed.push_back(VideoConfiguration::Files);
+}
+
+void CMainFrame::AllowFilesOnly() { m_video->allowed.push_back(VideoConfiguration::Files); }
+
+void CMainFrame::ResolveVideoConfig()
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    auto positionOf = [&](VideoConfiguration config) {
+        auto it = std::find(v.allowed.begin(), v.allowed.end(), config);
+        return it == v.allowed.end() ? -1 : static_cast<int>(it - v.allowed.begin());
+    };
+    v.selectedIndex = positionOf(c.configuration);
+    if (v.selectedIndex >= 0) {
+        if (c.IsFiles() && WavelengthEdition())
+            c.fileOn.fill(true);
+        return;
+    }
+    if (c.configuration != VideoConfiguration::None) {
+        LogVideo(__LINE__, "C124", "The previous video configuration is not applicable");
+        if (c.IsCameras()) {
+            c.configuration = VideoConfiguration::Files;
+            c.fileOn.fill(true);
+            v.selectedIndex = positionOf(VideoConfiguration::Files);
+            if (v.selectedIndex >= 0)
+                LogVideo(__LINE__, "C125", "Video configuration has been automatically reset to File");
+        }
+        return;
+    }
+    if (TheCameraList.GetCount() > 0) {
+        c.configuration = VideoConfiguration::Cameras;
+        c.cameraOn.fill(false);
+        int n = 0;
+        const bool noDFIJ = !ed.HasEditionFlagD() && !ed.HasEditionFlagF() && !ed.HasEditionFlagI() && !ed.HasEditionFlagJ();
+        if ((noDFIJ || ed.HasEditionFlagIOnly()) && (ed.IsOrbinLinked() || ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()))
+            n = std::min(v.sourceCount, std::max(v.detectedCameraCount, TheCameraList.GetCount()));
+        for (int i = 0; i < n; ++i)
+            c.cameraOn[static_cast<std::size_t>(i)] = true;
+        LogVideo(__LINE__, "C130", "All available cameras connected");
+    } else {
+        c.configuration = VideoConfiguration::Files;
+        c.fileOn.fill(true);
+        NorvLog& log = TheNorvLog();
+        log.SetLocation("mainfrm", __LINE__, 0);
+        log.LogCode("C132", "%s", "Video configuration has been automatically set to File");
+        v.captureLog.Printf("C132", "%s", "Video configuration has been automatically reset to File");
+    }
+    v.selectedIndex = positionOf(c.configuration);
+}
+
+namespace {
+
+std::string LibraryFolder()
+{
+    return g_deviceLibraryFolder.empty() ? win::GetProgramFolder() : g_deviceLibraryFolder;
+}
+
+bool HasBehaviourCamera() { return TheCameraList.HasFireflyCamera(); }
+
+} // namespace
+
+void CMainFrame::DetectTriggerBoxPhotometryDevices()
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    QVX_TrigBox* box = g_pTrigBox;
+    if (!HasBehaviourCamera()) {
+        AllowFilesOnly();
+        LogVideo(__LINE__, "C947", "No cameras found. Switching to File mode.");
+        v.cameraStartRefused = true;
+    } else if (!LoadFrontPanelLibrary(LibraryFolder())) {
+        AllowFilesOnly();
+        v.cameraStartRefused = true;
+        if (c.IsCameras())
+            ShowWarning("C820 Cannot load " + LibraryFolder() + "okFrontPanel.dll. Switching to File mode.");
+    } else if (box && box->IsOpen()) {
+        LogVideo(__LINE__, "C255", "Norvek Trigger Box (device ID = %s, serial # = %s, firmware ver = %s) is found.",
+                 box->m_deviceId.c_str(), box->m_serialNumber.c_str(), box->m_firmware.c_str());
+        box->m_systemType = 6;
+        std::uint8_t flags[kMaxVideoSources];
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            flags[i] = c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0;
+        box->RequestApplyConfiguration(v.detectedCameraCount, flags);
+        v.cameraStartRefused = false;
+        AllowCamerasAndFiles();
+    } else {
+        AllowCamerasAndFiles();
+        if (c.IsCameras()) {
+            const int state = box ? box->m_identState : 0;
+            if (state == 2) {
+                const char* text = "Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is "
+                                   "not supported.Please connect Norvek Trigger Box with part number starting from \"Norvek "
+                                   "41-93-K-00\". Switching to File mode.";
+                LogVideo(__LINE__, "C827", "%s", text);
+                ShowWarning(std::string("C827 ") + text);
+            } else if (state == 0) {
+                const char* text =
+                    "Norvek Trigger Box not detected. Please check if it is connected and turned on. Switching to File mode.";
+                LogVideo(__LINE__, "C816", "%s", text);
+                ShowWarning(std::string("C816 ") + text);
+            }
+        }
+        c.configuration = VideoConfiguration::Files;
+        v.cameraStartRefused = true;
+    }
+    ResolveVideoConfig();
+}
+
+void CMainFrame::DetectMultiWavelengthPhotometryDevices()
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    QVX_TrigBox* box = g_pTrigBox;
+    if (!(HasBehaviourCamera() && TheCameraList.grasshopper3Count >= 1)) {
+        if (TheCameraList.grasshopper3Count < 2 && c.IsCameras()) {
+            LogVideo(__LINE__, "C821", "Photometry camera(s) not detected.");
+            ShowWarning("C821 Photometry camera(s) not detected.");
+        }
+        AllowFilesOnly();
+        v.cameraStartRefused = true;
+    } else if (!LoadFrontPanelLibrary(LibraryFolder())) {
+        AllowFilesOnly();
+        v.cameraStartRefused = true;
+        if (c.IsCameras())
+            ShowWarning("C820 Cannot load " + LibraryFolder() + "okFrontPanel.dll. Switching to File mode.");
+    } else if (box && box->IsOpen()) {
+        LogVideo(__LINE__, "C255", "Norvek Trigger Box (device ID = %s, serial # = %s, firmware ver = %s) is found.",
+                 box->m_deviceId.c_str(), box->m_serialNumber.c_str(), box->m_firmware.c_str());
+        box->m_systemType = ed.IsThreeWavelengthPhotometry() ? 7 : 8;
+        std::uint8_t flags[kMaxVideoSources];
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            flags[i] = c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0;
+        box->RequestApplyConfiguration(v.detectedCameraCount, flags);
+        AllowCamerasAndFiles();
+        if (box->IsMultiWavelengthBox()) {
+            LogVideo(__LINE__, "C256", "Norvek Multifiber Multi wavelength Photometry system (device ID = %s, serial # = %.1f) is found.",
+                     box->m_boxInfo.name.c_str(), box->m_boxInfo.value);
+        } else if (box->IsTwoWavelengthBox()) {
+            LogVideo(__LINE__, "C256", "Norvek two-wavelength commutator-based Photometry system (device ID = %s, serial # = %.1f) is found.",
+                     box->m_boxInfo.name.c_str(), box->m_boxInfo.value);
+        } else {
+            if (c.IsCameras()) {
+                const char* text = "Norvek Multifiber Multi wavelength Photometry system not detected. Switching to File mode.";
+                LogVideo(__LINE__, "C821", "%s", text);
+                ShowWarning(std::string("C821 ") + text);
+            }
+            c.configuration = VideoConfiguration::Files;
+            v.cameraStartRefused = true;
+        }
+    } else {
+        AllowCamerasAndFiles();
+        if (c.IsCameras()) {
+            const int state = box ? box->m_identState : 0;
+            if (state == 2) {
+                const char* text = "Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is "
+                                   "not supported.Please connect Norvek Trigger Box with part number starting from \"Norvek "
+                                   "41-93-K-00\". Switching to File mode.";
+                LogVideo(__LINE__, "C827", "%s", text);
+                ShowWarning(std::string("C827 ") + text);
+            } else if (state == 0) {
+                const char* text =
+                    "Norvek Trigger Box not detected. Please check if it is connected and turned on. Switching to File mode.";
+                LogVideo(__LINE__, "C816", "%s", text);
+                ShowWarning(std::string("C816 ") + text);
+            }
+        }
+        c.configuration = VideoConfiguration::Files;
+        v.cameraStartRefused = true;
+    }
+    ResolveVideoConfig();
+}

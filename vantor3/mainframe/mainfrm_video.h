@@ -1,0 +1,100 @@
+// The main frame's video side: the state behind the video configuration (which configurations
+// the installation allows, the selected one, detection results), the photometry view roles, the
+// per-view frame sizes, the view grid and display scale, and the pure computations the frame
+// runs on them. The frame (CMainFrame, mainfrm_video*.cpp) owns one MainFrameVideoState and
+// changes it on the user-interface thread only; frame threads read the scale table.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vantor3/core/edition.h"
+#include "vantor3/core/tessivlog.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/mediatimer.h"
+
+class CND3DWnd;
+class CVideoSourceSet;
+class CTavima;
+class CTrackModeController;
+class SettingsRecordSet;
+
+// "Cameras" for 1, "Files" for 2, "No Video Config" for any other value.
+std::string VideoConfigName(VideoConfiguration config);
+
+// Which view plays which role in the photometry editions (-1 none).
+struct PhotometryViewAssignment {
+    int behaviour = 0;
+    int view465 = 1;
+    int view560 = 2;
+    int view410 = 3;
+};
+
+// The view grid: tiles per row and column, the tile size and each source's display scale (frame
+// pixels per tile pixel).
+struct ViewScaleResult {
+    int gridDimension = 0;
+    int tileWidth = 0;
+    int tileHeight = 0;
+    std::array<float, kMaxVideoSources> scales{};
+};
+// The grid for n sources (at most eight) with the given frame sizes on a display of the given
+// size. Outside the wavelength editions the smallest power of two that fits the first view's
+// frames d x d times on the display divides every source; in them tiles are 640 x 480 and each
+// source's scale is its width / 640.
+ViewScaleResult ComputeViewScaleFor(int sourceCount, const std::array<int, kMaxVideoSources>& widths,
+                                    const std::array<int, kMaxVideoSources>& heights, int displayWidth,
+                                    int displayHeight, bool wavelengthEdition);
+
+struct MainFrameVideoState {
+    // ---- configuration (VideoConfigState holds the current one and the per-view flags) -----
+    std::vector<VideoConfiguration> allowed;  // the video-source combo's items, in order
+    int selectedIndex = -1;
+    int detectedCameraCount = 0;
+    int firstActiveView = -1;
+    int lastActiveView = -1;   // the synchronisation view
+    bool cameraStartRefused = false;
+    bool switchingFromFiles = false;
+    bool liveCamera = false;
+    bool camerasInitialising = false;
+    PhotometryViewAssignment roles;
+    int sourceCount = kMaxVideoSources;
+
+    // ---- frame sizes per view ------------------------------------------------------------------
+    std::array<int, kMaxVideoSources> frameWidth{};
+    std::array<int, kMaxVideoSources> frameHeight{};
+    std::array<int, kMaxVideoSources> defaultWidth{};
+    std::array<int, kMaxVideoSources> defaultHeight{};
+
+    // ---- view grid (read by the display window and the hand-off) ------------------------------
+    ViewScaleResult grid;
+
+    // ---- the close ---------------------------------------------------------------------------------
+    bool closePending = false;
+    bool armed = false;
+    bool closing = false;  // the close is under way: sources suspended
+
+    // ---- owned objects -----------------------------------------------------------------------------
+    CMediaTimer playbackTimer;  // 50 ms
+    CMediaTimer serviceTimer;   // 200 ms
+    TessivLog captureLog;
+    std::unique_ptr<CVideoSourceSet> sources;
+    std::unique_ptr<CND3DWnd> display;
+    std::unique_ptr<CTavima> tavima;
+    std::unique_ptr<CTrackModeController> trackMode;
+    std::unique_ptr<class CFrameTrackModeEnvironment> trackModeEnvironment;
+    std::atomic<UINT> lastPlaybackTick{0};  // media timer thread
+    bool lateStartDone = false;
+    bool published = false;
+    int activeViews = 0;  // video views attached to the display window
+
+    MainFrameVideoState();
+    ~MainFrameVideoState();
+};
+
+// The folder the trigger box's board library is loaded from (empty: the program folder). Set
+// before the main frame is made (tests, whose program folder holds no library).
+void SetDeviceLibraryFolder(const std::string& folder);

@@ -1,0 +1,1034 @@
+// CMainFrame, video block: the start checks of the wavelength editions, the view grid, the first
+// activation and the creation of the sources, switching between cameras and files with the
+// per-source steps, the source commands, frame-size changes and suspension, the media timer's
+// tick and the display window the video views share.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <QGuiApplication>
+#include <QMainWindow>
+#include <QScreen>
+
+#include <algorithm>
+
+#include "platform/win/window.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/camera.h"
+#include "vantor3/devices/cameralist.h"
+#include "vantor3/devices/listusbdev.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/syncqueue.h"
+#include "vantor3/processing/trackerworkers.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/panes/photographview.h"
+
+namespace {
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+bool WavelengthEdition()
+{
+    return Edition().IsThreeWavelengthPhotometry() || Edition().IsTwoWavelengthPhotometry();
+}
+
+bool NoFlagsDFIJ()
+{
+    const CVantorEdition& e = Edition();
+    return !e.HasEditionFlagD() && !e.HasEditionFlagF() && !e.HasEditionFlagI() && !e.HasEditionFlagJ();
+}
+
+// The cameras of the source's view stop and start with suspension in these editions.
+bool CamerasFollowSuspension(int view)
+{
+    const CVantorEdition& e = Edition();
+    return NoFlagsDFIJ() && (e.IsOrbinLinked() || (e.IsPhotometrySystem() && TheCameraList.IsKnownModel(view)));
+}
+
+// The display mode's size (the primary screen; 1920 x 1080 without one).
+void DisplaySize(int& width, int& height)
+{
+    width = 1920;
+    height = 1080;
+    if (QScreen* screen = QGuiApplication::primaryScreen()) {
+        width = screen->geometry().width();
+        height = screen->geometry().height();
+    }
+}
+
+constexpr const char* kBehaviouralCameraBox =
+    "Cannot switch to Camera mode, Behavioral camera is not connected. \nThe software will stay in File mode.\nTo be "
+    "able to switch to Camera mode, please connect behavioral camera for Norvek Photometry system and restart the "
+    "software.";
+constexpr const char* kBehaviouralPlacementBox =
+    "Cannot switch to Camera mode, Behavioral camera needs to be connected to the additional USB3 controller on the "
+    "back of the computer. \nThe software will stay in File mode.\nTo be able to switch to  Camera mode, please "
+    "connect behavioral camera to the correct controller and restart the software.";
+constexpr const char* kTriggerBoxMissing =
+    "Cannot switch to Camera mode, Trigger Box (part number starting from \"Norvek 41-93-K-00\") is not detected. "
+    "Please exit the software, connect correct Trigger Box, turn it on and restart the software.";
+
+} // namespace
+
+// ---- start checks of the wavelength editions --------------------------------------------------------
+
+namespace {
+
+void DefaultWavelengthSizes(MainFrameVideoState& v)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const PhotometryViewAssignment& r = v.roles;
+        if (i == r.behaviour || i > r.view410) {
+            v.frameWidth[k] = v.defaultWidth[k] = 640;
+            v.frameHeight[k] = v.defaultHeight[k] = 480;
+        } else if (i == r.view465 || i == r.view560 || i == r.view410) {
+            v.frameWidth[k] = v.defaultWidth[k] = 800;
+            v.frameHeight[k] = v.defaultHeight[k] = 600;
+        }
+    }
+}
+
+} // namespace
+
+void CMainFrame::CheckThreeWavelengthCameraStart(int source)
+{
+    VideoConfigState& c = TheVideoConfig();
+    QVX_TrigBox* box = g_pTrigBox;
+    const bool boxOpen = box && box->IsOpen();
+    if (c.IsCameras() && (TheCameraList.GetCount() > 0 || boxOpen)) {
+        auto toFiles = [&](const std::string& text) {
+            ShowWarning(text);
+            c.configuration = VideoConfiguration::Files;
+        };
+        const int state = box ? box->m_identState : 0;
+        if (state != 1) {
+            const char* text = "Cannot switch to Camera mode, Trigger Box (part number starting from \"Norvek 41-93-K-00\") "
+                               "is not detected. The software will switch to File mode now. Please exit the software, "
+                               "connect correct Trigger Box, turn it on and restart the software.";
+            LogVideo(__LINE__, "C828", "%s", text);
+            toFiles(std::string("C828, ") + text);
+        } else if (!box->IsMultiWavelengthBox()) {
+            const char* text = "Cannot start in Camera mode, since Norvek Multi-Wavelength Photometry Box (part number "
+                               "\"63-25-P-07-C\") is not detected. The software will switch to File mode now. Please exit "
+                               "the software, connect correct Photometry Box and restart the software.";
+            LogVideo(__LINE__, "C829", "%s", text);
+            toFiles(std::string("C829 ") + text);
+        } else if (TheCameraList.grasshopper3Count == 1) {
+            toFiles("One of Norvek Photometry cameras is not connected (or connected to a non-functional USB3 port).\nThe "
+                    "software will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please "
+                    "connect both Norvek Photometry cameras and restart the software.");
+        } else if (TheCameraList.grasshopper3Count == 0) {
+            toFiles("Norvek Photometry cameras are not connected (or connected to non-functional USB3 ports).\nThe "
+                    "software will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please "
+                    "connect both Norvek Photometry cameras and restart the software.");
+        } else if (!TheCameraList.HasFireflyCamera()) {
+            toFiles("Behavioral camera is not connected (or connected to a non-functional USB3 port). \nThe software "
+                    "will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please connect "
+                    "behavioral camera for Norvek Photometry system and restart the software.");
+        } else {
+            QVX_ListUsbDev usb(source);
+            if (usb.behaviourCameraCount != 1)
+                toFiles("Behavioral camera needs to be connected to the additional USB3 controller on the back of the "
+                        "computer. \nThe software will switch to File mode now. Camera mode is disabled.\nTo enable "
+                        "Camera mode, please connect behavioral camera to the correct controller and restart the "
+                        "software.");
+            if (usb.photometryCameraCount == 0)
+                toFiles("Both photometry cameras need to be connected to the additional USB3 controller on the back of "
+                        "the computer. \nThe software will switch to File mode now. Camera mode is disabled.\nTo enable "
+                        "Camera mode, please connect photometry cameras to the correct controller and restart the "
+                        "software.");
+            else if (usb.photometryCameraCount == 1)
+                toFiles("Both photometry cameras need to be connected to the additional USB3 controller on the back of "
+                        "the computer. \nOnly one of photometry cameras is currently connected to this controller.\nThe "
+                        "software will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please "
+                        "connect both photometry cameras to the correct controller and restart the software.");
+            else if (usb.photometryCameraCount > 2)
+                c.configuration = VideoConfiguration::Files;
+        }
+    }
+    DefaultWavelengthSizes(*m_video);
+}
+
+void CMainFrame::CheckTwoWavelengthCameraStart(int source)
+{
+    VideoConfigState& c = TheVideoConfig();
+    QVX_TrigBox* box = g_pTrigBox;
+    const bool boxOpen = box && box->IsOpen();
+    if (c.IsCameras() && (TheCameraList.GetCount() > 0 || boxOpen)) {
+        auto toFiles = [&](const std::string& text) {
+            ShowWarning(text);
+            c.configuration = VideoConfiguration::Files;
+        };
+        const int state = box ? box->m_identState : 0;
+        if (state != 1) {
+            LogVideo(__LINE__, "C828", "%s",
+                     "Cannot switch start in Camera mode, Trigger Box (part number starting from \"Norvek 41-93-K-00\") is "
+                     "not detected. The software will switch to File mode now. . Please exit the software, connect "
+                     "correct Trigger Box, turn it on and restart the software.");
+            toFiles("C828, Cannot start in Camera mode, Trigger Box (part number starting from \"Norvek 41-93-K-00\") is "
+                    "not detected. The software will switch to File mode now. Please exit the software, connect correct "
+                    "Trigger Box, turn it on and restart the software.");
+        } else if (!box->IsTwoWavelengthBox()) {
+            const char* text = "Cannot start in Camera mode, since Norvek commutator-based Multi-Wavelength Photometry Box "
+                               "(part number starting from \"63-58-P-05\") is not detected. The software will switch to "
+                               "File mode now. Please exit the software, connect correct Photometry Box and restart the "
+                               "software.";
+            LogVideo(__LINE__, "C829", "%s", text);
+            toFiles(std::string("C829 ") + text);
+        } else if (TheCameraList.grasshopper3Count == 0) {
+            toFiles("Norvek Photometry cameras is not connected (or connected to a non-functional USB3 port).\nThe "
+                    "software will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please "
+                    "connect both Norvek Photometry cameras and restart the software.");
+        } else if (!TheCameraList.HasFireflyCamera()) {
+            toFiles("Behavioral camera is not connected (or connected to a non-functional USB3 port). \nThe software "
+                    "will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please connect "
+                    "behavioral camera for Norvek Photometry system and restart the software.");
+        } else {
+            QVX_ListUsbDev usb(source);
+            if (usb.behaviourCameraCount != 1)
+                toFiles("Behavioral camera needs to be connected to the additional USB3 controller on the back of the "
+                        "computer. \nThe software will switch to File mode now. Camera mode is disabled.\nTo enable "
+                        "Camera mode, please connect behavioral camera to the correct controller and restart the "
+                        "software.");
+            if (usb.photometryCameraCount == 0)
+                toFiles("Photometry camera need to be connected to the additional USB3 controller on the back of the "
+                        "computer. \nThe software will switch to File mode now. Camera mode is disabled.\nTo enable "
+                        "Camera mode, please connect photometry camera to the correct controller and restart the "
+                        "software.");
+            else if (usb.photometryCameraCount > 1)
+                c.configuration = VideoConfiguration::Files;
+        }
+    }
+    DefaultWavelengthSizes(*m_video);
+}
+
+// ---- view grid ---------------------------------------------------------------------------------------
+
+void CMainFrame::ComputeViewScale()
+{
+    int w = 0, h = 0;
+    DisplaySize(w, h);
+    MainFrameVideoState& v = *m_video;
+    v.grid = ComputeViewScaleFor(v.sourceCount, v.frameWidth, v.frameHeight, w, h, WavelengthEdition());
+}
+
+void CMainFrame::ComputeSourceViewScale(int i)
+{
+    if (i < 0 || i >= kMaxVideoSources)
+        return;
+    MainFrameVideoState& v = *m_video;
+    if (WavelengthEdition()) {
+        v.grid.scales[static_cast<std::size_t>(i)] =
+            v.grid.tileWidth > 0 ? static_cast<float>(static_cast<double>(v.frameWidth[static_cast<std::size_t>(i)]) / v.grid.tileWidth)
+                                 : 1.0f;
+        return;
+    }
+    int sw = 0, sh = 0;
+    DisplaySize(sw, sh);
+    const ViewScaleResult r = ComputeViewScaleFor(v.sourceCount, v.frameWidth, v.frameHeight, sw, sh, false);
+    v.grid.gridDimension = r.gridDimension;
+    v.grid.scales[static_cast<std::size_t>(i)] = r.scales[0];
+}
+
+float CMainFrame::GetDisplayScale(int view) const
+{
+    return view >= 0 && view < kMaxVideoSources ? m_video->grid.scales[static_cast<std::size_t>(view)] : 1.0f;
+}
+
+// ---- the display window the video views share ------------------------------------------------------
+
+CND3DWnd* CMainFrame::AcquireDisplayWindow()
+{
+    MainFrameVideoState& v = *m_video;
+    if (!v.display && v.sources && !v.closing) {
+        auto wnd = std::make_unique<CND3DWnd>(v.sourceCount, std::max(1, v.grid.gridDimension));
+        wnd->SetTileSize(v.grid.tileWidth, v.grid.tileHeight);
+        wnd->SetScaleTable(v.grid.scales.data());
+        v.display = std::move(wnd);
+        v.sources->Display().SetScaleTable(v.grid.scales.data());
+        v.sources->SetDisplayWindow(v.display.get());
+    }
+    return v.display.get();
+}
+
+void CMainFrame::ReleaseDisplayView(int /*view*/)
+{
+    MainFrameVideoState& v = *m_video;
+    bool anyView = false;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        anyView = anyView || GetVideoView(i) != nullptr;
+    // The last view took the display window's last target with it.
+    if (!anyView && v.display) {
+        if (v.sources)
+            v.sources->SetDisplayWindow(nullptr);
+        v.display.reset();
+    }
+}
+
+CND3DWnd* CMainFrame::GetDisplayWindow() const { return m_video ? m_video->display.get() : nullptr; }
+CVideoSourceSet* CMainFrame::GetVideoSources() const { return m_video ? m_video->sources.get() : nullptr; }
+
+// ---- first activation -----------------------------------------------------------------------------------
+
+void CMainFrame::OnActivate()
+{
+    MainFrameVideoState& v = *m_video;
+    if (v.lateStartDone || v.closing)
+        return;
+    v.lateStartDone = true;
+    // The media timers' set-up again (the frame listens twice on each).
+    SetUpMediaTimers();
+    CreateVideoSources();
+    if (TheVideoConfig().IsCameras()) {
+        if (Edition().HasEditionFlagDFIOrJ())
+            v.camerasInitialising = true;
+    }
+    ApplyVideoConfig();
+    v.sources->StartThreads();
+    // Publish the frame for the recording server, which finds it by this name.
+    if (!v.published && GetSafeHwnd())
+        v.published = win::PublishWindow(GetSafeHwnd(), CVantorApp::kAppName) != FALSE;
+    // The video panes of the sources that show (a hook until the default layouts place them).
+    for (int i = 0; i < v.sourceCount; ++i) {
+        const bool shows = WavelengthEdition() ? i <= std::max(v.roles.view410, v.roles.view560) : TheVideoConfig().IsSourceActive(i);
+        if (!shows || FindPane(kVideoPaneIds[i]))
+            continue;
+        AddDockingPane(new CVideoPane(kVideoPaneIds[i]), i == 0 ? 0 : 1);
+    }
+    // The raw-signal graphs of the photometry views, as the default layouts dock them.
+    if (WavelengthEdition()) {
+        const bool three = Edition().IsThreeWavelengthPhotometry();
+        for (const int id : {1040, 1042, 1044}) {
+            if ((id == 1044 && !three) || FindPane(id))
+                continue;
+            AddDockingPane(new CPhotoGraphPane(id), 3);
+        }
+    }
+    // Views a saved layout made before the sources existed attach to the display window now.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CVideoView* view = GetVideoView(i))
+            view->OnInitialUpdate();
+}
+
+void CMainFrame::CreateVideoSources()
+{
+    MainFrameVideoState& v = *m_video;
+    if (v.sources && v.sources->HasSources())
+        return;
+    v.sources = std::make_unique<CVideoSourceSet>();
+    v.sources->CreateSources(GetSafeHwnd(), v.frameWidth, v.frameHeight);
+    v.sources->Display().SetScaleTable(v.grid.scales.data());
+    const VideoConfigState& c = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_Source* s = GetSource(i);
+        if (!s)
+            continue;
+        if (c.IsCameras())
+            s->SetSourceType(c.cameraOn[static_cast<std::size_t>(i)] ? kSourceTypeCamera : kSourceTypeNone);
+        else if (c.IsFiles())
+            s->SetSourceType(c.fileOn[static_cast<std::size_t>(i)] ? kSourceTypeFile : kSourceTypeNone);
+        if (v.trackMode)
+            v.trackMode->SetSource(i, s->GetProcessor());
+    }
+    if (c.IsCameras() && (v.tavima || Edition().HasEditionFlagFOrI()))
+        ResetSyncDataEvents();
+    if (g_pTrigBox && g_pTrigBox->IsOpen())
+        v.sources->InstallEventLines(g_pTrigBox);
+    if (v.tavima)
+        v.tavima->SetNotifyWindow(GetSafeHwnd());
+    AttachCalib3DSources();
+}
+
+// ---- switching between cameras and files --------------------------------------------------------------
+
+LRESULT CMainFrame::OnVideoSourceChanged(int a)
+{
+    MainFrameVideoState& v = *m_video;
+    if (a < 0 || a == v.selectedIndex || a >= static_cast<int>(v.allowed.size()))
+        return 1;
+    const CVantorEdition& ed = Edition();
+    auto doSwitch = [&] {
+        v.switchingFromFiles = TheVideoConfig().IsFiles();
+        TheVideoConfig().configuration = v.allowed[static_cast<std::size_t>(a)];
+        v.selectedIndex = a;
+        ApplyVideoConfig();
+        v.switchingFromFiles = false;
+    };
+    if (ed.IsThreeWavelengthPhotometry())
+        return SelectThreeWavelengthConfig(a) ? 1 : 0;
+    if (ed.IsTwoWavelengthPhotometry())
+        return SelectTwoWavelengthConfig(a) ? 1 : 0;
+    if (ed.IsTriggerBoxPhotometry()) {
+        QVX_TrigBox* box = g_pTrigBox;
+        if (TheCameraList.HasFireflyCamera() && v.cameraStartRefused &&
+            v.allowed[static_cast<std::size_t>(a)] == VideoConfiguration::Cameras) {
+            if (box && (box->IsMultiWavelengthBox() || box->IsTwoWavelengthBox())) {
+                if (box->m_identState == 2) {
+                    LogVideo(__LINE__, "C828", "Cannot switch to Camera mode, since Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is not supported. Please exit the software, connect correct Trigger Box (part number starting from \"Norvek 41-93-K-00\"), turn it on and restart the software.");
+                    ShowWarning("C828 Cannot switch to Camera mode, since Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is not supported. Please exit the software, connect correct Trigger Box (part number starting from \"Norvek 41-93-K-00\"), turn it on and restart the software.");
+                    return 0;
+                }
+                return 1;
+            }
+            LogVideo(__LINE__, "C829", "Cannot switch to Camera mode, since neither Norvek Multi-Wavelength Photometry Box (part number starting from \"63-25-P-07\") not Commutator-based Photometry Box (part number starting from \"63-58-P-05\") is detected.");
+            ShowWarning("C829 Cannot switch to Camera mode, since neither Norvek Multi-Wavelength Photometry Box(part number starting from \"63-25-P-07\") nor Commutator-based Photometry Box (part number starting from \"63-58-P-05\") is detected.");
+            return 0;
+        }
+        doSwitch();
+        return 1;
+    }
+    return 1;
+}
+
+namespace {
+
+// The common checks of SelectThreeWavelengthConfig and SelectTwoWavelengthConfig; 1 switch,
+// 0 refused with a message, -1 dropped silently.
+int CheckCamerasChoice(CMainFrame& frame, MainFrameVideoState& v, bool three,
+                       const std::function<void(int, const char*, const std::string&)>& log,
+                       const std::function<void(const std::string&)>& show)
+{
+    QVX_TrigBox* box = g_pTrigBox;
+    const int state = box ? box->m_identState : 0;
+    const bool rightKind = box && (three ? box->IsMultiWavelengthBox() : box->IsTwoWavelengthBox());
+    const std::string kindLog = three ? "Cannot switch to Camera mode, Norvek Multi-Wavelength Photometry Box (part number starting from \"63-25-P-07\") is not detected."
+                                      : "Cannot switch to Camera mode, Norvek Commutator-based Photometry Box (part number starting from \"63-58-P-05\") is not detected.";
+    auto c828 = [&] {
+        log(__LINE__, "C828", kTriggerBoxMissing);
+        show(std::string("C828, ") + kTriggerBoxMissing);
+        return 0;
+    };
+    auto c829 = [&] {
+        log(__LINE__, "C829", kindLog);
+        show("C829 " + kindLog);
+        return 0;
+    };
+    (void)frame;
+    if (v.cameraStartRefused) {
+        if (state != 1)
+            return c828();
+        if (rightKind)
+            return -1;
+        return c829();
+    }
+    if (!box || !box->IsOpen())
+        return -1;
+    if (state != 1)
+        return c828();
+    if (!rightKind)
+        return c829();
+    const int photometry = TheCameraList.grasshopper3Count;
+    if (three && photometry == 1) {
+        show("Cannot switch to Camera mode, one of Norvek Photometry cameras is not connected.\nThe software will stay in File mode. \nTo be able to switch to Camera mode, please connect both Norvek Photometry cameras and restart the software.");
+        return 0;
+    }
+    if (photometry == 0) {
+        show(three ? "Cannot switch to Camera mode, Norvek Photometry cameras are not connected.\nThe software will stay in File mode. \nTo be able to switch to Camera mode, please connect both Norvek Photometry cameras and restart the software."
+                   : "Cannot switch to Camera mode, Norvek Photometry camera is not connected.\nThe software will stay in File mode. \nTo be able to switch to Camera mode, please connect Norvek Photometry camera and restart the software.");
+        return 0;
+    }
+    if (!TheCameraList.HasFireflyCamera()) {
+        show(kBehaviouralCameraBox);
+        return 0;
+    }
+    QVX_ListUsbDev usb(-1);
+    if (usb.behaviourCameraCount != 1) {
+        show(kBehaviouralPlacementBox);
+        return 0;
+    }
+    const std::uint32_t wanted = three ? 2u : 1u;
+    if (usb.photometryCameraCount == wanted)
+        return 1;
+    if (usb.photometryCameraCount == 0) {
+        show(three ? "Cannot switch to Camera mode, both photometry cameras need to be connected to the additional USB3 controller on the back of the computer. \nThe software will stay in File mode. \nTo be able to switch to Camera mode, please connect photometry cameras to the correct controller and restart the software."
+                   : "Cannot switch to Camera mode, photometry camera need to be connected to the additional USB3 controller on the back of the computer. \nThe software will stay in File mode. \nTo be able to switch to Camera mode, please connect photometry camera to the correct controller and restart the software.");
+        return 0;
+    }
+    if (three && usb.photometryCameraCount == 1) {
+        show("Cannot switch to Camera mode, both photometry cameras need to be connected to the additional USB3 controller on the back of the computer. \nOnly one of photometry cameras is currently connected to this controller.\nThe software will stay in File mode. \nTo be able to switch to Camera mode, please connect both photometry cameras to the correct controller and restart the software.");
+        return 0;
+    }
+    return 0;  // more cameras on the controller than the system has: refused without a message
+}
+
+} // namespace
+
+bool CMainFrame::SelectThreeWavelengthConfig(int a)
+{
+    MainFrameVideoState& v = *m_video;
+    auto doSwitch = [&] {
+        v.switchingFromFiles = TheVideoConfig().IsFiles();
+        TheVideoConfig().configuration = v.allowed[static_cast<std::size_t>(a)];
+        v.selectedIndex = a;
+        ApplyVideoConfig();
+        v.switchingFromFiles = false;
+    };
+    if (v.allowed[static_cast<std::size_t>(a)] == VideoConfiguration::Files || !TheCameraList.HasFireflyAndGrasshopper3()) {
+        doSwitch();
+        return true;
+    }
+    const int r = CheckCamerasChoice(
+        *this, v, true, [this](int line, const char* code, const std::string& t) { LogVideo(line, code, "%s", t.c_str()); },
+        [this](const std::string& t) { ShowWarning(t); });
+    if (r == 1)
+        doSwitch();
+    return r != 0;
+}
+
+bool CMainFrame::SelectTwoWavelengthConfig(int a)
+{
+    MainFrameVideoState& v = *m_video;
+    auto doSwitch = [&] {
+        v.switchingFromFiles = TheVideoConfig().IsFiles();
+        TheVideoConfig().configuration = v.allowed[static_cast<std::size_t>(a)];
+        v.selectedIndex = a;
+        ApplyVideoConfig();
+        v.switchingFromFiles = false;
+    };
+    if (v.allowed[static_cast<std::size_t>(a)] == VideoConfiguration::Files) {
+        doSwitch();
+        return true;
+    }
+    const int r = CheckCamerasChoice(
+        *this, v, false, [this](int line, const char* code, const std::string& t) { LogVideo(line, code, "%s", t.c_str()); },
+        [this](const std::string& t) { ShowWarning(t); });
+    if (r == 1)
+        doSwitch();
+    return r != 0;
+}
+
+namespace {
+
+void FirstAndLastActive(MainFrameVideoState& v, const std::array<bool, kMaxVideoSources>& flags)
+{
+    int first = -1, last = -1;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (flags[static_cast<std::size_t>(i)]) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (first >= 0) {
+        v.firstActiveView = first;
+        v.lastActiveView = last;
+    }
+}
+
+} // namespace
+
+void CMainFrame::ApplyVideoConfig()
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    QVX_TrigBox* box = g_pTrigBox;
+    const bool boxOpen = box && box->IsOpen();
+    v.playbackTimer.Stop();
+    // Every source is held off its frames while the sources are switched.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock lock(*p);
+            SetSourceLoading(i, true);
+        }
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            ReleaseCameraOf(i);
+            QVX_ProcessorLock lock(*p);
+            StopSource(i);
+        }
+    if (c.IsCameras()) {
+        if (ed.HasEditionFlagIOnly() || ed.IsTriggerBoxPhotometry() || WavelengthEdition()) {
+            for (int i = 0; i < v.detectedCameraCount && i < kMaxVideoSources; ++i)
+                c.cameraOn[static_cast<std::size_t>(i)] = true;
+            if (boxOpen) {
+                std::uint8_t flags[kMaxVideoSources];
+                for (int i = 0; i < kMaxVideoSources; ++i)
+                    flags[i] = c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0;
+                box->RequestApplyConfiguration(v.detectedCameraCount, flags);
+                // The LED enables, then the pulse channels that trigger the cameras.
+                box->PostRequest(WavelengthEdition() ? QVX_TrigBox::ReqPhotometryOutputsOn : QVX_TrigBox::ReqPairFirstOutputsOn);
+                box->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+            }
+        }
+        AssignViewTypes();
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            QVX_Source* s = GetSource(i);
+            if (!s)
+                continue;
+            if (c.cameraOn[static_cast<std::size_t>(i)]) {
+                QVX_ProcessorLock lock(*s->GetProcessor());
+                s->SetSourceType(kSourceTypeCamera);
+            } else {
+                DeactivateSource(i);
+            }
+        }
+        if (v.switchingFromFiles)
+            RestoreCameraFrameSizes();
+        v.liveCamera = true;
+        if (v.tavima || ed.HasEditionFlagFOrI())
+            ResetSyncDataEvents();
+        LogVideo(__LINE__, "C195", "Switched to Camera mode");
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (c.cameraOn[static_cast<std::size_t>(i)])
+                if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                    QVX_ProcessorLock lock(*p);
+                    StartCameraSource(i);
+                }
+        LoadFactoryDefaults(true);
+        FirstAndLastActive(v, c.cameraOn);
+    } else if (c.IsFiles()) {
+        AssignViewTypes();
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            QVX_Source* s = GetSource(i);
+            if (!s)
+                continue;
+            if (c.fileOn[static_cast<std::size_t>(i)]) {
+                QVX_ProcessorLock lock(*s->GetProcessor());
+                s->SetSourceType(kSourceTypeFile);
+                StartFileSource(i);
+            } else {
+                DeactivateSource(i);
+            }
+        }
+        v.liveCamera = false;
+        if (boxOpen) {
+            box->PostRequest(QVX_TrigBox::ReqStopAllPairs);
+            box->PostRequest(QVX_TrigBox::ReqAllLedsOff);
+        }
+        LogVideo(__LINE__, "C198", "Switched to File mode");
+        LoadFactoryDefaults(true);
+        FirstAndLastActive(v, c.fileOn);
+    }
+    v.playbackTimer.Start();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock lock(*p);
+            SetSourceLoading(i, false);
+        }
+}
+
+void CMainFrame::AssignViewTypes()
+{
+    const CVantorEdition& ed = Edition();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_Source* s = GetSource(i);
+        if (!s || !s->GetProcessor())
+            continue;
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        if (i > 0 && WavelengthEdition()) {
+            s->SetViewType(kViewTypePhotometry);
+            const PhotometryViewAssignment& r = m_video->roles;
+            if (i == r.view465)
+                s->graphViews = {1040, 1041};
+            else if (i == r.view410)
+                s->graphViews = {1042, 1043};
+            else if (ed.IsThreeWavelengthPhotometry() && i == r.view560)
+                s->graphViews = {1044, 1045};
+        } else {
+            s->SetViewType(kViewTypeBehaviour);
+            s->graphViews = {-1, -1};
+        }
+    }
+}
+
+void CMainFrame::StopSource(int i)
+{
+    QVX_Source* s = GetSource(i);
+    QVX_SourceProcessor* p = s ? s->GetProcessor() : nullptr;
+    if (!p)
+        return;
+    if (p->IsFileSource()) {
+        p->CloseVideoFile();
+    } else if (p->IsCameraSource()) {
+        // The camera itself was released before the lock was taken (ReleaseCameraOf); no image
+        // reaches the view any more.
+        if (m_video->sources)
+            m_video->sources->CameraHost().SetCamera(i, nullptr);
+        p->SetAcquiring(false);
+        s->SetSourceType(kSourceTypeNone);
+    }
+    if (m_video->sources)
+        m_video->sources->MarkPlaybackDone(i);
+}
+
+// A camera's capture and its frame thread stop without the processor lock: both may be waiting
+// for that lock (the image callback fills the frame slot under it), so stopping them under it
+// could wait for ever.
+void CMainFrame::ReleaseCameraOf(int i)
+{
+    if (m_video->sources)
+        m_video->sources->ReleaseCamera(i);
+}
+
+void CMainFrame::StartCameraSource(int i)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!p || !m_video->sources)
+        return;
+    const CVantorEdition& ed = Edition();
+    bool started = false;
+    if (ed.IsPhotometrySystem() && NoFlagsDFIJ()) {
+        if (TheCameraList.IsKnownModel(i))
+            started = m_video->sources->ActivateCamera(i, false);
+        else if (WavelengthEdition() && TheCameraList.IsVirtualGrasshopper3(i))
+            started = m_video->sources->ActivateCamera(i, true);
+    } else if (TheCameraList.IsKnownModel(i)) {
+        started = m_video->sources->ActivateCamera(i, false);
+    }
+    if (started) {
+        // The frames the camera delivers decide the view's frame size.
+        if (QVX_Camera* cam = m_video->sources->GetCamera(i);
+            cam && cam->GetFrameWidth() > 0 && cam->GetFrameHeight() > 0 &&
+            (cam->GetFrameWidth() != p->GetFrameWidth() || cam->GetFrameHeight() != p->GetFrameHeight())) {
+            p->SetFrameGeometry(cam->GetFrameWidth(), cam->GetFrameHeight());
+            m_video->sources->Display().SetViewSize(i, cam->GetFrameWidth(), cam->GetFrameHeight());
+        }
+    }
+    p->SetAcquiring(started);
+    if (m_video->sources)
+        m_video->sources->MarkPlaybackDone(i);
+}
+
+void CMainFrame::StartFileSource(int i)
+{
+    QVX_Source* s = GetSource(i);
+    if (!s || !s->GetProcessor())
+        return;
+    s->SetSourceType(kSourceTypeFile);
+    s->GetProcessor()->SetAcquiring(false);
+    if (m_video->sources) {
+        m_video->sources->MarkPlaybackDone(i);
+        m_video->sources->RewindFile(i);
+    }
+    // The file itself is chosen in the view's Source pane (OpenVideoFileForView).
+}
+
+void CMainFrame::DeactivateSource(int i)
+{
+    QVX_Source* s = GetSource(i);
+    if (!s || !s->GetProcessor())
+        return;
+    {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        s->SetSourceType(kSourceTypeNone);
+    }
+    if (IsVideoPaneOpen(i))
+        if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady()) {
+            QVX_ProcessorLock lock(*s->GetProcessor());
+            wnd->ClearAllLayers(i);
+            wnd->RenderAndPresent(1);
+        }
+}
+
+// ---- source commands -----------------------------------------------------------------------------------
+
+void CMainFrame::OnVideoCamera(int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    if (i < 0 || i >= kMaxVideoSources)
+        return;
+    if (c.GetActiveSourceCount() <= 1 && c.cameraOn[static_cast<std::size_t>(i)]) {
+        ShowWarning("The only active Camera source cannot be deactivated.");
+        return;
+    }
+    ToggleCameraSource(i);
+}
+
+void CMainFrame::OnVideoFile(int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    if (i < 0 || i >= kMaxVideoSources)
+        return;
+    if (c.GetActiveSourceCount() <= 1 && c.fileOn[static_cast<std::size_t>(i)]) {
+        ShowWarning("The only active File source cannot be deactivated.");
+        return;
+    }
+    ActivateFileSource(i);
+}
+
+void CMainFrame::ToggleCameraSource(int i)
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    QVX_Source* s = GetSource(i);
+    if (i < 0 || i >= kMaxVideoSources)
+        return;
+    v.playbackTimer.Stop();
+    if (s) {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        SetSourceLoading(i, true);
+    }
+    if (s) {
+        ReleaseCameraOf(i);
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        StopSource(i);
+    }
+    const bool wasOn = c.cameraOn[static_cast<std::size_t>(i)];
+    int firstOn = -1;
+    for (int k = 0; k < kMaxVideoSources && firstOn < 0; ++k)
+        if (c.cameraOn[static_cast<std::size_t>(k)])
+            firstOn = k;
+    c.cameraOn[static_cast<std::size_t>(i)] = !wasOn;
+    if (wasOn) {
+        DeactivateSource(i);
+        LogVideo(__LINE__, "C197", "Camera %d stopped", i + 1);
+        ResetSyncDataEvents();
+    } else if (s) {
+        {
+            QVX_ProcessorLock lock(*s->GetProcessor());
+            s->SetSourceType(kSourceTypeCamera);
+            StartCameraSource(i);
+            // Outside the wavelength editions a new camera takes the first camera's rate and size.
+            if (!WavelengthEdition() && firstOn >= 0 && TheCameraList.fireflyMTCCount > 0)
+                if (QVX_SourceProcessor* first = GetSourceProcessor(firstOn)) {
+                    if (first->GetCameraFrameRate() != s->GetProcessor()->GetCameraFrameRate())
+                        s->ApplyFrameRate(first->GetCameraFrameRate());
+                    if (first->GetFrameWidth() != s->GetProcessor()->GetFrameWidth() ||
+                        first->GetFrameHeight() != s->GetProcessor()->GetFrameHeight()) {
+                        v.frameWidth[static_cast<std::size_t>(i)] = first->GetFrameWidth();
+                        v.frameHeight[static_cast<std::size_t>(i)] = first->GetFrameHeight();
+                        ComputeSourceViewScale(i);
+                        s->SetFrameGeometry(first->GetFrameWidth(), first->GetFrameHeight(), v.grid.tileWidth,
+                                            v.grid.tileHeight, false);
+                        if (v.sources)
+                            v.sources->Display().SetViewSize(i, first->GetFrameWidth(), first->GetFrameHeight());
+                    }
+                }
+        }
+        LogVideo(__LINE__, "C196", "Camera %d started", i + 1);
+    }
+    FirstAndLastActive(v, c.cameraOn);
+    if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady() && s) {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        wnd->ClearAllLayers(i);
+        wnd->RenderAndPresent(1);
+    }
+    v.playbackTimer.Start();
+    if (s) {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        SetSourceLoading(i, false);
+    }
+}
+
+void CMainFrame::ActivateFileSource(int i)
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    QVX_Source* s = GetSource(i);
+    if (i < 0 || i >= kMaxVideoSources)
+        return;
+    v.playbackTimer.Stop();
+    if (s) {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        SetSourceLoading(i, true);
+        StopSource(i);
+    }
+    const bool wasOn = c.fileOn[static_cast<std::size_t>(i)];
+    c.fileOn[static_cast<std::size_t>(i)] = !wasOn;
+    if (wasOn) {
+        DeactivateSource(i);
+        LogVideo(__LINE__, "C189", "File %d closed", i + 1);
+    } else if (s) {
+        {
+            QVX_ProcessorLock lock(*s->GetProcessor());
+            s->SetSourceType(kSourceTypeFile);
+            StartFileSource(i);
+            if (!Edition().IsThreeWavelengthPhotometry())
+                s->SetViewType(kViewTypeBehaviour);
+        }
+        LogVideo(__LINE__, "C188", "File %d activated", i + 1);
+    }
+    int first = -1, last = -1;
+    for (int k = 0; k < kMaxVideoSources; ++k)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(k); p && c.fileOn[static_cast<std::size_t>(k)] && p->IsVideoFileOpen()) {
+            if (first < 0)
+                first = k;
+            last = k;
+        }
+    if (first >= 0) {
+        v.firstActiveView = first;
+        v.lastActiveView = last;
+    }
+    if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady() && s) {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        wnd->ClearAllLayers(i);
+        wnd->RenderAndPresent(1);
+    }
+    v.playbackTimer.Start();
+    if (s) {
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        SetSourceLoading(i, false);
+    }
+}
+
+// ---- frame sizes and suspension ------------------------------------------------------------------
+
+void CMainFrame::OnFrameResolutionChanged(int n, int w, int h, bool flag)
+{
+    MainFrameVideoState& v = *m_video;
+    if (n >= 0)
+        LogVideo(__LINE__, "C111", "Frame resolution for View %d changed to %dx%d", n + 1, w, h);
+    else
+        LogVideo(__LINE__, "C111", "Frame resolution changed to %dx%d", w, h);
+    CVantorApp* app = GetVantorApp();
+    if (n >= 0 && n < kMaxVideoSources) {
+        v.frameWidth[static_cast<std::size_t>(n)] = w;
+        v.frameHeight[static_cast<std::size_t>(n)] = h;
+        if (app)
+            app->SetFrameSize(n, w, h);
+    } else if (n == -1) {
+        v.frameWidth.fill(w);
+        v.frameHeight.fill(h);
+        if (app)
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                app->SetFrameSize(i, w, h);
+    }
+    const int oldTileWidth = v.grid.tileWidth;
+    const int oldTileHeight = v.grid.tileHeight;
+    ComputeViewScale();
+    // Tiles of another size: the display window is made again for the new grid (no frame is
+    // handed to it meanwhile: the hand-off changes windows under every processor's lock) and
+    // the views attach their targets to the new one.
+    const bool newWindow = v.display && (v.grid.tileWidth != oldTileWidth || v.grid.tileHeight != oldTileHeight);
+    if (newWindow) {
+        if (v.sources)
+            v.sources->SetDisplayWindow(nullptr);
+        v.display.reset();
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (CVideoView* view = GetVideoView(i))
+                view->DetachDisplay();
+    }
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_Source* s = GetSource(i);
+        if (!s || !s->GetProcessor())
+            continue;
+        QVX_ProcessorLock lock(*s->GetProcessor());
+        if (n < 0 || i == n) {
+            s->SetFrameGeometry(w, h, v.grid.tileWidth, v.grid.tileHeight, flag);
+            if (v.sources)
+                v.sources->Display().SetViewSize(i, w, h);
+        }
+        s->GetProcessor()->SetShownFrameIndex(s->GetProcessor()->GetShownFrameIndex());
+    }
+    if (n >= 0)
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                p->SetReferenceFrameWidth(p->GetFrameWidth());
+                p->SetReferenceFrameHeight(p->GetFrameHeight());
+            }
+    if (newWindow)
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (CVideoView* view = GetVideoView(i))
+                view->OnInitialUpdate();
+    for (int i = kMaxVideoSources - 1; i >= 0; --i)
+        if (CVideoView* view = GetVideoView(i); view && view->GetWidget())
+            view->ResizeToSource(view->GetWidget()->width(), view->GetWidget()->height());
+}
+
+void CMainFrame::RestoreCameraFrameSizes()
+{
+    MainFrameVideoState& v = *m_video;
+    CVantorApp* app = GetVantorApp();
+    v.frameWidth = v.defaultWidth;
+    v.frameHeight = v.defaultHeight;
+    if (app)
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            app->SetFrameSize(i, v.frameWidth[static_cast<std::size_t>(i)], v.frameHeight[static_cast<std::size_t>(i)]);
+    ComputeViewScale();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_Source* s = GetSource(i); s && s->GetProcessor()) {
+            QVX_ProcessorLock lock(*s->GetProcessor());
+            s->SetFrameGeometry(v.frameWidth[static_cast<std::size_t>(i)], v.frameHeight[static_cast<std::size_t>(i)],
+                                v.grid.tileWidth, v.grid.tileHeight, false);
+            if (v.sources)
+                v.sources->Display().SetViewSize(i, v.frameWidth[static_cast<std::size_t>(i)],
+                                                 v.frameHeight[static_cast<std::size_t>(i)]);
+        }
+}
+
+void CMainFrame::SuspendSources()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p || !p->IsCameraSource())
+            continue;
+        {
+            QVX_ProcessorLock lock(*p);
+            if (m_video->sources)
+                m_video->sources->CameraHost().SetViewSuspended(i, true);
+        }
+        // The capture stops outside the lock (see ReleaseCameraOf).
+        if (m_video->sources && CamerasFollowSuspension(i))
+            m_video->sources->StopCamera(i);
+    }
+}
+
+void CMainFrame::ResumeSources()
+{
+    const VideoConfigState& c = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p || !p->IsCameraSource() || !m_video->sources)
+            continue;
+        if (!c.cameraOn[static_cast<std::size_t>(i)]) {
+            m_video->sources->CameraHost().SetViewSuspended(i, false);
+            continue;
+        }
+        QVX_ProcessorLock lock(*p);
+        m_video->sources->CameraHost().SetViewSuspended(i, false);
+        if (CamerasFollowSuspension(i))
+            m_video->sources->StartCamera(i);
+    }
+}
+
+LRESULT CMainFrame::OnDioBoardError(WPARAM kind, LPARAM)
+{
+    switch (kind) {
+    case 0:
+        LogVideo(__LINE__, "C984", "Error in handling IRQ by AccesIO board driver. Please stop Taviscan and restart the computer");
+        ShowWarning("C984 Error in handling IRQ by AccesIO board driver. Please stop Taviscan and restart the computer.");
+        break;
+    case 1:
+        LogVideo(__LINE__, "C985", "Pending IRQ error in AccesIO board driver. Please stop Taviscan and restart the computer");
+        ShowWarning("C985 Pending IRQ error in AccesIO board driver. Please stop Taviscan and restart the computer.");
+        break;
+    case 2: {
+        const char* text = "Some AccesIO driver error. Please stop Taviscan and restart the computer";
+        NorvLog& log = TheNorvLog();
+        log.SetLocation("mainfrm", __LINE__, 0);
+        log.LogCode("C986", "%s", text);
+        m_video->captureLog.Printf("C985", "%s", text);
+        ShowWarning("C985 Some AccesIO driver error. Please stop Taviscan and restart the computer.");
+        break;
+    }
+    default:
+        break;
+    }
+    return 0;
+}
+
+// ---- media timers ---------------------------------------------------------------------------------
+
+void CMainFrame::OnMediaTimerTick(CMediaTimer* timer)
+{
+    // The service timer's ticks are not the frame's business; the playback timer paces files.
+    if (!m_video || timer != &m_video->playbackTimer || m_video->closing)
+        return;
+    // The frame listens twice on the timer: one tick moves playback on by one frame only.
+    const UINT tick = timer->GetTickCount();
+    if (m_video->lastPlaybackTick.exchange(tick) == tick)
+        return;
+    if (CVideoSourceSet* sources = m_video->sources.get())
+        sources->PlaybackTick();
+}

@@ -1,0 +1,209 @@
+#include "vantor3/settings/loadedsettings.h"
+
+#include "vantor3/core/norvlog.h"
+#include "vantor3/devices/metr3d.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/loadrecordset.h"
+
+#include <filesystem>
+#include <mutex>
+#include <system_error>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void LogCoded(int line, const char* code, const char* text)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, line, 0);
+    log.LogCode(code, "%s", text);
+}
+
+template <class F, class... A> void Call(const F& f, A&&... a)
+{
+    if (f)
+        f(std::forward<A>(a)...);
+}
+
+bool IsMultiWavelength(const CVantorEdition& e)
+{
+    return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
+}
+
+// Calls f(processor, dynamic zone) for every dynamic zone of every source, under that source's lock.
+template <class F> void ForEachDynamicZone(F f)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        QVX_ProcessorLock lock(*p);
+        for (int z = 0; z < p->GetZoneCount(); ++z)
+            if (auto* d = dynamic_cast<QVX_DynamicZOI*>(p->GetZone(z)))
+                f(*p, *d);
+    }
+}
+
+CTavima* EngineOf(const LoadedSettingsHooks& h) { return h.useGlobal3D ? g_pTavima : h.tavima; }
+CMetr3D* MetrOf(const LoadedSettingsHooks& h) { return h.useGlobal3D ? g_pMetr3D : h.metr; }
+
+int CurrentMode(const LoadedSettingsHooks& h, QVX_SourceProcessor* p)
+{
+    if (h.getTrackingMode)
+        return h.getTrackingMode();
+    return p ? p->GetTrackingMode() : 0;
+}
+
+}  // namespace
+
+void ActivateLedsOfDynamicZones()
+{
+    ForEachDynamicZone([](QVX_SourceProcessor& p, QVX_DynamicZOI& d) {
+        if (d.ledNumber >= 0 && d.ledNumber < 3)
+            p.GetAnimal().leds[static_cast<size_t>(d.ledNumber)].active = 1;
+    });
+}
+
+void ActivateMarkersOfDynamicZones()
+{
+    ForEachDynamicZone([](QVX_SourceProcessor& p, QVX_DynamicZOI& d) {
+        if (d.markerNumber >= 0 && d.markerNumber < 12)
+            p.GetAnimal().markers[static_cast<size_t>(d.markerNumber)].active = 1;
+    });
+}
+
+bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const SettingsRecordSet& set,
+                               int trackingMode, const LoadedSettingsHooks& h)
+{
+    const CVantorEdition& ed = applier.GetOptions().edition;
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (p) {
+        QVX_ProcessorLock lock(*p);
+        p->SetTrackingMode(trackingMode);
+        p->DeleteAllEvents();
+        p->DeleteAllCombinations();
+        p->DeleteAllSequences();
+        p->DeleteArena();
+        // The set brings its own LED and marker connections.
+        p->GetLedConnections().RemoveAll();
+        p->GetMarkerConnections().RemoveAll();
+    }
+    Call(h.resetScenePanes, view);
+    if (IsMultiWavelength(ed) && h.viewingAsRecorded && view == GetFirstFileSource()) {
+        DeleteAllGlobalEventCombs();
+        Call(h.resetGlobalCombinationPane);
+    }
+    Call(h.clearEventStatistics);
+    if (CMetr3D* m = MetrOf(h)) {
+        EnterCriticalSection(&m->reconstructionLock);
+        m->ResetToDefaults();
+        LeaveCriticalSection(&m->reconstructionLock);
+    }
+
+    const int r = applier.ApplySourceRecords(view, set);
+    if (r == 1 || r == 2) {
+        if (h.prompts)
+            h.prompts->ShowWarning(h.appTitle, r == 1 ? kRecordSetOtherViewText : kRecordSetNoViewInfoText);
+        return false;
+    }
+    Call(h.resetCalibrationPane);
+    if (p) {
+        QVX_ProcessorLock lock(*p);
+        if (trackingMode == 2)
+            p->CountActiveLeds();
+        else if (trackingMode == 3 || trackingMode == 4)
+            p->CountActiveMarkers();
+    }
+    if (ed.HasEditionFlagB()) {
+        ActivateLedsOfDynamicZones();
+        ActivateMarkersOfDynamicZones();
+    }
+    Call(h.updateVideoOverlay, view);
+    bool photometry = false, shapes = false;
+    if (p) {
+        QVX_ProcessorLock lock(*p);
+        photometry = IsPhotometrySource(view);
+        if (photometry)
+            p->InitPhotometryFunction();
+        const QVX_Arena* a = p->GetArena();
+        shapes = a && a->GetShapeCount() > 0;
+        p->ResetAllEventStates(false);
+    }
+    if (photometry)
+        Call(h.refreshPhotometryGraphs, view, shapes);
+    if (p)
+        p->ResetAllCombinationStates();
+    ResetGlobalCombStates(true);
+    const bool boxOpen = applier.GetOptions().trigBoxOpen ? *applier.GetOptions().trigBoxOpen
+                                                         : (g_pTrigBox != nullptr && g_pTrigBox->IsOpen());
+    if (GetFirstSourceEventCount() >= 1 && !boxOpen)
+        LogCoded(__LINE__, "C178", "Output lines for the loaded tracking events ignored since no digital output device found");
+    return true;
+}
+
+bool ApplyLoadedSettingsToView(SettingsRecordApplier& applier, int view, const SettingsRecordSet* set,
+                               const std::array<int, 4>& recordingVersion, const LoadedSettingsHooks& h)
+{
+    // A file without a settings chunk applies nothing: neither a stale set nor the clearing.
+    if (!set)
+        return false;
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    applier.Reset();
+    SettingsRecordApplier::Options o = applier.GetOptions();
+    o.recordingVersion = recordingVersion;
+    o.viewingAsRecorded = h.viewingAsRecorded;
+    applier.SetOptions(o);
+    const CVantorEdition& ed = o.edition;
+
+    // A set without record 1000 keeps the current mode.
+    int mode = CurrentMode(h, p);
+    if (set->GetRecordCount(1000) == 1)
+        applier.ApplyCommonSettings(*set, mode);
+    Call(h.setTrackingMode, mode);
+    if (!ApplySourceSettingsToView(applier, view, *set, mode, h))
+        return false;
+    Call(h.applyBackgroundImage, view, *set);
+    if (!IsMultiWavelength(ed) || (h.viewingAsRecorded && view == GetFirstFileSource())) {
+        applier.ApplyGlobalCombinations(*set);
+        applier.ApplyInputEvents(*set);
+    }
+    if (ed.HasEditionFlagDFIOrJ() || ed.IsPhotometrySystem())
+        applier.ApplyEventSettings(*set);
+    applier.Apply3DRecordSet(*set, EngineOf(h), MetrOf(h));
+    const int current = CurrentMode(h, p);
+    if (IsMultiWavelength(ed) || (h.productMajor >= 4 && h.productMinor >= 3))
+        ResolveCombinationReferences();
+    Call(h.refreshPanes, view, current);
+    return true;
+}
+
+std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, const MasterOverlayHooks& h)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    if (list.GetCurrentExperimentIndex() < 0 || !e)
+        return {};
+    fs::path path = fs::path(list.m_rootFolder) / e->m_name;
+    if (e->IsVersionAtLeast_4_1_2()) {
+        list.SetCurrentOverlayIndex(0);
+        const int masterId = e->m_overlays.empty() ? 0 : e->m_overlays.front().GetId();
+        path = path / "Overlays" / std::to_string(masterId);
+    }
+    path /= e->m_name + ".ktst";
+    currentFile = path.string();
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec))
+        return currentFile;
+    list.SetLoadingSettings(true);
+    Call(h.loadExperimentSettings, currentFile, checkSessions);
+    list.SetLoadingSettings(false);
+    Call(h.reloadSceneIntoProcessors);
+    Call(h.updateGlobalPane);
+    return currentFile;
+}

@@ -1,0 +1,53 @@
+// The settings records whose values the source processors hold beside their scene and trackers:
+// the per-source options (1001, 1003, 1093), file adjustment (1008), recording options (1009,
+// 1109, 1110), sync outputs (1041), scale calibration (1010, 1011, 1012), jitter detection
+// (1087), speed window (1037), the tracker options of the provider records (1034, 1072, 1073,
+// 1088, 1032, 1033) and the LED and marker connections (1063, 1062).
+//
+// ProcessorRecordValues answers the record builder with these payloads from the live values;
+// ProcessorRecordTarget takes them from a record set the applier forwards. Each hands every
+// other record to the next provider or target it was given (none: the record is left out or
+// dropped), so the owners of cameras, the recording folder and conditions, the trigger box and
+// the external sender keep theirs.
+//
+// UI thread (or the thread that arms a recording); each call takes the processor's lock of its
+// source while it reads or writes.
+#pragma once
+
+#include "vantor3/core/edition.h"
+#include "vantor3/settings/recordapplier.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
+
+class ProcessorRecordValues : public RecordBuilderValues {
+public:
+    explicit ProcessorRecordValues(RecordBuilderValues* next = nullptr) : m_next(next) {}
+
+    std::optional<std::vector<uint8_t>> Payload(int32_t id, int source) override;
+    int ListCount(int32_t id, int source) override;
+    std::optional<std::vector<uint8_t>> ListPayload(int32_t id, int source, int i) override;
+    int32_t CameraRecordId(int source) override { return m_next ? m_next->CameraRecordId(source) : 0; }
+    int SourceCount() override { return m_next ? m_next->SourceCount() : -1; }
+    int FilePlaySpeed() override { return m_next ? m_next->FilePlaySpeed() : 0; }
+    FileSettings FileSettingsOf(int source) override;
+
+private:
+    RecordBuilderValues* m_next;
+};
+
+class ProcessorRecordTarget : public RecordApplyTarget {
+public:
+    explicit ProcessorRecordTarget(const CVantorEdition& edition, RecordApplyTarget* next = nullptr)
+        : m_edition(edition), m_next(next)
+    {
+    }
+    void Apply(int view, const SettingsRecord& record) override;
+    void SetFilePlaySpeed(int source, int speed) override
+    {
+        if (m_next)
+            m_next->SetFilePlaySpeed(source, speed);
+    }
+
+private:
+    CVantorEdition m_edition;
+    RecordApplyTarget* m_next;
+};

@@ -1,0 +1,308 @@
+// The record-set applier's tracker step: the whole-body, LED and colour-marker trackers of the
+// target source, their connections, the data sent to the recording server, the tracking
+// visualisation and the averaged centre of gravity.
+#include "vantor3/settings/recordapplier.h"
+
+#include "vantor3/devices/metr3d.h"
+#include "vantor3/devices/mrkconnect.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/records.h"
+
+#include <algorithm>
+#include <optional>
+
+using namespace settings;
+
+namespace {
+
+constexpr int kLeds = QVX_LedTrackerSettings::kLeds;
+constexpr int kMarkers = QVX_MarkerTrackerSettings::kMarkers;
+
+// The record of a layout that the set holds exactly once, decoded; none otherwise.
+template <class T> std::optional<T> One(const SettingsRecordSet& set)
+{
+    if (set.GetRecordCount(T::kId) != 1)
+        return std::nullopt;
+    return set.GetRecord(T::kId, 0)->template As<T>();
+}
+
+// An element number of a connection record (zero-based); one outside the objects is none.
+int Element(int stored, int count) { return stored >= 0 && stored < count ? stored : -1; }
+
+template <class R> void ApplyBody(QVX_SourceProcessor& p, const R& r, const CVantorEdition& edition)
+{
+    constexpr int id = R::kId;
+    QVX_ProcessorLock hold(p);
+    if (r.objectBackgroundType == 0 || (id == 1072 && r.objectBackgroundType == 1))
+        p.SetObjectBackgroundType(r.objectBackgroundType);
+    p.SetBodyThreshold(r.bodyThreshold);
+    if constexpr (id != 1014) {
+        if (id == 1072 || (r.contTreatment >= 0 && r.contTreatment <= 2))
+            p.SetContourTreatment(r.contTreatment);  // 1072: 0 to 3
+    }
+    p.SetBodyDetailFilter(r.detailFilter);
+    p.SetBodyCloseContourLevel(r.closeContourLevel);
+    p.SetBodyMinArea(r.bodyMinArea);
+    if constexpr (id == 1072)
+        p.SetBodyMaxArea(r.bodyMaxArea);
+    const bool forced = id == 1014 && (edition.IsPhotometrySystem() || edition.HasEditionFlagIOnly());
+    p.SetMotionMeasureOn(forced || r.motionMeasure != 0);
+    p.SetBackgroundUse(r.useBackground ? 1 : 0);
+    p.SetBodyTrackColor(r.bodyTrackColor.r, r.bodyTrackColor.g, r.bodyTrackColor.b);
+    p.SetBodyCGColor(r.bodyCentGravColor.r, r.bodyCentGravColor.g, r.bodyCentGravColor.b);
+    p.SetBodyContourColor(r.bodyContourColor.r, r.bodyContourColor.g, r.bodyContourColor.b);
+    p.SetBodyFillContourColor(r.bodyFillContourColor.r, r.bodyFillContourColor.g, r.bodyFillContourColor.b);
+}
+
+template <class R> void ApplyLedGeneral(QVX_SourceProcessor& p, const R& r, int& ledCount)
+{
+    QVX_ProcessorLock hold(p);
+    ledCount = std::clamp(r.maxNumLED, 0, kLeds);
+    p.SetAutoLedColors(r.useAutoColorsLED != 0);
+    p.SetLedDetailFilterUsed(r.useDetailFilterLED != 0);
+    p.SetLedMinArea(r.ledMinArea);
+    if constexpr (R::kId == 1073)
+        p.SetLedMaxArea(r.ledMaxArea);
+    for (int i = 0; i < kLeds; ++i)
+        p.SetLedThreshold(i, r.ledThreshold);
+}
+
+void ApplyLedSingle(QVX_SourceProcessor& p, const Rec1016& r, int& ledCount)
+{
+    QVX_ProcessorLock hold(p);
+    ledCount = std::clamp(r.count, 0, kLeds);
+    for (int i = 0; i < ledCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        p.SetLedActive(i, r.active[k] != 0);
+        p.SetLedTargetColor(i, r.targetColor[k].r, r.targetColor[k].g, r.targetColor[k].b);
+        p.SetLedTrackColor(i, r.trackColor[k].r, r.trackColor[k].g, r.trackColor[k].b);
+        p.SetLedCGColor(i, r.centGravColor[k].r, r.centGravColor[k].g, r.centGravColor[k].b);
+        p.SetLedContourColor(i, r.contourColor[k].r, r.contourColor[k].g, r.contourColor[k].b);
+        p.SetLedContourFillColor(i, r.contourFillColor[k].r, r.contourFillColor[k].g, r.contourFillColor[k].b);
+    }
+    p.UpdateLedColorVectors();
+}
+
+template <class R> void ApplyMarkerGeneral(QVX_SourceProcessor& p, const R& r, int& markerCount)
+{
+    constexpr int id = R::kId;
+    QVX_ProcessorLock hold(p);
+    markerCount = std::clamp(r.maxNumMarkers, 0, kMarkers);
+    p.SetAutoMarkerColors(r.useAutoColorsMarkers != 0);
+    if constexpr (id == 1017)
+        p.SetMarkerDetailFilter(r.useDetailFilterMarkers ? 1 : 0);
+    else
+        p.SetMarkerDetailFilter(r.detailFilterLevelMarkers);
+    if constexpr (id != 1088)
+        p.SetAllMarkersMinArea(r.markersMinArea);
+    if constexpr (id == 1074)
+        p.SetAllMarkersMaxArea(r.markersMaxArea);
+}
+
+void ApplyMarkerSingle(QVX_SourceProcessor& p, const Rec1018& r, int& markerCount)
+{
+    QVX_ProcessorLock hold(p);
+    markerCount = std::clamp(r.count, 0, kMarkers);
+    for (int i = 0; i < markerCount; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        p.SetMarkerActive(i, r.active[k] != 0);
+        p.SetMarkerTargetColor(i, r.targetColor[k].r, r.targetColor[k].g, r.targetColor[k].b);
+        p.SetMarkerThreshold(i, r.threshold[k]);
+        p.SetMarkerTrackColor(i, r.trackColor[k].r, r.trackColor[k].g, r.trackColor[k].b);
+        p.SetMarkerCGColor(i, r.centGravColor[k].r, r.centGravColor[k].g, r.centGravColor[k].b);
+        p.SetMarkerContourColor(i, r.contourColor[k].r, r.contourColor[k].g, r.contourColor[k].b);
+        p.SetMarkerContourFillColor(i, r.contourFillColor[k].r, r.contourFillColor[k].g, r.contourFillColor[k].b);
+    }
+    for (int i = 0; i < kMarkers; ++i)
+        p.UpdateMarkerColorVector(i);
+}
+
+// The 3D reconstruction's enable flags of the view's first count LEDs or markers take their
+// active flags; the processor lock and the reconstruction lock are never held together.
+void EnableInReconstruction(QVX_SourceProcessor& p, int view, int count, bool leds)
+{
+    CMetr3D* m = g_pMetr3D;
+    if (!m)
+        return;
+    std::array<bool, kMarkers> on{};
+    {
+        QVX_ProcessorLock hold(p);
+        for (int i = 0; i < count; ++i)
+            on[static_cast<std::size_t>(i)] = leds ? p.IsLedActive(i) : p.IsMarkerActive(i);
+    }
+    EnterCriticalSection(&m->reconstructionLock);
+    for (int i = 0; i < count; ++i)
+        m->SetMarkerEnabled(view, i, on[static_cast<std::size_t>(i)]);
+    LeaveCriticalSection(&m->reconstructionLock);
+}
+
+// The fields every tracking visualisation layout has.
+template <class R> void ApplyVisualizCommon(QVX_SourceProcessor& p, const R& r, int trackPoints)
+{
+    p.SetTrackConnected(r.showTrack != 0);
+    p.SetWholeTrackShown(r.showWholeTrack != 0);
+    p.SetTrackPointCount(trackPoints);  // 1 or more
+    p.SetCGShown(r.showCentGrav != 0);
+    p.SetCGShape(r.centGravShape);  // 0 to 4
+    p.SetCGSize(r.centGravSize);
+    p.SetAvCGShown(r.showAverageCentGrav != 0);
+    p.SetAvCGColor(r.colorOfAveragedCentGrav.r, r.colorOfAveragedCentGrav.g, r.colorOfAveragedCentGrav.b);
+    p.SetTrackingWindowShown(r.showTrackingWnd != 0);
+    p.SetTrackingWindowColor(r.colorOfTrackingWnd.r, r.colorOfTrackingWnd.g, r.colorOfTrackingWnd.b);
+    p.SetContourShown(r.showContour != 0);
+    p.SetContourFilled(r.fillContour != 0);
+    p.SetAllContoursFilled(r.fillAllContours != 0);
+    p.SetFillAllContoursColor(r.colorToFillAllFoundContours.r, r.colorToFillAllFoundContours.g,
+                              r.colorToFillAllFoundContours.b);
+    QVX_SourceProcessor::SetContourTransparencyOfAllViews(r.contourTranspar);
+    QVX_SourceProcessor::SetTrackTransparencyOfAllViews(r.trackTranspar);
+}
+
+template <class R> void ApplyConnectionRecord(CMrkConnect& list, const R& r, int count)
+{
+    list.AddConnection();
+    const int c = list.GetCount() - 1;
+    if constexpr (requires { r.index; })
+        list.SetConnectionId(c, r.index);
+    if constexpr (requires { r.name; })
+        list.SetConnectionName(c, r.name);
+    list.SetConnectionMarker1(c, Element(r.first, count));
+    list.SetConnectionMarker2(c, Element(r.second, count));
+    list.SetConnectionColor(c, r.color.r, r.color.g, r.color.b);
+}
+
+// Every record of the first connection layout that has records, in index order, each under
+// the lock for that record alone.
+template <class V1, class V2, class V3>
+void ApplyConnections(QVX_SourceProcessor& p, const SettingsRecordSet& set, bool leds)
+{
+    const int count = leds ? kLeds : kMarkers;
+    auto all = [&](auto tag) {
+        using R = decltype(tag);
+        for (int i = 0; i < set.GetRecordCount(R::kId); ++i)
+            if (std::optional<R> r = set.GetRecord(R::kId, i)->template As<R>()) {
+                QVX_ProcessorLock hold(p);
+                ApplyConnectionRecord(leds ? p.GetLedConnections() : p.GetMarkerConnections(), *r, count);
+            }
+    };
+    if (set.GetRecordCount(V1::kId) > 0)
+        all(V1{});
+    else if (set.GetRecordCount(V2::kId) > 0)
+        all(V2{});
+    else if (set.GetRecordCount(V3::kId) > 0)
+        all(V3{});
+}
+
+}  // namespace
+
+void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordSet& set)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!p)
+        return;
+    const CVantorEdition& edition = m_options.edition;
+    int ledCount = kLeds;
+    int markerCount = kMarkers;
+
+    if (auto r = One<Rec1014>(set))
+        ApplyBody(*p, *r, edition);
+    else if (auto r45 = One<Rec1045>(set))
+        ApplyBody(*p, *r45, edition);
+    else if (auto r72 = One<Rec1072>(set))
+        ApplyBody(*p, *r72, edition);
+    if (auto r = One<Rec1034>(set); r && view == 0) {
+        QVX_ProcessorLock hold(*p);
+        p->SetBodyCGSentToMmf(r->sendBodyCentGravToMMF != 0);
+        p->SetMotionMeasureSentToMmf(r->sendMotionMeasureToMMF != 0);
+    }
+
+    if (auto r = One<Rec1015>(set))
+        ApplyLedGeneral(*p, *r, ledCount);
+    else if (auto r73 = One<Rec1073>(set))
+        ApplyLedGeneral(*p, *r73, ledCount);
+    if (auto r = One<Rec1016>(set)) {
+        ApplyLedSingle(*p, *r, ledCount);
+        EnableInReconstruction(*p, view, ledCount, true);
+    }
+    if (auto r = One<Rec1032>(set); r && view == 0) {
+        QVX_ProcessorLock hold(*p);
+        for (int i = 0; i < std::min(ledCount, r->count); ++i)
+            p->SetLedCGSentToMmf(i, r->values[static_cast<std::size_t>(i)] != 0);
+    }
+    ApplyConnections<Rec1050, Rec1053, Rec1063>(*p, set, true);
+
+    if (auto r = One<Rec1017>(set))
+        ApplyMarkerGeneral(*p, *r, markerCount);
+    else if (auto r66 = One<Rec1066>(set))
+        ApplyMarkerGeneral(*p, *r66, markerCount);
+    else if (auto r74 = One<Rec1074>(set))
+        ApplyMarkerGeneral(*p, *r74, markerCount);
+    else if (auto r88 = One<Rec1088>(set))
+        ApplyMarkerGeneral(*p, *r88, markerCount);
+    if (auto r = One<Rec1018>(set)) {
+        ApplyMarkerSingle(*p, *r, markerCount);
+        EnableInReconstruction(*p, view, markerCount, false);
+    }
+    if (auto r = One<Rec1033>(set); r && view == 0) {
+        QVX_ProcessorLock hold(*p);
+        for (int i = 0; i < std::min(markerCount, r->count); ++i)
+            p->SetMarkerCGSentToMmf(i, r->values[static_cast<std::size_t>(i)] != 0);
+    }
+    if (auto r = One<Rec1043>(set)) {
+        QVX_ProcessorLock hold(*p);
+        markerCount = std::clamp(r->count, 0, kMarkers);
+        for (int i = 0; i < markerCount; ++i)
+            p->SetMarkerSensitivity(i, r->values[static_cast<std::size_t>(i)]);
+    }
+    if (auto r = One<Rec1065>(set)) {
+        QVX_ProcessorLock hold(*p);
+        markerCount = std::clamp(r->count, 0, kMarkers);
+        for (int i = 0; i < markerCount; ++i) {
+            const auto k = static_cast<std::size_t>(i);
+            // Each setter refuses a value outside its range.
+            p->SetMarkerHue(i, r->hThreshold[k]);
+            p->SetMarkerHueTolerance(i, r->dhThreshold[k]);
+            p->SetMarkerSaturation(i, r->sThreshold[k]);
+            p->SetMarkerSaturationTolerance(i, r->dsThreshold[k]);
+            p->SetMarkerValue(i, r->vThreshold[k]);
+            p->SetMarkerValueTolerance(i, r->dvThreshold[k]);
+        }
+    }
+    if (auto r = One<Rec1089>(set)) {
+        QVX_ProcessorLock hold(*p);
+        markerCount = std::clamp(r->count, 0, kMarkers);
+        for (int i = 0; i < markerCount; ++i) {
+            p->SetMarkerMinArea(i, r->minSize[static_cast<std::size_t>(i)]);
+            p->SetMarkerMaxArea(i, r->maxSize[static_cast<std::size_t>(i)]);
+        }
+    }
+    ApplyConnections<Rec1049, Rec1052, Rec1062>(*p, set, false);
+
+    {
+        QVX_ProcessorLock hold(*p);
+        if (auto r = One<Rec1019>(set)) {
+            ApplyVisualizCommon(*p, *r, r->trackPointsToShow);
+        } else if (auto r38 = One<Rec1038>(set)) {
+            ApplyVisualizCommon(*p, *r38, r38->trackPointsToShow);
+        } else if (auto r55 = One<Rec1055>(set)) {
+            ApplyVisualizCommon(*p, *r55, r55->trackPointsToShow);
+            p->SetConnectionsShown(r55->showLedAndMarkerConnections != 0);
+        } else if (auto r95 = One<Rec1095>(set)) {
+            ApplyVisualizCommon(*p, *r95, r95->numberOfTrackPointsToShow);
+            p->SetTrackPointsShown(r95->showPointsOfTrack != 0);
+            p->SetConnectionsShown(r95->showLedAndMarkerConnections != 0);
+        } else if (auto r100 = One<Rec1100>(set)) {
+            ApplyVisualizCommon(*p, *r100, r100->numberOfTrackPointsToShow);
+            p->SetTrackPointsShown(r100->showPointsOfTrack != 0);
+            p->SetConnectionsShown(r100->showLedAndMarkerConnections != 0);
+            p->SetTrackColoredByZone(r100->colorTrackByZone != 0);
+        }
+        if (auto r = One<Rec1020>(set))
+            for (int i = 0; i < std::min(ledCount, r->count); ++i)
+                p->SetLedInAvCG(i, r->values[static_cast<std::size_t>(i)] != 0);
+        if (auto r = One<Rec1021>(set))
+            for (int i = 0; i < std::min(markerCount, r->count); ++i)
+                p->SetMarkerInAvCG(i, r->values[static_cast<std::size_t>(i)] != 0);
+    }
+}
