@@ -32,17 +32,6 @@ std::string Format(const char* format, const std::string& a, const std::string& 
     return buf;
 }
 
-double BlockValue(const QVX_GroupSessionResult& r, int block)
-{
-    switch (block) {
-    case 0: return r.time;
-    case 1: return r.trackLength;
-    case 2: return r.speed;
-    case 3: return static_cast<double>(r.entries);
-    default: return r.latency;
-    }
-}
-
 enum class Units { Metres, Inches, Pixels };
 
 // The labels of one element's result record: the global element's three blocks, or the five of
@@ -257,14 +246,7 @@ void QVX_ExperimentList::AnalyzeSession(QVX_Group& group, int position, QVX_Tria
     }
     track.Close();
 
-    double f = 1.0;
-    bool calibrated = false;
-    if (p) {
-        f = p->GetMeanUnitsPerPixel();
-        if (p->GetCalibrationUnits() == 0)
-            f /= 100.0;
-        calibrated = p->IsScaleCalibrationUsed();
-    }
+    const LengthScale scale = LengthScaleOf(p);
     const auto slot = static_cast<std::size_t>(position);
     const QVX_AnalElemList& elements = GlobalAnalElemList();
     for (std::size_t i = 0; i < group.m_results.size() && i < elements.GetCount(); ++i) {
@@ -277,7 +259,7 @@ void QVX_ExperimentList::AnalyzeSession(QVX_Group& group, int position, QVX_Tria
             if (!el.m_averagedCentre && ((h.kind == 1 && el.m_led < 0) || (h.kind == 2 && el.m_marker < 0)))
                 duration = 0.0;
             rec.time = duration;
-            rec.trackLength = calibrated ? length * f : length;
+            rec.trackLength = scale.Apply(length);
             rec.speed = rec.time > 0.0 ? rec.trackLength / rec.time : 0.0;
             continue;
         }
@@ -291,7 +273,7 @@ void QVX_ExperimentList::AnalyzeSession(QVX_Group& group, int position, QVX_Tria
         if (a) {
             rec.entries = a->entries;
             rec.time = a->timeInside;
-            rec.trackLength = calibrated ? a->trackLengthInside * f : a->trackLengthInside;
+            rec.trackLength = scale.Apply(a->trackLengthInside);
             rec.latency = a->entered ? a->latency : 0.0;
             rec.speed = rec.time > 0.0 ? rec.trackLength / rec.time : 0.0;
         }

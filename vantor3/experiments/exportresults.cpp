@@ -5,6 +5,7 @@
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 
+#include <memory>
 #include <vector>
 
 using namespace qvx_jobs;
@@ -47,28 +48,29 @@ std::vector<Column> EnabledColumns(const QVX_AnalElemList& list)
     return out;
 }
 
-double BlockValue(const QVX_GroupSessionResult& r, int block)
-{
-    switch (block) {
-    case 0: return r.time;
-    case 1: return r.trackLength;
-    case 2: return r.speed;
-    case 3: return static_cast<double>(r.entries);
-    case 4: return r.latency;
-    default: return 0.0;
-    }
-}
-
 const QVX_GroupResult* ResultOf(const QVX_Group& g, std::size_t element)
 {
     return element < g.m_results.size() ? &g.m_results[element] : nullptr;
 }
 
-// ",%s" with every session-variable name but the comments, then the long label of every enabled
-// column, taken from the first group.
-void WriteHeaderCells(QVX_CsvFile& out, const QVX_Experiment& e, const std::vector<Column>& columns,
-                      const QVX_Group* first)
+// Opens a results file; one that cannot be opened is said so.
+bool OpenResults(QVX_CsvFile& out, const std::string& path, const QVX_JobEnvironment& env)
 {
+    if (out.Open(path))
+        return true;
+    env.ShowWarning(kCannotOpenResults);
+    return false;
+}
+
+// The header line: the first cells, ",%s" with every session-variable name but the comments,
+// then the long label of every enabled column, taken from the first group. Gives the enabled
+// columns.
+std::vector<Column> WriteHeader(QVX_CsvFile& out, const char* firstCells, const QVX_Experiment& e,
+                                const std::vector<std::unique_ptr<QVX_Group>>& groups)
+{
+    const std::vector<Column> columns = EnabledColumns(GlobalAnalElemList());
+    const QVX_Group* first = groups.empty() ? nullptr : groups.front().get();
+    out.Write(firstCells);
     for (const auto& v : e.m_sessionVars)
         if (v->GetType() != QVX_BasicDescr::kComment)
             out.Print(",%s", v->GetName().c_str());
@@ -77,6 +79,7 @@ void WriteHeaderCells(QVX_CsvFile& out, const QVX_Experiment& e, const std::vect
         out.Print(",%s", r ? r->stats[static_cast<std::size_t>(c.block)].longLabel.c_str() : "");
     }
     out.Write("\n");
+    return columns;
 }
 
 // The session's value of every session variable but the comments, by the variable's kind.
@@ -127,13 +130,9 @@ void QVX_ExperimentList::ExportGroupedResults(std::string path)
     if (!e)
         return;
     QVX_CsvFile out;
-    if (!out.Open(path)) {
-        env->ShowWarning(kCannotOpenResults);
+    if (!OpenResults(out, path, *env))
         return;
-    }
-    const std::vector<Column> columns = EnabledColumns(GlobalAnalElemList());
-    out.Write("Group,Session");
-    WriteHeaderCells(out, *e, columns, m_groups.empty() ? nullptr : m_groups.front().get());
+    const std::vector<Column> columns = WriteHeader(out, "Group,Session", *e, m_groups);
     for (const auto& g : m_groups) {
         for (std::size_t k = 0; k < g->m_sessions.size(); ++k) {
             const QVX_Trial* s = SessionAt(*e, g->m_sessions[k]);
@@ -159,13 +158,9 @@ void QVX_ExperimentList::ExportSessionResults(std::string path)
     if (!e)
         return;
     QVX_CsvFile out;
-    if (!out.Open(path)) {
-        env->ShowWarning(kCannotOpenResults);
+    if (!OpenResults(out, path, *env))
         return;
-    }
-    const std::vector<Column> columns = EnabledColumns(GlobalAnalElemList());
-    out.Write("Trials");
-    WriteHeaderCells(out, *e, columns, m_groups.empty() ? nullptr : m_groups.front().get());
+    const std::vector<Column> columns = WriteHeader(out, "Trials", *e, m_groups);
     for (const auto& g : m_groups) {
         const QVX_Trial* s = g->m_sessions.empty() ? nullptr : SessionAt(*e, g->m_sessions.front());
         if (!s)
@@ -185,10 +180,8 @@ void QVX_ExperimentList::ExportGroupStatistics(std::string path)
 {
     const JobEnv env(*this);
     QVX_CsvFile out;
-    if (!out.Open(path)) {
-        env->ShowWarning(kCannotOpenResults);
+    if (!OpenResults(out, path, *env))
         return;
-    }
     out.Write("Parameter,Group,Mean,SD, N\n");
     const QVX_AnalElemList& elements = GlobalAnalElemList();
     for (std::size_t i = 0; i < elements.GetCount(); ++i) {

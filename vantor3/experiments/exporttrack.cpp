@@ -201,15 +201,7 @@ void QVX_ExperimentList::WriteFrameSpeedCell(std::uint32_t row, std::uint8_t fir
         const float dx = x2 - x1;
         const float dy = y2 - y1;
         const float d = std::sqrt(dx * dx + dy * dy);
-        double f = 1.0;
-        bool calibrated = false;
-        if (p) {
-            f = p->GetMeanUnitsPerPixel();
-            if (p->GetCalibrationUnits() == 0)
-                f /= 100.0;
-            calibrated = p->IsScaleCalibrationUsed();
-        }
-        const double v = calibrated ? f * d : static_cast<double>(d);
+        const double v = LengthScaleOf(p).Apply(d);
         // Two records with one time stamp have no speed.
         if (r2.time == r1.time)
             file.Write(",-10000");

@@ -85,4 +85,28 @@ bool ConvertPoint(QVX_SourceProcessor* p, float x, float y, bool calibrate, floa
     return true;
 }
 
+double BlockValue(const QVX_GroupSessionResult& r, int block)
+{
+    switch (block) {
+    case 0: return r.time;
+    case 1: return r.trackLength;
+    case 2: return r.speed;
+    case 3: return static_cast<double>(r.entries);
+    case 4: return r.latency;
+    default: return 0.0;
+    }
+}
+
+LengthScale LengthScaleOf(const QVX_SourceProcessor* p)
+{
+    LengthScale s;
+    if (p) {
+        s.factor = p->GetMeanUnitsPerPixel();
+        if (p->GetCalibrationUnits() == 0)
+            s.factor /= 100.0;
+        s.calibrated = p->IsScaleCalibrationUsed();
+    }
+    return s;
+}
+
 } // namespace qvx_jobs

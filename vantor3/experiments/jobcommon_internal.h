@@ -55,4 +55,18 @@ void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& en
 // the frame's pixel coordinates.
 bool ConvertPoint(QVX_SourceProcessor* processor, float x, float y, bool calibrate, float& outX, float& outY);
 
+// Block `block` of a session's result: 0 time, 1 track length, 2 speed, 3 entries, 4 latency;
+// 0 for any other block.
+double BlockValue(const QVX_GroupSessionResult& r, int block);
+
+// How a length in pixels turns into the processor's calibration units: multiplied by the mean
+// units per pixel (a centimetre calibration gives metres) when the processor uses its scale
+// calibration, unchanged otherwise or without a processor.
+struct LengthScale {
+    double factor = 1.0;
+    bool calibrated = false;
+    double Apply(double pixels) const { return calibrated ? pixels * factor : pixels; }
+};
+LengthScale LengthScaleOf(const QVX_SourceProcessor* processor);
+
 } // namespace qvx_jobs

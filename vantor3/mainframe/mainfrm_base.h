@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "norvui/norvmainframe.h"
 #include "vantor3/mainframe/mediatimer.h"
@@ -265,6 +266,25 @@ public:
     struct MainFrameCalib3DState& GetCalib3DState();
     // ---- end of the 3D calibration block -------------------------------------------------------------
 
+    // ---- external data sender and synchronisation thread (mainfrm_sync.cpp) ------------------------
+    // At construction: the sender (editions with flag F or I) and the synchronisation thread (with
+    // the sender or with 3D features); the process ends when the thread cannot be made.
+    void CreateExtSenderAndSyncThread();
+    // (Re)starts the synchronisation thread over the rings of the active sources and switches
+    // each processor's feed on or off to match; after the sources exist or the set changes.
+    void UpdateSyncFeed();
+    // Stops and joins the thread, switches the feeds off, then deletes the sender (before the
+    // sources go).
+    void DestroyExtSenderAndSyncThread();
+    class CExtSender* GetExtSender() const;
+    class QVX_SyncThread* GetSyncThread() const;
+    // The views the synchronisation thread matches, in view order.
+    std::vector<int> GetSyncViews() const;
+    // The UDP port of the TDT system for senders made from now on (22022 unless a test sets a
+    // loopback receiver's port).
+    static void SetExtSenderPort(unsigned short port);
+    // ---- end of the sync block ---------------------------------------------------------------------
+
 protected:
     int OnCreate() override;
     // Video block: the close (deferred while every active source records) and the end of the
@@ -281,6 +301,12 @@ protected:
     CNorvPane* CreatePane(int paneId, int dockingId) override;
 
 private:
+    // Steps the device detection and the recording sequences share.
+    void RefuseCameraStartWithoutTriggerBox();
+    bool CheckRecordingDisk(int source);
+    bool PrepareConfiguredRecordingNames();
+    void PrepareArmedRecordings();
+    bool SelectWavelengthConfig(int a, bool threeWavelength);
     std::string m_shrinkedLayoutFile;
     std::string m_restoredLayoutFile;
     // Video block.
@@ -289,4 +315,6 @@ private:
     std::shared_ptr<struct MainFrameRecordingState> m_recording;
     // 3D calibration block: made on first use.
     std::shared_ptr<struct MainFrameCalib3DState> m_calib3d;
+    // Sync block: the sender and the synchronisation thread (null in editions without them).
+    std::shared_ptr<struct MainFrameSyncState> m_sync;
 };

@@ -14,6 +14,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/metr3d.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -205,6 +206,8 @@ void CMainFrame::AttachCalib3DSources()
         return;
     GetCalib3DState().host.SetWindow(GetSafeHwnd());
     engine->SetNotifyWindow(GetSafeHwnd());
+    if (m_video->metr3d)
+        m_video->metr3d->notifyWindow = GetSafeHwnd();  // WM_USER+0x15 when its data are ready
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i))
             p->SetCalibrationSnapshotSink(engine);

@@ -13,6 +13,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
@@ -220,6 +221,7 @@ void CMainFrame::ShutdownVideoSide()
     if (v.trackMode)
         for (int i = 0; i < kMaxVideoSources; ++i)
             v.trackMode->SetSource(i, nullptr);
+    DestroyExtSenderAndSyncThread();
     if (v.sources) {
         v.sources->Shutdown();
         v.sources.reset();
@@ -233,6 +235,10 @@ void CMainFrame::ShutdownVideoSide()
     if (g_pTavima == v.tavima.get())
         g_pTavima = nullptr;
     v.tavima.reset();
+    // The reconstruction goes after the synchronisation thread that feeds it has been joined.
+    if (g_pMetr3D == v.metr3d.get())
+        g_pMetr3D = nullptr;
+    v.metr3d.reset();
     if (hadSources) {
         LogVideo(__LINE__, "C225", "Screen saver and power management enabled");
         SetThreadExecutionState(ES_CONTINUOUS);

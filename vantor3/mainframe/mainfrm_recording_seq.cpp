@@ -103,6 +103,56 @@ void CMainFrame::ResetSourceEventStatistics(int source, bool all)
 
 // ---- arming -----------------------------------------------------------------------------------------------------------
 
+// Re-applies the recording folder and checks the first source's volume and free space; false
+// (the low space logged for `source`, -1 all, and told) when a recording cannot start.
+bool CMainFrame::CheckRecordingDisk(int source)
+{
+    SetRecordingFolder(GetRecordingFolder());
+    if (!CheckFirstSourceVolume())
+        return false;
+    if (!CheckFirstSourceSpace()) {
+        LogRecordingFileNames(source, "C162", "Can not start recording \"%s\" due to low disk space.");
+        RecordingWarning("C162 Can not start recording due to low disk space.");
+        return false;
+    }
+    return true;
+}
+
+// Names the recordings of the configuration in use: all sources together when two or more
+// cameras (or files) are on, the single one otherwise; false when nothing could be named.
+bool CMainFrame::PrepareConfiguredRecordingNames()
+{
+    const VideoConfigState& c = TheVideoConfig();
+    bool ready = false;
+    if (c.IsCameras() && c.CameraCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsCameras() && c.CameraCount() == 1)
+        ready = PrepareRecordingFileNames(FirstCameraSource());
+    else if (c.IsFiles() && c.FileCount() >= 2)
+        ready = PrepareRecordingFileNames(-1);
+    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
+        ready = PrepareRecordingFileNames(FirstOpenFileSource());
+    return ready;
+}
+
+// The armed state's preparation once the names are known: settings and frame-data headers
+// written into the recordings, fresh event statistics; disarms when naming failed.
+void CMainFrame::PrepareArmedRecordings()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    const bool ready = PrepareConfiguredRecordingNames();
+    st.namesReady = ready;
+    if (!ready) {
+        Disarm();
+        return;
+    }
+    WriteSettingsIntoRecordings();
+    PrepareFrameDataHeaders();
+    ResetEventStatistics();
+    if (Workflow())
+        LogRecording(__LINE__, "C224", "%s", "Waiting to start recording");
+}
+
 void CMainFrame::ArmRecording()
 {
     if (RemoteLinked()) {
@@ -232,14 +282,8 @@ void CMainFrame::ArmForStartCondition()
     CTrackModeController* tm = m_video->trackMode.get();
     if (!tm)
         return;
-    SetRecordingFolder(GetRecordingFolder());
-    if (!CheckFirstSourceVolume())
+    if (!CheckRecordingDisk(-1))
         return;
-    if (!CheckFirstSourceSpace()) {
-        LogRecordingFileNames(-1, "C162", "Can not start recording \"%s\" due to low disk space.");
-        RecordingWarning("C162 Can not start recording due to low disk space.");
-        return;
-    }
     if (tm->IsArmed()) {
         Disarm();
         return;
@@ -251,26 +295,7 @@ void CMainFrame::ArmForStartCondition()
     OnSaveSettings();
     if (tm->IsAnyActiveSourceRecording() && tm->AreAllActiveSourcesRecording())
         return;
-    const VideoConfigState& c = TheVideoConfig();
-    bool ready = false;
-    if (c.IsCameras() && c.CameraCount() >= 2)
-        ready = PrepareRecordingFileNames(-1);
-    else if (c.IsCameras() && c.CameraCount() == 1)
-        ready = PrepareRecordingFileNames(FirstCameraSource());
-    else if (c.IsFiles() && c.FileCount() >= 2)
-        ready = PrepareRecordingFileNames(-1);
-    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
-        ready = PrepareRecordingFileNames(FirstOpenFileSource());
-    st.namesReady = ready;
-    if (!ready) {
-        Disarm();
-        return;
-    }
-    WriteSettingsIntoRecordings();
-    PrepareFrameDataHeaders();
-    ResetEventStatistics();
-    if (Workflow())
-        LogRecording(__LINE__, "C224", "%s", "Waiting to start recording");
+    PrepareArmedRecordings();
 }
 
 void CMainFrame::Disarm()
@@ -296,26 +321,12 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     CTrackModeController* tm = m_video->trackMode.get();
     if (!tm)
         return;
-    SetRecordingFolder(GetRecordingFolder());
-    if (!CheckFirstSourceVolume())
+    if (!CheckRecordingDisk(-1))
         return;
-    if (!CheckFirstSourceSpace()) {
-        LogRecordingFileNames(-1, "C162", "Can not start recording \"%s\" due to low disk space.");
-        RecordingWarning("C162 Can not start recording due to low disk space.");
-        return;
-    }
     if (tm->IsAnyActiveSourceRecording() && tm->AreAllActiveSourcesRecording())
         return;
     const VideoConfigState& c = TheVideoConfig();
-    bool ready = false;
-    if (c.IsCameras() && c.CameraCount() >= 2)
-        ready = PrepareRecordingFileNames(-1);
-    else if (c.IsCameras() && c.CameraCount() == 1)
-        ready = PrepareRecordingFileNames(FirstCameraSource());
-    else if (c.IsFiles() && c.FileCount() >= 2)
-        ready = PrepareRecordingFileNames(-1);
-    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
-        ready = PrepareRecordingFileNames(FirstOpenFileSource());
+    const bool ready = PrepareConfiguredRecordingNames();
     st.namesReady = ready;
     if (!ready)
         return;
@@ -342,14 +353,8 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     CTrackModeController* tm = m_video->trackMode.get();
     if (!p || !tm)
         return;
-    SetRecordingFolder(GetRecordingFolder());
-    if (!CheckFirstSourceVolume())
+    if (!CheckRecordingDisk(source))
         return;
-    if (!CheckFirstSourceSpace()) {
-        LogRecordingFileNames(source, "C162", "Can not start recording \"%s\" due to low disk space.");
-        RecordingWarning("C162 Can not start recording due to low disk space.");
-        return;
-    }
     if (p->IsRecordStarted())
         return;
     MainFrameRecordingState& st = GetRecordingState();
@@ -532,26 +537,7 @@ void CMainFrame::OnArmedRecordingStopped(int source)
     if (st.reprepared || !tm->IsNoOtherSourceRecording(source))
         return;
     st.reprepared = true;
-    const VideoConfigState& c = TheVideoConfig();
-    bool ready = false;
-    if (c.IsCameras() && c.CameraCount() >= 2)
-        ready = PrepareRecordingFileNames(-1);
-    else if (c.IsCameras() && c.CameraCount() == 1)
-        ready = PrepareRecordingFileNames(FirstCameraSource());
-    else if (c.IsFiles() && c.FileCount() >= 2)
-        ready = PrepareRecordingFileNames(-1);
-    else if (c.IsFiles() && c.FileCount() == 1 && FirstOpenFileSource() >= 0)
-        ready = PrepareRecordingFileNames(FirstOpenFileSource());
-    st.namesReady = ready;
-    if (!ready) {
-        Disarm();
-        return;
-    }
-    WriteSettingsIntoRecordings();
-    PrepareFrameDataHeaders();
-    ResetEventStatistics();
-    if (Workflow())
-        LogRecording(__LINE__, "C224", "%s", "Waiting to start recording");
+    PrepareArmedRecordings();
 }
 
 void CMainFrame::OnRemoteRecordingStopped(int source)

@@ -76,6 +76,24 @@ struct FrameContext {
     }
 };
 
+// Writes one of the current overlay's own files (`extension`) with `write`; an overlay of an
+// experiment older than 4.1.3 keeps everything in its settings file, which is saved instead.
+// Nothing while there is no experiment or the overlay is guarded.
+using OverlayListWriter = bool (QVX_ExperimentList::*)(const std::string&, int, int, std::string*) const;
+void SaveOverlayListFile(CMainFrame& frame, const char* extension, OverlayListWriter write)
+{
+    FrameContext f(frame);
+    if (!f.c.overlay.hasExperiment || f.c.overlay.guarded)
+        return;
+    if (!f.c.overlay.atLeast413) {
+        State().commands.SaveOverlaySettings(f.c);
+        return;
+    }
+    QVX_ExperimentList& list = MainExperimentList();
+    (list.*write)(OverlayFile(f.c.overlay, extension), list.GetCurrentExperimentIndex(),
+                  list.GetCurrentOverlayIndex(), nullptr);
+}
+
 }  // namespace
 
 void CMainFrame::SetLayoutRebuilding(bool on) { State().layoutRebuild = on; }
@@ -209,30 +227,12 @@ bool CMainFrame::SaveOverlaySettings()
 
 void CMainFrame::SaveOverlayAnalysisParams()
 {
-    FrameContext f(*this);
-    if (!f.c.overlay.hasExperiment || f.c.overlay.guarded)
-        return;
-    if (!f.c.overlay.atLeast413) {
-        State().commands.SaveOverlaySettings(f.c);
-        return;
-    }
-    QVX_ExperimentList& list = MainExperimentList();
-    list.WriteAnalysisParams(OverlayFile(f.c.overlay, ".ktap"), list.GetCurrentExperimentIndex(),
-                             list.GetCurrentOverlayIndex());
+    SaveOverlayListFile(*this, ".ktap", &QVX_ExperimentList::WriteAnalysisParams);
 }
 
 void CMainFrame::SaveOverlayIncludedSessions()
 {
-    FrameContext f(*this);
-    if (!f.c.overlay.hasExperiment || f.c.overlay.guarded)
-        return;
-    if (!f.c.overlay.atLeast413) {
-        State().commands.SaveOverlaySettings(f.c);
-        return;
-    }
-    QVX_ExperimentList& list = MainExperimentList();
-    list.WriteIncludedSessions(OverlayFile(f.c.overlay, ".ktes"), list.GetCurrentExperimentIndex(),
-                               list.GetCurrentOverlayIndex());
+    SaveOverlayListFile(*this, ".ktes", &QVX_ExperimentList::WriteIncludedSessions);
 }
 
 void CMainFrame::UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3)

@@ -19,6 +19,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/cameralist.h"
 #include "vantor3/devices/listusbdev.h"
+#include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
@@ -200,11 +201,14 @@ void CMainFrame::InitVideoSide()
         for (int i = 0; i < kMaxVideoSources; ++i)
             app->SetFrameSize(i, v.frameWidth[static_cast<std::size_t>(i)], v.frameHeight[static_cast<std::size_t>(i)]);
 
+    CreateExtSenderAndSyncThread();
     // The calibration engine of the 3D editions, with source 0's frame size.
     if (ed.Has3DFeatures()) {
         v.tavima = std::make_unique<CTavima>(v.frameWidth[0], v.frameHeight[0]);
         g_pTavima = v.tavima.get();
         InstallCalib3DEngine();
+        v.metr3d = std::make_unique<CMetr3D>();
+        g_pMetr3D = v.metr3d.get();
     }
 
     // Device detection.
@@ -390,6 +394,33 @@ bool HasBehaviourCamera() { return TheCameraList.HasFireflyCamera(); }
 
 } // namespace
 
+// No usable trigger box: both configurations stay selectable, the reason is told when cameras
+// were asked for, and the start goes on with files.
+void CMainFrame::RefuseCameraStartWithoutTriggerBox()
+{
+    MainFrameVideoState& v = *m_video;
+    VideoConfigState& c = TheVideoConfig();
+    QVX_TrigBox* box = g_pTrigBox;
+    AllowCamerasAndFiles();
+    if (c.IsCameras()) {
+        const int state = box ? box->m_identState : 0;
+        if (state == 2) {
+            const char* text = "Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is "
+                               "not supported.Please connect Norvek Trigger Box with part number starting from \"Norvek "
+                               "41-93-K-00\". Switching to File mode.";
+            LogVideo(__LINE__, "C827", "%s", text);
+            ShowWarning(std::string("C827 ") + text);
+        } else if (state == 0) {
+            const char* text =
+                "Norvek Trigger Box not detected. Please check if it is connected and turned on. Switching to File mode.";
+            LogVideo(__LINE__, "C816", "%s", text);
+            ShowWarning(std::string("C816 ") + text);
+        }
+    }
+    c.configuration = VideoConfiguration::Files;
+    v.cameraStartRefused = true;
+}
+
 void CMainFrame::DetectTriggerBoxPhotometryDevices()
 {
     MainFrameVideoState& v = *m_video;
@@ -415,24 +446,7 @@ void CMainFrame::DetectTriggerBoxPhotometryDevices()
         v.cameraStartRefused = false;
         AllowCamerasAndFiles();
     } else {
-        AllowCamerasAndFiles();
-        if (c.IsCameras()) {
-            const int state = box ? box->m_identState : 0;
-            if (state == 2) {
-                const char* text = "Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is "
-                                   "not supported.Please connect Norvek Trigger Box with part number starting from \"Norvek "
-                                   "41-93-K-00\". Switching to File mode.";
-                LogVideo(__LINE__, "C827", "%s", text);
-                ShowWarning(std::string("C827 ") + text);
-            } else if (state == 0) {
-                const char* text =
-                    "Norvek Trigger Box not detected. Please check if it is connected and turned on. Switching to File mode.";
-                LogVideo(__LINE__, "C816", "%s", text);
-                ShowWarning(std::string("C816 ") + text);
-            }
-        }
-        c.configuration = VideoConfiguration::Files;
-        v.cameraStartRefused = true;
+        RefuseCameraStartWithoutTriggerBox();
     }
     ResolveVideoConfig();
 }
@@ -480,24 +494,7 @@ void CMainFrame::DetectMultiWavelengthPhotometryDevices()
             v.cameraStartRefused = true;
         }
     } else {
-        AllowCamerasAndFiles();
-        if (c.IsCameras()) {
-            const int state = box ? box->m_identState : 0;
-            if (state == 2) {
-                const char* text = "Rack Mount Trigger Box (part number \"Norvek 41-93-K-20\") detected at the software start is "
-                                   "not supported.Please connect Norvek Trigger Box with part number starting from \"Norvek "
-                                   "41-93-K-00\". Switching to File mode.";
-                LogVideo(__LINE__, "C827", "%s", text);
-                ShowWarning(std::string("C827 ") + text);
-            } else if (state == 0) {
-                const char* text =
-                    "Norvek Trigger Box not detected. Please check if it is connected and turned on. Switching to File mode.";
-                LogVideo(__LINE__, "C816", "%s", text);
-                ShowWarning(std::string("C816 ") + text);
-            }
-        }
-        c.configuration = VideoConfiguration::Files;
-        v.cameraStartRefused = true;
+        RefuseCameraStartWithoutTriggerBox();
     }
     ResolveVideoConfig();
 }

@@ -18,6 +18,7 @@
 
 class CND3DWnd;
 class CVideoSourceSet;
+class CMetr3D;
 class CTavima;
 class CTrackModeController;
 class SettingsRecordSet;
@@ -84,6 +85,7 @@ struct MainFrameVideoState {
     std::unique_ptr<CVideoSourceSet> sources;
     std::unique_ptr<CND3DWnd> display;
     std::unique_ptr<CTavima> tavima;
+    std::unique_ptr<CMetr3D> metr3d;  // the 3D reconstruction of the 3D editions
     std::unique_ptr<CTrackModeController> trackMode;
     std::unique_ptr<class CFrameTrackModeEnvironment> trackModeEnvironment;
     std::atomic<UINT> lastPlaybackTick{0};  // media timer thread

@@ -464,7 +464,10 @@ int CheckCamerasChoice(CMainFrame& frame, MainFrameVideoState& v, bool three,
 
 } // namespace
 
-bool CMainFrame::SelectThreeWavelengthConfig(int a)
+// Switches to the configuration of combo item `a`: files, and cameras when the three-wavelength
+// system lacks either camera model, at once; cameras otherwise once the cameras' check allows
+// it. false when the check refused the choice.
+bool CMainFrame::SelectWavelengthConfig(int a, bool threeWavelength)
 {
     MainFrameVideoState& v = *m_video;
     auto doSwitch = [&] {
@@ -474,39 +477,23 @@ bool CMainFrame::SelectThreeWavelengthConfig(int a)
         ApplyVideoConfig();
         v.switchingFromFiles = false;
     };
-    if (v.allowed[static_cast<std::size_t>(a)] == VideoConfiguration::Files || !TheCameraList.HasFireflyAndGrasshopper3()) {
+    if (v.allowed[static_cast<std::size_t>(a)] == VideoConfiguration::Files ||
+        (threeWavelength && !TheCameraList.HasFireflyAndGrasshopper3())) {
         doSwitch();
         return true;
     }
     const int r = CheckCamerasChoice(
-        *this, v, true, [this](int line, const char* code, const std::string& t) { LogVideo(line, code, "%s", t.c_str()); },
+        *this, v, threeWavelength,
+        [this](int line, const char* code, const std::string& t) { LogVideo(line, code, "%s", t.c_str()); },
         [this](const std::string& t) { ShowWarning(t); });
     if (r == 1)
         doSwitch();
     return r != 0;
 }
 
-bool CMainFrame::SelectTwoWavelengthConfig(int a)
-{
-    MainFrameVideoState& v = *m_video;
-    auto doSwitch = [&] {
-        v.switchingFromFiles = TheVideoConfig().IsFiles();
-        TheVideoConfig().configuration = v.allowed[static_cast<std::size_t>(a)];
-        v.selectedIndex = a;
-        ApplyVideoConfig();
-        v.switchingFromFiles = false;
-    };
-    if (v.allowed[static_cast<std::size_t>(a)] == VideoConfiguration::Files) {
-        doSwitch();
-        return true;
-    }
-    const int r = CheckCamerasChoice(
-        *this, v, false, [this](int line, const char* code, const std::string& t) { LogVideo(line, code, "%s", t.c_str()); },
-        [this](const std::string& t) { ShowWarning(t); });
-    if (r == 1)
-        doSwitch();
-    return r != 0;
-}
+bool CMainFrame::SelectThreeWavelengthConfig(int a) { return SelectWavelengthConfig(a, true); }
+
+bool CMainFrame::SelectTwoWavelengthConfig(int a) { return SelectWavelengthConfig(a, false); }
 
 namespace {
 
@@ -610,6 +597,7 @@ void CMainFrame::ApplyVideoConfig()
         LoadFactoryDefaults(true);
         FirstAndLastActive(v, c.fileOn);
     }
+    UpdateSyncFeed();
     v.playbackTimer.Start();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
@@ -809,6 +797,7 @@ void CMainFrame::ToggleCameraSource(int i)
         LogVideo(__LINE__, "C196", "Camera %d started", i + 1);
     }
     FirstAndLastActive(v, c.cameraOn);
+    UpdateSyncFeed();
     if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady() && s) {
         QVX_ProcessorLock lock(*s->GetProcessor());
         wnd->ClearAllLayers(i);
@@ -860,6 +849,7 @@ void CMainFrame::ActivateFileSource(int i)
         v.firstActiveView = first;
         v.lastActiveView = last;
     }
+    UpdateSyncFeed();
     if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady() && s) {
         QVX_ProcessorLock lock(*s->GetProcessor());
         wnd->ClearAllLayers(i);

@@ -1,6 +1,7 @@
 #include "vantor3/model/sessionscene.h"
 
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/model/lebytes.h"
 #include "vantor3/model/shape.h"
 #include "vantor3/model/zone.h"
 
@@ -10,34 +11,11 @@ namespace {
 
 constexpr char kMagic[4] = {'K', 'T', 'S', 'C'};
 
-void PutU16(std::vector<std::uint8_t>& b, std::uint16_t v)
-{
-    b.push_back(static_cast<std::uint8_t>(v));
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& b, std::uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-}
-
-void PutI32(std::vector<std::uint8_t>& b, std::int32_t v) { PutU32(b, static_cast<std::uint32_t>(v)); }
-
-void PutF32(std::vector<std::uint8_t>& b, float v)
-{
-    std::uint32_t bits;
-    std::memcpy(&bits, &v, 4);
-    PutU32(b, bits);
-}
-
-void PutF64(std::vector<std::uint8_t>& b, double v)
-{
-    std::uint64_t bits;
-    std::memcpy(&bits, &v, 8);
-    PutU32(b, static_cast<std::uint32_t>(bits));
-    PutU32(b, static_cast<std::uint32_t>(bits >> 32));
-}
+using qvx_le::PutF32;
+using qvx_le::PutF64;
+using qvx_le::PutI32;
+using qvx_le::PutU16;
+using qvx_le::Reader;
 
 void PutShape(std::vector<std::uint8_t>& b, const SessionSceneShape& s)
 {
@@ -57,69 +35,6 @@ void PutShape(std::vector<std::uint8_t>& b, const SessionSceneShape& s)
         }
     }
 }
-
-// Reads little-endian fields from a byte range; every read checks what is left.
-class Reader {
-public:
-    explicit Reader(const std::vector<std::uint8_t>& b) : m_b(b) {}
-    std::size_t Left() const { return m_b.size() - m_pos; }
-    std::size_t Pos() const { return m_pos; }
-    bool U16(std::uint16_t& v)
-    {
-        if (Left() < 2)
-            return false;
-        v = static_cast<std::uint16_t>(m_b[m_pos] | m_b[m_pos + 1] << 8);
-        m_pos += 2;
-        return true;
-    }
-    bool U32(std::uint32_t& v)
-    {
-        if (Left() < 4)
-            return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<std::uint32_t>(m_b[m_pos + i]) << (8 * i);
-        m_pos += 4;
-        return true;
-    }
-    bool I32(std::int32_t& v)
-    {
-        std::uint32_t u;
-        if (!U32(u))
-            return false;
-        v = static_cast<std::int32_t>(u);
-        return true;
-    }
-    bool F32(float& v)
-    {
-        std::uint32_t u;
-        if (!U32(u))
-            return false;
-        std::memcpy(&v, &u, 4);
-        return true;
-    }
-    bool F64(double& v)
-    {
-        std::uint32_t lo, hi;
-        if (Left() < 8 || !U32(lo) || !U32(hi))
-            return false;
-        const std::uint64_t bits = lo | static_cast<std::uint64_t>(hi) << 32;
-        std::memcpy(&v, &bits, 8);
-        return true;
-    }
-    bool Bytes(void* out, std::size_t n)
-    {
-        if (Left() < n)
-            return false;
-        std::memcpy(out, m_b.data() + m_pos, n);
-        m_pos += n;
-        return true;
-    }
-
-private:
-    const std::vector<std::uint8_t>& m_b;
-    std::size_t m_pos = 0;
-};
 
 void SetError(std::string* error, const std::string& text)
 {

@@ -19,6 +19,21 @@ std::string Format(const char* format, double v)
     return text;
 }
 
+// The range [lo, hi] widened to the outer ticks just computed for it; the range itself when
+// it has no ticks. The outputs may be fields of `y`: the ticks are read first.
+void SnapToTicks(const QVX_YAxis& y, double lo, double hi, double& outMin, double& outMax)
+{
+    if (y.tickCount > 0) {
+        const double first = y.ticks[0];
+        const double last = y.ticks[y.tickCount - 1];
+        outMin = first;
+        outMax = last;
+    } else {
+        outMin = lo;
+        outMax = hi;
+    }
+}
+
 } // namespace
 
 // ---- QVX_Series ----------------------------------------------------------------------------------
@@ -318,13 +333,7 @@ void QVX_PhotoPlotCore::FinishAutoRange()
     const double lo = mean - 3.0 * sd;
     const double hi = mean + 3.0 * sd;
     ComputeTicks(lo, hi);
-    if (m_y.tickCount > 0) {
-        m_y.min = m_y.ticks[0];
-        m_y.max = m_y.ticks[m_y.tickCount - 1];
-    } else {
-        m_y.min = lo;
-        m_y.max = hi;
-    }
+    SnapToTicks(m_y, lo, hi, m_y.min, m_y.max);
     SetValueScale();
     m_y.autoMin = m_y.min;
     m_y.autoMax = m_y.max;
@@ -347,13 +356,7 @@ void QVX_PhotoPlotCore::ExpandRange(int i, double v)
         return;
     }
     ComputeTicks(lo, hi);
-    if (m_y.tickCount > 0) {
-        m_y.autoMin = m_y.ticks[0];
-        m_y.autoMax = m_y.ticks[m_y.tickCount - 1];
-    } else {
-        m_y.autoMin = lo;
-        m_y.autoMax = hi;
-    }
+    SnapToTicks(m_y, lo, hi, m_y.autoMin, m_y.autoMax);
     if (m_y.tickCount > 0 && m_y.autoMin != m_y.autoMax) {
         m_y.min = m_y.autoMin;
         m_y.max = m_y.autoMax;

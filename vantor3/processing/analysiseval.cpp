@@ -1,6 +1,7 @@
 // Analysis events: zone times, track lengths, entries and latencies, per evaluated frame.
 #include "vantor3/processing/analysiseval.h"
 
+#include "vantor3/processing/analysisstep.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 #include <cmath>
@@ -54,14 +55,7 @@ void QVX_AnalysisEvaluator::Advance(double seconds)
         s.lastTime = seconds;
 
         const Point p = FollowedPoint(e);
-        float moved = 0.0f;
-        if (p.found) {
-            if (s.hasLast)
-                moved = static_cast<float>(std::hypot(p.x - s.lastX, p.y - s.lastY));
-            s.hasLast = true;
-            s.lastX = p.x;
-            s.lastY = p.y;
-        }
+        const float moved = QVX_MovedSinceLast(s, p.found, p.x, p.y);
         if (e.target == QVX_EventZoneSequence)
             StepSequence(e, s, p, dt, moved, seconds);
         else
@@ -82,21 +76,7 @@ void QVX_AnalysisEvaluator::StepZone(QVX_TrackEventAnal& e, State& s, const Poin
     }
     if (!p.found)
         return;  // no position: nothing accrues, the state stays
-    const bool inside = zone->ContainsPoint(p.x, p.y);
-    if (inside) {
-        if (!e.inside) {
-            ++e.entries;
-            if (!e.entered) {
-                e.entered = 1;
-                e.latency = seconds - s.firstTime;
-            }
-        } else {
-            // Time and length count between two steps that both find the point inside.
-            e.timeInside += dt;
-            e.trackLengthInside += moved;
-        }
-    }
-    e.inside = inside ? 1 : 0;
+    QVX_StepZoneEntry(e, zone->ContainsPoint(p.x, p.y), dt, moved, seconds - s.firstTime);
 }
 
 void QVX_AnalysisEvaluator::StepSequence(QVX_TrackEventAnal& e, State& s, const Point& p, double dt, float moved,
@@ -119,52 +99,6 @@ void QVX_AnalysisEvaluator::StepSequence(QVX_TrackEventAnal& e, State& s, const 
     }
     if (!p.found)
         return;
-    if (s.position < 0 || s.position >= n)
-        s.position = 0;
-    // The sequence zone the point is in, the expected one first.
-    int zone = -1;
-    const int expected = seq->GetZone(s.position);
-    const QVX_BasicZOI* z = expected >= 0 ? arena->GetZone(expected) : nullptr;
-    if (z != nullptr && z->ContainsPoint(p.x, p.y)) {
-        zone = expected;
-    } else {
-        for (int k = 0; k < n && zone < 0; ++k) {
-            const int id = seq->GetZone(k);
-            const QVX_BasicZOI* other = id >= 0 ? arena->GetZone(id) : nullptr;
-            if (other != nullptr && other->ContainsPoint(p.x, p.y))
-                zone = id;
-        }
-    }
-    if (zone == s.lastZone || (s.lastZone = zone) < 0)
-        return;  // no change, or left a zone for none: the run waits
-    if (zone == expected) {
-        if (s.position == 0) {
-            s.running = true;
-            s.runTime = 0.0;
-            s.runLength = 0.0;
-        }
-        ++s.position;
-    } else if (zone == seq->GetZone(0)) {
-        // Out of order, but the first zone starts a new run.
-        s.position = 1;
-        s.running = true;
-        s.runTime = 0.0;
-        s.runLength = 0.0;
-    } else {
-        s.position = 0;
-        s.running = false;
-    }
-    e.inside = s.running ? 1 : 0;
-    if (s.position >= n) {
-        ++e.entries;
-        e.timeInside += s.runTime;
-        e.trackLengthInside += s.runLength;
-        if (!e.entered) {
-            e.entered = 1;
-            e.latency = seconds - s.firstTime;
-        }
-        s.position = 0;
-        s.running = false;
-        e.inside = 0;
-    }
+    QVX_StepZoneSequence(e, s, *seq, n, [arena](int id) { return arena->GetZone(id); }, p.x, p.y,
+                         seconds - s.firstTime);
 }

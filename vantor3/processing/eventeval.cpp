@@ -5,6 +5,7 @@
 #include "norvclient/norvclient.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/model/eventlists.h"
+#include "vantor3/processing/analysisstep.h"
 #include "vantor3/processing/ledtracker.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -201,15 +202,8 @@ void QVX_EventEvaluator::EvaluateFrame(const QVX_FrameData& frame)
         }
         s.condition = condition;
         // Track length of the followed point while the event is active.
-        float moved = 0.0f;
         const Point p = ObjectPoint(e, s);
-        if (p.found) {
-            if (s.hasLast)
-                moved = static_cast<float>(std::hypot(p.x - s.lastX, p.y - s.lastY));
-            s.hasLast = true;
-            s.lastX = p.x;
-            s.lastY = p.y;
-        }
+        const float moved = QVX_MovedSinceLast(s, p.found, p.x, p.y);
         Apply(e, s, active, moved, QVX_WordSingleEvent, static_cast<int>(i), kNoticeEventOccurred, view);
         PublishActive(view, false, static_cast<int>(i), e.active != 0);
     }
@@ -407,20 +401,9 @@ void QVX_EventEvaluator::AdvanceSequences()
             seq.position = 0;
             seq.started = 0;
         }
-        // The sequence zone the point is in, the expected one first.
-        int zone = -1;
         const int expected = seq.GetZone(seq.position);
-        const QVX_BasicZOI* z = expected >= 0 ? arena->GetZone(expected) : nullptr;
-        if (z != nullptr && z->ContainsPoint(p.x, p.y)) {
-            zone = expected;
-        } else {
-            for (int k = 0; k < n && zone < 0; ++k) {
-                const int id = seq.GetZone(k);
-                const QVX_BasicZOI* other = id >= 0 ? arena->GetZone(id) : nullptr;
-                if (other != nullptr && other->ContainsPoint(p.x, p.y))
-                    zone = id;
-            }
-        }
+        const int zone =
+            QVX_SequenceZoneAt(seq, n, expected, [arena](int id) { return arena->GetZone(id); }, p.x, p.y);
         if (zone == s.lastZone)
             continue;
         s.lastZone = zone;

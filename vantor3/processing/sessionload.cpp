@@ -3,6 +3,7 @@
 #include "platform/win/diag.h"
 #include "platform/win/window.h"
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/model/lebytes.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -382,64 +383,7 @@ void CheckSessionScenes(QVX_ExperimentList& list, bool perSessionScenes, const Q
 
 namespace {
 
-// Little-endian reads over a byte range with bounds checks.
-class BlockReader {
-public:
-    explicit BlockReader(const std::vector<std::uint8_t>& b) : m_b(b) {}
-    std::size_t Left() const { return m_b.size() - m_pos; }
-    bool Skip(std::size_t n)
-    {
-        if (Left() < n)
-            return false;
-        m_pos += n;
-        return true;
-    }
-    bool U8(std::uint8_t& v)
-    {
-        if (Left() < 1)
-            return false;
-        v = m_b[m_pos++];
-        return true;
-    }
-    bool U16(std::uint16_t& v)
-    {
-        if (Left() < 2)
-            return false;
-        v = static_cast<std::uint16_t>(m_b[m_pos] | m_b[m_pos + 1] << 8);
-        m_pos += 2;
-        return true;
-    }
-    bool U32(std::uint32_t& v)
-    {
-        if (Left() < 4)
-            return false;
-        v = 0;
-        for (int i = 0; i < 4; ++i)
-            v |= static_cast<std::uint32_t>(m_b[m_pos + i]) << (8 * i);
-        m_pos += 4;
-        return true;
-    }
-    bool I32(std::int32_t& v)
-    {
-        std::uint32_t u;
-        if (!U32(u))
-            return false;
-        v = static_cast<std::int32_t>(u);
-        return true;
-    }
-    bool F32(float& v)
-    {
-        std::uint32_t u;
-        if (!U32(u))
-            return false;
-        std::memcpy(&v, &u, 4);
-        return true;
-    }
-
-private:
-    const std::vector<std::uint8_t>& m_b;
-    std::size_t m_pos = 0;
-};
+using BlockReader = qvx_le::Reader;
 
 constexpr std::uint16_t kStoreCircleType = 10025;  // 10026 ellipse, 10027 rectangle, 10028 freehand
 constexpr std::size_t kZoneRecordBytes = 84;

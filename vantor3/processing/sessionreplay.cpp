@@ -3,6 +3,7 @@
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/trackevent.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/analysisstep.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 #include <cmath>
@@ -114,21 +115,8 @@ void QVX_GroupReplay::UpdateAnalysisEvents(double t)
             }
             if (!found)
                 continue;  // no position: nothing accrues, the state stays
-            const bool inside = zone->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y));
-            if (inside) {
-                if (!e->inside) {
-                    ++e->entries;
-                    if (!e->entered) {
-                        e->entered = 1;
-                        e->latency = t - m_firstTime;
-                    }
-                } else {
-                    // Time and length count between two records that both find the point inside.
-                    e->timeInside += dt;
-                    e->trackLengthInside += moved;
-                }
-            }
-            e->inside = inside ? 1 : 0;
+            QVX_StepZoneEntry(*e, zone->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y)), dt, moved,
+                              t - m_firstTime);
             continue;
         }
         // Zone sequence.
@@ -145,57 +133,8 @@ void QVX_GroupReplay::UpdateAnalysisEvents(double t)
         }
         if (!found)
             continue;
-        if (s.position < 0 || s.position >= n)
-            s.position = 0;
-        // The sequence zone the point is in, the expected one first.
-        const int expected = seq->GetZone(s.position);
-        int now = -1;
-        const QVX_BasicZOI* z = expected >= 0 ? m_processor.GetZone(expected) : nullptr;
-        if (z && z->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y))) {
-            now = expected;
-        } else {
-            for (int k = 0; k < n && now < 0; ++k) {
-                const int id = seq->GetZone(k);
-                const QVX_BasicZOI* other = id >= 0 ? m_processor.GetZone(id) : nullptr;
-                if (other && other->ContainsPoint(static_cast<float>(p.x), static_cast<float>(p.y)))
-                    now = id;
-            }
-        }
-        if (now == s.lastZone)
-            continue;
-        s.lastZone = now;
-        if (now < 0)
-            continue;  // left a zone for none: the run waits
-        if (now == expected) {
-            if (s.position == 0) {
-                s.running = true;
-                s.runTime = 0.0;
-                s.runLength = 0.0;
-            }
-            ++s.position;
-        } else if (now == seq->GetZone(0)) {
-            // Out of order, but the first zone starts a new run.
-            s.position = 1;
-            s.running = true;
-            s.runTime = 0.0;
-            s.runLength = 0.0;
-        } else {
-            s.position = 0;
-            s.running = false;
-        }
-        e->inside = s.running ? 1 : 0;
-        if (s.position >= n) {
-            ++e->entries;
-            e->timeInside += s.runTime;
-            e->trackLengthInside += s.runLength;
-            if (!e->entered) {
-                e->entered = 1;
-                e->latency = t - m_firstTime;
-            }
-            s.position = 0;
-            s.running = false;
-            e->inside = 0;
-        }
+        QVX_StepZoneSequence(*e, s, *seq, n, [this](int id) { return m_processor.GetZone(id); },
+                             static_cast<float>(p.x), static_cast<float>(p.y), t - m_firstTime);
     }
 }
 

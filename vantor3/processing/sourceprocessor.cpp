@@ -1,6 +1,7 @@
 // QVX_SourceProcessor: construction, hand-offs, geometry and rates, run state, scene building,
 // photometry fibers and the run-state queries.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
@@ -10,21 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace {
-
-// Holds a critical section for a scope, also in const members (the lock is mutable).
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
-} // namespace
+using qvx_processing::Held;
 
 QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition)
     : m_view(view), m_edition(edition), m_systemType(edition.GetSystemType()),

@@ -1,25 +1,13 @@
 // QVX_SourceProcessor: the settings, lookups and removals of the analysis events (their
 // per-frame evaluation is in analysiseval.cpp).
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 
 #include <algorithm>
 
-namespace {
-
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
-} // namespace
+using qvx_processing::Held;
 
 bool QVX_SourceProcessor::SetAnalysisEventTarget(int i, int target)
 {

@@ -1,6 +1,7 @@
 // QVX_SourceProcessor: single events, analysis events, combinations and zone sequences of a
 // source, and their reset.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/combreach.h"
@@ -13,18 +14,9 @@
 #include <cstdlib>
 #include <mutex>
 
+using qvx_processing::Held;
+
 namespace {
-
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 std::string Format(const char* format, int a)
 {

@@ -9,6 +9,7 @@
 //      source.
 // After the lock is released the frame's synchronised data go to the synchronisation ring.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
@@ -16,20 +17,7 @@
 
 #include <mutex>
 
-namespace {
-
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
-
-} // namespace
+using qvx_processing::Held;
 
 void QVX_SourceProcessor::SetShownFrameIndex(int index)
 {

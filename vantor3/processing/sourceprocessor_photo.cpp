@@ -9,6 +9,7 @@
 // per fiber in arena order and the float LED value. The first record therefore lies at the file
 // size less the N records, and the variable-length zone block is never walked.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include <algorithm>
 #include <bit>
@@ -17,18 +18,9 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
+using qvx_processing::Held;
+
 namespace {
-
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 constexpr std::int64_t kZoneRecordBytes = 84 + 4;
 constexpr std::int64_t kVersionFourHeaderBytes = 32;

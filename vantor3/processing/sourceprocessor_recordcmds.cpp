@@ -1,21 +1,13 @@
 // QVX_SourceProcessor: the recording commands that take their own stamp, and the values of each
 // frame that a recording's data files store.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "platform/win/wintime.h"
 
+using qvx_processing::Held;
+
 namespace {
-
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 LONGLONG OwnStamp()
 {

@@ -5,23 +5,15 @@
 // it and signals the view's event of the stage. The frame thread holds the processor lock
 // throughout; the sink takes only a leaf lock of its own, so no lock order is broken.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "vantor3/core/norvlog.h"
 
 #include <cstring>
 
+using qvx_processing::Held;
+
 namespace {
-
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 // One row of the frame into B, G, R, A bytes. Grey (and raw Bayer) frames give equal colour
 // bytes; a 16-bit frame gives its high bytes (little-endian samples); a 3-byte frame is B, G, R.

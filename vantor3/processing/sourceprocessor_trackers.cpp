@@ -2,6 +2,7 @@
 // drawing settings of the view, recording options, stored camera settings and scale calibration.
 // Every operation takes the processor lock (recursive), so a caller may hold it around several.
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/heldlock.h"
 
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/ledtracker.h"
@@ -10,19 +11,9 @@
 #include <algorithm>
 #include <cmath>
 
+using qvx_processing::Held;
+
 namespace {
-
-// The processor lock for one operation; works in const members too (the section is mutable).
-class Held {
-public:
-    explicit Held(CRITICAL_SECTION& cs) : m_cs(cs) { EnterCriticalSection(&m_cs); }
-    ~Held() { LeaveCriticalSection(&m_cs); }
-    Held(const Held&) = delete;
-    Held& operator=(const Held&) = delete;
-
-private:
-    CRITICAL_SECTION& m_cs;
-};
 
 std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 QVX_Rgb Rgb(int r, int g, int b) { return QVX_Rgb{Byte(r), Byte(g), Byte(b)}; }

@@ -82,18 +82,7 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
                                int trackingMode, const LoadedSettingsHooks& h)
 {
     const CVantorEdition& ed = applier.GetOptions().edition;
-    QVX_SourceProcessor* p = GetSourceProcessor(view);
-    if (p) {
-        QVX_ProcessorLock lock(*p);
-        p->SetTrackingMode(trackingMode);
-        p->DeleteAllEvents();
-        p->DeleteAllCombinations();
-        p->DeleteAllSequences();
-        p->DeleteArena();
-        // The set brings its own LED and marker connections.
-        p->GetLedConnections().RemoveAll();
-        p->GetMarkerConnections().RemoveAll();
-    }
+    QVX_SourceProcessor* p = ClearSourceForRecordSet(view, trackingMode);
     Call(h.resetScenePanes, view);
     if (IsMultiWavelength(ed) && h.viewingAsRecorded && view == GetFirstFileSource()) {
         DeleteAllGlobalEventCombs();

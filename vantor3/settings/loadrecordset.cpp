@@ -13,7 +13,7 @@ const char* const kRecordSetOtherViewText =
     "here. \n Please load this AVI file to source with mathcing number to restore 3D calibration.";
 const char* const kRecordSetNoViewInfoText = "This file doesn't have information on source number.";
 
-int ApplySourceRecordSet(SettingsRecordApplier& applier, int view, const SettingsRecordSet& set, int trackingMode)
+QVX_SourceProcessor* ClearSourceForRecordSet(int view, int trackingMode)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(view);
     if (p) {
@@ -27,6 +27,12 @@ int ApplySourceRecordSet(SettingsRecordApplier& applier, int view, const Setting
         p->GetLedConnections().RemoveAll();
         p->GetMarkerConnections().RemoveAll();
     }
+    return p;
+}
+
+int ApplySourceRecordSet(SettingsRecordApplier& applier, int view, const SettingsRecordSet& set, int trackingMode)
+{
+    QVX_SourceProcessor* p = ClearSourceForRecordSet(view, trackingMode);
     const int r = applier.ApplySourceRecords(view, set);
     if (r != 0)
         return r;

@@ -12,10 +12,16 @@
 #include <array>
 
 class QVX_EventComb;
+class QVX_SourceProcessor;
 
 // The texts the main frame shows when a record set cannot be applied to a view.
 extern const char* const kRecordSetOtherViewText;
 extern const char* const kRecordSetNoViewInfoText;
+
+// Readies the view's processor for a record set: under its lock sets the tracking mode and removes
+// the events, combinations, sequences, arena and LED and marker connections (the set brings its
+// own). Returns the processor, null when the view has none.
+QVX_SourceProcessor* ClearSourceForRecordSet(int view, int trackingMode);
 
 // Clears the view's scene (events, combinations, sequences, arena) under its processor lock,
 // sets the tracking mode, runs the applier's per-source pass and resets the per-frame states

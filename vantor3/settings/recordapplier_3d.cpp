@@ -11,6 +11,7 @@
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/reconstruction.h"
 
 #include <cmath>
 
@@ -24,17 +25,6 @@ void LogCoded(int line, const char* code, const char* text)
     log.SetLocation(__FILE__, line, 0);
     log.LogCode(code, "%s", text);
 }
-
-class ReconstructionLock {
-public:
-    explicit ReconstructionLock(CMetr3D& m) : m_(m) { EnterCriticalSection(&m_.reconstructionLock); }
-    ~ReconstructionLock() { LeaveCriticalSection(&m_.reconstructionLock); }
-    ReconstructionLock(const ReconstructionLock&) = delete;
-    ReconstructionLock& operator=(const ReconstructionLock&) = delete;
-
-private:
-    CMetr3D& m_;
-};
 
 const SettingsRecord* First(const SettingsRecordSet& set, int32_t id)
 {

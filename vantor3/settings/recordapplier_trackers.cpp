@@ -7,6 +7,7 @@
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/reconstruction.h"
 #include "vantor3/settings/records.h"
 
 #include <algorithm>
@@ -118,25 +119,6 @@ void ApplyMarkerSingle(QVX_SourceProcessor& p, const Rec1018& r, int& markerCoun
         p.UpdateMarkerColorVector(i);
 }
 
-// The 3D reconstruction's enable flags of the view's first count LEDs or markers take their
-// active flags; the processor lock and the reconstruction lock are never held together.
-void EnableInReconstruction(QVX_SourceProcessor& p, int view, int count, bool leds)
-{
-    CMetr3D* m = g_pMetr3D;
-    if (!m)
-        return;
-    std::array<bool, kMarkers> on{};
-    {
-        QVX_ProcessorLock hold(p);
-        for (int i = 0; i < count; ++i)
-            on[static_cast<std::size_t>(i)] = leds ? p.IsLedActive(i) : p.IsMarkerActive(i);
-    }
-    EnterCriticalSection(&m->reconstructionLock);
-    for (int i = 0; i < count; ++i)
-        m->SetMarkerEnabled(view, i, on[static_cast<std::size_t>(i)]);
-    LeaveCriticalSection(&m->reconstructionLock);
-}
-
 // The fields every tracking visualisation layout has.
 template <class R> void ApplyVisualizCommon(QVX_SourceProcessor& p, const R& r, int trackPoints)
 {
@@ -223,7 +205,8 @@ void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordS
         ApplyLedGeneral(*p, *r73, ledCount);
     if (auto r = One<Rec1016>(set)) {
         ApplyLedSingle(*p, *r, ledCount);
-        EnableInReconstruction(*p, view, ledCount, true);
+        if (CMetr3D* m = g_pMetr3D)
+            EnableInReconstruction(*m, *p, view, ledCount, true);
     }
     if (auto r = One<Rec1032>(set); r && view == 0) {
         QVX_ProcessorLock hold(*p);
@@ -242,7 +225,8 @@ void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordS
         ApplyMarkerGeneral(*p, *r88, markerCount);
     if (auto r = One<Rec1018>(set)) {
         ApplyMarkerSingle(*p, *r, markerCount);
-        EnableInReconstruction(*p, view, markerCount, false);
+        if (CMetr3D* m = g_pMetr3D)
+            EnableInReconstruction(*m, *p, view, markerCount, false);
     }
     if (auto r = One<Rec1033>(set); r && view == 0) {
         QVX_ProcessorLock hold(*p);

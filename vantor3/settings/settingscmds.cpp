@@ -10,6 +10,7 @@
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/savesettings.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/settings/settingstextexport.h"
 #include "vantor3/settings/storewriter.h"
 
@@ -58,17 +59,6 @@ std::string NumberedName(const std::string& path, size_t cut, int source, const 
 bool IsMultiWavelength(const CVantorEdition& e)
 {
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
-}
-
-uint16_t ShapeStoreType(int kind)
-{
-    switch (kind) {
-    case QVX_ShapeCircle: return 10025;
-    case QVX_ShapeEllipse: return 10026;
-    case QVX_ShapeRectangle: return 10027;
-    case QVX_ShapePolygon: return 10028;
-    default: return 0;
-    }
 }
 
 }  // namespace
@@ -164,6 +154,7 @@ std::string OverlayStorePath(const OverlayState& o, bool overlayFolderForm)
 bool SettingsCommands::WriteTextSettings(const std::string& path, const SettingsCommandContext& c, std::string* error)
 {
     SettingsTextExporter exporter;
+    exporter.SetValues(GetRecordingValuesProvider(), IsMultiWavelength(c.edition) && c.configuration == VideoConfiguration::Cameras && c.trigBoxOpen);
     const std::string text = exporter.BuildText(c.sourceCount, c.edition);
     return WriteFileReplacing(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                               error);
@@ -448,7 +439,7 @@ void SettingsCommands::OnArenaShapeAdded(const SettingsCommandContext& c)
             if (!a || a->GetShapeCount() == 0)
                 continue;
             last = a->GetShapeCount() - 1;
-            type = ShapeStoreType(a->GetShape(last)->kind);
+            type = StoreShapeType(a->GetShape(last)->kind);
         }
         if (type != 0)
             UpdateOverlaySettingsRecord(c, type, i, -1, last);
@@ -471,7 +462,7 @@ void SettingsCommands::OnZoneShapeChanged(const SettingsCommandContext& c, int z
             if (!z)
                 continue;
             const QVX_Shape* s = z->GetShape(shape);
-            type = behaviour ? (s ? ShapeStoreType(s->kind) : 0) : 10025;
+            type = behaviour ? (s ? StoreShapeType(s->kind) : 0) : 10025;
         }
         if (type != 0)
             UpdateOverlaySettingsRecord(c, type, i, zone, shape);

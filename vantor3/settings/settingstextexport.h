@@ -11,9 +11,10 @@
 // 1003; after each view block the file settings 1008 and DVR settings 1110; a behaviour source
 // then has its calibration, tracker, connection, visualisation and averaged-centre blocks
 // before its arena, a photometry source its photometry visualisation 1102 after its arena. The
-// comments keep their historic wording byte for byte. Blocks of objects the exporter does not
-// reach (cameras, recording folder and start/stop conditions, trigger-box LEDs, 3D set-up,
-// external sender) are not written; the reader leaves those settings as they are.
+// comments keep their historic wording byte for byte. The recording folder 1080, start and stop
+// conditions 1085, trigger-box LEDs 1106, camera blocks, photometry schedules 1111 and external
+// sender 1060 come from the values provider given with SetValues; without one they are not
+// written. The 3D set-up is not written; the reader leaves what a file lacks as it is.
 //
 // UI thread; each processor's lock is held while its blocks are written, the global event lists'
 // lock while the global blocks are.
@@ -28,9 +29,21 @@ class QVX_SourceProcessor;
 class QVX_BasicZOI;
 class QVX_Shape;
 class CMrkConnect;
+class RecordBuilderValues;
 
 class SettingsTextExporter {
 public:
+    // ---- values kept outside the processors (settingstextexport_owners.cpp)
+    // The owner of the recording folder, start and stop conditions, trigger-box LEDs, cameras,
+    // photometry schedules and external sender, read as record payloads (not owned; null: those
+    // blocks are left out). ledTable: write the trigger box's LED table (1106), which the
+    // caller decides from the edition, the video configuration and the box's open state.
+    void SetValues(RecordBuilderValues* values, bool ledTable)
+    {
+        values_ = values;
+        ledTable_ = ledTable;
+    }
+    // ---- end of values kept outside the processors
     // The whole file text for sourceCount sources (0 to 8) in the given edition.
     std::string BuildText(int sourceCount, const CVantorEdition& edition) const;
     // Writes BuildText to path ("wb", the line ends are already CR LF); false on any failure.
@@ -57,4 +70,19 @@ private:
     // The speed window 1037 of the closing section.
     void WriteSpeedWindow(std::string& out) const;
     // ---- end of tracker, visualisation and recording-option blocks
+
+    // ---- blocks of the values kept outside the processors (settingstextexport_owners.cpp)
+    // After the common options: recording folder 1080, start and stop conditions 1085 and the
+    // trigger box's LED table 1106.
+    void WriteRecordingBlocks(std::string& out) const;
+    // The camera block 1079, 1081 or 1108 of source i (none without a camera).
+    void WriteCameraBlock(std::string& out, int i) const;
+    // A photometry source's schedule 1111 (before its arena).
+    void WritePhotoSchedule(std::string& out, int i) const;
+    // The external data sender 1060 (editions with flag F or I, when the sender exists).
+    void WriteExtDataSender(std::string& out, const CVantorEdition& edition) const;
+
+    RecordBuilderValues* values_ = nullptr;
+    bool ledTable_ = false;
+    // ---- end of blocks of the values kept outside the processors
 };

@@ -7,42 +7,24 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/crlfline.h"
 
-#include <algorithm>
-#include <cstdarg>
 #include <cstdint>
 #include <string>
 
 namespace {
 
-// One formatted line; "\n" in the format becomes CR LF, as a Windows text-mode file stores it.
-void Line(std::string& out, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void Line(std::string& out, const char* format, ...)
-{
-    char buf[2048];
-    va_list args;
-    va_start(args, format);
-    const int n = std::vsnprintf(buf, sizeof buf, format, args);
-    va_end(args);
-    if (n < 0)
-        return;
-    const int len = std::min<int>(n, static_cast<int>(sizeof buf) - 1);
-    for (int i = 0; i < len; ++i) {
-        if (buf[i] == '\n')
-            out += '\r';
-        out += buf[i];
-    }
-}
+using settings::PutLine;
 
-void Block(std::string& out, int id, const char* title) { Line(out, "QVX_%d\t%s\n", id, title); }
-void Int(std::string& out, int v, const std::string& comment) { Line(out, "%d\t%s\n", v, comment.c_str()); }
+void Block(std::string& out, int id, const char* title) { PutLine(out, "QVX_%d\t%s\n", id, title); }
+void Int(std::string& out, int v, const std::string& comment) { PutLine(out, "%d\t%s\n", v, comment.c_str()); }
 void Rgb(std::string& out, const QVX_Rgb& c, const std::string& comment)
 {
-    Line(out, "%d\t%d\t%d\t%s\n", c.r, c.g, c.b, comment.c_str());
+    PutLine(out, "%d\t%d\t%d\t%s\n", c.r, c.g, c.b, comment.c_str());
 }
 void Ends(std::string& out, const std::array<int, 4>& e, const char* comment)
 {
-    Line(out, "%d\t%d\t%d\t%d\t%s\n", e[0], e[1], e[2], e[3], comment);
+    PutLine(out, "%d\t%d\t%d\t%d\t%s\n", e[0], e[1], e[2], e[3], comment);
 }
 std::string Numbered(const char* prefix, int k, const char* suffix)
 {
@@ -64,9 +46,9 @@ void SettingsTextExporter::WriteCommonOptions(std::string& out) const
 void SettingsTextExporter::WriteSourceOptions(std::string& out, QVX_SourceProcessor& p) const
 {
     Block(out, 1008, "//File settings");
-    Line(out, "%s\t%s\n", "NA", "//File name");
-    Line(out, "%.2f\t%s\n", static_cast<double>(p.GetBrightness()), "//Brightness");
-    Line(out, "%.2f\t%s\n", static_cast<double>(p.GetContrast()), "//Contrast");
+    PutLine(out, "%s\t%s\n", "NA", "//File name");
+    PutLine(out, "%.2f\t%s\n", static_cast<double>(p.GetBrightness()), "//Brightness");
+    PutLine(out, "%.2f\t%s\n", static_cast<double>(p.GetContrast()), "//Contrast");
 
     const QVX_DvrOptions d = p.GetDvrOptions();
     Block(out, 1110, "//DVR settings");
@@ -74,9 +56,9 @@ void SettingsTextExporter::WriteSourceOptions(std::string& out, QVX_SourceProces
     Int(out, d.dvtOutput, "//Output Dvt");
     Int(out, d.coordinateFileForAnalysis, "//Output DVT or PVT for MVZ");
     if (d.coordinateFileKind == 0)
-        Line(out, "0\t%s\n", "//Output Pvt");
+        PutLine(out, "0\t%s\n", "//Output Pvt");
     else if (d.coordinateFileKind == 1)
-        Line(out, "1\t%s\n", "//Output Dvt");
+        PutLine(out, "1\t%s\n", "//Output Dvt");
     Int(out, d.timecodeVisible, "//Timecode visible");
     Int(out, d.frameNumberVisible, "//Frame number visible");
     Int(out, d.timecodeLocation, "//Timecode location");
@@ -110,12 +92,12 @@ void SettingsTextExporter::WriteBehaviourTracking(std::string& out, int i, QVX_S
         "//Calib bars color");
     Block(out, 1011, "//One-bar calib");
     Ends(out, p.GetOneBarEnds(), "//Bar ends");
-    Line(out, "%.2f\t%s\n", p.GetOneBarLength(), "//Num units");
+    PutLine(out, "%.2f\t%s\n", p.GetOneBarLength(), "//Num units");
     Block(out, 1012, "//Two-bar calib (horiz and vert)");
     Ends(out, p.GetHorizontalBarEnds(), "//Horiz bar ends");
-    Line(out, "%.2f\t%s\n", p.GetHorizontalBarLength(), "//Num horiz units");
+    PutLine(out, "%.2f\t%s\n", p.GetHorizontalBarLength(), "//Num horiz units");
     Ends(out, p.GetVerticalBarEnds(), "//Vert bar ends");
-    Line(out, "%.2f\t%s\n", p.GetVerticalBarLength(), "//Num vert units");
+    PutLine(out, "%.2f\t%s\n", p.GetVerticalBarLength(), "//Num vert units");
     Block(out, 1087, "//Jitter Detection");
     Int(out, p.IsJitterDetectionOn() ? 1 : 0, "//Use jitter detection");
 
@@ -220,7 +202,7 @@ void SettingsTextExporter::WriteBehaviourTracking(std::string& out, int i, QVX_S
     Block(out, 1100, "//Tracking visualiz");
     Int(out, p.IsTrackShown() ? 1 : 0, "//Show track");
     // The line after "Show whole track" begins with a space: the file has always been so.
-    Line(out, "%d\t%s\n ", p.IsWholeTrackShown() ? 1 : 0, "//Show whole track");
+    PutLine(out, "%d\t%s\n ", p.IsWholeTrackShown() ? 1 : 0, "//Show whole track");
     Int(out, p.GetTrackPointCount(), "//Number of track points to show when part of trajectory");
     Int(out, p.AreTrackPointsShown() ? 1 : 0, "//Show points of track");
     Int(out, p.AreConnectionsShown() ? 1 : 0, "//Show LED and marker connections");
@@ -237,8 +219,8 @@ void SettingsTextExporter::WriteBehaviourTracking(std::string& out, int i, QVX_S
     Int(out, p.AreAllContoursFilled() ? 1 : 0, "//Fill all contours");
     Rgb(out, p.GetFillAllContoursColor(), "//Color to fill all found contours");
     Int(out, p.IsTrackColoredByZone() ? 1 : 0, "//Color track by zone");
-    Line(out, "%.2f\t%s\n", static_cast<double>(g_VisualizStruct[0].contourTransparency), "//Contour transpar");
-    Line(out, "%.2f\t%s\n", static_cast<double>(g_VisualizStruct[0].trackTransparency), "//Track transpar");
+    PutLine(out, "%.2f\t%s\n", static_cast<double>(g_VisualizStruct[0].contourTransparency), "//Contour transpar");
+    PutLine(out, "%.2f\t%s\n", static_cast<double>(g_VisualizStruct[0].trackTransparency), "//Track transpar");
 
     Block(out, 1020, "//LED for averaged cent. grav.");
     Int(out, 3, "//Max num LED");
@@ -258,7 +240,7 @@ void SettingsTextExporter::WriteConnections(std::string& out, int i, const CMrkC
         const std::string t = title;
         Block(out, leds ? 1063 : 1062, title);
         Int(out, list.GetConnectionId(c), t + " Index");
-        Line(out, "%s\t%s name\n", list.GetConnectionName(c).c_str(), title);
+        PutLine(out, "%s\t%s name\n", list.GetConnectionName(c).c_str(), title);
         Int(out, list.GetConnectionMarker1(c) + 1, t + (leds ? " LED 1" : " Mrk 1"));
         Int(out, list.GetConnectionMarker2(c) + 1, t + (leds ? " LED 2" : " Mrk 2"));
         QVX_Rgb color;
@@ -273,22 +255,22 @@ void SettingsTextExporter::WritePhotoVisualiz(std::string& out, int i, QVX_Sourc
     const int n = i + 1;
     Block(out, 1102, "//Photo visualiz settings");
     Int(out, i, "//View num");
-    Line(out, "%d\t%s%d\n", v.showHeatMaps ? 1 : 0, "//Show heat maps for View ", n);
-    Line(out, "%d\t%s%d\n", v.heatMapsSource != 0 ? 1 : 0, "//Heat maps source for View ", n);
-    Line(out, "%d\t%s%d\n", v.showBaseline ? 1 : 0, "//Show baseline for View ", n);
-    Line(out, "%f\t%s%d\n", static_cast<double>(v.brightnessCoef), "//Photo image brightness coef in View ", n);
-    Line(out, "%f\t%s%d\n", static_cast<double>(v.contrastCoef), "//Photo image contrast coef in View ", n);
-    Line(out, "%d\t%s%d\n", v.rawAutoY ? 1 : 0, "//Photo auto Y axis for raw data in View ", n);
-    Line(out, "%f\t%s%d\n", static_cast<double>(v.rawYMin), "//Photo min Y axis for raw data in View ", n);
-    Line(out, "%f\t%s%d\n", static_cast<double>(v.rawYMax), "//Photo max Y axis for raw data in View ", n);
-    Line(out, "%d\t%s%d\n", v.computedAutoY ? 1 : 0, "//Photo auto Y axis for computed F data in View ", n);
-    Line(out, "%f\t%s%d\n", static_cast<double>(v.computedYMin), "//Photo min Y axis for computed F data in View ", n);
-    Line(out, "%f\t%s%d\n", static_cast<double>(v.computedYMax), "//Photo max Y axis for raw computed F in View ", n);
+    PutLine(out, "%d\t%s%d\n", v.showHeatMaps ? 1 : 0, "//Show heat maps for View ", n);
+    PutLine(out, "%d\t%s%d\n", v.heatMapsSource != 0 ? 1 : 0, "//Heat maps source for View ", n);
+    PutLine(out, "%d\t%s%d\n", v.showBaseline ? 1 : 0, "//Show baseline for View ", n);
+    PutLine(out, "%f\t%s%d\n", static_cast<double>(v.brightnessCoef), "//Photo image brightness coef in View ", n);
+    PutLine(out, "%f\t%s%d\n", static_cast<double>(v.contrastCoef), "//Photo image contrast coef in View ", n);
+    PutLine(out, "%d\t%s%d\n", v.rawAutoY ? 1 : 0, "//Photo auto Y axis for raw data in View ", n);
+    PutLine(out, "%f\t%s%d\n", static_cast<double>(v.rawYMin), "//Photo min Y axis for raw data in View ", n);
+    PutLine(out, "%f\t%s%d\n", static_cast<double>(v.rawYMax), "//Photo max Y axis for raw data in View ", n);
+    PutLine(out, "%d\t%s%d\n", v.computedAutoY ? 1 : 0, "//Photo auto Y axis for computed F data in View ", n);
+    PutLine(out, "%f\t%s%d\n", static_cast<double>(v.computedYMin), "//Photo min Y axis for computed F data in View ", n);
+    PutLine(out, "%f\t%s%d\n", static_cast<double>(v.computedYMax), "//Photo max Y axis for raw computed F in View ", n);
 }
 
 void SettingsTextExporter::WriteSpeedWindow(std::string& out) const
 {
     QVX_SourceProcessor* p0 = GetSourceProcessor(0);
     Block(out, 1037, "//Speed window size common settings");
-    Line(out, "%f\t%s\n", p0 ? p0->GetSpeedWindow() : 0.5, "//Speed window size");
+    PutLine(out, "%f\t%s\n", p0 ? p0->GetSpeedWindow() : 0.5, "//Speed window size");
 }

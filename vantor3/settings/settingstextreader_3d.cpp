@@ -9,6 +9,7 @@
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/reconstruction.h"
 
 #include <string>
 
@@ -18,16 +19,7 @@ struct Rgb3 {
     std::uint8_t r = 0, g = 0, b = 0;
 };
 
-class ReconstructionLock {
-public:
-    explicit ReconstructionLock(CMetr3D& m) : m_(m) { EnterCriticalSection(&m_.reconstructionLock); }
-    ~ReconstructionLock() { LeaveCriticalSection(&m_.reconstructionLock); }
-    ReconstructionLock(const ReconstructionLock&) = delete;
-    ReconstructionLock& operator=(const ReconstructionLock&) = delete;
-
-private:
-    CMetr3D& m_;
-};
+using settings::ReconstructionLock;
 
 // The file holds marker numbers from 1; the list keeps them from 0 (none stays -1).
 int MarkerFromFile(int v) { return v >= 1 && v <= CMetr3D::kMarkers ? v - 1 : -1; }

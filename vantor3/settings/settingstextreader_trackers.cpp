@@ -16,6 +16,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/reconstruction.h"
 #include "vantor3/settings/records.h"
 
 #include <algorithm>
@@ -545,18 +546,7 @@ void SettingsTextReader::EnableReconstructionObjects(QVX_SourceProcessor& p, int
     CMetr3D* m = m_3dTargetsSet ? m_metr : g_pMetr3D;
     if (!m)
         return;
-    // The processor lock and the reconstruction lock are never held together: the active flags
-    // are taken first.
-    std::array<bool, kMarkers> on{};
-    {
-        QVX_ProcessorLock hold(p);
-        for (int i = 0; i < count; ++i)
-            on[static_cast<std::size_t>(i)] = leds ? p.IsLedActive(i) : p.IsMarkerActive(i);
-    }
-    EnterCriticalSection(&m->reconstructionLock);
-    for (int i = 0; i < count; ++i)
-        m->SetMarkerEnabled(currentSource, i, on[static_cast<std::size_t>(i)]);
-    LeaveCriticalSection(&m->reconstructionLock);
+    settings::EnableInReconstruction(*m, p, currentSource, count, leds);
 }
 
 // ---- visualisation ---------------------------------------------------------------------------------------------------

@@ -41,24 +41,13 @@ const QVX_Shape* ShapeOf(const QVX_SourceProcessor& p, int zone, int shape)
     return owner ? owner->GetShape(shape) : nullptr;
 }
 
-uint16_t ShapeType(int kind)
-{
-    switch (kind) {
-    case QVX_ShapeCircle: return 10025;
-    case QVX_ShapeEllipse: return 10026;
-    case QVX_ShapeRectangle: return 10027;
-    case QVX_ShapePolygon: return 10028;
-    default: return 0;
-    }
-}
-
 std::optional<std::vector<uint8_t>> ShapePayload(const QVX_SourceProcessor& p, int source, int zone, int index,
                                                  bool rewrite)
 {
     const QVX_Shape* s = ShapeOf(p, zone, index);
     if (!s)
         return std::nullopt;
-    uint16_t type = ShapeType(s->kind);
+    uint16_t type = StoreShapeType(s->kind);
     if (type == 10028) {
         const auto* f = dynamic_cast<const QVX_FreehandShape*>(s);
         Store10028 r;
@@ -164,6 +153,17 @@ template <class R> R CombinationRecord(const QVX_EventComb& c, int source, int p
 }
 
 } // namespace
+
+uint16_t StoreShapeType(int kind)
+{
+    switch (kind) {
+    case QVX_ShapeCircle: return 10025;
+    case QVX_ShapeEllipse: return 10026;
+    case QVX_ShapeRectangle: return 10027;
+    case QVX_ShapePolygon: return 10028;
+    default: return 0;
+    }
+}
 
 uint8_t StoreTenthsByte(float value)
 {
@@ -542,7 +542,7 @@ void SettingsStoreWriter::EmitShape(ByteWriter& out, int source, int zone, int s
     {
         QVX_ProcessorLock lock(*p);
         if (const QVX_Shape* s = ShapeOf(*p, zone, shapeIndex))
-            type = ShapeType(s->kind);
+            type = StoreShapeType(s->kind);
     }
     if (type == 0)
         return;

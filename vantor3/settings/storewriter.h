@@ -37,6 +37,10 @@ class QVX_SourceProcessor;
 // of a tenth cut off, held to 0..255 (a value above 25.5 is kept as 25.5 instead of wrapping).
 uint8_t StoreTenthsByte(float value);
 
+// The store record type of a shape of the given kind: 10025 circle, 10026 ellipse, 10027
+// rectangle, 10028 polygon; 0 for any other kind.
+uint16_t StoreShapeType(int kind);
+
 // The values of the store records that the processors do not hold. Each answers the payload of
 // one record (type, source) exactly as the store holds it, or none when it has no such record
 // (the record is then left out).

@@ -1,6 +1,7 @@
 // Live 3D calibration on the simulated rig: chessboard cameras -> camera frame slot -> source
 // processor -> snapshot sink -> calibration engine and its workers, checked against the rig's
 // ground truth.
+#include "calibhost.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/scene_chessboard.h"
 #include "vantor3/devices/metr3d.h"
@@ -12,11 +13,8 @@
 #include <opencv2/calib3d.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 
 namespace {
 
@@ -201,23 +199,7 @@ TEST(ChessboardScene, RigFileCamerasAndTheirKeys)
 
 namespace {
 
-// Wakes the test whenever a work has ended (every work ends with a prompt).
-class SignallingHost : public ICalibrationHost {
-public:
-    void PlaySoundFile(const std::string&) override { Note(); }
-    void Beep(int, int, int, int) override { Note(); }
-    void Note()
-    {
-        {
-            std::scoped_lock lock(m);
-            ++prompts;
-        }
-        cv.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    int prompts = 0;
-};
+using calibtest::SignallingHost;
 
 // A camera's image callback as the camera wrapper does it: the frame goes into the view's slot
 // under the processor lock, and the view's frame thread (here the same thread) processes it.
@@ -288,35 +270,17 @@ struct ChessboardRig {
     const rig::ChessboardScene& Scene(int c) const { return *bench->Cameras()[c]->Chessboard(); }
 
     // The main frame's calibration step, as fast as the workers answer: each request raises the
-    // processors' request bytes and the rig's next tick answers it. Waits on the host's
-    // prompts, bounded.
+    // processors' request bytes and the rig's next tick answers it.
     bool Run(int maxRequests)
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (int n = 0; n < maxRequests;) {
-            int seen;
-            {
-                std::scoped_lock lock(host.m);
-                seen = host.prompts;
-            }
-            if (tav.finished)
-                return true;
-            CalibSnapshotRequest request;
-            if (tav.TakeSnapshotRequest(request)) {
-                ++n;
-                if (request.kind == kSnapshotReference)
-                    referenceTick = bench->Ticks();
-                for (int v : request.views)
-                    processors[v]->RequestCalibrationSnapshot(request.kind);
-                bench->Step(1);
-                continue;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::unique_lock lock(host.m);
-            host.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return host.prompts != seen; });
-        }
-        return tav.finished;
+        return calibtest::RunRequests(tav, host, maxRequests, [&](const CalibSnapshotRequest& request) {
+            if (request.kind == kSnapshotReference)
+                referenceTick = bench->Ticks();
+            for (int v : request.views)
+                processors[v]->RequestCalibrationSnapshot(request.kind);
+            bench->Step(1);
+            return true;
+        });
     }
 
     VideoConfigState config;
@@ -335,13 +299,6 @@ cv::Matx44d Matrix(const rig::RigidPose& p)
                        p.t[2], 0, 0, 0, 1);
 }
 
-double RotationDegrees(const cv::Matx33d& a, const cv::Matx33d& b)
-{
-    cv::Vec3d r;
-    cv::Rodrigues(a * b.t(), r);
-    return cv::norm(r) * 180.0 / CV_PI;
-}
-
 void CalibrateLiveAndCheck(int type)
 {
     ChessboardRig rig;
@@ -357,45 +314,25 @@ void CalibrateLiveAndCheck(int type)
     }
     EXPECT_TRUE(rig.tav.pairs[0].present && rig.tav.pairs[1].present && rig.tav.pairs[7].present);
 
-    // Each camera in the calibration's frame (the reference board): M * W^-1; the truth is the
+    // Each camera in the calibration's frame (the reference board) against the truth: the
     // camera's world pose after the board's pose at the reference frame.
-    auto cameraFromReference = [&](int c) { return rig.metr.boardToCamera[c] * rig.metr.boardToReference[c].inv(); };
     const cv::Matx44d referenceBoard = Matrix(rig::ChessboardScene::BoardPose(
         rig.Scene(0).PoseIndex(rig.referenceTick), rig.Scene(0).Options()));
-    auto truthFromReference = [&](int c) { return Matrix(rig.Scene(c).Camera().worldToCamera) * referenceBoard; };
-    for (int i = 0; i < ChessboardRig::kCameras; ++i)
-        for (int j = i + 1; j < ChessboardRig::kCameras; ++j) {
-            const cv::Matx44d est = cameraFromReference(j) * cameraFromReference(i).inv();
-            const cv::Matx44d truth = truthFromReference(j) * truthFromReference(i).inv();
-            EXPECT_LT(RotationDegrees(est.get_minor<3, 3>(0, 0), truth.get_minor<3, 3>(0, 0)), 1.0) << i << j;
-            const cv::Vec3d te(est(0, 3), est(1, 3), est(2, 3)), tt(truth(0, 3), truth(1, 3), truth(2, 3));
-            EXPECT_LT(cv::norm(te - tt), 0.01 * cv::norm(tt)) << i << j;
-        }
+    calibtest::ExpectRelativePoses(rig.metr, ChessboardRig::kCameras, [&](int c) {
+        return Matrix(rig.Scene(c).Camera().worldToCamera) * referenceBoard;
+    });
 
     // Markers about 1 m from the cameras, seen by the three cameras as the rig projects them.
-    class Mode : public IReconstructionHost {
-    public:
-        int GetTrackingMode() const override { return 3; }
-    } mode;
-    rig.metr.SetHost(&mode);
-    const std::array<double, 3> points[] = {
-        {305, 152, 0}, {0, 0, 50}, {600, 300, -100}, {200, 350, 80}, {450, -40, -60}};
-    for (int m = 0; m < 5; ++m)
-        for (int c = 0; c < ChessboardRig::kCameras; ++c) {
-            double u = 0, v = 0;
-            ASSERT_TRUE(rig.Scene(c).Camera().Project(points[m], &u, &v));
-            rig.metr.observations[c][m] = {static_cast<float>(u), static_cast<float>(v), true};
-        }
-    rig.metr.ReconstructFrame();
     const cv::Matx44d cam0 = Matrix(rig.Scene(0).Camera().worldToCamera);
-    for (int m = 0; m < 5; ++m) {
-        const auto& p = rig.metr.markers3D[m];
-        ASSERT_TRUE(p.valid) << m;
-        const cv::Vec4d est = cameraFromReference(0) * cv::Vec4d(p.c[1], p.c[0], p.c[2], 1);
-        const cv::Vec4d truth = cam0 * cv::Vec4d(points[m][0], points[m][1], points[m][2], 1);
-        EXPECT_GT(truth[2], 900.0) << "about 1 m from the camera";
-        EXPECT_LT(cv::norm(est - truth), 2.0) << m;
-    }
+    for (const cv::Vec3d& m : calibtest::kMarkers)
+        EXPECT_GT((cam0 * cv::Vec4d(m[0], m[1], m[2], 1))[2], 900.0) << "about 1 m from the camera";
+    calibtest::ReconstructAndCheckMarkers(
+        rig.metr, ChessboardRig::kCameras, cam0, [&](int c, const cv::Vec3d& point) -> std::optional<cv::Point2d> {
+            double u = 0, v = 0;
+            if (!rig.Scene(c).Camera().Project({point[0], point[1], point[2]}, &u, &v))
+                return std::nullopt;
+            return cv::Point2d(u, v);
+        });
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "calibhost.h"
 #include "rig3d.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
@@ -6,30 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 
 namespace {
 
-// Counts the prompts and wakes the test whenever a work has ended (every work ends with one).
-class SignallingHost : public ICalibrationHost {
-public:
-    void PlaySoundFile(const std::string&) override { Note(); }
-    void Beep(int, int, int, int) override { Note(); }
-    void Note()
-    {
-        {
-            std::scoped_lock lock(m);
-            ++prompts;
-        }
-        cv.notify_all();
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    int prompts = 0;
-};
+using calibtest::SignallingHost;
 
 struct LiveRig {
     static constexpr int kCameras = 3;
@@ -83,36 +65,14 @@ struct LiveRig {
         return true;
     }
     // The main frame's timer step, as fast as the workers answer: requests are taken and answered
-    // until the procedure finishes. Waits on the host's notifications, bounded.
+    // until the procedure finishes.
     bool Run(int maxRequests)
     {
         int pose = 0;
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        for (int n = 0; n < maxRequests;) {
-            // The host's lock is never held while the engine is called: the workers take their
-            // engine lock first and the host's lock inside it.
-            int seen;
-            {
-                std::scoped_lock lock(host.m);
-                seen = host.prompts;
-            }
-            if (tav.finished)
-                return true;
-            CalibSnapshotRequest request;
-            if (tav.TakeSnapshotRequest(request)) {
-                ++n;
-                const bool reference = request.set == kReferenceSet && tav.referenceStage;
-                if (!Deliver(request, reference ? 0 : ++pose))
-                    return false;
-                continue;
-            }
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            // A flag is set just after the prompt that ends a work, so the wait is also bounded.
-            std::unique_lock lock(host.m);
-            host.cv.wait_for(lock, std::chrono::milliseconds(20), [&] { return host.prompts != seen; });
-        }
-        return tav.finished;
+        return calibtest::RunRequests(tav, host, maxRequests, [&](const CalibSnapshotRequest& request) {
+            const bool reference = request.set == kReferenceSet && tav.referenceStage;
+            return Deliver(request, reference ? 0 : ++pose);
+        });
     }
     norv::test::TempDir dir;
     VideoConfigState config;
@@ -121,13 +81,6 @@ struct LiveRig {
     CTavima tav{640, 480, 200};
     cv::Vec3d rvec[8], tvec[8];
 };
-
-double RotationDegrees(const cv::Matx33d& a, const cv::Matx33d& b)
-{
-    cv::Vec3d r;
-    cv::Rodrigues(a * b.t(), r);
-    return cv::norm(r) * 180.0 / CV_PI;
-}
 
 cv::Matx44d PoseOf(const cv::Vec3d& rvec, const cv::Vec3d& tvec)
 {
@@ -238,41 +191,13 @@ void CalibrateAndCheck(int type)
         EXPECT_EQ(rig.metr.CountChainCameras(), 3);
     }
 
-    // Each camera's pose in the reference frame: M * W^-1.
-    auto cameraFromReference = [&](int c) {
-        return rig.metr.boardToCamera[c] * rig.metr.boardToReference[c].inv();
-    };
-    for (int i = 0; i < LiveRig::kCameras; ++i)
-        for (int j = i + 1; j < LiveRig::kCameras; ++j) {
-            const cv::Matx44d est = cameraFromReference(j) * cameraFromReference(i).inv();
-            const cv::Matx44d truth = PoseOf(rig.rvec[j], rig.tvec[j]) * PoseOf(rig.rvec[i], rig.tvec[i]).inv();
-            EXPECT_LT(RotationDegrees(est.get_minor<3, 3>(0, 0), truth.get_minor<3, 3>(0, 0)), 1.0) << i << j;
-            const cv::Vec3d te(est(0, 3), est(1, 3), est(2, 3)), tt(truth(0, 3), truth(1, 3), truth(2, 3));
-            EXPECT_LT(cv::norm(te - tt), 0.01 * cv::norm(tt)) << i << j;
-        }
-
-    // Markers about 1 m from the cameras, reconstructed from the three views.
-    class Mode : public IReconstructionHost {
-    public:
-        int GetTrackingMode() const override { return 3; }
-    } mode;
-    rig.metr.SetHost(&mode);
-    const cv::Vec3d points[] = {{305, 152, 0}, {0, 0, 50}, {600, 300, -100}, {200, 350, 80}, {450, -40, -60}};
-    for (int m = 0; m < 5; ++m)
-        for (int c = 0; c < LiveRig::kCameras; ++c) {
-            const cv::Point2d q = rig3d::Project(rig.rvec[c], rig.tvec[c], points[m]);
-            rig.metr.observations[c][m] = {static_cast<float>(q.x), static_cast<float>(q.y), true};
-        }
-    rig.metr.ReconstructFrame();
-    const cv::Matx44d cam0 = PoseOf(rig.rvec[0], rig.tvec[0]);
-    for (int m = 0; m < 5; ++m) {
-        const auto& p = rig.metr.markers3D[m];
-        ASSERT_TRUE(p.valid) << m;
-        // Camera 0's view of the point: estimated (from the calibration's board frame) and true.
-        const cv::Vec4d est = cameraFromReference(0) * cv::Vec4d(p.c[1], p.c[0], p.c[2], 1);
-        const cv::Vec4d truth = cam0 * cv::Vec4d(points[m][0], points[m][1], points[m][2], 1);
-        EXPECT_LT(cv::norm(est - truth), 2.0) << m;
-    }
+    // Each camera's pose in the reference frame against the truth, and markers about 1 m from
+    // the cameras reconstructed from the three views.
+    calibtest::ExpectRelativePoses(rig.metr, LiveRig::kCameras, [&](int c) { return PoseOf(rig.rvec[c], rig.tvec[c]); });
+    calibtest::ReconstructAndCheckMarkers(rig.metr, LiveRig::kCameras, PoseOf(rig.rvec[0], rig.tvec[0]),
+                                          [&](int c, const cv::Vec3d& point) -> std::optional<cv::Point2d> {
+                                              return rig3d::Project(rig.rvec[c], rig.tvec[c], point);
+                                          });
 }
 
 TEST(Tavima, LiveCalibrationOfThreeCamerasRecoversPosesAndPoints)

@@ -6,18 +6,20 @@
 #include "vantor3/recording/videorecorder.h"
 
 #include "support/temp_dir.h"
+#include "tests/vantor3/recording/recorder_notices.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
 #include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 
 namespace fs = std::filesystem;
 
 namespace {
+
+using recordertest::NoticeWindow;
 
 // A frame writer that keeps nothing: the track file is the data file beside the video.
 class NullWriter : public IVideoFrameWriter {
@@ -62,44 +64,6 @@ public:
         bytes = 100000000000ull;
         return true;
     }
-};
-
-// The notify window, pumped on the test thread; WaitFor has a 30 s watchdog timer.
-class NoticeWindow {
-public:
-    NoticeWindow()
-    {
-        hwnd = win::RegisterWindow([this](HWND, UINT msg, WPARAM w, LPARAM) -> LRESULT {
-            if (msg == CVideoRecorder::kNoticeMessage)
-                notices.push_back(uint32_t(w));
-            if (msg == WM_TIMER)
-                timedOut = true;
-            return 0;
-        });
-    }
-    ~NoticeWindow() { win::UnregisterWindow(hwnd); }
-    bool WaitFor(uint32_t code)
-    {
-        timedOut = false;
-        SetTimer(hwnd, 1, 30000, nullptr);
-        for (;;) {
-            win::PumpMessages();
-            for (auto it = notices.begin(); it != notices.end(); ++it)
-                if (*it == code) {
-                    notices.erase(it);
-                    KillTimer(hwnd, 1);
-                    return true;
-                }
-            if (timedOut)
-                return false;
-            MSG msg;
-            if (GetMessageA(&msg, nullptr, 0, 0) > 0)
-                DispatchMessageA(&msg);
-        }
-    }
-    HWND hwnd;
-    std::deque<uint32_t> notices;
-    bool timedOut = false;
 };
 
 // x and y of object k in frame i, or missing (-1) now and then.

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "frame_ui_wait.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
@@ -40,28 +41,8 @@
 
 namespace {
 
-void Pump()
-{
-    win::PumpMessages();
-    QApplication::processEvents();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60)
-{
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool ok = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Pump();
-        if (condition()) {
-            ok = true;
-            break;
-        }
-        WaitForSingleObject(never, 5);
-    }
-    CloseHandle(never);
-    return ok;
-}
+using norv::test::Pump;
+using norv::test::WaitUntil;
 
 // The 3D properties pane as the frame sees it: records what it is told.
 class RecordingPane : public I3DCalibrationPane {
@@ -191,18 +172,10 @@ protected:
     // Runs `close`; a watchdog ends the process when it does not return.
     void CloseWatched(const std::function<void()>& close)
     {
-        HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::thread watchdog([closed] {
-            if (WaitForSingleObject(closed, 60000) != WAIT_OBJECT_0) {
-                std::fprintf(stderr, "the main frame did not go within 60 s\n");
-                std::_Exit(3);
-            }
+        norv::test::RunWatched("the main frame's end", [&] {
+            close();
+            frame_.reset();
         });
-        close();
-        frame_.reset();
-        SetEvent(closed);
-        watchdog.join();
-        CloseHandle(closed);
         EXPECT_EQ(g_pTavima, nullptr);
         for (int i = 0; i < kMaxVideoSources; ++i)
             EXPECT_EQ(GetSource(i), nullptr) << i;

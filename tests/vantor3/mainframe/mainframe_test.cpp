@@ -14,6 +14,7 @@
 #include <memory>
 #include <thread>
 
+#include "frame_ui_wait.h"
 #include "gl_environment.h"
 #include "platform/display/viewwindow.h"
 #include "platform/rig/rig.h"
@@ -36,29 +37,8 @@
 
 namespace {
 
-void Pump()
-{
-    win::PumpMessages();
-    QApplication::processEvents();
-}
-
-// Pumps the UI thread until the condition holds or the time is up.
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 30)
-{
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool ok = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Pump();
-        if (condition()) {
-            ok = true;
-            break;
-        }
-        WaitForSingleObject(never, 10);
-    }
-    CloseHandle(never);
-    return ok;
-}
+using norv::test::Pump;
+using norv::test::WaitUntil;
 
 class FrameVideoTest : public ::testing::Test {
 protected:
@@ -126,20 +106,13 @@ protected:
     // does not return, so a hang fails loudly instead of holding the run.
     void CloseAndJoin()
     {
-        HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::thread watchdog([closed] {
-            if (WaitForSingleObject(closed, 60000) != WAIT_OBJECT_0) {
-                std::fprintf(stderr, "the main frame's close did not return within 60 s\n");
-                std::_Exit(3);
-            }
+        bool windowGone = false;
+        norv::test::RunWatched("the main frame's close", [&] {
+            frame_->SendMessage(WM_CLOSE);
+            Pump();
+            windowGone = frame_->GetSafeHwnd() == nullptr;
+            frame_.reset();
         });
-        frame_->SendMessage(WM_CLOSE);
-        Pump();
-        const bool windowGone = frame_->GetSafeHwnd() == nullptr;
-        frame_.reset();
-        SetEvent(closed);
-        watchdog.join();
-        CloseHandle(closed);
         EXPECT_TRUE(windowGone);
         for (int i = 0; i < kMaxVideoSources; ++i)
             EXPECT_EQ(GetSource(i), nullptr) << "source " << i << " outlived the frame";

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 
+#include "frame_ui_wait.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
@@ -42,28 +43,8 @@ namespace {
 
 constexpr UINT kRecord = 32813, kStop = 32815;
 
-void Pump()
-{
-    win::PumpMessages();
-    QApplication::processEvents();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 60)
-{
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool ok = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Pump();
-        if (condition()) {
-            ok = true;
-            break;
-        }
-        WaitForSingleObject(never, 10);
-    }
-    CloseHandle(never);
-    return ok;
-}
+using norv::test::Pump;
+using norv::test::WaitUntil;
 
 // Answers every file-name dialog: the edit gets `name` (empty: the proposal stays) and OK is
 // pressed, or, by the list of answers in order, OK (true) or Cancel (false); counts the dialogs.
@@ -140,6 +121,18 @@ protected:
         options.folder = dir_.path();
         options.frames = frames;
         return demovideo::Write(options);
+    }
+
+    // The experiment "Mouse A" made the current one, its last session number `lastSession`.
+    static QVX_ExperimentList& UseMouseAExperiment(int lastSession)
+    {
+        QVX_ExperimentList& list = MainExperimentList();
+        auto e = std::make_unique<QVX_Experiment>();
+        e->m_name = "Mouse A";
+        e->m_lastSessionNumber = lastSession;
+        list.m_experiments.push_back(std::move(e));
+        list.SetCurrentExperimentIndex(0);
+        return list;
     }
 
     bool Shown(const std::string& text) const
@@ -263,12 +256,7 @@ TEST_F(FrameRecordingTest, session_naming_uses_the_next_session_number_and_a_can
     const demovideo::Result demo = MakeVideo(20);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
-    QVX_ExperimentList& list = MainExperimentList();
-    auto e = std::make_unique<QVX_Experiment>();
-    e->m_name = "Mouse A";
-    e->m_lastSessionNumber = 4;  // sessions stored as 0 to 4
-    list.m_experiments.push_back(std::move(e));
-    list.SetCurrentExperimentIndex(0);
+    QVX_ExperimentList& list = UseMouseAExperiment(4);  // sessions stored as 0 to 4
     MainFrameRecordingState& st = frame_->GetRecordingState();
     st.sessionCommentDialog = true;
     std::vector<std::string> captions;
@@ -417,12 +405,7 @@ TEST_F(FrameRecordingTest, all_sources_session_cancelled_at_the_second_source_ke
     MakeFilesFrame("BCI");
     VideoConfigState& c = TheVideoConfig();
     c.fileOn = {true, true, true, false, false, false, false, false};
-    QVX_ExperimentList& list = MainExperimentList();
-    auto e = std::make_unique<QVX_Experiment>();
-    e->m_name = "Mouse A";
-    e->m_lastSessionNumber = 2;
-    list.m_experiments.push_back(std::move(e));
-    list.SetCurrentExperimentIndex(0);
+    QVX_ExperimentList& list = UseMouseAExperiment(2);
     MainFrameRecordingState& st = frame_->GetRecordingState();
     st.sessionCommentDialog = true;
     std::vector<std::string> captions;
@@ -444,12 +427,7 @@ TEST_F(FrameRecordingTest, three_wavelength_session_names_every_view_and_asks_no
 {
     MakeFilesFrame("BCL");
     ASSERT_TRUE(TheVideoConfig().IsFiles());
-    QVX_ExperimentList& list = MainExperimentList();
-    auto e = std::make_unique<QVX_Experiment>();
-    e->m_name = "Mouse A";
-    e->m_lastSessionNumber = 2;
-    list.m_experiments.push_back(std::move(e));
-    list.SetCurrentExperimentIndex(0);
+    QVX_ExperimentList& list = UseMouseAExperiment(2);
     int prompts = 0;
     frame_->GetRecordingState().sessionPromptRunner = [&](const std::string&, const QVX_Experiment&, QVX_Trial&) {
         ++prompts;
@@ -598,12 +576,7 @@ TEST_F(FrameRecordingTest, workflow_start_kind_2_shows_arm_and_disarm_gives_the_
     const demovideo::Result demo = MakeVideo(20);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
-    QVX_ExperimentList& list = MainExperimentList();
-    auto e = std::make_unique<QVX_Experiment>();
-    e->m_name = "Mouse A";
-    e->m_lastSessionNumber = 2;
-    list.m_experiments.push_back(std::move(e));
-    list.SetCurrentExperimentIndex(0);
+    QVX_ExperimentList& list = UseMouseAExperiment(2);
     std::filesystem::create_directories(recFolder_ / "Mouse A\\");
     MainFrameRecordingState& st = frame_->GetRecordingState();
     st.conditions.startKind = 2;

@@ -3,6 +3,7 @@
 #include "vantor3/recording/videorecorder.h"
 
 #include "avi_test_support.h"
+#include "recorder_notices.h"
 #include "platform/win/files.h"
 #include "platform/win/window.h"
 #include "tests/support/temp_dir.h"
@@ -15,13 +16,13 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <deque>
 #include <mutex>
 
 namespace {
 
 using namespace std::chrono_literals;
 using avitest::ReadAll;
+using recordertest::NoticeWindow;
 
 constexpr int kW = 16, kH = 8;
 constexpr uint64_t kGB = 1000000000ull;
@@ -159,60 +160,6 @@ public:
     AviEncoderSettings settings;
     std::vector<std::string> opened;
     std::vector<uint32_t> tags, dataTags;
-};
-
-// The notify window, pumped on the test thread.
-class NoticeWindow {
-public:
-    struct Notice {
-        uint32_t code;
-        int32_t source;
-    };
-    NoticeWindow()
-    {
-        hwnd = win::RegisterWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
-            if (msg == CVideoRecorder::kNoticeMessage)
-                notices.push_back({uint32_t(w), l ? *reinterpret_cast<const int32_t*>(l) : -1});
-            if (msg == WM_TIMER)
-                timedOut = true;
-            return 0;
-        });
-    }
-    ~NoticeWindow() { win::UnregisterWindow(hwnd); }
-    void Pump() { win::PumpMessages(); }
-    int Count(uint32_t code)
-    {
-        Pump();
-        int n = 0;
-        for (auto& x : notices)
-            n += x.code == code;
-        return n;
-    }
-    // Waits for the notice with a 30 s watchdog timer; the notice is taken off the list.
-    bool WaitFor(uint32_t code, int32_t* source = nullptr)
-    {
-        timedOut = false;
-        SetTimer(hwnd, 1, 30000, nullptr);
-        for (;;) {
-            Pump();
-            for (auto it = notices.begin(); it != notices.end(); ++it)
-                if (it->code == code) {
-                    if (source)
-                        *source = it->source;
-                    notices.erase(it);
-                    KillTimer(hwnd, 1);
-                    return true;
-                }
-            if (timedOut)
-                return false;
-            MSG msg;
-            if (GetMessageA(&msg, nullptr, 0, 0) > 0)
-                DispatchMessageA(&msg);
-        }
-    }
-    HWND hwnd;
-    std::deque<Notice> notices;
-    bool timedOut = false;
 };
 
 struct Rig {

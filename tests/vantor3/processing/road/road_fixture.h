@@ -16,6 +16,8 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "../roomy_volume.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -81,20 +83,7 @@ public:
     bool timedOut = false;
 };
 
-// NTFS with a terabyte free: the recorder's space checks always pass.
-class RoomyVolume : public IRecordingVolume {
-public:
-    bool GetFileSystemName(const std::string&, std::string& name) override
-    {
-        name = "NTFS";
-        return true;
-    }
-    bool GetTotalFreeBytes(const std::string&, uint64_t& bytes) override
-    {
-        bytes = 1000000000000ull;
-        return true;
-    }
-};
+using ::RoomyVolume;
 
 // Marks each frame the processor runs: LED 0 of the animal is found at (frame counter, time
 // stamp modulo 1000), so the recorded positions tell which frame they belong to; counts frames

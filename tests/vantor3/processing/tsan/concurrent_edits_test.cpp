@@ -17,6 +17,8 @@
 #include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/videorecorder.h"
 
+#include "../roomy_volume.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -41,20 +43,6 @@ public:
 class NoLines : public QVX_EventOutputLines {
 public:
     void SetOutputLevel(int, bool) override {}
-};
-
-class RoomyVolume : public IRecordingVolume {
-public:
-    bool GetFileSystemName(const std::string&, std::string& name) override
-    {
-        name = "NTFS";
-        return true;
-    }
-    bool GetTotalFreeBytes(const std::string&, uint64_t& bytes) override
-    {
-        bytes = 1000000000000ull;
-        return true;
-    }
 };
 
 // The real trackers, counting the frames they were given so the feed can wait for them.

@@ -1,0 +1,273 @@
+// The main frame's external data sender and synchronisation thread: which editions make them,
+// synchronised frames of a played demo video reaching a loopback UDP receiver as frame packets,
+// and the close that stops the thread without a hang.
+#include <QApplication>
+#include <QMainWindow>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "gl_environment.h"
+#include "platform/rig/rig.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/window.h"
+#include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/extsender.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/syncqueue.h"
+
+namespace {
+
+void Pump()
+{
+    win::PumpMessages();
+    QApplication::processEvents();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int seconds = 30)
+{
+    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    bool ok = false;
+    while (std::chrono::steady_clock::now() < deadline) {
+        Pump();
+        if (condition()) {
+            ok = true;
+            break;
+        }
+        WaitForSingleObject(never, 10);
+    }
+    CloseHandle(never);
+    return ok;
+}
+
+// A UDP socket on an ephemeral port of 127.0.0.1 standing in for the TDT system; read without
+// blocking so the UI thread keeps pumping.
+class LoopbackReceiver {
+public:
+    LoopbackReceiver()
+    {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t len = sizeof a;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
+        port_ = ntohs(a.sin_port);
+    }
+    ~LoopbackReceiver() { close(fd_); }
+    unsigned short port() const { return port_; }
+    // Every datagram waiting now.
+    void Drain(std::vector<std::vector<std::uint8_t>>& out)
+    {
+        for (;;) {
+            std::vector<std::uint8_t> buf(70000);
+            const ssize_t n = recv(fd_, buf.data(), buf.size(), MSG_DONTWAIT);
+            if (n <= 0)
+                return;
+            buf.resize(static_cast<std::size_t>(n));
+            out.push_back(std::move(buf));
+        }
+    }
+
+private:
+    int fd_ = -1;
+    unsigned short port_ = 0;
+};
+
+std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
+}
+
+std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+}
+
+class FrameSyncTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    void TearDown() override
+    {
+        if (frame_)
+            CloseAndJoin();
+        CMainFrame::SetExtSenderPort(CTDTSender::kDefaultPort);
+        SetVantorApp(nullptr);
+        core_.reset();
+    }
+
+    void UseEdition(const char* letters)
+    {
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        rig::UninstallRig();
+    }
+
+    void MakeFrame()
+    {
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1200, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+    }
+
+    // A watchdog ends the process when the close does not return, so a hang fails loudly.
+    void CloseAndJoin()
+    {
+        HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+        std::thread watchdog([closed] {
+            if (WaitForSingleObject(closed, 60000) != WAIT_OBJECT_0) {
+                std::fprintf(stderr, "the main frame's close did not return within 60 s\n");
+                std::_Exit(3);
+            }
+        });
+        frame_->SendMessage(WM_CLOSE);
+        Pump();
+        frame_.reset();
+        SetEvent(closed);
+        watchdog.join();
+        CloseHandle(closed);
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FrameSyncTest, the_edition_decides_on_the_sender_and_the_synchronisation_thread)
+{
+    const struct {
+        const char* edition;
+        bool sender;
+        bool thread;
+    } cases[] = {
+        {"BC", false, false},   // neither flag F, I nor 3D features
+        {"BCG", false, true},   // 3D features: the thread alone
+        {"BCF", true, true},    // flag F: the sender and the thread
+        {"BCI", true, true},    // flag I
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.edition);
+        UseEdition(c.edition);
+        MakeFrame();
+        ASSERT_TRUE(frame_);
+        CExtSender* sender = frame_->GetExtSender();
+        EXPECT_EQ(sender != nullptr, c.sender);
+        EXPECT_EQ(frame_->GetRecordingState().extSender, sender);
+        if (sender) {
+            EXPECT_FALSE(sender->IsConnected());
+        }
+        QVX_SyncThread* thread = frame_->GetSyncThread();
+        EXPECT_EQ(thread != nullptr && thread->IsRunning(), c.thread);
+        CloseAndJoin();
+        SetVantorApp(nullptr);
+        core_.reset();
+    }
+}
+
+TEST_F(FrameSyncTest, the_synchronised_views_follow_the_file_sources_switched_on_and_off)
+{
+    UseEdition("BCF");
+    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+    MakeFrame();
+    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(1) != nullptr; }));
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    EXPECT_EQ(frame_->GetSyncViews(), std::vector<int>{0});
+    frame_->ActivateFileSource(2);
+    EXPECT_EQ(frame_->GetSyncViews(), (std::vector<int>{0, 2}));
+    frame_->ActivateFileSource(0);
+    EXPECT_EQ(frame_->GetSyncViews(), std::vector<int>{2});
+    ASSERT_NE(frame_->GetSyncThread(), nullptr);
+    EXPECT_TRUE(frame_->GetSyncThread()->IsRunning());
+}
+
+TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_receiver_and_the_close_stops_the_thread)
+{
+    LoopbackReceiver receiver;
+    CMainFrame::SetExtSenderPort(receiver.port());
+    UseEdition("BCF");
+    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+    MakeFrame();
+    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0) != nullptr; }));
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    ASSERT_EQ(frame_->GetSyncViews(), std::vector<int>{0});
+    CExtSender* sender = frame_->GetExtSender();
+    ASSERT_NE(sender, nullptr);
+    CTDTSender& tdt = sender->GetTDTSender();
+    tdt.SetNetBiosName("127.0.0.1");
+    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 12;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+
+    // The thread matches the newest frame of the ring, so frames that follow each other closely
+    // may go as one; the last frame is always sent.
+    std::vector<std::vector<std::uint8_t>> packets;
+    std::vector<std::uint32_t> frameNumbers;
+    const std::uint32_t last = static_cast<std::uint32_t>(options.frames - 1);
+    ASSERT_TRUE(WaitUntil([&] {
+        receiver.Drain(packets);
+        frameNumbers.clear();
+        for (const auto& p : packets)
+            if (p.size() >= 34 && U16(p, 6) == kTdtPacketFrame)
+                frameNumbers.push_back(U32(p, 16));
+        return !frameNumbers.empty() && frameNumbers.back() == last;
+    })) << "frame packets " << frameNumbers.size() << ", sync packets " << frame_->GetSyncThread()->GetPacketCount();
+
+    ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(U16(packets.front(), 6), kTdtPacketGreeting);
+    for (std::size_t k = 0; k < frameNumbers.size(); ++k) {
+        EXPECT_LE(frameNumbers[k], last);
+        if (k > 0) {
+            EXPECT_GT(frameNumbers[k], frameNumbers[k - 1]) << "packet " << k;
+        }
+    }
+    for (const auto& p : packets) {
+        if (U16(p, 6) != kTdtPacketFrame)
+            continue;
+        EXPECT_EQ(U32(p, 12), p.size() - kTdtHeaderBytes);
+        EXPECT_EQ(U16(p, 32), 1u) << "one camera list per synchronised view";
+    }
+    EXPECT_EQ(sender->GetFramesDropped(), 0u);
+
+    CloseAndJoin();
+    EXPECT_EQ(frame_, nullptr);
+}
+
+} // namespace

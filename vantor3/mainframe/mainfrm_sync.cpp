@@ -1,0 +1,170 @@
+// CMainFrame, sync block: the external data sender and the synchronisation thread.
+//
+// The frame makes the sender in the editions with flag F or I and the synchronisation thread
+// with it, or without it in the 3D editions. The thread matches the frame numbers of the active
+// sources' synchronisation rings and hands every matched set to the sender, which sends it to
+// the TDT system over UDP. The sources exist only after the first activation, so the thread
+// starts with no views and UpdateSyncFeed restarts it over the active sources once they exist.
+//
+// Threads: everything here runs on the UI thread except the consumer (SendSyncPacket), which the
+// synchronisation thread calls with no lock held; it only reads the packet and submits a copy
+// to the sender, which never blocks on the network. The thread is stopped and joined before the
+// sender and the sources go.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/extsender.h"
+#include "vantor3/processing/source.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/syncqueue.h"
+
+struct MainFrameSyncState {
+    std::unique_ptr<CExtSender> sender;
+    std::unique_ptr<QVX_SyncThread> thread;
+    std::vector<int> views;  // the views the running thread matches
+};
+
+namespace {
+
+unsigned short g_extSenderPort = CTDTSender::kDefaultPort;
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+// The sources whose frames take part: the camera sources in the Cameras configuration, the file
+// sources in the Files configuration, each with a processor.
+std::vector<int> ActiveSyncViews(int sourceCount)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    std::vector<int> views;
+    for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        const bool active = (c.IsCameras() && c.cameraOn[k]) || (c.IsFiles() && c.fileOn[k]);
+        if (active && GetSourceProcessor(i) != nullptr)
+            views.push_back(i);
+    }
+    return views;
+}
+
+// Synchronisation thread: one matched set of frames becomes one frame packet. Only matched
+// sets are sent; a set in which a view lacks the frame is not a synchronised frame.
+void SendSyncPacket(CExtSender& sender, const QVX_SyncPacket& packet)
+{
+    if (!packet.matched || packet.frameNumber < 0 || !sender.IsConnected())
+        return;
+    TdtFrame frame;
+    frame.frameNumber = static_cast<std::uint32_t>(packet.frameNumber);
+    frame.timeSeconds = packet.slots.empty() ? 0.0 : packet.slots.front().frameTime;
+    frame.cameraPoints.resize(packet.slots.size());
+    for (std::size_t c = 0; c < packet.slots.size(); ++c) {
+        const auto& positions = packet.slots[c].positions;
+        auto& points = frame.cameraPoints[c];
+        points.reserve(positions.size());
+        for (const auto& [x, y] : positions)
+            points.push_back(TdtPoint2D{x, y});
+    }
+    sender.SubmitFrame(frame);
+}
+
+} // namespace
+
+void CMainFrame::SetExtSenderPort(unsigned short port) { g_extSenderPort = port; }
+
+void CMainFrame::CreateExtSenderAndSyncThread()
+{
+    const CVantorEdition& ed = Edition();
+    if (!ed.HasEditionFlagFOrI() && !ed.Has3DFeatures())
+        return;
+    m_sync = std::make_shared<MainFrameSyncState>();
+    if (ed.HasEditionFlagFOrI()) {
+        m_sync->sender = std::make_unique<CExtSender>(g_extSenderPort);
+        GetRecordingState().extSender = m_sync->sender.get();
+    }
+    m_sync->thread = std::make_unique<QVX_SyncThread>();
+    UpdateSyncFeed();
+    if (!m_sync->thread->IsRunning()) {
+        // Without the thread no frame could ever be synchronised: the program cannot run.
+        LogVideo(__LINE__, nullptr, "Cannot create synchronization thread");
+        std::exit(EXIT_FAILURE);
+    }
+}
+
+void CMainFrame::UpdateSyncFeed()
+{
+    if (!m_sync || !m_sync->thread)
+        return;
+    const int sourceCount = m_video ? m_video->sourceCount : kMaxVideoSources;
+    const std::vector<int> views = ActiveSyncViews(sourceCount);
+    if (m_sync->thread->IsRunning() && views == m_sync->views)
+        return;
+    m_sync->thread->Stop();
+    // Each processor feeds its ring while it takes part; the rings start empty with the tracking
+    // mode as their payload type.
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        const bool takesPart = std::find(views.begin(), views.end(), i) != views.end();
+        p->SetSyncEnabled(false);
+        if (takesPart) {
+            p->GetSyncQueue().Init(p->GetTrackingMode());
+            p->SetSyncEnabled(true);
+        }
+    }
+    if (m_sync->sender && !views.empty())
+        if (QVX_SourceProcessor* first = GetSourceProcessor(views.front()))
+            m_sync->sender->GetTDTSender().SetTrackingMode(first->GetTrackingMode());
+    CExtSender* sender = m_sync->sender.get();
+    QVX_SyncThread::Consumer consumer;
+    if (sender)
+        consumer = [sender](const QVX_SyncPacket& packet) { SendSyncPacket(*sender, packet); };
+    const bool started = m_sync->thread->Start(
+        views, [](int view) -> QVX_SyncDataQueue* {
+            QVX_SourceProcessor* p = GetSourceProcessor(view);
+            return p ? &p->GetSyncQueue() : nullptr;
+        },
+        std::move(consumer));
+    m_sync->views = started ? views : std::vector<int>{};
+    ResetSyncDataEvents();
+}
+
+void CMainFrame::DestroyExtSenderAndSyncThread()
+{
+    if (!m_sync)
+        return;
+    if (m_sync->thread)
+        m_sync->thread->Stop();
+    m_sync->thread.reset();
+    m_sync->views.clear();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetSyncEnabled(false);
+    if (m_recording)
+        m_recording->extSender = nullptr;
+    if (m_sync->sender) {
+        if (m_sync->sender->IsConnected())
+            m_sync->sender->GetTDTSender().Disconnect();
+        m_sync->sender.reset();
+    }
+    m_sync.reset();
+}
+
+CExtSender* CMainFrame::GetExtSender() const { return m_sync ? m_sync->sender.get() : nullptr; }
+
+QVX_SyncThread* CMainFrame::GetSyncThread() const { return m_sync ? m_sync->thread.get() : nullptr; }
+
+std::vector<int> CMainFrame::GetSyncViews() const { return m_sync ? m_sync->views : std::vector<int>{}; }
