@@ -96,6 +96,7 @@ std::string SettingsTextExporter::BuildText(int sourceCount, const CVantorEditio
     PutLine(out, "%d\t%s\n", p0 ? p0->GetFrameWidth() : 640, "//Frame W");
     PutLine(out, "%d\t%s\n", p0 ? p0->GetFrameHeight() : 480, "//Frame H");
 
+    Write3DBlocks(out, edition);
     WriteExtDataSender(out, edition);
     QVX_EventGlobal options;
     {

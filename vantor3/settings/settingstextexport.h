@@ -14,7 +14,8 @@
 // comments keep their historic wording byte for byte. The recording folder 1080, start and stop
 // conditions 1085, trigger-box LEDs 1106, camera blocks, photometry schedules 1111 and external
 // sender 1060 come from the values provider given with SetValues; without one they are not
-// written. The 3D set-up is not written; the reader leaves what a file lacks as it is.
+// written. In the 3D edition the reconstruction settings 1071 and 3D connections 1061 follow
+// the frame size.
 //
 // UI thread; each processor's lock is held while its blocks are written, the global event lists'
 // lock while the global blocks are.
@@ -70,6 +71,12 @@ private:
     // The speed window 1037 of the closing section.
     void WriteSpeedWindow(std::string& out) const;
     // ---- end of tracker, visualisation and recording-option blocks
+
+    // ---- 3D blocks (settingstextexport_3d.cpp)
+    // With 3D features: the reconstruction settings 1071 when the calibration engine and the
+    // reconstruction exist, then one 3D connection block 1061 per marker connection.
+    void Write3DBlocks(std::string& out, const CVantorEdition& edition) const;
+    // ---- end of 3D blocks
 
     // ---- blocks of the values kept outside the processors (settingstextexport_owners.cpp)
     // After the common options: recording folder 1080, start and stop conditions 1085 and the
