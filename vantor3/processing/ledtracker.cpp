@@ -434,29 +434,7 @@ void QVX_TrackingFunctionLED::RedisplayFrame(QVX_OneRat& rat)
 void QVX_TrackingFunctionLED::UpdateAveragedCG(QVX_OneRat& rat)
 {
     QVX_AvCG& cg = rat.avcg;
-    float sx = 0.0f, sy = 0.0f;
-    int n = 0;
-    for (int i = 0; i < kLedCount; ++i) {
-        const QVX_LED& led = rat.leds[static_cast<std::size_t>(i)];
-        if (led.active && cg.ledSelected[static_cast<std::size_t>(i)] && led.found) {
-            sx += led.Full().x;
-            sy += led.Full().y;
-            ++n;
-        }
-    }
-    bool counts = n > 0;
-    const float ax = counts ? sx / n : -1.0f, ay = counts ? sy / n : -1.0f;
-    if (counts && cg.arena && cg.arena->GetShapeCount() > 0)
-        counts = cg.arena->ContainsPoint(static_cast<int>(ax), static_cast<int>(ay));
-    if (counts) {
-        cg.x = ax;
-        cg.y = ay;
-        cg.found = 1;
-    } else {
-        cg.x = cg.y = -1.0f;
-        cg.found = 0;
-    }
-    cg.packed = PackRoundedPoint(cg.x, cg.y);
+    cg.Average(rat.leds, cg.ledSelected);
     if (cg.found && cg.show && DrawingEnabled())
         drawing->DrawCenterOfGravity(cg.packed, cv::Scalar(255, 255, 255, 0));
     cg.prevPacked = cg.packed;

@@ -385,24 +385,7 @@ void QVX_TrackingFunctionMarkers::RedisplayFrame(QVX_OneRat& rat)
 void QVX_TrackingFunctionMarkers::UpdateAveragedCG(QVX_OneRat& rat)
 {
     QVX_AvCG& cg = rat.avcg;
-    float sx = 0.0f, sy = 0.0f;
-    int n = 0;
-    for (int i = 0; i < kMarkerCount; ++i) {
-        const QVX_Marker& m = rat.markers[static_cast<std::size_t>(i)];
-        if (m.active && cg.markerSelected[static_cast<std::size_t>(i)] && m.found) {
-            sx += m.Full().x;
-            sy += m.Full().y;
-            ++n;
-        }
-    }
-    bool counts = n > 0;
-    const float ax = counts ? sx / n : -1.0f, ay = counts ? sy / n : -1.0f;
-    if (counts && cg.arena && cg.arena->GetShapeCount() > 0)
-        counts = cg.arena->ContainsPoint(static_cast<int>(ax), static_cast<int>(ay));
-    cg.x = counts ? ax : -1.0f;
-    cg.y = counts ? ay : -1.0f;
-    cg.found = counts ? 1 : 0;
-    cg.packed = PackRoundedPoint(cg.x, cg.y);
+    cg.Average(rat.markers, cg.markerSelected);
     if (cg.found && cg.show && DrawingEnabled())
         drawing->DrawCenterOfGravity(cg.packed, cv::Scalar(255, 255, 255, 0));
     cg.prevPacked = cg.packed;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/ipp/ippi.h"
+#include "vantor3/model/zone.h"
 
 namespace {
 
@@ -212,4 +213,11 @@ QVX_AvCG::QVX_AvCG()
 {
     markerSelected.fill(1);
     ledSelected.fill(1);
+}
+
+bool QVX_AvCG::InArena(float px, float py) const
+{
+    if (!arena || arena->GetShapeCount() <= 0)
+        return true;
+    return arena->ContainsPoint(static_cast<int>(px), static_cast<int>(py));
 }

@@ -209,6 +209,29 @@ class QVX_AvCG {
 public:
     QVX_AvCG();
 
+    // Places the centre at the mean full-frame position of the active, selected and found
+    // objects, or at "not found" (-1, -1) when there are none or the mean lies outside a
+    // non-empty arena; packs the point.
+    template <class Object, std::size_t N>
+    void Average(const std::array<Object, N>& objects, const std::array<std::uint8_t, N>& selected)
+    {
+        float sx = 0.0f, sy = 0.0f;
+        int n = 0;
+        for (std::size_t i = 0; i < N; ++i)
+            if (objects[i].active && selected[i] && objects[i].found) {
+                sx += objects[i].Full().x;
+                sy += objects[i].Full().y;
+                ++n;
+            }
+        const bool counts = n > 0 && InArena(sx / n, sy / n);
+        x = counts ? sx / n : -1.0f;
+        y = counts ? sy / n : -1.0f;
+        found = counts ? 1 : 0;
+        packed = PackRoundedPoint(x, y);
+    }
+    // True when there is no arena (or it has no shapes) or the point lies in it.
+    bool InArena(float px, float py) const;
+
     float x = 0.0f;
     float y = 0.0f;
     std::int32_t packed = kNoPackedPoint;
