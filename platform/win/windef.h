@@ -134,3 +134,14 @@ constexpr DWORD ERROR_CANTREAD = 1012;
 constexpr DWORD ERROR_CANTWRITE = 1013;
 constexpr DWORD ERROR_KEY_DELETED = 1018;
 // ---- end of the registry / file / system-information block ----------------------------------
+
+// ---- pane windows: sizes, keys, context menus and window styles (vantor3/panes/propbase) ----
+constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_CONTEXTMENU = 0x007B;
+constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
+constexpr UINT VK_DELETE = 0x2E;
+constexpr DWORD WS_CHILD = 0x40000000;
+constexpr DWORD WS_VISIBLE = 0x10000000;
+constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
+// ---- end of the pane windows block ----

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "norvui/messagespane.h"
@@ -49,22 +50,37 @@ protected:
     ui::CWinApp app_{"NorvPhoto"};
 };
 
+std::vector<int> Sorted(std::vector<int> ids)
+{
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 TEST_F(AppMainFrameTest, main_layout_is_written_at_the_end_and_read_at_the_next_start)
 {
     std::string layoutFile;
+    std::vector<int> saved;
     {
         auto f = MakeFrame();
         EXPECT_EQ(CountLogged("C812"), 1);
-        EXPECT_EQ(PaneIds(*f), (std::vector<int>{ID_VIEW_START_PANE, ID_VIEW_LAYOUT_PANE, ID_VIEW_MESSAGES}));
-        auto* messages = static_cast<CMessagesPane*>(f->FindPane(ID_VIEW_MESSAGES));
-        ASSERT_TRUE(messages && messages->GetList());
-        EXPECT_TRUE(messages->ShowsCodeColumn());
+        const std::vector<int> defaults = PaneIds(*f);
+        ASSERT_FALSE(defaults.empty());
         layoutFile = f->GetMainLayoutFile();
         EXPECT_EQ(StripPath(layoutFile), "norvui_test_gui.xml");
         EXPECT_EQ(StripPath(f->GetShrinkedLayoutFile()), "norvui_test_Shrinked_gui.xml");
         EXPECT_EQ(StripPath(f->GetRestoredLayoutFile()), "norvui_test_Restored_gui.xml");
-        // The message pane goes before the end: the saved layout lacks it.
+        // The message pane (shown through its command when the default layout has none) goes
+        // before the end: the saved layout lacks it.
+        const bool inDefaults = f->FindPane(ID_VIEW_MESSAGES) != nullptr;
+        if (!inDefaults)
+            f->ExecuteCommand(static_cast<UINT>(ID_VIEW_MESSAGES));
+        auto* messages = static_cast<CMessagesPane*>(f->FindPane(ID_VIEW_MESSAGES));
+        ASSERT_TRUE(messages && messages->GetList());
+        if (inDefaults) {
+            EXPECT_TRUE(messages->ShowsCodeColumn());
+        }
         f->RemovePane(messages);
+        saved = PaneIds(*f);
         f->DestroyWindow();
     }
     ASSERT_TRUE(IsExistingFile(layoutFile));
@@ -72,7 +88,7 @@ TEST_F(AppMainFrameTest, main_layout_is_written_at_the_end_and_read_at_the_next_
     EXPECT_FALSE(f->IsObsoleteLayout());
     EXPECT_EQ(CountLogged("C812"), 1);
     EXPECT_EQ(CountLogged("C811"), 0);
-    EXPECT_EQ(PaneIds(*f), (std::vector<int>{ID_VIEW_START_PANE, ID_VIEW_LAYOUT_PANE}));
+    EXPECT_EQ(Sorted(PaneIds(*f)), Sorted(saved));
     // The menu command brings the message pane back, floating.
     f->ExecuteCommand(static_cast<UINT>(ID_VIEW_MESSAGES));
     ASSERT_NE(f->FindPane(ID_VIEW_MESSAGES), nullptr);
@@ -81,6 +97,13 @@ TEST_F(AppMainFrameTest, main_layout_is_written_at_the_end_and_read_at_the_next_
 
 TEST_F(AppMainFrameTest, damaged_main_layout_gives_the_default_layout_with_the_obsolete_message)
 {
+    std::vector<int> defaults;
+    {
+        norv::test::ScopedUserFolders fresh;
+        auto f = MakeFrame();
+        defaults = PaneIds(*f);
+        f->DestroyWindow();
+    }
     auto f = MakeFrame([](CMainFrame& frame) {
         std::ofstream(frame.GetMainLayoutFile()) << "<Settings><DockingPane Version=\"1\" PaneCount=\"1\">"
                                                     "<Pane Id=\"101\" IconId=\"12345\" Title=\"Gone\" Side=\"Left\" "
@@ -93,7 +116,8 @@ TEST_F(AppMainFrameTest, damaged_main_layout_gives_the_default_layout_with_the_o
     for (int i = 0; i <= log.m_lastIndex.load(); ++i)
         found += log.GetEntryMessage(i) == "Obsolete layout format. Default layout format added instead." ? 1 : 0;
     EXPECT_EQ(found, 1);
-    EXPECT_EQ(PaneIds(*f), (std::vector<int>{ID_VIEW_START_PANE, ID_VIEW_LAYOUT_PANE, ID_VIEW_MESSAGES}));
+    EXPECT_FALSE(defaults.empty());
+    EXPECT_EQ(Sorted(PaneIds(*f)), Sorted(defaults));
 }
 
 } // namespace

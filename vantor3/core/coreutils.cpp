@@ -1,5 +1,7 @@
 #include "vantor3/core/coreutils.h"
 
+#include <cstdio>
+
 #include "platform/win/files.h"
 #include "platform/win/toolhelp.h"
 
@@ -67,4 +69,30 @@ bool IsProcessRunning(const std::string& moduleName)
         if (ComparableProcessName(name) == wanted)
             return true;
     return false;
+}
+
+std::string FormatTextV(const char* format, va_list args)
+{
+    char buffer[512];
+    va_list copy;
+    va_copy(copy, args);
+    const int n = std::vsnprintf(buffer, sizeof buffer, format, copy);
+    va_end(copy);
+    if (n < 0)
+        return {};
+    if (static_cast<std::size_t>(n) < sizeof buffer)
+        return std::string(buffer, static_cast<std::size_t>(n));
+    std::string out(static_cast<std::size_t>(n) + 1, '\0');
+    std::vsnprintf(out.data(), out.size(), format, args);
+    out.resize(static_cast<std::size_t>(n));
+    return out;
+}
+
+std::string FormatText(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::string out = FormatTextV(format, args);
+    va_end(args);
+    return out;
 }

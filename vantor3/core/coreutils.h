@@ -2,6 +2,7 @@
 // checks and the process check.
 #pragma once
 
+#include <cstdarg>
 #include <string>
 
 // floor(x + 0.5) as an integer: halves round up (2.5 -> 3, -2.5 -> -2).
@@ -24,3 +25,7 @@ bool DirectoryExists(const std::string& path);
 // True when a process with that executable name is running. Names are compared without case and
 // with or without the ".exe" ending ("NorvControl.exe" finds a process "norvcontrol").
 bool IsProcessRunning(const std::string& moduleName);
+
+// printf-style text in the "C" locale rules of the C library's formatter, of any length.
+std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string FormatTextV(const char* format, va_list args);

@@ -23,16 +23,7 @@ private:
     const QVX_JobEnvironment* m_env;
 };
 
-class ListLock {
-public:
-    explicit ListLock(QVX_ExperimentList& l) : m_l(l) { EnterCriticalSection(&m_l.m_lock); }
-    ~ListLock() { LeaveCriticalSection(&m_l.m_lock); }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-
-private:
-    QVX_ExperimentList& m_l;
-};
+using ListLock = QVX_ExperimentListLock;
 
 // Posts the job notice to the list's job window.
 void Post(const QVX_ExperimentList& list, WPARAM code);

@@ -1,7 +1,6 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <QKeySequence>
-#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 
@@ -9,106 +8,28 @@
 #include "norvui/norvapppaths.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_trackviews.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/panes/defanalysis/defanalysispanes.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/defscene/zoneseqpropwnd.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/defevents/inputeventpropwnd.h"
+#include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/propglobal/photovisual.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/panes/proptavima/proppanetavima.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/view3d.h"
 #include "vantor3/shell/aboutdlg.h"
 
 namespace {
-
-// The start view: the program's name and edition.
-class CStartView : public ui::CWnd {
-public:
-    explicit CStartView(QWidget* parent)
-    {
-        auto* label = new QLabel(parent);
-        label->setAlignment(Qt::AlignCenter);
-        label->setAutoFillBackground(true);
-        label->setStyleSheet("QLabel { background: #24364f; color: #f0f4fa; font-size: 16pt; }");
-        CreateWnd(label);
-    }
-
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_INITIALUPDATE) {
-            CVantorApp* app = GetVantorApp();
-            const std::string name = app ? app->GetMessageTitle() : std::string(CVantorApp::kAppName);
-            const std::string edition = app ? app->GetEdition().Letters() : std::string();
-            if (auto* label = static_cast<QLabel*>(GetWidget()))
-                label->setText(QString::fromStdString(name + "\nEdition " + edition + "\nNorvek, Inc."));
-            return 0;
-        }
-        return CWnd::OnMessage(msg, wParam, lParam);
-    }
-};
-
-class CStartPane : public CNorvPane {
-public:
-    CStartPane() : CNorvPane(ID_VIEW_START_PANE)
-    {
-        SetViewClass([](QWidget* parent) { return std::make_unique<CStartView>(parent); });
-    }
-    std::string GetTitle() const override { return "Start"; }
-    QSize GetDefaultSize() const override { return QSize(420, 300); }
-};
-
-// The layout pane: its own toolbar runs the frame's layout commands; its client names the
-// folder of the layout files.
-class CLayoutPane : public CNorvPane {
-public:
-    CLayoutPane() : CNorvPane(ID_VIEW_LAYOUT_PANE)
-    {
-        SetToolbar(ID_LAYOUT_TOOLBAR, "Layout");
-        auto options = std::make_unique<Options>();
-        options->m_bShowToolbar = 1;
-        SetOptions(std::move(options));
-    }
-    std::string GetTitle() const override { return "Layouts"; }
-    QSize GetDefaultSize() const override { return QSize(300, 300); }
-
-    QWidget* CreateClient(QWidget* parent) override
-    {
-        CNorvMainFrame* frame = CNorvMainFrame::GetMainFrame();
-        auto* label = new QLabel(parent);
-        label->setWordWrap(true);
-        label->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-        label->setMargin(8);
-        label->setText(QString::fromStdString("Layout files are kept in\n" + (frame ? frame->GetConfigFolder() : std::string())));
-        SetClient(label);
-        return label;
-    }
-
-    bool OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI) override
-    {
-        if (CNorvPane::OnCmdMsg(id, code, cmdUI))
-            return true;
-        switch (id) {
-        case ID_LAYOUT_RESET:
-        case ID_LAYOUT_APPLY_1:
-        case ID_LAYOUT_APPLY_2:
-        case ID_LAYOUT_SAVE_AS_1:
-        case ID_LAYOUT_SAVE_AS_2:
-            // Posted: applying a layout destroys this pane, whose button is being clicked.
-            if (code == ui::CmdCode::Execute)
-                if (CNorvMainFrame* frame = CNorvMainFrame::GetMainFrame())
-                    frame->PostMessage(WM_COMMAND, id, 0);
-            return code != ui::CmdCode::Update;
-        default:
-            return false;
-        }
-    }
-
-protected:
-    bool LoadToolbar(QToolBar* /*toolbar*/, UINT /*toolbarResourceId*/) override
-    {
-        AddToolButton(ID_LAYOUT_RESET, "Reset Layout");
-        AddToolButton(ID_LAYOUT_APPLY_1, "Apply Layout 1");
-        AddToolButton(ID_LAYOUT_APPLY_2, "Apply Layout 2");
-        AddToolButton(ID_LAYOUT_SAVE_AS_1, "Save Layout 1");
-        AddToolButton(ID_LAYOUT_SAVE_AS_2, "Save Layout 2");
-        return true;
-    }
-};
 
 void LogCoded(int line, const char* code, const char* text)
 {
@@ -126,9 +47,21 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     m_shrinkedLayoutFile = GetConfigFolder() + base + "_Shrinked_gui.xml";
     m_restoredLayoutFile = GetConfigFolder() + base + "_Restored_gui.xml";
     InitVideoSide();
+    // The panes reach the frame's services through their host while the frame lives.
+    InstallMainFramePaneHost(*this);
+    InstallTrackViewHost(*this);
+    InstallClearSceneRefresh();
+    InstallMainFrameVideoEditLink(true);  // video views' shape editing
 }
 
-CMainFrame::~CMainFrame() { ShutdownVideoSide(); }
+CMainFrame::~CMainFrame()
+{
+    InstallMainFrameVideoEditLink(false);  // video views' shape editing
+    UninstallMainFramePaneHost(*this);
+    UninstallTrackViewHost(*this);
+    UninstallClearSceneRefresh();
+    ShutdownVideoSide();
+}
 
 int CMainFrame::OnCreate()
 {
@@ -142,76 +75,74 @@ int CMainFrame::OnCreate()
     return 0;
 }
 
-int CMainFrame::CreateCommandBars()
-{
-    QMenu* file = AddMenu("&File");
-    AddCommand(file, 32773, "&Save Settings", QKeySequence(Qt::CTRL | Qt::Key_S));
-    AddCommand(file, 32774, "Save Settings &As...", QKeySequence(Qt::CTRL | Qt::Key_A));
-    AddCommand(file, 32775, "&Load Settings ...", QKeySequence(Qt::CTRL | Qt::Key_L));
-    AddCommand(file, 32776, "&Restore Factory Settings");
-    AddSeparator(file);
-    AddCommand(file, 33499, "Close All Video Files");
-    AddSeparator(file);
-    AddCommand(file, ID_APP_EXIT, "E&xit");
-    QMenu* view = AddMenu("&View");
-    AddCommand(view, static_cast<UINT>(ID_VIEW_MESSAGES), "&Messages");
-    QMenu* layout = AddMenu("Layout", view);
-    layout->setTearOffEnabled(true);
-    AddCommand(layout, ID_LAYOUT_RESET, "Reset to Default Layout");
-    AddCommand(layout, ID_LAYOUT_APPLY_1, "Apply Layout 1");
-    AddCommand(layout, ID_LAYOUT_APPLY_2, "Apply Layout 2");
-    AddCommand(layout, ID_LAYOUT_LOAD_FROM_FILE, "Load Layout From File...");
-    AddCommand(layout, ID_LAYOUT_SAVE_AS_1, "Save As Layout 1");
-    AddCommand(layout, ID_LAYOUT_SAVE_AS_2, "Save As Layout 2");
-    AddCommand(layout, ID_LAYOUT_SAVE_TO_FILE, "Save Layout to File...");
-    AddSeparator(view);
-    AddCommand(view, ID_THEME_NORVEK_BLUE, "&Norvek Blue");
-    AddCommand(view, ID_THEME_NORVEK_BLUE_VISTA, "Norvek &Blue Vista");
-    AddCommand(view, ID_THEME_ICY_GRAY, "&Icy Gray");
-    AddSeparator(view);
-    AddCommand(view, ID_TEXT_BELOW_TOOLBAR_ICONS, "&Text Below Toolbar Icons");
-    AddCommand(view, ID_HIDE_WINDOW_TITLE_BARS, "&Hide Window Title Bars");
-    AddRecordingMenu();
-    AddToolsMenu();
-    QMenu* help = AddMenu("&Help");
-    AddCommand(help, ID_APP_ABOUT, "&About " + AppDisplayName() + "...");
-    if (QToolBar* standard = GetStandardToolbar()) {
-        AddToolButton(standard, static_cast<UINT>(ID_VIEW_MESSAGES), "Messages");
-        AddToolButton(standard, ID_LAYOUT_RESET, "Reset Layout");
-    }
-    return 0;
-}
-
-void CMainFrame::CreateDefaultLayout()
-{
-    ui::DockingPane* start = AddDockingPane(new CStartPane, 0);
-    AddDockingPane(new CLayoutPane, 1);
-    AddDockingPane(new CMessagesPane(true), 3);
-    if (CNorvPane* pane = FindPane(ID_VIEW_START_PANE); pane && start)
-        ShowPane(pane);
-}
+// CreateCommandBars is in mainfrm_cmdbars.cpp, CreateDefaultLayout in mainfrm_layout_frame.cpp.
 
 CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 {
+    // Only the ids of the pane registry name panes (mainfrm_panereg.h).
+    if (!IsFactoryPaneId(paneId))
+        return nullptr;
     switch (paneId) {
     case ID_VIEW_MESSAGES:
         return new CMessagesPane(true);
-    case ID_VIEW_START_PANE:
-        return new CStartPane;
-    case ID_VIEW_LAYOUT_PANE:
-        return new CLayoutPane;
     case 903: case 904: case 922: case 923: case 924: case 925: case 926: case 927:
         return new CVideoPane(paneId);
+    case 901: case 902: case 916: case 917: case 918: case 919: case 920: case 921:
+        return new CPropPaneTracker(paneId);
+    case 907: case 908: case 934: case 935: case 936: case 937: case 938: case 939:
+        return new CPropPaneRec(paneId);
     case 1040: case 1041: case 1042: case 1043:
         return new CPhotoGraphPane(paneId);
+    case 909: case 910: case 940: case 941: case 942: case 943: case 944: case 945:
+        return new CTrackEventsPropPane(paneId);
+    case 1015:
+        return new CInputEventPropPane;
+    case 913:
+        return new CEventStatPane;
+    case 1020: case 1021: case 1022: case 1023: case 1024: case 1025: case 1026: case 1027:
+        return new CEventCombLitePropPane(paneId);
+    case 915:
+        return new CEventCombPropPane;
+    case 1016:
+        return new CAnalParamPropPane;
+    case 1014:
+        return new CAnalysisGraphPane;
+    case 33260:
+        return new CBehavOccPropPane;
+    case 33249:
+        return new CBehavPropPane;
+    case 33253:  // video edit
+        return new CVideoEditPane;
+    case 905: case 906: case 928: case 929: case 930: case 931: case 932: case 933:
+        return new CArenaZonesPropPane(paneId);
+    case 911: case 912: case 1003: case 1004: case 1005: case 1006: case 1007: case 1008:
+        return new CZoneSeqPropPane(paneId);
     case 1044: case 1045: {
         // The 560 nm graphs exist only with three wavelengths.
         CVantorApp* app = GetVantorApp();
         return app && app->GetEdition().IsThreeWavelengthPhotometry() ? new CPhotoGraphPane(paneId) : nullptr;
     }
+    // ---- the track views: one frame of source 0 per cell ----
+    case 1012:
+    case 1013: {
+        const TrackPaneGeometry g = GetTrackPaneGeometry();
+        if (paneId == 1012)
+            return new CSingleTrackPane(g.bufferSize, g.width, g.height);
+        return new CGroupTrackPane(g.bufferSize, g.width, g.height);
+    }
+    // ---- end of the track views ----
     case 33244: {
         CVantorApp* app = GetVantorApp();
         return app && app->GetEdition().Has3DFeatures() ? new CGLPane : nullptr;
+    }
+    case 914:
+        return new CPropPaneGlobal;
+    case 1050: case 1051: case 1052: case 1053: case 1054: case 1055: case 1056: case 1057:
+        return new CPropPanePhotoVisual(paneId);
+    case 33242: {
+        // The 3D Properties pane exists only with 3D features.
+        CVantorApp* app = GetVantorApp();
+        return app && app->GetEdition().Has3DFeatures() ? new CPropPaneTavima(paneId) : nullptr;
     }
     default:
         return nullptr;
@@ -227,6 +158,17 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     if (OnSettingsCommand(id, code, cmdUI))
         return true;
     if (OnCalib3DCommand(id, code, cmdUI))
+        return true;
+    if (OnTrackerCommand(id, code, cmdUI))
+        return true;
+    if (OnFilePlayCommand(id, code, cmdUI))
+        return true;
+    if (OnDuplicateCommand(id, code))
+        return true;
+    if (OnViewCommand(id, code, cmdUI))
+        return true;
+    // The session-mode and AVI data combos and the Extractor command (mainfrm_expermodes.cpp).
+    if (OnExperimentCommand(id, code, cmdUI))
         return true;
     switch (id) {
     case ID_APP_EXIT:

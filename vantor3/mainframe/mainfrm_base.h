@@ -5,6 +5,7 @@
 // UI thread only.
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,9 +14,6 @@
 #include "vantor3/mainframe/mediatimer.h"
 #include "vantor3/panes/videoview.h"
 
-// Panes of this frame.
-constexpr int ID_VIEW_START_PANE = 46901;
-constexpr int ID_VIEW_LAYOUT_PANE = 46902;
 constexpr UINT ID_APP_EXIT = 57665;
 
 struct MainFrameVideoState;
@@ -240,6 +238,50 @@ public:
     // ---- 3D calibration steps (mainfrm_calib3d.cpp) ------------------------------------------------
     // The tracking wizard's command while its pane is open; true when the id was handled.
     bool OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // ---- tracker start and stop (mainfrm_tracker.cpp) ----
+    // The four tracker commands (32820 object contour, 32821 LEDs, 32822 colour markers, 33272
+    // extended colour markers) toggle their mode; true when the id is one of them.
+    bool OnTrackerCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnTrackerObjectContour();
+    void OnTrackerLed();
+    void OnTrackerColorMarkers();
+    void OnTrackerExtendedColorMarkers();
+    void OnUpdateTrackerCommand(ui::CCmdUI* cmdUI, int mode);
+    // Presents the Source or Tracking pane of a source (0 to 7; others do nothing).
+    void ShowSourcePaneOf(int n);
+    void ShowTrackerPaneOf(int n);
+    // The 3D reconstruction's marker table from the behaviour sources' LED flags, and one
+    // source's colours and flags by the tracking mode.
+    void Sync3DMarkersFromLeds();
+    void Sync3DMarkersOfSource(int n);
+    // The panes that follow the tracking mode: before the sources' panes, the Global Config
+    // pane; afterwards each behaviour source's Source, Tracking, Events, Scene (not for mode 1)
+    // and Sequences panes, and in the experiment editions the analysis-parameter pane.
+    void RebuildPanesForTrackingMode(int mode, bool globalPane);
+    // Stops file playback: a recording from files ends; otherwise the files stop where they are.
+    void OnFileStop();
+    // Switches the tracking mode of command id on, or off when it runs already.
+    void SwitchTrackingForCommand(UINT id);
+    // ---- end of tracker start and stop ----
+    // ---- settings duplication between sources (mainfrm_duplicate.cpp) ----
+    // Commands 33223-33230 copy from camera source n - 1, 33231-33238 from file source n - 1;
+    // true when the id is one of them and it ran.
+    bool OnDuplicateCommand(UINT id, ui::CmdCode code);
+    void DuplicateCameraSettings(int n);
+    void DuplicateFileSettings(int n);
+    // Every other source loses its arena, zones, sequences, events, combinations and
+    // connections; the global combinations go too.
+    void ClearDuplicationTargets(int n);
+    // The copy steps, from source n to every other source of the configuration.
+    void CopySourceSettings(int n);
+    void CopyTrackingSettings(int n);
+    void CopySceneSettings(int n);
+    void CopySequenceSettings(int n);
+    void CopyTrackingEventSettings(int n);
+    void CopyEventCombination(int target, int n, int j, bool boxOpen);
+    // Appends a copy of every connection of `from` to `to`, named for view `view`.
+    static void CopyConnections(const class CMrkConnect& from, class CMrkConnect& to, int view);
+    // ---- end of settings duplication ----
     // Timer 104, the engine's WM_USER+0x14 / +0x15, the host's queue and the wizard's end; true
     // when msg was one of them, with its result in `result`.
     bool OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -285,6 +327,185 @@ public:
     static void SetExtSenderPort(unsigned short port);
     // ---- end of the sync block ---------------------------------------------------------------------
 
+    // ---- layouts, pane registry, view commands and command bars (mainfrm_layout*.cpp,
+    // mainfrm_panereg*.cpp, mainfrm_cmdbars*.cpp) ------------------------------------------------
+    // Default layouts: the builders of mainfrm_layout.h run on this frame's docking panes.
+    void CreateSingleSourceLayout(const std::array<bool, 8>& flags);
+    void CreateFallbackLayout();
+    void CreatePhotometrySourceLayout(int source);
+    void CreateBehaviorSourceLayout(int source);
+    void CreateMultiSourceLayout(const std::array<bool, 8>& flags);
+    void CreateTwoWavelengthLayout(const std::array<bool, 8>& flags);
+    void CreateThreeWavelengthLayout(const std::array<bool, 8>& flags);
+    // After every layout application: removes the panes of the groups the edition does not offer
+    // and lets the surviving property panes' toolbars follow the text-below-icons option.
+    void ApplyDockingLayout();
+    struct LayoutInputs GetLayoutInputs() const;
+    // The pane factory's product for a pane id (null when it makes none); the pane is not
+    // registered.
+    CNorvPane* MakePane(int paneId) { return CreatePane(paneId, 0); }
+    // Presents pane P: shows and focuses it when registered, otherwise makes it, docks it on the
+    // right and shows it. Returns the pane (null when the factory makes none).
+    CNorvPane* PresentPane(int paneId);
+    void ShowVideoPane(int n, int paneId);
+    void ShowSourcePane(int n, int paneId);
+    void ShowTrackerPane(int n, int paneId);
+    void ShowScenePane(int n, int paneId);
+    void ShowZoneSeqPane(int n, int paneId);
+    void ShowTrackEventsPane(int n, int paneId);
+    void ShowCombEventsPane(int n, int paneId);
+    void ShowPhotoVisualPane(int n, int paneId);
+    // Registered and open.
+    bool IsVideoViewShown(int n) const;
+    bool IsSourceViewShown(int n) const;
+    bool IsCombEventsViewShown(int n) const;
+    bool IsEventStatViewShown() const;
+    // A presentation's line in the logger (with its source file and code) and the capture log.
+    void LogPresentation(const char* file, int line, const char* code, const std::string& loggerText,
+                         const std::string& captureText);
+    // The View commands of the per-source panes, the wavelength items, "All Windows", the
+    // single panes' commands by id and the "Duplicate All Settings from" updates; true when the
+    // id is one of them.
+    bool OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    struct ViewCommandInputs GetViewCommandInputs() const;
+    // Command bars: menus and toolbars by frame resource, the combos, the customise sheet and the
+    // menu arrangement by edition and configuration.
+    void CustomizeCommandBars();
+    // The base's Customize command opens this frame's sheet.
+    void ShowCustomizeDialog() override;
+    void ArrangeMenusByEdition();
+    void ArrangeViewMenu();
+    void HideDvrSourceMenus();
+    void HideUnusedDvrSourceMenus();
+    void HideDuplicateSettingsMenu();
+    void UpdateExperimentMenus();
+    void UpdateAnalysisParametersMenu();
+    void HideTrackerMenu();
+    // The menu steps of the first activation: the arrangement by edition, the Tracker menu of
+    // editions without tracking features (and of the wavelength editions with an active
+    // source), the experiment and analysis entries, the duplication menu of photometry editions.
+    void ArrangeMenusAtFirstActivation();
+    // After the frame's creation (the layout is in place): the menu steps of the first
+    // activation, which depend only on the edition and the stored configuration.
+    void OnFrameCreated() override;
+    // A layout read from a file: the panes of groups the edition does not offer go at once.
+    void LoadExtraState(const pugi::xml_node& root) override;
+    class QComboBox* GetVideoSourceCombo() const { return m_videoSourceCombo; }
+    class QComboBox* GetFileDataCombo() const { return m_fileDataCombo; }
+    class QComboBox* GetSessionModeCombo() const { return m_sessionModeCombo; }
+    // Fills the video-source combo from the allowed configurations.
+    void FillVideoSourceCombo();
+    // ---- end of the layout block ---------------------------------------------------------------
+
+    // ---- file playback and recording from files (mainfrm_fileplay*.cpp) -----------------------
+    // Commands 32938 (record from files), 32939 (playback; the video edit pane's Play 1088
+    // too), 32940 (pause), 32941 (stop) with their update handlers; true when the id is one.
+    bool OnFilePlayCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnFilePlay();
+    void StartFilePlayback();
+    void OnFilePause();
+    void OnFileRecord();
+    void PrepareFileSourcesForRecording();
+    void StartFileRecordingPlayback();
+    // Every open file source to frame f: without processing it (it is shown by the next
+    // advance), or processed again now.
+    void SeekFileSources(int frame);
+    void SeekAndProcessFileSources(int frame);
+    // Media timer thread: all files reached their end while playing. True: play on from the
+    // first frame (repeat on); false: playback stopped.
+    bool OnFilesEnded();
+    // After source i's video file changed / a session was opened for viewing.
+    void RestartFilePlayback(int source);
+    void RestartSessionPlayback();
+    // The playback timer's period for the files' rate and a start of it.
+    void RestartPlaybackTimer();
+    void OnUpdateFilePlay(ui::CCmdUI* cmdUI);
+    void OnUpdateFilePause(ui::CCmdUI* cmdUI);
+    void OnUpdateFileRecord(ui::CCmdUI* cmdUI);
+    void OnUpdateFileStop(ui::CCmdUI* cmdUI);
+    // Media timer thread, from OnMediaTimerTick: releases or advances the file sources by the
+    // playback state.
+    void OnFilePlaybackTick(CVideoSourceSet& sources);
+    // WM_USER+12 (playback position changed, end of files); true when msg was it.
+    bool OnFilePlayMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // ---- end of the file playback block ----------------------------------------------------------
+
+    // ---- experiments: selection, data modes, background jobs (mainfrm_exper*.cpp) ------------
+    // The messages of this block: select an experiment (lParam = index, negative none), export
+    // progress (wParam code 0 to 3), session-update progress (wParam 0 progress, 1 finished).
+    static constexpr UINT WM_SELECT_EXPERIMENT = WM_USER + 0x16;
+    static constexpr UINT WM_EXPORT_PROGRESS = WM_USER + 0x11;
+    static constexpr UINT WM_SESSION_UPDATE_PROGRESS = WM_USER + 0x12;
+    // True when msg was one of them, with its result in `result`.
+    bool OnExperimentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // Commands 33500 (session-mode combo), 33014 (AVI data combo) and 32973 ("&Extractor...");
+    // true when the id is one of them.
+    bool OnExperimentCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The combos' selection signals and their periodic update (after the command bars exist).
+    void ConnectExperimentCombos();
+    void UpdateExperimentCombos();
+    // Selection (mainfrm_exper.cpp).
+    LRESULT OnSelectExperimentMsg(WPARAM wParam, LPARAM lParam);
+    void SelectExperiment(int index);
+    bool CheckExperimentFrameSize(int index);
+    std::string GetMasterSettingsPath(const class QVX_Experiment& experiment) const;
+    bool ReadOverlaySettingsHeader(int index);
+    void ApplyExperimentSettingsFile(const std::string& path, bool warnAboutSessionScenes);
+    void RefreshExperimentViews();
+    void UpdateAnalysisElements();
+    void AddAnalysisEventsToSources();
+    bool IsTrackEventsPaneOpen(int source) const;
+    void LockExperimentItems();
+    void EnablePropertyPanes();
+    void DisablePropertyPanes();
+    // Data modes (mainfrm_expermodes.cpp).
+    void SwitchToViewAsRecordedMode();
+    void SwitchToAnalyzeMode();
+    void SwitchToAddSessionsMode();
+    void SwitchToDataFromAviMode();
+    void SwitchToRetrackAviMode();
+    // The combos' selections r (-1 ignored); the notification's result.
+    LRESULT OnSessionModeChanged(int r);
+    LRESULT OnAviDataModeChanged(int r);
+    void OnUpdateSessionMode(ui::CCmdUI* cmdUI);
+    void OnUpdateAviDataMode(ui::CCmdUI* cmdUI);
+    void OnExtractor();
+    void OnUpdateExtractor(ui::CCmdUI* cmdUI);
+    void ReloadSceneIntoProcessors();
+    void RestoreProcessorScenes();
+    void OnSourceVideoOpened(int source);
+    void OnSessionVideoOpened(int source);
+    // Background jobs (mainfrm_experjobs.cpp).
+    void StartTrackExportJob();
+    void StartPhotometryExportJob();
+    void StartParameterTableExportJob();
+    void StartPerFrameParameterExportJob();
+    bool StartSessionUpdateJob();
+    LRESULT OnExportProgress(WPARAM code);
+    LRESULT OnSessionUpdateProgress(WPARAM code);
+    void RefreshAfterJob();
+    // Helpers of the block: a warning box; the Scene and Source panes' busy state during a
+    // session update; the sources as session targets; the analysis panes after new results.
+    void ShowWarningText(const std::string& text) { ShowWarning(text); }
+    void SetExperimentPanesBusy(bool busy);
+    struct QVX_SessionSources MakeSessionSources();
+    void PresentAnalysisResults();
+    // The analysis chart pane (1014) / the analysis report pane (1017) is registered, has its
+    // view and is the active pane.
+    bool IsAnalysisGraphPaneActive();
+    bool IsReportPaneActive();
+    // The group-track view repainted; the single-track view, when `clearSingle`, frees its image.
+    void RepaintTrackViews(bool clearSingle);
+    // The tracking panes' locks after a change of experiment, session mode or AVI data mode.
+    void RefreshTrackerPaneLocks();
+    // Per source under its lock: the current frame tracked again by the tracking mode and the
+    // tracking reset (behaviour), or the photometry function re-initialised (photometry).
+    void RetrackCurrentFrames();
+    // The block's state: job paths and options, thread handles, frame flags (made on first use).
+    struct MainFrameExperState& GetExperState();
+    std::shared_ptr<struct MainFrameExperState> m_exper;
+    // ---- end of the experiments block ---------------------------------------------------------
+
 protected:
     int OnCreate() override;
     // Video block: the close (deferred while every active source records) and the end of the
@@ -317,4 +538,11 @@ private:
     std::shared_ptr<struct MainFrameCalib3DState> m_calib3d;
     // Sync block: the sender and the synchronisation thread (null in editions without them).
     std::shared_ptr<struct MainFrameSyncState> m_sync;
+    // Layout block: the toolbars' combos (owned by their toolbars).
+    class QComboBox* m_videoSourceCombo = nullptr;
+    class QComboBox* m_fileDataCombo = nullptr;
+    class QComboBox* m_sessionModeCombo = nullptr;
+    void ShowSourceViewPane(int item, int n, int paneId);
+    void UpdateViewItem(ui::CCmdUI* cmdUI, const struct ViewItemState& state, int paneId);
+    void ApplyViewPrompt(UINT id, const std::string& prompt);
 };

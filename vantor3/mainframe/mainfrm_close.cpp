@@ -2,6 +2,7 @@
 // records, refused during a 3D calibration) and the end of the video side, the recorder notices,
 // and the video files of file sources.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
 
 #include <QWidget>
 
@@ -67,6 +68,14 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             return result;
         if (LRESULT result = 0; OnCalib3DMessage(msg, wParam, lParam, result))
             return result;
+        // Experiment selection and the background jobs' progress (mainfrm_exper*.cpp).
+        if (LRESULT result = 0; OnExperimentMessage(msg, wParam, lParam, result))
+            return result;
+        if (LRESULT result = 0; OnFilePlayMessage(msg, wParam, lParam, result))
+            return result;
+        // The result thread's notices refresh the event statistics view.
+        if (DispatchEventStatNotice(msg, wParam, lParam))
+            return 0;
         return CNorvMainFrame::OnMessage(msg, wParam, lParam);
     }
 }

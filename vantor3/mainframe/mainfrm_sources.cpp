@@ -186,13 +186,27 @@ void CVideoSourceSet::MarkPlaybackDone(int view)
         m_playback->MarkViewDone(view);
 }
 
-void CVideoSourceSet::PlaybackTick()
+void CVideoSourceSet::SeekFile(int view, int frame)
 {
+    if (view >= 0 && view < kSources) {
+        m_nextFrame[static_cast<std::size_t>(view)] = std::max(0, frame);
+        m_steps[static_cast<std::size_t>(view)] = PlaybackStep{};
+    }
+}
+
+int CVideoSourceSet::GetNextFrame(int view) const
+{
+    return view >= 0 && view < kSources ? m_nextFrame[static_cast<std::size_t>(view)].load() : 0;
+}
+
+CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance)
+{
+    PlaybackTickResult result;
     if (!m_playback || !m_playback->IsRunning())
-        return;
+        return result;
     const VideoConfigState& config = TheVideoConfig();
     if (!config.IsFiles())
-        return;
+        return result;
     HANDLE global = m_playback->GetFrameEvent();
     ResetEvent(global);
     for (int v = 0; v < kSources; ++v) {
@@ -202,25 +216,40 @@ void CVideoSourceSet::PlaybackTick()
         const int count = p->GetFileFrameCount();
         if (count <= 0)
             continue;
+        ++result.openSources;
         std::atomic<int>& next = m_nextFrame[static_cast<std::size_t>(v)];
-        const int shown = std::min(next.load(), count - 1);
-        if (next.load() >= count)
-            continue;  // the last frame stays shown
+        // A retrack after a tracker setting changed asks for the frame on show to be processed
+        // again; a step already under way carries the new settings anyway.
+        const bool again = p->TakeShownFrameStale() && next.load() > 0;
+        const int shown = std::min(again ? next.load() - 1 : next.load(), count - 1);
         // A view moves on only when its last frame has been taken (processed, or skipped by the
         // processor), so no frame of a file is passed over; a frame that cannot be read holds
         // the view for at most kStuckTicks ticks.
         const int handled = p->GetFramesProcessed() + p->GetFramesSkipped();
         PlaybackStep& step = m_steps[static_cast<std::size_t>(v)];
+        if (next.load() >= count && !again) {
+            // The last frame stays shown; the view is at its end once that frame was taken.
+            if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
+                continue;
+            step.pending = false;
+            ++result.sourcesAtEnd;
+            continue;
+        }
+        if (!advance && !again)
+            continue;
         if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
             continue;
         p->SetShownFrameIndex(shown);
-        next = shown + 1;
+        if (!again)
+            next = shown + 1;
         step.pending = true;
         step.handledAtSignal = handled;
         step.waitedTicks = 0;
+        result.shownFrame = std::max(result.shownFrame, shown);
         SetEvent(m_playback->GetViewEvent(v));
     }
     SetEvent(global);
+    return result;
 }
 
 int CVideoSourceSet::GetPlaybackFramesProcessed() const { return m_playback ? m_playback->GetFramesProcessed() : 0; }

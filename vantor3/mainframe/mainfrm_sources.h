@@ -77,9 +77,19 @@ public:
     // ---- file playback ----
     // The next shown frame of view from the start of its file.
     void RewindFile(int view);
-    // Media timer thread: every open, active file source advances one frame (the last frame
-    // stays shown at the end) and the playback threads process it in lock-step.
-    void PlaybackTick();
+    // What one playback tick saw of the open, active file sources.
+    struct PlaybackTickResult {
+        int openSources = 0;   // open file sources with frames
+        int sourcesAtEnd = 0;  // of those: the last frame shown and taken
+        int shownFrame = -1;   // the highest frame index handed out by this tick (-1 none)
+    };
+    // Media timer thread: while advance is set every open, active file source advances one
+    // frame (the last frame stays shown at the end) and the playback threads process it in
+    // lock-step; without it only a frame marked stale by a retrack is processed again.
+    PlaybackTickResult PlaybackTick(bool advance = true);
+    // The frame view shows next (UI thread, playback timer stopped), and the frame it will show.
+    void SeekFile(int view, int frame);
+    int GetNextFrame(int view) const;
     // Marks the view done so that lock-step does not wait for it.
     void MarkPlaybackDone(int view);
     int GetPlaybackFramesProcessed() const;

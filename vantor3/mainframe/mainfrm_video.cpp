@@ -27,6 +27,7 @@
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/recording/videorecorder.h"
 // After the display headers: its result macros would clash with their constants.
 #include "platform/win/shell.h"
@@ -143,6 +144,7 @@ void CMainFrame::InitVideoSide()
 {
     m_video = std::make_unique<MainFrameVideoState>();
     MainFrameVideoState& v = *m_video;
+    ResetFilePlayback();  // a new frame starts with files playing from their first frame
     // The video views reach the display window through the frame.
     SetVideoViewHost(this);
     const CVantorEdition& ed = Edition();

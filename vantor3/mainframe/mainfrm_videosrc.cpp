@@ -319,6 +319,9 @@ void CMainFrame::OnActivate()
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (CVideoView* view = GetVideoView(i))
             view->OnInitialUpdate();
+    // The pane groups and menus of the edition and configuration now known.
+    ApplyDockingLayout();
+    ArrangeMenusAtFirstActivation();
 }
 
 void CMainFrame::CreateVideoSources()
@@ -1020,5 +1023,5 @@ void CMainFrame::OnMediaTimerTick(CMediaTimer* timer)
     if (m_video->lastPlaybackTick.exchange(tick) == tick)
         return;
     if (CVideoSourceSet* sources = m_video->sources.get())
-        sources->PlaybackTick();
+        OnFilePlaybackTick(*sources);  // mainfrm_fileplay.cpp: the playback state decides
 }

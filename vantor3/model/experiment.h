@@ -512,5 +512,17 @@ private:
 };
 
 // The main list and the overlay pickers' list.
+// Holds a list's lock for its scope (the lock is taken before any processor lock).
+class QVX_ExperimentListLock {
+public:
+    explicit QVX_ExperimentListLock(QVX_ExperimentList& list) : m_list(list) { EnterCriticalSection(&m_list.m_lock); }
+    ~QVX_ExperimentListLock() { LeaveCriticalSection(&m_list.m_lock); }
+    QVX_ExperimentListLock(const QVX_ExperimentListLock&) = delete;
+    QVX_ExperimentListLock& operator=(const QVX_ExperimentListLock&) = delete;
+
+private:
+    QVX_ExperimentList& m_list;
+};
+
 QVX_ExperimentList& MainExperimentList();
 QVX_ExperimentList& PickerExperimentList();

@@ -25,8 +25,7 @@
 using COLORREF = DWORD;
 
 // ---- window styles, pen styles and text flags of the plot window ---------------------------------
-constexpr DWORD WS_CHILD = 0x40000000;
-constexpr DWORD WS_VISIBLE = 0x10000000;
+// (WS_CHILD and WS_VISIBLE come from platform/win/windef.h.)
 constexpr int PS_SOLID = 0;
 constexpr int PS_DASH = 1;
 constexpr UINT DT_RIGHT = 0x0002;

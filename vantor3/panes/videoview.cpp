@@ -1,5 +1,8 @@
 #include "vantor3/panes/videoview.h"
 
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QResizeEvent>
 #include <QWidget>
 
@@ -59,6 +62,42 @@ private:
     CVideoView& view_;
 };
 
+// The render target: the mouse and the Delete key go to the view's editing handlers.
+class TargetWidget : public QWidget {
+public:
+    TargetWidget(CVideoView& view, QWidget* parent) : QWidget(parent), view_(view)
+    {
+        setMouseTracking(true);
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton)
+            view_.OnLButtonDown(e->position().toPoint());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        if (e->button() == Qt::LeftButton) {
+            view_.OnLButtonUp(e->position().toPoint());
+        } else if (e->button() == Qt::RightButton) {
+            view_.OnRButtonUp(e->position().toPoint());
+            view_.OnContextMenu(e->globalPosition().toPoint());
+        }
+    }
+    void mouseMoveEvent(QMouseEvent* e) override { view_.OnMouseMove(e->position().toPoint()); }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (e->key() == Qt::Key_Delete && !e->isAutoRepeat())
+            view_.OnDeleteKeyUp();
+        QWidget::keyReleaseEvent(e);
+    }
+
+private:
+    CVideoView& view_;
+};
+
 } // namespace
 
 void SetVideoViewHost(IVideoViewHost* host) { g_videoViewHost = host; }
@@ -85,7 +124,7 @@ bool IsVideoPaneOpen(int i)
 CVideoView::CVideoView(QWidget* parent)
 {
     auto* form = new ViewWidget(*this, parent);
-    auto* target = new QWidget(form);
+    auto* target = new TargetWidget(*this, form);
     target->setObjectName("video-target");
     target->setAutoFillBackground(true);
     QPalette p = target->palette();
@@ -263,14 +302,23 @@ void CVideoView::UpdateOverlay(QVX_BasicZOI* root)
     style.scale = host->GetDisplayScale(i);
     {
         QVX_ProcessorLock lock(*p);
+        // The object being edited shows the polygon being drawn, and the held vertex its marker.
+        auto draw = [&](QVX_BasicZOI* zone, bool current, bool marked, int selected) {
+            if (current && m_tool == 4)
+                zone->DrawWithOpenPolygon(tile.data(), tw, th, style, m_polygonInProgress != 0);
+            else
+                zone->Draw(tile.data(), tw, th, style);
+            if (current && marked && m_heldVertex >= 0)
+                zone->DrawVertexMarker(tile.data(), tw, th, style, selected, m_heldVertex);
+        };
         if ((root->outline || root->fill) && !root->shapes.empty())
-            root->Draw(tile.data(), tw, th, style);
+            draw(root, root == m_arena && m_arenaCurrent, m_arenaMarked != 0, m_selArenaShape);
         if (auto* arena = dynamic_cast<QVX_Arena*>(root))
             for (int z = 0; z < arena->GetZoneCount(); ++z)
                 if (QVX_BasicZOI* zone = arena->GetZone(z);
                     zone && zone->kind == QVX_ZoneStatic && !zone->hidden && (zone->outline || zone->fill) &&
                     !zone->shapes.empty())
-                    zone->Draw(tile.data(), tw, th, style);
+                    draw(zone, zone == m_currentZone && m_zoneCurrent, m_zoneMarked != 0, m_selZoneShape);
     }
     wnd->LockLayer(DisplayLayer::Arena);
     BYTE* bits = nullptr;

@@ -5,6 +5,12 @@
 // target control at the aspect ratio of the source's frames and draws the source's arena and
 // zones into the arena layer tile of its view.
 //
+// The view is also where the user draws and edits the arena's and the zones' shapes with the
+// mouse (videoview_shapes.cpp), deletes and copies them from its context menu
+// (videoview_menu.cpp, videoview_copy.cpp) and keeps the rest of the system in step after an
+// edit (videoview_followup.cpp). It keeps only the editing state; the Scene pane and the main
+// frame are reached through IVideoEditLink.
+//
 // The display window is the main frame's (IVideoViewHost): the first view asks for it, and when
 // the last view goes the host may let it go.
 //
@@ -12,14 +18,23 @@
 // window's locks.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+#include <QPoint>
 
 #include "norvui/norvpane.h"
 #include "platform/ui/wnd.h"
 
 class CND3DWnd;
+class QVX_Arena;
 class QVX_BasicZOI;
 class QVX_Frame;
+class QVX_Shape;
+class CVideoView;
 
 // What the video views need of the main frame.
 class IVideoViewHost {
@@ -34,6 +49,99 @@ public:
 };
 void SetVideoViewHost(IVideoViewHost* host);
 IVideoViewHost* GetVideoViewHost();
+
+
+// ---- shape editing: what the view needs of the Scene pane and the main frame ---------------------
+// The panes library does not link the Scene pane or the main frame; the side that links both
+// installs one link (SetVideoEditLink). Without one every operation does nothing and every query
+// answers false, so the view edits shapes on its own (tests drive it so).
+class IVideoEditLink {
+public:
+    virtual ~IVideoEditLink() = default;
+    // The Scene pane keeps its own copy of the editing target (arena or zone current, current zone,
+    // selections, tool, combine operation): loaded into the view before each mouse gesture and
+    // stored back after it.
+    virtual void LoadEditTarget(CVideoView& /*view*/) {}
+    virtual void StoreEditTarget(const CVideoView& /*view*/) {}
+    // The source's Scene pane is open.
+    virtual bool IsScenePaneOpen(int /*view*/) { return false; }
+    // Rows of the Scene pane (when open): a new last shape of the arena (zone -1) or of a zone; the
+    // selection of the arena row, an arena shape row, a zone row (expanded) or a zone shape row.
+    virtual void AddLastShapeRow(int /*view*/, int /*zone*/) {}
+    virtual void SelectArenaRow(int /*view*/) {}
+    virtual void SelectArenaShapeRow(int /*view*/, int /*shape*/) {}
+    virtual void SelectZoneRow(int /*view*/, int /*zone*/, bool /*expand*/) {}
+    virtual void SelectZoneShapeRow(int /*view*/, int /*zone*/, int /*shape*/) {}
+    // The arena row is selected in the pane.
+    virtual bool IsArenaRowSelected(int /*view*/) { return false; }
+    // Removes one shape's rows (zone -1: the arena's); rebuilds the arena's or a zone's shape rows.
+    virtual void RemoveShapeRows(int /*view*/, int /*zone*/, int /*shape*/) {}
+    virtual void RefreshShapeRows(int /*view*/, int /*zone*/) {}
+    // A zone was copied into the source: the pane shows its rows, selected and expanded.
+    virtual void RefreshScene(int /*view*/, int /*zone*/) {}
+    // The pane's fiber deletion (its Delete step for the selected fiber shape).
+    virtual void DeleteSelectedFiber(int /*view*/) {}
+    // Writes a readout text into the pane's item of that id.
+    virtual void SetSceneItemText(int /*view*/, std::uint32_t /*itemId*/, const std::string& /*text*/) {}
+    // The tracking-events pane re-evaluates the events that use the zone (when open).
+    virtual void ZoneEventsChanged(int /*view*/, int /*zone*/) {}
+    // The current overlay's settings record of one shape (type 10025..10028, view, zone or -1,
+    // shape); the whole overlay settings file.
+    virtual void UpdateOverlaySettingsRecord(std::uint16_t /*type*/, int /*view*/, int /*zone*/, int /*shape*/) {}
+    virtual void SaveOverlaySettings() {}
+    // Session-update job `kind` of the experiment list with its zone and shape (-1: none).
+    virtual void StartSessionUpdateJob(int /*kind*/, int /*zone*/, int /*shape*/) {}
+    // Run state of the main frame and the experiment list.
+    virtual bool IsSessionUpdateJobRunning() { return false; }
+    virtual bool IsBackgroundJobRunning() { return false; }
+    virtual bool AreSessionsViewedAsRecorded() { return false; }
+    virtual bool AreSessionsAnalyzed() { return false; }
+    virtual bool IsLedTestModeOn() { return false; }
+    virtual bool IsFiberWindowPositioningOn() { return false; }
+    virtual bool IsStartCountdownRunning() { return false; }
+};
+void SetVideoEditLink(IVideoEditLink* link);
+IVideoEditLink& VideoEditLink();
+
+// The context menu of the view: its items, and how it is shown. The built-in tracker shows a
+// popup menu and answers the chosen command (0: none); tests install their own.
+struct VideoMenuItem {
+    unsigned id = 0;  // 0: separator
+    std::string text;
+    bool enabled = true;
+};
+using VideoMenuTracker = std::function<unsigned(const std::vector<VideoMenuItem>& items, QPoint screen)>;
+void SetVideoMenuTracker(VideoMenuTracker tracker);
+
+// The pure steps of shape editing (frame pixels).
+namespace videoshapes {
+struct Geometry {
+    int kind = 0;
+    float cx = 0, cy = 0, hw = 4, hh = 4, aspect = 1;
+};
+// Centre - half-size >= 0 and centre + half-size < size in both axes.
+bool FitsFrame(const Geometry& g, int width, int height);
+// The resize step of held handle h by (dx, dy): the new geometry (the caller tests the frame).
+Geometry ResizeStep(Geometry g, int handle, int dx, int dy);
+// The creation step of a shape being drawn, mouse at (x, y), last point (x0, y0).
+Geometry CreationStep(Geometry g, int x, int y, int x0, int y0);
+// Size readout texts. units 0 cm, 1 in; without calibration the pixel texts.
+std::string CircleSizeText(double diameter, bool calibrated, int units, double unitsPerPixel);
+std::string BoxSizeText(double width, double height, bool calibrated, int units, double ux, double uy);
+std::string PolygonSizeText(int width, int height, bool calibrated, int units, double ux, double uy);
+// Settings record type of a shape kind (10025 circle .. 10028 polygon).
+constexpr std::uint16_t RecordTypeOf(int kind) { return static_cast<std::uint16_t>(10025 + kind); }
+} // namespace videoshapes
+
+// Commands of the context menus (202 behaviour sources, 404 photometry sources).
+constexpr unsigned ID_DELETE_SHAPE_FROM_ARENA = 32906;
+constexpr unsigned ID_DELETE_SHAPE_FROM_ZONE = 32908;
+constexpr unsigned ID_COPY_ZONE = 33284;
+constexpr unsigned ID_COPY_FIBER = 33395;
+constexpr unsigned ID_CLEAR_TRACK = 32883;
+
+// Cursors the view shows while editing.
+enum class VideoCursor { Arrow, Cross, No, SizeAll, SizeNWSE, SizeNS, SizeNESW, SizeWE };
 
 // Pane ids of the eight video panes; the position of an id is the pane's view number.
 constexpr int kVideoPaneIds[8] = {903, 904, 922, 923, 924, 925, 926, 927};
@@ -74,7 +182,141 @@ public:
     // The widget's size changed (WM_SIZE).
     void OnSize(int cx, int cy);
 
+    // ---- shape editing ----------------------------------------------------------------------------
+    // Mouse handlers; points are window points of the target control (frame point = window point /
+    // scale, truncated).
+    void OnLButtonDown(QPoint point);
+    void OnLButtonUp(QPoint point);
+    void OnMouseMove(QPoint point);
+    void OnRButtonUp(QPoint point);
+    void OnContextMenu(QPoint screen);
+    // Key-up of the Delete key.
+    void OnDeleteKeyUp();
+    // Context-menu commands and their update handlers.
+    void OnCommandId(unsigned id);
+    bool IsCommandEnabled(unsigned id);
+    void OnClearTrack();
+    // Copy Zone of a behaviour source (the current zone into every behaviour-tracking source).
+    void CopyZone();
+    std::vector<VideoMenuItem> BuildContextMenu();
+
+    bool IsPolygonInProgress() const { return m_polygonInProgress != 0; }
+    void ResetSelection();
+    void SetSelectedArenaShape(int index) { m_selArenaShape = index; }
+    void SetSelectedZoneShape(int index) { m_selZoneShape = index; }
+    void ClearShapeSelection();
+    void ClearZoneShapeSelection();
+    void ExtendShapeBounds(int shape, int x, int y);
+    void ExtendZoneShapeBounds(int zone, int shape, int x, int y);
+
+    // The editing target (set by the Scene pane, object picking and ResetSelection).
+    void SetArena(QVX_Arena* arena) { m_arena = arena; }
+    QVX_Arena* GetArena() const { return m_arena; }
+    void SetArenaCurrent(bool on) { m_arenaCurrent = on ? 1 : 0; }
+    bool IsArenaCurrent() const { return m_arenaCurrent != 0; }
+    void SetZoneCurrent(bool on) { m_zoneCurrent = on ? 1 : 0; }
+    bool IsZoneCurrent() const { return m_zoneCurrent != 0; }
+    // Zone index z of the arena (-1: none) becomes the current zone.
+    void SetCurrentZone(int index);
+    int GetCurrentZoneIndex() const { return m_zoneIndex; }
+    QVX_BasicZOI* GetCurrentZone() const { return m_currentZone; }
+    int GetSelectedArenaShape() const { return m_selArenaShape; }
+    int GetSelectedZoneShape() const { return m_selZoneShape; }
+    void SetDrawingTool(int tool) { m_tool = tool; }
+    int GetDrawingTool() const { return m_tool; }
+    void SetCombineOperation(int op) { m_combineOp = op; }
+    int GetCombineOperation() const { return m_combineOp; }
+    int GetHeldHandle() const { return m_heldHandle; }
+    bool IsDragging() const { return m_drag != 0; }
+    bool IsMoving() const { return m_moving != 0; }
+    bool IsResizing() const { return m_resizing != 0; }
+    bool IsContextMenuFlagSet() const { return m_contextMenuShown != 0; }
+    VideoCursor GetCursor() const { return m_cursor; }
+
+    // ---- shape edit follow-up -------------------------------------------------------------------
+    // Polygon, bounds within the frame and the processor's scene of view `view` for `zone`.
+    static void RebuildZone(int view, QVX_BasicZOI* zone);
+    void RefreshProcessor();
+    void FinishArenaGesture(int x, int y);
+    void FinishZoneGesture(int x, int y);
+    void FinishNewArenaShape();
+    void FinishNewZoneShape();
+    // The new shape `shape` of the arena (zone -1) or of a zone, copied to like sources, with the
+    // records and the session-update job of the editions that keep them.
+    void PropagateNewShape(int zone, int shape);
+    void ShowShapeSize(int shape);
+    void ShowZoneShapeSize(int zone, int shape);
+    void ShowFiberPixelCount(int zone);
+    // The partner photometry source of a fiber view (465 nm and 410 nm of the three- and
+    // two-wavelength editions), -1 when none.
+    static int PartnerOf(int view);
+    // The partner's same fiber shape takes this view's geometry (each applied step or move).
+    void MirrorFiberStep(int zone, int shape, bool sizeChanged);
+    // At the end of a fiber gesture: the partner's zone, photometry and record follow.
+    static void MirrorFiberToPartner(int partner, int zone, int shape);
+    // The open photometry graph views of source `view`: invalidated with their ready flag cleared
+    // after a fiber changed, or (clearWhenEmpty, after a deletion) their data cleared when no
+    // shape is left and their plot reset when its Y scale is automatic.
+    static void RefreshPhotoGraphs(int view, bool clearWhenEmpty);
+
+    // ---- shape deletions (view number i) ----------------------------------------------------------
+    static void DeleteArenaShape(int view, int shape);
+    static void DeleteZoneShape(int view, int zone, int shape);
+    static void DeleteAllArenaShapes(int view);
+    static void DeleteAllZoneShapes(int view, int zone);
+
 private:
+    // The object a gesture edits: the arena or the current zone, with its selection and flags.
+    struct EditObject {
+        QVX_BasicZOI* zone = nullptr;
+        int* selected = nullptr;
+        std::uint8_t* changed = nullptr;
+        std::uint8_t* marked = nullptr;
+        bool arena = false;
+    };
+    EditObject ArenaObject();
+    EditObject ZoneObject();
+    QPoint ToFrame(QPoint window) const;
+    bool InsideFrame(int x, int y) const { return x >= 0 && x < m_frameRight && y >= 0 && y < m_frameBottom; }
+    bool IsPressGated() const;
+    bool IsReleaseGated() const;
+    void SetCursor(VideoCursor cursor);
+    void Redraw();
+    void PickObject(int x, int y);
+    bool PickZone(int x, int y, int skip);
+    void PressOnObject(EditObject o, int x, int y);
+    void InsidePress(EditObject o, int x, int y);
+    void CreateShape(EditObject o, int x, int y);
+    void PolygonPress(EditObject o, int x, int y);
+    void MoveWithDrag(EditObject o, int x, int y);
+    void ReleaseOnObject(EditObject o, int x, int y);
+    void ClosePolygon(EditObject o, int x, int y);
+    void SelectRowOf(EditObject o);
+    void ShowSizeOf(EditObject o);
+    void ClearGestureFlags();
+    void WriteShapeRecords(EditObject o);
+    static VideoCursor HandleCursor(int handle);
+
+    QVX_Arena* m_arena = nullptr;
+    QVX_BasicZOI* m_currentZone = nullptr;
+    int m_zoneIndex = -1;
+    int m_selArenaShape = -1;
+    int m_selZoneShape = -1;
+    int m_tool = 0;
+    int m_combineOp = 3;
+    int m_lastX = 0, m_lastY = 0;
+    int m_pendingX = -1, m_pendingY = -1;
+    int m_pressX = 0, m_pressY = 0;
+    int m_heldHandle = -1;
+    int m_heldVertex = -1;
+    float m_vertexX = 0, m_vertexY = 0;  // the held vertex where the drag started
+    std::uint8_t m_drag = 0, m_moving = 0, m_resizing = 0;
+    std::uint8_t m_arenaChanged = 0, m_zoneChanged = 0, m_arenaMarked = 0, m_zoneMarked = 0;
+    std::uint8_t m_polygonInProgress = 0, m_skipContextMenu = 0, m_arenaCurrent = 0, m_zoneCurrent = 0;
+    std::uint8_t m_contextMenuShown = 0;
+    std::uint8_t m_oneBar = 0, m_horizontalBar = 0, m_verticalBar = 0;
+    VideoCursor m_cursor = VideoCursor::Arrow;
+
     ui::CWnd m_target;
     int m_viewNumber = 0;
     int m_clientWidth = 0;

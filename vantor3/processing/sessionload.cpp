@@ -48,16 +48,7 @@ private:
     QVX_SessionTarget& m_t;
 };
 
-class ListLock {
-public:
-    explicit ListLock(QVX_ExperimentList& l) : m_l(l) { EnterCriticalSection(&m_l.m_lock); }
-    ~ListLock() { LeaveCriticalSection(&m_l.m_lock); }
-    ListLock(const ListLock&) = delete;
-    ListLock& operator=(const ListLock&) = delete;
-
-private:
-    QVX_ExperimentList& m_l;
-};
+using ListLock = QVX_ExperimentListLock;
 
 QVX_Trial* SessionOf(QVX_ExperimentList& list, int n)
 {

@@ -55,6 +55,16 @@ public:
     // Both ranges reset and every fiber's stages emptied (sizes stay).
     virtual void ResetPhotometryFunction() {}
     // ---- end of photometry function upkeep ----
+    // ---- retrack and redraw (sourceprocessor_retrack.cpp calls these) ----
+    // The tracker of the mode (1 whole body, 2 LEDs, 3 and 4 colour markers) starts again
+    // from the tracking region and, when the working images hold the last frame, tracks that
+    // frame again. False when nothing was tracked.
+    virtual bool RetrackCurrentFrame(QVX_SourceProcessor&, int /*trackingMode*/) { return false; }
+    // The LEDs or the markers reinitialised for the tracking region and their tracker reset.
+    virtual void ResetObjectTracking(QVX_SourceProcessor&, int /*trackingMode*/) {}
+    // The track layer (whole track, or the recent part) presented again.
+    virtual void RedrawTracks(QVX_SourceProcessor&, bool /*wholeTrack*/) {}
+    // ---- end of retrack and redraw ----
 };
 
 // The source's recorder (its CVideoRecorder): the recording state and commands the run-state

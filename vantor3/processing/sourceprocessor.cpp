@@ -139,6 +139,7 @@ void QVX_SourceProcessor::SetFrameGeometry(int width, int height)
     m_frame.ComputeSizes();
     if (m_arena)
         m_arena->RebuildAll(width, height);
+    ApplyTrackingRegion();
 }
 
 int QVX_SourceProcessor::GetFrameWidth() const

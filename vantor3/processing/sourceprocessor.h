@@ -546,6 +546,24 @@ public:
     // before each frame (frame thread, lock held by the caller's frame step). Null: skipped.
     void CopyTrackerSettingsTo(QVX_TrackingFunctionBody* body, QVX_TrackingFunctionLED* leds,
                                QVX_TrackingFunctionMarkers* markers);
+    // ---- retrack and redraw (sourceprocessor_retrack.cpp) ----
+    // The tracking region (the full-size frame) passed to the LEDs, the markers and the body;
+    // done whenever the frame geometry changes.
+    void ApplyTrackingRegion();
+    // The tracker runs again on the current frame from the tracking region; when not
+    // acquiring, the shown file frame is marked stale so that playback processes it again.
+    void RetrackLedsOnCurrentFrame();
+    void RetrackMarkersOnCurrentFrame();
+    void RetrackBodyOnCurrentFrame();
+    // The LEDs or the markers reinitialised for the tracking region and their tracker reset
+    // (the shown file frame marked stale when not acquiring).
+    void ResetLedTracking();
+    void ResetMarkerTracking();
+    // The track layers presented again with this view's "Show whole track" setting.
+    void RedrawTracks();
+    // True once after a retrack or reset marked the shown file frame stale (the flag clears).
+    bool TakeShownFrameStale() { return m_shownFrameStale.exchange(false); }
+    // ---- end of retrack and redraw ----
     // The LED and the marker connections drawn between tracked LEDs and markers. The lists are
     // guarded by the processor lock: hold it (QVX_ProcessorLock) around their use.
     CMrkConnect& GetLedConnections() { return m_ledConnections; }
@@ -696,7 +714,24 @@ public:
     // Every speed event's scaled threshold from its threshold and the calibration in use.
     void UpdateScaledSpeedThresholds();
 
+    // ---- eventstat: what the event statistics view reads (sourceprocessor_eventstat.cpp) ------
+    // Set while the event statistics view exists (it shows this source's events).
+    void SetEventStatViewOpen(bool open) { m_eventStatViewOpen = open; }
+    bool IsEventStatViewOpen() const { return m_eventStatViewOpen.load(); }
+    // True when the object that single event i follows is detected in the current frame: always
+    // in whole-body mode (1); in LED mode (2) the averaged centre of gravity when the event uses
+    // it, else the event's LED (false for a negative index); in the marker modes (3, 4) the
+    // averaged centre or the event's marker alike; false in any other mode or for a bad index.
+    bool IsEventObjectFound(int i) const;
+    // The name of zone sequence i; empty for a bad index.
+    std::string GetSequenceName(int i) const;
+    // ResetEventState(i), with switchOff first switching the event's output line off (when the
+    // trigger box is open and the event drives a line). False for a bad index.
+    bool ResetEventState(int i, bool switchOff);
+    // ---- end of the eventstat block --------------------------------------------------------------
+
 private:
+    std::atomic<bool> m_eventStatViewOpen{false};  // eventstat block
     QVX_BodyTrackerSettings m_bodySettings;
     QVX_LedTrackerSettings m_ledSettings;
     QVX_MarkerTrackerSettings m_markerSettings;
@@ -804,6 +839,7 @@ private:
     std::vector<std::uint8_t> m_frameBuffer;  // the frame taken from the camera slot
     std::vector<std::uint8_t> m_plane8;       // high bytes of a 16-bit fiber frame
     int m_shownFrame = 0;
+    std::atomic<bool> m_shownFrameStale{false};  // set by a retrack, taken by the playback tick
     int m_frameNumber = 0;
     std::atomic<int> m_framesProcessed{0};
     std::atomic<int> m_framesSkipped{0};
@@ -902,6 +938,48 @@ private:
     std::atomic<int> m_snapshotsDelivered{0};
     std::atomic<int> m_snapshotsRefused{0};
     // ---- end of 3D calibration snapshots ------------------------------------------------------
+
+    // ---- Source pane: photometry LED schedule and overlay marks (sourceprocessor_sourcepane.cpp)
+    // The LED of a photometry view is switched by hand (mode 0) or by its schedule while
+    // recording (mode 1), with its on and off times in seconds; ResetLedScheduleClock restarts
+    // the schedule. The LED-on flag is 1 after a start from the Source pane and 0 after a stop.
+    // "Results in Image" draws the tracking results into the recorded frames. Each call takes
+    // the processor lock.
+public:
+    // 0 manual, 1 scheduled; other values are refused.
+    bool SetLedMode(int mode);
+    int GetLedMode() const;
+    bool IsManualLedMode() const { return GetLedMode() == 0; }
+    void SetLedTimeOn(float seconds);
+    float GetLedTimeOn() const;
+    void SetLedTimeOff(float seconds);
+    float GetLedTimeOff() const;
+    void ResetLedScheduleClock();
+    // How often the schedule clock was restarted, and the steady-clock time of the last restart
+    // in nanoseconds.
+    int GetLedScheduleClockResets() const;
+    long long GetLedScheduleClockStart() const;
+    void SetLedOnFlag(int on);
+    int GetLedOnFlag() const;
+    void SetResultsInImage(bool on);
+    bool IsResultsInImage() const;
+    // The shown file frame is drawn again with the new overlay: playback processes it once more
+    // (the flag TakeShownFrameStale takes).
+    void MarkShownFrameStale();
+    // The file-name overlay is rendered again with its new location or colour; counted.
+    void RenderFilenameOverlay();
+    int GetFilenameOverlayRenders() const;
+
+private:
+    int m_ledMode = 0;
+    float m_ledTimeOn = 1.0f;
+    float m_ledTimeOff = 1.0f;
+    int m_ledClockResets = 0;
+    long long m_ledClockStart = 0;
+    int m_ledOnFlag = 0;
+    bool m_resultsInImage = true;
+    int m_filenameOverlayRenders = 0;
+    // ---- end of Source pane: photometry LED schedule and overlay marks ----------------------
 
     // ---- photometry graph support (sourceprocessor_photo.cpp) ---------------------------------
     // What the photometry graphs read of a fiber view: readiness of (F - F0)/F0, the stored

@@ -172,6 +172,10 @@ void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_Frame
         drawing.AllocateImages(frame.width, frame.height, 4, photometryView);
         body.SetDrawing(&drawing);
         body.ResetForGeometry();
+        // The objects' search windows are placed within the frame they are tracked in.
+        if (!photometryView)
+            processor.ApplyTrackingRegion();
+        loaded_ = false;
     }
     halfFrame_ = full;
     halfFrame_.width = full.halfWidth;
@@ -230,6 +234,7 @@ void QVX_ProcessorTrackers::ProcessBodyFrame(QVX_SourceProcessor& processor, con
     Bind(processor, frame, false);
     if (!LoadColorFrame(drawing, frame))
         return;
+    loaded_ = true;
     processor.GetAnimal().avcg.arena = processor.GetArena();
     ::ProcessBodyFrame(body, drawing, processor.GetAnimal(), State(processor));
 }
@@ -239,6 +244,7 @@ void QVX_ProcessorTrackers::ProcessLedFrame(QVX_SourceProcessor& processor, cons
     Bind(processor, frame, false);
     if (!LoadColorFrame(drawing, frame))
         return;
+    loaded_ = true;
     processor.GetAnimal().avcg.arena = processor.GetArena();
     ::ProcessLedFrame(leds, drawing, processor.GetAnimal(), State(processor));
 }
@@ -248,7 +254,73 @@ void QVX_ProcessorTrackers::ProcessMarkerFrame(QVX_SourceProcessor& processor, c
     Bind(processor, frame, false);
     if (!LoadColorFrame(drawing, frame))
         return;
+    loaded_ = true;
     processor.GetAnimal().avcg.arena = processor.GetArena();
     markers.SetExtendedMarkers(processor.GetTrackingMode() == 4 ? 1 : 0);
     ::ProcessMarkerFrame(markers, drawing, processor.GetAnimal(), State(processor));
+}
+
+// ---- Retrack and redraw ------------------------------------------------------------------------
+
+bool QVX_ProcessorTrackers::HoldsFrameOf(const QVX_SourceProcessor& processor) const
+{
+    const QVX_Frame& f = processor.GetFrame();
+    return loaded_ && !drawing.fullImages.image0.empty() && drawing.fullImages.width == f.width &&
+           drawing.fullImages.height == f.height;
+}
+
+bool QVX_ProcessorTrackers::RetrackCurrentFrame(QVX_SourceProcessor& processor, int trackingMode)
+{
+    const QVX_Frame& f = processor.GetFrame();
+    const QVX_TrackRegion region{0, 0, f.width, f.height};
+    QVX_OneRat& rat = processor.GetAnimal();
+    const bool again = HoldsFrameOf(processor);
+    if (again)
+        processor.CopyTrackerSettingsTo(&body, &leds, &markers);
+    rat.avcg.arena = processor.GetArena();
+    switch (trackingMode) {
+    case 1:
+        ::RetrackBody(body, rat, region);
+        if (again) {
+            if (body.ChooseHalfSize(rat))
+                FillHalfSizeImages(drawing, false);
+            body.ProcessFrame(rat);
+        }
+        return again;
+    case 2:
+        ::RetrackLeds(leds, rat, region);
+        if (again) {
+            if (leds.NeedsHalfSizeImages(rat))
+                FillHalfSizeImages(drawing, true);
+            leds.TrackFrame(rat);
+        }
+        return again;
+    case 3:
+    case 4:
+        ::RetrackMarkers(markers, rat, region);
+        if (again) {
+            markers.SetExtendedMarkers(trackingMode == 4 ? 1 : 0);
+            if (markers.NeedsHalfSizeImages(rat))
+                FillHalfSizeImages(drawing, true);
+            markers.TrackFrame(rat);
+        }
+        return again;
+    default:
+        return false;
+    }
+}
+
+void QVX_ProcessorTrackers::ResetObjectTracking(QVX_SourceProcessor& processor, int trackingMode)
+{
+    const QVX_Frame& f = processor.GetFrame();
+    const QVX_TrackRegion region{0, 0, f.width, f.height};
+    if (trackingMode == 2)
+        ::ResetLedTracking(leds, processor.GetAnimal(), region);
+    else if (trackingMode == 3 || trackingMode == 4)
+        ::ResetMarkerTracking(markers, processor.GetAnimal(), region);
+}
+
+void QVX_ProcessorTrackers::RedrawTracks(QVX_SourceProcessor& /*processor*/, bool wholeTrack)
+{
+    drawing.PresentTrackLayer(wholeTrack);
 }

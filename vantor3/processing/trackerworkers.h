@@ -105,6 +105,10 @@ public:
             photometry.GetFiber(i)->ResetStages();
     }
     // ---- end of photometry function upkeep ----
+    // Retrack and reset of the tracker of a mode, and the track layer presented again.
+    bool RetrackCurrentFrame(QVX_SourceProcessor& processor, int trackingMode) override;
+    void ResetObjectTracking(QVX_SourceProcessor& processor, int trackingMode) override;
+    void RedrawTracks(QVX_SourceProcessor& processor, bool wholeTrack) override;
 
     // The photometry step's experiment facts (set by the owner when the experiment changes).
     void SetExperimentState(bool hasCurrentExperiment, bool photometryV2);
@@ -122,10 +126,13 @@ private:
     // Allocates the working images when the frame size changed and binds the trackers.
     void Bind(QVX_SourceProcessor& processor, const QVX_FrameData& frame, bool photometryView);
     QVX_FrameStepState State(QVX_SourceProcessor& processor) const;
+    // True when the working images hold a frame of the processor's full-size geometry.
+    bool HoldsFrameOf(const QVX_SourceProcessor& processor) const;
 
     QVX_Frame halfFrame_;
     bool hasExperiment_ = false;
     bool photometryV2_ = false;
     bool ledOn_ = false;
+    bool loaded_ = false;  // the working images hold the last behaviour frame
     std::vector<float> values_;
 };

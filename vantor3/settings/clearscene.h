@@ -7,3 +7,9 @@
 void ClearScene(int sourceCount);
 // The same for one source, then the same global elements.
 void ClearSourceScene(int source);
+
+// Called after every clearing on the thread that cleared (the UI thread): the owner of the
+// panes empties the grids that show the global combinations, the input events and the event
+// statistics. Null: none.
+using ClearSceneListener = void (*)();
+void SetClearSceneListener(ClearSceneListener listener);

@@ -51,6 +51,7 @@ template <class R> void ApplyBody(QVX_SourceProcessor& p, const R& r, const CVan
     p.SetMotionMeasureOn(forced || r.motionMeasure != 0);
     p.SetBackgroundUse(r.useBackground ? 1 : 0);
     p.SetBodyTrackColor(r.bodyTrackColor.r, r.bodyTrackColor.g, r.bodyTrackColor.b);
+    p.RedrawTracks();  // the track drawn so far takes the new colour
     p.SetBodyCGColor(r.bodyCentGravColor.r, r.bodyCentGravColor.g, r.bodyCentGravColor.b);
     p.SetBodyContourColor(r.bodyContourColor.r, r.bodyContourColor.g, r.bodyContourColor.b);
     p.SetBodyFillContourColor(r.bodyFillContourColor.r, r.bodyFillContourColor.g, r.bodyFillContourColor.b);
@@ -82,7 +83,10 @@ void ApplyLedSingle(QVX_SourceProcessor& p, const Rec1016& r, int& ledCount)
         p.SetLedContourColor(i, r.contourColor[k].r, r.contourColor[k].g, r.contourColor[k].b);
         p.SetLedContourFillColor(i, r.contourFillColor[k].r, r.contourFillColor[k].g, r.contourFillColor[k].b);
     }
+    p.RedrawTracks();
     p.UpdateLedColorVectors();
+    p.CountActiveLeds();
+    p.RetrackLedsOnCurrentFrame();
 }
 
 template <class R> void ApplyMarkerGeneral(QVX_SourceProcessor& p, const R& r, int& markerCount)
@@ -115,8 +119,11 @@ void ApplyMarkerSingle(QVX_SourceProcessor& p, const Rec1018& r, int& markerCoun
         p.SetMarkerContourColor(i, r.contourColor[k].r, r.contourColor[k].g, r.contourColor[k].b);
         p.SetMarkerContourFillColor(i, r.contourFillColor[k].r, r.contourFillColor[k].g, r.contourFillColor[k].b);
     }
+    p.RedrawTracks();
     for (int i = 0; i < kMarkers; ++i)
         p.UpdateMarkerColorVector(i);
+    p.CountActiveMarkers();
+    p.RetrackMarkersOnCurrentFrame();
 }
 
 // The fields every tracking visualisation layout has.
@@ -238,6 +245,7 @@ void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordS
         markerCount = std::clamp(r->count, 0, kMarkers);
         for (int i = 0; i < markerCount; ++i)
             p->SetMarkerSensitivity(i, r->values[static_cast<std::size_t>(i)]);
+        p->RetrackMarkersOnCurrentFrame();
     }
     if (auto r = One<Rec1065>(set)) {
         QVX_ProcessorLock hold(*p);
@@ -252,6 +260,7 @@ void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordS
             p->SetMarkerValue(i, r->vThreshold[k]);
             p->SetMarkerValueTolerance(i, r->dvThreshold[k]);
         }
+        p->RetrackMarkersOnCurrentFrame();
     }
     if (auto r = One<Rec1089>(set)) {
         QVX_ProcessorLock hold(*p);
@@ -260,6 +269,7 @@ void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordS
             p->SetMarkerMinArea(i, r->minSize[static_cast<std::size_t>(i)]);
             p->SetMarkerMaxArea(i, r->maxSize[static_cast<std::size_t>(i)]);
         }
+        p->RetrackMarkersOnCurrentFrame();
     }
     ApplyConnections<Rec1049, Rec1052, Rec1062>(*p, set, false);
 

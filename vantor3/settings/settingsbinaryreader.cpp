@@ -1,6 +1,7 @@
 #include "vantor3/settings/settingsbinaryreader.h"
 
 #include "vantor3/model/eventlists.h"
+#include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/storerecords.h"
@@ -358,6 +359,16 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     case 10093: ApplyMarkerAreas(payload); return;
     case 10112: ApplyViewInfo(payload); return;
     case 10098: ApplyFiberConstants(payload); return;
+    case 10091:
+        // The group track view's options: indexed everywhere, applied where the view exists.
+        if (m_options.edition.IsPhotometrySystem() || m_options.edition.HasEditionFlagIOnly()) {
+            Store10091 r;
+            if (Decode(payload, r)) {
+                TheExperVisualiz().groupNamePosition = r.groupNamePosition != 0 ? 1 : 0;
+                TheExperVisualiz().background = r.groupBackground != 0 ? 1 : 0;
+            }
+        }
+        return;
     default: break;
     }
     if (!m_options.target)
@@ -376,10 +387,6 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
         break;
     case 10072: case 10073: case 10074: case 10087: case 10088: case 10092: case 10102: case 10104:
         if (!trackingSettings)
-            return;
-        break;
-    case 10091:  // experiment visualisation: indexed everywhere, applied in these editions only
-        if (!m_options.edition.IsPhotometrySystem() && !m_options.edition.HasEditionFlagIOnly())
             return;
         break;
     default:

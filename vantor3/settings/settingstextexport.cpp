@@ -1,6 +1,7 @@
 #include "vantor3/settings/settingstextexport.h"
 
 #include "vantor3/model/eventlists.h"
+#include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/crlfline.h"
@@ -108,6 +109,14 @@ std::string SettingsTextExporter::BuildText(int sourceCount, const CVantorEditio
     PutLine(out, "%d\t%s\n", options.computeWhenArmed, "// Compute events when armed for remote recording");
     PutLine(out, "%d\t%s\n", options.interruptOnDisappear, "//Interrupt events if object disappears");
     PutLine(out, "%d\t%s\n", static_cast<int>(options.maxWaitTime), "//Max wait time before interrupting");
+    if (edition.IsPhotometrySystem() || edition.HasEditionFlagIOnly()) {
+        const QVX_ExperVisualiz& v = TheExperVisualiz();
+        PutLine(out, "QVX_%d\t%s\n", 10091, "//Exper visualiz settings");
+        PutLine(out, v.IsGroupNameBottomLeft() ? "1\t%s\n" : "0\t%s\n",
+                v.IsGroupNameBottomLeft() ? "// Group name - bottom left position" : "// Group name - top left position");
+        PutLine(out, v.IsWhiteBackground() ? "1\t%s\n" : "0\t%s\n",
+                v.IsWhiteBackground() ? "// Group bgr color - white" : "// Group bgr color - black");
+    }
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include "vantor3/core/linereaders.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
+#include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -412,6 +413,7 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1075: ReadEventSettings(f, false); break;
         case 1092: ReadEventSettings(f, true); break;
         case 1096: ReadFiberConstants(f); break;
+        case 10091: ReadExperVisualiz(f); break;
         case 1042:
         case 1046:
         case 1047:
@@ -1071,6 +1073,18 @@ void SettingsTextReader::ReadEventSettings(std::FILE* f, bool v2)
         options.maxWaitTime = static_cast<double>(wait);
     }
     lists.SetEventOptions(options);
+}
+
+void SettingsTextReader::ReadExperVisualiz(std::FILE* f)
+{
+    const bool bottomLeft = ReadIntLine(f) != 0;
+    const bool white = ReadIntLine(f) != 0;
+    // The group track view exists in the photometry editions and the experiment-workflow one.
+    if (checkPass || !(m_edition.IsPhotometrySystem() || m_edition.HasEditionFlagIOnly()))
+        return;
+    QVX_ExperVisualiz& options = TheExperVisualiz();
+    options.groupNamePosition = bottomLeft ? 1 : 0;
+    options.background = white ? 1 : 0;
 }
 
 void SettingsTextReader::ReadFiberConstants(std::FILE* f)

@@ -116,6 +116,7 @@ private:
     void ReadInputEvent(std::FILE* file);
     void ReadEventSettings(std::FILE* file, bool v2);
     void ReadFiberConstants(std::FILE* file);
+    void ReadExperVisualiz(std::FILE* file);  // 10091
     void ReadLedMarkerAvCG(std::FILE* file, bool markers);
     void ReadRecFolder(std::FILE* file);
     void AddZoneAnalysis(QVX_SourceProcessor& p, int position, int target);

@@ -324,6 +324,7 @@ void SettingsTextReader::ReadBodyTracker(std::FILE* f, int id)
     p->SetMotionMeasureOn(motion);
     p->SetBackgroundUse(useBackground ? 1 : 0);
     p->SetBodyTrackColor(track.r, track.g, track.b);
+    p->RedrawTracks();  // the track drawn so far takes the new colour
     p->SetBodyCGColor(cg.r, cg.g, cg.b);
     p->SetBodyContourColor(contour.r, contour.g, contour.b);
     p->SetBodyFillContourColor(fill.r, fill.g, fill.b);
@@ -391,7 +392,10 @@ void SettingsTextReader::ReadLedSingle(std::FILE* f)
             p->SetLedContourColor(i, colors[3][k].r, colors[3][k].g, colors[3][k].b);
             p->SetLedContourFillColor(i, colors[4][k].r, colors[4][k].g, colors[4][k].b);
         }
+        p->RedrawTracks();
         p->UpdateLedColorVectors();
+        p->CountActiveLeds();
+        p->RetrackLedsOnCurrentFrame();
         ledMode = p->GetTrackingMode() == 2;
     }
     if (ledMode)
@@ -501,6 +505,8 @@ void SettingsTextReader::ReadMarkerPerMarker(std::FILE* f, int id)
         default: break;
         }
     }
+    if (id == 1043 || id == 1065 || id == 1089)
+        p->RetrackMarkersOnCurrentFrame();
 }
 
 void SettingsTextReader::ReadMarkerSingle(std::FILE* f)
@@ -533,8 +539,11 @@ void SettingsTextReader::ReadMarkerSingle(std::FILE* f)
             p->SetMarkerContourColor(i, colors[2][k].r, colors[2][k].g, colors[2][k].b);
             p->SetMarkerContourFillColor(i, colors[3][k].r, colors[3][k].g, colors[3][k].b);
         }
+        p->RedrawTracks();
         for (int i = 0; i < kMarkers; ++i)
             p->UpdateMarkerColorVector(i);
+        p->CountActiveMarkers();
+        p->RetrackMarkersOnCurrentFrame();
         markerMode = p->GetTrackingMode() == 3 || p->GetTrackingMode() == 4;
     }
     if (markerMode)

@@ -1,3 +1,4 @@
+#include "vantor3/core/coreutils.h"
 #include "vantor3/settings/settingstextwriter.h"
 
 #include "vantor3/settings/settingsindex.h"
@@ -13,25 +14,6 @@ using namespace settings;
 
 namespace {
 
-std::string Fmt(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* format, ...)
-{
-    char buffer[640];
-    va_list args;
-    va_start(args, format);
-    int n = std::vsnprintf(buffer, sizeof buffer, format, args);
-    va_end(args);
-    if (n < 0)
-        return {};
-    if (static_cast<size_t>(n) < sizeof buffer)
-        return std::string(buffer, static_cast<size_t>(n));
-    std::string big(static_cast<size_t>(n) + 1, '\0');
-    va_start(args, format);
-    std::vsnprintf(big.data(), big.size(), format, args);
-    va_end(args);
-    big.resize(static_cast<size_t>(n));
-    return big;
-}
 
 const char* StartModeText(int mode)
 {
@@ -53,7 +35,7 @@ const char* StopModeText(int mode)
     }
 }
 
-std::string Num(const char* prefix, int k, const char* suffix) { return Fmt("%s%d%s", prefix, k, suffix); }
+std::string Num(const char* prefix, int k, const char* suffix) { return FormatText("%s%d%s", prefix, k, suffix); }
 
 } // namespace
 
@@ -273,10 +255,10 @@ void SettingsTextWriter::WritePhotoLedInfo()
         int k = r->ledNumber;
         Block(1106, "//Photo LED info");
         Int(k, "//LED number");
-        Text(r->ledName, Fmt("//LED %d name", k));
-        Out("%.1f\t%s\n", r->ledCurrent, Fmt("//LED %d current", k).c_str());
-        Out("%.1f\t%s\n", r->ledMaximumCurrent, Fmt("//LED %d Max current", k).c_str());
-        Int(r->ledEnabled ? 1 : 0, Fmt("//LED %d enabled", k));
+        Text(r->ledName, FormatText("//LED %d name", k));
+        Out("%.1f\t%s\n", r->ledCurrent, FormatText("//LED %d current", k).c_str());
+        Out("%.1f\t%s\n", r->ledMaximumCurrent, FormatText("//LED %d Max current", k).c_str());
+        Int(r->ledEnabled ? 1 : 0, FormatText("//LED %d enabled", k));
     }
 }
 
@@ -683,7 +665,7 @@ static void WriteConnectionsOf(const SettingsRecordSet& set, const ConnectionNam
         return;
     for (int i = 0; i < set.GetRecordCount(id); ++i) {
         const SettingsRecord* rec = set.GetRecord(id, i);
-        std::string title = Fmt(names.title, i + 1);
+        std::string title = FormatText(names.title, i + 1);
         int32_t first = 0, second = 0;
         Rgb colour;
         if (id == names.pairId) {
@@ -1048,7 +1030,7 @@ void SettingsTextWriter::WriteZones()
         shapes = br.I32();
         if (br.Failed())
             continue;
-        std::string key = Fmt(dynamic ? "ZD%d.%d" : "ZS%d.%d", KeyView(), index + 1);
+        std::string key = FormatText(dynamic ? "ZD%d.%d" : "ZS%d.%d", KeyView(), index + 1);
         std::string pre = "//Zone " + key;
         if (dynamic)
             Block(1024, ("Zone " + key).c_str());
@@ -1083,7 +1065,7 @@ void SettingsTextWriter::WriteZoneSequences()
         auto r = set_.GetRecord(1030, i)->As<Rec1030>();
         if (!r)
             continue;
-        std::string key = Fmt("SQ%d.%d", KeyView(), r->index + 1);
+        std::string key = FormatText("SQ%d.%d", KeyView(), r->index + 1);
         std::string pre = "//Seq " + key;
         Block(1030, "//Zone sequence");
         Int(r->count, pre + " number of zones");
@@ -1170,7 +1152,7 @@ void SettingsTextWriter::WriteTrackingEvents()
         Int(r.signalType, pre + " signal type");
         Real(r.pulseDuration, pre + " pulse duration");
     };
-    auto key = [this](int32_t index) { return "//Event " + Fmt("EV%d.%d", KeyView(), index + 1); };
+    auto key = [this](int32_t index) { return "//Event " + FormatText("EV%d.%d", KeyView(), index + 1); };
 
     for (int32_t id : {1031, 1054, 1078, 1083, 1103, 1107}) {
         for (int i = 0; i < eventCount_ && i < set_.GetRecordCount(id); ++i) {
@@ -1294,7 +1276,7 @@ void SettingsTextWriter::WriteTrackingEvents()
 void SettingsTextWriter::WriteEventCombinations()
 {
     auto body = [this](const auto& r, const char* title, bool types) {
-        std::string keyText = Fmt("EC%d", r.index + 1);
+        std::string keyText = FormatText("EC%d", r.index + 1);
         std::string pre = "//Comb " + keyText;
         Block(r.kId, title);
         if constexpr (requires { r.viewN; })
@@ -1335,7 +1317,7 @@ void SettingsTextWriter::WriteInputEvents()
         auto r = set_.GetRecord(1086, i)->As<Rec1086>();
         if (!r)
             continue;
-        std::string pre = "//Input Event " + Fmt("IE%d", r->index + 1);
+        std::string pre = "//Input Event " + FormatText("IE%d", r->index + 1);
         Block(1086, "//Input Event");
         Int(r->index, pre + " index");
         Text(r->name, pre + " name");

@@ -1,6 +1,7 @@
 #include "vantor3/settings/storewriter.h"
 
 #include "vantor3/model/eventlists.h"
+#include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/vissettings.h"
 
@@ -219,6 +220,12 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
         r.bitNumber = e->inputLine;
         r.color = RefRgb(e->color);
         r.animated = e->animated;
+        return Bytes(r);
+    }
+    if (type == 10091) {
+        Store10091 r;
+        r.groupNamePosition = TheExperVisualiz().IsGroupNameBottomLeft() ? 1 : 0;
+        r.groupBackground = TheExperVisualiz().IsWhiteBackground() ? 1 : 0;
         return Bytes(r);
     }
     if (type == 10101) {

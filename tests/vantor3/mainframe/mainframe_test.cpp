@@ -30,7 +30,12 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/devices/mrkconnect.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/model/eventlists.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/core/trackmode.h"
@@ -339,6 +344,108 @@ TEST_F(FrameVideoTest, a_demo_video_in_a_file_source_plays_its_frames_to_the_til
     sources = frame_->GetVideoSources();
     EXPECT_TRUE(WaitUntil([&] { return sources->Display().GetTilesCopied(0) >= options.frames; }))
         << "tiles " << sources->Display().GetTilesCopied(0);
+}
+
+TEST_F(FrameVideoTest, tracker_commands_toggle_their_mode_and_switch_directly_between_modes)
+{
+    UseEdition("BCF");  // no experiment needed to track
+    rig::UninstallRig();
+    MakeFrame();
+    CTrackModeController* run = GetTrackModeController();
+    ASSERT_NE(run, nullptr);
+    ASSERT_EQ(run->GetMode(), 0);
+    auto mode = [&](UINT id) {
+        EXPECT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
+        return run->GetMode();
+    };
+    EXPECT_EQ(mode(32821), 2);
+    ui::CCmdUI led(32821), contour(32820);
+    frame_->OnCmdMsg(32821, ui::CmdCode::Update, &led);
+    frame_->OnCmdMsg(32820, ui::CmdCode::Update, &contour);
+    EXPECT_TRUE(led.checked.value_or(false));
+    EXPECT_FALSE(contour.checked.value_or(true));
+    EXPECT_EQ(mode(32820), 1);  // straight to the other mode
+    EXPECT_EQ(mode(33272), 4);
+    EXPECT_EQ(mode(32822), 3);
+    EXPECT_EQ(mode(32822), 0);  // the running mode's command stops tracking
+    EXPECT_FALSE(MainExperimentList().IsSwitchingTrackingMode());
+}
+
+TEST_F(FrameVideoTest, tracker_commands_need_an_experiment_in_the_experiment_editions)
+{
+    UseEdition("BCL");
+    rig::UninstallRig();
+    MakeFrame();
+    ASSERT_LT(MainExperimentList().GetCurrentExperimentIndex(), 0);
+    EXPECT_TRUE(frame_->OnCmdMsg(32821, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(Shown("Can not switch to LED mode, since experiment is not selected"));
+    EXPECT_EQ(GetTrackModeController()->GetMode(), 0);
+    EXPECT_FALSE(MainExperimentList().IsSwitchingTrackingMode());
+}
+
+TEST_F(FrameVideoTest, duplicating_a_file_source_copies_its_scene_and_events_under_the_targets_names)
+{
+    UseEdition("BCF");
+    rig::UninstallRig();
+    MakeFrame();
+    ASSERT_GT(TheVideoConfig().FileCount(), 2);
+    QVX_SourceProcessor* from = GetSourceProcessor(1);
+    ASSERT_NE(from, nullptr);
+    {
+        QVX_ProcessorLock hold(*from);
+        from->ResetArena();
+        from->AddArenaRectangle(320, 240, 300, 200, 0, 3);
+        QVX_BasicZOI* zone = from->AddStaticZone();
+        zone->index = 1;
+        zone->outlineColor = QVX_ZoneColor{0, 0, 0, 255};  // black
+        from->AddZoneCircle(0, 100, 100, 20, 20, 0, 3);
+        QVX_DynamicZOI* dyn = from->AddDynamicZone();
+        dyn->ledNumber = 2;
+        from->AddZoneCircle(1, 200, 200, 10, 10, 0, 3);
+        from->AddZoneRectangle(1, 200, 200, 10, 10, 0, 3);  // not a circle: not copied
+        from->AddZoneSequence();
+        from->AddSequenceZone(0);
+        from->SetSequenceZone(0, 0, 0);
+        QVX_TrackEvent* speed = from->AddEvent();
+        speed->SetTarget(QVX_EventSpeed);
+        speed->threshold = 12.0;
+        from->SetLedActive(1, true);
+        from->GetLedConnections().AddConnection();
+    }
+    GlobalEventLists().AddGlobalEventComb();
+    ASSERT_TRUE(frame_->OnCmdMsg(33232, ui::CmdCode::Execute, nullptr));  // from file source 2
+
+    for (int t : {0, 2}) {
+        QVX_SourceProcessor* p = GetSourceProcessor(t);
+        QVX_ProcessorLock hold(*p);
+        ASSERT_NE(p->GetArena(), nullptr) << t;
+        EXPECT_EQ(p->GetArena()->GetShapeCount(), 1);
+        ASSERT_EQ(p->GetZoneCount(), 2) << t;
+        const std::string v = std::to_string(t + 1);
+        EXPECT_EQ(p->GetZone(0)->name, "Zone " + v + ".2");
+        EXPECT_EQ(p->GetZone(0)->code, "ZS" + v + ".2");
+        EXPECT_EQ(p->GetZone(0)->outlineColor.b, 1);  // black arrives as (0, 0, 1)
+        // A copy keeps the source zone's own number.
+        EXPECT_EQ(p->GetZone(1)->code, "ZD" + v + "." + std::to_string(from->GetZone(1)->index + 1));
+        EXPECT_EQ(p->GetZone(1)->GetShapeCount(), 1);
+        EXPECT_EQ(static_cast<QVX_DynamicZOI*>(p->GetZone(1))->ledNumber, 2);
+        ASSERT_EQ(p->GetSequenceCount(), 1);
+        EXPECT_EQ(p->GetSequence(0)->label, "SQ" + v + ".1");
+        EXPECT_EQ(p->GetSequenceZone(0, 0), 0);
+        ASSERT_EQ(p->GetEventCount(), 1);
+        EXPECT_EQ(p->GetEvent(0)->label, "EV" + v + ".1");
+        EXPECT_DOUBLE_EQ(p->GetEvent(0)->threshold, 12.0);
+        EXPECT_TRUE(p->IsLedActive(1));
+        ASSERT_EQ(p->GetLedConnections().GetCount(), 1);
+        EXPECT_EQ(p->GetLedConnections().GetConnectionName(0), "Connection " + v + ".1");
+        EXPECT_TRUE(p->IsRetrackMode());
+    }
+    EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 0);
+    {
+        QVX_ProcessorLock hold(*from);
+        EXPECT_EQ(from->GetZoneCount(), 2);  // the source keeps its own scene
+        EXPECT_EQ(from->GetEventCount(), 1);
+    }
 }
 
 } // namespace

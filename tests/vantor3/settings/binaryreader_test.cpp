@@ -1,6 +1,7 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
 #include "golden.h"
+#include "vantor3/model/expervisualiz.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "support/temp_dir.h"
@@ -248,6 +249,41 @@ TEST_F(BinaryReaderTest, CheckOnlyPassChangesNothingAndIndexesNothing)
 
 // Every cut of the store: never a read beyond it; a cut inside a record is reported at that
 // record, and nothing behind the cut is applied.
+TEST_F(BinaryReaderTest, GroupTrackViewOptionsAreStoredAndAppliedOnlyWhereTheViewExists)
+{
+    TheExperVisualiz().groupNamePosition = 1;  // bottom left, black background
+    SettingsIndex saved;
+    SettingsStoreWriter writer(saved, &owners);
+    const std::vector<uint8_t> golden = {1, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(writer.BuildPayload(10091, -1, -1, -1), golden);
+    ByteWriter out;
+    writer.WriteCommonSettings(out);
+    writer.WriteRecord(out, 10091, -1);
+    const std::vector<uint8_t> store = out.Bytes();
+
+    struct Row {
+        const char* edition;
+        bool applied;
+    };
+    for (const Row& row : {Row{"BCL", true}, Row{"BC", false}}) {
+        TheExperVisualiz().Reset();
+        SettingsIndex index;
+        BinaryReaderOptions o = Options();
+        o.edition = *CVantorEdition::Parse(row.edition);
+        SettingsBinaryReader reader(index, o);
+        Load(reader, store);
+        ASSERT_FALSE(reader.Damaged()) << reader.Problem();
+        EXPECT_EQ(TheExperVisualiz().IsGroupNameBottomLeft(), row.applied) << row.edition;
+        EXPECT_FALSE(TheExperVisualiz().IsWhiteBackground());
+        // Indexed in every edition, so a later rewrite finds it.
+        bool indexed = false;
+        for (const SettingsIndexEntry& e : index.Entries())
+            indexed = indexed || e.type == 10091;
+        EXPECT_TRUE(indexed) << row.edition;
+    }
+    TheExperVisualiz().Reset();
+}
+
 TEST_F(BinaryReaderTest, TruncatedStoreStopsAtTheDamageAndAppliesNothingAfterIt)
 {
     const std::vector<uint8_t> store = Save();

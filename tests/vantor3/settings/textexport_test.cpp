@@ -1,5 +1,7 @@
 // The live scene exported as text, cleared and loaded back; and a golden export.
 #include "vantor3/settings/settingstextexport.h"
+#include "vantor3/model/expervisualiz.h"
+#include "vantor3/settings/clearscene.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
 
 #include <sstream>
@@ -144,6 +146,34 @@ TEST_F(TextExportTest, GoldenExportOfAFixedScene)
     std::stringstream golden;
     golden << in.rdbuf();
     EXPECT_EQ(text, golden.str());
+}
+
+TEST_F(TextExportTest, GroupTrackViewOptionsTravelInTheirOwnBlockInTheExperimentEditions)
+{
+    options.edition = *CVantorEdition::Parse("BCL");  // a photometry system
+    TheExperVisualiz().groupNamePosition = 1;
+    TheExperVisualiz().background = 1;
+    const std::string text = Export();
+    EXPECT_NE(text.find("QVX_10091\t//Exper visualiz settings\r\n1\t// Group name - bottom left position\r\n"
+                        "1\t// Group bgr color - white\r\n"),
+              std::string::npos);
+    ClearScene(1);  // back to top left on black
+    EXPECT_FALSE(TheExperVisualiz().IsGroupNameBottomLeft());
+    EXPECT_FALSE(TheExperVisualiz().IsWhiteBackground());
+    const std::string path = Write(text);
+    ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
+    EXPECT_TRUE(TheExperVisualiz().IsGroupNameBottomLeft());
+    EXPECT_TRUE(TheExperVisualiz().IsWhiteBackground());
+
+    // In an edition without the view the block is not written, and a file's block is consumed
+    // without effect (the lines after it still apply).
+    TheExperVisualiz().Reset();
+    options.edition = CVantorEdition();
+    EXPECT_EQ(Export().find("QVX_10091"), std::string::npos);
+    ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
+    EXPECT_FALSE(TheExperVisualiz().IsGroupNameBottomLeft());
+    EXPECT_FALSE(TheExperVisualiz().IsWhiteBackground());
+    TheExperVisualiz().Reset();
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -70,6 +71,35 @@ TEST_F(TrackerTextTest, RoundTripOfTrackersConnectionsVisualisationAndOptions)
     ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Export(), text);
+}
+
+TEST_F(TrackerTextTest, LoadedTrackerBlocksRedrawTheTracksAndRetrackTheFrameOnShow)
+{
+    options.edition = *CVantorEdition::Parse("BCL");
+    MakeSources();
+    BuildTrackers();
+    const std::string path = Write(Export());
+    MakeSources();
+    struct CountingHooks : QVX_TrackerHooks {
+        std::map<int, int> retracks;  // by tracking mode
+        int redraws = 0;
+        bool RetrackCurrentFrame(QVX_SourceProcessor&, int mode) override
+        {
+            ++retracks[mode];
+            return false;
+        }
+        void RedrawTracks(QVX_SourceProcessor&, bool) override { ++redraws; }
+    } hooks;
+    P()->SetTrackerHooks(&hooks);
+    const bool loaded = LoadTextSettingsFile(reader, path, options, current);
+    P()->SetTrackerHooks(nullptr);
+    ASSERT_TRUE(loaded);
+    // The body, LED and marker colours each redraw the track; the LED and marker blocks end
+    // with a retrack of the frame on show, which a played file then processes again.
+    EXPECT_GE(hooks.redraws, 3);
+    EXPECT_GE(hooks.retracks[2], 1);
+    EXPECT_GE(hooks.retracks[3] + hooks.retracks[4], 1);
+    EXPECT_TRUE(P()->TakeShownFrameStale());
 }
 
 TEST_F(TrackerTextTest, GoldenExportOfTheTrackerBlocks)

@@ -95,4 +95,72 @@ TEST(TrackerWorkers, retrack_and_reset_bring_the_objects_back_to_the_region)
     EXPECT_EQ(markers.activeCount, 0);  // until the next prepare
 }
 
+// A source's LED set-up as the settings give it (no hand-placed search window: the tracking
+// region comes from the frame geometry).
+void SetUpOneRedLed(QVX_SourceProcessor& p, QVX_ProcessorTrackers& trackers)
+{
+    p.SetTrackerHooks(&trackers);
+    p.SetFrameGeometry(200, 160);
+    p.SetTrackingMode(2);
+    QVX_LED& led = p.GetAnimal().leds[0];
+    led.active = 1;
+    led.targetColor = {255, 0, 0};
+    p.GetAnimal().leds[1].targetColor = {0, 255, 0};
+    p.GetAnimal().leds[2].targetColor = {0, 0, 255};
+    led.ledThreshold = 40;
+    led.Full().minArea = led.Half().minArea = 3;
+    led.Full().maxArea = led.Half().maxArea = 2000;
+    trackers.leds.UpdateColorVectors(p.GetAnimal());
+    trackers.leds.Prepare(p.GetAnimal());
+}
+
+TEST(TrackerWorkers, live_tracking_finds_leds_without_a_hand_placed_search_window)
+{
+    QVX_SourceProcessor p(0, CVantorEdition());
+    QVX_ProcessorTrackers trackers;
+    SetUpOneRedLed(p, trackers);
+    p.SetAcquiring(true);
+    const cv::Mat frame = trk::PaintDiscs(200, 160, cv::Scalar::all(0), {{60, 100, 5, cv::Scalar(0, 0, 255)}});
+    QVX_FrameData f{frame.data, 200, 160, 4, static_cast<int>(frame.step)};
+    EXPECT_TRUE(p.ProcessFrame(f));
+    const QVX_LED& led = p.GetAnimal().leds[0];
+    ASSERT_TRUE(led.found);
+    EXPECT_NEAR(led.Full().x, 60.0f, 0.5f);
+    EXPECT_NEAR(led.Full().y, 100.0f, 0.5f);
+}
+
+TEST(TrackerWorkers, retrack_runs_the_tracker_again_on_the_frame_on_show_and_marks_it_stale)
+{
+    QVX_SourceProcessor p(0, CVantorEdition());
+    QVX_ProcessorTrackers trackers;
+    SetUpOneRedLed(p, trackers);
+    // Nothing loaded yet: the objects go back to the region, nothing is tracked, no crash.
+    p.RetrackLedsOnCurrentFrame();
+    EXPECT_FALSE(p.GetAnimal().leds[0].found);
+    EXPECT_TRUE(p.TakeShownFrameStale());
+
+    // A played file frame outside the retrack mode is shown with its stored results only.
+    p.SetAcquiring(false);
+    const cv::Mat frame = trk::PaintDiscs(200, 160, cv::Scalar::all(0), {{120, 70, 5, cv::Scalar(0, 0, 255)}});
+    QVX_FrameData f{frame.data, 200, 160, 4, static_cast<int>(frame.step)};
+    EXPECT_TRUE(p.ProcessFrame(f));
+    EXPECT_FALSE(p.GetAnimal().leds[0].found);
+
+    p.RetrackLedsOnCurrentFrame();
+    const QVX_LED& led = p.GetAnimal().leds[0];
+    ASSERT_TRUE(led.found);
+    EXPECT_NEAR(led.Full().x, 120.0f, 0.5f);
+    EXPECT_TRUE(p.TakeShownFrameStale());
+    EXPECT_FALSE(p.TakeShownFrameStale());  // taken once
+
+    // Live frames follow anyway: nothing is marked.
+    p.SetAcquiring(true);
+    p.RetrackLedsOnCurrentFrame();
+    EXPECT_FALSE(p.TakeShownFrameStale());
+    p.ResetLedTracking();
+    EXPECT_FALSE(p.GetAnimal().leds[0].found);
+    EXPECT_EQ(trackers.leds.singleAnimal, 1);
+    p.RedrawTracks();  // no display window: nothing to present, no crash
+}
+
 } // namespace

@@ -1,0 +1,413 @@
+// File playback on the main frame in the Files configuration with a demo video: the playback
+// state through play, pause, stop and seek, the end of the files with and without repeat, the
+// refusals, the update handlers, the video edit pane following the frame, a recording from the
+// files that keeps every frame, and the pure pacing and command rules.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "frame_ui_wait.h"
+#include "gl_environment.h"
+#include "norvui/modaldlg.h"
+#include "platform/rig/rig.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/window.h"
+#include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/videoedit/videoedit.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace {
+
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+TEST(FilePlaybackRules, the_timer_paces_slow_files_by_their_rate_and_others_at_50_ms)
+{
+    struct Case {
+        double fps;
+        UINT ms;
+    } cases[] = {{10.0, 100}, {20.0, 50}, {15.0, 66}, {21.0, 50}, {30.0, 50}, {200.0, 50}, {0.0, 50}, {-3.0, 50}};
+    for (const Case& c : cases)
+        EXPECT_EQ(FilePlaybackPeriodFor(c.fps), c.ms) << c.fps;
+}
+
+TEST(FilePlaybackRules, command_states_follow_the_playback_state_and_the_edition)
+{
+    FileCommandInputs in;
+    in.files = in.hasSources = in.allOpen = true;
+    struct Case {
+        bool workflow;
+        int state;
+        bool playShown, playOn, pauseShown, pauseOn, recordOn, stopOn;
+    } cases[] = {
+        {false, kFilePlaybackStopped, true, true, false, false, true, false},
+        {false, kFilePlaybackPlaying, false, false, true, true, false, true},
+        {false, kFilePlaybackPaused, true, true, false, false, true, true},
+        {false, kFilePlaybackRecording, false, false, true, false, false, true},
+        {true, kFilePlaybackPlaying, true, false, false, false, false, true},
+        {true, kFilePlaybackPaused, true, true, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        in.workflow = c.workflow;
+        in.state = c.state;
+        SCOPED_TRACE(std::to_string(c.state) + (c.workflow ? " workflow" : ""));
+        EXPECT_EQ(FilePlayCommandState(in).shown, c.playShown);
+        EXPECT_EQ(FilePlayCommandState(in).enabled, c.playOn);
+        EXPECT_EQ(FilePauseCommandState(in).shown, c.pauseShown);
+        EXPECT_EQ(FilePauseCommandState(in).enabled, c.pauseOn);
+        EXPECT_TRUE(FileRecordCommandState(in).shown);
+        EXPECT_EQ(FileRecordCommandState(in).enabled, c.recordOn) << "no experiment in the workflow editions";
+        EXPECT_EQ(FileStopCommandState(in).enabled, c.stopOn);
+    }
+    // Without every file open nothing is enabled; outside Files nothing is shown.
+    in.workflow = false;
+    in.state = kFilePlaybackStopped;
+    in.allOpen = false;
+    EXPECT_FALSE(FilePlayCommandState(in).enabled);
+    EXPECT_FALSE(FileRecordCommandState(in).enabled);
+    in.files = false;
+    EXPECT_FALSE(FilePlayCommandState(in).shown);
+    EXPECT_FALSE(FileStopCommandState(in).shown);
+    EXPECT_FALSE(FileRecordCommandState(in).shown);
+}
+
+// Answers the recording's file-name dialog with OK.
+struct AcceptNameDialog {
+    AcceptNameDialog()
+    {
+        SetModalDialogRunner([this](QDialog& dialog) {
+            ++shown;
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == "OK")
+                    b->click();
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+    }
+    ~AcceptNameDialog() { SetModalDialogRunner(nullptr); }
+    int shown = 0;
+};
+
+class FilePlayFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    void TearDown() override
+    {
+        if (frame_) {
+            frame_->SendMessage(WM_CLOSE);
+            Pump();
+            frame_.reset();
+        }
+        SetVantorApp(nullptr);
+        core_.reset();
+    }
+
+    void MakeFilesFrame(const char* letters)
+    {
+        rig::UninstallRig();
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+        core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1000, 700);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+    }
+
+    // Opens a demo video of `frames` frames in view 1 and stops it on its first frame.
+    QVX_SourceProcessor* OpenStopped(int frames)
+    {
+        demovideo::Options options;
+        options.folder = dir_.path();
+        options.frames = frames;
+        const demovideo::Result demo = demovideo::Write(options);
+        EXPECT_TRUE(demo.ok) << demo.problem;
+        EXPECT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+        Run(ID_FILE_STOP);
+        frame_->SeekAndProcessFileSources(0);
+        return GetSourceProcessor(0);
+    }
+
+    void Run(UINT id) { EXPECT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id; }
+
+    ui::CCmdUI Update(UINT id)
+    {
+        ui::CCmdUI cmd(id);
+        EXPECT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Update, &cmd));
+        return cmd;
+    }
+
+    // Waits for `n` further ticks of the playback timer (and the notices they post).
+    bool WaitTicks(unsigned n)
+    {
+        CMediaTimer& timer = frame_->GetVideoState().playbackTimer;
+        const UINT from = timer.GetTickCount();
+        const bool ok = WaitUntil([&] { return timer.GetTickCount() >= from + n; });
+        Pump();
+        return ok;
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& s : prompts_.shown)
+            if (s.text == text)
+                return true;
+        return false;
+    }
+
+    static int State() { return TheFilePlayback().state.load(); }
+    static int Current() { return TheFilePlayback().currentFrame.load(); }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FilePlayFrameTest, play_pause_stop_and_seek_move_every_file_source_together)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(200);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(State(), kFilePlaybackStopped);
+    EXPECT_EQ(p->GetShownFrameIndex(), 0);
+
+    // Stopped: the ticks release nothing new.
+    const int processed = p->GetFramesProcessed();
+    ASSERT_TRUE(WaitTicks(5));
+    EXPECT_EQ(p->GetFramesProcessed(), processed);
+    EXPECT_EQ(p->GetShownFrameIndex(), 0);
+
+    // The update handlers while stopped (outside the workflow editions).
+    EXPECT_TRUE(Update(ID_FILE_PLAYBACK).enabled.value_or(false));
+    EXPECT_FALSE(Update(ID_FILE_PAUSE).visible.value_or(true));
+    EXPECT_FALSE(Update(ID_FILE_STOP).enabled.value_or(true));
+
+    // A seek with processing shows the frame at once.
+    frame_->SeekAndProcessFileSources(100);
+    EXPECT_EQ(p->GetShownFrameIndex(), 100);
+    EXPECT_EQ(Current(), 100);
+    EXPECT_EQ(p->GetFramesProcessed(), processed + 1);
+
+    // Play goes on from the frame after it.
+    Run(ID_FILE_PLAYBACK);
+    EXPECT_EQ(State(), kFilePlaybackPlaying);
+    ASSERT_TRUE(WaitUntil([&] { return Current() >= 105; })) << "current " << Current();
+    EXPECT_GE(p->GetShownFrameIndex(), 101);
+    EXPECT_TRUE(Update(ID_FILE_PAUSE).enabled.value_or(false));
+    EXPECT_FALSE(Update(ID_FILE_PLAYBACK).visible.value_or(true));
+
+    // Play while playing pauses; the own recording then stands one frame further on.
+    Run(ID_FILE_PLAYBACK);
+    EXPECT_EQ(State(), kFilePlaybackPaused);
+    const int shown = p->GetShownFrameIndex();
+    EXPECT_EQ(Current(), shown + 1);
+    ASSERT_TRUE(WaitTicks(4));
+    EXPECT_EQ(p->GetShownFrameIndex(), shown) << "paused: no advance";
+    EXPECT_TRUE(Update(ID_FILE_STOP).enabled.value_or(false));
+
+    // Stop keeps the frame and processes it again.
+    const int before = p->GetFramesProcessed();
+    Run(ID_FILE_STOP);
+    EXPECT_EQ(State(), kFilePlaybackStopped);
+    EXPECT_EQ(p->GetFramesProcessed(), before + 1);
+    EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+}
+
+TEST_F(FilePlayFrameTest, the_end_of_the_files_stops_and_refuses_play_until_stop)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(40);
+    frame_->SeekAndProcessFileSources(34);
+    Run(ID_FILE_PLAYBACK);
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return State() == kFilePlaybackStopped;
+    })) << "current " << Current();
+    EXPECT_EQ(p->GetShownFrameIndex(), 39) << "the last frame stays shown";
+    EXPECT_TRUE(TheFilePlayback().atEnd[0]);
+
+    Run(ID_FILE_PLAYBACK);
+    EXPECT_TRUE(Shown("C161 End of File. Can not start playing"));
+    EXPECT_EQ(State(), kFilePlaybackStopped);
+    Run(ID_FILE_RECORD);
+    EXPECT_TRUE(Shown("C160 End of File. Can not start recording"));
+
+    // Stop moves the files back into play: the next Play starts from the first frame.
+    prompts_.shown.clear();
+    Run(ID_FILE_STOP);
+    EXPECT_FALSE(TheFilePlayback().atEnd[0]);
+    Run(ID_FILE_PLAYBACK);
+    EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+    EXPECT_EQ(State(), kFilePlaybackPlaying);
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= 1 && p->GetShownFrameIndex() < 30; }))
+        << "shown " << p->GetShownFrameIndex();
+}
+
+TEST_F(FilePlayFrameTest, a_file_opened_after_the_end_is_not_refused_as_at_its_end)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(30);
+    frame_->SeekAndProcessFileSources(26);
+    Run(ID_FILE_PLAYBACK);
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return State() == kFilePlaybackStopped;
+    }));
+    ASSERT_TRUE(TheFilePlayback().atEnd[0]);
+    // A new file starts from its first frame: the old file's end does not refuse it.
+    demovideo::Options options;
+    options.folder = dir_.path() / "second";
+    std::filesystem::create_directories(options.folder);
+    options.frames = 30;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    Run(ID_FILE_PLAYBACK);
+    EXPECT_FALSE(Shown("C161 End of File. Can not start playing"));
+    EXPECT_EQ(State(), kFilePlaybackPlaying);
+    EXPECT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() > 0 && p->GetShownFrameIndex() < 29; }));
+}
+
+TEST_F(FilePlayFrameTest, with_repeat_the_end_of_the_files_plays_on_from_the_first_frame)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(40);
+    TheFilePlayback().repeat = true;
+    frame_->SeekAndProcessFileSources(36);
+    Run(ID_FILE_PLAYBACK);
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == 39; }));
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return p->GetShownFrameIndex() < 10;
+    })) << "shown " << p->GetShownFrameIndex();
+    EXPECT_EQ(State(), kFilePlaybackPlaying);
+    EXPECT_FALSE(TheFilePlayback().atEnd[0]);
+}
+
+TEST_F(FilePlayFrameTest, a_changed_file_stops_playback_and_paces_the_timer_by_its_rate)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(30);
+    Run(ID_FILE_PLAYBACK);
+    ASSERT_EQ(State(), kFilePlaybackPlaying);
+    p->SetRetrackMode(true);
+    frame_->RestartFilePlayback(0);
+    EXPECT_EQ(State(), kFilePlaybackStopped);
+    EXPECT_FALSE(p->IsRetrackMode()) << "an own recording plays its recorded data";
+    CMediaTimer& timer = frame_->GetVideoState().playbackTimer;
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_EQ(timer.GetPeriod(), 50u) << "30 frames per second";
+}
+
+TEST_F(FilePlayFrameTest, commands_are_refused_before_every_file_is_loaded)
+{
+    MakeFilesFrame("BCF");
+    Run(ID_FILE_PLAYBACK);
+    EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources."));
+    // Files start in the playing state: Pause is the command shown, and it is disabled.
+    EXPECT_TRUE(Update(ID_FILE_PAUSE).visible.value_or(false));
+    EXPECT_FALSE(Update(ID_FILE_PAUSE).enabled.value_or(true));
+    EXPECT_FALSE(Update(ID_FILE_RECORD).enabled.value_or(true));
+    EXPECT_FALSE(Update(ID_FILE_STOP).enabled.value_or(true));
+    EXPECT_TRUE(Update(ID_FILE_STOP).visible.value_or(false));
+}
+
+TEST_F(FilePlayFrameTest, the_video_edit_pane_follows_the_frame_and_steps_it)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(60);
+    ASSERT_NE(frame_->PresentPane(kVideoEditPaneId), nullptr);
+    Pump();
+    CVideoEditView* view = GetVideoEditView();
+    ASSERT_NE(view, nullptr);
+    view->UpdateControls();
+    EXPECT_EQ(view->GetFrameCountEdit()->text().toStdString(), "60");
+    EXPECT_EQ(view->GetSlider()->maximum(), 60);
+
+    frame_->SeekAndProcessFileSources(20);
+    EXPECT_EQ(view->GetSlider()->value(), 21);
+    EXPECT_EQ(view->GetCurrentFrameEdit()->text().toStdString(), "21");
+    view->OnForwardButton();
+    EXPECT_EQ(p->GetShownFrameIndex(), 21);
+    EXPECT_EQ(State(), kFilePlaybackPaused);
+    view->OnBackButton();
+    EXPECT_EQ(p->GetShownFrameIndex(), 20);
+
+    // The slider seeks without processing: the next Play shows that frame first.
+    view->GetSlider()->setValue(41);
+    EXPECT_EQ(Current(), 40);
+    Run(ID_VIDEOEDIT_PLAY);
+    EXPECT_EQ(State(), kFilePlaybackPlaying);
+    EXPECT_EQ(view->GetToolTip(videoedit::kPlayButton), "Pause");
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= 40; }));
+    EXPECT_LT(p->GetShownFrameIndex(), 59);
+    Run(ID_FILE_STOP);
+    EXPECT_EQ(view->GetToolTip(videoedit::kPlayButton), "Play");
+}
+
+TEST_F(FilePlayFrameTest, a_recording_from_the_files_keeps_every_frame_and_ends_with_them)
+{
+    MakeFilesFrame("BCF");
+    const std::filesystem::path rec = dir_.path() / "rec";
+    std::filesystem::create_directories(rec);
+    frame_->SetRecordingFolder(rec.string() + "/");
+    QVX_SourceProcessor* p = OpenStopped(45);
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetOutputAvi(true);
+
+    AcceptNameDialog dialog;
+    Run(ID_FILE_RECORD);
+    ASSERT_EQ(dialog.shown, 1) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    ASSERT_EQ(State(), kFilePlaybackRecording);
+    const std::string avi = recorder->GetAviPath();
+    EXPECT_FALSE(Update(ID_FILE_PLAYBACK).visible.value_or(true));
+    EXPECT_FALSE(Update(ID_FILE_PAUSE).enabled.value_or(true));
+
+    // The files play to their end; the recording ends with them and holds every frame of the
+    // file once: the first frame on show is processed again for the recording, and the frame
+    // processed to end the recording is not written.
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return State() == kFilePlaybackStopped && !recorder->IsRecording();
+    })) << "state " << State() << ", shown " << p->GetShownFrameIndex();
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
+    const CVideoRecorder::StopCounts counts = recorder->GetLastStopCounts();
+    EXPECT_EQ(counts.dropped, 0);
+    EXPECT_EQ(counts.written, 45);
+    CAviReader reader;
+    reader.Open(avi);
+    ASSERT_TRUE(reader.IsOpenedOk()) << avi;
+    EXPECT_EQ(reader.GetFrameCount(), counts.written);
+}
+
+} // namespace

@@ -1,0 +1,40 @@
+// In-place writes of one session's comment or descriptor value into its record inside the
+// experiment file (E.ktxf), the record found through the session index (E.ktif): count, then
+// per session int32 number and int64 record position. Nothing else in the files is rewritten.
+//
+// A write happens only when the index entry and the record agree (same session number, mark 1).
+// Both files lose their read-only mark for the call and get it back afterwards (when they exist).
+// Every seek, read and write is checked: false means nothing or not all of the field was
+// written. The session object keeps a value it was given even when the write fails.
+//
+// UI thread; the files are open only during one call.
+#pragma once
+
+#include "vantor3/model/experiment.h"
+
+#include <cstdint>
+#include <string>
+
+// Offset of session n's first descriptor value from the start of its record (4.1 and later:
+// the fixed part; older experiments: 102).
+std::int64_t SessionValuesOffset(const QVX_Experiment& e);
+
+// The text of session n's first comment value (200 bytes, zero-padded) at its place; for
+// experiments of version 4.1 and later / older ones. root ends with a separator.
+bool WriteSessionComment(const std::string& root, const QVX_Experiment& e, int n);
+bool WriteSessionCommentV40(const std::string& root, const QVX_Experiment& e, int n);
+// Session n's value i: integer int32, number float32, text 30 bytes (first 30 characters,
+// zero-padded); a comment-type value writes nothing and counts as written.
+bool WriteSessionDescriptorValue(const std::string& root, const QVX_Experiment& e, int n, int i);
+bool WriteSessionDescriptorValueV40(const std::string& root, const QVX_Experiment& e, int n, int i);
+
+// The sessions grid's cell edit: value i of session n of the current experiment set from text by
+// the value's kind (text and comment as given, integer as a decimal integer, number as a decimal
+// number; no digits give 0), then written in place. False without a current experiment, for n
+// or i out of range, or when the write failed.
+bool SetSessionDescriptorValue(QVX_ExperimentList& list, int n, int i, const std::string& text);
+
+// Leading decimal integer / number of a text as the grid's conversion reads it ("C" locale;
+// leading blanks skipped; no digits give 0).
+std::int32_t ParseLeadingInt(const std::string& text);
+float ParseLeadingFloat(const std::string& text);

@@ -1,0 +1,398 @@
+// The main frame's background jobs: the four exports and the session update. A starter marks the
+// job in the main experiment list, shows the progress panes, disables what must not be touched
+// and starts the worker; the worker runs one operation of the list, which posts its progress and
+// its end to this window; the handlers update the progress pane and restore the panes at the end.
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
+
+#include "platform/ui/statusbar.h"
+#include "vantor3/experiments/jobenv.h"
+#include "vantor3/experiments/jobthreads.h"
+#include "vantor3/experiments/ui/experjobmath.h"
+#include "vantor3/experiments/ui/experviews.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/processing/sessionload.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+#include <QComboBox>
+
+#include <pthread.h>
+
+namespace {
+
+constexpr UINT kDvrStatusPane = 50149;
+constexpr UINT kProgressPane = 50150;
+constexpr UINT kFdmPane = 50151;
+constexpr UINT kSettingsFilePane = 50158;
+constexpr UINT kMquPane = 50159;
+
+DWORD SessionUpdateThread(LPVOID p)
+{
+    pthread_setname_np(pthread_self(), "session-update");
+    if (auto* job = static_cast<SessionUpdateJob*>(p); job && job->list)
+        RunSessionUpdate(*job->list, job->sources);
+    return 0;
+}
+
+}  // namespace
+
+MainFrameExperState::~MainFrameExperState()
+{
+    for (Thread& t : threads)
+        if (t.handle) {
+            WaitForSingleObject(t.handle, INFINITE);
+            CloseHandle(t.handle);
+        }
+    for (HANDLE h : closedHandleThreads) {
+        WaitForSingleObject(h, INFINITE);
+        CloseHandle(h);
+    }
+}
+
+MainFrameExperState& CMainFrame::GetExperState()
+{
+    if (!m_exper)
+        m_exper = std::make_shared<MainFrameExperState>();
+    return *m_exper;
+}
+
+bool CMainFrame::OnExperimentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
+{
+    switch (msg) {
+    case WM_SELECT_EXPERIMENT: result = OnSelectExperimentMsg(wParam, lParam); return true;
+    case WM_EXPORT_PROGRESS: result = OnExportProgress(wParam); return true;
+    case WM_SESSION_UPDATE_PROGRESS: result = OnSessionUpdateProgress(wParam); return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Status bar of a running job: the progress pane shown and running, the DVR text emptied and
+// shown, the settings-file and "FDM: " panes hidden, the "MQU:" pane shown.
+void ShowJobPanes(CMainFrame& frame, MainFrameExperState& s)
+{
+    s.progressShown = true;
+    s.progressRunning = true;
+    s.progressPercent = 0;
+    s.progressText = JobPercentText(0);
+    if (ui::CStatusBar* bar = frame.GetStatusBar()) {
+        bar->ShowPane(kProgressPane, true);
+        bar->SetPaneText(kProgressPane, s.progressText);
+        bar->SetPaneText(kDvrStatusPane, "");
+        bar->ShowPane(kDvrStatusPane, true);
+        bar->ShowPane(kSettingsFilePane, false);
+        bar->ShowPane(kFdmPane, false);
+        bar->ShowPane(kMquPane, true);
+    }
+}
+
+// The end of a job: progress hidden and not running, the settings-file and "FDM: " panes shown,
+// the "MQU:" and DVR panes hidden.
+void RestoreJobPanes(CMainFrame& frame, MainFrameExperState& s)
+{
+    s.progressShown = false;
+    s.progressRunning = false;
+    if (ui::CStatusBar* bar = frame.GetStatusBar()) {
+        bar->ShowPane(kProgressPane, false);
+        bar->ShowPane(kSettingsFilePane, true);
+        bar->ShowPane(kFdmPane, true);
+        bar->ShowPane(kMquPane, false);
+        bar->ShowPane(kDvrStatusPane, false);
+    }
+}
+
+void ShowPercent(CMainFrame& frame, MainFrameExperState& s, std::uint32_t done, std::uint32_t total)
+{
+    s.progressPercent = JobPercent(done, total);
+    s.progressText = JobPercentText(s.progressPercent);
+    if (ui::CStatusBar* bar = frame.GetStatusBar())
+        bar->SetPaneText(kProgressPane, s.progressText);
+}
+
+// Closes the slot of the kind's previous thread (without waiting for it) and starts the worker.
+bool StartWorker(MainFrameExperState& s, ExperJob kind, LPTHREAD_START_ROUTINE worker, LPVOID job)
+{
+    MainFrameExperState::Thread& t = s.threads[static_cast<std::size_t>(kind)];
+    if (t.handle) {
+        // The slot lets the handle go; the thread is still joined when the frame goes, since it
+        // uses the job arguments the block keeps.
+        s.closedHandleThreads.push_back(t.handle);
+        t = {};
+    }
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, worker, job, 0, &id);
+    if (!h)
+        return false;
+    t.id = id;
+    t.handle = h;
+    return true;
+}
+
+}  // namespace
+
+// The common steps of the four export starters after the list's begin operation.
+static bool StartExport(CMainFrame& frame, ExperJob kind, LPTHREAD_START_ROUTINE worker,
+                        std::unique_ptr<QVX_ExportJob> job)
+{
+    MainFrameExperState& s = frame.GetExperState();
+    ShowJobPanes(frame, s);
+    frame.ReloadSceneIntoProcessors();
+    s.sessionModeComboEnabled = false;
+    if (QComboBox* combo = frame.GetSessionModeCombo())
+        combo->setEnabled(false);
+    if (ISessionsView* view = TrialsViewPtr())
+        view->DisableSessionEditing();
+    frame.UpdateExperimentCombos();
+    QVX_ExportJob* raw = job.get();
+    s.exportJobs.push_back(std::move(job));
+    if (!StartWorker(s, kind, worker, raw)) {
+        // No thread: the job ends at once so the panes come back and the flags go down.
+        frame.ShowWarningText("The background job could not be started.");
+        frame.RefreshAfterJob();
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// The gate hook of the begin operations: every processor's event-evaluation gate raised under
+// its lock.
+void InstallGateHook(QVX_ExperimentList& list)
+{
+    list.m_raiseProcessorGates = [] {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                QVX_ProcessorLock lock(*p);
+                p->SetEventEvaluationGate(true);
+            }
+    };
+}
+
+std::unique_ptr<QVX_ExportJob> MakeJob(QVX_ExperimentList& list, std::string path)
+{
+    auto job = std::make_unique<QVX_ExportJob>();
+    job->list = &list;
+    job->path = std::move(path);
+    return job;
+}
+
+}  // namespace
+
+void CMainFrame::StartTrackExportJob()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    InstallGateHook(list);
+    {
+        EnterCriticalSection(&list.m_lock);
+        list.BeginExportJob(GetSafeHwnd());
+        LeaveCriticalSection(&list.m_lock);
+    }
+    StartExport(*this, ExperJob::TrackExport, ExportTracksThread, MakeJob(list, GetExperState().trackPath));
+}
+
+void CMainFrame::StartPhotometryExportJob()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    InstallGateHook(list);
+    {
+        EnterCriticalSection(&list.m_lock);
+        list.BeginExportJob(GetSafeHwnd());
+        LeaveCriticalSection(&list.m_lock);
+    }
+    MainFrameExperState& s = GetExperState();
+    auto job = MakeJob(list, s.photometryPath);
+    job->perWavelength = s.photometryOption1;
+    job->withTrack = s.photometryOption2;
+    StartExport(*this, ExperJob::PhotometryExport, ExportPhotometryThread, std::move(job));
+}
+
+void CMainFrame::StartParameterTableExportJob()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    InstallGateHook(list);
+    {
+        EnterCriticalSection(&list.m_lock);
+        // The parameter table is the session analysis job: its worker runs while the analysis
+        // flag is up, and the parameter byte tells the update handlers that it runs.
+        list.BeginAnalysisJob(GetSafeHwnd());
+        list.m_parameterJobRunning = true;
+        LeaveCriticalSection(&list.m_lock);
+    }
+    StartExport(*this, ExperJob::ParameterTable, ExportParameterTableThread, MakeJob(list, {}));
+}
+
+void CMainFrame::StartPerFrameParameterExportJob()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    InstallGateHook(list);
+    {
+        EnterCriticalSection(&list.m_lock);
+        // The per-frame export walks the shortest track's frames of every analysed session; its
+        // worker runs while the frame-speed flag is up.
+        list.BeginFrameSpeedJob(GetSafeHwnd());
+        list.m_perFrameRunning = true;
+        LeaveCriticalSection(&list.m_lock);
+    }
+    StartExport(*this, ExperJob::PerFrame, ExportPerFrameParametersThread, MakeJob(list, GetExperState().perFramePath));
+}
+
+bool CMainFrame::StartSessionUpdateJob()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    if (!e || !(e->IsVersion_4_1_1() || e->IsVersionAtLeast_4_1_2()))
+        return false;
+    if (list.IsLoadingSettings())
+        return true;  // the loading flag: nothing is started while a settings file loads
+    // A kind without an operation would start a worker that never reports its end, leaving
+    // the panes busy for good: it starts nothing.
+    if (list.m_updateKind < 0 || list.m_updateKind > 10)
+        return false;
+    if (!list.BeginSessionUpdateJob(GetSafeHwnd()))
+        return false;
+    MainFrameExperState& s = GetExperState();
+    ShowJobPanes(*this, s);
+    // The Scene panes' dynamic-zone items and the Source panes' rows show the busy state.
+    SetExperimentPanesBusy(true);
+    auto job = std::make_unique<SessionUpdateJob>();
+    job->list = &list;
+    job->sources = MakeSessionSources();
+    SessionUpdateJob* raw = job.get();
+    s.updateJobs.push_back(std::move(job));
+    if (!StartWorker(s, ExperJob::SessionUpdate, SessionUpdateThread, raw)) {
+        ShowWarningText("The background job could not be started.");
+        OnSessionUpdateProgress(1);
+        return false;
+    }
+    return true;
+}
+
+LRESULT CMainFrame::OnExportProgress(WPARAM code)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    MainFrameExperState& s = GetExperState();
+    switch (code) {
+    case 0: ShowPercent(*this, s, list.m_jobCounter.load(), list.m_jobTotal.load()); break;
+    case 3: ShowPercent(*this, s, list.m_rowIndex.load(), list.m_rowTotal.load()); break;
+    case 1: RefreshAfterJob(); break;
+    case 2:
+        RefreshAfterJob();
+        RepaintTrackViews(false);
+        PresentAnalysisResults();
+        break;
+    default: break;
+    }
+    return 0;
+}
+
+void CMainFrame::RefreshAfterJob()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    list.m_parameterJobRunning = false;
+    list.m_perFrameRunning = false;
+    list.m_exportRunning = false;
+    // The engine's own running flags of the same jobs (analysis and per-frame speeds).
+    list.m_analysisRunning = false;
+    list.m_frameSpeedRunning = false;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock lock(*p);
+            p->SetEventEvaluationGate(false);
+        }
+    MainFrameExperState& s = GetExperState();
+    RestoreJobPanes(*this, s);
+    s.sessionModeComboEnabled = true;
+    if (QComboBox* combo = GetSessionModeCombo())
+        combo->setEnabled(true);
+    if (ISessionsView* view = TrialsViewPtr())
+        view->EnableSessionEditing();
+    UpdateExperimentCombos();
+}
+
+LRESULT CMainFrame::OnSessionUpdateProgress(WPARAM code)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    MainFrameExperState& s = GetExperState();
+    if (code == 0) {
+        ShowPercent(*this, s, list.m_jobCounter.load(), list.m_jobTotal.load());
+    } else if (code == 1) {
+        SetExperimentPanesBusy(false);
+        RestoreJobPanes(*this, s);
+        list.m_sessionUpdateRunning = false;
+        RepaintTrackViews(false);
+        // The session-mode combo and the sessions view are left as they are: the session update
+        // did not disable them.
+    }
+    return 0;
+}
+
+// The Source panes' rows read-only while a session update rewrites the sessions (busy), and
+// editable again at its end. The Scene panes show no busy state of their own here.
+void CMainFrame::SetExperimentPanesBusy(bool busy)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w)) {
+            if (busy)
+                w->LockItems();
+            else
+                w->UnlockItems();
+        }
+}
+
+// After an export with new analysis results: the report and chart panes presented again (the one
+// that was active brought to the front) and the analysis-parameter selection applied again.
+void CMainFrame::PresentAnalysisResults()
+{
+    constexpr int kChartPane = 1014;
+    constexpr int kReportPane = 1017;
+    const bool reportActive = IsReportPaneActive();
+    const bool chartActive = IsAnalysisGraphPaneActive();
+    auto show = [this](int id, bool front) {
+        if (front || !FindPane(id))
+            PresentPane(id);
+    };
+    if (reportActive) {
+        show(kReportPane, true);
+        show(kChartPane, chartActive);
+    } else if (chartActive) {
+        show(kChartPane, true);
+        show(kReportPane, false);
+    } else {
+        show(kReportPane, false);
+        show(kChartPane, true);
+    }
+    if (MainExperimentList().FirstGroupHasSessions() && IsAnalParamPaneOpen() && AnalParamWndPtr->IsSelectionValid())
+        AnalParamWndPtr->ApplySelection();
+}
+
+namespace {
+
+bool IsActivePaneWithView(CMainFrame& frame, int paneId)
+{
+    CNorvPane* active = frame.GetActivePane();
+    return active && active->GetPaneId() == paneId && frame.FindPane(paneId) == active && active->GetClientWidget() != nullptr;
+}
+
+}  // namespace
+
+bool CMainFrame::IsAnalysisGraphPaneActive() { return IsActivePaneWithView(*this, 1014); }
+
+bool CMainFrame::IsReportPaneActive() { return IsActivePaneWithView(*this, 1017); }
+
+void CMainFrame::RepaintTrackViews(bool clearSingle)
+{
+    if (IsGroupTrackPaneOpen())
+        GetGroupTrackView()->InvalidateView();
+    if (IsSingleTrackPaneOpen()) {
+        if (clearSingle)
+            GetSingleTrackView()->FreeImage();
+        GetSingleTrackView()->InvalidateView();
+    }
+}

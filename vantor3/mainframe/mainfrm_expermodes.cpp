@@ -1,0 +1,445 @@
+// The main frame's experiment data modes: the session mode of the main experiment list ("View
+// Sessions As Recorded", "Analyze Session Data", "Add New Sessions") and the AVI data mode of
+// the file sources ("Data from AVI", "Retrack AVI"), with their combo boxes, the "Extractor"
+// command, the scene rebuilds of the behavioural processors and the steps after a session's
+// video was opened in a source. UI thread only.
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+
+#include "platform/ui/cmdui.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/experiments/ui/experjobmath.h"
+#include "vantor3/experiments/ui/experviews.h"
+#include "vantor3/mainframe/mainfrm_cmdbars.h"
+#include "vantor3/model/analelem.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+#include <QComboBox>
+
+namespace {
+
+constexpr UINT kIdExtractor = 32973;
+
+const CVantorEdition& ModesEdition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+bool IsExperimentEdition()
+{
+    const CVantorEdition& ed = ModesEdition();
+    return ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly();
+}
+
+void ShowModeCaption()
+{
+    if (IExperimentBrowserView* view = ExperViewPtr())
+        if (TheVideoConfig().IsFiles())
+            view->ShowModeCaption();
+}
+
+void ReopenCurrentSession()
+{
+    const int session = MainExperimentList().GetCurrentSessionIndex();
+    if (session >= 0)
+        if (ISessionsView* view = TrialsViewPtr())
+            view->OpenSession(session);
+}
+
+void ClearAnalysisElements()
+{
+    GlobalAnalElemList().Clear();
+    if (IsAnalParamPaneOpen())
+        AnalParamWndPtr->RefreshGrid();
+}
+
+void DisableFileButtons()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+            w->DisableFileButton();
+}
+
+void SetRetrackFlags(bool on)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetRetrackMode(on);
+}
+
+bool IsRetrackModeOn()
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    return p && p->IsRetrackMode();
+}
+
+}  // namespace
+
+// ---- session modes ---------------------------------------------------------------------------------
+
+void CMainFrame::SwitchToViewAsRecordedMode()
+{
+    MainExperimentList().SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
+    OnCloseAllVideoFiles();
+    SwitchToRetrackAviMode();
+    ShowModeCaption();
+    ClearAnalysisElements();
+    ReopenCurrentSession();
+    LogVideo(__LINE__, "C239", "Switched to 'View Sessions As Recorded' mode");
+}
+
+void CMainFrame::SwitchToAnalyzeMode()
+{
+    MainExperimentList().SetSessionMode(QVX_ExperimentList::kAnalyze);
+    OnCloseAllVideoFiles();
+    ApplyMasterOverlay(false);
+    DisableFileButtons();
+    SwitchToRetrackAviMode();
+    ShowModeCaption();
+    ReopenCurrentSession();
+    LogVideo(__LINE__, "C239", "Switched to 'Data from Sessions' mode");
+}
+
+void CMainFrame::SwitchToAddSessionsMode()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    list.SetSessionMode(QVX_ExperimentList::kAddSessions);
+    OnCloseAllVideoFiles();
+    ApplyMasterOverlay(false);
+    SwitchToRetrackAviMode();
+    DisableFileButtons();
+    ShowModeCaption();
+    if (IsGroupTrackPaneOpen()) {
+        list.ClearGroups();
+        RepaintTrackViews(false);
+    }
+    const VideoConfigState& config = TheVideoConfig();
+    if (IsExperimentEdition() && (config.IsFiles() || config.IsCameras())) {
+        if (!list.m_selectingExperiment)
+            ApplyMasterOverlay(false);
+        EnterCriticalSection(&list.m_lock);
+        RestoreProcessorScenes();
+        LeaveCriticalSection(&list.m_lock);
+        }
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+            w->UpdateItems();
+    LogVideo(__LINE__, "C240", "Switched to 'Add New Sessions' mode");
+}
+
+// ---- AVI data modes -----------------------------------------------------------------------------------
+
+void CMainFrame::SwitchToDataFromAviMode()
+{
+    if (QComboBox* combo = GetFileDataCombo())
+        combo->setCurrentIndex(0);
+    SetRetrackFlags(false);
+    LogVideo(__LINE__, "C206", "Switched to 'Data from AVI' mode");
+}
+
+void CMainFrame::SwitchToRetrackAviMode()
+{
+    SetRetrackFlags(true);
+    if (QComboBox* combo = GetFileDataCombo())
+        combo->setCurrentIndex(1);
+    if (!IsExperimentEdition())
+        EnablePropertyPanes();
+    else
+        RefreshTrackerPaneLocks();
+    LogVideo(__LINE__, "C207", "Switched to 'Retrack AVI' mode");
+}
+
+void CMainFrame::RetrackCurrentFrames()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        QVX_ProcessorLock lock(*p);
+        if (IsPhotometrySource(i)) {
+            p->InitPhotometryFunction();
+            continue;
+        }
+        switch (p->GetTrackingMode()) {
+        case 1: p->RetrackBodyOnCurrentFrame(); break;
+        case 2:
+            p->RetrackLedsOnCurrentFrame();
+            p->ResetLedTracking();
+            break;
+        case 3:
+        case 4:
+            p->RetrackMarkersOnCurrentFrame();
+            p->ResetMarkerTracking();
+            break;
+        default: break;
+        }
+    }
+}
+
+LRESULT CMainFrame::OnSessionModeChanged(int r)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const int m = list.GetSessionMode();
+    if (r < 0)
+        return 1;
+    if (m == 1 && r == 2 && list.GetCurrentOverlayIndex() > 0) {
+        ui::CurrentPrompts().MessageBox(
+            "Adding new sessions is possible only with Master Overlay. Please apply Master Overlay first.",
+            MB_OK | MB_ICONINFORMATION);
+        if (QComboBox* combo = GetSessionModeCombo())
+            combo->setCurrentIndex(0);
+        return 0;
+    }
+    if (r == m || m < 0 || m > 2 || r > 2)
+        return 1;
+    RetrackCurrentFrames();
+    switch (r) {
+    case 0: SwitchToViewAsRecordedMode(); break;
+    case 1: SwitchToAnalyzeMode(); break;
+    default: SwitchToAddSessionsMode(); break;
+    }
+    ResetEventStatistics();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+            w->UpdateCalibrationItems();
+    return 1;
+}
+
+void CMainFrame::OnUpdateSessionMode(ui::CCmdUI* cmdUI)
+{
+    if (!cmdUI)
+        return;
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const VideoConfigState& config = TheVideoConfig();
+    const CVantorEdition& ed = ModesEdition();
+    cmdUI->SetText(std::to_string(e ? list.GetSessionMode() : list.GetStartupSessionMode()));
+    cmdUI->Show((config.IsFiles() && ed.IsPhotometrySystem()) || ed.HasEditionFlagIOnly());
+    // The file playback state (stopped or paused) is the video side's; without it the combo
+    // follows the other conditions.
+    cmdUI->Enable(e && !e->m_sessions.empty() && e->HasRecordedSessions() &&
+                  (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo()) && !list.m_parameterJobRunning &&
+                  GetExperState().sessionModeComboEnabled);
+}
+
+LRESULT CMainFrame::OnAviDataModeChanged(int r)
+{
+    if (r < 0 || r > 1 || r == (IsRetrackModeOn() ? 1 : 0))
+        return 1;
+    const VideoConfigState& config = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        // The sources of the configuration: in Files those with a video file assigned.
+        if (!p || (config.IsFiles() && !config.fileOn[static_cast<std::size_t>(i)]))
+            continue;
+        {
+            QVX_ProcessorLock lock(*p);
+            if (IsPhotometrySource(i))
+                p->InitPhotometryFunction();
+            p->SetRetrackMode(r == 1);
+        }
+        if (r == 1) {
+            EnablePropertyPanes();
+            LogVideo(__LINE__, "C207", "Switched to 'Retrack AVI' mode");
+            continue;
+        }
+        DisablePropertyPanes();
+        if (p->IsFileSource() && p->IsVideoFileOpen()) {
+            if (!ApplyLoadedSettings(i)) {
+                CloseFileForView(i);
+                GetExperState().settingsApplied = false;
+                continue;
+            }
+            GetExperState().settingsApplied = false;
+            if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+                w->UpdateFileItems();
+        }
+        LogVideo(__LINE__, "C206", "Switched to 'Data from AVI' mode");
+    }
+    if (QComboBox* combo = GetFileDataCombo())
+        combo->setCurrentIndex(r);
+    ResetEventStatistics();
+    return 1;
+}
+
+void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
+{
+    if (!cmdUI)
+        return;
+    const VideoConfigState& config = TheVideoConfig();
+    cmdUI->SetText(IsRetrackModeOn() ? "1" : "0");
+    cmdUI->Show(!IsExperimentEdition() && config.IsFiles());
+    bool allOpen = GetSource(0) != nullptr;
+    for (int i = 0; i < kMaxVideoSources && allOpen; ++i)
+        if (config.fileOn[static_cast<std::size_t>(i)]) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            allOpen = p && p->IsVideoFileOpen();
+        }
+    cmdUI->Enable(allOpen && !GetExperState().settingsApplied);
+}
+
+void CMainFrame::OnExtractor()
+{
+    // The extraction dialog belongs to the experiment browser's tools, which this program does
+    // not have yet: the command stops nothing and shows nothing.
+}
+
+void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
+{
+    if (!cmdUI)
+        return;
+    const VideoConfigState& config = TheVideoConfig();
+    if (IsExperimentEdition()) {
+        cmdUI->Show(false);
+        cmdUI->Enable(false);
+        return;
+    }
+    if (config.IsCameras()) {
+        cmdUI->Enable(false);
+        return;
+    }
+    int last = -1;
+    bool allOpen = true, ready = true;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (config.fileOn[static_cast<std::size_t>(i)]) {
+            last = i;
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            if (!p || !p->IsVideoFileOpen())
+                allOpen = false;
+        }
+    QVX_SourceProcessor* lastProcessor = last >= 0 ? GetSourceProcessor(last) : nullptr;
+    cmdUI->Enable(allOpen && ready && lastProcessor && !lastProcessor->IsRetrackMode());
+}
+
+// ---- scenes -----------------------------------------------------------------------------------------
+
+void CMainFrame::ReloadSceneIntoProcessors()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
+            QVX_ProcessorLock lock(*p);
+            p->RebuildScene();
+        }
+}
+
+void CMainFrame::RestoreProcessorScenes()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
+            QVX_ProcessorLock lock(*p);
+            p->RebuildScene();
+        }
+}
+
+// ---- after a session's video was opened ---------------------------------------------------------------
+
+void CMainFrame::OnSourceVideoOpened(int source)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (!p || !p->IsVideoFileOpen())
+        return;
+    GetExperState().settingsApplied = false;
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, source); IsPaneWndOpen(w)) {
+        QVX_ExperimentList& list = MainExperimentList();
+        const bool was = list.IsRefreshingPanes();
+        list.SetRefreshingPanes(true);
+        w->UpdateFileItems();
+        list.SetRefreshingPanes(was);
+    }
+}
+
+void CMainFrame::OnSessionVideoOpened(int source)
+{
+    OnSourceVideoOpened(source);
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const int n = list.GetCurrentSessionIndex();
+    if (e && list.GetSessionMode() != 0 && IsBehavioralSource(source) && n >= 0 &&
+        n < static_cast<int>(e->m_sessions.size()) &&
+        e->m_sessions[static_cast<std::size_t>(n)]->m_cameraIndex < list.GetSourceCount())
+        LoadSessionOverlayData(list, n, MakeSessionSources());
+    if (TheVideoConfig().IsFiles()) {
+        SwitchToRetrackAviMode();
+        if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+            const double fps = p->GetFileFrameRate();
+            m_video->playbackTimer.SetPeriod(static_cast<UINT>(PlaybackTimerPeriodMs(fps)));
+        }
+    }
+    ResetEventStatistics();
+}
+
+// ---- command routing and the combos ---------------------------------------------------------------------
+
+bool CMainFrame::OnExperimentCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    switch (id) {
+    case ID_SESSION_MODE_COMBO:
+        if (code == ui::CmdCode::Update)
+            OnUpdateSessionMode(cmdUI);
+        return true;
+    case ID_FILE_DATA_COMBO:
+        if (code == ui::CmdCode::Update)
+            OnUpdateAviDataMode(cmdUI);
+        return true;
+    case kIdExtractor:
+        if (code == ui::CmdCode::Execute)
+            OnExtractor();
+        else if (code == ui::CmdCode::Update)
+            OnUpdateExtractor(cmdUI);
+        return true;
+    default: return false;
+    }
+}
+
+void CMainFrame::ConnectExperimentCombos()
+{
+    MainFrameExperState& s = GetExperState();
+    if (s.combosConnected)
+        return;
+    s.combosConnected = true;
+    if (QComboBox* combo = GetSessionModeCombo())
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [this](int item) {
+            OnSessionModeChanged(item);
+            UpdateExperimentCombos();
+        });
+    if (QComboBox* combo = GetFileDataCombo())
+        QObject::connect(combo, QOverload<int>::of(&QComboBox::activated), combo, [this](int item) {
+            OnAviDataModeChanged(item);
+            UpdateExperimentCombos();
+        });
+    // The combos are not command actions: their update handlers run after every change of the
+    // modes, the experiment or a job (UpdateExperimentCombos), not on the idle pass.
+    UpdateExperimentCombos();
+}
+
+void CMainFrame::UpdateExperimentCombos()
+{
+    auto apply = [](QComboBox* combo, const ui::CCmdUI& u) {
+        if (!combo)
+            return;
+        if (u.text) {
+            const int item = std::atoi(u.text->c_str());
+            if (item >= 0 && item < combo->count() && combo->currentIndex() != item)
+                combo->setCurrentIndex(item);
+        }
+        // Visibility stays with the command bars' arrangement (the combo's toolbar action).
+        if (u.enabled)
+            combo->setEnabled(*u.enabled);
+    };
+    ui::CCmdUI session(ID_SESSION_MODE_COMBO);
+    OnUpdateSessionMode(&session);
+    apply(GetSessionModeCombo(), session);
+    ui::CCmdUI avi(ID_FILE_DATA_COMBO);
+    OnUpdateAviDataMode(&avi);
+    apply(GetFileDataCombo(), avi);
+}

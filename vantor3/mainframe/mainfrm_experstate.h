@@ -1,0 +1,70 @@
+// The state of the main frame's experiment block (mainfrm_exper*.cpp): the frame flags of the
+// experiment selection and data modes, what the job starters hand to their workers, the thread
+// handle of each job kind and the progress shown in the status bar. UI thread only, except
+// where a member says otherwise.
+#pragma once
+
+#include "platform/win/kernel.h"
+#include "vantor3/experiments/jobthreads.h"
+#include "vantor3/processing/sessionload.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QComboBox;
+
+// The five background jobs, the index of their handle pair.
+enum class ExperJob { TrackExport = 0, PhotometryExport, ParameterTable, PerFrame, SessionUpdate };
+
+// What the session-update worker reads: the list and the sources' session targets. It lives
+// until the frame's block goes (which waits for the thread first).
+struct SessionUpdateJob {
+    QVX_ExperimentList* list = nullptr;
+    QVX_SessionSources sources;
+};
+
+struct MainFrameExperState {
+    MainFrameExperState() = default;
+    // Waits for every job thread whose handle is still held (the workers use the jobs below).
+    ~MainFrameExperState();
+    MainFrameExperState(const MainFrameExperState&) = delete;
+    MainFrameExperState& operator=(const MainFrameExperState&) = delete;
+
+    // Frame flags: the check-fibers dialog is shown once per run; a settings file applied from
+    // an overlay keeps the AVI data combo disabled until a video is opened again.
+    bool showCheckFibers = true;
+    bool settingsApplied = false;
+
+    // Set by the callers before a starter runs, read by the starter (copied into the job).
+    std::string perFramePath;
+    std::string trackPath;
+    std::string photometryPath;
+    std::uint8_t photometryOption1 = 0;
+    std::uint8_t photometryOption2 = 0;
+
+    // One {id, handle} per job kind. A handle stays open until the next start of that kind.
+    struct Thread {
+        DWORD id = 0;
+        HANDLE handle = nullptr;
+    };
+    std::array<Thread, 5> threads{};
+    // Every started job's arguments; kept until the block goes, since a second start of a
+    // kind does not wait for the first thread.
+    std::vector<std::unique_ptr<QVX_ExportJob>> exportJobs;
+    std::vector<std::unique_ptr<SessionUpdateJob>> updateJobs;
+    std::vector<HANDLE> closedHandleThreads;  // handles given up at a restart, still joined at the end
+    // The sources' session targets of the session-update job, per view.
+    std::array<std::unique_ptr<QVX_ProcessorSessionTarget>, 8> targets{};
+
+    // The status-bar progress as last shown (the status bar may have no such panes).
+    int progressPercent = 0;
+    std::string progressText;
+    bool progressShown = false;
+    bool progressRunning = false;
+    // The session-mode combo's enabled state as the jobs set it.
+    bool sessionModeComboEnabled = true;
+    bool combosConnected = false;
+};

@@ -1,0 +1,680 @@
+// File playback in the Files configuration: the playback state and its rules, the play, pause,
+// stop and record-from-files commands with their update handlers, seeking, the end of the files
+// (with repeat), the restarts after a file or session change and the playback tick.
+//
+// Every command runs on the user-interface thread. The tick runs on the media timer's thread
+// under the timer's lock: it only reads and writes the atomic playback values and the source
+// set's tick-side state, and hands everything that touches windows to the user-interface thread
+// with WM_FILE_PLAYBACK_POSITION.
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/videoedit/videoedit.h"
+#include "vantor3/panes/view3d.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+// ---- the state and its rules --------------------------------------------------------------------
+
+FilePlaybackGlobals& TheFilePlayback()
+{
+    static FilePlaybackGlobals globals;
+    return globals;
+}
+
+void ResetFilePlayback()
+{
+    FilePlaybackGlobals& g = TheFilePlayback();
+    g.state = kFilePlaybackPlaying;
+    g.currentFrame = 0;
+    g.repeat = false;
+    for (auto& e : g.atEnd)
+        e = false;
+    g.noticePending = false;
+    g.endNotice = 0;
+}
+
+bool IsFilePlayedToEnd(int view, const CVideoSourceSet* sources)
+{
+    if (view < 0 || view >= kMaxVideoSources || !TheFilePlayback().atEnd[static_cast<std::size_t>(view)])
+        return false;
+    const QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!p || !p->IsVideoFileOpen())
+        return false;
+    return !sources || sources->GetNextFrame(view) >= p->GetFileFrameCount();
+}
+
+UINT FilePlaybackPeriodFor(double framesPerSecond)
+{
+    if (framesPerSecond >= 1.0 && framesPerSecond < 21.0)
+        return static_cast<UINT>(1000.0 / framesPerSecond);
+    return 50u;
+}
+
+FileCommandState FilePlayCommandState(const FileCommandInputs& in)
+{
+    FileCommandState s;
+    s.shown = in.files && (in.workflow || in.state == kFilePlaybackStopped || in.state == kFilePlaybackPaused);
+    s.enabled = s.shown && in.hasSources && in.allOpen && !IsFilePlaybackAdvancing(in.state);
+    return s;
+}
+
+FileCommandState FilePauseCommandState(const FileCommandInputs& in)
+{
+    FileCommandState s;
+    s.shown = in.files && !in.workflow && IsFilePlaybackAdvancing(in.state);
+    s.enabled = s.shown && in.hasSources && in.allOpen && in.state == kFilePlaybackPlaying;
+    return s;
+}
+
+FileCommandState FileRecordCommandState(const FileCommandInputs& in)
+{
+    FileCommandState s;
+    s.shown = in.files;
+    s.enabled = s.shown && in.hasSources && in.allOpen && !IsFilePlaybackAdvancing(in.state) && in.reasonableObjects;
+    if (in.workflow && (!in.experimentCurrent || in.viewingOrAnalyzing))
+        s.enabled = false;
+    return s;
+}
+
+FileCommandState FileStopCommandState(const FileCommandInputs& in)
+{
+    FileCommandState s;
+    s.shown = in.files;
+    s.enabled = s.shown && in.hasSources && in.allOpen;
+    if (in.workflow ? (in.state == kFilePlaybackStopped || in.state == kFilePlaybackPaused)
+                    : in.state == kFilePlaybackStopped)
+        s.enabled = false;
+    return s;
+}
+
+// ---- source queries ---------------------------------------------------------------------------------
+
+namespace {
+
+bool Workflow() { return recside::Workflow(); }
+
+bool FileFlag(int i) { return TheVideoConfig().fileOn[static_cast<std::size_t>(i)]; }
+
+// The source of slot i when its file flag is set and its video file open.
+QVX_SourceProcessor* OpenFileSource(int i)
+{
+    if (!FileFlag(i))
+        return nullptr;
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    return p && p->IsVideoFileOpen() ? p : nullptr;
+}
+
+bool HasFileSources()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (FileFlag(i))
+            return true;
+    return false;
+}
+
+// Some active file source has a file open that is not one of the system's own recordings.
+bool IsAnyOpenFileSourceUnready()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i); p && !p->IsOwnRecordingOpen())
+            return true;
+    return false;
+}
+
+bool IsAnyOpenFileAtEnd(const CVideoSourceSet* sources)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (OpenFileSource(i) && IsFilePlayedToEnd(i, sources))
+            return true;
+    return false;
+}
+
+void ClearEndMarkers()
+{
+    for (auto& e : TheFilePlayback().atEnd)
+        e = false;
+}
+
+// The playback rate of the open files: the first open file source's frame rate.
+double OpenFilesRate()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i))
+            return p->GetFileFrameRate();
+    return 0.0;
+}
+
+void ShowFrameIn3DView(int frame)
+{
+    if (CGLView* view = GetGLView(); view && view->GetSafeHwnd())
+        view->ShowFrame(static_cast<unsigned>(std::max(0, frame)));
+}
+
+// The event states of every source and of the global combinations start again.
+void ResetEventStatesOfAllSources()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock lock(*p);
+            p->ResetAllEventStates(false);
+        }
+    ResetGlobalCombStates(true);
+}
+
+// The video edit view's face and enabling after a command.
+void ShowPlayingFace(bool playing)
+{
+    CVideoEditView* view = GetVideoEditView();
+    if (!view)
+        return;
+    view->UpdateControls();
+    if (!playing)
+        view->SetPlayFace(videoedit::PlayFace::Play);
+    else
+        view->SetPlayFace(Workflow() ? videoedit::PlayFace::Stop : videoedit::PlayFace::Pause);
+}
+
+void EnableVideoEditControls(bool on)
+{
+    if (CVideoEditView* view = GetVideoEditView()) {
+        if (IsAnyOpenFileSourceUnready())
+            view->EnableForFileEnd(on);
+        else
+            view->EnableControls(on);
+    }
+}
+
+// Stops the playback timer for the lifetime of the scope and starts it again when it ran.
+class PausedPlaybackTimer {
+public:
+    explicit PausedPlaybackTimer(CMediaTimer& timer) : m_timer(timer), m_running(timer.IsRunning()) { m_timer.Stop(); }
+    ~PausedPlaybackTimer()
+    {
+        if (m_running)
+            m_timer.Start();
+    }
+    PausedPlaybackTimer(const PausedPlaybackTimer&) = delete;
+    PausedPlaybackTimer& operator=(const PausedPlaybackTimer&) = delete;
+
+private:
+    CMediaTimer& m_timer;
+    bool m_running;
+};
+
+} // namespace
+
+// ---- commands ---------------------------------------------------------------------------------------------
+
+bool CMainFrame::OnFilePlayCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    const bool run = code == ui::CmdCode::Execute;
+    const bool update = code == ui::CmdCode::Update && cmdUI;
+    switch (id) {
+    case ID_FILE_RECORD:
+        if (run) OnFileRecord(); else if (update) OnUpdateFileRecord(cmdUI);
+        return true;
+    case ID_FILE_PLAYBACK:
+    case ID_VIDEOEDIT_PLAY:
+        if (run) OnFilePlay(); else if (update) OnUpdateFilePlay(cmdUI);
+        return true;
+    case ID_FILE_PAUSE:
+        if (run) OnFilePause(); else if (update) OnUpdateFilePause(cmdUI);
+        return true;
+    case ID_FILE_STOP:
+        if (run) OnFileStop(); else if (update) OnUpdateFileStop(cmdUI);
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CMainFrame::OnFilePlay()
+{
+    if (!TheVideoConfig().IsFiles())
+        return;
+    FilePlaybackGlobals& g = TheFilePlayback();
+    if (!recside::AreAllFileSourcesOpen()) {
+        ShowWarning("Cannot play until video files are loaded for all active sources.");
+        return;
+    }
+    if (g.state == kFilePlaybackPlaying) {
+        // Play while playing pauses.
+        OnFilePause();
+        if (!IsAnyOpenFileSourceUnready())
+            SeekFileSources(g.currentFrame + 1);
+        ShowPlayingFace(false);
+        return;
+    }
+    if (g.state == kFilePlaybackRecording)
+        return;
+    // Playing from the first or the last frame starts the events' evaluation again, with the
+    // statistics rows of the sources' events.
+    bool eventsReset = false;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = OpenFileSource(i);
+        if (!p || (p->GetFileFrameCount() - 1 != g.currentFrame && g.currentFrame != 0))
+            continue;
+        if (!eventsReset)
+            ResetEventStatesOfAllSources();
+        eventsReset = true;
+        if (IsEventStatPaneOpen()) {
+            EventStatViewPtr->AddEventRows(i, 0);
+            EventStatViewPtr->AddEventRows(i, 3);
+            EventStatViewPtr->AddEventRows(-1, 1);
+        }
+    }
+    StartFilePlayback();
+    if (g.state == kFilePlaybackPlaying)
+        ShowPlayingFace(true);
+}
+
+void CMainFrame::StartFilePlayback()
+{
+    MainFrameVideoState& v = GetVideoState();
+    FilePlaybackGlobals& g = TheFilePlayback();
+    v.playbackTimer.Stop();
+    if (IsAnyOpenFileAtEnd(v.sources.get())) {
+        ShowWarning("C161 End of File. Can not start playing");
+        return;
+    }
+    LogVideo(__LINE__, "C118", "Play file started");
+    v.captureLog.Printf("C118", "%s", "Play file started");
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = OpenFileSource(i);
+        if (!p || !v.sources)
+            continue;
+        // A file played to its end starts again from its first frame.
+        if (v.sources->GetNextFrame(i) >= p->GetFileFrameCount()) {
+            v.sources->SeekFile(i, 0);
+            g.atEnd[static_cast<std::size_t>(i)] = false;
+            g.currentFrame = 0;
+            if (CVideoEditView* view = GetVideoEditView())
+                view->SetPosition(0);
+        }
+    }
+    g.state = kFilePlaybackPlaying;
+    if (CVideoEditView* view = GetVideoEditView())
+        view->UpdatePlayButton();
+    RestartPlaybackTimer();
+}
+
+void CMainFrame::OnFilePause()
+{
+    FilePlaybackGlobals& g = TheFilePlayback();
+    g.state = kFilePlaybackPaused;
+    if (IsAnyOpenFileSourceUnready())
+        return;
+    if (TheVideoConfig().IsFiles())
+        SeekAndProcessFileSources(g.currentFrame);
+}
+
+void CMainFrame::OnFileStop()
+{
+    CTrackModeController* run = GetTrackModeController();
+    FilePlaybackGlobals& g = TheFilePlayback();
+    if (run && run->AreAllActiveSourcesRecording() && TheVideoConfig().IsFiles()) {
+        EndRecordingAllSources();
+    }
+    g.state = kFilePlaybackStopped;
+    ClearEndMarkers();
+    SeekAndProcessFileSources(g.currentFrame);
+    if (IsVideoEditViewOpen()) {
+        EnableVideoEditControls(true);
+        ShowPlayingFace(false);
+    }
+}
+
+void CMainFrame::OnFileRecord()
+{
+    MainFrameVideoState& v = GetVideoState();
+    if (IsArenaDefinitionOpen()) {
+        ShowWarning("C905 Can not start recording before arena definition is finished");
+        return;
+    }
+    if (CNorvPane* wizard = FindPane(32823); wizard && wizard->GetClientWidget()) {
+        ShowWarning("C915 Can not start recording until Wizard is exited.");
+        return;
+    }
+    if (IsAnyOpenFileAtEnd(v.sources.get())) {
+        ShowWarning("C160 End of File. Can not start recording");
+        return;
+    }
+    const bool wasRunning = v.playbackTimer.IsRunning();
+    v.playbackTimer.Stop();
+    auto giveUp = [&] {
+        if (wasRunning)
+            v.playbackTimer.Start();
+    };
+    if (!Workflow()) {
+        bool anyOutput = false;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (FileFlag(i) && (IsSourceAviOutputOn(i) || IsSourceDvtOutputOn(i)))
+                anyOutput = true;
+        if (!anyOutput) {
+            ShowWarning("Can not start recording, since no AVI and DVT files are selected to record.");
+            giveUp();
+            return;
+        }
+    } else {
+        QVX_ExperimentList& list = MainExperimentList();
+        if (list.GetCurrentExperimentIndex() < 0) {
+            giveUp();
+            return;
+        }
+        QVX_Experiment* e = list.GetCurrentExperiment();
+        if (list.GetCurrentOverlayIndex() > 0 && e && !e->m_sessions.empty() && e->HasRecordedSessions()) {
+            ShowWarning("Mirevaler will only be able to start recording with an original overlay. Please load an "
+                        "original overlay using Restore original overlay button from Experiments View.");
+            giveUp();
+            return;
+        }
+        OnSaveSettings();
+    }
+    PrepareFileSourcesForRecording();
+    StartRecordingAllSources(true);
+    if (GetRecordingState().namesReady) {
+        StartFileRecordingPlayback();
+        return;
+    }
+    // No recording started (a cancelled name): the files stay as they were.
+    giveUp();
+}
+
+void CMainFrame::PrepareFileSourcesForRecording()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_Source* s = GetSource(i);
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!s || !p || !FileFlag(i) || !p->HasSourceType())
+            continue;
+        QVX_ProcessorLock lock(*p);
+        if (p->IsBehaviourView()) {
+            switch (p->GetTrackingMode()) {
+            case 1:
+                p->RetrackBodyOnCurrentFrame();
+                break;
+            case 2:
+                p->RetrackLedsOnCurrentFrame();
+                break;
+            case 3:
+            case 4:
+                p->RetrackMarkersOnCurrentFrame();
+                break;
+            default:
+                break;
+            }
+        } else if (IsPhotometrySource(i)) {
+            p->InitPhotometryFunction();
+        }
+    }
+}
+
+void CMainFrame::StartFileRecordingPlayback()
+{
+    EnableVideoEditControls(false);
+    ClearEndMarkers();
+    TheFilePlayback().state = kFilePlaybackRecording;
+    RestartPlaybackTimer();
+}
+
+// ---- seeking ----------------------------------------------------------------------------------------------
+
+void CMainFrame::SeekFileSources(int frame)
+{
+    MainFrameVideoState& v = GetVideoState();
+    if (!TheVideoConfig().IsFiles() || !v.sources)
+        return;
+    const int first = GetFirstFileSource();
+    if (first < 0 || !OpenFileSource(first))
+        return;
+    frame = std::max(0, frame);
+    {
+        // The tick's state of the source set changes only while no tick runs.
+        PausedPlaybackTimer paused(v.playbackTimer);
+        TheFilePlayback().currentFrame = frame;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = OpenFileSource(i)) {
+                v.sources->SeekFile(i, std::min(frame, std::max(0, p->GetFileFrameCount() - 1)));
+                TheFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
+            }
+    }
+    ShowFrameIn3DView(frame);
+    if (CVideoEditView* view = GetVideoEditView())
+        view->UpdateControls();
+}
+
+void CMainFrame::SeekAndProcessFileSources(int frame)
+{
+    MainFrameVideoState& v = GetVideoState();
+    if (!TheVideoConfig().IsFiles() || !v.sources)
+        return;
+    frame = std::max(0, frame);
+    bool any = false;
+    {
+        PausedPlaybackTimer paused(v.playbackTimer);
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            QVX_SourceProcessor* p = OpenFileSource(i);
+            if (!p)
+                continue;
+            if (!any)
+                TheFilePlayback().currentFrame = frame;
+            any = true;
+            const int f = std::min(frame, std::max(0, p->GetFileFrameCount() - 1));
+            p->SetShownFrameIndex(f);
+            // The frame shown now is processed again; playback goes on after it.
+            p->ProcessCurrentFileFrame();
+            v.sources->SeekFile(i, f + 1);
+            TheFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
+        }
+    }
+    if (!any)
+        return;
+    ShowFrameIn3DView(frame);
+    if (CVideoEditView* view = GetVideoEditView())
+        view->UpdateControls();
+}
+
+// ---- the end of the files ---------------------------------------------------------------------------------
+
+bool CMainFrame::OnFilesEnded()
+{
+    FilePlaybackGlobals& g = TheFilePlayback();
+    const int state = g.state.load();
+    if (state != kFilePlaybackPlaying) {
+        g.state = kFilePlaybackStopped;
+        g.endNotice = state == kFilePlaybackRecording ? 3 : 1;
+        return false;
+    }
+    if (g.repeat) {
+        g.endNotice = 2;
+        return true;
+    }
+    g.state = kFilePlaybackStopped;
+    g.endNotice = 1;
+    return false;
+}
+
+void CMainFrame::OnFilePlaybackTick(CVideoSourceSet& sources)
+{
+    FilePlaybackGlobals& g = TheFilePlayback();
+    const int state = g.state.load();
+    const bool advancing = IsFilePlaybackAdvancing(state);
+    const CVideoSourceSet::PlaybackTickResult r = sources.PlaybackTick(advancing);
+    if (!advancing)
+        return;
+    if (r.shownFrame >= 0)
+        g.currentFrame = r.shownFrame;
+    bool notify = r.shownFrame >= 0;
+    if (r.openSources > 0 && r.sourcesAtEnd == r.openSources && g.endNotice.load() == 0) {
+        notify = true;
+        if (OnFilesEnded()) {
+            // Repeat: every file starts again from its first frame at the next tick.
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (OpenFileSource(i))
+                    sources.SeekFile(i, 0);
+            g.currentFrame = 0;
+        } else {
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (OpenFileSource(i))
+                    g.atEnd[static_cast<std::size_t>(i)] = true;
+        }
+    }
+    if (notify && !g.noticePending.exchange(true))
+        if (!PostMessageA(GetSafeHwnd(), WM_FILE_PLAYBACK_POSITION, 0, 0))
+            g.noticePending = false;
+}
+
+bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
+{
+    if (msg != WM_FILE_PLAYBACK_POSITION)
+        return false;
+    result = 0;
+    FilePlaybackGlobals& g = TheFilePlayback();
+    g.noticePending = false;
+    const int ended = g.endNotice.exchange(0);
+    const CVantorEdition& ed = recside::Edition();
+    const bool wavelengths = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+    if (ended == 2) {
+        // Repeat: the drawn tracks go and the evaluation of the events starts again with the
+        // files.
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = OpenFileSource(i)) {
+                if (IsVideoPaneOpen(i))
+                    if (CVideoView* view = GetVideoView(i))
+                        view->OnClearTrack();
+                QVX_ProcessorLock lock(*p);
+                p->ResetAllEventStates(false);
+            }
+        ResetGlobalCombStates(true);
+    } else if (ended == 1 || ended == 3) {
+        if (ended == 3) {
+            // The files are at their end: the recording from them ends with them. The
+            // recorders act on the stop at their next frame, so the frame on show is processed
+            // once more (Stop does both).
+            OnFileStop();
+            ClearEndMarkers();
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (OpenFileSource(i))
+                    g.atEnd[static_cast<std::size_t>(i)] = true;
+        }
+        if (CVideoEditView* view = GetVideoEditView()) {
+            view->ShowPlayIcon();
+            if (IsAnyOpenFileSourceUnready())
+                view->EnableForFileEnd(false);
+        }
+        if (wavelengths)
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (QVX_SourceProcessor* p = OpenFileSource(i); p && IsPhotometrySource(i)) {
+                    QVX_ProcessorLock lock(*p);
+                    p->InitPhotometryFunction();
+                }
+    }
+    if (CVideoEditView* view = GetVideoEditView()) {
+        view->SetPosition(g.currentFrame);
+        if (ended != 0)
+            view->UpdateControls();
+    }
+    ShowFrameIn3DView(g.currentFrame);
+    return true;
+}
+
+// ---- restarts ---------------------------------------------------------------------------------------------
+
+void CMainFrame::RestartPlaybackTimer()
+{
+    MainFrameVideoState& v = GetVideoState();
+    v.playbackTimer.Stop();
+    v.playbackTimer.SetPeriod(FilePlaybackPeriodFor(OpenFilesRate()));
+    v.playbackTimer.Start();
+}
+
+void CMainFrame::RestartFilePlayback(int source)
+{
+    if (TheVideoConfig().IsFiles())
+        if (QVX_SourceProcessor* p = OpenFileSource(source)) {
+            if (p->IsOwnRecordingOpen()) {
+                SwitchToDataFromAviMode();
+            } else {
+                SwitchToRetrackAviMode();
+                EnablePropertyPanes();
+            }
+        }
+    OnFileStop();
+    bool anyFrames = false;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i); p && p->GetFileFrameCount() > 0)
+            anyFrames = true;
+    if (anyFrames)
+        RestartPlaybackTimer();
+}
+
+void CMainFrame::RestartSessionPlayback()
+{
+    if (CVideoEditView* view = GetVideoEditView())
+        view->UpdateControls();
+    ResetEventStatesOfAllSources();
+    if (IsEventStatPaneOpen()) {
+        EventStatViewPtr->ResetCounters();
+        EventStatViewPtr->Rebuild();
+    }
+    if (GetSafeHwnd()) {
+        OnFilePause();
+        SeekAndProcessFileSources(0);
+    }
+    SwitchToDataFromAviMode();
+    OnFileStop();
+    bool anyFrames = false;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i); p && p->GetFileFrameCount() > 0)
+            anyFrames = true;
+    if (anyFrames)
+        RestartPlaybackTimer();
+}
+
+// ---- update handlers ------------------------------------------------------------------------------------
+
+namespace {
+
+FileCommandInputs CurrentFileCommandInputs()
+{
+    FileCommandInputs in;
+    in.files = TheVideoConfig().IsFiles();
+    in.hasSources = HasFileSources();
+    in.allOpen = recside::AreAllFileSourcesOpen();
+    in.workflow = Workflow();
+    in.state = TheFilePlayback().state.load();
+    const CTrackModeController* run = GetTrackModeController();
+    in.reasonableObjects = !run || run->HasReasonableObjects();
+    const QVX_ExperimentList& list = MainExperimentList();
+    in.experimentCurrent = list.GetCurrentExperimentIndex() >= 0;
+    in.viewingOrAnalyzing = list.IsViewingOrAnalyzing();
+    return in;
+}
+
+void ApplyCommandState(ui::CCmdUI* cmdUI, const FileCommandState& s)
+{
+    cmdUI->Show(s.shown ? TRUE : FALSE);
+    if (s.shown)
+        cmdUI->Enable(s.enabled ? TRUE : FALSE);
+}
+
+} // namespace
+
+void CMainFrame::OnUpdateFilePlay(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FilePlayCommandState(CurrentFileCommandInputs())); }
+void CMainFrame::OnUpdateFilePause(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FilePauseCommandState(CurrentFileCommandInputs())); }
+void CMainFrame::OnUpdateFileRecord(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FileRecordCommandState(CurrentFileCommandInputs())); }
+void CMainFrame::OnUpdateFileStop(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FileStopCommandState(CurrentFileCommandInputs())); }

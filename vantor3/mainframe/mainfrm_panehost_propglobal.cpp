@@ -1,0 +1,118 @@
+// The main frame's services for the Global Config and Visualizations panes.
+#include "vantor3/mainframe/mainfrm_panehost.h"
+
+#include "vantor3/devices/camera.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/photovisual.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+
+std::string CMainFramePaneHost::GetRecordingFolder() { return m_frame.GetRecordingFolder(); }
+
+void CMainFramePaneHost::SetRecordingFolder(const std::string& folder) { m_frame.SetRecordingFolder(folder); }
+
+void CMainFramePaneHost::CloseAllVideoFiles() { m_frame.OnCloseAllVideoFiles(); }
+
+void CMainFramePaneHost::RestoreFactorySettings() { m_frame.OnRestoreFactorySettings(); }
+
+void CMainFramePaneHost::OnMpegQualityChanged() { m_frame.OnMpegQualityChanged(); }
+
+void CMainFramePaneHost::OnFrameResolutionChanged(int source, int width, int height)
+{
+    if (!m_frame.GetSafeHwnd())
+        return;
+    m_frame.OnFrameResolutionChanged(source, width, height, m_frame.GetDisplayWindow() != nullptr);
+}
+
+void CMainFramePaneHost::SetDisplayArenaCoeff(float value)
+{
+    if (CND3DWnd* wnd = m_frame.GetDisplayWindow())
+        wnd->SetArenaCoeff(value);
+}
+
+void CMainFramePaneHost::SetDisplayTrackCoeff(float value)
+{
+    if (CND3DWnd* wnd = m_frame.GetDisplayWindow())
+        wnd->SetTrackCoeff(value);
+}
+
+void CMainFramePaneHost::SetDisplayContourCoeff(float value)
+{
+    if (CND3DWnd* wnd = m_frame.GetDisplayWindow())
+        wnd->SetContourCoeff(value);
+}
+
+void CMainFramePaneHost::RenderAndPresent()
+{
+    if (CND3DWnd* wnd = m_frame.GetDisplayWindow())
+        wnd->RenderAndPresent(1);
+}
+
+CExtSender* CMainFramePaneHost::GetExtSender() { return m_frame.GetExtSender(); }
+
+int CMainFramePaneHost::GetCameraCount()
+{
+    CVideoSourceSet* sources = m_frame.GetVideoSources();
+    int n = 0;
+    for (int i = 0; sources && i < kMaxVideoSources; ++i)
+        n += sources->IsCameraConnected(i) ? 1 : 0;
+    return n;
+}
+
+bool CMainFramePaneHost::IsFireflyMV03Source(int source)
+{
+    CVideoSourceSet* sources = m_frame.GetVideoSources();
+    const QVX_Camera* camera = sources ? sources->GetCamera(source) : nullptr;
+    return camera && (camera->IsFireflyMV03MTC() || camera->IsFireflyMV03MTM());
+}
+
+void CMainFramePaneHost::StopCamera(int source)
+{
+    if (CVideoSourceSet* sources = m_frame.GetVideoSources())
+        sources->StopCamera(source);
+}
+
+void CMainFramePaneHost::StartCamera(int source)
+{
+    if (CVideoSourceSet* sources = m_frame.GetVideoSources())
+        sources->StartCamera(source);
+}
+
+void CMainFramePaneHost::UpdateSourcePaneShutterRange(int source)
+{
+    if (CPropWndRec* wnd = PaneWndAt(PropWndRecTable, source); IsPaneWndOpen(wnd))
+        wnd->UpdateShutterRange();
+}
+
+// The photometry graph views reach the Visualizations panes through their host: the built-in
+// answers for everything else, the panes' state and ticks from here.
+namespace {
+
+class CVisualPaneGraphHost : public IPhotoGraphHost {
+public:
+    bool IsPhotoVisualPaneOpen(int source) override { return ::IsPhotoVisualPaneOpen(source); }
+    void SetVisualAutoYCheck(int source, bool computedGraph, bool on) override
+    {
+        if (CPropWndPhotoVisual* wnd = GetPhotoVisualWnd(source)) {
+            if (computedGraph)
+                wnd->SetSecondAutoYScaleTick(on);
+            else
+                wnd->SetAutoYScaleTick(on);
+        }
+    }
+};
+
+CVisualPaneGraphHost gGraphHost;
+
+} // namespace
+
+void InstallVisualPaneGraphHost(bool install)
+{
+    if (install)
+        SetPhotoGraphHost(&gGraphHost);
+    else if (&PhotoGraphHost() == &gGraphHost)
+        SetPhotoGraphHost(nullptr); // a host installed by someone else stays
+}

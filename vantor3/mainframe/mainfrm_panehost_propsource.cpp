@@ -1,0 +1,58 @@
+// The main frame's services for the Source panes: closing a view's file, stopping the recording
+// from files and the playback timer around a file open, the follow-up after a file was opened,
+// clearing the tile of a view whose file was refused, and the panes that show values in the
+// calibration units.
+#include "vantor3/mainframe/mainfrm_panehost.h"
+
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/defevents/trackeventspropwnd.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/processing/sourceglobals.h"
+
+void CMainFramePaneHost::CloseFileForView(int view) { Frame().CloseFileForView(view); }
+
+void CMainFramePaneHost::StopFileRecording() { Frame().OnStop(); }
+
+void CMainFramePaneHost::StopFilePlaybackTimer() { Frame().GetVideoState().playbackTimer.Stop(); }
+
+void CMainFramePaneHost::RewindFilePlayback(int view)
+{
+    if (CVideoSourceSet* sources = Frame().GetVideoSources())
+        sources->RewindFile(view);
+}
+
+// The frame's follow-up applies an own recording's settings, sets the view's frame size and
+// playback pace, rewinds and restarts the playback timer; the same in every edition.
+void CMainFramePaneHost::OnVideoFileOpened(int view, bool /*experimentEditions*/) { Frame().OnVideoFileOpened(view); }
+
+void CMainFramePaneHost::ClearViewTile(int view)
+{
+    CND3DWnd* wnd = Frame().GetDisplayWindow();
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!wnd || !wnd->IsReady() || !p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    wnd->ClearAllLayers(view);
+    wnd->RenderAndPresent(1);
+}
+
+void CMainFramePaneHost::RefreshSceneZoneItems(int view)
+{
+    if (!IsScenePaneOpen(view))
+        return;
+    if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, view))
+        w->RefreshGeometryTexts();
+}
+
+void CMainFramePaneHost::UpdateTrackEventsSpeedUnits(int view)
+{
+    if (!IsTrackEventsPaneOpen(view))
+        return;
+    CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, view);
+    if (w && w->GetGrid().GetCategoryCount() > 0)
+        w->UpdateSpeedItems();
+}

@@ -1,0 +1,429 @@
+// CMainFrame: presenting panes by id, the View commands of the per-source panes and of the three
+// photometry sources with their update handlers, the hidden "All Windows" items, the single panes'
+// View commands by id, and the updates of "Duplicate All Settings from". UI thread only.
+#include <QAction>
+
+#include <cstdio>
+#include <string>
+
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/videoview.h"
+#include "vantor3/processing/sourceglobals.h"
+
+namespace {
+
+constexpr const char* kViewsFile = "qvxviewsupd";
+
+const CVantorEdition& ViewEdition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+// The presentation texts of the per-source panes: code, the behavioural source's logger and
+// capture-log texts, the numbered text ("%d" is the source's one-based number).
+struct PresentationText {
+    const char* code;
+    const char* behaviouralLogger;
+    const char* behaviouralCapture;
+    const char* numbered;
+};
+
+constexpr PresentationText kVideoText{"C120", "Video view for Behavioral source presented",
+                                      "Video view for Behavioral source presented", "Video view for source %d presented"};
+constexpr PresentationText kSourceText{"C121", "Properties for Behaviorla source presented",
+                                       "Properties for Behavioral source presented", "Properties for source %d presented"};
+constexpr PresentationText kTrackerText{"C171", "Tracker Properties for Behavioral source presented",
+                                        "Tracker Properties for Behavioral source presented",
+                                        "Tracker Properties for source %d presented"};
+constexpr PresentationText kSceneText{"C122", "Area Properties for Behavioral source presented",
+                                      "Area Properties for Behavioral source presented",
+                                      "Area Properties for source %d presented"};
+constexpr PresentationText kZoneSeqText{"C190", "Properties for ZoneSequences for Behavioral source presented",
+                                        "Properties for ZoneSequences for Behavioral source presented",
+                                        "Properties for ZoneSequences for source %d presented"};
+constexpr PresentationText kTrackEventsText{"C176", "Track Events properties for Behavioral source presented",
+                                            "Track Events properties for Behavioral source presented",
+                                            "Track Events properties for source %d presented"};
+constexpr PresentationText kCombEventsText{"C230", "Combination Events properties for Behavioral source presented",
+                                           "Combination Events properties for Behavioral source presented",
+                                           "Combination Events properties for source %d presented"};
+constexpr PresentationText kPhotoVisualText{"C244", "Photometry visualizations view presented",
+                                            "Photometry visualizations view presented",
+                                            "Photometry visualizations view presented"};
+
+const char* WavelengthName(Wavelength w)
+{
+    switch (w) {
+    case Wavelength::nm465:
+        return "465";
+    case Wavelength::nm410:
+        return "410";
+    case Wavelength::nm560:
+        return "560";
+    }
+    return "";
+}
+
+std::string Format(const char* format, const char* a)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+std::string Format(const char* format, int a)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a);
+    return text;
+}
+
+constexpr UINT kFirstAllWindows = 33049;
+constexpr UINT kLastAllWindows = 33056;
+constexpr UINT kFirstDuplicateCamera = 33223;
+constexpr UINT kFirstDuplicateFile = 33231;
+constexpr UINT kLastDuplicateFile = 33238;
+
+// The single panes whose View commands present them by id.
+constexpr int kSingleViewPanes[] = {PaneId::GlobalConfig,   PaneId::GlobalCombo,   PaneId::InputEvents,
+                                    PaneId::EventStatistics, PaneId::Properties3D, PaneId::View3D,
+                                    PaneId::VideoEdit,       PaneId::BehaviorDefinitions, PaneId::BehaviorOccurrences,
+                                    PaneId::Experiments,     PaneId::Sessions,     PaneId::AnalysisParameters,
+                                    1040, 1041, 1042, 1043, 1044, 1045};
+
+}  // namespace
+
+// ---- presentation ---------------------------------------------------------------------------------
+
+void CMainFrame::LogPresentation(const char* file, int line, const char* code, const std::string& loggerText,
+                                 const std::string& captureText)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(file, line, 0);
+    log.LogCode(code, "%s", loggerText.c_str());
+    if (m_video)
+        m_video->captureLog.Printf(code, "%s", captureText.c_str());
+}
+
+CNorvPane* CMainFrame::PresentPane(int paneId)
+{
+    if (CNorvPane* pane = FindPane(paneId)) {
+        // A hidden pane comes back where it was docked.
+        if (ui::DockingPane* docking = pane->GetDockingPane(); docking && GetDockingPaneManager())
+            GetDockingPaneManager()->ShowPane(docking, true);
+        return pane;
+    }
+    CNorvPane* pane = MakePane(paneId);
+    if (!pane)
+        return nullptr;
+    if (!AddDockingPane(pane, 1, nullptr))
+        return nullptr;  // AddDockingPane deleted it
+    ShowPane(pane);
+    return pane;
+}
+
+namespace {
+
+void PresentSourcePane(CMainFrame& frame, int n, int paneId, const PresentationText& text, int line)
+{
+    frame.PresentPane(paneId);
+    const bool behavioural = frame.GetViewCommandInputs().IsBehaviouralSourceOfEdition(n);
+    const std::string numbered = Format(text.numbered, n + 1);
+    frame.LogPresentation(kViewsFile, line, text.code, behavioural ? text.behaviouralLogger : numbered,
+                          behavioural ? text.behaviouralCapture : numbered);
+}
+
+}  // namespace
+
+void CMainFrame::ShowVideoPane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kVideoText, __LINE__); }
+void CMainFrame::ShowSourcePane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kSourceText, __LINE__); }
+void CMainFrame::ShowTrackerPane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kTrackerText, __LINE__); }
+void CMainFrame::ShowScenePane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kSceneText, __LINE__); }
+void CMainFrame::ShowZoneSeqPane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kZoneSeqText, __LINE__); }
+void CMainFrame::ShowTrackEventsPane(int n, int paneId)
+{
+    PresentSourcePane(*this, n, paneId, kTrackEventsText, __LINE__);
+}
+void CMainFrame::ShowCombEventsPane(int n, int paneId)
+{
+    PresentSourcePane(*this, n, paneId, kCombEventsText, __LINE__);
+}
+void CMainFrame::ShowPhotoVisualPane(int n, int paneId)
+{
+    PresentSourcePane(*this, n, paneId, kPhotoVisualText, __LINE__);
+}
+
+void CMainFrame::ShowSourceViewPane(int item, int n, int paneId)
+{
+    switch (static_cast<SourceViewItem>(item)) {
+    case SourceViewItem::Video:
+        ShowVideoPane(n, paneId);
+        break;
+    case SourceViewItem::Source:
+        ShowSourcePane(n, paneId);
+        break;
+    case SourceViewItem::Tracking:
+        ShowTrackerPane(n, paneId);
+        break;
+    case SourceViewItem::Scene:
+        ShowScenePane(n, paneId);
+        break;
+    case SourceViewItem::ZoneSequences:
+        ShowZoneSeqPane(n, paneId);
+        break;
+    case SourceViewItem::TrackingEvents:
+        ShowTrackEventsPane(n, paneId);
+        break;
+    case SourceViewItem::Combinations:
+        ShowCombEventsPane(n, paneId);
+        break;
+    }
+}
+
+// ---- open tests -------------------------------------------------------------------------------------
+
+bool CMainFrame::IsVideoViewShown(int n) const
+{
+    const int id = SourcePaneId(SourcePaneKind::Video, n);
+    return id != 0 && FindPane(id) && IsVideoPaneOpen(n);
+}
+
+bool CMainFrame::IsSourceViewShown(int n) const
+{
+    const int id = SourcePaneId(SourcePaneKind::Source, n);
+    return id != 0 && IsPaneWindowOpen(FindPane(id));
+}
+
+bool CMainFrame::IsCombEventsViewShown(int n) const
+{
+    const int id = SourcePaneId(SourcePaneKind::Combo, n);
+    return id != 0 && IsPaneWindowOpen(FindPane(id));
+}
+
+bool CMainFrame::IsEventStatViewShown() const { return IsPaneWindowOpen(FindPane(PaneId::EventStatistics)); }
+
+// ---- update handlers ------------------------------------------------------------------------------
+
+ViewCommandInputs CMainFrame::GetViewCommandInputs() const
+{
+    ViewCommandInputs in;
+    in.edition = ViewEdition();
+    in.frameResourceId = GetResourceId();
+    const VideoConfigState& config = TheVideoConfig();
+    in.config = config.configuration;
+    in.cameraOn = config.cameraOn;
+    in.fileOn = config.fileOn;
+    if (m_video) {
+        in.sourceCount = m_video->sourceCount;
+        in.behaviourIndex = m_video->roles.behaviour;
+    }
+    if (const CTrackModeController* run = GetTrackModeController()) {
+        in.armed = run->IsArmed();
+        in.allLiveRecordStarted = run->AreAllLiveSourcesRecordStarted();
+        in.anyLiveRecordStarted = run->IsAnyLiveSourceRecordStarted();
+        in.anyActiveRecording = run->IsAnyActiveSourceRecording();
+        in.allActiveRecording = run->AreAllActiveSourcesRecording();
+    }
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        QVX_SourceProcessor* p = GetSource(i) ? GetSourceProcessor(i) : nullptr;
+        in.hasProcessor[k] = p != nullptr;
+        in.recording[k] = p && p->IsRecording();
+        in.photometrySource[k] = IsPhotometrySource(i);
+        in.behaviouralSource[k] = IsBehavioralSource(i);
+    }
+    const QVX_ExperimentList& list = MainExperimentList();
+    in.sessionMode = list.GetSessionMode();
+    in.currentExperimentIndex = list.GetCurrentExperimentIndex();
+    if (const QVX_Experiment* e = list.GetCurrentExperiment())
+        in.currentExperimentIs415to7 = e->IsVersion_4_1_5to7();
+    return in;
+}
+
+void CMainFrame::ApplyViewPrompt(UINT id, const std::string& prompt)
+{
+    // "description\ntooltip\nshort caption"; the short caption only names a control that has no
+    // caption of its own.
+    std::string parts[3];
+    std::size_t start = 0;
+    for (int k = 0; k < 3; ++k) {
+        const std::size_t end = prompt.find('\n', start);
+        parts[k] = prompt.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (end == std::string::npos)
+            break;
+        start = end + 1;
+    }
+    for (QAction* a : FindCommandActions(id)) {
+        a->setStatusTip(QString::fromStdString(parts[0]));
+        a->setToolTip(QString::fromStdString(parts[1]));
+        if (a->text().isEmpty() && !parts[2].empty())
+            a->setText(QString::fromStdString(parts[2]));
+    }
+}
+
+void CMainFrame::UpdateViewItem(ui::CCmdUI* cmdUI, const ViewItemState& state, int paneId)
+{
+    cmdUI->Show(state.visible ? TRUE : FALSE);
+    if (!state.visible) {
+        cmdUI->Enable(FALSE);
+        return;
+    }
+    cmdUI->SetCheck(paneId != 0 && FindPane(paneId) ? 1 : 0);
+    if (state.caption)
+        cmdUI->SetText(*state.caption);
+    if (state.prompt)
+        ApplyViewPrompt(cmdUI->m_nID, *state.prompt);
+    cmdUI->Enable(state.enabled ? TRUE : FALSE);
+}
+
+// ---- routing ---------------------------------------------------------------------------------------
+
+bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    const bool run = code == ui::CmdCode::Execute;
+    const bool update = code == ui::CmdCode::Update && cmdUI;
+    const int pid = static_cast<int>(id);
+
+    // The numbered sources' items: the command id is the pane id of source n.
+    if (std::optional<PaneIdMatch> m = MatchPaneId(pid); m && !m->single) {
+        static constexpr SourceViewItem kItems[] = {SourceViewItem::Video,         SourceViewItem::Source,
+                                                    SourceViewItem::Tracking,      SourceViewItem::Scene,
+                                                    SourceViewItem::ZoneSequences, SourceViewItem::TrackingEvents,
+                                                    SourceViewItem::Combinations};
+        for (SourceViewItem item : kItems) {
+            if (PaneKindOfItem(item) != m->kind)
+                continue;
+            if (run)
+                ShowSourceViewPane(static_cast<int>(item), m->source, pid);
+            else if (update)
+                UpdateViewItem(cmdUI, EvaluateSourceViewItem(item, m->source, GetViewCommandInputs()), pid);
+            return true;
+        }
+        // The numbered visualisation panes 1050 to 1057.
+        if (m->kind == SourcePaneKind::Visualizations) {
+            if (run) {
+                ShowPhotoVisualPane(m->source, pid);
+            } else if (update) {
+                const ViewCommandInputs in = GetViewCommandInputs();
+                ViewItemState s;
+                s.visible = in.Running() && in.frameResourceId == 128;
+                s.enabled = PhotoVisualEnabled(m->source, in);
+                UpdateViewItem(cmdUI, s, pid);
+            }
+            return true;
+        }
+    }
+
+    // The wavelength popups' items act on the sources at the photometry source indexes.
+    Wavelength w;
+    WavelengthViewItem item;
+    if (MatchWavelengthCommand(pid, &w, &item)) {
+        const PhotometryViewAssignment roles = m_video ? m_video->roles : PhotometryViewAssignment{};
+        const int s = w == Wavelength::nm465 ? roles.view465 : w == Wavelength::nm410 ? roles.view410 : roles.view560;
+        const int paneId = WavelengthPaneId(w, item, s);
+        if (update) {
+            UpdateViewItem(cmdUI, EvaluateWavelengthViewItem(w, item, s, GetViewCommandInputs()), paneId);
+            return true;
+        }
+        if (!run)
+            return true;
+        // No source at this index (560 nm with two wavelengths): the command does nothing.
+        if (item == WavelengthViewItem::AllWindows || paneId == 0 || s < 0)
+            return true;
+        const char* nm = WavelengthName(w);
+        switch (item) {
+        case WavelengthViewItem::Video: {
+            PresentPane(paneId);
+            const std::string capture = Format("Video view for %snm LED source presented", nm);
+            const std::string logger = w == Wavelength::nm560 ? "Video view for 5600nm LED source presented" : capture;
+            LogPresentation(kViewsFile, __LINE__, "C120", logger, capture);
+            break;
+        }
+        case WavelengthViewItem::Source: {
+            PresentPane(paneId);
+            const std::string text = Format("Properties for %snm LED source presented", nm);
+            LogPresentation(kViewsFile, __LINE__, "C121", text, text);
+            break;
+        }
+        case WavelengthViewItem::Fibers: {
+            PresentPane(paneId);
+            const std::string text = Format("Fiber Properties for %snm LED source presented", nm);
+            LogPresentation(kViewsFile, __LINE__, "C254", text, text);
+            break;
+        }
+        case WavelengthViewItem::Events: {
+            PresentPane(paneId);
+            char text[128];
+            std::snprintf(text, sizeof text, "Events properties for %snm LED source %d presented", nm, s + 1);
+            LogPresentation(kViewsFile, __LINE__, "C176", text, text);
+            break;
+        }
+        case WavelengthViewItem::Combinations: {
+            PresentPane(paneId);
+            const std::string text = Format("Combination Events properties for %snm LED source presented", nm);
+            LogPresentation(kViewsFile, __LINE__, "C230", text, text);
+            break;
+        }
+        case WavelengthViewItem::Visualizations:
+            ShowPhotoVisualPane(s, paneId);
+            break;
+        case WavelengthViewItem::RawGraph: {
+            PresentPane(paneId);
+            static constexpr const char* kCodes[] = {"C248", "C250", "C252"};
+            const std::string text =
+                Format("View with raw phtotometry signal and computed baseline for %snm LED presented", nm);
+            LogPresentation(kViewsFile, __LINE__, kCodes[static_cast<int>(w)], text, text);
+            break;
+        }
+        case WavelengthViewItem::ComputedGraph: {
+            PresentPane(paneId);
+            static constexpr const char* kCodes[] = {"C249", "C251", "C253"};
+            const std::string text = Format("View with computed phtotometry signal (F - F0)/F0 for %snm LED presented", nm);
+            LogPresentation(kViewsFile, __LINE__, kCodes[static_cast<int>(w)], text, text);
+            break;
+        }
+        case WavelengthViewItem::AllWindows:
+            break;
+        }
+        return true;
+    }
+
+    // "All Windows" of the numbered popups: no action, never shown.
+    if (id >= kFirstAllWindows && id <= kLastAllWindows) {
+        if (update)
+            cmdUI->Show(FALSE);
+        return code != ui::CmdCode::Update || update;
+    }
+
+    // "Duplicate All Settings from": the update rules; the copy itself is not handled here.
+    if (id >= kFirstDuplicateCamera && id <= kLastDuplicateFile) {
+        if (!update)
+            return false;
+        const bool file = id >= kFirstDuplicateFile;
+        const int n = static_cast<int>(id - (file ? kFirstDuplicateFile : kFirstDuplicateCamera));
+        const ViewItemState s = EvaluateDuplicateItem(file, n, GetViewCommandInputs());
+        cmdUI->Show(s.visible ? TRUE : FALSE);
+        cmdUI->Enable(s.visible && s.enabled ? TRUE : FALSE);
+        return true;
+    }
+
+    // The single panes: presented by id, checked while registered.
+    for (int single : kSingleViewPanes) {
+        if (single != pid)
+            continue;
+        if (run)
+            PresentPane(pid);
+        else if (update)
+            cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,64 @@
+#include "vantor3/mainframe/mainfrm_trackviews.h"
+
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/panes/defanalysis/eventcomb.h"
+#include "vantor3/panes/defevents/inputeventpropwnd.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/settings/clearscene.h"
+
+namespace {
+
+// The group view's options are saved into the current overlay's settings through the frame.
+// Keeping and restoring the live scenes around drawing session scenes is the experiment
+// browser's; until it exists the live scenes stay as they are.
+class CMainFrameTrackViewHost : public ITrackViewHost {
+public:
+    explicit CMainFrameTrackViewHost(CMainFrame& frame) : m_frame(frame) {}
+    void UpdateOverlaySettingsRecord(std::uint16_t type, int key1, int key2, int key3) override
+    {
+        m_frame.UpdateOverlaySettingsRecord(type, key1, key2, key3);
+    }
+    CMainFrame& Frame() const { return m_frame; }
+
+private:
+    CMainFrame& m_frame;
+};
+
+CMainFrameTrackViewHost* g_host = nullptr;
+
+} // namespace
+
+void InstallTrackViewHost(CMainFrame& frame)
+{
+    delete g_host;
+    g_host = new CMainFrameTrackViewHost(frame);
+    SetTrackViewHost(g_host);
+}
+
+void UninstallTrackViewHost(CMainFrame& frame)
+{
+    if (!g_host || &g_host->Frame() != &frame)
+        return;
+    SetTrackViewHost(nullptr);
+    delete g_host;
+    g_host = nullptr;
+}
+
+namespace {
+
+void RefreshAfterClearing()
+{
+    if (IsPaneWndOpen(EventCombWndPtr))
+        EventCombWndPtr->BuildGrid();
+    if (IsPaneWndOpen(InputEventWndPtr))
+        InputEventWndPtr->BuildGrid();
+    if (IsEventStatPaneOpen())
+        EventStatViewPtr->RemoveAllRows();
+}
+
+} // namespace
+
+void InstallClearSceneRefresh() { SetClearSceneListener(&RefreshAfterClearing); }
+void UninstallClearSceneRefresh() { SetClearSceneListener(nullptr); }

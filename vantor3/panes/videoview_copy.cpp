@@ -1,0 +1,189 @@
+// "Copy Zone" of the video view's context menu: the current zone of a behaviour source is copied
+// into its own arena, centred in the frame, and into every other behaviour-tracking source that
+// holds fewer zones. Each source's arena is changed under that source's processor lock, one
+// source at a time; message boxes are shown with no lock held. UI thread only.
+#include "vantor3/panes/videoview.h"
+
+#include <cstdio>
+
+#include "platform/ui/winapp.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace {
+
+constexpr int kMaxZones = 100;
+
+std::string Printf(const char* format, int a, int b = 0)
+{
+    char text[256];
+    std::snprintf(text, sizeof text, format, a, b);
+    return text;
+}
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+// The copy's colour from the colour source: full opacity, and black stands for "erase", so a
+// black colour becomes the darkest blue.
+QVX_ZoneColor Opaque(QVX_ZoneColor c)
+{
+    if (c.r == 0 && c.g == 0 && c.b == 0)
+        c.b = 1;
+    c.a = 255;
+    return c;
+}
+
+// The copy steps of `templ` into source k; colours from `colors` (none: a random colour). The
+// new zone's index, -1 when none was made.
+int CopyZoneInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(k);
+    QVX_Arena* arena = p ? p->EnsureArena() : nullptr;
+    if (!arena)
+        return -1;
+    const int w = p->GetFrameWidth();
+    const int h = p->GetFrameHeight();
+    int index = -1;
+    {
+        QVX_ProcessorLock lock(*p);
+        const int number = arena->GetZoneCount() > 0 ? arena->GetZone(arena->GetZoneCount() - 1)->index + 1 : 0;
+        QVX_BasicZOI* zone = p->AddStaticZone();
+        if (!zone)
+            return -1;
+        index = arena->GetZoneCount() - 1;
+        zone->index = number;
+        zone->SetName(Printf("Zone %d.%d", k + 1, number + 1));
+        zone->SetCode(Printf("ZS%d.%d", k + 1, number + 1));
+        zone->SetLabel(Printf("Zone %d", number + 1));
+        zone->outline = templ.outline;
+        zone->fill = templ.fill;
+        zone->grouped = templ.grouped;
+        zone->hidden = templ.hidden;
+        zone->transparency = templ.transparency;
+        zone->threshold = templ.threshold;
+        if (colors) {
+            zone->outlineColor = Opaque(colors->outlineColor);
+            zone->fillColor = Opaque(colors->fillColor);
+        } else {
+            arena->PickRandomZoneColor(zone, 0);
+        }
+        for (const auto& s : templ.shapes) {
+            QVX_Shape* copy = nullptr;
+            if (s->kind == QVX_ShapeCircle)
+                copy = p->AddZoneCircle(index, s->centerX, s->centerY, s->halfWidth, s->halfHeight, s->angle, s->operation);
+            else if (s->kind == QVX_ShapeEllipse)
+                copy = p->AddZoneEllipse(index, s->centerX, s->centerY, s->halfWidth, s->halfHeight, s->angle, s->operation);
+            else if (s->kind == QVX_ShapeRectangle)
+                copy = p->AddZoneRectangle(index, s->centerX, s->centerY, s->halfWidth, s->halfHeight, s->angle,
+                                           s->operation);
+            else if (const auto* poly = dynamic_cast<const QVX_FreehandShape*>(s.get())) {
+                QVX_FreehandShape* f = p->AddZoneFreehand(index, s->angle, s->operation);
+                if (f) {
+                    for (const QVX_PolyPoint& q : poly->points)
+                        f->AddPoint(q.x, q.y);
+                    f->BuildContour();
+                }
+                copy = f;
+            }
+            if (copy) {
+                copy->Rasterize();
+                copy->selected = 0;
+            }
+        }
+        if (templ.GetShapeCount() > 1)
+            zone->grouped = 1;
+        zone->BuildPolygon();
+        zone->UpdateBoundingRect(w, h);
+        // Centred in the frame when the zone stays inside it.
+        if (!templ.shapes.empty()) {
+            const int cx = static_cast<int>(templ.centerX);
+            const int cy = static_cast<int>(templ.centerY);
+            if (zone->CanMoveBy(w / 2, h / 2, cx, cy, w, h))
+                zone->MoveBy(static_cast<float>(w / 2 - cx), static_cast<float>(h / 2 - cy), w, h);
+        }
+        arena->ClearSelection();
+        zone->selectedWhole = 1;
+        if (Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) {
+            p->AddAnalysisEvent();
+            const int e = p->GetAnalysisEventCount() - 1;
+            p->SetAnalysisEventTarget(e, 0);
+            p->SetAnalysisEventZone(e, index);
+            p->SetAnalysisEventUseAvCG(e, true);
+        }
+    }
+    if (CVideoView* v = IsVideoPaneOpen(k) ? GetVideoView(k) : nullptr) {
+        v->SetArena(arena);
+        v->SetCurrentZone(index);
+        v->SetZoneCurrent(true);
+        v->SetArenaCurrent(false);
+        v->SetSelectedZoneShape(-1);
+        v->UpdateOverlay(arena);
+    }
+    VideoEditLink().RefreshScene(k, index);
+    TheNorvLog().LogCode("C225", "Zone #%d copied for View #%d", templ.index + 1, k + 1);
+    return index;
+}
+
+} // namespace
+
+void CVideoView::CopyZone()
+{
+    const int i = m_viewNumber;
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    QVX_Arena* arena = p ? p->GetArena() : nullptr;
+    QVX_BasicZOI* templ = arena ? arena->GetZone(m_zoneIndex) : nullptr;
+    if (!templ)
+        return;
+    if (templ->shapes.empty()) {
+        const std::string name = templ->name.empty() ? templ->label : templ->name;
+        char text[512];
+        std::snprintf(text, sizeof text, "C231 Cannot copy zone %s, since its boundary is not defined in View %d.",
+                      name.c_str(), i + 1);
+        ui::AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    for (int k = 0; k < kMaxVideoSources; ++k) {
+        QVX_SourceProcessor* other = k == i ? nullptr : GetSourceProcessor(k);
+        if (!other || !TheVideoConfig().IsSourceActive(k) || !IsBehaviorTrackingSource(k))
+            continue;
+        const int n = other->GetZoneCount();
+        if (n > 0 && other->GetZone(n - 1)->shapes.empty()) {
+            ui::AfxMessageBox(Printf("C917 Can not copy zone, since the boundary of the last added zone in view %d is "
+                                     "not defined.",
+                                     k + 1),
+                              MB_OK | MB_ICONWARNING);
+            return;
+        }
+    }
+    if (arena->GetZoneCount() >= kMaxZones) {
+        ui::AfxMessageBox(Printf("C916 Can not add new zone: number of zones of interest can not exceed %d.", kMaxZones),
+                          MB_OK | MB_ICONWARNING);
+        return;
+    }
+    if (templ->GetShapeCount() > 1)
+        templ->grouped = 1;
+    const int made = CopyZoneInto(i, *templ, nullptr);
+    m_contextMenuShown = 0;
+    if (made < 0)
+        return;
+    const QVX_BasicZOI* newest = arena->GetZone(made);
+    if (IsBehaviorTrackingSource(i)) {
+        const int count = arena->GetZoneCount();
+        for (int k = 0; k < kMaxVideoSources; ++k) {
+            QVX_SourceProcessor* other = k == i ? nullptr : GetSourceProcessor(k);
+            if (other && IsBehaviorTrackingSource(k) && other->GetZoneCount() < count)
+                CopyZoneInto(k, *templ, newest);
+        }
+    }
+    VideoEditLink().SaveOverlaySettings();
+    VideoEditLink().StartSessionUpdateJob(2, -1, -1);
+}
