@@ -427,6 +427,12 @@ void CMainFrame::StartFileRecordingPlayback()
 {
     EnableVideoEditControls(false);
     ClearEndMarkers();
+    // The frame on show, retracked for the recording, is the recording's first frame: each file
+    // shows it again before it moves on (the playback timer is stopped here).
+    if (CVideoSourceSet* sources = GetVideoState().sources.get())
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (OpenFileSource(i) && sources->GetNextFrame(i) > 0)
+                sources->SeekFile(i, sources->GetNextFrame(i) - 1);
     TheFilePlayback().state = kFilePlaybackRecording;
     RestartPlaybackTimer();
 }

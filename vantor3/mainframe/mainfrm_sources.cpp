@@ -219,8 +219,10 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance)
         ++result.openSources;
         std::atomic<int>& next = m_nextFrame[static_cast<std::size_t>(v)];
         // A retrack after a tracker setting changed asks for the frame on show to be processed
-        // again; a step already under way carries the new settings anyway.
-        const bool again = p->TakeShownFrameStale() && next.load() > 0;
+        // again. Only while the files stand still: while they play, the next frame carries the
+        // new settings, and taking a frame twice would record it and send it twice.
+        const bool stale = p->TakeShownFrameStale();
+        const bool again = stale && !advance && next.load() > 0;
         const int shown = std::min(again ? next.load() - 1 : next.load(), count - 1);
         // A view moves on only when its last frame has been taken (processed, or skipped by the
         // processor), so no frame of a file is passed over; a frame that cannot be read holds

@@ -410,4 +410,31 @@ TEST_F(FilePlayFrameTest, a_recording_from_the_files_keeps_every_frame_and_ends_
     EXPECT_EQ(reader.GetFrameCount(), counts.written);
 }
 
+TEST_F(FilePlayFrameTest, fault_a_retrack_while_recording_from_the_files_took_a_frame_twice)
+{
+    MakeFilesFrame("BCF");
+    const std::filesystem::path rec = dir_.path() / "rec";
+    std::filesystem::create_directories(rec);
+    frame_->SetRecordingFolder(rec.string() + "/");
+    QVX_SourceProcessor* p = OpenStopped(45);
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    recorder->SetOutputAvi(true);
+    AcceptNameDialog dialog;
+    Run(ID_FILE_RECORD);
+    ASSERT_EQ(State(), kFilePlaybackRecording);
+    // Tracker settings changed while the files play: the next frames carry them, no frame is
+    // processed (and recorded) again.
+    ASSERT_TRUE(WaitUntil([&] {
+        p->RetrackLedsOnCurrentFrame();
+        Pump();
+        return State() == kFilePlaybackStopped && !recorder->IsRecording();
+    }));
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
+    const CVideoRecorder::StopCounts counts = recorder->GetLastStopCounts();
+    EXPECT_EQ(counts.dropped, 0);
+    EXPECT_EQ(counts.written, 45);
+}
+
 } // namespace
