@@ -262,9 +262,6 @@ public:
     void OnFileStop();
     // Switches the tracking mode of command id on, or off when it runs already.
     void SwitchTrackingForCommand(UINT id);
-    // Every open property and definition pane shows the live values again (after a settings
-    // file, the factory defaults or a source's defaults were applied).
-    void RefreshPanesAfterSettings();
     // ---- end of tracker start and stop ----
     // ---- settings duplication between sources (mainfrm_duplicate.cpp) ----
     // Commands 33223-33230 copy from camera source n - 1, 33231-33238 from file source n - 1;

@@ -19,12 +19,6 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/panes/defanalysis/analparam.h"
-#include "vantor3/panes/defanalysis/eventcomb.h"
-#include "vantor3/panes/defevents/inputeventpropwnd.h"
-#include "vantor3/panes/eventstat/eventstatview.h"
-#include "vantor3/panes/propbase/panelocks.h"
-#include "vantor3/panes/propglobal/photovisual.h"
-#include "vantor3/panes/proptavima/propwndtavima.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
@@ -290,43 +284,3 @@ void CMainFrame::RebuildPanesForTrackingMode(int mode, bool globalPane)
 }
 
 // OnFileStop: mainfrm_fileplay.cpp.
-
-void CMainFrame::RefreshPanesAfterSettings()
-{
-    // The values just loaded are shown; nothing the refresh writes goes back into the overlay.
-    PaneRefreshGuard guard;
-    CTrackModeController* run = GetTrackModeController();
-    const int mode = run ? run->GetMode() : 0;
-    if (IsPaneWndOpen(PropWndGlobalPtr)) {
-        PropWndGlobalPtr->BuildGrid(mode);
-        PropWndGlobalPtr->UpdateItems();
-    }
-    for (int s = 0; s < kMaxVideoSources; ++s) {
-        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, s); IsPaneWndOpen(w))
-            w->UpdateItems();
-        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, s); IsPaneWndOpen(w)) {
-            w->BuildGrid(mode);
-            w->UpdateItems();
-        }
-        if (CPropWndPhotoVisual* w = PaneWndAt(PropWndPhotoVisualTable, s); IsPaneWndOpen(w))
-            w->UpdateItems();
-        if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
-            w->Refresh();
-        if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
-            w->BuildGrid();
-        if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w))
-            w->BuildGrid();
-        if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
-            w->BuildGrid();
-    }
-    if (IsPaneWndOpen(EventCombWndPtr))
-        EventCombWndPtr->BuildGrid();
-    if (IsPaneWndOpen(InputEventWndPtr))
-        InputEventWndPtr->BuildGrid();
-    if (IsPaneWndOpen(AnalParamWndPtr))
-        AnalParamWndPtr->RefreshGrid();
-    if (IsPaneWndOpen(PropWndTavimaPtr))
-        PropWndTavimaPtr->RefreshAll();
-    if (IsEventStatPaneOpen())
-        EventStatViewPtr->Rebuild();
-}

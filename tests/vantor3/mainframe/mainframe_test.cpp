@@ -31,11 +31,7 @@
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
-#include "vantor3/panes/propbase/panetables.h"
-#include "vantor3/panes/proptracker/proptracker.h"
-#include "vantor3/panes/proptracker/trackerids.h"
 #include "vantor3/processing/sourceglobals.h"
-#include "vantor3/shell/customslideritems.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -450,26 +446,6 @@ TEST_F(FrameVideoTest, duplicating_a_file_source_copies_its_scene_and_events_und
         EXPECT_EQ(from->GetZoneCount(), 2);  // the source keeps its own scene
         EXPECT_EQ(from->GetEventCount(), 1);
     }
-}
-
-TEST_F(FrameVideoTest, open_panes_show_the_values_applied_by_a_settings_load)
-{
-    UseEdition("BCF");
-    rig::UninstallRig();
-    MakeFrame();
-    ASSERT_TRUE(frame_->OnCmdMsg(32820, ui::CmdCode::Execute, nullptr));  // whole-body tracking
-    ASSERT_NE(frame_->PresentPane(901), nullptr);
-    Pump();
-    CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, 0);
-    ASSERT_TRUE(IsPaneWndOpen(w));
-    auto* threshold = dynamic_cast<shell::CQVXCustomSliderItem*>(w->Item(trk::kGroupBody, 0, trk::kBodyThreshold));
-    ASSERT_NE(threshold, nullptr);
-    GetSourceProcessor(0)->SetBodyThreshold(77);  // as a loaded file sets it
-    EXPECT_NE(static_cast<int>(threshold->GetValue()), 77);
-    frame_->RefreshPanesAfterSettings();
-    threshold = dynamic_cast<shell::CQVXCustomSliderItem*>(w->Item(trk::kGroupBody, 0, trk::kBodyThreshold));
-    ASSERT_NE(threshold, nullptr);
-    EXPECT_EQ(static_cast<int>(threshold->GetValue()), 77);
 }
 
 } // namespace
