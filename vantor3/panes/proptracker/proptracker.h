@@ -135,6 +135,9 @@ public:
     bool PickColorFromVideo(shell::CQVXCustomColorCheckBoxItem* item);
     void OnLedTrackColorChanged(shell::CQVXCustomColorCheckBoxItem* item, int led);
     void OnMarkerTrackColorChanged(shell::CQVXCustomColorCheckBoxItem* item, int marker);
+    // After a chosen track colour of object i: the 3D view's colour, and in the experiment
+    // editions while nothing records, the group track view and the object record.
+    void AfterTrackColorChosen(shell::CQVXCustomColorCheckBoxItem* item, int i, std::uint16_t record);
     void PropagateLedActive(int led, bool state);
     void PropagateMarkerActive(int marker, bool state);
     void UpdateHsvIntersectionItems();

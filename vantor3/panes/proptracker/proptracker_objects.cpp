@@ -256,12 +256,17 @@ void CPropWndTracker::OnLedTrackColorChanged(CQVXCustomColorCheckBoxItem* item, 
                 q.RedrawTracks();
         }))
         return;
+    AfterTrackColorChosen(item, i, kRecordLedObjects);
+}
+
+void CPropWndTracker::AfterTrackColorChosen(CQVXCustomColorCheckBoxItem* item, int i, std::uint16_t record)
+{
     const QVX_Rgb c = SwatchOf(item);
     PaneHost().Set3DObjectTrackColor(i, c.r, c.g, c.b);
     CTrackModeController* ctrl = GetTrackModeController();
     if (IsExperimentEdition() && !(ctrl != nullptr && ctrl->IsAnyActiveSourceRecording())) {
         PaneHost().RepaintGroupTrackView();
-        WriteRecord(kRecordLedObjects);
+        WriteRecord(record);
     }
 }
 
@@ -457,13 +462,7 @@ void CPropWndTracker::OnMarkerTrackColorChanged(CQVXCustomColorCheckBoxItem* ite
                 q.RedrawTracks();
         }))
         return;
-    const QVX_Rgb c = SwatchOf(item);
-    PaneHost().Set3DObjectTrackColor(m, c.r, c.g, c.b);
-    CTrackModeController* ctrl = GetTrackModeController();
-    if (IsExperimentEdition() && !(ctrl != nullptr && ctrl->IsAnyActiveSourceRecording())) {
-        PaneHost().RepaintGroupTrackView();
-        WriteRecord(kRecordMarkerObjects);
-    }
+    AfterTrackColorChosen(item, m, kRecordMarkerObjects);
 }
 
 void CPropWndTracker::PropagateMarkerActive(int m, bool state)
