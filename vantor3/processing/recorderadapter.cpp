@@ -4,7 +4,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/settings/dynheader.h"
+#include "vantor3/formats/dynheader.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 
 #include <algorithm>

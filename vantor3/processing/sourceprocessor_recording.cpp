@@ -4,7 +4,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/recording/videorecorder.h"
-#include "vantor3/settings/dynheader.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <cmath>
 #include <mutex>

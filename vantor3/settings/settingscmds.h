@@ -17,7 +17,7 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 
 #include <cstdint>
 #include <functional>

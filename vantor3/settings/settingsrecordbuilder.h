@@ -31,7 +31,7 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/settings/bytes.h"
+#include "vantor3/formats/bytes.h"
 
 #include <cstdint>
 #include <optional>

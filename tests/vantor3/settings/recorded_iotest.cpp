@@ -6,8 +6,8 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/settings/loadrecordset.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/recordset.h"
 
 #include <gtest/gtest.h>
 

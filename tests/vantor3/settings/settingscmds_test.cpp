@@ -11,7 +11,7 @@
 #include "vantor3/settings/loadtext.h"
 #include "vantor3/settings/savesettings.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/storeformat.h"
+#include "vantor3/formats/storeformat.h"
 
 #include <gtest/gtest.h>
 
