@@ -994,3 +994,14 @@ std::vector<uint8_t> BuildSourceRecordingSettings(int source)
     SettingsRecordBuilder builder(&values);
     return BuildRecordingSettings(builder, source, CurrentRecordingSettingsOptions());
 }
+
+std::vector<uint8_t> SourceRecordingSettingsBuilder::BuildRecordingSettingsChunk(int source)
+{
+    return BuildSourceRecordingSettings(source);
+}
+
+IRecordingSettingsBuilder& TheRecordingSettingsBuilder()
+{
+    static SourceRecordingSettingsBuilder builder;
+    return builder;
+}
