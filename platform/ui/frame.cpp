@@ -62,7 +62,12 @@ BOOL CFrameWnd::Create(const std::string& title)
         return FALSE;
     auto* w = new FrameWidget(this);
     w->setWindowTitle(QString::fromStdString(title));
-    w->setCentralWidget(new QWidget(w));
+    // The frame's client view draws nothing and takes no room: a hidden central widget leaves
+    // the whole frame to the docked panes.
+    auto* client = new QWidget(w);
+    client->setObjectName("frame-client");
+    w->setCentralWidget(client);
+    client->hide();
     w->statusBar()->setObjectName("status-bar");
     status_ = std::make_unique<CStatusBar>(w->statusBar());
     docking_ = std::make_unique<DockingPaneManager>(w);
