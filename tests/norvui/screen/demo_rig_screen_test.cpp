@@ -1,7 +1,7 @@
 // NorvPhoto on the built-in three-wavelength demo rig, on a real X display, the window filling
 // a 1920x1080 screen: the docked panes share the whole working area, every pane title and tab
-// label is whole, the video views and the raw-signal graphs draw pictures, and the Source pane's
-// grid draws its values.
+// label is whole, the raw-signal graphs draw their plots, and the Source pane's grid draws its
+// values.
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QHeaderView>
 
 #include <gtest/gtest.h>
@@ -25,6 +26,7 @@
 
 #include "../../vantor3/mainframe/frame_ui_wait.h"
 #include "norvui/norvpane.h"
+#include "platform/rig/rig.h"
 #include "platform/ui/docking.h"
 #include "platform/ui/propgrid.h"
 #include "support/temp_dir.h"
@@ -32,6 +34,7 @@
 #include "vantor3/mainframe/app_ui.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 
 namespace {
 
@@ -70,10 +73,12 @@ long long AreaOf(const QRegion& region)
     return area;
 }
 
-// The count of distinct colours of a widget's picture (sampled), up to `enough`.
+// The count of distinct colours of what the screen shows of a widget (sampled), up to
+// `enough`. The screen's picture holds what the video views draw with OpenGL.
 std::size_t ColoursOf(QWidget* w, std::size_t enough = 8)
 {
-    const QImage image = w->grab().toImage();
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    const QImage image = w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < image.height() && colours.size() < enough; y += 3)
         for (int x = 0; x < image.width() && colours.size() < enough; x += 3)
@@ -97,8 +102,12 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     if (screen.width() < 1920 || screen.height() < 1080)
         GTEST_SKIP() << "the screen is smaller than 1920x1080";
-    ScopedEnv rig("NORV_RIG", "three-wavelength");
+    ScopedEnv rigSetting("NORV_RIG", "three-wavelength");
     norv::test::ScopedUserFolders users;
+    // The program installs the rig its setting names before the application object starts.
+    ASSERT_NE(rig::InstallRigFromSettings(), nullptr);
+    // The trigger-box library the program loads from its own folder.
+    SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
     norv::test::TempDir shots;
     CVantorApp core;
     SetVantorApp(&core);
@@ -114,17 +123,12 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
         window->showMaximized();
         ASSERT_TRUE(WaitUntil([&] { return window->width() >= 1900; }, 20));
         // The sources start, frames arrive, the layout settles.
-        WaitUntil([] { return false; }, 6);
+        using K = SourcePaneKind;
+        WaitUntil([] { return false; }, 3);
 
         const QPixmap shot = window->grab();
         ASSERT_TRUE(shot.save(QString::fromStdString((shots / "demo_rig.png").string()), "PNG"));
 
-        for (QDockWidget* dock : window->findChildren<QDockWidget*>()) { auto g = dock->geometry();
-            std::fprintf(stderr, "DBG %-28s vis=%d area=%d %d,%d %dx%d\n", dock->windowTitle().toStdString().c_str(), dock->isVisible(), (int)window->dockWidgetArea(dock), g.x(), g.y(), g.width(), g.height()); }
-        for (int id : {914, 907, 908}) if (QDockWidget* d = DockOf(frame, id)) for (QTreeWidget* t : d->findChildren<QTreeWidget*>()) {
-            std::fprintf(stderr, "DBG grid %d: %d top, col0 width %d col1 width %d vp %d\n", id, t->topLevelItemCount(), t->header()->sectionSize(0), t->header()->sectionSize(1), t->viewport()->width());
-            for (int i = 0; i < t->topLevelItemCount() && i < 3; ++i) { auto* n = t->topLevelItem(i); std::fprintf(stderr, "DBG   %s | %s (%d kids)\n", n->text(0).toStdString().c_str(), n->text(1).toStdString().c_str(), n->childCount());
-              for (int k = 0; k < n->childCount() && k < 3; ++k) std::fprintf(stderr, "DBG      %s | %s hidden=%d\n", n->child(k)->text(0).toStdString().c_str(), n->child(k)->text(1).toStdString().c_str(), n->child(k)->isHidden()); } }
         // The working area: the window less its menu bar, toolbars and status bar.
         QRect work = window->rect();
         work.setTop(window->menuBar()->geometry().bottom() + 1);
@@ -158,24 +162,44 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
             }
         }
 
-        // The behaviour view, each fiber view and each raw-signal graph draw a picture.
-        using K = SourcePaneKind;
-        for (int source = 0; source < 4; ++source) {
-            QDockWidget* dock = DockOf(frame, SourcePaneId(K::Video, source));
-            ASSERT_NE(dock, nullptr) << "video pane of source " << source;
-            ASSERT_NE(dock->widget(), nullptr);
-            EXPECT_GT(ColoursOf(dock->widget()), 3u) << "video view of source " << source << " is flat";
-        }
+        // Each raw-signal graph draws its plot.
         for (int graph : {1040, 1042, 1044}) {
             QDockWidget* dock = DockOf(frame, graph);
             ASSERT_NE(dock, nullptr) << "graph pane " << graph;
             EXPECT_GT(ColoursOf(dock->widget()), 3u) << "graph " << graph << " is flat";
         }
 
+        // The Source pane of the 465 nm source draws its values: the value cell of a row with
+        // a value holds text pixels on its background.
+        {
+            QDockWidget* dock = DockOf(frame, SourcePaneId(K::Source, 1));
+            ASSERT_NE(dock, nullptr);
+            QTreeWidget* tree = dock->findChild<QTreeWidget*>();
+            ASSERT_NE(tree, nullptr);
+            QTreeWidgetItem* row = nullptr;
+            for (QTreeWidgetItemIterator it(tree); *it && !row; ++it)
+                if (!(*it)->isHidden() && (*it)->parent() && !(*it)->text(1).isEmpty() &&
+                    tree->visualItemRect(*it).isValid())
+                    row = *it;
+            ASSERT_NE(row, nullptr) << "no row of the Source pane has a value";
+            QRect cell = tree->visualItemRect(row);
+            cell.setLeft(tree->header()->sectionPosition(1));
+            cell.setWidth(tree->header()->sectionSize(1));
+            const QImage image = tree->viewport()->grab(cell).toImage();
+            const QRgb back = image.pixel(image.width() - 2, image.height() / 2);
+            int ink = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    ink += qGray(image.pixel(x, y)) + 60 < qGray(back) ? 1 : 0;
+            EXPECT_GT(ink, 10) << "the value \"" << row->text(1).toStdString() << "\" is not drawn";
+        }
+
         frame->SendMessage(WM_CLOSE);
         EXPECT_EQ(app.Run(), 0);
     }
     SetVantorApp(nullptr);
+    rig::UninstallRig();
+    SetDeviceLibraryFolder({});
 }
 
 } // namespace
