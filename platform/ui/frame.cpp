@@ -16,6 +16,7 @@
 
 #include <pugixml.hpp>
 
+#include "platform/ui/commandicons.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/diag.h"
 
@@ -169,7 +170,8 @@ QAction* CFrameWnd::AddToolButton(QToolBar* bar, UINT id, const std::string& tex
 {
     if (!bar)
         return nullptr;
-    QAction* a = icon ? bar->addAction(*icon, QString::fromStdString(text)) : bar->addAction(QString::fromStdString(text));
+    // A button without a picture of its own gets the command's picture.
+    QAction* a = bar->addAction(icon ? *icon : CommandIcon(id, text), QString::fromStdString(text));
     Track(a, id);
     return a;
 }
