@@ -25,6 +25,7 @@
 #include <string>
 
 #include "../../vantor3/mainframe/frame_ui_wait.h"
+#include "norvui/messagespane.h"
 #include "norvui/norvpane.h"
 #include "platform/rig/rig.h"
 #include "platform/ui/docking.h"
@@ -200,6 +201,39 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
     SetVantorApp(nullptr);
     rig::UninstallRig();
     SetDeviceLibraryFolder({});
+}
+
+// The user moves a toolbar and changes a shortcut; after a restart both are as they left them.
+TEST(NorvPhotoCommandBars, a_moved_toolbar_and_a_changed_shortcut_survive_a_restart)
+{
+    if (QGuiApplication::platformName() != "xcb")
+        GTEST_SKIP() << "no X display (DISPLAY is not set)";
+    norv::test::ScopedUserFolders users;
+    const UINT command = static_cast<UINT>(ID_VIEW_MESSAGES);
+    for (int run = 0; run < 2; ++run) {
+        CVantorApp core;
+        SetVantorApp(&core);
+        {
+            CNorvPhotoApp app(core);
+            ASSERT_TRUE(app.InitInstance());
+            CMainFrame* frame = app.GetMainFrame();
+            ASSERT_NE(frame, nullptr);
+            QMainWindow* window = frame->GetMainWindow();
+            QToolBar* bar = frame->FindToolBar("File");
+            ASSERT_NE(bar, nullptr);
+            WaitUntil([] { return false; }, 1);
+            if (run == 0) {
+                window->addToolBar(Qt::LeftToolBarArea, bar);
+                frame->SetCommandShortcut(command, QKeySequence("Ctrl+Alt+M"));
+            } else {
+                EXPECT_EQ(window->toolBarArea(bar), Qt::LeftToolBarArea);
+                EXPECT_EQ(frame->GetCommandShortcut(command), QKeySequence("Ctrl+Alt+M"));
+            }
+            frame->SendMessage(WM_CLOSE);
+            EXPECT_EQ(app.Run(), 0);
+        }
+        SetVantorApp(nullptr);
+    }
 }
 
 } // namespace
