@@ -4,6 +4,11 @@
 // name other elements), and while the sources record or the system is armed the definition rows,
 // the global items and the 3D items are read-only. UI thread only.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_panehost.h"
+
+#include "platform/win/kernel.h"
+#include "platform/win/window.h"
 
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/tavima.h"
@@ -119,4 +124,22 @@ void CMainFrame::RefreshPanesAfterSettings()
     // A rebuild makes every row editable again: the run's lock is put back.
     if (IsEditingLockedByRun())
         DisablePropertyPanes();
+}
+
+void CMainFramePaneHost::WaitForAnalysisWorker()
+{
+    MainFrameExperState& s = m_frame.GetExperState();
+    MainFrameExperState::Thread& t = s.threads[static_cast<std::size_t>(ExperJob::ParameterTable)];
+    if (!t.handle)
+        return;
+    // The worker tests the stop between sessions and ends; it takes no lock the UI thread holds
+    // and only posts its notices, so the wait ends.
+    WaitForSingleObject(t.handle, INFINITE);
+    CloseHandle(t.handle);
+    t = {};
+    // Its end notice is handled now, before the next job starts, so that it cannot end the new
+    // job's run flags when it arrives later.
+    MSG msg{};
+    while (PeekMessageA(&msg, m_frame.GetSafeHwnd(), CMainFrame::WM_EXPORT_PROGRESS, CMainFrame::WM_EXPORT_PROGRESS, PM_REMOVE))
+        DispatchMessageA(&msg);
 }

@@ -22,6 +22,14 @@
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/propbase/panehost.h"
+#include "platform/win/kernel.h"
+#include "platform/win/window.h"
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -303,6 +311,38 @@ TEST_F(FramePanesTest, definition_rows_are_read_only_while_armed_also_after_a_lo
     run->SetArmed(false);
     frame_->EnablePropertyPanes();
     EXPECT_FALSE(readOnly()) << "disarmed";
+}
+
+// Stop then Run in the analysis pane: the stopped worker still reads the groups until its next
+// session, so the next start waits for it and handles its end notice first (the notice arriving
+// later would end the new job's run flags).
+TEST_F(FramePanesTest, the_next_analysis_start_waits_for_the_stopped_worker_and_its_end_notice)
+{
+    struct Worker {
+        HWND frame;
+        std::atomic<bool> done{false};
+    } worker{frame_->GetSafeHwnd()};
+    auto body = [](LPVOID p) -> DWORD {
+        auto* w = static_cast<Worker*>(p);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the session it was reading
+        w->done = true;
+        PostMessageA(w->frame, CMainFrame::WM_EXPORT_PROGRESS, 1, 0);  // the job's end
+        return 0;
+    };
+    MainFrameExperState& s = frame_->GetExperState();
+    MainFrameExperState::Thread& slot = s.threads[static_cast<std::size_t>(ExperJob::ParameterTable)];
+    ASSERT_EQ(slot.handle, nullptr);
+    DWORD id = 0;
+    slot.handle = CreateThread(nullptr, 0, body, &worker, 0, &id);
+    ASSERT_NE(slot.handle, nullptr);
+    QVX_ExperimentList& list = MainExperimentList();
+    list.m_parameterJobRunning = true;
+
+    PaneHost().WaitForAnalysisWorker();
+    EXPECT_TRUE(worker.done.load());
+    EXPECT_EQ(slot.handle, nullptr);
+    EXPECT_FALSE(list.m_parameterJobRunning) << "the old job's end was handled before the next start";
+    PaneHost().WaitForAnalysisWorker();  // none runs: returns at once
 }
 
 } // namespace

@@ -38,6 +38,7 @@ using namespace tavima;
 // The main frame as the pane sees it: records the calls and can start a run.
 class FakeHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void Start3DCalibration() override
     {
         ++starts;
