@@ -18,8 +18,8 @@
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
 #include "vantor3/experiments/csvfile.h"
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/recordset.h"
 #include "vantor3/settings/settingstextwriter.h"
 
 namespace {
