@@ -2,9 +2,9 @@
 // conditions, trigger-box LEDs, external sender, cameras, photometry schedule): exported through
 // the owner's record payloads, loaded back through its record target.
 #include "vantor3/settings/recordapplier.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/settings/settingstextexport.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
