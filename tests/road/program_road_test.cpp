@@ -268,8 +268,9 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
     ASSERT_FALSE(avis.empty());
     // The behaviour file view is on (its toolbar button).
     constexpr UINT kBehaviourFile = 33460;
-    if (!TheVideoConfig().fileOn[0])
+    if (!TheVideoConfig().fileOn[0]) {
         ASSERT_TRUE(program.Command(kBehaviourFile));
+    }
     ASSERT_TRUE(TheVideoConfig().fileOn[0]);
     // The factory defaults leave no experiment current; the recording's experiment is current
     // again to play its session files.
@@ -279,14 +280,12 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
         << (program.prompts.messageBoxes.empty() ? "" : program.prompts.messageBoxes.back().text) << LastLogLines();
     QVX_SourceProcessor* played = GetSourceProcessor(0);
     ASSERT_TRUE(played->IsVideoFileOpen());
-    std::string fileViews;
-    for (bool on : TheVideoConfig().fileOn)
-        fileViews += on ? '1' : '0';
     // A file plays as soon as it is open; Play starts it when it stands still.
-    if (!IsFilePlaybackAdvancing(TheFilePlayback().state))
+    if (!IsFilePlaybackAdvancing(TheFilePlayback().state)) {
         ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
+    }
     ASSERT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 5; }, 20))
-        << "file views " << fileViews << LastLogLines();
+        << LastLogLines();
     // Pause, seek back, play on.
     ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
     ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackPaused);
