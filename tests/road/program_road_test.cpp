@@ -7,40 +7,21 @@
 // The roads: live video in Cameras on every view, a recording of every source, settings saved,
 // restored to the factory defaults and loaded again, the recording played in Files with a seek,
 // back to Cameras, and the close; and a 3D calibration on the chessboard rig.
-#include <QApplication>
-#include <QDialog>
-#include <QLineEdit>
-#include <QMainWindow>
-#include <QPushButton>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "frame_ui_wait.h"
 #include "gl_environment.h"
-#include "norvui/modaldlg.h"
-#include "platform/frontpanel/frontpanel.h"
-#include "platform/rig/rig.h"
-#include "platform/ui/prompts.h"
+#include "road_program.h"
 #include "support/temp_dir.h"
-#include "vantor3/core/norvlog.h"
-#include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/devices/tavima.h"
-#include "vantor3/devices/trigbox.h"
-#include "vantor3/mainframe/app_ui.h"
-#include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
-#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -48,140 +29,9 @@
 
 namespace {
 
+using namespace norv::road;
 using norv::test::Pump;
 using norv::test::WaitUntil;
-
-constexpr UINT kRecord = 32813, kStop = 32815;
-constexpr UINT kSaveSettingsAs = 32774, kLoadSettings = 32775, kRestoreFactorySettings = 32776;
-
-// Presses OK on every modal dialog the program shows (the file-name dialogs of a recording).
-struct PressOkOnDialogs {
-    PressOkOnDialogs()
-    {
-        SetModalDialogRunner([this](QDialog& dialog) {
-            ++shown;
-            for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                if (b->text() == "OK")
-                    b->click();
-            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
-        });
-    }
-    ~PressOkOnDialogs() { SetModalDialogRunner(nullptr); }
-    int shown = 0;
-};
-
-// The program's start-up objects over a simulated rig, as main() makes them, and its close.
-class Program {
-public:
-    explicit Program(const char* rig, const char* edition = nullptr)
-    {
-        setenv("NORV_RIG", rig, 1);
-        rig::InstallRigFromSettings();
-        BuildFrontPanelDeviceList();
-        g_pTrigBox = new QVX_TrigBox();
-        if (edition)
-            core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(edition).value());
-        else
-            core_ = std::make_unique<CVantorApp>();
-        SetVantorApp(core_.get());
-        app_ = std::make_unique<CNorvPhotoApp>(*core_);
-        app_->SetPrompts(&prompts);
-    }
-
-    ~Program()
-    {
-        if (app_) {
-            if (CMainFrame* f = Frame(); f && f->GetSafeHwnd())
-                Close();
-            app_->ExitInstance();
-            app_.reset();
-        }
-        SetVantorApp(nullptr);
-        core_.reset();
-        delete g_pTrigBox;
-        g_pTrigBox = nullptr;
-        ReleaseFrontPanelDeviceList();
-        rig::UninstallRig();
-        unsetenv("NORV_RIG");
-    }
-
-    bool Start()
-    {
-        if (!app_->InitInstance())
-            return false;
-        Pump();
-        return Frame() != nullptr;
-    }
-    CMainFrame* Frame() const { return app_->GetMainFrame(); }
-
-    bool Command(UINT id) { return Frame()->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
-
-    // The close box; a close that does not return ends the process (a hang fails loudly).
-    void Close()
-    {
-        norv::test::RunWatched("the program's close", [&] {
-            Frame()->SendMessage(WM_CLOSE);
-            Pump();
-        });
-    }
-
-    ui::ScriptedPrompts prompts{"NorvPhoto"};
-
-private:
-    std::unique_ptr<CVantorApp> core_;
-    std::unique_ptr<CNorvPhotoApp> app_;
-};
-
-// The last lines of the program's log, for a failure's message.
-std::string LastLogLines(int count = 15)
-{
-    NorvLog& log = TheNorvLog();
-    std::string text;
-    const int last = log.m_lastIndex.load();
-    for (int i = std::max(0, last - count + 1); i <= last; ++i)
-        text += "\n  " + log.GetEntryCode(i) + " " + log.GetEntryMessage(i);
-    return text;
-}
-
-// Every view of the configuration that has a processor and a camera or file gets frames.
-std::vector<int> LiveViews()
-{
-    std::vector<int> views;
-    for (int v = 0; v < kMaxVideoSources; ++v)
-        if (QVX_SourceProcessor* p = GetSourceProcessor(v); p && p->IsCameraSource() && p->IsAcquiring())
-            views.push_back(v);
-    return views;
-}
-
-bool EveryViewMovesOn(const std::vector<int>& views, int frames)
-{
-    std::vector<int> start;
-    for (int v : views)
-        start.push_back(GetSourceProcessor(v)->GetFramesProcessed());
-    return WaitUntil([&] {
-        for (std::size_t i = 0; i < views.size(); ++i)
-            if (GetSourceProcessor(views[i])->GetFramesProcessed() < start[i] + frames)
-                return false;
-        return true;
-    });
-}
-
-int IndexOf(const MainFrameVideoState& v, VideoConfiguration c)
-{
-    const auto it = std::find(v.allowed.begin(), v.allowed.end(), c);
-    return it == v.allowed.end() ? -1 : static_cast<int>(it - v.allowed.begin());
-}
-
-std::vector<std::filesystem::path> FilesIn(const std::filesystem::path& folder, const std::string& extension)
-{
-    std::vector<std::filesystem::path> files;
-    std::error_code ec;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(folder, ec))
-        if (e.is_regular_file() && e.path().extension() == extension)
-            files.push_back(e.path());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 class RoadTest : public ::testing::Test {
 protected:
@@ -206,39 +56,15 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
 
     // A recording of every source into the recording folder.
     const std::filesystem::path recordings = dir_.path() / "rec";
-    std::filesystem::create_directories(recordings);
-    frame.SetRecordingFolder(recordings.string() + "/");
+    UseRoadExperiment(frame, recordings);
     QVX_ExperimentList& experiments = MainExperimentList();
-    if (experiments.GetCurrentExperimentIndex() < 0) {
-        // The experiment editions record sessions of the current experiment, into its folder.
-        std::filesystem::create_directories(recordings / "Road" / "Results");
-        experiments.m_rootFolder = recordings.string() + "/";
-        auto e = std::make_unique<QVX_Experiment>();
-        e->m_name = "Road";
-        experiments.m_experiments.push_back(std::move(e));
-        experiments.SetCurrentExperimentIndex(0);
+    std::string why;
+    ASSERT_TRUE(RecordEveryView(program, views, 30, &why)) << why;
+    for (int v : views) {
+        if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder()) {
+            EXPECT_EQ(r->GetLastStopCounts().dropped, 0) << "view " << v + 1;
+        }
     }
-    {
-        PressOkOnDialogs dialogs;
-        ASSERT_TRUE(program.Command(kRecord));
-        ASSERT_TRUE(WaitUntil([&] {
-            return std::all_of(views.begin(), views.end(), [](int v) { return GetSourceProcessor(v)->IsRecordStarted(); });
-        })) << (program.prompts.messageBoxes.empty() ? "" : program.prompts.messageBoxes.back().text) << LastLogLines();
-        ASSERT_TRUE(EveryViewMovesOn(views, 30));
-        ASSERT_TRUE(program.Command(kStop));
-        ASSERT_TRUE(WaitUntil([&] {
-            return std::none_of(views.begin(), views.end(), [](int v) {
-                CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
-                return r && r->IsRecording();
-            });
-        }));
-        for (int v : views)
-            if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder()) {
-                ASSERT_TRUE(r->WaitForPendingStop());
-                EXPECT_EQ(r->GetLastStopCounts().dropped, 0) << "view " << v + 1;
-            }
-    }
-    Pump();
     const std::vector<std::filesystem::path> avis = FilesIn(recordings, ".AVI");
     EXPECT_GE(avis.size(), views.size()) << "one recording per source";
 
@@ -344,3 +170,4 @@ TEST_F(RoadTest, a_3d_calibration_on_the_chessboard_rig_writes_its_calibration_f
 }
 
 } // namespace
+
