@@ -70,8 +70,10 @@ bool CVideoSourceSet::StartThreads()
 {
     bool ok = true;
     if (!m_playback) {
-        m_playback = std::make_unique<QVX_FilePlaybackThreads>();
-        ok = m_playback->Start() && ok;
+        auto playback = std::make_unique<QVX_FilePlaybackThreads>();
+        ok = playback->Start() && ok;
+        std::scoped_lock lock(m_playbackLock);
+        m_playback = std::move(playback);
     }
     if (!m_render) {
         m_render = std::make_unique<CRenderThread>(m_display);
@@ -85,10 +87,13 @@ void CVideoSourceSet::StopThreads()
     for (int i = 0; i < kSources; ++i)
         if (m_installs[static_cast<std::size_t>(i)])
             ReleaseCamera(i);
-    if (m_playback) {
-        m_playback->Stop();
-        m_playback.reset();
+    std::unique_ptr<QVX_FilePlaybackThreads> playback;
+    {
+        std::scoped_lock lock(m_playbackLock);
+        playback = std::move(m_playback);
     }
+    if (playback)
+        playback->Stop();
     if (m_render) {
         m_render->Stop();
         m_render.reset();
@@ -203,6 +208,7 @@ int CVideoSourceSet::GetNextFrame(int view) const
 CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance)
 {
     PlaybackTickResult result;
+    std::scoped_lock lock(m_playbackLock);
     if (!m_playback || !m_playback->IsRunning())
         return result;
     const VideoConfigState& config = TheVideoConfig();
