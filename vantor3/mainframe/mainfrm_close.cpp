@@ -61,7 +61,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case kNoticePhotometryGraph:
         // The notice carries no values: the graph views copy them under the processor lock.
         if (lParam != 0)
-            FeedPhotometryGraphs(static_cast<int>(wParam), *reinterpret_cast<const int*>(lParam));
+            FeedPhotometryGraphs(static_cast<int>(wParam), QVX_SourceProcessor::GraphNoticeView(lParam));
         return 0;
     default:
         if (LRESULT result = 0; OnRecordingMessage(msg, wParam, lParam, result))

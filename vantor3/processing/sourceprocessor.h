@@ -61,7 +61,7 @@ struct RecTrackingDescriptor;
 constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
 constexpr UINT kNoticeEventOccurred = WM_USER + 7;        // (event index, source index)
 constexpr UINT kNoticeCombinationOccurred = WM_USER + 8;  // (combination index, source index)
-constexpr UINT kNoticePhotometryGraph = WM_USER + 23;     // (kind 0..3, pointer to the view index)
+constexpr UINT kNoticePhotometryGraph = WM_USER + 23;     // (kind 0..3, view index + 1)
 
 // View types.
 constexpr int kViewTypeBehaviour = 1;
@@ -1026,6 +1026,11 @@ public:
     static constexpr WPARAM kGraphDrawValues = 1;
     static constexpr WPARAM kGraphFollowTime = 2;
     static constexpr WPARAM kGraphRestart = 3;
+    // The graph notice's view argument: the view index by value (+ 1, so that it is never 0).
+    // A queued notice outlives a processor that CreateProcessor replaces, so it carries no
+    // pointer into it.
+    static constexpr LPARAM GraphNoticeParam(int view) { return static_cast<LPARAM>(view) + 1; }
+    static constexpr int GraphNoticeView(LPARAM param) { return static_cast<int>(param - 1); }
     // Live frames are drawn about every 40 ms of frame time: every n-th frame, n from the
     // frame rate (at least 1).
     static int GraphDrawInterval(int frameRate);
