@@ -6,6 +6,8 @@
 //              the frame into a tile, as the video layer takes it);
 //   photometry 1280x1024 16-bit frames of the rig's fiber bundle, 8 fibers (7 in the bundle, 1
 //              on the background), 8 photometry events, the display hand-off.
+// The photometry figures print their ratios to a memcpy of the frame and to the bounding-box
+// OpenCV pipeline for the same fibers (bench/common/photometry_anchors.h), timed in the same run.
 // Every benchmark runs on one core: the parallel module's worker count is set to 1 (run with
 // OMP_NUM_THREADS=1 as well, for the trackers' own OpenMP loops).
 // Frames per second of a view = 1e6 / (microseconds per frame); four sources at 100 fps need
@@ -18,6 +20,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/common/photometry_anchors.h"
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_fiber.h"
 #include "vantor3/model/eventlists.h"
@@ -157,6 +160,15 @@ struct PhotometryView {
     QVX_ProcessorTrackers trackers;
     TileCopy display;
     std::vector<std::vector<std::uint16_t>> planes;
+    std::vector<bench_anchor::Disc> discs;
+
+    std::vector<const void*> Planes() const
+    {
+        std::vector<const void*> out;
+        for (const auto& plane : planes)
+            out.push_back(plane.data());
+        return out;
+    }
 
     PhotometryView()
     {
@@ -186,6 +198,7 @@ struct PhotometryView {
             const float r = static_cast<float>(d.radius - 2.0);
             p.AddZoneCircle(static_cast<int>(i), static_cast<float>(d.x - 0.5), static_cast<float>(d.y - 0.5), r, r, 0.0f,
                             QVX_OpUnion);
+            this->discs.push_back({d.x - 0.5, d.y - 0.5, r});
         }
         p.RebuildScene();
         p.InitPhotometryFunction();
@@ -235,10 +248,17 @@ void BM_PhotometryFrame8Fibers(benchmark::State& state)
     SetEventWordSink(&g_words);
     PhotometryView v;
     int k = 3;
+    bench_anchor::LoopTimer timer;
+    timer.Start();
     for (auto _ : state)
         v.Run(k++);
+    const double loop = timer.Stop();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["F0"] = v.p.GetFiberSignal(0);
+    bench_anchor::FrameCopy copy(v.Planes(), v.planes[0].size() * 2);
+    bench_anchor::BoxMean box(v.planes[0].data(), PhotometryView::kW, PhotometryView::kH, v.discs);
+    bench_anchor::PrintRatios(state, loop, bench_anchor::TimeAnchor([&] { copy.Run(); }),
+                              bench_anchor::TimeAnchor([&] { box.Run(); }));
     SetEventWordSink(nullptr);
 }
 
@@ -262,8 +282,27 @@ void BM_FourSourceFrameSet(benchmark::State& state)
     SetEventWordSink(nullptr);
 }
 
+// The anchors on their own, for the record.
+void BM_PhotometryFrameOpenCVBox(benchmark::State& state)
+{
+    PhotometryView v;
+    bench_anchor::BoxMean box(v.planes[0].data(), PhotometryView::kW, PhotometryView::kH, v.discs);
+    for (auto _ : state)
+        box.Run();
+}
+
+void BM_PhotometryFrameMemcpy(benchmark::State& state)
+{
+    PhotometryView v;
+    bench_anchor::FrameCopy copy(v.Planes(), v.planes[0].size() * 2);
+    for (auto _ : state)
+        copy.Run();
+}
+
 } // namespace
 
 BENCHMARK(BM_BehaviourFrameLed10Zones10Events)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrame8Fibers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhotometryFrameOpenCVBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhotometryFrameMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FourSourceFrameSet)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -3,7 +3,9 @@
 //   LEDs     inRange per LED colour + connectedComponentsWithStats, largest component's centroid;
 //   markers  cvtColor to HSV + inRange per marker + connectedComponentsWithStats;
 //   body     cvtColor to gray + threshold + findContours + largest contour's moments;
-//   fibers   cv::mean of the 16-bit plane under a prepared mask per fiber.
+//   fibers   per fiber a cv::mean of the 16-bit plane inside its bounding box under a circular
+//            mask (bench/common/photometry_anchors.h), and a memcpy of the frame; the
+//            photometry figure prints its ratio to both.
 // The trackers are warmed up on the frame first, so that they run with their search windows
 // locked on, as they do on a live video. The colour table is built for one target colour.
 #include <benchmark/benchmark.h>
@@ -14,6 +16,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/common/photometry_anchors.h"
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_fiber.h"
 #include "vantor3/model/zone.h"
@@ -273,6 +276,16 @@ struct Fibers {
     }
 };
 
+std::vector<bench_anchor::Disc> AnchorDiscs(const Fibers& f)
+{
+    std::vector<bench_anchor::Disc> discs;
+    for (int i = 0; i < f.arena.GetZoneCount(); ++i) {
+        const QVX_Shape* s = f.arena.GetZone(i)->GetShape(0);
+        discs.push_back({s->centerX, s->centerY, s->halfWidth});
+    }
+    return discs;
+}
+
 void BM_PhotometryFrame(benchmark::State& state)
 {
     Fibers f;
@@ -283,32 +296,34 @@ void BM_PhotometryFrame(benchmark::State& state)
     photo.SetDrawing(&drawing);
     photo.SetFrame(&f.frame);
     photo.SetArena(&f.arena, 30);
+    bench_anchor::LoopTimer timer;
+    timer.Start();
     for (auto _ : state)
         photo.ProcessFrame(&f.arena, 0, false, false, true);
+    const double loop = timer.Stop();
     state.counters["F0"] = photo.GetFiber(0)->F;
+    bench_anchor::FrameCopy copy(f.plane.data(), f.plane.size() * 2);
+    bench_anchor::BoxMean box(f.plane.data(), 1280, 1024, AnchorDiscs(f));
+    bench_anchor::PrintRatios(state, loop, bench_anchor::TimeAnchor([&] { copy.Run(); }),
+                              bench_anchor::TimeAnchor([&] { box.Run(); }));
 }
 
-void BM_PhotometryFrameOpenCV(benchmark::State& state)
+void BM_PhotometryFrameOpenCVBox(benchmark::State& state)
 {
     Fibers f;
-    const cv::Mat plane(1024, 1280, CV_16UC1, f.plane.data());
-    std::vector<cv::Mat> masks;
-    for (int i = 0; i < f.arena.GetZoneCount(); ++i) {
-        const QVX_Shape* s = f.arena.GetZone(i)->GetShape(0);
-        cv::Mat m = cv::Mat::zeros(1024, 1280, CV_8UC1);
-        cv::circle(m, cv::Point(static_cast<int>(s->centerX), static_cast<int>(s->centerY)),
-                   static_cast<int>(s->halfWidth), cv::Scalar(255), cv::FILLED);
-        masks.push_back(m);
-    }
+    bench_anchor::BoxMean box(f.plane.data(), 1280, 1024, AnchorDiscs(f));
     double first = 0.0;
     for (auto _ : state)
-        for (std::size_t i = 0; i < masks.size(); ++i) {
-            const double v = cv::mean(plane, masks[i])[0];
-            if (i == 0)
-                first = v;
-            benchmark::DoNotOptimize(v);
-        }
+        first = box.Run();
     state.counters["F0"] = first;
+}
+
+void BM_PhotometryFrameMemcpy(benchmark::State& state)
+{
+    Fibers f;
+    bench_anchor::FrameCopy copy(f.plane.data(), f.plane.size() * 2);
+    for (auto _ : state)
+        copy.Run();
 }
 
 } // namespace
@@ -321,4 +336,5 @@ BENCHMARK(BM_MarkerFrameOpenCV)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BodyFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BodyFrameOpenCV)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PhotometryFrame)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PhotometryFrameOpenCV)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhotometryFrameOpenCVBox)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PhotometryFrameMemcpy)->Unit(benchmark::kMicrosecond);

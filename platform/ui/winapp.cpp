@@ -4,6 +4,7 @@
 #include <QEvent>
 
 #include <clocale>
+#include <cstdlib>
 
 namespace ui {
 
@@ -16,6 +17,9 @@ QEvent::Type PumpEventType()
 }
 
 CWinApp* gApp = nullptr;
+
+// Rasteriser threads of the software OpenGL renderer.
+constexpr const char* kSoftwareRasterThreads = "2";
 
 } // namespace
 
@@ -54,8 +58,14 @@ bool MessagePump::event(QEvent* e)
 
 CWinApp::CWinApp(int& argc, char** argv, std::string displayName) : displayName_(std::move(displayName))
 {
-    if (!QApplication::instance())
+    if (!QApplication::instance()) {
+        // The software OpenGL renderer otherwise starts a rasteriser thread per core when the
+        // application connects to the display; the view window's few full-window passes a
+        // refresh then cost more in their hand-offs than in the drawing. A count the user set
+        // stands; hardware drivers do not read it.
+        setenv("LP_NUM_THREADS", kSoftwareRasterThreads, 0);
         ownApp_ = std::make_unique<QApplication>(argc, argv);
+    }
     Init();
 }
 

@@ -3,7 +3,9 @@
 #include <pthread.h>
 
 #include <chrono>
+#include <thread>
 
+#include "platform/display/device.h"
 #include "vantor3/display/nd3dwnd.h"
 
 CRenderThread::CRenderThread(IRenderSource& source) : source_(source)
@@ -45,8 +47,23 @@ DWORD CRenderThread::WINAPI_ThreadProc(LPVOID self)
     return 0;
 }
 
+namespace {
+
+// One refresh of the display the window is on.
+std::chrono::microseconds RefreshPeriod(CND3DWnd& window)
+{
+    display::DisplayMode mode;
+    const display::Direct3D* d3d = window.GetDirect3D();
+    const UINT hz = d3d != nullptr && d3d->GetAdapterDisplayMode(0, &mode) == 0 ? mode.RefreshRate : 0;
+    return std::chrono::microseconds(hz > 0 ? 1000000 / hz : 1000000 / CRenderThread::kFallbackRefreshHz);
+}
+
+} // namespace
+
 void CRenderThread::Run()
 {
+    using clock = std::chrono::steady_clock;
+    clock::time_point next{};  // the earliest time of the next render
     while (!stop_) {
         if (WaitForSingleObject(event_, kWaitMs) != WAIT_OBJECT_0 || stop_)
             continue;
@@ -54,6 +71,14 @@ void CRenderThread::Run()
         CRITICAL_SECTION* lock = source_.ProcessorLock();
         if (!window || !window->IsReady() || !lock)
             continue;
+        // At most one render a refresh: tiles that change before it are shown by the same
+        // render (an event set meanwhile brings one more render a refresh later).
+        if (clock::now() < next) {
+            std::this_thread::sleep_until(next);
+            if (stop_)
+                break;
+        }
+        next = clock::now() + RefreshPeriod(*window);
         EnterCriticalSection(lock);
         const int flags = source_.TakeArenaChanged() ? 1 : 0;
         window->RenderAndPresent(flags);

@@ -1,6 +1,7 @@
 // The render thread of the display: waits up to 500 ms at a time on the auto-reset event
 // "RendEvent", which a source processor sets after it copied a frame into its tiles; when the
-// event fires and the display window is ready, it takes the current source's processor lock and
+// event fires and the display window is ready (and no sooner than one refresh of the display
+// after the previous render, so that frames arriving faster are composed together), it takes the current source's processor lock and
 // renders and presents every view (flags 1 when the processor marked its arena as changed, which
 // it clears, else 0).
 //
@@ -33,6 +34,8 @@ class CRenderThread {
 public:
     static constexpr DWORD kWaitMs = 500;
     static constexpr const char* kEventName = "RendEvent";
+    // Renders a second when the display reports no refresh rate.
+    static constexpr unsigned kFallbackRefreshHz = 60;
 
     explicit CRenderThread(IRenderSource& source);
     ~CRenderThread();

@@ -253,6 +253,20 @@ bool QVX_TrackingFunctionPhoto::MeasureFiber(const QVX_BasicZOI& zone, const std
     return true;
 }
 
+void QVX_TrackingFunctionPhoto::ClearOverlay()
+{
+    if (!drawing)
+        return;
+    // Clearing the whole overlay costs more than measuring the fibers (it is four bytes a pixel
+    // of the frame): it is skipped while the overlay is still the one this function left clear
+    // and drew nothing into since.
+    const cv::Mat& overlay = drawing->overlay;
+    if (overlay.empty() || overlay.data != clearOverlay_) {
+        drawing->ClearOverlayImage();
+        clearOverlay_ = overlay.empty() ? nullptr : overlay.data;
+    }
+}
+
 void QVX_TrackingFunctionPhoto::UpdateRawRange(float f)
 {
     if (rawMin == kRawRangeMin && rawMax == kRawRangeMax) {
@@ -288,13 +302,14 @@ bool QVX_TrackingFunctionPhoto::LoadFilePlane(const std::uint8_t* data, int widt
 void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_t, bool drawHeatMaps,
                                              bool requireReady, bool fromCameraFrame)
 {
-    if (drawing)
-        drawing->ClearOverlayImage();
+    ClearOverlay();
     if (!arena || arena->GetZoneCount() != FiberCount())
         return;
     const bool ready = AreFibersReady(arena, requireReady);
-    if (arena->GetZoneCount() > 0 && !ready && drawing)
+    if (arena->GetZoneCount() > 0 && !ready && drawing) {
+        NoteOverlayDrawn();
         drawing->DrawComputingNotice();
+    }
     const std::uint16_t* plane = nullptr;
     if (fromCameraFrame)
         plane = drawing ? drawing->fullImages.frame16 : nullptr;
@@ -314,6 +329,7 @@ void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_
             continue;
         if (vis.heatMapsSource == 0) {
             const float lo = vis.rawAutoY ? rawMin : vis.rawYMin, hi = vis.rawAutoY ? rawMax : vis.rawYMax;
+            NoteOverlayDrawn();
             drawing->DrawFiberSignal(i, &zone, f, lo, hi, *frame);
         } else if (vis.heatMapsSource == 1 && ready) {
             // Live processing never widens the computed range: while it is empty the view's
@@ -322,6 +338,7 @@ void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_
             const bool useRunning = vis.computedAutoY && computedMin <= computedMax;
             const float lo = useRunning ? computedMin : vis.computedYMin;
             const float hi = useRunning ? computedMax : vis.computedYMax;
+            NoteOverlayDrawn();
             drawing->DrawFiberSignal(i, &zone, static_cast<float>(chain.GetDff()), lo, hi, *frame);
         }
     }
@@ -330,8 +347,7 @@ void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_
 void QVX_TrackingFunctionPhoto::ProcessStoredFrame(const QVX_Arena* arena, std::int64_t, bool drawHeatMaps,
                                                    bool requireReady)
 {
-    if (drawing)
-        drawing->ClearOverlayImage();
+    ClearOverlay();
     if (!arena || arena->GetZoneCount() != FiberCount() || arena->GetZoneCount() == 0)
         return;
     const QVX_VisualizPhotoStruct& vis = Visualiz();
@@ -350,6 +366,7 @@ void QVX_TrackingFunctionPhoto::ProcessStoredFrame(const QVX_Arena* arena, std::
         }
         if (!drawHeatMaps || !drawing || !frame)
             continue;
+        NoteOverlayDrawn();
         if (vis.heatMapsSource == 1 && ready)
             drawing->DrawFiberSignal(i, &zone, v, computedMin, computedMax, *frame);
         else if (vis.heatMapsSource == 0)

@@ -93,5 +93,14 @@ private:
     bool MeasureFiber(const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f) const;
     void UpdateRawRange(float f);
     QVX_VisualizPhotoStruct& Visualiz() const;
+    // The drawing member's overlay cleared for a new frame, unless it still is.
+    void ClearOverlay();
+    // Called before anything is drawn into the overlay: the next frame clears it.
+    void NoteOverlayDrawn() { clearOverlay_ = nullptr; }
+
+    // The overlay's pixels when this function left them clear and has drawn nothing since;
+    // null when they may hold a drawing. Only this function draws into a photometry view's
+    // overlay; its other users clear it or copy it to the display.
+    const std::uint8_t* clearOverlay_ = nullptr;
 };
 

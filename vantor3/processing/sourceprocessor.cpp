@@ -11,6 +11,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 using win::Held;
 
 QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition)
@@ -587,9 +591,19 @@ void QVX_SourceProcessor::ConvertPhotometryFrame(const QVX_FrameData& frame)
     for (int y = 0; y < frame.height; ++y) {
         const std::uint8_t* row = frame.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
         std::uint8_t* dst = m_plane8.data() + static_cast<std::size_t>(y) * w;
-        // Samples are little-endian: the high byte is the second of each pair. Four samples at a
-        // time: their high bytes gathered from one 64-bit word (the bytes 1, 3, 5 and 7).
+        // Samples are little-endian: the high byte is the second of each pair.
         std::size_t x = 0;
+#if defined(__SSE2__)
+        // Sixteen samples at a time: each shifted right by 8 and the two halves packed to bytes.
+        for (; x + 16 <= w; x += 16) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
+                             _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
+        }
+#endif
+        // Four samples at a time: their high bytes gathered from one 64-bit word (the bytes 1,
+        // 3, 5 and 7).
         for (; x + 4 <= w; x += 4) {
             std::uint64_t v;
             std::memcpy(&v, row + 2 * x, 8);

@@ -359,23 +359,26 @@ TEST_F(ProcessorTest, photometry_frame_high_bytes_into_the_8_bit_plane)
     const std::vector<std::uint8_t> expected = {0x12, 0xAB, 0x00, 0xFF, 0x01, 0x7F};
     EXPECT_EQ(p.GetPhotometryPlane8(), expected);
 
-    // Rows of 9 samples: two groups of four and one left over, with a padded step.
-    std::vector<std::uint8_t> wide;
-    std::vector<std::uint8_t> wideExpected;
-    for (int y = 0; y < 2; ++y) {
-        for (int x = 0; x < 9; ++x) {
-            const auto v = static_cast<std::uint16_t>(0x0101 * (16 * y + x) + 0x80);
-            wide.push_back(static_cast<std::uint8_t>(v & 0xFF));
-            wide.push_back(static_cast<std::uint8_t>(v >> 8));
-            wideExpected.push_back(static_cast<std::uint8_t>(v >> 8));
+    // Rows of 9 samples (two groups of four and one left over) and of 37 (two blocks of sixteen,
+    // one group of four and one left over), with a padded step.
+    for (const int width : {9, 37}) {
+        std::vector<std::uint8_t> wide;
+        std::vector<std::uint8_t> wideExpected;
+        for (int y = 0; y < 2; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const auto v = static_cast<std::uint16_t>(0x0101 * (16 * y + x) + 0x80);
+                wide.push_back(static_cast<std::uint8_t>(v & 0xFF));
+                wide.push_back(static_cast<std::uint8_t>(v >> 8));
+                wideExpected.push_back(static_cast<std::uint8_t>(v >> 8));
+            }
+            wide.insert(wide.end(), {0xEE, 0xEE, 0xEE, 0xEE});
         }
-        wide.insert(wide.end(), {0xEE, 0xEE, 0xEE, 0xEE});
+        f.data = wide.data();
+        f.width = width;
+        f.stride = width * 2 + 4;
+        p.ConvertPhotometryFrame(f);
+        EXPECT_EQ(p.GetPhotometryPlane8(), wideExpected) << width << " samples a row";
     }
-    f.data = wide.data();
-    f.width = 9;
-    f.stride = 9 * 2 + 4;
-    p.ConvertPhotometryFrame(f);
-    EXPECT_EQ(p.GetPhotometryPlane8(), wideExpected);
 }
 
 class FakeEnvironment : public ITrackModeEnvironment {

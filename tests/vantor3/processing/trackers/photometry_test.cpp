@@ -181,6 +181,30 @@ TEST(PhotometryFunction, live_computed_heat_map_with_an_empty_running_range_uses
     EXPECT_NE(centre, cv::Vec4b(0, 0, 0, 0));
 }
 
+TEST(PhotometryFunction, overlay_drawn_in_one_frame_is_cleared_by_the_next)
+{
+    PhotoRig r(120, 90);
+    r.AddFiber(40.0f, 40.0f, 10.0f);
+    r.photo.SetArena(&r.arena, 30);
+    r.plane.assign(r.plane.size(), 800);
+    QVX_VisualizPhotoStruct& vis = r.drawing.VisualizPhoto();
+    vis.showHeatMaps = 1;
+    vis.heatMapsSource = 1;
+    vis.computedAutoY = 1;
+    for (int heatMaps : {1, 0, 0, 1, 0}) {
+        r.photo.ProcessFrame(&r.arena, 0, heatMaps != 0, false, true);
+        const int drawn = cv::countNonZero(r.drawing.overlay.reshape(1));
+        if (heatMaps != 0)
+            EXPECT_GT(drawn, 0);
+        else
+            EXPECT_EQ(drawn, 0);
+    }
+    // New images of another size start clear, and stay so.
+    r.drawing.AllocateImages(60, 40, 4, true);
+    r.photo.ProcessFrame(&r.arena, 0, false, false, true);
+    EXPECT_EQ(cv::countNonZero(r.drawing.overlay.reshape(1)), 0);
+}
+
 TEST(PhotometryFunction, file_source_measures_its_own_sixteen_bit_plane)
 {
     PhotoRig r(40, 30);
