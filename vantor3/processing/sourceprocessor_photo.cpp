@@ -9,7 +9,7 @@
 // per fiber in arena order and the float LED value. The first record therefore lies at the file
 // size less the N records, and the variable-length zone block is never walked.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +18,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 

@@ -1,11 +1,11 @@
 // QVX_SourceProcessor: the recording commands that take their own stamp, and the values of each
 // frame that a recording's data files store.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "platform/win/wintime.h"
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 
