@@ -608,7 +608,7 @@ QVX_SessionSources CMainFrame::MakeSessionSources()
             continue;
         }
         if (!target || &target->Processor() != p) {
-            target = std::make_unique<QVX_ProcessorSessionTarget>(*p);
+            target = std::make_shared<QVX_ProcessorSessionTarget>(*p);
             target->SetCalibrationHooks(
                 [p](SessionScaleCalibration& c) {
                     c = p->GetScaleCalibration();
@@ -619,6 +619,9 @@ QVX_SessionSources CMainFrame::MakeSessionSources()
     }
     QVX_SessionSources sources;
     sources.count = kMaxVideoSources;
-    sources.target = [&s](int view) -> QVX_SessionTarget* { return s.targets[static_cast<std::size_t>(view)].get(); };
+    // The targets of this moment, by value: the caller (a worker thread too) reads only these.
+    sources.target = [targets = s.targets](int view) -> QVX_SessionTarget* {
+        return targets[static_cast<std::size_t>(view)].get();
+    };
     return sources;
 }

@@ -57,7 +57,9 @@ struct MainFrameExperState {
     std::vector<std::unique_ptr<SessionUpdateJob>> updateJobs;
     std::vector<HANDLE> closedHandleThreads;  // handles given up at a restart, still joined at the end
     // The sources' session targets of the session-update job, per view.
-    std::array<std::unique_ptr<QVX_ProcessorSessionTarget>, 8> targets{};
+    // Shared: the sources handed to a job keep the targets they were made with, so a later
+    // MakeSessionSources on the UI thread that replaces one never frees what the worker reads.
+    std::array<std::shared_ptr<QVX_ProcessorSessionTarget>, 8> targets{};
 
     // The status-bar progress as last shown (the status bar may have no such panes).
     int progressPercent = 0;

@@ -24,6 +24,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/processing/sessionload.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "platform/win/kernel.h"
 #include "platform/win/window.h"
@@ -343,6 +344,18 @@ TEST_F(FramePanesTest, the_next_analysis_start_waits_for_the_stopped_worker_and_
     EXPECT_EQ(slot.handle, nullptr);
     EXPECT_FALSE(list.m_parameterJobRunning) << "the old job's end was handled before the next start";
     PaneHost().WaitForAnalysisWorker();  // none runs: returns at once
+}
+
+// The session-update worker reads the targets it was started with: the UI thread making the
+// targets again (a source gone or its processor made anew) does not free them under it.
+TEST_F(FramePanesTest, a_jobs_session_targets_outlive_the_frames_next_targets)
+{
+    const QVX_SessionSources job = frame_->MakeSessionSources();
+    QVX_SessionTarget* target = job.Get(0);
+    ASSERT_NE(target, nullptr);
+    frame_->GetExperState().targets[0].reset();  // as a later MakeSessionSources without source 0
+    EXPECT_EQ(job.Get(0), target);
+    EXPECT_NE(frame_->MakeSessionSources().Get(0), target) << "the frame makes a new one";
 }
 
 } // namespace
