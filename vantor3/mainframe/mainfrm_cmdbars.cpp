@@ -8,6 +8,9 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QPushButton>
+#include <QLabel>
+#include <QKeySequenceEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
@@ -536,6 +539,54 @@ QWidget* MakeCategoryPage(const std::vector<CustomizeCategory>& categories, cons
     return page;
 }
 
+// The keyboard page: the categories and commands, and for the selected command its keys, which
+// the user can assign or remove.
+QWidget* MakeKeyboardPage(CMainFrame& frame, const std::vector<CustomizeCategory>& categories, QWidget* parent)
+{
+    QWidget* page = MakeCategoryPage(categories, "Keyboard", parent);
+    auto* commands = page->findChild<QListWidget*>("commands");
+    auto* side = new QVBoxLayout;
+    auto* current = new QLabel(page);
+    current->setObjectName("current-keys");
+    auto* keys = new QKeySequenceEdit(page);
+    keys->setObjectName("new-keys");
+    auto* assign = new QPushButton("&Assign", page);
+    assign->setObjectName("assign");
+    auto* remove = new QPushButton("&Remove", page);
+    remove->setObjectName("remove");
+    side->addWidget(new QLabel("Current keys:", page));
+    side->addWidget(current);
+    side->addWidget(new QLabel("Press new shortcut key:", page));
+    side->addWidget(keys);
+    side->addWidget(assign);
+    side->addWidget(remove);
+    side->addStretch(1);
+    static_cast<QHBoxLayout*>(page->layout())->addLayout(side);
+    auto selected = [commands]() -> UINT {
+        QListWidgetItem* item = commands->currentItem();
+        return item ? item->data(Qt::UserRole).toUInt() : 0;
+    };
+    auto show = [&frame, current, selected] {
+        const UINT id = selected();
+        current->setText(id ? frame.GetCommandShortcut(id).toString(QKeySequence::NativeText) : QString());
+    };
+    QObject::connect(commands, &QListWidget::currentRowChanged, current, [show](int) { show(); });
+    QObject::connect(assign, &QPushButton::clicked, page, [&frame, keys, selected, show] {
+        if (const UINT id = selected(); id && !keys->keySequence().isEmpty()) {
+            frame.SetCommandShortcut(id, keys->keySequence());
+            keys->clear();
+            show();
+        }
+    });
+    QObject::connect(remove, &QPushButton::clicked, page, [&frame, selected, show] {
+        if (const UINT id = selected()) {
+            frame.SetCommandShortcut(id, {});
+            show();
+        }
+    });
+    return page;
+}
+
 } // namespace
 
 void CMainFrame::CustomizeCommandBars()
@@ -555,10 +606,8 @@ void CMainFrame::CustomizeCommandBars()
     auto* layout = new QVBoxLayout(&dialog);
     auto* tabs = new QTabWidget(&dialog);
     layout->addWidget(tabs);
-    for (const char* title : {"Commands", "Keyboard"}) {
-        QWidget* page = MakeCategoryPage(categories, title, tabs);
-        tabs->addTab(page, title);
-    }
+    tabs->addTab(MakeCategoryPage(categories, "Commands", tabs), "Commands");
+    tabs->addTab(MakeKeyboardPage(*this, categories, tabs), "Keyboard");
     CCustomizeToolsPage* toolsPage = nullptr;
     if (GetShowToolsPage()) {
         toolsPage = new CCustomizeToolsPage(tabs);

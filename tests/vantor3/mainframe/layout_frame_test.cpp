@@ -10,6 +10,9 @@
 #include <QMenuBar>
 #include <QTabWidget>
 #include <QListWidget>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
 #include <QToolBar>
 
 #include <gtest/gtest.h>
@@ -483,6 +486,44 @@ TEST_F(LayoutFrameTest, CustomizeCommandOpensTheSheetWithItsPages)
     EXPECT_EQ(pages[0], "Commands");
     EXPECT_EQ(pages[1], "Keyboard");
     EXPECT_GT(commandsInFirstCategory, 5);  // "File"
+}
+
+TEST_F(LayoutFrameTest, KeyboardPageAssignsAndRemovesTheKeysOfTheSelectedCommand)
+{
+    Make("BCF");
+    UINT chosen = 0;
+    QKeySequence shown;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        QWidget* page = tabs ? tabs->widget(1) : nullptr;
+        if (!page)
+            return IDCANCEL;
+        auto* commands = page->findChild<QListWidget*>("commands");
+        auto* keys = page->findChild<QKeySequenceEdit*>("new-keys");
+        auto* assign = page->findChild<QPushButton*>("assign");
+        if (!commands || !keys || !assign || commands->count() == 0)
+            return IDCANCEL;
+        commands->setCurrentRow(0);
+        chosen = commands->currentItem()->data(Qt::UserRole).toUInt();
+        keys->setKeySequence(QKeySequence("Ctrl+Alt+K"));
+        assign->click();
+        shown = QKeySequence::fromString(page->findChild<QLabel*>("current-keys")->text(), QKeySequence::NativeText);
+        return IDCANCEL;
+    });
+    frame_->ExecuteCommand(ID_NORV_CUSTOMIZE_FRAME);
+    SetModalDialogRunner({});
+    ASSERT_NE(chosen, 0u);
+    EXPECT_EQ(frame_->GetCommandShortcut(chosen), QKeySequence("Ctrl+Alt+K"));
+    EXPECT_EQ(shown, QKeySequence("Ctrl+Alt+K"));
+    SetModalDialogRunner([&](QDialog& dialog) {
+        QWidget* page = dialog.findChild<QTabWidget*>()->widget(1);
+        page->findChild<QListWidget*>("commands")->setCurrentRow(0);
+        page->findChild<QPushButton*>("remove")->click();
+        return IDCANCEL;
+    });
+    frame_->ExecuteCommand(ID_NORV_CUSTOMIZE_FRAME);
+    SetModalDialogRunner({});
+    EXPECT_TRUE(frame_->GetCommandShortcut(chosen).isEmpty());
 }
 
 TEST_F(LayoutFrameTest, FirstActivationHidesTheTrackerMenuOfWavelengthEditionsWithActiveSources)
