@@ -31,6 +31,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/settingstextreader.h"
+#include "vantor3/shell/checkfibersdlg.h"
 
 #include <cstdio>
 
@@ -230,9 +231,10 @@ void CMainFrame::SelectExperiment(int index)
         const QVX_Arena* arena = p ? p->GetArena() : nullptr;
         const QVX_BasicZOI* first = arena && arena->GetZoneCount() > 0 ? arena->GetZone(0) : nullptr;
         if (first && first->HasValidBounds()) {
-            // The check-fibers dialog is shown once per run; the dialog itself belongs to the
-            // calibration user interface, which this program does not have yet.
+            // Once per run: the fibers may have moved since the cable was connected again.
             GetExperState().showCheckFibers = false;
+            CCheckFibersDlg dialog(GetWidget());
+            dialog.DoModal();
         }
     }
     refillSessions();

@@ -37,6 +37,8 @@ struct MainFrameExperState {
     // an overlay keeps the AVI data combo disabled until a video is opened again.
     bool showCheckFibers = true;
     bool settingsApplied = false;
+    // The number of sources a new experiment uses in the Files configuration (application state).
+    int defaultSourceCount = 1;
 
     // Set by the callers before a starter runs, read by the starter (copied into the job).
     std::string perFramePath;

@@ -136,7 +136,10 @@ bool QVX_Experiment::IsVersion_4_1_5to7() const
 
 bool QVX_Experiment::IsPhotometryV2() const
 {
-    return m_programVersion[0] == 2 && (m_photometryKind == 1 || m_photometryKind == 2);
+    // Generation 2 and every later one (this program writes its own product version, 3 and up);
+    // 255 marks a version that could not be read.
+    const std::uint8_t generation = m_programVersion[0];
+    return generation >= 2 && generation != 255 && (m_photometryKind == 1 || m_photometryKind == 2);
 }
 
 bool QVX_Experiment::IsProgramVersion_0_5_0to1() const

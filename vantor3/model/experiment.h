@@ -241,7 +241,7 @@ public:
     bool IsVersionAtLeast_4_1_5() const { return IsVersionAtLeast(4, 1, 5); }
     bool IsVersionAtLeast_4_1_6() const { return IsVersionAtLeast(4, 1, 6); }
 
-    // Written by program major version 2 on a photometry system (kind 1 or 2).
+    // Written by program major version 2 or later on a photometry system (kind 1 or 2).
     bool IsPhotometryV2() const;
     bool IsPhotometryV2KindOne() const { return IsPhotometryV2() && m_photometryKind == 1; }
     bool IsPhotometryV2KindTwo() const { return IsPhotometryV2() && m_photometryKind == 2; }

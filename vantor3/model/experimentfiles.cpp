@@ -442,7 +442,9 @@ bool DecodeExperimentFile(const std::vector<std::uint8_t>& bytes, const std::vec
         v = in.U16();
     e.m_sessionCount = in.I32();
     const std::int32_t records = in.I32();
-    if (!in.ok() || records < 0 || records > kMaxRecords || e.m_sessionCount < 0) {
+    // Every record takes at least 44 bytes: a count the file cannot hold is a damaged header.
+    if (!in.ok() || records < 0 || records > kMaxRecords || e.m_sessionCount < 0 ||
+        static_cast<std::size_t>(records) * 44 > bytes.size() - in.at()) {
         SetError(error, "the experiment file header is damaged");
         return false;
     }
@@ -469,7 +471,7 @@ bool DecodeExperimentFile(const std::vector<std::uint8_t>& bytes, const std::vec
     bool ok = readRecords(records, true, !v41, e.m_descriptors, e.m_comments);
     if (ok && v41) {
         const std::int32_t vars = in.I32();
-        ok = in.ok() && vars >= 0 && vars <= kMaxRecords &&
+        ok = in.ok() && vars >= 0 && vars <= kMaxRecords && static_cast<std::size_t>(vars) * 44 <= bytes.size() - in.at() &&
              readRecords(vars, false, false, e.m_sessionVars, e.m_sessionComments);
     }
     if (ok && !v41) {
