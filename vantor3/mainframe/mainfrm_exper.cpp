@@ -174,7 +174,7 @@ void CMainFrame::SelectExperiment(int index)
     picked->m_mark = 1;
     for (auto& s : picked->m_sessions)
         s->ClearShapes();
-    list.ResetAnalysisInterval();
+    list.SetAnalysisIntervalFromFirstSession();
     list.ClearGroups();
     if (IExperimentBrowserView* view = ExperViewPtr())
         view->SelectExperimentRow(index);

@@ -6,10 +6,13 @@
 #include <filesystem>
 #include <memory>
 
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
@@ -35,6 +38,9 @@ const CVantorEdition& FrameEdition()
         return app->GetEdition();
     return SourceEdition();
 }
+
+bool OfferRenamedExperimentRepairs(CMainFrame& frame);
+void ReloadExperimentList();
 
 class CMainFrameExperHost : public IExperPaneHost {
 public:
@@ -88,7 +94,14 @@ public:
         return true;
     }
     void LoadExperimentSettings(const std::string& path) override { m_frame.ApplyExperimentSettingsFile(path, true); }
-    bool ChooseRecordingFolder() override { return ::ChooseRecordingFolder(); }
+    bool ChooseRecordingFolder() override
+    {
+        if (!::ChooseRecordingFolder())
+            return false;
+        if (OfferRenamedExperimentRepairs(m_frame))
+            ReloadExperimentList();
+        return true;
+    }
     void RefreshExperimentViews() override { m_frame.RefreshExperimentViews(); }
     void AfterExperimentDeleted() override
     {
@@ -120,6 +133,49 @@ private:
 };
 
 std::unique_ptr<CMainFrameExperHost> g_host;
+
+int EditionSelector()
+{
+    const CVantorEdition& ed = FrameEdition();
+    return ed.IsThreeWavelengthPhotometry() ? 2 : ed.IsTwoWavelengthPhotometry() ? 3 : 1;
+}
+
+void ReloadExperimentList()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    if (!list.m_rootFolder.empty())
+        LoadExperimentList(list, list.m_rootFolder, EditionSelector());
+}
+
+// Offers the name repair for every experiment folder renamed outside the program (while the
+// offer is not switched off). True when a folder or its files were renamed.
+bool OfferRenamedExperimentRepairs(CMainFrame& frame)
+{
+    MainFrameExperState& state = frame.GetExperState();
+    const std::string root = MainExperimentList().m_rootFolder;
+    if (!state.renamedExperimentCheck || root.empty())
+        return false;
+    bool repaired = false;
+    for (const RenamedExperimentFolder& f : FindRenamedExperiments(root)) {
+        CRenameExperDialog dlg;
+        dlg.m_folderName = f.folderName;
+        dlg.m_storedName = f.storedName;
+        std::error_code ec;
+        dlg.m_storedNameFree = !std::filesystem::exists(NativePath(root + f.storedName), ec);
+        if (dlg.DoModal() != IDOK)
+            continue;
+        if (dlg.m_doNotOfferAgain)
+            state.renamedExperimentCheck = false;
+        std::string message;
+        if (!RepairRenamedExperiment(root, f, dlg.m_choice, frame.GetVideoState().sourceCount, &message))
+            ui::CurrentPrompts().MessageBox(message, MB_OK | MB_ICONWARNING);
+        else
+            repaired = repaired || dlg.m_choice != 2;
+        if (!state.renamedExperimentCheck)
+            break;
+    }
+    return repaired;
+}
 
 std::string WithSeparator(std::string folder)
 {
@@ -157,10 +213,9 @@ void LoadExperimentListAtStart(CMainFrame& frame)
     if (!ed.IsPhotometrySystem())
         return;
     QVX_ExperimentList& list = MainExperimentList();
-    const int selector = ed.IsThreeWavelengthPhotometry() ? 2 : ed.IsTwoWavelengthPhotometry() ? 3 : 1;
     const std::string root = list.m_rootFolder;
-    if (!root.empty())
-        LoadExperimentList(list, root, selector);
+    OfferRenamedExperimentRepairs(frame);
+    ReloadExperimentList();
     // Sessions are recorded into the experiments of this root.
     if (!root.empty() && frame.GetRecordingFolder().empty())
         frame.SetRecordingFolder(root);
@@ -186,6 +241,8 @@ void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sect
         sources = 1;
     frame.GetExperState().defaultSourceCount = sources;
     frame.GetRecordingState().sessionCommentDialog = app.GetProfileInt(section, "SessionPrompt", 0) != 0;
+    if (ed.IsPhotometrySystem())
+        frame.GetExperState().renamedExperimentCheck = app.GetProfileInt(section, "RenamedExperimentCheck", 1) != 0;
     const int mode = static_cast<int>(app.GetProfileInt(section, "StartupSessionMode", 1));
     list.SetStartupSessionMode(mode == 1 || mode == 2 ? mode : 0);
 }
@@ -200,6 +257,7 @@ void WriteExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sec
     if (app.GetEdition().IsPhotometrySystem()) {
         const int mode = list.GetStartupSessionMode();
         app.WriteProfileInt(section, "StartupSessionMode", mode == 1 || mode == 2 ? mode : 0);
+        app.WriteProfileInt(section, "RenamedExperimentCheck", frame.GetExperState().renamedExperimentCheck ? 1 : 0);
     }
 }
 

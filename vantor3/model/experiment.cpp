@@ -434,6 +434,30 @@ void QVX_ExperimentList::ResetAnalysisInterval()
     m_endTotal = length;
 }
 
+void QVX_ExperimentList::SetAnalysisIntervalFromFirstSession()
+{
+    const QVX_Experiment* e = GetCurrentExperiment();
+    if (!e || e->m_sessions.empty() || !e->HasRecordedSessions())
+        return;
+    std::size_t session = 0;
+    for (std::size_t i = 0; i < e->m_sessions.size(); ++i)
+        if (e->m_sessions[i]->m_include) {
+            session = i;
+            break;
+        }
+    const double length = e->ReadSessionTrackLength(static_cast<int>(session), GetCurrentExperimentFolder());
+    if (length < 0.0)
+        return;
+    const double hours = std::floor(length / 3600.0);
+    const double rest = length - hours * 3600.0;
+    const double minutes = std::floor(rest / 60.0);
+    m_startHours = m_startMinutes = m_startSeconds = 0;
+    m_endHours = static_cast<std::int32_t>(hours);
+    m_endMinutes = static_cast<std::int32_t>(minutes);
+    m_endSeconds = static_cast<std::int32_t>(std::floor(rest - minutes * 60.0));
+    m_wholeSession = 1;
+}
+
 int QVX_ExperimentList::AppendSession(std::unique_ptr<QVX_Trial> session)
 {
     QVX_Experiment* e = GetCurrentExperiment();

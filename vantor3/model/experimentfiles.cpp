@@ -442,10 +442,14 @@ bool DecodeExperimentFile(const std::vector<std::uint8_t>& bytes, const std::vec
         v = in.U16();
     e.m_sessionCount = in.I32();
     const std::int32_t records = in.I32();
-    // Every record takes at least 44 bytes: a count the file cannot hold is a damaged header.
-    if (!in.ok() || records < 0 || records > kMaxRecords || e.m_sessionCount < 0 ||
-        static_cast<std::size_t>(records) * 44 > bytes.size() - in.at()) {
+    if (!in.ok() || records < 0 || records > kMaxRecords || e.m_sessionCount < 0) {
         SetError(error, "the experiment file header is damaged");
+        return false;
+    }
+    // Every record takes at least 44 bytes: a count the file cannot hold is refused before reading.
+    if (static_cast<std::size_t>(records) * 44 > bytes.size() - in.at()) {
+        SetError(error, "the descriptor records of the experiment file are cut short (" + std::to_string(records) +
+                            " records cannot fit in " + std::to_string(bytes.size()) + " bytes)");
         return false;
     }
     auto readRecords = [&](std::int32_t count, bool withValues, bool oldOrder, DescrList& plain,

@@ -497,3 +497,59 @@ bool WriteExperimentComment(const std::string& root, const QVX_Experiment& e, st
     PutText(field, e.m_comments.front()->GetText(), ValueWidth(QVX_BasicDescr::kComment));
     return PatchRecord(root, e, at, QVX_BasicDescr::kComment, kNameBytes + kKindBytes, field, error);
 }
+
+// ---- experiments renamed outside the program -----------------------------------------------------------------
+
+std::vector<RenamedExperimentFolder> FindRenamedExperiments(const std::string& root)
+{
+    std::vector<RenamedExperimentFolder> found;
+    std::error_code ec;
+    for (fs::directory_iterator it(NativePath(root), ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code st;
+        if (!fs::is_directory(it->symlink_status(st)))
+            continue;
+        const std::string folder = it->path().filename().string();
+        if (fs::exists(it->path() / (folder + ".ktxf")))
+            continue;
+        std::error_code inner;
+        for (fs::directory_iterator f(it->path(), inner), fend; !inner && f != fend; f.increment(inner))
+            if (f->path().extension() == ".ktxf" && fs::is_regular_file(f->symlink_status(st))) {
+                found.push_back({folder, f->path().stem().string()});
+                break;
+            }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const RenamedExperimentFolder& a, const RenamedExperimentFolder& b) { return a.folderName < b.folderName; });
+    return found;
+}
+
+bool RepairRenamedExperiment(const std::string& root, const RenamedExperimentFolder& f, int choice, int sources,
+                             std::string* message)
+{
+    if (choice == 2)
+        return true;
+    if (!ExperimentNameProblem(f.folderName).empty() || !ExperimentNameProblem(f.storedName).empty()) {
+        SetError(message, kMsgCannotRename);
+        return false;
+    }
+    if (choice == 1)
+        return RunRenameSteps({{Folder(root, f.folderName), Folder(root, f.storedName)}}, message);
+    // The files take the folder's name: read what the experiment holds (its version and
+    // overlays), give the folder the stored name for a moment and rename it all to the folder's.
+    QVX_ExperimentList probe;
+    const std::string d = Folder(root, f.folderName);
+    const std::string base = d + f.storedName;
+    std::string error;
+    if (!ReadExperiment(probe, d, f.storedName, base + ".ktxf", base + ".ktif", base + ".ktov", 3, &error)) {
+        SetError(message, error);
+        return false;
+    }
+    if (!RunRenameSteps({{Folder(root, f.folderName), Folder(root, f.storedName)}}, message))
+        return false;
+    if (!RenameExperimentFiles(root, *probe.GetExperiment(0), f.folderName, sources, message)) {
+        std::string ignored;
+        RunRenameSteps({{Folder(root, f.storedName), Folder(root, f.folderName)}}, &ignored);
+        return false;
+    }
+    return true;
+}

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // ---- names ---------------------------------------------------------------------------------------
 
@@ -102,3 +103,18 @@ std::int64_t CommentRecordOffset(const QVX_Experiment& e);
 bool WriteDescriptorName(const std::string& root, const QVX_Experiment& e, int i, std::string* error = nullptr);
 bool WriteDescriptorValue(const std::string& root, const QVX_Experiment& e, int i, std::string* error = nullptr);
 bool WriteExperimentComment(const std::string& root, const QVX_Experiment& e, std::string* error = nullptr);
+
+// ---- experiments renamed outside the program ---------------------------------------------------------
+
+// A folder under root that holds no experiment file of its own name but one of another name
+// (the folder was renamed by hand).
+struct RenamedExperimentFolder {
+    std::string folderName;
+    std::string storedName;  // the base name of its experiment file
+};
+std::vector<RenamedExperimentFolder> FindRenamedExperiments(const std::string& root);
+// Repairs one: choice 0 renames the files to the folder's name, 1 renames the folder back to the
+// stored name (refused when that name is taken), 2 leaves it. False with *message on failure;
+// a failed repair leaves the folder as it was.
+bool RepairRenamedExperiment(const std::string& root, const RenamedExperimentFolder& f, int choice, int sources,
+                             std::string* message);

@@ -360,4 +360,169 @@ TEST_F(ExperBrowserFrameTest, the_browser_refuses_bad_names_and_keeps_a_damaged_
     EXPECT_EQ(back.GetExperiment(0)->m_descriptors[0]->GetText(), "BALB");
 }
 
+TEST(ExperGridFilters, name_and_value_editors_take_what_their_cells_hold)
+{
+    EXPECT_TRUE(ExperNameEditAccepts('a', 0));
+    EXPECT_TRUE(ExperNameEditAccepts(' ', 5));
+    for (char c : std::string("!#$%&'*+/:<=>?\\{|}`@"))
+        EXPECT_FALSE(ExperNameEditAccepts(static_cast<unsigned char>(c), 3)) << c;
+    EXPECT_FALSE(ExperNameEditAccepts('a', 40));
+    EXPECT_TRUE(ExperNameEditAccepts(8, 40));
+    const struct {
+        int kind;
+        unsigned ch;
+        std::string text;
+        bool accepted;
+    } cases[] = {
+        {expergrid::kInteger, '7', "123", true},   {expergrid::kInteger, '-', "", false},
+        {expergrid::kInteger, '1', "1234567890", false}, {expergrid::kFloat, '.', "12", true},
+        {expergrid::kFloat, '.', "1.2", false},     {expergrid::kFloat, '5', "123.45", false},
+        {expergrid::kFloat, 8, "123.45", true},     {expergrid::kText, 'x', std::string(29, 'a'), true},
+        {expergrid::kText, 'x', std::string(30, 'a'), false}, {expergrid::kName, 'x', std::string(40, 'a'), false},
+        {expergrid::kComment, 'x', std::string(199, 'a'), true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DescriptorEditAccepts(c.kind, c.ch, c.text), c.accepted) << c.kind << " '" << char(c.ch) << "' " << c.text;
+}
+
+class ExperDialogsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NORV_REQUIRE_DISPLAY();
+        winApp_.SetPrompts(&boxes_);
+    }
+    void TearDown() override
+    {
+        SetModalDialogRunner({});
+        MainExperimentList().Clear();
+        winApp_.SetPrompts(nullptr);
+    }
+    ui::CWinApp winApp_{"NorvPhoto"};
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
+};
+
+TEST_F(ExperDialogsTest, new_experiment_dialog_limits_and_checks)
+{
+    norv::test::TempDir dir;
+    MainExperimentList().m_rootFolder = dir.path().string() + "/";
+    CAddNewExperDlg d;
+    for (int i = 0; i < 20; ++i) {
+        d.OnAddNumericDescriptor();  // a numeric descriptor never edited has the value 0
+        d.SetDescriptorName("D" + std::to_string(i), i);
+    }
+    EXPECT_TRUE(boxes_.Texts().empty());
+    d.OnAddTextDescriptor();
+    EXPECT_EQ(d.m_descriptors.size(), 20u);
+    EXPECT_EQ(boxes_.Texts().back(), "Experiment cannot have more than 20 descriptors.");
+    EXPECT_TRUE(d.IsDescriptorNameTaken("D3", 0));
+    EXPECT_FALSE(d.IsDescriptorNameTaken("D3", 3));
+    // Names are compared as stored (40 characters): a longer name equal in its first 40 is taken.
+    d.SetDescriptorName(std::string(45, 'a'), 5);
+    EXPECT_TRUE(d.IsDescriptorNameTaken(std::string(41, 'a'), 0));
+
+    CAddNewExperDlg t;
+    t.OnAddTextDescriptor();
+    t.OnAddTextDescriptor();
+    EXPECT_EQ(boxes_.Texts().back(), "Cannot add new experiment descriptor since the last added one doesn't have name.");
+    t.SetDescriptorName("Strain", 0);
+    t.OnAddTextDescriptor();
+    EXPECT_EQ(boxes_.Texts().back(), "Cannot add new experiment descriptor since the last added one doesn't have value.");
+    t.SetName("Exp");
+    EXPECT_FALSE(t.OnBnClickedOk());
+    EXPECT_EQ(boxes_.Texts().back(), "Cannot add new experiment, since one of its descriptors has undefined value");
+    t.SetDescriptorValue("C57 with a long text value of more than thirty", 0);
+    EXPECT_EQ(t.m_descriptors[0]->GetText().size(), 30u);
+    t.OnAddTextVariable();
+    EXPECT_FALSE(t.OnBnClickedOk());
+    EXPECT_EQ(boxes_.Texts().back(), "Cannot add new experiment, since one of the session descriptors has blank name");
+    t.SetVariableName("Dose", 0);
+    t.SetName("  Exp  ");
+    ASSERT_TRUE(t.OnBnClickedOk());
+    ASSERT_TRUE(t.OnBnClickedOk());  // pressed again: still one comment of each kind
+    EXPECT_EQ(t.m_name, "Exp");
+    ASSERT_EQ(t.m_comments.size(), 1u);
+    EXPECT_EQ(t.m_comments[0]->GetName(), "Experiment Comment 1");
+    ASSERT_EQ(t.m_sessionComments.size(), 1u);
+    EXPECT_EQ(t.m_sessionComments[0]->GetName(), "Session Comment 1");
+    t.OnBasedOnChanged(1);
+    EXPECT_FALSE(t.OnBnClickedOk());
+    EXPECT_EQ(boxes_.Texts().back(), "The new experiment was defined to be based on an existing overlay, but the overlay "
+                                     "has not been selected. Please select an overlay.");
+}
+
+TEST_F(ExperDialogsTest, small_dialogs_show_and_return_their_values)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    EXPECT_EQ(CExperOptionsDialog::VersionLabel(), "Experiment Database Version: N/A, since experiment is not selected");
+    list.m_experiments.push_back(std::make_unique<QVX_Experiment>());
+    QVX_Experiment& e = *list.m_experiments.back();
+    for (const char* v : {"Dose", "Group", "Line"}) {
+        auto d = CreateDescriptor(QVX_BasicDescr::kString);
+        d->SetName(v);
+        e.m_sessionVars.push_back(std::move(d));
+    }
+    list.SetCurrentExperimentIndex(0);
+    EXPECT_EQ(CExperOptionsDialog::VersionLabel(), "Experiment Database Version: 5.0.0");
+
+    // Grouping: index 2 preselects the third variable; Cancel keeps the caller's index.
+    int seen = -2;
+    SetModalDialogRunner([&](QDialog&) {
+        seen = g_pSelectDescrForGroupDlg->m_selectedEntry;
+        g_pSelectDescrForGroupDlg->m_selectedEntry = 0;
+        return IDOK;
+    });
+    int index = 2;
+    ASSERT_TRUE(ChooseGroupingDescriptor(index));
+    EXPECT_EQ(seen, 3);
+    EXPECT_EQ(index, -1);
+    SetModalDialogRunner([](QDialog&) { return IDCANCEL; });
+    index = 1;
+    EXPECT_FALSE(ChooseGroupingDescriptor(index));
+    EXPECT_EQ(index, 1);
+
+    // Name repair: a taken stored name disables its option and the preset falls back.
+    CRenameExperDialog r;
+    r.m_folderName = "Renamed";
+    r.m_storedName = "Original";
+    r.m_storedNameFree = false;
+    r.m_choice = 1;
+    r.OnInitDialog();
+    EXPECT_EQ(r.m_choice, 0);
+    EXPECT_FALSE(r.m_storedOptionEnabled);
+    EXPECT_EQ(r.m_storedOptionText,
+              "Rename using original name (\"Original\") - not posible, since Experiment with such name already exists.");
+    EXPECT_EQ(r.m_folderOptionText, "Rename properly using current folder name (\"Renamed\")");
+
+    // Session values: text values trimmed and cut, an empty one refused, the comment kept.
+    auto comment = CreateDescriptor(QVX_BasicDescr::kComment);
+    comment->SetName("Session Comment 1");
+    e.m_sessionComments.push_back(std::move(comment));
+    CEnterTrialDescrValuesDialog v;
+    v.FillValues(e);
+    ASSERT_EQ(v.m_values.m_values.size(), 3u);
+    v.SetValue("high   ", 0);
+    v.SetValue(std::string(40, 'g'), 1);
+    v.m_commentText = "note";
+    EXPECT_FALSE(v.OnOK());
+    EXPECT_EQ(boxes_.Texts().back(), "There are descriptors with undefined value. Please enter the vaule(s).");
+    v.SetValue("WT", 2);
+    EXPECT_TRUE(v.OnOK());
+    EXPECT_EQ(v.m_values.m_values[0]->GetText(), "high");
+    EXPECT_EQ(v.m_values.m_values[1]->GetText(), std::string(30, 'g'));
+    EXPECT_EQ(v.m_values.m_comments[0]->GetText(), "note");
+
+    // The recording code's prompt copies what the dialog holds.
+    SetModalDialogRunner([](QDialog&) {
+        g_pEnterTrialDescrValuesDlg->SetValue("a", 0);
+        g_pEnterTrialDescrValuesDlg->SetValue("b", 1);
+        g_pEnterTrialDescrValuesDlg->SetValue("c", 2);
+        return g_pEnterTrialDescrValuesDlg->OnOK() ? IDOK : IDCANCEL;
+    });
+    QVX_Trial entered;
+    ASSERT_TRUE(RunSessionValuesPrompt("Enter Variable Values for Session 1 from File 1", e, entered));
+    ASSERT_EQ(entered.m_values.size(), 3u);
+    EXPECT_EQ(entered.m_values[2]->GetText(), "c");
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // new experiment (golden bytes and read back), hand-built experiment files of each layout, a
 // bounded fuzz of damaged files, renames with their undo, folder deletion that does not follow
 // links, and the one-field edits of the experiment file.
+#include "vantor3/experiments/trackfile.h"
 #include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/model/experimentfiles.h"
 
@@ -451,4 +452,88 @@ TEST_F(ExperEditsTest, field_edits_rewrite_one_field_and_refuse_a_file_that_does
     WriteBytes(ktxf, std::vector<std::uint8_t>(expected.begin(), expected.begin() + 100));
     EXPECT_FALSE(WriteExperimentComment(root_, *e, &error));
     EXPECT_EQ(ReadBytes(ktxf).size(), 100u);
+}
+
+TEST_F(ExperEditsTest, analysis_interval_covers_the_first_available_session)
+{
+    QVX_ExperimentList list;
+    list.m_rootFolder = root_;
+    auto e = MakeExperiment("Exp", 5, 0, 0, 1, 1, 2);
+    fs::create_directories(Folder("Exp") / "Results");
+    QVX_TrackFileHeader h;
+    h.kind = 1;
+    QVX_TrackRecord last;
+    last.frame = 1;
+    last.time = 3725.9;
+    for (int n = 0; n < 2; ++n)
+        ASSERT_TRUE(WriteTrackFile(NativePath(root_ + "Exp\\Results\\S" + std::to_string(n) + ".kttk"), h, {last}));
+    e->m_sessions[0]->m_include = 0;  // unavailable: the next one is taken
+    list.m_experiments.push_back(std::move(e));
+    list.m_startTotal = 5.0;
+    list.m_endTotal = 9.0;
+    list.m_wholeSession = 0;
+
+    list.SetAnalysisIntervalFromFirstSession();  // no current experiment: unchanged
+    EXPECT_EQ(list.m_wholeSession, 0);
+    list.SetCurrentExperimentIndex(0);
+    list.SetAnalysisIntervalFromFirstSession();
+    EXPECT_EQ(list.m_wholeSession, 1);
+    EXPECT_EQ(list.m_startHours + list.m_startMinutes + list.m_startSeconds, 0);
+    EXPECT_EQ(list.m_endHours, 1);
+    EXPECT_EQ(list.m_endMinutes, 2);
+    EXPECT_EQ(list.m_endSeconds, 5);
+    EXPECT_EQ(list.m_startTotal, 5.0);  // the seconds the analysis reads stay
+    EXPECT_EQ(list.m_endTotal, 9.0);
+
+    // Without recorded sessions nothing changes.
+    for (auto& s : list.GetExperiment(0)->m_sessions)
+        s->m_recordedFileCount = 0;
+    list.m_endHours = 7;
+    list.SetAnalysisIntervalFromFirstSession();
+    EXPECT_EQ(list.m_endHours, 7);
+}
+
+TEST_F(ExperEditsTest, an_experiment_renamed_by_hand_is_found_and_repaired_either_way)
+{
+    for (const char* name : {"First", "Second"}) {
+        auto e = MakeExperiment(name, 4, 1, 3, 1, 1, 0);
+        std::string error;
+        ASSERT_TRUE(WriteExperimentFiles(root_, *e, &error)) << error;
+        std::ofstream(Folder(name) / "Overlays" / "0" / (std::string(name) + ".ktst")) << "x";
+    }
+    fs::rename(Folder("First"), Folder("Moved"));
+    fs::rename(Folder("Second"), Folder("Other"));
+    const std::vector<RenamedExperimentFolder> found = FindRenamedExperiments(root_);
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].folderName, "Moved");
+    EXPECT_EQ(found[0].storedName, "First");
+    std::string message;
+    // Choice 0: the files take the folder's name.
+    ASSERT_TRUE(RepairRenamedExperiment(root_, found[0], 0, 4, &message)) << message;
+    EXPECT_TRUE(fs::exists(Folder("Moved") / "Moved.ktxf"));
+    EXPECT_TRUE(fs::exists(Folder("Moved") / "Overlays" / "0" / "Moved.ktst"));
+    EXPECT_FALSE(fs::exists(Folder("First")));
+    // Choice 1: the folder takes the stored name back.
+    ASSERT_TRUE(RepairRenamedExperiment(root_, found[1], 1, 4, &message)) << message;
+    EXPECT_TRUE(fs::exists(Folder("Second") / "Second.ktxf"));
+    QVX_ExperimentList list;
+    EXPECT_EQ(LoadExperimentList(list, root_, 0), 2);
+    EXPECT_TRUE(FindRenamedExperiments(root_).empty());
+}
+
+TEST(ExperimentGeneration, experiments_of_this_program_count_as_photometry_generation_two)
+{
+    QVX_Experiment e;
+    e.m_photometryKind = 1;
+    const struct {
+        std::array<std::uint8_t, 4> program;
+        bool v2;
+    } cases[] = {{{1, 9, 0, 0}, false}, {{2, 0, 0, 0}, true}, {{3, 0, 0, 0}, true}, {{255, 255, 255, 255}, false}};
+    for (const auto& c : cases) {
+        e.m_programVersion = c.program;
+        EXPECT_EQ(e.IsPhotometryV2(), c.v2) << int(c.program[0]);
+    }
+    e.m_programVersion = {3, 0, 0, 0};
+    e.m_photometryKind = 0;
+    EXPECT_FALSE(e.IsPhotometryV2());
 }
