@@ -333,7 +333,7 @@ void CAddNewExperDlg::OnBasedOnChanged(int mode)
 void CAddNewExperDlg::OnBrowseBasis()
 {
     // The overlay picker belongs to the overlay dialogs.
-    NotYetConnected("overlay picker");
+    NotYetConnected("OverlayPicker");
 }
 
 bool CAddNewExperDlg::OnBnClickedOk()

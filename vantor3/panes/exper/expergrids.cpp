@@ -81,7 +81,7 @@ bool CanChangeExperiment()
 {
     IExperPaneHost* host = ExperPaneHost();
     if (!host)
-        return NotYetConnected("experiment pane host");
+        return NoExperPaneHost();
     if (host->IsArmed()) {
         ui::CurrentPrompts().MessageBox("Cannot switch to another experiment, since the system is in the Armed mode.",
                                         MB_OK | MB_ICONWARNING);

@@ -1,6 +1,6 @@
 // What the experiment browser pane needs from the main frame. The main frame implements it
-// (mainfrm_exper_host.cpp) and installs it while it lives; the pane's commands refuse through
-// NotYetConnected while no host is installed.
+// (mainfrm_exper_host.cpp) and installs it while it lives; without one (no main frame) the pane's
+// commands log one line and refuse (NoExperPaneHost).
 //
 // UI thread only.
 #pragma once
@@ -52,3 +52,6 @@ public:
 // Null while no main frame is installed.
 IExperPaneHost* ExperPaneHost();
 void SetExperPaneHost(IExperPaneHost* host);
+
+// Logs that the experiment pane has no host and returns false.
+bool NoExperPaneHost();

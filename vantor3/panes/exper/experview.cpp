@@ -68,6 +68,12 @@ std::array<std::uint8_t, 4> ProgramVersionBytes()
 }  // namespace
 
 IExperPaneHost* ExperPaneHost() { return g_host; }
+
+bool NoExperPaneHost()
+{
+    LogLine(__LINE__, "The experiment pane has no main frame to work with");
+    return false;
+}
 void SetExperPaneHost(IExperPaneHost* host) { g_host = host; }
 
 bool IsExperimentsPaneOpen() { return ExperViewWndPtr != nullptr && ExperViewWndPtr->GetSafeHwnd() != nullptr; }
@@ -409,7 +415,7 @@ void CExperView::OnRecordingFolder()
 {
     IExperPaneHost* host = ExperPaneHost();
     if (!host) {
-        NotYetConnected("experiment pane host");
+        NoExperPaneHost();
         return;
     }
     if (host->ChooseRecordingFolder()) {
@@ -422,7 +428,7 @@ void CExperView::OnAddExperiment()
 {
     IExperPaneHost* host = ExperPaneHost();
     if (!host) {
-        NotYetConnected("experiment pane host");
+        NoExperPaneHost();
         return;
     }
     CAddNewExperDlg dlg;
@@ -481,7 +487,7 @@ void CExperView::OnDeleteExperiment()
     if (!e)
         return;
     if (!host) {
-        NotYetConnected("experiment pane host");
+        NoExperPaneHost();
         return;
     }
     if (Warn("Selected experiment with all files and subfolders will be deleted. Proceed?", MB_YESNO | MB_ICONQUESTION) !=
@@ -537,7 +543,7 @@ void CExperView::OnOverlays()
         return;
     }
     if (Edition().IsPhotometrySystem())
-        NotYetConnected("overlay manager");
+        NotYetConnected("OverlayManager");
 }
 
 void CExperView::OnRestoreOriginalOverlay()
@@ -548,7 +554,7 @@ void CExperView::OnRestoreOriginalOverlay()
     if (!e || e->m_overlays.empty())
         return;
     if (!host) {
-        NotYetConnected("experiment pane host");
+        NoExperPaneHost();
         return;
     }
     list.SetCurrentOverlayIndex(0);
@@ -565,7 +571,7 @@ void CExperView::OnConvertExperiment()
     if (!e)
         return;
     if (!host) {
-        NotYetConnected("experiment pane host");
+        NoExperPaneHost();
         return;
     }
     if (host->IsFilesConfiguration())
@@ -748,7 +754,7 @@ void CExperPane::UpdateToolbarState()
 
 QWidget* CSessionsPlaceholderPane::CreateClient(QWidget* parent)
 {
-    NotYetConnected("sessions pane");
+    NotYetConnected("SessionsView");
     auto* label = new QLabel(QStringLiteral("The sessions of the current experiment are not shown yet."), parent);
     label->setAlignment(Qt::AlignCenter);
     return label;
