@@ -22,11 +22,10 @@ struct NotYetConnectedEntry {
 
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
-    // Experiments
-    {"ChooseGroupingDescriptor", 22},
-    {"ExperimentBrowserView", 22},
-    // Sessions, extractor, exports, report
+    // Sessions, extractor, exports, report, overlays
     {"Extractor", 23},
+    {"OverlayManager", 23},
+    {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},
     {"SessionsView", 23},
     // Recording control, status bar, start countdown

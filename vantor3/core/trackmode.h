@@ -112,6 +112,7 @@ public:
 
     // Registration by the owners. A null source is a slot without a source object.
     void SetEnvironment(ITrackModeEnvironment* environment) { environment_ = environment; }
+    ITrackModeEnvironment* GetEnvironment() const { return environment_; }
     void SetSource(int index, ITrackModeSource* source);
     ITrackModeSource* GetSource(int index) const;
     // The clock of the performance-counter stamps (QueryPerformanceCounter by default).

@@ -8,6 +8,7 @@
 #include "norvui/norvapppaths.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_trackviews.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -16,6 +17,7 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/photographview.h"
@@ -52,11 +54,13 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     InstallTrackViewHost(*this);
     InstallClearSceneRefresh();
     InstallMainFrameVideoEditLink(true);  // video views' shape editing
+    InstallMainFrameExperHost(*this);     // the experiment browser
 }
 
 CMainFrame::~CMainFrame()
 {
     InstallMainFrameVideoEditLink(false);  // video views' shape editing
+    UninstallMainFrameExperHost(*this);
     UninstallMainFramePaneHost(*this);
     UninstallTrackViewHost(*this);
     UninstallClearSceneRefresh();
@@ -99,6 +103,10 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
         return new CInputEventPropPane;
     case 913:
         return new CEventStatPane;
+    case 1010:
+        return new CExperPane;
+    case 1011:
+        return new CSessionsPlaceholderPane;
     case 1020: case 1021: case 1022: case 1023: case 1024: case 1025: case 1026: case 1027:
         return new CEventCombLitePropPane(paneId);
     case 915:

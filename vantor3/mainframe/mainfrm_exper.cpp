@@ -33,6 +33,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/settingstextreader.h"
+#include "vantor3/shell/checkfibersdlg.h"
 
 #include <cstdio>
 
@@ -176,7 +177,7 @@ void CMainFrame::SelectExperiment(int index)
     picked->m_mark = 1;
     for (auto& s : picked->m_sessions)
         s->ClearShapes();
-    list.ResetAnalysisInterval();
+    list.SetAnalysisIntervalFromFirstSession();
     list.ClearGroups();
     if (IExperimentBrowserView* view = ExperViewPtr())
         view->SelectExperimentRow(index);
@@ -233,9 +234,10 @@ void CMainFrame::SelectExperiment(int index)
         const QVX_Arena* arena = p ? p->GetArena() : nullptr;
         const QVX_BasicZOI* first = arena && arena->GetZoneCount() > 0 ? arena->GetZone(0) : nullptr;
         if (first && first->HasValidBounds()) {
-            // The check-fibers dialog is shown once per run; the dialog itself belongs to the
-            // calibration user interface, which this program does not have yet.
+            // Once per run: the fibers may have moved since the cable was connected again.
             GetExperState().showCheckFibers = false;
+            CCheckFibersDlg dialog(GetWidget());
+            dialog.DoModal();
         }
     }
     refillSessions();

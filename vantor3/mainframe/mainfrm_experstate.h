@@ -37,6 +37,10 @@ struct MainFrameExperState {
     // an overlay keeps the AVI data combo disabled until a video is opened again.
     bool showCheckFibers = true;
     bool settingsApplied = false;
+    // The number of sources a new experiment uses in the Files configuration (application state).
+    int defaultSourceCount = 1;
+    // The name repair is offered for experiment folders renamed outside the program.
+    bool renamedExperimentCheck = true;
 
     // Set by the callers before a starter runs, read by the starter (copied into the job).
     std::string perFramePath;

@@ -29,6 +29,9 @@ public:
     bool IsAnySourceCountingDown() override;
     // ---- end of the frames block ----------------------------------------------------------------
 
+    // The grouping-descriptor dialog of the analysis pane (mainfrm_exper_host.cpp).
+    bool ChooseGroupingDescriptor(int& index) override;
+
     // ---- proptavima: the 3D Properties pane (mainfrm_panehost_proptavima.cpp) -----------------
     void Start3DCalibration() override;
     void Stop3DCalibration() override;

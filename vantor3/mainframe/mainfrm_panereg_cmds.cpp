@@ -419,10 +419,15 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     for (int single : kSingleViewPanes) {
         if (single != pid)
             continue;
-        if (run)
+        if (run) {
             PresentPane(pid);
-        else if (update)
+            if (pid == PaneId::Experiments)
+                LogPresentation(kViewsFile, __LINE__, "C226", "Experiments view presented", "Experiments view presented");
+            else if (pid == PaneId::Sessions)
+                LogPresentation(kViewsFile, __LINE__, "C227", "Trials view presented", "Trials view presented");
+        } else if (update) {
             cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
+        }
         return true;
     }
     return false;

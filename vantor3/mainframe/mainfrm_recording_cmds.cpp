@@ -20,6 +20,7 @@
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/panes/exper/experview.h"
 
 using namespace recside;
 
@@ -438,7 +439,9 @@ void CMainFrame::UpdateSourceRecordCommand(ui::CCmdUI* cmdUI, int i)
                    !tm->IsVideoLost() && !m_video->camerasInitialising && !st.armed && !CalibrationRunning() &&
                    !st.countdownRunning && !ExportRunning() && !st.sourceCountdownRunning[static_cast<std::size_t>(i)];
     if (Workflow()) {
-        enabled = enabled && !SourceRecords(i) && ExperimentCurrent();
+        // Not while the experiment's name is being edited in the browser.
+        enabled = enabled && !SourceRecords(i) && ExperimentCurrent() &&
+                  !(IsExperimentsPaneOpen() && ExperViewWndPtr->IsEditingExperimentName());
         if (!st.armed && IsTriggerBoxOpen() && st.conditions.startKind == 2) {
             const QVX_InputEvent* e = GlobalEventLists().GetInputEvent(st.conditions.startEvent);
             enabled = enabled && e && e->inputLine >= 0;

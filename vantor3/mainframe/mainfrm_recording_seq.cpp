@@ -20,6 +20,7 @@
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/panes/exper/experview.h"
 
 using namespace recside;
 
@@ -656,6 +657,8 @@ void CMainFrame::AppendSourceSession(int source)
     std::string error;
     if (!list.StoreAddedSession(source, &error))
         LogRecording(__LINE__, "", "The session of source %d is not stored: %s", source + 1, error.c_str());
+    else if (IsExperimentsPaneOpen())
+        ExperViewWndPtr->UpdateSessionCount();
 }
 
 // ---- notices and messages ----------------------------------------------------------------------------------------------

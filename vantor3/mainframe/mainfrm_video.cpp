@@ -26,6 +26,7 @@
 #include "vantor3/display/renderthread.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/recording/videorecorder.h"
@@ -309,6 +310,8 @@ void CMainFrame::ReadAppState()
             c.fileOn[i] = true;
             ++count;
         }
+    if (app)
+        ReadExperimentAppState(*this, *app, kStateSection);
 }
 
 void CMainFrame::WriteAppState()
@@ -325,6 +328,7 @@ void CMainFrame::WriteAppState()
     }
     app->WriteProfileString(kStateSection, "CameraViews", cameras.c_str());
     app->WriteProfileString(kStateSection, "FileViews", files.c_str());
+    WriteExperimentAppState(*this, *app, kStateSection);
 }
 
 // ---- detection ------------------------------------------------------------------------------------

@@ -22,6 +22,7 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/syncqueue.h"
 #include "vantor3/processing/trackerworkers.h"
@@ -322,6 +323,8 @@ void CMainFrame::OnActivate()
     // The pane groups and menus of the edition and configuration now known.
     ApplyDockingLayout();
     ArrangeMenusAtFirstActivation();
+    // The experiments of the experiments root, shown by the experiment browser.
+    LoadExperimentListAtStart(*this);
 }
 
 void CMainFrame::CreateVideoSources()

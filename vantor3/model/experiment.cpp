@@ -136,7 +136,10 @@ bool QVX_Experiment::IsVersion_4_1_5to7() const
 
 bool QVX_Experiment::IsPhotometryV2() const
 {
-    return m_programVersion[0] == 2 && (m_photometryKind == 1 || m_photometryKind == 2);
+    // Generation 2 and every later one (this program writes its own product version, 3 and up);
+    // 255 marks a version that could not be read.
+    const std::uint8_t generation = m_programVersion[0];
+    return generation >= 2 && generation != 255 && (m_photometryKind == 1 || m_photometryKind == 2);
 }
 
 bool QVX_Experiment::IsProgramVersion_0_5_0to1() const
@@ -429,6 +432,30 @@ void QVX_ExperimentList::ResetAnalysisInterval()
     m_endMinutes = whole / 60 % 60;
     m_endSeconds = whole % 60;
     m_endTotal = length;
+}
+
+void QVX_ExperimentList::SetAnalysisIntervalFromFirstSession()
+{
+    const QVX_Experiment* e = GetCurrentExperiment();
+    if (!e || e->m_sessions.empty() || !e->HasRecordedSessions())
+        return;
+    std::size_t session = 0;
+    for (std::size_t i = 0; i < e->m_sessions.size(); ++i)
+        if (e->m_sessions[i]->m_include) {
+            session = i;
+            break;
+        }
+    const double length = e->ReadSessionTrackLength(static_cast<int>(session), GetCurrentExperimentFolder());
+    if (length < 0.0)
+        return;
+    const double hours = std::floor(length / 3600.0);
+    const double rest = length - hours * 3600.0;
+    const double minutes = std::floor(rest / 60.0);
+    m_startHours = m_startMinutes = m_startSeconds = 0;
+    m_endHours = static_cast<std::int32_t>(hours);
+    m_endMinutes = static_cast<std::int32_t>(minutes);
+    m_endSeconds = static_cast<std::int32_t>(std::floor(rest - minutes * 60.0));
+    m_wholeSession = 1;
 }
 
 int QVX_ExperimentList::AppendSession(std::unique_ptr<QVX_Trial> session)

@@ -241,7 +241,7 @@ public:
     bool IsVersionAtLeast_4_1_5() const { return IsVersionAtLeast(4, 1, 5); }
     bool IsVersionAtLeast_4_1_6() const { return IsVersionAtLeast(4, 1, 6); }
 
-    // Written by program major version 2 on a photometry system (kind 1 or 2).
+    // Written by program major version 2 or later on a photometry system (kind 1 or 2).
     bool IsPhotometryV2() const;
     bool IsPhotometryV2KindOne() const { return IsPhotometryV2() && m_photometryKind == 1; }
     bool IsPhotometryV2KindTwo() const { return IsPhotometryV2() && m_photometryKind == 2; }
@@ -366,6 +366,11 @@ public:
                            double frameRate) const;
     // 00:00:00 to the track length of the first included recorded session (0 without one).
     void ResetAnalysisInterval();
+    // The interval shown to the user becomes the whole first available session of the current
+    // experiment (session 0 when none is available), with the whole-session flag set; the start
+    // and end in seconds stay. Nothing changes without a current experiment, without recorded
+    // sessions, or when that session's track length cannot be read.
+    void SetAnalysisIntervalFromFirstSession();
 
     // Appends a session to the current experiment for a source and returns its index (-1
     // without a current experiment); StoreAddedSession then writes it into the files.

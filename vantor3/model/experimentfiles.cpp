@@ -446,6 +446,12 @@ bool DecodeExperimentFile(const std::vector<std::uint8_t>& bytes, const std::vec
         SetError(error, "the experiment file header is damaged");
         return false;
     }
+    // Every record takes at least 44 bytes: a count the file cannot hold is refused before reading.
+    if (static_cast<std::size_t>(records) * 44 > bytes.size() - in.at()) {
+        SetError(error, "the descriptor records of the experiment file are cut short (" + std::to_string(records) +
+                            " records cannot fit in " + std::to_string(bytes.size()) + " bytes)");
+        return false;
+    }
     auto readRecords = [&](std::int32_t count, bool withValues, bool oldOrder, DescrList& plain,
                            DescrList& comments) -> bool {
         for (std::int32_t i = 0; i < count; ++i) {
@@ -469,7 +475,7 @@ bool DecodeExperimentFile(const std::vector<std::uint8_t>& bytes, const std::vec
     bool ok = readRecords(records, true, !v41, e.m_descriptors, e.m_comments);
     if (ok && v41) {
         const std::int32_t vars = in.I32();
-        ok = in.ok() && vars >= 0 && vars <= kMaxRecords &&
+        ok = in.ok() && vars >= 0 && vars <= kMaxRecords && static_cast<std::size_t>(vars) * 44 <= bytes.size() - in.at() &&
              readRecords(vars, false, false, e.m_sessionVars, e.m_sessionComments);
     }
     if (ok && !v41) {

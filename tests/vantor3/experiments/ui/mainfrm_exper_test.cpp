@@ -127,6 +127,8 @@ TEST_F(FrameExperimentTest, selecting_the_current_experiment_again_clears_it_and
 {
     AddExperiment(MakeExperiment("ExpA", 4, 1, 2, 1, 2));
     QVX_ExperimentList& list = MainExperimentList();
+    // The application state starts in mode 1 when nothing is stored; this test starts in 0.
+    list.SetStartupSessionMode(0);
 
     frame_->PostMessage(CMainFrame::WM_SELECT_EXPERIMENT, 0, 0);
     Pump();

@@ -1,0 +1,761 @@
+#include "vantor3/panes/exper/experview.h"
+
+#include <QLabel>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/ui/prompts.h"
+#include "platform/win/wintime.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/fileversioninfo.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/notyetconnected.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/experiments/ui/experedits.h"
+#include "vantor3/experiments/ui/experpaths.h"
+#include "vantor3/model/experimentfiles.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experhost.h"
+#include "vantor3/processing/sourceglobals.h"
+
+CExperView* ExperViewWndPtr = nullptr;
+
+namespace {
+
+IExperPaneHost* g_host = nullptr;
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+bool IsExperimentEdition() { return Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly(); }
+
+int Warn(const std::string& text, UINT flags = MB_OK | MB_ICONWARNING)
+{
+    return ui::CurrentPrompts().MessageBox(text, flags);
+}
+
+void LogLine(int line, const std::string& text)
+{
+    TheNorvLog().SetLocation("experview", line, 0);
+    TheNorvLog().Log("%s", text.c_str());
+}
+
+bool JobRunning()
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    return list.IsExportJobRunning() || list.IsSessionUpdateJobRunning();
+}
+
+std::array<std::uint8_t, 4> ProgramVersionBytes()
+{
+    FileVersionInfo info;
+    if (!info.Load())
+        return {255, 255, 255, 255};
+    const FixedFileInfo& f = info.GetFixedInfo();
+    return {static_cast<std::uint8_t>(f.productVersionMS >> 16), static_cast<std::uint8_t>(f.productVersionMS),
+            static_cast<std::uint8_t>(f.productVersionLS >> 16), static_cast<std::uint8_t>(f.productVersionLS)};
+}
+
+}  // namespace
+
+IExperPaneHost* ExperPaneHost() { return g_host; }
+
+bool NoExperPaneHost()
+{
+    LogLine(__LINE__, "The experiment pane has no main frame to work with");
+    return false;
+}
+void SetExperPaneHost(IExperPaneHost* host) { g_host = host; }
+
+bool IsExperimentsPaneOpen() { return ExperViewWndPtr != nullptr && ExperViewWndPtr->GetSafeHwnd() != nullptr; }
+
+std::string ExperimentsRoot() { return MainExperimentList().m_rootFolder; }
+
+// ---- the window ------------------------------------------------------------------------------------
+
+class CExperView::ViewWidget : public QWidget {
+public:
+    ViewWidget(CExperView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        m_view.LayoutGrids(width(), height());
+    }
+
+private:
+    CExperView& m_view;
+};
+
+CExperView::CExperView()
+{
+    m_exper.SetView(this);
+    m_info.SetView(this);
+}
+
+CExperView::~CExperView()
+{
+    if (ExperViewWndPtr == this)
+        ExperViewWndPtr = nullptr;
+    if (ExperViewPtr() == this)
+        SetExperViewPtr(nullptr);
+}
+
+std::unique_ptr<ui::CWnd> CExperView::CreateView(QWidget* parent)
+{
+    auto view = std::make_unique<CExperView>();
+    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+        return nullptr;
+    return view;
+}
+
+int CExperView::OnCreate()
+{
+    // The grids in the order configuration (1108), experiments (1090), descriptors (1106).
+    struct {
+        ui::CGridCtrl* grid;
+        int id;
+    } grids[] = {{&m_config, 1108}, {&m_exper, 1090}, {&m_info, 1106}};
+    for (auto& g : grids)
+        if (!g.grid->GetWidget()) {
+            if (!g.grid->Create(GetWidget()))
+                return -1;
+            g.grid->GetWidget()->setObjectName(QString::number(g.id));
+            g.grid->GetWidget()->show();
+        }
+    SetExperViewPtr(this);
+    if (IsExperimentEdition()) {
+        ShowRecordingFolder(ExperimentsRoot());
+        SetConfigValue(1, "N/A", false);
+        SetConfigValue(2, "N/A", false);
+        RefillExperimentGrid();
+        ShowSessionModeLabel();
+    }
+    LayoutGrids(GetWidget()->width(), GetWidget()->height());
+    return 0;
+}
+
+void CExperView::OnDestroy()
+{
+    if (ExperViewPtr() == this)
+        SetExperViewPtr(nullptr);
+}
+
+void CExperView::LayoutGrids(int width, int height)
+{
+    QTableWidget* info = m_info.GetWidget();
+    QTableWidget* config = m_config.GetWidget();
+    QTableWidget* exper = m_exper.GetWidget();
+    if (!info || !config || !exper)
+        return;
+    const int rowHeight = std::max(1, m_config.GetRowHeight(0));
+    const int scroll = config->horizontalScrollBar()->isVisible() ? config->horizontalScrollBar()->height() : 0;
+    const int h = static_cast<int>(1.5 * scroll + 3 * rowHeight);
+    config->setGeometry(0, 0, width, h);
+    const int e = ((height - h) / 5) * 3;
+    exper->setGeometry(0, h, width, e);
+    m_exper.FitNameColumn(width);
+    info->setGeometry(0, h + e, width, std::max(0, height - h - e));
+    m_info.FitValueColumn(width);
+}
+
+// ---- display -----------------------------------------------------------------------------------------
+
+void CExperView::SetConfigValue(int row, const std::string& text, bool warning)
+{
+    m_config.QuickSetText(1, row, text);
+    if (warning)
+        m_config.SetValueWarning(row);
+    else
+        m_config.SetValueNormal(row);
+    m_config.RedrawAll();
+}
+
+void CExperView::RefillExperimentGrid()
+{
+    m_exper.SetNumberRows(0);
+    for (int i = 0; i < MainExperimentList().GetExperimentCount(); ++i)
+        AddExperimentRow(i);
+    ShowCurrentExperimentName();
+    const int current = MainExperimentList().GetCurrentExperimentIndex();
+    if (current >= 0)
+        m_exper.HighlightRow(current);
+}
+
+void CExperView::AddExperimentRow(int i)
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetExperiment(i);
+    if (!e)
+        return;
+    const int row = m_exper.GetNumberRows();
+    m_exper.SetNumberRows(row + 1);
+    m_exper.QuickSetText(0, row, e->m_name);
+    m_exper.QuickSetText(1, row, std::to_string(e->m_sessionCount));
+    m_exper.QuickSetText(2, row, CreationDateText(*e));
+    m_exper.QuickSetText(3, row, ProgramVersionText(e->m_programVersion));
+    const bool current = i == list.GetCurrentExperimentIndex();
+    for (int c = 0; c < 4; ++c) {
+        m_exper.SetCellBackColor(c, row, UGExperGrid::kBackColor);
+        m_exper.SetCellTextColor(c, row, current ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    }
+    m_exper.SetCellEditable(0, row, true);
+    m_exper.RedrawAll();
+}
+
+void CExperView::ShowCurrentExperimentName()
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e) {
+        SetConfigValue(1, "N/A", false);
+        SetConfigValue(2, "N/A", false);
+        return;
+    }
+    SetConfigValue(1, e->m_name, true);
+    ShowCurrentOverlayName();
+}
+
+void CExperView::ShowCurrentOverlayName()
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const int overlay = list.GetCurrentOverlayIndex();
+    if (e && e->IsVersionAtLeast_4_1_2() && overlay >= 0 && overlay < static_cast<int>(e->m_overlays.size()))
+        SetConfigValue(2, e->m_overlays[static_cast<std::size_t>(overlay)].GetName(), true);
+    else
+        SetConfigValue(2, "N/A", false);
+}
+
+void CExperView::HighlightExperimentRow(int i)
+{
+    m_exper.HighlightRow(i);
+    if (QTableWidget* t = m_exper.GetWidget(); t && i >= 0 && i < m_exper.GetNumberRows())
+        t->setCurrentCell(i, std::max(0, m_exper.GetSideHeadingCount()));
+    FillDescriptorGrid();
+}
+
+void CExperView::FillDescriptorGrid()
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!m_info.GetWidget() || !e)
+        return;
+    const int n = static_cast<int>(e->m_descriptors.size());
+    m_info.SetNumberRows(n);
+    m_info.ValueKinds().assign(static_cast<std::size_t>(n), expergrid::kText);
+    for (int r = 0; r < n; ++r) {
+        const QVX_BasicDescr& d = *e->m_descriptors[static_cast<std::size_t>(r)];
+        m_info.QuickSetText(0, r, d.GetName());
+        m_info.QuickSetText(1, r, DescriptorValueText(d));
+        m_info.QuickSetText(2, r, DescriptorTypeText(d));
+        m_info.ValueKinds()[static_cast<std::size_t>(r)] = d.GetType() + 1;
+        for (int c = 0; c < 3; ++c) {
+            m_info.SetCellBackColor(c, r, UGExperInfoGrid::kBackColor);
+            m_info.SetCellEditable(c, r, c < 2);
+        }
+    }
+    m_info.RedrawAll();
+}
+
+void CExperView::ClearExperimentDisplay()
+{
+    m_info.SetNumberRows(0);
+    m_exper.ClearHighlight();
+    SetConfigValue(1, "N/A", false);
+}
+
+void CExperView::ShowNoExperiment() { ClearExperimentDisplay(); }
+
+void CExperView::ShowSessionModeLabel()
+{
+    IExperPaneHost* host = ExperPaneHost();
+    if (!host || !host->IsFilesConfiguration())
+        return;
+    m_config.QuickSetText(0, 1,
+                          MainExperimentList().IsViewingOrAnalyzing() ? "Showing Sessions in" : "Adding Sessions to");
+    m_config.RedrawAll();
+}
+
+void CExperView::ShowRecordingFolder(const std::string& folder)
+{
+    m_config.QuickSetText(1, 0, NativePath(folder));
+    m_config.RedrawAll();
+}
+
+void CExperView::UpdateSessionCount()
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    if (!e)
+        return;
+    m_exper.QuickSetText(1, list.GetCurrentExperimentIndex(), std::to_string(e->m_sessions.size()));
+    m_exper.RedrawAll();
+}
+
+void CExperView::ClearCurrentExperiment()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    list.SetCurrentExperimentIndex(-1);
+    list.SetCurrentSessionIndex(-1);
+    list.SetCurrentOverlayIndex(-1);
+    m_info.SetNumberRows(0);
+    m_exper.ClearHighlight();
+}
+
+// ---- edits ---------------------------------------------------------------------------------------------
+
+bool CExperView::RenameExperiment(int index, const std::string& name)
+{
+    const std::string problem = ExperimentNameProblem(name);
+    if (!problem.empty()) {
+        Warn(problem, MB_OK);
+        return false;
+    }
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetExperiment(index);
+    if (!e || name == e->m_name)
+        return true;
+    const bool hasLayout =
+        e->IsVersionAtLeast_4_1_2() || e->IsVersion_4_0_0() || e->IsVersion_4_1_0() || e->IsVersion_4_1_1();
+    if (!hasLayout) {
+        m_exper.QuickSetText(0, index, e->m_name);
+        return true;
+    }
+    IExperPaneHost* host = ExperPaneHost();
+    std::string message;
+    if (!RenameExperimentFiles(ExperimentsRoot(), *e, name, host ? host->GetVideoSourceCount() : 8, &message)) {
+        Warn(message, MB_OK);
+        return false;
+    }
+    LogLine(__LINE__, "Experiment \"" + e->m_name + "\" renamed to \"" + name + "\"");
+    e->m_name = name;
+    SetConfigValue(1, name, true);
+    return true;
+}
+
+bool CExperView::RenameDescriptor(int index, const std::string& name)
+{
+    if (name.empty()) {
+        Warn("Descriptor name cannot be blank", MB_OK);
+        return false;
+    }
+    QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e || index < 0 || index >= static_cast<int>(e->m_descriptors.size()))
+        return true;
+    // The stored name is at most 40 characters: the duplicate test compares what is stored.
+    const std::string stored = name.substr(0, QVX_BasicDescr::kMaxNameChars);
+    QVX_BasicDescr& d = *e->m_descriptors[static_cast<std::size_t>(index)];
+    if (stored == d.GetName())
+        return true;
+    for (std::size_t k = 0; k < e->m_descriptors.size(); ++k)
+        if (static_cast<int>(k) != index && e->m_descriptors[k]->GetName() == stored) {
+            Warn("Descriptor with such name already exists for this experiment. Please pick up a different descriptor "
+                 "name",
+                 MB_OK);
+            return false;
+        }
+    d.SetName(stored);
+    std::string error;
+    if (!WriteDescriptorName(ExperimentsRoot(), *e, index, &error))
+        Warn("The descriptor name could not be written to the experiment file: " + error);
+    return true;
+}
+
+bool CExperView::SetDescriptorValue(int index, const std::string& text)
+{
+    QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e || index < 0 || index >= static_cast<int>(e->m_descriptors.size()))
+        return true;
+    QVX_BasicDescr& d = *e->m_descriptors[static_cast<std::size_t>(index)];
+    switch (d.GetType()) {
+    case QVX_BasicDescr::kInt: static_cast<QVX_IntDescr&>(d).SetValue(std::atoi(text.c_str())); break;
+    case QVX_BasicDescr::kFloat: static_cast<QVX_FloatDescr&>(d).SetValue(std::strtof(text.c_str(), nullptr)); break;
+    default: static_cast<QVX_StringDescr&>(d).SetShortText(text); break;
+    }
+    std::string error;
+    if (!WriteDescriptorValue(ExperimentsRoot(), *e, index, &error))
+        Warn("The descriptor value could not be written to the experiment file: " + error);
+    return true;
+}
+
+// ---- commands -------------------------------------------------------------------------------------------
+
+bool CExperView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    static const ui::CommandMap<CExperView> kCommands{
+        ui::CommandEntry(ID_EXPER_REC_FOLDER, &CExperView::OnRecordingFolder),
+        ui::CommandEntry(ID_EXPER_ADD, &CExperView::OnAddExperiment),
+        ui::CommandEntry(ID_EXPER_DELETE, &CExperView::OnDeleteExperiment),
+        ui::CommandEntry(ID_EXPER_OPTIONS, &CExperView::OnExperimentOptions),
+        ui::CommandEntry(ID_EXPER_COMMENT, &CExperView::OnEditComment),
+        ui::CommandEntry(ID_EXPER_OVERLAYS, &CExperView::OnOverlays),
+        ui::CommandEntry(ID_EXPER_ORIGINAL_OVERLAY, &CExperView::OnRestoreOriginalOverlay),
+        ui::CommandEntry(ID_EXPER_CONVERT, &CExperView::OnConvertExperiment),
+        ui::UpdateEntry(ID_EXPER_REC_FOLDER, &CExperView::OnUpdateRecordingFolder),
+        ui::UpdateEntry(ID_EXPER_ADD, &CExperView::OnUpdateAddExperiment),
+        ui::UpdateEntry(ID_EXPER_DELETE, &CExperView::OnUpdateDeleteExperiment),
+        ui::UpdateEntry(ID_EXPER_OPTIONS, &CExperView::OnUpdateExperimentOptions),
+        ui::UpdateEntry(ID_EXPER_COMMENT, &CExperView::OnUpdateEditComment),
+        ui::UpdateEntry(ID_EXPER_OVERLAYS, &CExperView::OnUpdateOverlays),
+        ui::UpdateEntry(ID_EXPER_ORIGINAL_OVERLAY, &CExperView::OnUpdateRestoreOriginalOverlay),
+        ui::UpdateEntry(ID_EXPER_CONVERT, &CExperView::OnUpdateConvertExperiment)};
+    return kCommands.Route(*this, id, code, cmdUI);
+}
+
+void CExperView::OnRecordingFolder()
+{
+    IExperPaneHost* host = ExperPaneHost();
+    if (!host) {
+        NoExperPaneHost();
+        return;
+    }
+    if (host->ChooseRecordingFolder()) {
+        ShowRecordingFolder(ExperimentsRoot());
+        RefillExperimentGrid();
+    }
+}
+
+void CExperView::OnAddExperiment()
+{
+    IExperPaneHost* host = ExperPaneHost();
+    if (!host) {
+        NoExperPaneHost();
+        return;
+    }
+    CAddNewExperDlg dlg;
+    if (dlg.DoModal() != IDOK)
+        return;
+    QVX_ExperimentList& list = MainExperimentList();
+    const std::string root = ExperimentsRoot();
+    const CVantorEdition& ed = Edition();
+    NewExperimentSpec spec;
+    spec.name = dlg.m_name;
+    spec.descriptors = CloneDescrList(dlg.m_descriptors);
+    spec.sessionVars = CloneDescrList(dlg.m_sessionVars);
+    spec.comment = dlg.m_comments.empty() ? std::string() : dlg.m_comments.front()->GetText();
+    spec.photometryKind = ed.IsTwoWavelengthPhotometry() ? 2 : ed.IsThreeWavelengthPhotometry() ? 1 : 0;
+    spec.programVersion = ProgramVersionBytes();
+    spec.basedOnOverlay = dlg.m_basedOn == 1;
+    spec.number = NextExperimentNumber(list);
+    SYSTEMTIME now{};
+    GetLocalTime(&now);
+    spec.created = {now.wMonth, now.wDay, now.wYear, now.wDayOfWeek, now.wHour, now.wMinute, now.wSecond};
+    auto e = BuildNewExperiment(spec);
+    std::string error;
+    if (!WriteNewExperimentFiles(root, *e, &error)) {
+        Warn("Cannot create the experiment: " + error);
+        return;
+    }
+    const std::string n = e->m_name;
+    const std::string d = root + n + "\\";
+    host->CloseAllVideoFiles();
+    // A new experiment starts from the factory settings (the overlay picker is not available).
+    host->RestoreFactorySettings();
+    const std::string master = d + "Overlays\\0\\" + n + ".ktst";
+    if (!host->SaveSettingsToFile(NativePath(master)))
+        Warn("Cannot write the settings of the new experiment to " + NativePath(master));
+    if (!list.WriteAnalysisParams(d + "Overlays\\0\\" + n + ".ktap", list.GetCurrentExperimentIndex(),
+                                  list.GetCurrentOverlayIndex(), &error))
+        Warn("Cannot write the analysis parameters of the new experiment: " + error);
+    if (IsExperimentEdition()) {
+        // The file was written by this program with the six header bytes: read it with them.
+        if (!ReadExperiment(list, d, n, d + n + ".ktxf", d + n + ".ktif", d + n + ".ktov", 3, &error)) {
+            Warn("Cannot read the new experiment: " + error);
+            return;
+        }
+    }
+    LogLine(__LINE__, "Experiment \"" + n + "\" created");
+    AddExperimentRow(list.GetExperimentCount() - 1);
+    ShowCurrentExperimentName();
+    host->PostSelectExperiment(m_exper.GetNumberRows() - 1);
+}
+
+void CExperView::OnDeleteExperiment()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetCurrentExperiment();
+    IExperPaneHost* host = ExperPaneHost();
+    if (!e)
+        return;
+    if (!host) {
+        NoExperPaneHost();
+        return;
+    }
+    if (Warn("Selected experiment with all files and subfolders will be deleted. Proceed?", MB_YESNO | MB_ICONQUESTION) !=
+        IDYES)
+        return;
+    host->CloseAllVideoFiles();
+    const std::string name = e->m_name;
+    std::string error;
+    if (!DeleteExperimentFolder(ExperimentsRoot(), name, &error)) {
+        // The experiment stays listed: what is left of it is still on disk.
+        Warn("The experiment could not be deleted completely: " + error);
+        return;
+    }
+    LogLine(__LINE__, "Experiment \"" + name + "\" deleted");
+    list.m_experiments.erase(list.m_experiments.begin() + list.GetCurrentExperimentIndex());
+    list.ClearExperimentMarks();
+    ClearCurrentExperiment();
+    ShowCurrentExperimentName();
+    RefillExperimentGrid();
+    host->AfterExperimentDeleted();
+}
+
+void CExperView::OnExperimentOptions()
+{
+    CExperOptionsDialog dlg;
+    dlg.DoModal();
+}
+
+void CExperView::OnEditComment()
+{
+    CEditCommentDialog dlg;
+    dlg.SetCommentKind(0);
+    if (dlg.DoModal() != IDOK)
+        return;
+    QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e || e->m_comments.empty())
+        return;
+    QVX_StringDescr& comment = static_cast<QVX_StringDescr&>(*e->m_comments.front());
+    if (comment.GetText() == dlg.m_comment)
+        return;
+    comment.SetText(dlg.m_comment);
+    std::string error;
+    if (!WriteExperimentComment(ExperimentsRoot(), *e, &error))
+        Warn("The comment could not be written to the experiment file: " + error);
+}
+
+void CExperView::OnOverlays()
+{
+    if (!MainExperimentList().IsAnalyzing()) {
+        Warn("Selecting and editing overlays is available in \"Analyze Session Data\" mode only. Please switch from "
+             "\"Add New Sessions\" mode to \"Analyze Session Data\" mode",
+             MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    if (Edition().IsPhotometrySystem())
+        NotYetConnected("OverlayManager");
+}
+
+void CExperView::OnRestoreOriginalOverlay()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetCurrentExperiment();
+    IExperPaneHost* host = ExperPaneHost();
+    if (!e || e->m_overlays.empty())
+        return;
+    if (!host) {
+        NoExperPaneHost();
+        return;
+    }
+    list.SetCurrentOverlayIndex(0);
+    const std::string path = OverlaySettingsPath(ExperimentsRoot(), *e, 0);
+    SetConfigValue(2, e->m_overlays.front().GetName(), true);
+    host->LoadExperimentSettings(NativePath(path));
+}
+
+void CExperView::OnConvertExperiment()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetCurrentExperiment();
+    IExperPaneHost* host = ExperPaneHost();
+    if (!e)
+        return;
+    if (!host) {
+        NoExperPaneHost();
+        return;
+    }
+    if (host->IsFilesConfiguration())
+        host->CloseAllVideoFiles();
+    std::string error;
+    bool ok = true;
+    const bool known = e->IsVersion_4_0_0() || e->IsVersion_4_1_0() || e->IsVersion_4_1_1() || e->IsVersionAtLeast_4_1_2();
+    if (!known)
+        return;
+    if (ok && e->IsVersion_4_0_0())
+        ok = list.ConvertTo_4_1_0(&error);
+    if (ok && e->IsVersion_4_1_0())
+        ok = list.ConvertTo_4_1_1(&error);
+    if (ok && e->IsVersion_4_1_1())
+        ok = list.ConvertTo_4_1_2(&error);
+    if (ok && !e->IsVersionAtLeast_4_1_3())
+        ok = list.ConvertTo_4_1_3(&error);
+    if (!ok)
+        Warn("The experiment could not be converted: " + error);
+    ShowCurrentOverlayName();
+    if (host->IsFilesConfiguration()) {
+        // Selected again: the mark is dropped so that the selection does not clear it.
+        e->m_mark = 0;
+        host->PostSelectExperiment(list.GetCurrentExperimentIndex());
+    }
+}
+
+namespace {
+
+// Add, recording folder and options: the frame's objects exist, idle, and no job.
+void UpdateIdleCommand(ui::CCmdUI* cmdUI, bool needSources)
+{
+    IExperPaneHost* host = ExperPaneHost();
+    if (!host || (needSources && !host->AreSourcesReady()))
+        return;
+    cmdUI->Enable(host->IsIdle() && !JobRunning());
+}
+
+}  // namespace
+
+void CExperView::OnUpdateRecordingFolder(ui::CCmdUI* cmdUI) { UpdateIdleCommand(cmdUI, true); }
+void CExperView::OnUpdateAddExperiment(ui::CCmdUI* cmdUI) { UpdateIdleCommand(cmdUI, true); }
+void CExperView::OnUpdateExperimentOptions(ui::CCmdUI* cmdUI) { UpdateIdleCommand(cmdUI, false); }
+
+void CExperView::OnUpdateDeleteExperiment(ui::CCmdUI* cmdUI)
+{
+    IExperPaneHost* host = ExperPaneHost();
+    if (!MainExperimentList().GetCurrentExperiment() || !host) {
+        cmdUI->Enable(FALSE);
+        return;
+    }
+    if (host->IsCamerasConfiguration())
+        UpdateIdleCommand(cmdUI, false);
+    else
+        cmdUI->Enable(!JobRunning());
+}
+
+void CExperView::OnUpdateEditComment(ui::CCmdUI* cmdUI)
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    IExperPaneHost* host = ExperPaneHost();
+    cmdUI->Enable(e && !e->m_comments.empty() && !JobRunning() && !(host && host->IsLedTestModeOn()));
+}
+
+void CExperView::OnUpdateOverlays(ui::CCmdUI* cmdUI)
+{
+    if (!IsExperimentEdition())
+        return;
+    IExperPaneHost* host = ExperPaneHost();
+    const bool files = host && host->IsFilesConfiguration();
+    cmdUI->Show(files);
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (files)
+        cmdUI->Enable(e && e->IsVersionAtLeast_4_1_3() && !JobRunning());
+}
+
+void CExperView::OnUpdateRestoreOriginalOverlay(ui::CCmdUI* cmdUI) { cmdUI->Show(FALSE); }
+
+void CExperView::OnUpdateConvertExperiment(ui::CCmdUI* cmdUI)
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    cmdUI->Show(IsExperimentEdition() && e && !e->IsVersionAtLeast_4_1_3());
+}
+
+// ---- the pane ------------------------------------------------------------------------------------------
+
+CExperPane::CExperPane() : CNorvPane(kExperPaneId)
+{
+    if (IsExperimentEdition()) {
+        SetToolbar(IDR_EXPER_TOOLBAR, "Experiments");
+        auto options = std::make_unique<Options>();
+        options->m_bShowToolbar = 1;
+        options->m_eToolbarPos = 2;  // left
+        options->m_bShowLargeIcons = 1;
+        SetOptions(std::move(options));
+    }
+    SetViewClass([](QWidget* parent) { return CExperView::CreateView(parent); });
+}
+
+CExperPane::~CExperPane()
+{
+    if (m_view && ExperViewWndPtr == m_view)
+        ExperViewWndPtr = nullptr;
+}
+
+void CExperPane::AttachView(ui::CWnd* view)
+{
+    CNorvPane::AttachView(view);
+    m_view = dynamic_cast<CExperView*>(view);
+    ExperViewWndPtr = m_view;
+}
+
+int CExperPane::OnCreate()
+{
+    if (CNorvPane::OnCreate() == -1)
+        return -1;
+    if (QToolBar* bar = GetToolbar()) {
+        bar->setIconSize(QSize(24, 24));
+        SetToolbarPosition(2);
+        // The toolbar's update pass, as the frame runs one for its own bars.
+        auto* idle = new QTimer(bar);
+        idle->setInterval(200);
+        QObject::connect(idle, &QTimer::timeout, bar, [this] { UpdateToolbarState(); });
+        idle->start();
+    }
+    return 0;
+}
+
+bool CExperPane::LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId)
+{
+    if (toolbarResourceId != IDR_EXPER_TOOLBAR)
+        return false;
+    struct Button {
+        UINT id;
+        const char* text;
+        const char* tip;
+    };
+    static const Button kButtons[] = {
+        {ID_EXPER_REC_FOLDER, "Rec Folder", "Change Recording Folder"},
+        {0, nullptr, nullptr},
+        {ID_EXPER_ADD, "Add Exper", "Add new experiment"},
+        {ID_EXPER_DELETE, "Delete Exper", "Delete selected experiment"},
+        {0, nullptr, nullptr},
+        {ID_EXPER_OVERLAYS, "Overlays", "Edit and select overlays"},
+        {ID_EXPER_ORIGINAL_OVERLAY, "Original Overlay", "Restore original overlay for the experiment"},
+        {ID_EXPER_OPTIONS, "Options", "Experiment Options"},
+        {ID_EXPER_COMMENT, "Comment", "View or edit experiment comment"},
+        {0, nullptr, nullptr},
+        {ID_EXPER_CONVERT, "Convert", "Convert experiment to its new version with flexible scenes per session"},
+    };
+    for (const Button& b : kButtons) {
+        if (b.id == 0) {
+            toolbar->addSeparator();
+            continue;
+        }
+        AddToolButton(b.id, b.text);
+        for (QAction* a : toolbar->actions())
+            if (a->property("norvCommandId").toUInt() == b.id)
+                a->setToolTip(QString::fromUtf8(b.tip));
+    }
+    return true;
+}
+
+void CExperPane::UpdateToolbarState()
+{
+    QToolBar* bar = GetToolbar();
+    if (!bar || !m_view)
+        return;
+    for (QAction* a : bar->actions()) {
+        const UINT id = a->property("norvCommandId").toUInt();
+        if (id == 0)
+            continue;
+        ui::CCmdUI cmdUI(id);
+        m_view->OnCmdMsg(id, ui::CmdCode::Update, &cmdUI);
+        a->setEnabled(cmdUI.enabled.value_or(true));
+        if (cmdUI.visible)
+            a->setVisible(*cmdUI.visible);
+    }
+}
+
+QWidget* CSessionsPlaceholderPane::CreateClient(QWidget* parent)
+{
+    NotYetConnected("SessionsView");
+    auto* label = new QLabel(QStringLiteral("The sessions of the current experiment are not shown yet."), parent);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
