@@ -9,13 +9,16 @@
 #include <algorithm>
 #include <map>
 
+#include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 
@@ -239,16 +242,30 @@ private:
     static constexpr int kMaxLayoutPanes = 1000;  // bounds a chain of tabs
 };
 
-// The Source panes made before the sources existed (the default layout is built when the
-// frame is created, the sources at its first activation) show their sources' items and values.
-void RefreshSourcePanesOfSources()
+// The property panes made before the sources existed (the default layout is built when the
+// frame is created, the sources at its first activation) show the sources' items and values.
+void RefreshPanesOfSources()
 {
+    if (!GetSource(0))
+        return;
+    const CTrackModeController* c = GetTrackModeController();
+    const int mode = c ? c->GetMode() : 0;
+    if (CPropWndGlobal* w = PropWndGlobalPtr; IsPaneWndOpen(w)) {
+        w->UpdateItems();
+        w->BuildGrid(mode);
+    }
     for (int i = 0; i < kMaxVideoSources; ++i) {
-        if (!GetSource(i))
+        QVX_Source* source = GetSource(i);
+        if (!source)
             continue;
-        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w) && w->GetGrid().GetCategoryCount() == 0) {
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w)) {
             w->BuildGrid();
             w->UpdateItems();
+            w->ResetSourceState();
+        }
+        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i); source->IsBehavioral() && IsPaneWndOpen(w)) {
+            w->UpdateItems();
+            w->BuildGrid(mode);
         }
     }
 }
@@ -355,7 +372,7 @@ void CMainFrame::ApplyDockingLayout()
     for (int id : PanesSyncingTextBelowIcons())
         if (CNorvPane* pane = FindPane(id); pane && pane->GetFrameWidget())
             pane->SyncTextBelowIcons();
-    RefreshSourcePanesOfSources();
+    RefreshPanesOfSources();
 }
 
 void CMainFrame::LoadExtraState(const pugi::xml_node& /*root*/) { ApplyDockingLayout(); }
