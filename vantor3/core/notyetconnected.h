@@ -24,13 +24,18 @@ struct NotYetConnectedEntry {
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Experiments
     {"ChooseGroupingDescriptor", 22},
-    {"ExperimentBrowserView", 22},
     // Sessions, extractor, exports, report
+    {"AnalysisReportView", 23},
+    {"DynamicZoneRadiusWhileAnalyzing", 23},
     {"Extractor", 23},
     {"SaveSessionCalibration", 23},
-    {"SessionsView", 23},
-    // Recording control, status bar, start countdown
-    {"StartCountdown", 26},
+    // Tracking display: background image, colour pick
+    {"ReadFramePixel", 25},
+    {"RequestBackgroundImage", 25},
+    {"ShowBackgroundImage", 25},
+    // Recording control: LED test modes, fiber-window positioning
+    {"FiberWindowPositioning", 26},
+    {"LedTestMode", 26},
 };
 
 // Logs "Not yet connected: <service>" (the first time only for each service) and returns false.

@@ -15,6 +15,7 @@
 #include "platform/win/wintime.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/cameralist.h"
@@ -28,6 +29,9 @@
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 // After the display headers: its result macros would clash with their constants.
 #include "platform/win/shell.h"
@@ -37,14 +41,37 @@
 class CFrameTrackModeEnvironment : public ITrackModeEnvironment {
 public:
     VideoConfigState GetVideoConfig() const override { return TheVideoConfig(); }
-    bool AreCamerasRunning() const override { return TheVideoConfig().IsCameras(); }
+    // Cameras run when the Cameras configuration has a source that acquires from its camera.
+    bool AreCamerasRunning() const override
+    {
+        if (!TheVideoConfig().IsCameras())
+            return false;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (const QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsCameraSource() && p->IsAcquiring())
+                return true;
+        return false;
+    }
     bool AreFilesActive() const override { return TheVideoConfig().IsFiles(); }
-    void RestartPhotometryGraphs() override {}
-    bool HasCurrentExperiment() const override { return false; }
-    bool CurrentExperimentHasRecordedSessions() const override { return false; }
-    bool AreSessionsViewedAsRecorded() const override { return false; }
-    bool IsLedTestModeOn() const override { return false; }
-    bool IsFiberWindowPositioningOn() const override { return false; }
+    // Every open photometry graph view of a photometry source starts its time axis again.
+    void RestartPhotometryGraphs() override
+    {
+        for (int mode = 0; mode < kPhotoGraphModeCount; ++mode)
+            if (IsPhotometrySource(PhotoGraphSourceOfMode(mode)) && IsPhotoGraphPaneOpen(mode)) {
+                CPhotoGraphView* v = GetPhotoGraphView(mode);
+                v->RestartTimeAxis();
+                v->Redraw();
+            }
+    }
+    bool HasCurrentExperiment() const override { return MainExperimentList().GetCurrentExperiment() != nullptr; }
+    bool CurrentExperimentHasRecordedSessions() const override
+    {
+        return MainExperimentList().CurrentExperimentHasRecordedSessions();
+    }
+    bool AreSessionsViewedAsRecorded() const override { return MainExperimentList().IsViewingAsRecorded(); }
+    // The LED test modes and the fiber-window positioning belong to the recording-control work
+    // that is not built yet.
+    bool IsLedTestModeOn() const override { return NotYetConnected("LedTestMode"); }
+    bool IsFiberWindowPositioningOn() const override { return NotYetConnected("FiberWindowPositioning"); }
 };
 
 MainFrameVideoState::MainFrameVideoState() = default;

@@ -23,7 +23,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptavima/proppanetavima.h"
 #include "vantor3/processing/vissettings.h"
@@ -36,7 +36,7 @@ namespace {
 using namespace tavima;
 
 // The main frame as the pane sees it: records the calls and can start a run.
-class FakeHost : public IPaneHost {
+class FakeHost : public FakePaneHost {
 public:
     void Start3DCalibration() override
     {
@@ -134,7 +134,7 @@ protected:
         g_pMetr3D = nullptr;
         metr.reset();
         engine.reset();
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         winApp_.reset();
         SetVantorApp(nullptr);
         core_.reset();
