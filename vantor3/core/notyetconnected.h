@@ -31,6 +31,7 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"SaveSessionCalibration", 23},
     // Tracking display: background image, colour pick
     {"ReadFramePixel", 25},
+    {"ReadVideoTrack", 25},
     {"RequestBackgroundImage", 25},
     {"ShowBackgroundImage", 25},
     // Recording control: LED test modes, fiber-window positioning

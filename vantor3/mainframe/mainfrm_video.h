@@ -90,6 +90,7 @@ struct MainFrameVideoState {
     std::unique_ptr<CND3DWnd> display;
     std::unique_ptr<CTavima> tavima;
     std::unique_ptr<CMetr3D> metr3d;  // the 3D reconstruction of the 3D editions
+    std::unique_ptr<class IReconstructionHost> reconstructionHost;  // its view of the sources
     std::unique_ptr<CTrackModeController> trackMode;
     std::unique_ptr<ITrackModeEnvironment> trackModeEnvironment;  // the frame's live run state
     std::atomic<UINT> lastPlaybackTick{0};  // media timer thread

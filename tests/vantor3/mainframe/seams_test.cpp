@@ -22,6 +22,7 @@
 #include "vantor3/core/packedid.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -194,6 +195,13 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     std::set<std::string> named;
     for (const NotYetConnectedEntry& entry : kNotYetConnected)
         named.insert(entry.service);
+    // The 3D reconstruction exists only in the 3D editions; its entries are asked when it does.
+    if (IReconstructionHost* rec = frame_->GetVideoState().reconstructionHost.get()) {
+        std::vector<RecordedTrackFrame> frames;
+        rec->ReadVideoTrack(0, 1, frames);
+    } else {
+        named.erase("ReadVideoTrack");
+    }
     const std::vector<std::string> refused = NotYetConnectedRefusals();
     EXPECT_EQ(std::set<std::string>(refused.begin(), refused.end()), named)
         << "a refusal outside the table, or a table entry that no longer refuses";

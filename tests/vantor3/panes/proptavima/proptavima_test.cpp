@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "support/fake_reconstructionhost.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
@@ -80,7 +81,7 @@ public:
 };
 
 // The recorded files as the reconstruction sees them: every file view usable, no frames.
-class FakeRecordedFiles : public IReconstructionHost {
+class FakeRecordedFiles : public FakeReconstructionHost {
 public:
     int GetTrackingMode() const override { return 3; }
     bool IsFileViewUsable(int) const override { return true; }
