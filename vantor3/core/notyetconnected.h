@@ -24,11 +24,13 @@ struct NotYetConnectedEntry {
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Experiments
     {"ChooseGroupingDescriptor", 22},
+    {"ExperimentBrowserView", 22},
     // Sessions, extractor, exports, report
     {"AnalysisReportView", 23},
     {"DynamicZoneRadiusWhileAnalyzing", 23},
     {"Extractor", 23},
     {"SaveSessionCalibration", 23},
+    {"SessionsView", 23},
     // Tracking display: background image, colour pick
     {"ReadFramePixel", 25},
     {"ReadVideoTrack", 25},

@@ -117,7 +117,7 @@ void CMainFrame::SelectExperiment(int index)
         list.SetCurrentExperimentIndex(-1);
         list.SetCurrentOverlayIndex(-1);
         list.SetSourceCount(CountCameraSources());
-        if (IExperimentBrowserView* view = ExperViewPtr()) {
+        if (IExperimentBrowserView* view = FrameExperimentView()) {
             view->ShowNoExperiment();
             view->ShowCurrentOverlay();
         }
@@ -125,7 +125,7 @@ void CMainFrame::SelectExperiment(int index)
         RefreshExperimentViews();
     };
     auto refillSessions = [this] {
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = FrameSessionsView())
             view->RefillGrid();
         UpdateExperimentCombos();
     };
@@ -175,7 +175,7 @@ void CMainFrame::SelectExperiment(int index)
         s->ClearShapes();
     list.ResetAnalysisInterval();
     list.ClearGroups();
-    if (IExperimentBrowserView* view = ExperViewPtr())
+    if (IExperimentBrowserView* view = FrameExperimentView())
         view->SelectExperimentRow(index);
 
     // Sessions and trackers.
@@ -194,7 +194,7 @@ void CMainFrame::SelectExperiment(int index)
             g_pTrigBox->PostRequest(QVX_TrigBox::ReqAllChannelOutputsOff);
         ApplyMasterOverlay(true);
     }
-    if (IExperimentBrowserView* view = ExperViewPtr())
+    if (IExperimentBrowserView* view = FrameExperimentView())
         view->ShowCurrentExperiment();
 
     // Step 10: views, overlay files, session zones, pane locks, analysis and the fiber check.
@@ -411,7 +411,7 @@ void CMainFrame::ApplyExperimentSettingsFile(const std::string& path, bool warn)
                                 "will be marked by dark gray in the Sessions View.");
             }
         }
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = FrameSessionsView())
             view->ColourSessionRows();
     }
     RepaintTrackViews(false);

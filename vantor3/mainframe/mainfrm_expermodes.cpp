@@ -44,7 +44,7 @@ bool IsExperimentEdition()
 
 void ShowModeCaption()
 {
-    if (IExperimentBrowserView* view = ExperViewPtr())
+    if (IExperimentBrowserView* view = FrameExperimentView())
         if (TheVideoConfig().IsFiles())
             view->ShowModeCaption();
 }
@@ -53,7 +53,7 @@ void ReopenCurrentSession()
 {
     const int session = MainExperimentList().GetCurrentSessionIndex();
     if (session >= 0)
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = FrameSessionsView())
             view->OpenSession(session);
 }
 

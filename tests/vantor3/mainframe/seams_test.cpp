@@ -191,6 +191,8 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     env->IsLedTestModeOn();
     env->IsFiberWindowPositioningOn();
     frame_->OnCmdMsg(32973, ui::CmdCode::Execute, nullptr);
+    // No experiment selected: the experiment browser and the sessions pane are told.
+    frame_->SelectExperiment(-1);
 
     std::set<std::string> named;
     for (const NotYetConnectedEntry& entry : kNotYetConnected)
