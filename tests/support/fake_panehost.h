@@ -145,6 +145,9 @@ public:
     void RestartFilePlaybackTimer() override {}
     void SetFileRepeat(bool /*on*/) override {}
     // ---- end of the videoedit block -------------------------------------------------------------
+    // ---- faults: the analysis job's hand-over --------------------------------------------------
+    void WaitForAnalysisWorker() override {}
+    // ---- end of the faults block ----------------------------------------------------------------
 };
 
 // The shared neutral host of the test program.

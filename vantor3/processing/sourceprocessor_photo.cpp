@@ -248,10 +248,10 @@ void QVX_SourceProcessor::PostGraphNotice(WPARAM kind)
             return;
         wnd = m_notifyWnd;
     }
-    // The notice carries a pointer to the view number, a member that lives as long as the
-    // processor; the receiver reads the values under the processor lock.
+    // The notice carries the view number by value; the receiver reads the values under the
+    // processor lock of the view's processor at that time.
     if (wnd != nullptr)
-        PostMessageA(wnd, kNoticePhotometryGraph, kind, reinterpret_cast<LPARAM>(&m_view));
+        PostMessageA(wnd, kNoticePhotometryGraph, kind, GraphNoticeParam(m_view));
 }
 
 WPARAM QVX_SourceProcessor::GraphNoticeKindFor(const QVX_FrameData& frame) const
