@@ -180,6 +180,7 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     host.GetFilePlaybackState();
     host.GetCurrentFileFrame();
     host.AreAllOpenFilesAtEnd();
+    host.WaitForAnalysisWorker();
     host.ResetAllEvents();
     // The run-state environment and the Extractor command.
     GetTrackModeController();
@@ -220,7 +221,9 @@ TEST_F(FrameSeamsTest, a_frame_rate_change_with_the_trigger_box_open_brings_the_
     CPropWndGlobal* w = PropWndGlobalPtr;
     ASSERT_NE(w, nullptr);
     ASSERT_NE(w->FindItem(globalitem::kFrameRate), nullptr);
-    ASSERT_TRUE(w->GetGrid().ChooseConstraint(w->FindItem(globalitem::kFrameRate), "20"));
+    ASSERT_TRUE(w->GetGrid().ChooseConstraint(w->FindItem(globalitem::kFrameRate), "20"))
+        << "flags " << w->FindItem(globalitem::kFrameRate)->GetFlags() << " armed "
+        << GetTrackModeController()->IsArmed() << " recording " << GetTrackModeController()->IsAnyActiveSourceRecording();
     EXPECT_EQ(GetSourceProcessor(0)->GetCameraFrameRate(), 20);
     ASSERT_NE(frame_->GetVideoSources()->GetCamera(0), nullptr) << "the camera was made again";
     EXPECT_TRUE(GetSourceProcessor(0)->IsAcquiring());
