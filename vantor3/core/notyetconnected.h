@@ -23,13 +23,21 @@ struct NotYetConnectedEntry {
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Sessions, extractor, exports, report, overlays
+    {"AnalysisReportView", 23},
+    {"DynamicZoneRadiusWhileAnalyzing", 23},
     {"Extractor", 23},
     {"OverlayManager", 23},
     {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},
     {"SessionsView", 23},
-    // Recording control, status bar, start countdown
-    {"StartCountdown", 26},
+    // Tracking display: background image, colour pick
+    {"ReadFramePixel", 25},
+    {"ReadVideoTrack", 25},
+    {"RequestBackgroundImage", 25},
+    {"ShowBackgroundImage", 25},
+    // Recording control: LED test modes, fiber-window positioning
+    {"FiberWindowPositioning", 26},
+    {"LedTestMode", 26},
 };
 
 // Logs "Not yet connected: <service>" (the first time only for each service) and returns false.

@@ -45,21 +45,18 @@ public:
     // The run-state's tracking mode: 1 whole body, 2 LEDs, 3 and 4 colour markers.
     virtual int GetTrackingMode() const = 0;
     // The current source's processor marks the current frame as a display frame.
-    virtual bool IsDisplayFrame() const { return false; }
+    virtual bool IsDisplayFrame() const = 0;
     // The view's current synchronisation slot: frame number and time.
-    virtual bool GetSyncFrame(int /*view*/, int& /*frameNumber*/, double& /*time*/) const { return false; }
+    virtual bool GetSyncFrame(int view, int& frameNumber, double& time) const = 0;
     // Offline: the file view is loaded, its video file open and ready, tracking colour markers
     // or LEDs.
-    virtual bool IsFileViewUsable(int /*view*/) const { return false; }
-    virtual int GetFileFrameCount(int /*view*/) const { return 0; }
-    virtual std::string GetVideoFileName(int /*view*/) const { return {}; }
+    virtual bool IsFileViewUsable(int view) const = 0;
+    virtual int GetFileFrameCount(int view) const = 0;
+    virtual std::string GetVideoFileName(int view) const = 0;
     // The first open file source (-1 when none).
-    virtual int GetFirstOpenFileSource() const { return -1; }
+    virtual int GetFirstOpenFileSource() const = 0;
     // The tracks of a recorded video file's per-frame data (records 1018 or 1016).
-    virtual bool ReadVideoTrack(int /*view*/, int /*markerCount*/, std::vector<RecordedTrackFrame>& /*frames*/)
-    {
-        return false;
-    }
+    virtual bool ReadVideoTrack(int view, int markerCount, std::vector<RecordedTrackFrame>& frames) = 0;
 };
 
 class CMetr3D {

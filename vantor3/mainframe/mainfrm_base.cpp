@@ -59,6 +59,8 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
 
 CMainFrame::~CMainFrame()
 {
+    // The panes still reach the frame's services while they go.
+    DestroyAllPanes();
     InstallMainFrameVideoEditLink(false);  // video views' shape editing
     UninstallMainFrameExperHost(*this);
     UninstallMainFramePaneHost(*this);
@@ -178,6 +180,11 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     // The session-mode and AVI data combos and the Extractor command (mainfrm_expermodes.cpp).
     if (OnExperimentCommand(id, code, cmdUI))
         return true;
+    if (id == ID_TEXT_BELOW_TOOLBAR_ICONS && code == ui::CmdCode::Execute) {
+        const bool handled = CNorvMainFrame::OnCmdMsg(id, code, cmdUI);
+        SyncPaneToolbarOptions();
+        return handled;
+    }
     switch (id) {
     case ID_APP_EXIT:
         if (code == ui::CmdCode::Execute)

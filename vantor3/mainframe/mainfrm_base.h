@@ -108,6 +108,8 @@ public:
     void StopSource(int i);
     void ReleaseCameraOf(int i);
     void StartCameraSource(int i);
+    // The camera-rate hook of the sources: camera source i runs at fps from now on.
+    void ApplyCameraRate(int i, int fps);
     void StartFileSource(int i);
     void DeactivateSource(int i);
     // Source commands.
@@ -120,7 +122,9 @@ public:
     void RestoreCameraFrameSizes();
     void SuspendSources();
     void ResumeSources();
-    bool IsAnySourceCountingDown() const { return false; }
+    // The delayed start of all sources / of some source counts down (the recording state).
+    bool IsStartCountdownRunning();
+    bool IsAnySourceCountingDown();
     LRESULT OnDioBoardError(WPARAM kind, LPARAM);
     // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice.
     bool OpenVideoFileForView(int i, const std::string& path);
@@ -518,6 +522,22 @@ public:
     struct MainFrameExperState& GetExperState();
     std::shared_ptr<struct MainFrameExperState> m_exper;
     // ---- end of the experiments block ---------------------------------------------------------
+
+    // ---- event statistics notices and event resets (mainfrm_eventstat.cpp) ---------------------
+    // The grid's notices WM_USER+9 (row picked), +10 (reset the row's event) and +11 (reset all):
+    // lParam points to the row number (+9, +10); true when msg was one of them.
+    bool OnEventStatMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
+    // A picked row presents its event's pane and selects the event there.
+    void OnEventStatRowSelected(int row);
+    // Resets the counters and state of one event (kind 0 single, 3 combination of the source,
+    // 1 global combination with source -1), switching its output off.
+    void ResetEventCounters(int source, int index, int kind);
+    void OnEventStatResetSelected(int row);
+    // Every output off, every event and combination reset, the statistics counters cleared.
+    void ResetAllEvents();
+    // Command 46005 (text below toolbar icons): the panes' own toolbars follow.
+    void SyncPaneToolbarOptions();
+    // ---- end of the event statistics block -------------------------------------------------------
 
 protected:
     int OnCreate() override;

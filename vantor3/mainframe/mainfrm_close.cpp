@@ -73,6 +73,9 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             return result;
         if (LRESULT result = 0; OnFilePlayMessage(msg, wParam, lParam, result))
             return result;
+        // The event statistics grid's row pick and resets.
+        if (LRESULT result = 0; OnEventStatMessage(msg, wParam, lParam, result))
+            return result;
         // The result thread's notices refresh the event statistics view.
         if (DispatchEventStatNotice(msg, wParam, lParam))
             return 0;

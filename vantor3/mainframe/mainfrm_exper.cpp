@@ -120,7 +120,7 @@ void CMainFrame::SelectExperiment(int index)
         list.SetCurrentExperimentIndex(-1);
         list.SetCurrentOverlayIndex(-1);
         list.SetSourceCount(CountCameraSources());
-        if (IExperimentBrowserView* view = ExperViewPtr()) {
+        if (IExperimentBrowserView* view = FrameExperimentView()) {
             view->ShowNoExperiment();
             view->ShowCurrentOverlay();
         }
@@ -128,7 +128,7 @@ void CMainFrame::SelectExperiment(int index)
         RefreshExperimentViews();
     };
     auto refillSessions = [this] {
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = FrameSessionsView())
             view->RefillGrid();
         UpdateExperimentCombos();
         RefreshPanesAfterSettings();
@@ -179,7 +179,7 @@ void CMainFrame::SelectExperiment(int index)
         s->ClearShapes();
     list.SetAnalysisIntervalFromFirstSession();
     list.ClearGroups();
-    if (IExperimentBrowserView* view = ExperViewPtr())
+    if (IExperimentBrowserView* view = FrameExperimentView())
         view->SelectExperimentRow(index);
 
     // Sessions and trackers.
@@ -198,7 +198,7 @@ void CMainFrame::SelectExperiment(int index)
             g_pTrigBox->PostRequest(QVX_TrigBox::ReqAllChannelOutputsOff);
         ApplyMasterOverlay(true);
     }
-    if (IExperimentBrowserView* view = ExperViewPtr())
+    if (IExperimentBrowserView* view = FrameExperimentView())
         view->ShowCurrentExperiment();
 
     // Step 10: views, overlay files, session zones, pane locks, analysis and the fiber check.
@@ -416,7 +416,7 @@ void CMainFrame::ApplyExperimentSettingsFile(const std::string& path, bool warn)
                                 "will be marked by dark gray in the Sessions View.");
             }
         }
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = FrameSessionsView())
             view->ColourSessionRows();
     }
     RepaintTrackViews(false);

@@ -146,7 +146,7 @@ static bool StartExport(CMainFrame& frame, ExperJob kind, LPTHREAD_START_ROUTINE
     s.sessionModeComboEnabled = false;
     if (QComboBox* combo = frame.GetSessionModeCombo())
         combo->setEnabled(false);
-    if (ISessionsView* view = TrialsViewPtr())
+    if (ISessionsView* view = FrameSessionsView())
         view->DisableSessionEditing();
     frame.UpdateExperimentCombos();
     QVX_ExportJob* raw = job.get();
@@ -311,7 +311,7 @@ void CMainFrame::RefreshAfterJob()
     s.sessionModeComboEnabled = true;
     if (QComboBox* combo = GetSessionModeCombo())
         combo->setEnabled(true);
-    if (ISessionsView* view = TrialsViewPtr())
+    if (ISessionsView* view = FrameSessionsView())
         view->EnableSessionEditing();
     UpdateExperimentCombos();
 }

@@ -3,6 +3,7 @@
 // the file sources ("Data from AVI", "Retrack AVI"), with their combo boxes, the "Extractor"
 // command, the scene rebuilds of the behavioural processors and the steps after a session's
 // video was opened in a source. UI thread only.
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -43,7 +44,7 @@ bool IsExperimentEdition()
 
 void ShowModeCaption()
 {
-    if (IExperimentBrowserView* view = ExperViewPtr())
+    if (IExperimentBrowserView* view = FrameExperimentView())
         if (TheVideoConfig().IsFiles())
             view->ShowModeCaption();
 }
@@ -52,7 +53,7 @@ void ReopenCurrentSession()
 {
     const int session = MainExperimentList().GetCurrentSessionIndex();
     if (session >= 0)
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = FrameSessionsView())
             view->OpenSession(session);
 }
 
@@ -289,11 +290,8 @@ void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
     cmdUI->Enable(allOpen && !GetExperState().settingsApplied);
 }
 
-void CMainFrame::OnExtractor()
-{
-    // The extraction dialog belongs to the experiment browser's tools, which this program does
-    // not have yet: the command stops nothing and shows nothing.
-}
+// The extraction dialog belongs to the session tools that are not built yet.
+void CMainFrame::OnExtractor() { NotYetConnected("Extractor"); }
 
 void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
 {

@@ -5,7 +5,9 @@
 #pragma once
 
 #include "platform/win/kernel.h"
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/experiments/jobthreads.h"
+#include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/processing/sessionload.h"
 
 #include <array>
@@ -74,3 +76,21 @@ struct MainFrameExperState {
     bool sessionModeComboEnabled = true;
     bool combosConnected = false;
 };
+
+// The experiment browser's and the sessions pane's views as the frame's steps reach them. The
+// views are built by the experiment and session work that is not built yet: while no view
+// exists, the step is refused through NotYetConnected.
+inline IExperimentBrowserView* FrameExperimentView()
+{
+    IExperimentBrowserView* view = ExperViewPtr();
+    if (!view)
+        NotYetConnected("ExperimentBrowserView");
+    return view;
+}
+inline ISessionsView* FrameSessionsView()
+{
+    ISessionsView* view = TrialsViewPtr();
+    if (!view)
+        NotYetConnected("SessionsView");
+    return view;
+}

@@ -1,5 +1,7 @@
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include <QApplication>
+
 #include <memory>
 
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -22,6 +24,10 @@ void CMainFramePaneHost::UpdateOverlaySettingsRecord(uint16_t type, int32_t key1
 bool CMainFramePaneHost::SaveOverlaySettings() { return m_frame.SaveOverlaySettings(); }
 
 bool CMainFramePaneHost::IsAnySourceCountingDown() { return m_frame.IsAnySourceCountingDown(); }
+
+bool CMainFramePaneHost::IsStartCountdownRunning() { return m_frame.IsStartCountdownRunning(); }
+
+void CMainFramePaneHost::MessageBeep() { QApplication::beep(); }
 
 void InstallMainFramePaneHost(CMainFrame& frame)
 {

@@ -27,6 +27,8 @@ public:
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3) override;
     bool SaveOverlaySettings() override;
     bool IsAnySourceCountingDown() override;
+    bool IsStartCountdownRunning() override;
+    void MessageBeep() override;
     // ---- end of the frames block ----------------------------------------------------------------
 
     // The grouping-descriptor dialog of the analysis pane (mainfrm_exper_host.cpp).
@@ -39,6 +41,8 @@ public:
     bool GetSourceFrameSize(int source, int& width, int& height) override;
     bool AreAllFileSourcesOpen() override;
     void PrintCaptureLog(const char* code, const char* text) override;
+    std::string GetDataRootFolder() override;
+    void SeekFileSources() override;
     // The 3D Properties window as the frame's calibration steps see it (null while none).
     std::shared_ptr<class I3DCalibrationPane> m_tavimaPane;
     // ---- end of the proptavima block ----------------------------------------------------------
@@ -52,6 +56,9 @@ public:
     void RefreshTrackedObjectChoices(int source) override;
     void RepaintGroupTrackView() override;
     void ClearOverlayForColorPick(int source) override;
+    void RequestBackgroundImage(int source) override;
+    void ShowBackgroundImage(int source) override;
+    bool ReadFramePixel(int source, int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) override;
     // ---- end of the proptracker block ----------------------------------------------------------
 
     // ---- propsource: the Source panes (mainfrm_panehost_propsource.cpp) ----------------------
@@ -63,6 +70,11 @@ public:
     void ClearViewTile(int view) override;
     void RefreshSceneZoneItems(int view) override;
     void UpdateTrackEventsSpeedUnits(int view) override;
+    void Reset3DFrameData() override;
+    void PrepareLockStepPlayback() override;
+    bool GetExperimentFrameFormat(int view, int& width, int& height, int& fps) override;
+    bool GetTrackerBackgroundSize(int view, int& width, int& height) override;
+    void SaveSessionCalibration(int view) override;
     // ---- end of the propsource block -----------------------------------------------------------
 
     // ---- defscene: the Scene and zone-sequence panes (mainfrm_panehost_defscene.cpp) -----------
@@ -71,6 +83,7 @@ public:
     void FillTrackEventZoneChoices(int source) override;
     void FillTrackEventSequenceChoices(int source) override;
     void ShowTrackerStaticZoneColor(int source, bool shown) override;
+    void DynamicZoneRadiusChangedWhileAnalyzing(int source) override;
     // ---- end of the defscene block -------------------------------------------------------------
 
     // ---- propglobal: the Global Config and Visualizations panes (mainfrm_panehost_propglobal.cpp)
@@ -90,12 +103,25 @@ public:
     void StopCamera(int source) override;
     void StartCamera(int source) override;
     void UpdateSourcePaneShutterRange(int source) override;
+    bool IsLiveRecordingStarted() override;
+    void ResetAllEvents() override;
+    bool ApplyVideoViewArenaTransparency(int view, float value) override;
+    std::string GetEquipmentName() override;
+    int GetMaxCameraFrameRate() override;
+    void RecreateCamera(int source) override;
     // ---- end of the propglobal block ------------------------------------------------------------
 
     // ---- defanalysis: combination, analysis and behaviour panes (mainfrm_panehost_defcomb.cpp) --
     void RefreshCombinationEventChoices(int source) override;
     void RefreshAnalParamObjectChoices(bool ledsOnly) override;
     void AnalysisElementsChanged(bool added) override;
+    void ShowAnalysisGraphView(bool activate) override;
+    void ShowAnalysisReportView(bool activate) override;
+    void ShowGroupTrackView() override;
+    void RelayoutGroupTrackView() override;
+    bool IsWizardRunning() override;
+    bool IsLiveCommandLocked() override;
+    bool ChooseGroupingDescriptor(int& index) override;
     // ---- end of the defanalysis block ---------------------------------------------------------
 
     // ---- videoedit: the video edit pane's playback controls ------------------------------------
@@ -128,6 +154,9 @@ public:
     void UpdateZoneEventTexts(int source, int zone) override;
     void UpdateSequenceEventTexts(int source, int sequence) override;
     void RefreshEventStatistics(int view) override;
+    // The input events whose lines start and stop the recording (the Input Events pane).
+    int GetRecordingInputEventIndex(bool start) override;
+    void SetRecordingInputEventIndex(bool start, int index) override;
     // ---- end of the eventstat block -------------------------------------------------------------
 
 private:

@@ -1,8 +1,15 @@
 // The pane host's services for the combination, analysis and behaviour panes.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/core/notyetconnected.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/defanalysis/analysisgraph.h"
 #include "vantor3/panes/defanalysis/defanalysispanes.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 
 void CMainFramePaneHost::RefreshCombinationEventChoices(int source)
 {
@@ -29,3 +36,68 @@ void CMainFramePaneHost::AnalysisElementsChanged(bool /*added*/)
     if (IsAnalysisGraphPaneOpen())
         AnalysisGraphViewPtr->RefreshPoints();
 }
+
+// ---- analysis views, group track view, command locks --------------------------------------------
+
+void CMainFramePaneHost::ShowAnalysisGraphView(bool activate)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    if (list.GetCurrentExperimentIndex() < 0 || list.m_groups.empty())
+        return;
+    if (!IsAnalysisGraphPaneOpen()) {
+        Frame().PresentPane(PaneId::Chart);
+        Frame().LogPresentation("mainfrm", __LINE__, "C228", "Group track view presented", "Group track view presented");
+    }
+    if (activate)
+        if (CNorvPane* pane = Frame().FindPane(PaneId::Chart))
+            Frame().ShowPane(pane);
+    if (!IsAnalysisGraphPaneOpen())
+        return;
+    CAnalysisGraphView& view = *AnalysisGraphViewPtr;
+    view.ClearAllSeries();
+    if (!list.FirstGroupHasSessions())
+        return;
+    const bool selection = IsAnalParamPaneOpen() && AnalParamWndPtr->IsSelectionValid();
+    if (selection) {
+        view.m_selectedElement = AnalParamWndPtr->m_chart.element;
+        view.m_selectedParameter = AnalParamWndPtr->m_chart.parameter;
+    }
+    view.BuildSeries();
+    view.FillSeriesPoints();
+    if (selection)
+        AnalParamWndPtr->ApplySelection();
+}
+
+// The report pane belongs to the report work that is not built yet.
+void CMainFramePaneHost::ShowAnalysisReportView(bool /*activate*/) { NotYetConnected("AnalysisReportView"); }
+
+void CMainFramePaneHost::ShowGroupTrackView()
+{
+    const TrackPaneGeometry g = GetTrackPaneGeometry();
+    if (!Frame().FindPane(PaneId::GroupTrack)) {
+        Frame().PresentPane(PaneId::GroupTrack);
+    } else if (IsGroupTrackPaneOpen()) {
+        Frame().ShowPane(Frame().FindPane(PaneId::GroupTrack));
+        GetGroupTrackView()->UpdateLayout(g.bufferSize, g.width, g.height);
+        GetGroupTrackView()->InvalidateView();
+    }
+    Frame().LogPresentation("mainfrm", __LINE__, "C228", "Group track view presented", "Group track view presented");
+}
+
+void CMainFramePaneHost::RelayoutGroupTrackView()
+{
+    if (!IsGroupTrackPaneOpen())
+        return;
+    Frame().ShowPane(Frame().FindPane(PaneId::GroupTrack));
+    const TrackPaneGeometry g = GetTrackPaneGeometry();
+    GetGroupTrackView()->UpdateLayout(g.bufferSize, g.width, g.height);
+    GetGroupTrackView()->InvalidateView();
+}
+
+// The tracking set-up wizard runs while its pane is registered.
+bool CMainFramePaneHost::IsWizardRunning() { return Frame().FindPane(PaneId::Wizard) != nullptr; }
+
+bool CMainFramePaneHost::IsLiveCommandLocked() { return Frame().GetVideoState().liveCommandLock; }
+
+// The grouping-descriptor dialog belongs to the experiment work that is not built yet.
+bool CMainFramePaneHost::ChooseGroupingDescriptor(int& /*index*/) { return NotYetConnected("ChooseGroupingDescriptor"); }

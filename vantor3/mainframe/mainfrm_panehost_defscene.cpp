@@ -1,4 +1,5 @@
 // The main frame's services for the Scene and zone-sequence panes.
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
@@ -33,4 +34,10 @@ void CMainFramePaneHost::ShowTrackerStaticZoneColor(int source, bool shown)
     if (ui::CPropertyGridItem* item =
             w->FindItem(MakePackedId4x8x20(trk::kGroupVisualization, 0, trk::kVisStaticZoneColor)))
         item->SetHidden(!shown);
+}
+
+// Copying a session's overlay folder belongs to the session work that is not built yet.
+void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int /*source*/)
+{
+    NotYetConnected("DynamicZoneRadiusWhileAnalyzing");
 }

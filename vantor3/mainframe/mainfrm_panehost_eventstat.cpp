@@ -2,6 +2,8 @@
 // scene and Source panes reach the view's row operations here, and only while it is open.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/model/trackevent.h"
 #include "vantor3/panes/defanalysis/defservices.h"
 #include "vantor3/panes/defevents/defeventsenv.h"
@@ -75,4 +77,17 @@ void CMainFramePaneHost::RefreshEventStatistics(int view)
         return;
     EventStatViewPtr->RefreshSourceDescriptions(view);
     EventStatViewPtr->UpdateTrackLengthHeading();
+}
+
+// The start and stop conditions of the recording name their input events by index.
+int CMainFramePaneHost::GetRecordingInputEventIndex(bool start)
+{
+    const RecordingConditions& c = Frame().GetRecordingState().conditions;
+    return start ? c.startEvent : c.stopEvent;
+}
+
+void CMainFramePaneHost::SetRecordingInputEventIndex(bool start, int index)
+{
+    RecordingConditions& c = Frame().GetRecordingState().conditions;
+    (start ? c.startEvent : c.stopEvent) = index;
 }

@@ -1,10 +1,17 @@
 // The main frame's services for the Global Config and Visualizations panes.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/core/trackmode.h"
 #include "vantor3/devices/camera.h"
+#include "vantor3/devices/cameralist.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/panes/videoview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/photovisual.h"
@@ -115,4 +122,56 @@ void InstallVisualPaneGraphHost(bool install)
         SetPhotoGraphHost(&gGraphHost);
     else if (&PhotoGraphHost() == &gGraphHost)
         SetPhotoGraphHost(nullptr); // a host installed by someone else stays
+}
+
+// ---- run state, events, cameras -----------------------------------------------------------------
+
+bool CMainFramePaneHost::IsLiveRecordingStarted()
+{
+    const CTrackModeController* run = GetTrackModeController();
+    return run && TheVideoConfig().IsCameras() && run->AreAllLiveSourcesRecordStarted() &&
+           m_frame.GetRecordingState().runStarted;
+}
+
+void CMainFramePaneHost::ResetAllEvents() { m_frame.ResetAllEvents(); }
+
+bool CMainFramePaneHost::ApplyVideoViewArenaTransparency(int view, float value)
+{
+    CVideoView* v = m_frame.IsVideoViewShown(view) ? GetVideoView(view) : nullptr;
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!v || !p)
+        return false;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetArenaTransparency(value);
+    }
+    v->ApplyLayerTransparencies();
+    return true;
+}
+
+std::string CMainFramePaneHost::GetEquipmentName() { return m_frame.GetRecordingState().equipmentName; }
+
+// The camera list's maximum once the cameras were enumerated; before that (and in the Files
+// configuration) the recorders' bound, 200 until a camera sets it.
+int CMainFramePaneHost::GetMaxCameraFrameRate()
+{
+    if (TheCameraList.maxFrameRate > 0)
+        return TheCameraList.maxFrameRate;
+    if (const QVX_SourceProcessor* p = GetSourceProcessor(0))
+        if (const CVideoRecorder* rec = p->GetVideoRecorder())
+            return rec->GetMaxFrameRate();
+    return 200;
+}
+
+// A camera stopped for a frame-rate change is made again and captures at the new rate.
+void CMainFramePaneHost::RecreateCamera(int source)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (!p || !p->IsCameraSource() || !m_frame.GetVideoSources())
+        return;
+    const int fps = p->GetCameraFrameRate();
+    m_frame.ReleaseCameraOf(source);
+    m_frame.StartCameraSource(source);
+    if (QVX_Camera* camera = m_frame.GetVideoSources()->GetCamera(source))
+        camera->SetFrameRate(fps);
 }

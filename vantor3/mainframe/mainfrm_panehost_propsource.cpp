@@ -4,14 +4,20 @@
 // calibration units.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/core/notyetconnected.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/devices/metr3d.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_calib3d.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/view3d.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 
 void CMainFramePaneHost::CloseFileForView(int view) { Frame().CloseFileForView(view); }
 
@@ -56,3 +62,52 @@ void CMainFramePaneHost::UpdateTrackEventsSpeedUnits(int view)
     if (w && w->GetGrid().GetCategoryCount() > 0)
         w->UpdateSpeedItems();
 }
+
+void CMainFramePaneHost::Reset3DFrameData()
+{
+    CMetr3D* metr = Frame().GetVideoState().metr3d.get();
+    if (!metr)
+        return;
+    metr->ResetFrameData();
+    if (CGLView* view = GetGLView())
+        view->RebuildScene();
+    if (m_tavimaPane)
+        m_tavimaPane->RefreshAll();
+}
+
+// Every view's playback step starts again from a taken frame, so the next tick hands every
+// open file its frame together.
+void CMainFramePaneHost::PrepareLockStepPlayback()
+{
+    CVideoSourceSet* sources = Frame().GetVideoSources();
+    if (!sources)
+        return;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        sources->MarkPlaybackDone(i);
+}
+
+// The frame keeps no experiment format apart from the processors: the values the processor held
+// stand.
+bool CMainFramePaneHost::GetExperimentFrameFormat(int /*view*/, int& /*width*/, int& /*height*/, int& /*fps*/)
+{
+    return false;
+}
+
+// The whole-body tracker compares a file with its background image when it tracks the whole
+// body with a background that was taken; the image has the processor's frame size.
+bool CMainFramePaneHost::GetTrackerBackgroundSize(int view, int& width, int& height)
+{
+    const CTrackModeController* run = GetTrackModeController();
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!run || !p || !run->IsMode(CTrackModeController::kModeWholeBody))
+        return false;
+    QVX_ProcessorLock lock(*p);
+    if (p->GetBackgroundUse() == 0 || !p->IsTrackerSetUp())
+        return false;
+    width = p->GetFrameWidth();
+    height = p->GetFrameHeight();
+    return width > 0 && height > 0;
+}
+
+// Session calibration files belong to the session work that is not built yet.
+void CMainFramePaneHost::SaveSessionCalibration(int /*view*/) { NotYetConnected("SaveSessionCalibration"); }

@@ -4,8 +4,10 @@
 
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/panes/proptavima/propwndtavima.h"
 
 namespace {
@@ -63,3 +65,7 @@ void CMainFramePaneHost::PrintCaptureLog(const char* code, const char* text)
 {
     Frame().GetVideoState().captureLog.Printf(code ? code : "", "%s", text ? text : "");
 }
+
+std::string CMainFramePaneHost::GetDataRootFolder() { return MainExperimentList().m_rootFolder; }
+
+void CMainFramePaneHost::SeekFileSources() { Frame().SeekFileSources(TheFilePlayback().currentFrame.load()); }

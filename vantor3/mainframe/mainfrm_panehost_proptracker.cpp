@@ -4,6 +4,7 @@
 // the display window before a colour is picked on the video.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -87,4 +88,16 @@ void CMainFramePaneHost::ClearOverlayForColorPick(int source)
     QVX_ProcessorLock lock(*p);
     display->ClearOverlayLayers(source);
     display->RenderAndPresent(1);
+}
+
+// The background image dialogs and the colour pick on the video belong to the tracking display
+// work that is not built yet.
+void CMainFramePaneHost::RequestBackgroundImage(int /*source*/) { NotYetConnected("RequestBackgroundImage"); }
+
+void CMainFramePaneHost::ShowBackgroundImage(int /*source*/) { NotYetConnected("ShowBackgroundImage"); }
+
+bool CMainFramePaneHost::ReadFramePixel(int /*source*/, int /*x*/, int /*y*/, uint8_t& /*r*/, uint8_t& /*g*/,
+                                        uint8_t& /*b*/)
+{
+    return NotYetConnected("ReadFramePixel");
 }

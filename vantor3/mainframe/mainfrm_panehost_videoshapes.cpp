@@ -4,6 +4,8 @@
 // and session-update jobs go to the frame's overlay services. UI thread only.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/core/notyetconnected.h"
+
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
@@ -155,6 +157,10 @@ public:
     {
         return scenehost::IsStartCountdownRunning() || scenehost::IsAnySourceCountingDown();
     }
+    // The LED test modes and the fiber-window positioning belong to the recording-control work
+    // that is not built yet.
+    bool IsLedTestModeOn() override { return NotYetConnected("LedTestMode"); }
+    bool IsFiberWindowPositioningOn() override { return NotYetConnected("FiberWindowPositioning"); }
 };
 
 CMainFrameVideoEditLink g_link;

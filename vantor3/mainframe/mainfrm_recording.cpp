@@ -169,6 +169,16 @@ MainFrameRecordingState& CMainFrame::GetRecordingState()
     return *m_recording;
 }
 
+bool CMainFrame::IsStartCountdownRunning() { return GetRecordingState().countdownRunning; }
+
+bool CMainFrame::IsAnySourceCountingDown()
+{
+    for (bool running : GetRecordingState().sourceCountdownRunning)
+        if (running)
+            return true;
+    return false;
+}
+
 const std::string& CMainFrame::GetRecordingFolder() { return GetRecordingState().folder; }
 
 void CMainFrame::SetRecordingFolder(const std::string& folder)

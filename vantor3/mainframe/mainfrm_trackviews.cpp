@@ -10,12 +10,13 @@
 
 namespace {
 
-// The group view's options are saved into the current overlay's settings through the frame.
-// Keeping and restoring the live scenes around drawing session scenes is the experiment
-// browser's; until it exists the live scenes stay as they are.
+// The group view's options are saved into the current overlay's settings through the frame; the
+// frame keeps and restores the live scenes around drawing session scenes.
 class CMainFrameTrackViewHost : public ITrackViewHost {
 public:
     explicit CMainFrameTrackViewHost(CMainFrame& frame) : m_frame(frame) {}
+    void ReloadSceneIntoProcessors() override { m_frame.ReloadSceneIntoProcessors(); }
+    void RestoreProcessorScenes() override { m_frame.RestoreProcessorScenes(); }
     void UpdateOverlaySettingsRecord(std::uint16_t type, int key1, int key2, int key3) override
     {
         m_frame.UpdateOverlaySettingsRecord(type, key1, key2, key3);

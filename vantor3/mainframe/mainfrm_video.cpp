@@ -15,6 +15,7 @@
 #include "platform/win/wintime.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/cameralist.h"
@@ -29,6 +30,10 @@
 #include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/syncqueue.h"
 #include "vantor3/recording/videorecorder.h"
 // After the display headers: its result macros would clash with their constants.
 #include "platform/win/shell.h"
@@ -38,14 +43,103 @@
 class CFrameTrackModeEnvironment : public ITrackModeEnvironment {
 public:
     VideoConfigState GetVideoConfig() const override { return TheVideoConfig(); }
-    bool AreCamerasRunning() const override { return TheVideoConfig().IsCameras(); }
+    // Cameras run when the Cameras configuration has a source that acquires from its camera.
+    bool AreCamerasRunning() const override
+    {
+        if (!TheVideoConfig().IsCameras())
+            return false;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (const QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsCameraSource() && p->IsAcquiring())
+                return true;
+        return false;
+    }
     bool AreFilesActive() const override { return TheVideoConfig().IsFiles(); }
-    void RestartPhotometryGraphs() override {}
-    bool HasCurrentExperiment() const override { return false; }
-    bool CurrentExperimentHasRecordedSessions() const override { return false; }
-    bool AreSessionsViewedAsRecorded() const override { return false; }
-    bool IsLedTestModeOn() const override { return false; }
-    bool IsFiberWindowPositioningOn() const override { return false; }
+    // Every open photometry graph view of a photometry source starts its time axis again.
+    void RestartPhotometryGraphs() override
+    {
+        for (int mode = 0; mode < kPhotoGraphModeCount; ++mode)
+            if (IsPhotometrySource(PhotoGraphSourceOfMode(mode)) && IsPhotoGraphPaneOpen(mode)) {
+                CPhotoGraphView* v = GetPhotoGraphView(mode);
+                v->RestartTimeAxis();
+                v->Redraw();
+            }
+    }
+    bool HasCurrentExperiment() const override { return MainExperimentList().GetCurrentExperiment() != nullptr; }
+    bool CurrentExperimentHasRecordedSessions() const override
+    {
+        return MainExperimentList().CurrentExperimentHasRecordedSessions();
+    }
+    bool AreSessionsViewedAsRecorded() const override { return MainExperimentList().IsViewingAsRecorded(); }
+    // The LED test modes and the fiber-window positioning belong to the recording-control work
+    // that is not built yet.
+    bool IsLedTestModeOn() const override { return NotYetConnected("LedTestMode"); }
+    bool IsFiberWindowPositioningOn() const override { return NotYetConnected("FiberWindowPositioning"); }
+};
+
+// ---- the 3D reconstruction's view of the sources ------------------------------------------------
+
+class CFrameReconstructionHost : public IReconstructionHost {
+public:
+    int GetTrackingMode() const override
+    {
+        const CTrackModeController* run = GetTrackModeController();
+        return run ? run->GetMode() : CTrackModeController::kModeNone;
+    }
+    // The display tick of the frames: every frame up to 20 frames per second, otherwise once per
+    // 50 ms.
+    bool IsDisplayFrame() const override
+    {
+        const QVX_SourceProcessor* p = GetSourceProcessor(0);
+        if (p && p->GetCameraFrameRate() <= 20)
+            return true;
+        const ULONGLONG now = GetTickCount64();
+        ULONGLONG last = m_lastDisplay.load();
+        return now - last >= 50 && m_lastDisplay.compare_exchange_strong(last, now);
+    }
+    bool GetSyncFrame(int view, int& frameNumber, double& time) const override
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        QVX_SyncSlot slot;
+        if (!p || !p->GetSyncQueue().GetCurrent(slot))
+            return false;
+        frameNumber = slot.frameNumber;
+        time = slot.frameTime;
+        return true;
+    }
+    bool IsFileViewUsable(int view) const override
+    {
+        const QVX_SourceProcessor* p = GetSourceProcessor(view);
+        const int mode = GetTrackingMode();
+        return p && p->IsFileSource() && p->IsVideoFileOpen() &&
+               (mode == CTrackModeController::kModeLeds || mode == CTrackModeController::kModeMarkers ||
+                mode == CTrackModeController::kModeExtendedMarkers);
+    }
+    int GetFileFrameCount(int view) const override
+    {
+        const QVX_SourceProcessor* p = GetSourceProcessor(view);
+        return p && p->IsVideoFileOpen() ? p->GetFileFrameCount() : 0;
+    }
+    std::string GetVideoFileName(int view) const override
+    {
+        const QVX_SourceProcessor* p = GetSourceProcessor(view);
+        return p && p->IsVideoFileOpen() ? p->GetVideoFilePath() : std::string();
+    }
+    int GetFirstOpenFileSource() const override
+    {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (const QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsFileSource() && p->IsVideoFileOpen())
+                return i;
+        return -1;
+    }
+    // Reading the recorded tracks of a video's per-frame data belongs to the tracking-results
+    // work that is not built yet.
+    bool ReadVideoTrack(int /*view*/, int /*markerCount*/, std::vector<RecordedTrackFrame>& /*frames*/) override
+    {
+        return NotYetConnected("ReadVideoTrack");
+    }
+
+private:
+    mutable std::atomic<ULONGLONG> m_lastDisplay{0};
 };
 
 MainFrameVideoState::MainFrameVideoState() = default;
@@ -211,6 +305,8 @@ void CMainFrame::InitVideoSide()
         g_pTavima = v.tavima.get();
         InstallCalib3DEngine();
         v.metr3d = std::make_unique<CMetr3D>();
+        v.reconstructionHost = std::make_unique<CFrameReconstructionHost>();
+        v.metr3d->SetHost(v.reconstructionHost.get());
         g_pMetr3D = v.metr3d.get();
     }
 

@@ -13,6 +13,7 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/core/tessivlog.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/mainframe/mediatimer.h"
 
@@ -61,6 +62,9 @@ struct MainFrameVideoState {
     bool switchingFromFiles = false;
     bool liveCamera = false;
     bool camerasInitialising = false;
+    // Set once at the first activation in the Cameras configuration of the editions with flag D,
+    // F, I or J and never cleared: the analysis commands of the Cameras configuration stay locked.
+    bool liveCommandLock = false;
     PhotometryViewAssignment roles;
     int sourceCount = kMaxVideoSources;
 
@@ -86,8 +90,9 @@ struct MainFrameVideoState {
     std::unique_ptr<CND3DWnd> display;
     std::unique_ptr<CTavima> tavima;
     std::unique_ptr<CMetr3D> metr3d;  // the 3D reconstruction of the 3D editions
+    std::unique_ptr<class IReconstructionHost> reconstructionHost;  // its view of the sources
     std::unique_ptr<CTrackModeController> trackMode;
-    std::unique_ptr<class CFrameTrackModeEnvironment> trackModeEnvironment;
+    std::unique_ptr<ITrackModeEnvironment> trackModeEnvironment;  // the frame's live run state
     std::atomic<UINT> lastPlaybackTick{0};  // media timer thread
     bool lateStartDone = false;
     bool published = false;

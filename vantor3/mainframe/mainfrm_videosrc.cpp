@@ -292,8 +292,10 @@ void CMainFrame::OnActivate()
     SetUpMediaTimers();
     CreateVideoSources();
     if (TheVideoConfig().IsCameras()) {
-        if (Edition().HasEditionFlagDFIOrJ())
+        if (Edition().HasEditionFlagDFIOrJ()) {
             v.camerasInitialising = true;
+            v.liveCommandLock = true;
+        }
     }
     ApplyVideoConfig();
     v.sources->StartThreads();
@@ -346,6 +348,7 @@ void CMainFrame::CreateVideoSources()
             s->SetSourceType(c.fileOn[static_cast<std::size_t>(i)] ? kSourceTypeFile : kSourceTypeNone);
         if (v.trackMode)
             v.trackMode->SetSource(i, s->GetProcessor());
+        s->SetCameraRateHook([this](int view, int fps) { ApplyCameraRate(view, fps); });
     }
     if (c.IsCameras() && (v.tavima || Edition().HasEditionFlagFOrI()))
         ResetSyncDataEvents();
@@ -663,6 +666,21 @@ void CMainFrame::ReleaseCameraOf(int i)
 {
     if (m_video->sources)
         m_video->sources->ReleaseCamera(i);
+}
+
+// A camera source's new frame rate: its camera takes it (within the camera list's maximum once
+// the cameras were enumerated) and its processor counts with it. The caller holds the
+// processor's lock.
+void CMainFrame::ApplyCameraRate(int i, int fps)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!p || fps <= 0)
+        return;
+    if (TheCameraList.maxFrameRate > 0)
+        fps = std::min(fps, TheCameraList.maxFrameRate);
+    if (QVX_Camera* cam = m_video->sources ? m_video->sources->GetCamera(i) : nullptr)
+        cam->SetFrameRate(fps);
+    p->SetFrameRate(fps);
 }
 
 void CMainFrame::StartCameraSource(int i)

@@ -2,6 +2,7 @@
 // request loop, and the checks of a finished calibration against the truth.
 #pragma once
 
+#include "support/fake_reconstructionhost.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 
@@ -104,7 +105,7 @@ inline const cv::Vec3d kMarkers[5] = {{305, 152, 0}, {0, 0, 50}, {600, 300, -100
 template <class Project>
 void ReconstructAndCheckMarkers(CMetr3D& metr, int cameras, const cv::Matx44d& trueCamera0, Project project)
 {
-    class Mode : public IReconstructionHost {
+    class Mode : public FakeReconstructionHost {
     public:
         int GetTrackingMode() const override { return 3; }
     };

@@ -1,3 +1,4 @@
+#include "support/fake_reconstructionhost.h"
 #include "rig3d.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/mrkconnect.h"
@@ -11,7 +12,7 @@
 
 namespace {
 
-class FakeHost : public IReconstructionHost {
+class FakeHost : public FakeReconstructionHost {
 public:
     int GetTrackingMode() const override { return mode; }
     bool IsFileViewUsable(int view) const override { return fileUsable[view]; }

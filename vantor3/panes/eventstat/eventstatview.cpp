@@ -674,6 +674,22 @@ bool CEventStatView::OnResultsReady()
     return written;
 }
 
+bool CEventStatView::UpdateEventRow(int source, int event)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (p == nullptr || m_grid.GetNumberRows() == 0)
+        return false;
+    bool written = false;
+    {
+        QVX_ProcessorLock lock(*p);
+        if (QVX_TrackEvent* e = p->GetEvent(event))
+            written = RefreshSingleLive(*p, event, *e, GatherEventStatFacts(*p));
+    }
+    if (written)
+        m_grid.RedrawAll();
+    return written;
+}
+
 void CEventStatView::OnSequenceCancelled(int source, int event)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(source);
@@ -869,7 +885,7 @@ bool DispatchEventStatNotice(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     if (msg == kNoticeEventOccurred) {
         if (IsEventStatPaneOpen())
-            EventStatViewPtr->OnSequenceCancelled(static_cast<int>(lParam), static_cast<int>(wParam));
+            EventStatViewPtr->UpdateEventRow(static_cast<int>(lParam), static_cast<int>(wParam));
         return true;
     }
     if (msg == WM_USER + 8) {

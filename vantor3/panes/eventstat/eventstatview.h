@@ -93,6 +93,9 @@ public:
     // True when a cell was written (the grid is then redrawn).
     bool OnResultsReady();
     void OnSequenceCancelled(int source, int event);
+    // One single event of the source occurred: its row's state and counter cells are brought up
+    // to date (redrawn when a cell changed); false when nothing was written.
+    bool UpdateEventRow(int source, int event);
     void OnCombinationOccurred(WPARAM, LPARAM) {}
 
     // ---- descriptions ----
@@ -164,7 +167,8 @@ extern CEventStatView* EventStatViewPtr;
 // The view exists and has a window.
 bool IsEventStatPaneOpen();
 
-// The main frame's notices for the view: WM_USER+6 (results ready), WM_USER+7 (a sequence was
-// cancelled: wParam event, lParam source) and WM_USER+8 (a combination occurred). True when
+// The main frame's notices for the view: WM_USER+6 (results ready), WM_USER+7 (a single event
+// occurred: wParam event, lParam source; its row is refreshed) and WM_USER+8 (a combination
+// occurred). True when
 // `msg` is one of them; the view acts only while it is open.
 bool DispatchEventStatNotice(UINT msg, WPARAM wParam, LPARAM lParam);

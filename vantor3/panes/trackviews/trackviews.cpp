@@ -11,10 +11,13 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <cmath>
 
 #include "platform/win/kernel.h"
+#include "vantor3/core/corelog.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
@@ -25,7 +28,6 @@
 
 namespace {
 
-ITrackViewHost g_builtInHost;
 ITrackViewHost* g_host = nullptr;
 CGroupTrackView* g_groupView = nullptr;
 CSingleTrackView* g_singleView = nullptr;
@@ -115,7 +117,15 @@ private:
 } // namespace
 
 void SetTrackViewHost(ITrackViewHost* host) { g_host = host; }
-ITrackViewHost& TrackViewHost() { return g_host ? *g_host : g_builtInHost; }
+ITrackViewHost& TrackViewHost()
+{
+    if (!g_host) {
+        core::LogLine(__FILE__, __LINE__, "No track view host installed");
+        std::fputs("No track view host installed\n", stderr);
+        std::abort();
+    }
+    return *g_host;
+}
 
 std::vector<std::uint32_t> TrackColours(QVX_SourceProcessor& p, const QVX_TrackHeader& h)
 {

@@ -34,18 +34,19 @@ constexpr UINT ID_GROUP_NAME_BOTTOM_LEFT = 33311;
 constexpr UINT ID_GROUP_BACKGROUND_BLACK = 33371;
 constexpr UINT ID_GROUP_BACKGROUND_WHITE = 33372;
 
-// What the track views ask of the main frame. The built-in host does nothing.
+// What the track views ask of the main frame (installed by the main frame while it lives).
 class ITrackViewHost {
 public:
     virtual ~ITrackViewHost() = default;
     // Keep each behaviour source's live scene, so session scenes can be loaded for drawing, and
     // put the live scenes back afterwards.
-    virtual void ReloadSceneIntoProcessors() {}
-    virtual void RestoreProcessorScenes() {}
+    virtual void ReloadSceneIntoProcessors() = 0;
+    virtual void RestoreProcessorScenes() = 0;
     // Rewrites one record of the current overlay's settings store.
-    virtual void UpdateOverlaySettingsRecord(std::uint16_t /*type*/, int /*key1*/, int /*key2*/, int /*key3*/) {}
+    virtual void UpdateOverlaySettingsRecord(std::uint16_t type, int key1, int key2, int key3) = 0;
 };
-void SetTrackViewHost(ITrackViewHost* host);  // null restores the built-in one; not owned
+void SetTrackViewHost(ITrackViewHost* host);  // null: none; not owned
+// The installed host. Drawing without one is a programming error: logged, and the process ends.
 ITrackViewHost& TrackViewHost();
 
 // The object colours of a track file's recorded slots, in slot order, from the source's

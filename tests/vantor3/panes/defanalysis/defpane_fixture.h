@@ -22,7 +22,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defanalysis/defservices.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -42,7 +42,7 @@ public:
     bool experiment = false;
 };
 
-class RecordingHost : public IPaneHost {
+class RecordingHost : public FakePaneHost {
 public:
     void WaitForAnalysisWorker() override { ++analysisWaits; }
     int analysisWaits = 0;
@@ -102,7 +102,7 @@ protected:
         DestroyAllSources();
         SetTrackModeController(nullptr);
         defcomb::SetCombTrigBox(nullptr);
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         app_.SetPrompts(nullptr);
         SetVantorApp(nullptr);
         SetSourceEdition(CVantorEdition::BuiltIn());

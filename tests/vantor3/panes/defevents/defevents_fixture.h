@@ -23,16 +23,15 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/shell/customgriditems.h"
 
 namespace defevents_test {
 
-class RecordingHost : public IPaneHost {
+class RecordingHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     using Record = std::tuple<int, int, int, int>;
     // As the main frame's store: nothing is written while the experiment list's pane-refresh
     // guard is raised.
@@ -86,7 +85,7 @@ protected:
         DeleteAllGlobalEventCombs();
         DestroyAllSources();
         SetTrackModeController(nullptr);
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         app_.SetPrompts(nullptr);
         SetVantorApp(nullptr);
         SetSourceEdition(CVantorEdition::BuiltIn());

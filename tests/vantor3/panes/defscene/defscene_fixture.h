@@ -28,7 +28,7 @@
 #include "vantor3/panes/defscene/sceneedit.h"
 #include "vantor3/panes/defscene/scenelogic.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -36,9 +36,8 @@
 
 namespace defscene_test {
 
-class RecordingHost : public IPaneHost {
+class RecordingHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     using Record = std::tuple<int, int, int, int>;
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t k1, int32_t k2, int32_t k3) override
     {
@@ -107,7 +106,7 @@ protected:
         seqs_.clear();
         DestroyAllSources();
         SetTrackModeController(nullptr);
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         app_.SetPrompts(nullptr);
         SetVantorApp(nullptr);
         SetSourceEdition(CVantorEdition::BuiltIn());

@@ -462,6 +462,10 @@ TEST_F(EventStatViewTest, NoticeDispatchReachesTheOpenView)
     OpenView();
     EXPECT_TRUE(DispatchEventStatNotice(WM_USER + 6, 0, 0));
     EXPECT_EQ(Text(6, 0), "3");
+    // An event that occurred (wParam event, lParam source) brings its own row up to date.
+    p->GetEvent(0)->count = 4;
+    EXPECT_TRUE(DispatchEventStatNotice(WM_USER + 7, 0, 0));
+    EXPECT_EQ(Text(6, 0), "4");
     EXPECT_FALSE(DispatchEventStatNotice(WM_USER + 12, 0, 0));
 }
 

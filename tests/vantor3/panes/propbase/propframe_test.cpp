@@ -18,7 +18,7 @@
 #include "propframe_fixture.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/propbase/panekinds.h"
 #include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/propbase/proppaneframe.h"
@@ -96,9 +96,8 @@ public:
     CTestDefPane(PaneKind kind, int paneId, PaneWndTable<CTestDefWnd>& table) : CPropPaneFrame(kind, paneId, table) {}
 };
 
-class CBeepHost : public IPaneHost {
+class CBeepHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void MessageBeep() override { ++beeps; }
     int beeps = 0;
 };
@@ -516,7 +515,7 @@ TEST(PaneHelpers, LimitInplaceEditText_beeps_and_keeps_the_first_characters)
     EXPECT_TRUE(LimitInplaceEditText(&edit, 15));
     EXPECT_EQ(line.text().size(), 15);
     EXPECT_FALSE(LimitInplaceEditText(nullptr, 15));
-    SetPaneHost(nullptr);
+    SetPaneHost(&DefaultFakePaneHost());
 }
 
 TEST(PaneHelpers, SetGridItemText_rewrites_only_a_different_caption_and_notifies_nothing)

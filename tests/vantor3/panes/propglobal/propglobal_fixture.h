@@ -18,13 +18,12 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/extsender.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 
 namespace propglobal_test {
 
-class CRecordingHost : public IPaneHost {
+class CRecordingHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t k1, int32_t k2, int32_t k3) override
     {
         records.emplace_back(type, k1, k2, k3);
@@ -121,7 +120,7 @@ protected:
     ~PaneFixture() override
     {
         winApp_.SetPrompts(nullptr);
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         TheVideoConfig() = savedConfig_;
     }
     static void Settle()

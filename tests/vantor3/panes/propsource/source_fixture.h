@@ -29,7 +29,7 @@
 #include "vantor3/devices/cameralist.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/model/experiment.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -42,9 +42,8 @@ namespace source_test {
 using namespace propsource;
 
 // What the pane asked of the main frame.
-class SpyHost : public IPaneHost {
+class SpyHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3) override
     {
         records.emplace_back(type, key1, key2, key3);
@@ -155,7 +154,7 @@ protected:
         cameras.clear();
         rig::UninstallRig();
         DestroyAllSources();
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         g_pTrigBox = nullptr;
         box.reset();
         if (boxRig) {

@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "support/fake_reconstructionhost.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
@@ -23,7 +24,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptavima/proppanetavima.h"
 #include "vantor3/processing/vissettings.h"
@@ -36,9 +37,8 @@ namespace {
 using namespace tavima;
 
 // The main frame as the pane sees it: records the calls and can start a run.
-class FakeHost : public IPaneHost {
+class FakeHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void Start3DCalibration() override
     {
         ++starts;
@@ -81,7 +81,7 @@ public:
 };
 
 // The recorded files as the reconstruction sees them: every file view usable, no frames.
-class FakeRecordedFiles : public IReconstructionHost {
+class FakeRecordedFiles : public FakeReconstructionHost {
 public:
     int GetTrackingMode() const override { return 3; }
     bool IsFileViewUsable(int) const override { return true; }
@@ -135,7 +135,7 @@ protected:
         g_pMetr3D = nullptr;
         metr.reset();
         engine.reset();
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         winApp_.reset();
         SetVantorApp(nullptr);
         core_.reset();

@@ -18,7 +18,7 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defevents/defeventsenv.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -31,9 +31,8 @@ namespace tracker_test {
 using namespace trk;
 
 // What the pane asked of the main frame.
-class SpyHost : public IPaneHost {
+class SpyHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3) override
     {
         records.emplace_back(type, key1, key2, key3);
@@ -92,7 +91,7 @@ protected:
         SetTrackModeController(nullptr);
         controller.reset();
         DestroyAllSources();
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         TheVideoConfig() = VideoConfigState{};
         QVX_ExperimentList& list = MainExperimentList();
         list.m_experiments.clear();

@@ -18,7 +18,7 @@
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/panes/propbase/panehost.h"
+#include "support/fake_panehost.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -72,9 +72,8 @@ TEST(VideoEditRules, layout_centres_the_button_row_and_the_edits)
 }
 
 // The main frame as the view sees it: every request is recorded; seeks move the shown frame.
-class FakePlaybackHost : public IPaneHost {
+class FakePlaybackHost : public FakePaneHost {
 public:
-    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     int GetFilePlaybackState() override { return state; }
     int GetCurrentFileFrame() override { return frame; }
     bool AreAllOpenFilesAtEnd() override { return atEnd; }
@@ -123,7 +122,7 @@ protected:
     void TearDown() override
     {
         pane_.reset();
-        SetPaneHost(nullptr);
+        SetPaneHost(&DefaultFakePaneHost());
         DestroyAllSources();
         TheVideoConfig().fileOn = {};
         TheVideoConfig().configuration = VideoConfiguration::Cameras;

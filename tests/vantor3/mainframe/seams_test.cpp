@@ -1,0 +1,294 @@
+// The main frame's services to the panes on the paced three-wavelength rig: every service is
+// connected except the named refusals, a frame-rate change in the Global Config pane brings the
+// stopped behaviour camera back, and the event statistics grid's notices reset what the user
+// sees and open the picked event's pane.
+#include <QApplication>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+#include "frame_ui_wait.h"
+#include "gl_environment.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rigfile.h"
+#include "platform/ui/winapp.h"
+#include "support/temp_dir.h"
+#include "platform/ui/propgrid.h"
+#include "vantor3/core/notyetconnected.h"
+#include "vantor3/core/packedid.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/metr3d.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/trackevent.h"
+#include "vantor3/panes/defevents/trackeventspropwnd.h"
+#include "vantor3/panes/eventstat/eventstatgrid.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/propbase/panehost.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/globalitems.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace {
+
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+class FrameSeamsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NORV_REQUIRE_DISPLAY();
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        std::string error;
+        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
+        ASSERT_TRUE(description) << error;
+        rig_ = rig::Rig::Create(*description);
+        ASSERT_TRUE(rig_);
+        rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 7;
+        box_->CreateLedTable(3);
+        box_->ReadBoxInfo();
+        rig_->StartClock();
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1200, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->GetFramesProcessed() >= 3; }));
+    }
+
+    void TearDown() override
+    {
+        if (frame_)
+            norv::test::RunWatched("the main frame's close", [&] {
+                frame_->SendMessage(WM_CLOSE);
+                Pump();
+                frame_.reset();
+            });
+        SetVantorApp(nullptr);
+        core_.reset();
+        g_pTrigBox = nullptr;
+        box_.reset();
+        if (rig_) {
+            rig::UninstallRig();
+            rig_.reset();
+        }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+    }
+
+    // Posts a grid notice the way the grid does (through the message queue) and lets it arrive.
+    void Notify(UINT msg, int row)
+    {
+        EventStatNoticeRow() = row;
+        frame_->PostMessage(msg, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&EventStatNoticeRow()));
+        Pump();
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::shared_ptr<rig::Rig> rig_;
+    std::unique_ptr<QVX_TrigBox> box_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+// Every entry of the pane host the panes call, and the run-state environment, answered by the
+// live frame: the only refusals are the named ones, and each named one still refuses.
+TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
+{
+    ResetNotYetConnectedRefusals();
+    IPaneHost& host = PaneHost();
+    int w = 0, h = 0, fps = 0, index = -1;
+    uint8_t r = 0, g = 0, b = 0;
+    host.SuspendSources();
+    host.ResumeSources();
+    host.IsStartCountdownRunning();
+    host.IsAnySourceCountingDown();
+    host.RefreshAfterJob();
+    host.ShowAnalysisGraphView(false);
+    host.ShowAnalysisReportView(false);
+    host.ShowGroupTrackView();
+    host.RelayoutGroupTrackView();
+    host.IsWizardRunning();
+    host.IsLiveCommandLocked();
+    host.ChooseGroupingDescriptor(index);
+    host.UpdateCombinationStatView(0, 0, -1, QVX_EventRefSourceComb);
+    host.SetRecordingInputEventIndex(true, host.GetRecordingInputEventIndex(true));
+    host.IsEventStatPaneOpen();
+    host.RefreshCombinationEventChoices(0);
+    host.FillTrackEventZoneChoices(0);
+    host.FillTrackEventSequenceChoices(0);
+    host.ShowTrackerStaticZoneColor(0, true);
+    host.ResetSequenceEventStats(0, -1);
+    host.ResetEventStats(0, -1);
+    host.UpdateZoneEventTexts(0, -1);
+    host.UpdateSequenceEventTexts(0, -1);
+    host.DynamicZoneRadiusChangedWhileAnalyzing(0);
+    host.GetDataRootFolder();
+    host.GetSourceFrameSize(0, w, h);
+    host.AreAllFileSourcesOpen();
+    host.SeekFileSources();
+    host.Reset3DFrameData();
+    host.PrepareLockStepPlayback();
+    host.GetExperimentFrameFormat(0, w, h, fps);
+    host.GetTrackerBackgroundSize(0, w, h);
+    host.SaveSessionCalibration(0);
+    host.RefreshSceneZoneItems(0);
+    host.UpdateTrackEventsSpeedUnits(0);
+    host.RefreshEventStatistics(0);
+    host.RefreshTrackEventConnectionChoices(0, true);
+    host.RefreshTrackedObjectChoices(0);
+    host.RepaintGroupTrackView();
+    host.RefreshAnalParamObjectChoices(false);
+    host.RequestBackgroundImage(0);
+    host.ShowBackgroundImage(0);
+    host.ReadFramePixel(0, 0, 0, r, g, b);
+    host.IsLiveRecordingStarted();
+    host.GetRecordingFolder();
+    host.GetExtSender();
+    host.GetEquipmentName();
+    EXPECT_GE(host.GetMaxCameraFrameRate(), 60);
+    EXPECT_GT(host.GetCameraCount(), 0);
+    host.IsFireflyMV03Source(0);
+    host.UpdateSourcePaneShutterRange(0);
+    host.GetFilePlaybackState();
+    host.GetCurrentFileFrame();
+    host.AreAllOpenFilesAtEnd();
+    host.WaitForAnalysisWorker();
+    host.ResetAllEvents();
+    // The run-state environment and the Extractor command.
+    GetTrackModeController();
+    ITrackModeEnvironment* env = frame_->GetVideoState().trackModeEnvironment.get();
+    ASSERT_NE(env, nullptr);
+    EXPECT_TRUE(env->AreCamerasRunning()) << "the rig's cameras run";
+    EXPECT_FALSE(env->AreFilesActive());
+    EXPECT_FALSE(env->HasCurrentExperiment());
+    env->IsLedTestModeOn();
+    env->IsFiberWindowPositioningOn();
+    frame_->OnCmdMsg(32973, ui::CmdCode::Execute, nullptr);
+    // No experiment selected: the experiment browser and the sessions pane are told.
+    frame_->SelectExperiment(-1);
+
+    std::set<std::string> named;
+    for (const NotYetConnectedEntry& entry : kNotYetConnected)
+        named.insert(entry.service);
+    // The 3D reconstruction exists only in the 3D editions; its entries are asked when it does.
+    if (IReconstructionHost* rec = frame_->GetVideoState().reconstructionHost.get()) {
+        std::vector<RecordedTrackFrame> frames;
+        rec->ReadVideoTrack(0, 1, frames);
+    } else {
+        named.erase("ReadVideoTrack");
+    }
+    const std::vector<std::string> refused = NotYetConnectedRefusals();
+    EXPECT_EQ(std::set<std::string>(refused.begin(), refused.end()), named)
+        << "a refusal outside the table, or a table entry that no longer refuses";
+}
+
+// A frame-rate change with the trigger box open stops the Firefly behaviour camera for the box's
+// new rate; the camera is made again and its frames reach the processor again.
+TEST_F(FrameSeamsTest, a_frame_rate_change_with_the_trigger_box_open_brings_the_behaviour_camera_back)
+{
+    ASSERT_TRUE(box_->IsOpen());
+    ASSERT_TRUE(PaneHost().IsFireflyMV03Source(0));
+    frame_->PresentPane(PaneId::GlobalConfig);
+    Pump();
+    CPropWndGlobal* w = PropWndGlobalPtr;
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->FindItem(globalitem::kFrameRate), nullptr);
+    ASSERT_TRUE(w->GetGrid().ChooseConstraint(w->FindItem(globalitem::kFrameRate), "20"))
+        << "flags " << w->FindItem(globalitem::kFrameRate)->GetFlags() << " armed "
+        << GetTrackModeController()->IsArmed() << " recording " << GetTrackModeController()->IsAnyActiveSourceRecording();
+    EXPECT_EQ(GetSourceProcessor(0)->GetCameraFrameRate(), 20);
+    ASSERT_NE(frame_->GetVideoSources()->GetCamera(0), nullptr) << "the camera was made again";
+    EXPECT_TRUE(GetSourceProcessor(0)->IsAcquiring());
+    const int from = GetSourceProcessor(0)->GetFramesProcessed();
+    EXPECT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() >= from + 5; }))
+        << "frames " << GetSourceProcessor(0)->GetFramesProcessed() << " from " << from;
+}
+
+// The grid's notices through the frame's message queue: a picked row opens its event's pane with
+// the event selected; "Reset Selected Event" and "Reset All Events" zero the counters shown.
+TEST_F(FrameSeamsTest, event_statistics_notices_reset_the_counters_shown_and_a_pick_opens_the_event)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    {
+        QVX_ProcessorLock lock(*p);
+        p->AddEvent();
+        p->AddEvent();
+    }
+    frame_->PresentPane(PaneId::EventStatistics);
+    Pump();
+    ASSERT_TRUE(IsEventStatPaneOpen());
+    CEventStatView& view = *EventStatViewPtr;
+    view.Rebuild();
+    ASSERT_GE(view.GetGrid().GetNumberRows(), 2);
+    auto count = [&](int row) { return view.GetGrid().QuickGetText(6, row); };
+    auto setCounts = [&] {
+        QVX_ProcessorLock lock(*p);
+        for (int i = 0; i < 2; ++i) {
+            p->GetEvent(i)->count = 4;
+            p->GetEvent(i)->active = 1;
+        }
+    };
+    setCounts();
+    view.OnResultsReady();
+    ASSERT_EQ(count(0), "4");
+    ASSERT_EQ(count(1), "4");
+
+    Notify(kNoticeEventStatResetSelected, 1);
+    EXPECT_EQ(p->GetEvent(1)->count, 0);
+    EXPECT_EQ(count(1), "0");
+    EXPECT_EQ(count(0), "4") << "only the picked row";
+
+    setCounts();
+    view.OnResultsReady();
+    frame_->PostMessage(kNoticeEventStatResetAll, 0, 0);
+    Pump();
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_EQ(p->GetEvent(row)->count, 0) << row;
+        EXPECT_EQ(count(row), "0") << row;
+    }
+
+    // The pick presents the event's pane (made again here, as after the user closed it).
+    if (CNorvPane* pane = frame_->FindPane(SourcePaneId(SourcePaneKind::Events, 0)))
+        frame_->RemovePane(pane);
+    Pump();
+    ASSERT_FALSE(IsTrackEventsPaneOpen(0));
+    Notify(kNoticeEventStatRowSelected, 1);
+    ASSERT_TRUE(WaitUntil([] { return IsTrackEventsPaneOpen(0); }, 10)) << "the event's pane opens";
+    CTrackEventsPropWnd* events = PaneWndAt(TrackEventsWndTable, 0);
+    ASSERT_NE(events, nullptr);
+    ui::CPropertyGridItem* category = events->FindItem(MakePackedId16x16(1, 0));
+    ASSERT_NE(category, nullptr) << "categories " << events->GetGrid().GetCategoryCount() << " events "
+                                 << p->GetEventCount();
+    EXPECT_TRUE(category->IsSelected());
+    EXPECT_TRUE(category->IsExpanded());
+}
+
+} // namespace
