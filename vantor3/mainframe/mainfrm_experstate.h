@@ -77,16 +77,10 @@ struct MainFrameExperState {
     bool combosConnected = false;
 };
 
-// The experiment browser's and the sessions pane's views as the frame's steps reach them. The
-// views are built by the experiment and session work that is not built yet: while no view
+// The experiment browser's view as the frame's steps reach it: null while its pane is not open.
+// The sessions pane's view is built by the session work that is not built yet: while no view
 // exists, the step is refused through NotYetConnected.
-inline IExperimentBrowserView* FrameExperimentView()
-{
-    IExperimentBrowserView* view = ExperViewPtr();
-    if (!view)
-        NotYetConnected("ExperimentBrowserView");
-    return view;
-}
+inline IExperimentBrowserView* FrameExperimentView() { return ExperViewPtr(); }
 inline ISessionsView* FrameSessionsView()
 {
     ISessionsView* view = TrialsViewPtr();

@@ -121,7 +121,6 @@ public:
     void RelayoutGroupTrackView() override;
     bool IsWizardRunning() override;
     bool IsLiveCommandLocked() override;
-    bool ChooseGroupingDescriptor(int& index) override;
     // ---- end of the defanalysis block ---------------------------------------------------------
 
     // ---- videoedit: the video edit pane's playback controls ------------------------------------

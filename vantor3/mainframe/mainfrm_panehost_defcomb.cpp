@@ -99,5 +99,3 @@ bool CMainFramePaneHost::IsWizardRunning() { return Frame().FindPane(PaneId::Wiz
 
 bool CMainFramePaneHost::IsLiveCommandLocked() { return Frame().GetVideoState().liveCommandLock; }
 
-// The grouping-descriptor dialog belongs to the experiment work that is not built yet.
-bool CMainFramePaneHost::ChooseGroupingDescriptor(int& /*index*/) { return NotYetConnected("ChooseGroupingDescriptor"); }
