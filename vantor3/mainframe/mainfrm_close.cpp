@@ -54,6 +54,12 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case CVideoRecorder::kNoticeMessage:
         return OnRecordingNotice(wParam, lParam);
+    case WM_TIMER:
+        if (OnWindowTimer(static_cast<UINT_PTR>(wParam)))
+            return 0;
+        if (LRESULT result = 0; OnCalib3DMessage(msg, wParam, lParam, result))
+            return result;
+        return CNorvMainFrame::OnMessage(msg, wParam, lParam);
     case WM_USER + 16:
         return OnDioBoardError(wParam, lParam);
     case WM_USER + 0x13:
@@ -432,7 +438,8 @@ void CMainFrame::CloseFileOfSource(int i)
     QVX_SourceProcessor* p = GetSourceProcessor(i);
     if (!p || !p->IsFileSource())
         return;
-    QVX_ProcessorLock lock(*p);
+    // The timer is stopped before any processor lock is taken: stopping waits for a running tick,
+    // and a tick takes the processor locks of the file sources.
     m_video->playbackTimer.Stop();
     CloseFileForView(i);
     m_video->playbackTimer.Start();

@@ -27,6 +27,7 @@ public:
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3) override;
     bool SaveOverlaySettings() override;
     bool IsAnySourceCountingDown() override;
+    bool IsStartCountdownRunning() override;
     // ---- end of the frames block ----------------------------------------------------------------
 
     // ---- proptavima: the 3D Properties pane (mainfrm_panehost_proptavima.cpp) -----------------

@@ -322,6 +322,8 @@ void CMainFrame::OnActivate()
     // The pane groups and menus of the edition and configuration now known.
     ApplyDockingLayout();
     ArrangeMenusAtFirstActivation();
+    CreateStatusBarPanes();
+    StartWindowTimers();
 }
 
 void CMainFrame::CreateVideoSources()
@@ -343,6 +345,8 @@ void CMainFrame::CreateVideoSources()
             s->SetSourceType(c.fileOn[static_cast<std::size_t>(i)] ? kSourceTypeFile : kSourceTypeNone);
         if (v.trackMode)
             v.trackMode->SetSource(i, s->GetProcessor());
+        // A rate from a settings file or a pane reaches the view's camera.
+        s->SetCameraRateHook([sources = v.sources.get()](int view, int fps) { sources->SetCameraFrameRate(view, fps); });
     }
     if (c.IsCameras() && (v.tavima || Edition().HasEditionFlagFOrI()))
         ResetSyncDataEvents();
@@ -359,6 +363,9 @@ LRESULT CMainFrame::OnVideoSourceChanged(int a)
 {
     MainFrameVideoState& v = *m_video;
     if (a < 0 || a == v.selectedIndex || a >= static_cast<int>(v.allowed.size()))
+        return 1;
+    // A switch stops the cameras or closes the files: never while they record.
+    if (!IsVideoSourceChangeAllowed())
         return 1;
     const CVantorEdition& ed = Edition();
     auto doSwitch = [&] {

@@ -60,6 +60,7 @@ QVX_RecorderAdapter* QVX_SourceProcessor::CreateRecorder(HWND notifyWnd, std::sh
     m_recorder = adapter.get();
     m_recorderAdapter = std::move(adapter);
     m_videoRecorder = std::move(recorder);
+    PushRecordingOptions();
     return m_recorderAdapter.get();
 }
 

@@ -227,17 +227,40 @@ TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_
     const RecordingNameSet temp = DatedNames(folder, "20250307", 1, 0);
     SetSourceRecordingFileNames(0, temp);
     SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp5", 0));
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     write(temp.aviPath, "frames");
-    write(folder + "Exp5.AVI", "older");
     st.serverNameReceived[0] = true;
     frame_->RenameTemporaryRecordingFiles(0);
     EXPECT_FALSE(std::filesystem::exists(temp.aviPath));
-    std::ifstream renamed(folder + "Exp5.AVI", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(renamed), {}), "frames");
+    EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
+    EXPECT_EQ(GetSourceFinalAviFileName(0), "") << "the final names end with their recording";
+
+    // The next recording is told that the server named it, but no name came for it: its
+    // temporary file stays and the previous recording's file is untouched.
+    write(temp.aviPath, "frames 2");
+    st.serverNameReceived[0] = true;
+    frame_->RenameTemporaryRecordingFiles(0);
+    EXPECT_EQ(read(temp.aviPath), "frames 2");
+    EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
+
+    // The server repeats the earlier name: the earlier recording's file is not replaced.
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp5", 0));
+    st.serverNameReceived[0] = true;
+    frame_->RenameTemporaryRecordingFiles(0);
+    EXPECT_EQ(read(temp.aviPath), "frames 2");
+    EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
+
+    // New temporary names (a new recording) drop final names left from an earlier one.
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp7", 0));
+    SetSourceRecordingFileNames(0, temp);
+    EXPECT_EQ(GetSourceFinalAviFileName(0), "");
 
     // Without a server name nothing is renamed.
-    write(temp.aviPath, "frames 2");
     st.serverNameReceived[0] = false;
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp8", 0));
     frame_->RenameTemporaryRecordingFiles(0);
     EXPECT_TRUE(std::filesystem::exists(temp.aviPath));
 
@@ -245,8 +268,7 @@ TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_
     SetSourceFinalRecordingFileNames(0, ServerNames(folder + "missing/", "Exp6", 0));
     st.serverNameReceived[0] = true;
     frame_->RenameTemporaryRecordingFiles(0);
-    std::ifstream kept(temp.aviPath, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "frames 2");
+    EXPECT_EQ(read(temp.aviPath), "frames 2");
 }
 
 TEST_F(FrameRecordingTest, session_naming_uses_the_next_session_number_and_a_cancel_keeps_it)
@@ -390,6 +412,10 @@ TEST_F(FrameRecordingTest, server_file_name_and_time_zero_messages)
     sendName("..\\..\\elsewhere\\Exp6.dat");
     EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp6.AVI")
         << "a name that names folders stays in the recording folder";
+    // The variant message: the name is the one left with the first camera source's processor.
+    GetSourceProcessor(0)->SetServerFileName("Exp9.dat");
+    frame_->SendMessage(WM_USER + 14);
+    EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp9.AVI");
     c.cameraOn = savedCameras;
     c.configuration = VideoConfiguration::Files;
 
