@@ -90,6 +90,11 @@ public:
     // The video part of the application state (configuration and per-view flags).
     void ReadAppState();
     void WriteAppState();
+    // The state values beyond the video configuration (workers, equipment, folders, window,
+    // icons, source count, prompts, session mode, fiber windows).
+    void ReadOtherAppState();
+    void SetDefaultDataRoot();
+    void SetDefaultRecordingFolder();
     // Device detection and the allowed configurations.
     void ResolveVideoConfig();
     void DetectTriggerBoxPhotometryDevices();

@@ -57,6 +57,7 @@ struct MainFrameRecordingState {
     int objectsOkSeconds = 0;
     bool objectsWarningShown = false;
     bool remotePauseShown = false;
+    bool recordingPanesShown = false;  // the recording state, progress and queue panes show
     std::array<bool, kMaxVideoSources> sourceNamesReady{};
     std::array<bool, kMaxVideoSources> serverNameReceived{};
     std::array<bool, kMaxVideoSources> rearmPending{};

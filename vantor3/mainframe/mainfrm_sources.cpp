@@ -234,6 +234,14 @@ int CVideoSourceSet::GetNextFrame(int view) const
     return view >= 0 && view < kSources ? m_nextFrame[static_cast<std::size_t>(view)].load() : 0;
 }
 
+int CVideoSourceSet::PlaybackStepFrames(double& fraction, double framesPerTick)
+{
+    const double ahead = std::max(1.0, framesPerTick) + fraction;
+    const int whole = std::max(1, static_cast<int>(ahead));
+    fraction = ahead - whole;
+    return whole;
+}
+
 CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, double framesPerTick)
 {
     framesPerTick = std::max(1.0, framesPerTick);
@@ -278,12 +286,10 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
         if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
             continue;
         p->SetShownFrameIndex(shown);
+        // A step past the end lands on the last frame, which is shown before the end counts.
         if (!again) {
-            double& fraction = m_fraction[static_cast<std::size_t>(v)];
-            const double ahead = framesPerTick + fraction;
-            const int whole = std::max(1, static_cast<int>(ahead));
-            fraction = ahead - whole;
-            next = shown + whole;
+            const int step = PlaybackStepFrames(m_fraction[static_cast<std::size_t>(v)], framesPerTick);
+            next = shown >= count - 1 ? count : std::min(shown + step, count - 1);
         }
         step.pending = true;
         step.handledAtSignal = handled;

@@ -96,6 +96,8 @@ public:
     // the playback threads process the frame in lock-step; without it only a frame marked stale
     // by a retrack is processed again.
     PlaybackTickResult PlaybackTick(bool advance = true, double framesPerTick = 1.0);
+    // The whole frames one tick moves on by (at least 1), the rest kept in `fraction`.
+    static int PlaybackStepFrames(double& fraction, double framesPerTick);
     // The frame view shows next (UI thread, playback timer stopped), and the frame it will show.
     void SeekFile(int view, int frame);
     int GetNextFrame(int view) const;

@@ -219,6 +219,17 @@ void CMainFrame::UpdateStatusIndicators()
             UpdateSourceFrameRates();
         else
             UpdateFrameRatePane();
+        // The recording panes go when nothing records, waits armed or counts down any more.
+        const bool busy = tm->IsAnyActiveSourceRecording() || st.armed || st.countdownRunning;
+        if (busy != st.recordingPanesShown) {
+            st.recordingPanesShown = busy;
+            if (!busy) {
+                bar->ShowPane(kDvrStatusPane, false);
+                bar->ShowPane(kProgressPane, false);
+                bar->ShowPane(kQueuePane, false);
+            }
+            LayoutStatusBarPanes(busy);
+        }
         // A delayed start counts down in the recording-state pane.
         if (st.countdownRunning) {
             bar->ShowPane(kDvrStatusPane, true);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <memory>
 
@@ -23,6 +24,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/camera.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
@@ -105,6 +107,8 @@ protected:
         frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
         Pump();
         ASSERT_TRUE(TheVideoConfig().IsCameras());
+        // The test drives timer 100 itself.
+        frame_->KillTimer(100);
         auto e = std::make_unique<QVX_Experiment>();
         e->m_name = "Mouse A";
         MainExperimentList().m_experiments.push_back(std::move(e));
@@ -150,6 +154,15 @@ protected:
         return true;
     }
 
+    // No source records any more (an armed system keeps the next recording's files open).
+    static bool NoneStarted()
+    {
+        for (int i = 0; i < 4; ++i)
+            if (GetSourceProcessor(i)->IsRecordStarted())
+                return false;
+        return true;
+    }
+
     static bool NoneRecording()
     {
         CTrackModeController* tm = GetTrackModeController();
@@ -180,6 +193,7 @@ TEST_F(FrameRecordingControlTest, delayed_start_counts_down_and_begins_on_the_si
     SetConditions(1, 5, 0, 0);
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(frame_->IsStartCountdownRunning()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    frame_->KillTimer(105);  // the ticks below stand for it
     EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted());
     for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(GetSourceProcessor(i)->IsCountdownShown()) << i;
@@ -198,6 +212,153 @@ TEST_F(FrameRecordingControlTest, delayed_start_counts_down_and_begins_on_the_si
     EXPECT_TRUE(AllRecording()) << "the sixth tick begins the recording";
     ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
     EXPECT_TRUE(WaitUntil(NoneRecording));
+}
+
+TEST_F(FrameRecordingControlTest, the_status_panes_follow_a_recording_of_the_four_sources_and_the_combo_waits_for_its_end)
+{
+    MakeRigFrame();
+    QComboBox* combo = frame_->GetVideoSourceCombo();
+    ASSERT_NE(combo, nullptr);
+    Tick(100);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_EQ(Pane(50145), " Norvek Inc. ");
+    EXPECT_FALSE(frame_->GetStatusBar()->HasPane(50151)) << "no frame-drop measure in the wavelength editions";
+    EXPECT_EQ(Pane(50157), "Pht: 800x600 / Beh: 640x480 ");
+
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    EXPECT_FALSE(combo->isEnabled()) << "no switch to Files while the cameras record";
+    // A switch asked for anyway (the combo's notice) changes nothing.
+    frame_->OnVideoSourceChanged(1);
+    EXPECT_TRUE(TheVideoConfig().IsCameras());
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 1.0; }));
+    Tick(100);
+    EXPECT_EQ(Pane(50149), "Recording...");
+    const std::string progress = Pane(50150);
+    EXPECT_EQ(progress.rfind("00:00:0", 0), 0u) << progress;
+    EXPECT_NE(progress.find(" recorded - est. "), std::string::npos) << progress;
+    EXPECT_NE(progress.find(" remaining"), std::string::npos) << progress;
+    EXPECT_EQ(Pane(50152).rfind("Drops: ", 0), 0u) << Pane(50152);
+    EXPECT_EQ(Pane(50159).rfind("MQU: ", 0), 0u) << Pane(50159);
+    EXPECT_EQ(Pane(50156).rfind("FPS: ", 0), 0u) << Pane(50156);
+    EXPECT_EQ(frame_->GetRecordStateBitmap(), 139u);
+
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil(NoneRecording));
+    Tick(100);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_EQ(frame_->GetRecordStateBitmap(), 141u);
+}
+
+TEST_F(FrameRecordingControlTest, stop_after_a_duration_ends_the_recording_by_itself)
+{
+    MakeRigFrame();
+    SetConditions(0, 0, 1, 10);
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording());
+    // The rig is stepped instead of paced: ten seconds of frames in far less time.
+    rig_->StopClock();
+    const auto recorded = [] { return GetTrackModeController()->GetLongestRecordedTime(); };
+    bool ended = false;
+    double lastSeen = 0.0;
+    for (int round = 0; round < 400 && !ended; ++round) {
+        rig_->Step(3);
+        Pump();
+        ended = !GetSourceProcessor(0)->IsRecordStarted();
+        if (!ended)
+            lastSeen = recorded();
+    }
+    EXPECT_TRUE(ended) << "recorded " << recorded() << " s";
+    EXPECT_GE(lastSeen, 9.0) << "not before its time";
+    EXPECT_LE(lastSeen, 10.5);
+    // The recorders carry out the stop at their next frame.
+    rig_->StartClock();
+    ASSERT_TRUE(WaitUntil(NoneRecording));
+}
+
+TEST_F(FrameRecordingControlTest, armed_recording_starts_and_stops_at_the_trigger_box_input_lines)
+{
+    MakeRigFrame();
+    for (int line : {0, 1}) {
+        QVX_InputEvent* e = GlobalEventLists().AddInputEvent();
+        ASSERT_NE(e, nullptr);
+        e->inputLine = line;
+    }
+    SetConditions(2, 0, 2, 0, 0, 1);
+    ASSERT_TRUE(frame_->OnCmdMsg(kArm, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(frame_->GetRecordingState().armed) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    EXPECT_FALSE(frame_->GetVideoSourceCombo()->isEnabled()) << "armed: no switch";
+    Tick(100);
+    EXPECT_EQ(Pane(50149), "Ready to record...");
+    EXPECT_FALSE(WaitUntil(AllRecording, 1)) << "nothing starts before the line rises";
+
+    rig_->TriggerBox()->SetInputLine(0, true);
+    ASSERT_TRUE(WaitUntil(AllRecording, 10)) << "the start line's rise starts the recording";
+    rig_->TriggerBox()->SetInputLine(0, false);
+    rig_->TriggerBox()->SetInputLine(1, true);
+    EXPECT_TRUE(WaitUntil(NoneStarted, 10)) << "the stop line's rise stops it";
+    rig_->TriggerBox()->SetInputLine(1, false);
+}
+
+TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera_or_the_clock_is_lost)
+{
+    MakeRigFrame();
+    CTrackModeController* tm = GetTrackModeController();
+    // Timer 100 once a second, while the other cameras keep delivering.
+    auto seconds = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            const int before = GetSourceProcessor(0)->GetFramesProcessed();
+            WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() > before + 1; }, 5);
+            Tick(100);
+        }
+    };
+
+    // The 560 nm fiber camera unplugged during a recording: C822 after ten seconds without it.
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording());
+    rig_->CameraBySerial(17420002)->Unplug();
+    // The frames on their way are processed; then the view's counter stands still.
+    QVX_SourceProcessor* fiber560 = GetSourceProcessor(2);
+    int last = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        const int n = fiber560->GetFramesProcessed();
+        const bool still = n == last;
+        last = n;
+        if (!still)
+            Sleep(300);
+        return still;
+    }));
+    Tick(100);  // the counters taken: from here on that camera sends no frame
+    seconds(9);
+    EXPECT_TRUE(AllRecording()) << "ten seconds are allowed";
+    seconds(2);
+    EXPECT_TRUE(tm->IsClockLost());
+    EXPECT_TRUE(WaitUntil(NoneStarted, 10));
+    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Photometry camera 2!")) << prompts_.shown.size();
+}
+
+TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
+{
+    MakeRigFrame();
+    CTrackModeController* tm = GetTrackModeController();
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording());
+    rig_->StopClock();
+    Tick(100);
+    for (int k = 0; k < 9; ++k)
+        Tick(100);
+    EXPECT_FALSE(tm->IsClockLost());
+    EXPECT_TRUE(AllRecording());
+    Tick(100);
+    Tick(100);
+    EXPECT_TRUE(tm->IsClockLost());
+    EXPECT_TRUE(NoneStarted());
+    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Behavioral camera!")) << "the first camera without frames";
+    Tick(100);
+    EXPECT_EQ(Pane(50156), "N/A");
+    // With the clock back the files are closed at the next frames and the clock counts as found.
+    rig_->StartClock();
+    EXPECT_TRUE(WaitUntil(NoneRecording, 10));
 }
 
 } // namespace

@@ -34,6 +34,8 @@
 #include "vantor3/mainframe/filenamedlg.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/avireader.h"
@@ -211,6 +213,87 @@ TEST_F(FrameRecordingTest, record_without_outputs_is_refused_and_a_cancelled_nam
     EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted());
     EXPECT_FALSE(frame_->GetRecordingState().namesReady);
     EXPECT_EQ(recorder->GetAviPath(), "") << "a cancelled file-sequence name clears the source's names";
+}
+
+TEST_F(FrameRecordingTest, the_output_boxes_reach_the_recorder_and_a_dvt_only_recording_writes_no_avi)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = MakeVideo(300);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    // The Source pane's boxes and the MPEG quality set the processor's options; the recorder
+    // records by the same options.
+    p->SetAviOutput(false);
+    p->SetDvtOutput(true);
+    p->SetMpegQuality(4);
+    EXPECT_FALSE(recorder->GetOutputAvi());
+    EXPECT_TRUE(recorder->GetOutputDvt());
+    EXPECT_EQ(recorder->GetEncoderSettings().bitRate, 2000000);
+    p->SetMpegQuality(10);
+    EXPECT_EQ(recorder->GetEncoderSettings().bitRate, 5000000);
+
+    FileNameDialogScript dialog("dvtonly");
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(p->IsRecordStarted()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= 20; }));
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
+    bool avi = false, dvt = false;
+    for (const auto& entry : std::filesystem::directory_iterator(recFolder_)) {
+        const std::string ext = entry.path().extension().string();
+        avi = avi || ext == ".AVI";
+        dvt = dvt || (ext == ".DVT" && std::filesystem::file_size(entry.path()) > 0);
+    }
+    EXPECT_TRUE(dvt) << "the coordinates file is written";
+    EXPECT_FALSE(avi) << "no AVI with Output Avi off";
+}
+
+TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_there_after_a_restart)
+{
+    MakeFilesFrame("BCL");
+    const std::filesystem::path chosen = dir_.path() / "chosen";
+    std::filesystem::create_directories(chosen);
+    // The Global pane's folder choice reaches the frame through the pane host.
+    CMainFramePaneHost(*frame_).SetRecordingFolder(chosen.string());
+    frame_->GetRecordingState().sessionCommentDialog = true;
+    frame_->GetVideoState().app.fiberWindow[1][0] = 123;
+    frame_->GetVideoState().app.startupSessionMode = 2;
+    frame_->SendMessage(WM_CLOSE);
+    Pump();
+    frame_.reset();
+
+    frame_ = std::make_unique<CMainFrame>(128);
+    ASSERT_TRUE(frame_->Create("NorvPhoto"));
+    EXPECT_EQ(frame_->GetRecordingFolder(), chosen.string() + "\\");
+    EXPECT_TRUE(frame_->GetRecordingState().sessionCommentDialog);
+    EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][0], 123);
+    EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][1], 300);
+    EXPECT_EQ(frame_->GetVideoState().app.startupSessionMode, 2);
+    EXPECT_TRUE(TheVideoConfig().IsFiles());
+
+    // A stored folder that is gone is not taken (without a drive D: no default replaces it).
+    frame_->SetRecordingFolder((dir_.path() / "gone").string());
+    frame_->SendMessage(WM_CLOSE);
+    Pump();
+    frame_.reset();
+    frame_ = std::make_unique<CMainFrame>(128);
+    ASSERT_TRUE(frame_->Create("NorvPhoto"));
+    EXPECT_FALSE(DirectoryExists(frame_->GetRecordingFolder()));
+}
+
+TEST_F(FrameRecordingTest, play_is_refused_while_no_file_source_is_assigned)
+{
+    MakeFilesFrame("BCF");
+    VideoConfigState& c = TheVideoConfig();
+    const auto saved = c.fileOn;
+    c.fileOn = {};
+    ASSERT_TRUE(frame_->OnCmdMsg(32939, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources."));
+    c.fileOn = saved;
 }
 
 TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_name_or_keeps_it)
