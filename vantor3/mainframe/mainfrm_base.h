@@ -144,6 +144,9 @@ public:
     void OnExternalEquipment();
     void OnUpdateExternalEquipment(ui::CCmdUI* cmdUI);
     void ApplyEquipment(const std::string& name);
+    // Command 32891: the manual beside the program ("<program folder's parent>/Manual/...").
+    void OnUserManual();
+    static std::string UserManualPath();
     // The status bar's panes 50145-50159, built at the first activation.
     void CreateStatusBarPanes();
     void LayoutStatusBarPanes(bool recordingPaneShown);

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "norvclient/norvclient.h"
 #include "platform/win/sysinfo.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
@@ -258,6 +259,8 @@ void CMainFrame::ShutdownVideoSide()
         LogVideo(__LINE__, "C225", "Screen saver and power management enabled");
         SetThreadExecutionState(ES_CONTINUOUS);
     }
+    // The recording server's client link goes with the frame (nothing when none was made).
+    QK_CloseClient();
 }
 
 // ---- recorder notices -------------------------------------------------------------------------------

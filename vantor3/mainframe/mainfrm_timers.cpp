@@ -4,14 +4,23 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <QAbstractItemView>
+#include <QDesktopServices>
+#include <QUrl>
 #include <QComboBox>
+#include <QDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
 
 #include <cstdio>
 
+#include "norvui/modaldlg.h"
 #include "platform/ui/winapp.h"
+#include "platform/win/shell.h"
 #include "platform/win/wintime.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/camera.h"
@@ -33,7 +42,7 @@ namespace {
 
 constexpr UINT_PTR kStatusTimer = 100, kHourTimer = 102, kMinuteTimer = 103, kStartTimer = 105;
 constexpr UINT_PTR kSourceStartTimers[kMaxVideoSources] = {106, 107, 108, 109, 110, 111, 112, 113};
-constexpr UINT kIdStartStopConditions = 33278, kIdExternalEquipment = 32830;
+constexpr UINT kIdStartStopConditions = 33278, kIdExternalEquipment = 32830, kIdUserManual = 32891;
 
 bool CameraOn(int i) { return TheVideoConfig().cameraOn[static_cast<std::size_t>(i)]; }
 
@@ -248,6 +257,14 @@ bool CMainFrame::OnConditionsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdU
     case kIdExternalEquipment:
         if (run) OnExternalEquipment(); else if (update) OnUpdateExternalEquipment(cmdUI);
         return true;
+    case kIdUserManual:
+        if (run) {
+            OnUserManual();
+        } else if (update) {
+            CTrackModeController* tm = m_video->trackMode.get();
+            cmdUI->Enable(!tm || !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording()));
+        }
+        return true;
     default:
         return false;
     }
@@ -289,9 +306,47 @@ void CMainFrame::OnUpdateStartStopConditions(ui::CCmdUI* cmdUI)
     cmdUI->Enable(!busy && list.GetCurrentExperimentIndex() >= 0);
 }
 
+namespace {
+
+// CEquipmentDlg ("External Equipment"): the choice between the external acquisition system and
+// this system driving the recordings; the chosen name, or nothing after Cancel.
+std::optional<std::string> RunEquipmentDialog(QWidget* parent, const std::string& current)
+{
+    static const char* const kChoices[] = {"Norvek VAQ", "External equipment controlled by Vantor"};
+    QDialog dialog(parent);
+    dialog.setModal(true);
+    dialog.setWindowTitle(QStringLiteral("External Equipment"));
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Select System Type"), &dialog));
+    auto* list = new QComboBox(&dialog);
+    for (const char* name : kChoices)
+        list->addItem(QString::fromLatin1(name));
+    list->setCurrentIndex(std::max(0, list->findText(QString::fromStdString(current))));
+    layout->addWidget(list);
+    auto* buttons = new QHBoxLayout;
+    auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"), &dialog);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    layout->addLayout(buttons);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
+    if (RunModalDialog(dialog) != IDOK)
+        return std::nullopt;
+    return list->currentText().toStdString();
+}
+
+} // namespace
+
 void CMainFrame::OnExternalEquipment()
 {
-    NotYetConnected("the External Equipment dialog");
+    const std::optional<std::string> chosen = RunEquipmentDialog(GetMainWindow(), GetRecordingState().equipmentName);
+    if (!chosen)
+        return;
+    ApplyEquipment(*chosen);
+    const std::string& name = GetRecordingState().equipmentName;
+    LogRecording(__LINE__, "C106", "External equipment now configured as \"%s\"", name.c_str());
 }
 
 void CMainFrame::OnUpdateExternalEquipment(ui::CCmdUI* cmdUI)
@@ -365,4 +420,36 @@ void CMainFrame::OnUpdateVideoSource()
     if (m_video->selectedIndex >= 0 && m_video->selectedIndex < combo->count() && !combo->view()->isVisible())
         combo->setCurrentIndex(m_video->selectedIndex);
     combo->setEnabled(IsVideoSourceChangeAllowed());
+}
+
+// ---- the user manual ------------------------------------------------------------------------------------
+
+std::string CMainFrame::UserManualPath()
+{
+    std::string folder = win::GetProgramFolder();
+    while (!folder.empty() && (folder.back() == '/' || folder.back() == '\\'))
+        folder.pop_back();
+    const std::size_t cut = folder.find_last_of("/\\");
+    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut);
+    const CVantorEdition& ed = Edition();
+    const std::string file = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()
+                                 ? std::string("PhotometryV1Manual.pdf")
+                                 : AppDisplayName() + "V4Manual.pdf";
+    return folder + "/Manual/" + file;
+}
+
+void CMainFrame::OnUserManual()
+{
+    const std::string path = UserManualPath();
+    char text[1200];
+    if (!FileExists(path)) {
+        std::snprintf(text, sizeof text, "C907 Cannot find the manual at: %s", path.c_str());
+    } else if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(path)))) {
+        std::snprintf(text, sizeof text,
+                      "C906 Apparently Adobe Acrobat Reader is not installed on this system.This is required to display "
+                      "the help file.\nPlease download and install the latest version of a PDF reader and try again.");
+    } else {
+        return;
+    }
+    ui::CurrentPrompts().MessageBoxWithTitle(AppDisplayName(), text, MB_OK | MB_ICONWARNING);
 }

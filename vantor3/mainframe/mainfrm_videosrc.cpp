@@ -21,6 +21,7 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/syncqueue.h"
@@ -290,6 +291,8 @@ void CMainFrame::OnActivate()
     // The media timers' set-up again (the frame listens twice on each).
     SetUpMediaTimers();
     CreateVideoSources();
+    // The stored equipment choice gives every processor its recording-input mode.
+    ApplyEquipment(GetRecordingState().equipmentName);
     if (TheVideoConfig().IsCameras()) {
         if (Edition().HasEditionFlagDFIOrJ())
             v.camerasInitialising = true;

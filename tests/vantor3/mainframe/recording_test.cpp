@@ -32,6 +32,7 @@
 #include "platform/win/wintime.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/filenamedlg.h"
+#include "vantor3/mainframe/startstopdlg.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
@@ -215,6 +216,80 @@ TEST_F(FrameRecordingTest, record_without_outputs_is_refused_and_a_cancelled_nam
     EXPECT_EQ(recorder->GetAviPath(), "") << "a cancelled file-sequence name clears the source's names";
 }
 
+TEST(StartStopDialog, ok_refuses_zero_times_and_missing_events_and_keeps_the_dialog_open)
+{
+    struct Case {
+        int startMode, startSeconds, startInput, stopMode, stopSeconds, stopInput;
+        const char* warning;
+    } cases[] = {
+        {1, 0, -1, 0, 0, -1, "Start recording after 00:00:00 is selected. Please set a valid time."},
+        {0, 0, -1, 1, 0, -1, "Stop recording after 00:00:00 is selected. Please set a valid time."},
+        {2, 0, -1, 0, 0, -1, "Start recording at input event selected. Please set a valid input event."},
+        {0, 0, -1, 2, 0, -1, "Stop recording at input event selected. Please set a valid input event."},
+        {1, 1, -1, 2, 0, 0, ""},
+        {3, 0, -1, 0, 0, -1, ""},
+    };
+    for (const Case& c : cases) {
+        CStartStopDialog d;
+        d.m_conditions.startMode = c.startMode;
+        d.m_conditions.startHours = d.m_conditions.startMinutes = 0;
+        d.m_conditions.startSeconds = c.startSeconds;
+        d.m_conditions.startInput = c.startInput;
+        d.m_conditions.stopMode = c.stopMode;
+        d.m_conditions.stopHours = d.m_conditions.stopMinutes = 0;
+        d.m_conditions.stopSeconds = c.stopSeconds;
+        d.m_conditions.stopInput = c.stopInput;
+        EXPECT_EQ(d.CheckConditions(), c.warning) << c.startMode << "/" << c.stopMode;
+    }
+    EXPECT_EQ(CStartStopDialog::ClampTimeField(75, false), 59);
+    EXPECT_EQ(CStartStopDialog::ClampTimeField(75, true), 75);
+    EXPECT_EQ(CStartStopDialog::ClampTimeField(-2, true), 0);
+}
+
+TEST(StartStopDialog, typed_times_are_held_to_their_range_and_ok_gives_the_seconds)
+{
+    NORV_REQUIRE_DISPLAY();
+    ui::CWinApp app{"NorvPhoto"};
+    ui::ScriptedPrompts prompts("NorvPhoto");
+    app.SetPrompts(&prompts);
+    prompts.AnswerMessageBox(IDOK);
+    CStartStopDialog d;
+    d.m_inputEvents = {"Lever", "Door"};
+    d.m_conditions.startMode = 1;
+    d.m_conditions.startSeconds = 0;
+    int presses = 0;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        auto* minutes = dialog.findChild<QLineEdit*>(QString::number(CStartStopDialog::IDC_START_MM));
+        auto* seconds = dialog.findChild<QLineEdit*>(QString::number(CStartStopDialog::IDC_START_SS));
+        auto* ok = [&]() -> QPushButton* {
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == "OK")
+                    return b;
+            return nullptr;
+        }();
+        if (!minutes || !seconds || !ok)
+            return IDCANCEL;
+        seconds->setText("00");
+        minutes->setText("00");
+        ok->click();  // 00:00:00 is refused; the dialog stays
+        ++presses;
+        minutes->setText("75");
+        EXPECT_EQ(minutes->text().toStdString(), "59");
+        seconds->setText("5");
+        ok->click();
+        ++presses;
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    const int answer = d.DoModal();
+    SetModalDialogRunner(nullptr);
+    EXPECT_EQ(presses, 2);
+    ASSERT_EQ(answer, IDOK);
+    EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Start recording after 00:00:00 is selected. Please set a valid time."}));
+    EXPECT_EQ(d.m_conditions.startMinutes, 59);
+    EXPECT_EQ(d.m_conditions.startSeconds, 5);
+    EXPECT_DOUBLE_EQ(d.m_conditions.startTotalSeconds, 59 * 60 + 5);
+}
+
 TEST_F(FrameRecordingTest, the_output_boxes_reach_the_recorder_and_a_dvt_only_recording_writes_no_avi)
 {
     MakeFilesFrame("BCF");
@@ -283,6 +358,19 @@ TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_t
     frame_ = std::make_unique<CMainFrame>(128);
     ASSERT_TRUE(frame_->Create("NorvPhoto"));
     EXPECT_FALSE(DirectoryExists(frame_->GetRecordingFolder()));
+}
+
+TEST_F(FrameRecordingTest, user_manual_says_where_it_was_looked_for_when_it_is_not_installed)
+{
+    ui::ScriptedPrompts scripted("NorvPhoto");
+    winApp_.SetPrompts(&scripted);
+    MakeFilesFrame("BCL");
+    scripted.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(frame_->OnCmdMsg(32891, ui::CmdCode::Execute, nullptr));
+    const std::string path = CMainFrame::UserManualPath();
+    EXPECT_NE(path.find("/Manual/PhotometryV1Manual.pdf"), std::string::npos) << path;
+    EXPECT_EQ(scripted.Texts(), (std::vector<std::string>{"C907 Cannot find the manual at: " + path}));
+    winApp_.SetPrompts(nullptr);
 }
 
 TEST_F(FrameRecordingTest, play_is_refused_while_no_file_source_is_assigned)
