@@ -1,5 +1,7 @@
 #include "norvui/norvpane.h"
 
+#include "platform/ui/commandicons.h"
+
 #include <QAction>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -165,7 +167,7 @@ void CNorvPane::AddToolButton(UINT id, const std::string& text)
 {
     if (!m_toolbar)
         return;
-    QAction* a = m_toolbar->addAction(QString::fromStdString(text));
+    QAction* a = m_toolbar->addAction(ui::CommandIcon(id, text), QString::fromStdString(text));
     a->setProperty("norvCommandId", static_cast<uint>(id));
     QObject::connect(a, &QAction::triggered, a, [this, id] { ExecuteCommand(id); });
 }

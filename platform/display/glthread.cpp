@@ -88,6 +88,12 @@ GlOwnerThread::~GlOwnerThread()
     }
     wake_.notify_all();
     qthread_->wait();
+    {
+        // The thread set finished_ under the lock as its last step: taking the lock here orders
+        // all it did before the context and the surface go.
+        std::scoped_lock lock(mutex_);
+        (void)finished_;
+    }
     qthread_.reset();
     context_.reset();
     surface_.reset();
@@ -231,6 +237,10 @@ void GlOwnerThread::Run()
     context_->doneCurrent();
     // The context is deleted by the destructor on the thread that made it.
     context_->moveToThread(qGuiApp ? qGuiApp->thread() : nullptr);
+    // The destructor takes the lock after the thread ended: what this thread did last is
+    // ordered before the context and the surface go by a lock of ours, not only by Qt's wait.
+    std::scoped_lock lock(mutex_);
+    finished_ = true;
 }
 
 const GlProbe& ProbeOpenGL()

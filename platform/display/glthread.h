@@ -90,6 +90,8 @@ private:
     std::deque<Task> tasks_;          // guarded by mutex_
     std::deque<Deferred> deferred_;   // owner thread only
     bool stop_ = false;
+    // Set by the thread as its last step, under mutex_ (see the destructor).
+    bool finished_ = false;
     bool running_ = false;
 };
 

@@ -75,10 +75,17 @@ void PresentTarget::Swap(bool announced)
         repaintAsked_ = false;
         return;
     }
+    // The request crosses to the UI thread through Qt's event queue; the one lock below is held
+    // while the request is made and while it is taken, so the hand-off of its captured pointer
+    // is ordered by a lock of ours too (the sanitizers cannot see inside Qt's queue).
+    static std::mutex requests;
+    std::scoped_lock posting(requests);
     QMetaObject::invokeMethod(
         app,
         [weak = weak_from_this()] {
+            std::unique_lock taking(requests);
             auto target = weak.lock();
+            taking.unlock();
             if (!target)
                 return;
             HWND hwnd = nullptr;

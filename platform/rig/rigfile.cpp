@@ -324,7 +324,8 @@ std::optional<std::string> SettingValue()
 std::optional<RigDescription> RigFromSettings(std::string* error)
 {
     std::optional<std::string> value = SettingValue();
-    if (!value)
+    // "none": the real machine only, whatever the registry names.
+    if (!value || *value == "none")
         return std::nullopt;
     if (*value == "default")
         return ParseRigDescription(kDefaultRigText, error);

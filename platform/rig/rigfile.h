@@ -22,8 +22,9 @@
 // A camera with usb_bus=0 (the default) does not appear in the USB census. The rig is chosen
 // by the environment variable NORV_RIG, else by the registry value "File" under
 // HKEY_CURRENT_USER "Software\Norvek Inc\Rig": "default" is the built-in rig below,
-// "three-wavelength" the built-in paced rig below, any other text is the path of a
-// description file; when neither is set there is no rig.
+// "three-wavelength" the built-in paced rig below, "none" no rig (the real machine only, the
+// registry not read), any other text is the path of a description file; when neither is set
+// there is no rig.
 //
 // Without a trigger box, the rig's clock stands in for one: every tick triggers every camera
 // and lights the next LED of the "leds" cycle. With a trigger box the box is attached to the

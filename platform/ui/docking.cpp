@@ -5,8 +5,10 @@
 #include <QDockWidget>
 #include <QEvent>
 #include <QIcon>
+#include <QLayout>
 #include <QMainWindow>
 #include <QTabBar>
+#include <QTimer>
 
 #include <algorithm>
 #include <charconv>
@@ -131,6 +133,17 @@ std::string DockingPane::GetTitle() const
 void DockingPane::SetTitle(const std::string& title)
 {
     dock_->setWindowTitle(QString::fromStdString(title));
+    ApplyMinimumSize();
+}
+
+void DockingPane::ApplyMinimumSize()
+{
+    // A docked pane is never narrower than its whole title with the caption's float and close
+    // buttons beside it.
+    int width = minTrack_.width();
+    if (manager_->CaptionsShown() && !dock_->titleBarWidget())
+        width = std::max(width, dock_->fontMetrics().horizontalAdvance(dock_->windowTitle()) + kCaptionButtonsRoom);
+    dock_->setMinimumSize(QSize(width, minTrack_.height()));
 }
 
 void DockingPane::SetIcon(const QIcon& icon)
@@ -140,7 +153,8 @@ void DockingPane::SetIcon(const QIcon& icon)
 
 void DockingPane::SetMinTrackSize(QSize size)
 {
-    dock_->setMinimumSize(size);
+    minTrack_ = size;
+    ApplyMinimumSize();
 }
 
 void DockingPane::SetMaxTrackSize(QSize size)
@@ -278,10 +292,19 @@ public:
     {
         // A tab bar is fully made only when it is polished (ChildAdded comes from inside its
         // constructor); installing twice keeps one filter.
+        if ((e->type() == QEvent::Show || e->type() == QEvent::Resize) && watched == m_->frame_) {
+            if (!m_->afterSettle_.empty())
+                m_->settle_->start();
+            return false;
+        }
         if (e->type() == QEvent::ChildPolished && watched == m_->frame_) {
             auto* ce = static_cast<QChildEvent*>(e);
-            if (auto* bar = qobject_cast<QTabBar*>(ce->child()))
+            if (auto* bar = qobject_cast<QTabBar*>(ce->child())) {
                 bar->installEventFilter(this);
+                // Tab labels stay whole: a row too long for its group scrolls.
+                bar->setElideMode(Qt::ElideNone);
+                bar->setUsesScrollButtons(true);
+            }
             return false;
         }
         if (auto* dock = qobject_cast<QDockWidget*>(watched)) {
@@ -324,6 +347,19 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
 {
     frame_->setDockOptions(QMainWindow::AnimatedDocks | QMainWindow::AllowTabbedDocks | QMainWindow::AllowNestedDocks);
     frame_->installEventFilter(filter_.get());
+    settle_ = new QTimer(filter_.get());
+    settle_->setSingleShot(true);
+    settle_->setInterval(kSettleMs);
+    QObject::connect(settle_, &QTimer::timeout, filter_.get(), [this] {
+        if (!frame_ || !frame_->isVisible())
+            return; // the frame's Show starts the wait again
+        if (QLayout* layout = frame_->layout())
+            layout->activate();
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(afterSettle_);
+        for (auto& task : tasks)
+            task();
+    });
     QObject::connect(qApp, &QApplication::focusChanged, filter_.get(), [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget())
             if (auto* dock = qobject_cast<QDockWidget*>(w)) {
@@ -404,10 +440,60 @@ void DockingPaneManager::PlaceDocked(DockingPane* pane, DockSide side, DockingPa
         dock->setFloating(false);
     if (neighbour && neighbour != pane && !neighbour->dock_->isFloating() &&
         frame_->dockWidgetArea(neighbour->dock_) != Qt::NoDockWidgetArea) {
-        frame_->splitDockWidget(neighbour->dock_, dock, IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
+        const Qt::Orientation o = IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical;
+        // The main window splits only beside a pane that stands alone (a split beside a tab
+        // would add a tab): the neighbour's tab mates step out of the group for the split and
+        // come back in their order behind the group's first tab.
+        QDockWidget* selected = nullptr;
+        const std::vector<QDockWidget*> group = TabGroupOf(neighbour->dock_, &selected);
+        QDockWidget* anchor = group.empty() ? neighbour->dock_.data() : group.front();
+        std::vector<std::pair<QDockWidget*, bool>> mates;
+        for (QDockWidget* d : group)
+            if (d != anchor) {
+                mates.push_back({d, d->isVisibleTo(frame_)});
+                frame_->removeDockWidget(d);
+            }
+        // A split puts the new pane after its neighbour (right of or below it); on the left or
+        // at the top the neighbour then moves after the new pane.
+        frame_->splitDockWidget(anchor, dock, o);
+        if (side == DockSide::Left || side == DockSide::Top)
+            frame_->splitDockWidget(dock, anchor, o);
+        for (auto& [d, visible] : mates) {
+            frame_->tabifyDockWidget(anchor, d);
+            d->setVisible(visible);
+        }
+        if (selected)
+            selected->raise();
         return;
     }
     frame_->addDockWidget(AreaOf(side), dock, AlongSide(side));
+}
+
+std::vector<QDockWidget*> DockingPaneManager::TabGroupOf(QDockWidget* dock, QDockWidget** current) const
+{
+    const QList<QDockWidget*> others = frame_->tabifiedDockWidgets(dock);
+    if (others.isEmpty())
+        return {};
+    // The tab bar tells the order once the frame was laid out.
+    for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        std::vector<QDockWidget*> tabs;
+        for (int i = 0; i < bar->count(); ++i)
+            tabs.push_back(reinterpret_cast<QDockWidget*>(bar->tabData(i).value<quintptr>()));
+        if (std::find(tabs.begin(), tabs.end(), dock) == tabs.end())
+            continue;
+        if (current && bar->currentIndex() >= 0)
+            *current = tabs[static_cast<std::size_t>(bar->currentIndex())];
+        // Closed members are in no tab bar: they follow the shown ones.
+        for (QDockWidget* d : others)
+            if (std::find(tabs.begin(), tabs.end(), d) == tabs.end())
+                tabs.push_back(d);
+        return tabs;
+    }
+    // Before that the main window lists the mates in tab order without the dock itself, which
+    // leads the group here.
+    std::vector<QDockWidget*> out{dock};
+    out.insert(out.end(), others.begin(), others.end());
+    return out;
 }
 
 void DockingPaneManager::AttachPane(DockingPane* pane, DockingPane* target)
@@ -520,6 +606,15 @@ void DockingPaneManager::DestroyAll()
         DestroyPane(panes_.back().get());
 }
 
+void DockingPaneManager::AfterLayoutSettles(std::function<void()> task)
+{
+    if (!task)
+        return;
+    afterSettle_.push_back(std::move(task));
+    if (frame_ && frame_->isVisible())
+        settle_->start();
+}
+
 void DockingPaneManager::ShowCaptions(bool show)
 {
     captionsShown_ = show;
@@ -533,6 +628,7 @@ void DockingPaneManager::ShowCaptions(bool show)
         } else if (!old) {
             p->dock_->setTitleBarWidget(new QWidget(p->dock_));
         }
+        p->ApplyMinimumSize();
     }
 }
 

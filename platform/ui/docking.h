@@ -41,6 +41,7 @@
 
 class QIcon;
 class QPoint;
+class QTimer;
 class QWidget;
 
 namespace pugi {
@@ -79,8 +80,12 @@ public:
 
     QDockWidget* GetDockWidget() const { return dock_.data(); }
 
+    // Room the caption's float and close buttons take beside the title.
+    static constexpr int kCaptionButtonsRoom = 48;
+
 private:
     friend class DockingPaneManager;
+    void ApplyMinimumSize();
     DockingPane(DockingPaneManager* manager, int id, QDockWidget* dock) : manager_(manager), id_(id), dock_(dock) {}
 
     DockingPaneManager* manager_;
@@ -90,6 +95,7 @@ private:
     bool closed_ = true;
     DockSide lastSide_ = DockSide::Left; // the side it was put at (floating panes keep it)
     QSize defaultSize_;
+    QSize minTrack_{0, 0}; // the owner's minimum; the title may ask for more width
     QRect floatRect_;      // the last floating rectangle (frame coordinates of the screen)
     long long order_ = 0;  // creation order, the tie-break of layouts
 };
@@ -167,6 +173,13 @@ public:
     void DestroyPane(DockingPane* pane);
     void DestroyAll();
 
+    // Runs `task` once the frame is shown and its size has settled (no resize for
+    // kSettleMs), or kSettleMs after the call when that happened already. Layouts use it to
+    // hold panes at fixed widths while the frame is laid out at the size it is shown at, and
+    // free them afterwards. The tasks of a frame that is destroyed first never run.
+    static constexpr int kSettleMs = 300;
+    void AfterLayoutSettles(std::function<void()> task);
+
     // Pane captions (title bars) shown or hidden for every pane.
     void ShowCaptions(bool show);
     bool CaptionsShown() const { return captionsShown_; }
@@ -189,12 +202,17 @@ private:
     void OnContextMenu(DockingPane* pane, QPoint global);
     DockingPane* PaneOfDock(const QDockWidget* dock) const;
     void PlaceDocked(DockingPane* pane, DockSide side, DockingPane* neighbour);
+    // The docks tabbed together with `dock`, in tab order (empty when it stands alone), and
+    // the one on top.
+    std::vector<QDockWidget*> TabGroupOf(QDockWidget* dock, QDockWidget** current = nullptr) const;
 
     QPointer<QMainWindow> frame_;
     std::unique_ptr<Filter> filter_;
     std::vector<std::unique_ptr<DockingPane>> panes_;
     DockingPane* active_ = nullptr;
     Notifier notifier_;
+    QTimer* settle_ = nullptr; // owned by filter_
+    std::vector<std::function<void()>> afterSettle_;
     bool captionsShown_ = true;
     long long nextOrder_ = 0;
 };

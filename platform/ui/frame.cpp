@@ -11,11 +11,14 @@
 #include <QToolBar>
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <set>
 #include <system_error>
 
 #include <pugixml.hpp>
 
+#include "platform/ui/commandicons.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/diag.h"
 
@@ -62,7 +65,12 @@ BOOL CFrameWnd::Create(const std::string& title)
         return FALSE;
     auto* w = new FrameWidget(this);
     w->setWindowTitle(QString::fromStdString(title));
-    w->setCentralWidget(new QWidget(w));
+    // The frame's client view draws nothing and takes no room: a hidden central widget leaves
+    // the whole frame to the docked panes.
+    auto* client = new QWidget(w);
+    client->setObjectName("frame-client");
+    w->setCentralWidget(client);
+    client->hide();
     w->statusBar()->setObjectName("status-bar");
     status_ = std::make_unique<CStatusBar>(w->statusBar());
     docking_ = std::make_unique<DockingPaneManager>(w);
@@ -164,7 +172,8 @@ QAction* CFrameWnd::AddToolButton(QToolBar* bar, UINT id, const std::string& tex
 {
     if (!bar)
         return nullptr;
-    QAction* a = icon ? bar->addAction(*icon, QString::fromStdString(text)) : bar->addAction(QString::fromStdString(text));
+    // A button without a picture of its own gets the command's picture.
+    QAction* a = bar->addAction(icon ? *icon : CommandIcon(id, text), QString::fromStdString(text));
     Track(a, id);
     return a;
 }
@@ -299,10 +308,225 @@ void CFrameWnd::DestroyAllPanes()
         docking_->DestroyAll();
 }
 
+QKeySequence CFrameWnd::GetCommandShortcut(UINT id) const
+{
+    for (QAction* a : FindCommandActions(id))
+        if (!a->shortcut().isEmpty())
+            return a->shortcut();
+    return {};
+}
+
+void CFrameWnd::SetCommandShortcut(UINT id, const QKeySequence& keys)
+{
+    shortcutsChanged_.insert(id);
+    QAction* holder = nullptr;
+    for (QAction* a : FindCommandActions(id)) {
+        if (a->shortcut().isEmpty())
+            continue;
+        if (!holder)
+            holder = a;
+        else
+            a->setShortcut({}); // one action carries it, or Qt finds the keys ambiguous
+    }
+    if (holder) {
+        holder->setShortcut(keys);
+        return;
+    }
+    if (!keys.isEmpty())
+        AddAccelerator(id, keys);
+}
+
+namespace {
+
+const char* AreaName(Qt::ToolBarArea area)
+{
+    switch (area) {
+    case Qt::BottomToolBarArea:
+        return "Bottom";
+    case Qt::LeftToolBarArea:
+        return "Left";
+    case Qt::RightToolBarArea:
+        return "Right";
+    default:
+        return "Top";
+    }
+}
+
+bool ParseArea(const char* text, Qt::ToolBarArea* area)
+{
+    for (Qt::ToolBarArea a : {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea})
+        if (std::strcmp(text, AreaName(a)) == 0) {
+            *area = a;
+            return true;
+        }
+    return false;
+}
+
+bool ReadNumber(const pugi::xml_node& node, const char* name, int lo, int hi, int* out, std::string* error)
+{
+    const char* s = node.attribute(name).value();
+    const char* end = s + std::strlen(s);
+    long long v = 0;
+    auto [p, ec] = std::from_chars(s, end, v);
+    if (!*s || ec != std::errc() || p != end || v < lo || v > hi) {
+        *error = std::string("command bars: attribute ") + name + " is not a number in range: \"" + s + "\"";
+        return false;
+    }
+    *out = static_cast<int>(v);
+    return true;
+}
+
+constexpr int kMaxCommandBarEntries = 10000;
+
+} // namespace
+
+void CFrameWnd::SaveCommandBars(pugi::xml_node& section) const
+{
+    QMainWindow* w = GetMainWindow();
+    section.append_attribute("Version") = 1;
+    std::vector<QToolBar*> bars;
+    if (w)
+        for (QToolBar* bar : w->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (w->toolBarArea(bar) != Qt::NoToolBarArea && !bar->objectName().isEmpty())
+                bars.push_back(bar);
+    // Line and place within the line of every toolbar of an area, from where it stands.
+    struct Place {
+        QToolBar* bar;
+        Qt::ToolBarArea area;
+        int line = 0, index = 0;
+    };
+    std::vector<Place> places;
+    for (Qt::ToolBarArea area : {Qt::TopToolBarArea, Qt::BottomToolBarArea, Qt::LeftToolBarArea, Qt::RightToolBarArea}) {
+        const bool horizontal = area == Qt::TopToolBarArea || area == Qt::BottomToolBarArea;
+        std::vector<QToolBar*> in;
+        for (QToolBar* bar : bars)
+            if (w->toolBarArea(bar) == area)
+                in.push_back(bar);
+        auto across = [&](QToolBar* b) { return horizontal ? b->geometry().top() : b->geometry().left(); };
+        auto along = [&](QToolBar* b) { return horizontal ? b->geometry().left() : b->geometry().top(); };
+        std::stable_sort(in.begin(), in.end(), [&](QToolBar* a, QToolBar* b) {
+            return across(a) != across(b) ? across(a) < across(b) : along(a) < along(b);
+        });
+        int line = -1, index = 0, lastAcross = 0;
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            if (i == 0 || across(in[i]) != lastAcross || w->toolBarBreak(in[i])) {
+                ++line;
+                index = 0;
+            }
+            lastAcross = across(in[i]);
+            places.push_back({in[i], area, line, index++});
+        }
+    }
+    section.append_attribute("ToolBarCount") = static_cast<int>(places.size());
+    std::vector<std::pair<UINT, QKeySequence>> shortcuts;
+    std::set<UINT> seen;
+    for (const Command& c : commands_)
+        if (c.action && !seen.count(c.id) && (!c.action->shortcut().isEmpty() || shortcutsChanged_.count(c.id))) {
+            seen.insert(c.id);
+            shortcuts.push_back({c.id, GetCommandShortcut(c.id)});
+        }
+    section.append_attribute("ShortcutCount") = static_cast<int>(shortcuts.size());
+    for (const Place& p : places) {
+        pugi::xml_node n = section.append_child("ToolBar");
+        n.append_attribute("Name") = p.bar->objectName().toStdString().c_str();
+        n.append_attribute("Area") = AreaName(p.area);
+        n.append_attribute("Line") = p.line;
+        n.append_attribute("Index") = p.index;
+        n.append_attribute("Visible") = p.bar->isVisibleTo(w) ? 1 : 0;
+    }
+    for (const auto& [id, keys] : shortcuts) {
+        pugi::xml_node n = section.append_child("Shortcut");
+        n.append_attribute("Id") = static_cast<unsigned>(id);
+        n.append_attribute("Keys") = keys.toString(QKeySequence::PortableText).toStdString().c_str();
+    }
+}
+
+bool CFrameWnd::LoadCommandBars(const pugi::xml_node& section, std::string* error)
+{
+    QMainWindow* w = GetMainWindow();
+    int version = 0, barCount = 0, shortcutCount = 0;
+    if (!ReadNumber(section, "Version", 0, 1 << 30, &version, error))
+        return false;
+    if (version != 1) {
+        *error = "command bars version " + std::to_string(version) + " is not the supported version 1";
+        return false;
+    }
+    if (!ReadNumber(section, "ToolBarCount", 0, kMaxCommandBarEntries, &barCount, error) ||
+        !ReadNumber(section, "ShortcutCount", 0, kMaxCommandBarEntries, &shortcutCount, error))
+        return false;
+    // Everything is read and checked before anything changes.
+    struct Place {
+        QToolBar* bar;
+        Qt::ToolBarArea area;
+        int line, index;
+        bool visible;
+    };
+    std::vector<Place> places;
+    std::vector<std::pair<UINT, QKeySequence>> shortcuts;
+    int bars = 0, keys = 0;
+    for (pugi::xml_node n = section.first_child(); n; n = n.next_sibling()) {
+        const std::string name = n.name();
+        if (name == "ToolBar") {
+            if (++bars > barCount)
+                break;
+            Qt::ToolBarArea area = Qt::TopToolBarArea;
+            int line = 0, index = 0, visible = 1;
+            if (!ParseArea(n.attribute("Area").value(), &area)) {
+                *error = std::string("command bars: unknown toolbar area \"") + n.attribute("Area").value() + "\"";
+                return false;
+            }
+            if (!ReadNumber(n, "Line", 0, kMaxCommandBarEntries, &line, error) ||
+                !ReadNumber(n, "Index", 0, kMaxCommandBarEntries, &index, error) ||
+                !ReadNumber(n, "Visible", 0, 1, &visible, error))
+                return false;
+            if (QToolBar* bar = FindToolBar(n.attribute("Name").value()))
+                places.push_back({bar, area, line, index, visible != 0});
+        } else if (name == "Shortcut") {
+            if (++keys > shortcutCount)
+                break;
+            int id = 0;
+            if (!ReadNumber(n, "Id", 1, 0xFFFF, &id, error))
+                return false;
+            const QString text = QString::fromUtf8(n.attribute("Keys").value());
+            const QKeySequence sequence = QKeySequence::fromString(text, QKeySequence::PortableText);
+            if (!text.isEmpty() && (sequence.isEmpty() || sequence.toString(QKeySequence::PortableText).isEmpty())) {
+                *error = "command bars: the keys \"" + text.toStdString() + "\" do not read";
+                return false;
+            }
+            shortcuts.push_back({static_cast<UINT>(id), sequence});
+        }
+    }
+    if (bars != barCount || keys != shortcutCount) {
+        *error = "command bars: the counts differ from the entries present";
+        return false;
+    }
+    if (w) {
+        std::stable_sort(places.begin(), places.end(), [](const Place& a, const Place& b) {
+            if (a.area != b.area)
+                return a.area < b.area;
+            return a.line != b.line ? a.line < b.line : a.index < b.index;
+        });
+        for (const Place& p : places)
+            w->removeToolBar(p.bar);
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const Place& p = places[i];
+            if (i > 0 && places[i - 1].area == p.area && places[i - 1].line != p.line)
+                w->addToolBarBreak(p.area);
+            w->addToolBar(p.area, p.bar);
+            p.bar->setVisible(p.visible);
+        }
+    }
+    for (const auto& [id, sequence] : shortcuts)
+        SetCommandShortcut(id, sequence);
+    return true;
+}
+
 void CFrameWnd::SaveLayoutDocument(pugi::xml_document& doc)
 {
     doc.reset();
     pugi::xml_node root = doc.append_child(kLayoutRoot);
+    pugi::xml_node bars = root.append_child(kCommandBarsSection);
+    SaveCommandBars(bars);
     pugi::xml_node section = root.append_child(kDockingSection);
     if (docking_)
         docking_->GetLayout().Save(section);
@@ -325,6 +549,8 @@ bool CFrameWnd::LoadLayoutDocument(const pugi::xml_document& doc, std::string* e
     }
     DockingLayout layout;
     if (!layout.Load(root.child(kDockingSection), error))
+        return false;
+    if (pugi::xml_node bars = root.child(kCommandBarsSection); bars && !LoadCommandBars(bars, error))
         return false;
     for (const DockingPaneState& s : layout.panes) {
         if (docking_->FindPane(s.id))

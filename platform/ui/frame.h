@@ -8,8 +8,20 @@
 // for every command id it asks OnCmdMsg for the update handler and applies enabled, checked,
 // visible and text to every action of that id.
 //
-// Layout files: a document with the root "Settings" holding the "DockingPane" section
-// (docking.h) and whatever a derived frame adds (SaveLayoutSections / LoadLayoutSections). A
+// Layout files: a document with the root "Settings" holding the "CommandBars" section (the
+// toolbars' places and the keyboard shortcuts, below), the "DockingPane" section (docking.h)
+// and whatever a derived frame adds (SaveLayoutSections / LoadLayoutSections):
+//
+//     <CommandBars Version="1" ToolBarCount="1" ShortcutCount="1">
+//       <ToolBar Name="File" Area="Top" Line="0" Index="0" Visible="1"/>
+//       <Shortcut Id="46067" Keys="Ctrl+T"/>
+//     </CommandBars>
+//
+// Toolbars stand in their dock area line by line, in Index order within a line; a toolbar the
+// frame does not have is passed over. Keys are in Qt's portable text; empty keys remove the
+// command's shortcut. A section that is not version 1, whose counts differ from its entries, or
+// with an unknown area, a bad number or keys that do not read refuses the whole layout. A layout
+// without the section keeps the toolbars and shortcuts as they are. A
 // file is written through "<name>.tmp" and a rename. LoadLayoutFile recreates the panes the
 // file names through CreatePaneForId; when the file is missing, or damaged in any way (not
 // XML, a refused section, a pane that cannot be made), every pane is destroyed and
@@ -24,6 +36,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -51,6 +64,7 @@ class CFrameWnd : public CWnd {
 public:
     static constexpr const char* kLayoutRoot = "Settings";
     static constexpr const char* kDockingSection = "DockingPane";
+    static constexpr const char* kCommandBarsSection = "CommandBars";
 
     CFrameWnd();
     ~CFrameWnd() override;
@@ -79,6 +93,10 @@ public:
     bool RemoveToolBar(const std::string& name);
     // A keyboard shortcut for a command, active anywhere in the frame.
     QAction* AddAccelerator(UINT id, const QKeySequence& keys);
+    // The command's shortcut now (empty for none), and a new one (empty removes it): one
+    // action of the command carries it.
+    QKeySequence GetCommandShortcut(UINT id) const;
+    void SetCommandShortcut(UINT id, const QKeySequence& keys);
     // Every live action that carries the id (menu items, buttons, accelerators).
     std::vector<QAction*> FindCommandActions(UINT id) const;
     // The command id an action carries, 0 for none.
@@ -132,11 +150,14 @@ private:
     };
     void Track(QAction* action, UINT id);
     void FallBackToDefault(const std::string& why, const std::filesystem::path& path);
+    void SaveCommandBars(pugi::xml_node& section) const;
+    bool LoadCommandBars(const pugi::xml_node& section, std::string* error);
 
     std::unique_ptr<DockingPaneManager> docking_;
     std::unique_ptr<CStatusBar> status_;
     std::vector<Command> commands_;
     QTimer* idle_ = nullptr;
+    std::set<UINT> shortcutsChanged_; // commands whose shortcut was set (kept also when removed)
     std::string layoutError_;
     bool layoutRefused_ = false;
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QEvent>
 
+#include <clocale>
+
 namespace ui {
 
 namespace {
@@ -64,6 +66,10 @@ CWinApp::CWinApp(std::string displayName) : displayName_(std::move(displayName))
 
 void CWinApp::Init()
 {
+    // The Qt application object applies the user's locale to the C library; numbers in files
+    // and in texts that are parsed back are written and read with the "C" format whatever the
+    // user's language is, so the C library's number format goes back to "C".
+    std::setlocale(LC_NUMERIC, "C");
     qtPrompts_.SetDisplayName(displayName_);
     QApplication::setApplicationDisplayName(QString::fromStdString(displayName_));
     pump_ = std::make_unique<MessagePump>();

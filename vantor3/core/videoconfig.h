@@ -1,11 +1,14 @@
 // The system-wide video configuration: whether the up to eight video sources are live cameras
 // or played video files, and which views have a camera or a file in each configuration.
 // The main frame owns the one process-wide value (TheVideoConfig) and changes it only on the UI
-// thread; other threads read it as plain values (it is set at start-up and on switches between
-// cameras and files, while the sources are stopped).
+// thread. The configuration itself is one atomic value: the cameras' callback threads ask for it
+// with every image, also while the user interface switches between cameras and files (the
+// cameras stop after the switch). The per-view flags are set at start-up and on switches while
+// the sources are stopped, and read as plain values.
 #pragma once
 
 #include <array>
+#include <atomic>
 
 // Number of video source slots (views) of the system.
 constexpr int kMaxVideoSources = 8;
@@ -17,8 +20,30 @@ enum class VideoConfiguration : int {
     Files = 2,
 };
 
+// A configuration value that one thread writes while others read it; copies and reads like the
+// plain value.
+class AtomicVideoConfiguration {
+public:
+    AtomicVideoConfiguration(VideoConfiguration c = VideoConfiguration::None) : value_(c) {}
+    AtomicVideoConfiguration(const AtomicVideoConfiguration& other) : value_(other.value_.load()) {}
+    AtomicVideoConfiguration& operator=(const AtomicVideoConfiguration& other)
+    {
+        value_.store(other.value_.load());
+        return *this;
+    }
+    AtomicVideoConfiguration& operator=(VideoConfiguration c)
+    {
+        value_.store(c);
+        return *this;
+    }
+    operator VideoConfiguration() const { return value_.load(); }
+
+private:
+    std::atomic<VideoConfiguration> value_;
+};
+
 struct VideoConfigState {
-    VideoConfiguration configuration = VideoConfiguration::None;
+    AtomicVideoConfiguration configuration;
     // Per-view flags: the view has a camera in the Cameras configuration / a file in the Files
     // configuration.
     std::array<bool, kMaxVideoSources> cameraOn{};

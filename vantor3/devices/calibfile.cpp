@@ -820,3 +820,133 @@ int CTavima::ReadTextCalibrationFile(const char* path)
     calibrated = true;
     return 1;
 }
+
+// ---- the calibration kept across a file load ----------------------------------------------------
+
+struct CTavima::CalibrationCopy {
+    int imageWidth = 0, imageHeight = 0;
+    int cornersPerRow = 0, cornersPerColumn = 0, cornerBytes = 0;
+    float squareSize = 0, spareScale = 0, spareOffset = 0;
+    int calibrationType = 0, snapshotsRequired = 0, snapshotInterval = 0, referenceDelay = 0;
+    std::uint8_t gridVertical = 0, pairwiseCalibration = 0, qualityPrompts = 0, showCorners = 0;
+    std::uint8_t pairwiseSwitchMode = 0, referenceSwitchMode = 0;
+    int pairwiseMaxTrials = 0, referenceMaxTrials = 0;
+    std::array<std::uint8_t, kViews> cameraSide{};
+    std::array<std::vector<std::vector<CalibPoint2f>>, kViews> referenceCorners, pairCorners;
+    std::array<cv::Mat, kViews> cameraMatrix, distortion, poseRows, errorRow;
+    std::array<double, kViews> overallError{};
+    std::array<int, kViews> pairCount{};
+    std::array<CalibPairRecord, kPairs> pairs;
+    std::vector<CamPair> chainPairs;
+    std::array<std::int32_t, kViews> cameraToReference{}, referenceToCamera{};
+    int referenceA = 0, referenceB = 0;
+    bool calibrated = false, pairwisePresent = false;
+    std::string calibrationPath, calibrationName;
+};
+
+namespace {
+
+template <std::size_t N>
+std::array<cv::Mat, N> CloneAll(const std::array<cv::Mat, N>& from)
+{
+    std::array<cv::Mat, N> to;
+    for (std::size_t i = 0; i < N; ++i)
+        to[i] = from[i].clone();
+    return to;
+}
+
+} // namespace
+
+std::shared_ptr<CTavima::CalibrationCopy> CTavima::KeepCalibration() const
+{
+    auto c = std::make_shared<CalibrationCopy>();
+    c->imageWidth = imageWidth;
+    c->imageHeight = imageHeight;
+    c->cornersPerRow = cornersPerRow;
+    c->cornersPerColumn = cornersPerColumn;
+    c->cornerBytes = cornerBytes;
+    c->squareSize = squareSize;
+    c->spareScale = spareScale;
+    c->spareOffset = spareOffset;
+    c->calibrationType = calibrationType;
+    c->snapshotsRequired = snapshotsRequired;
+    c->snapshotInterval = snapshotInterval;
+    c->referenceDelay = referenceDelay;
+    c->gridVertical = gridVertical;
+    c->pairwiseCalibration = pairwiseCalibration;
+    c->qualityPrompts = qualityPrompts;
+    c->showCorners = showCorners;
+    c->pairwiseSwitchMode = pairwiseSwitchMode;
+    c->referenceSwitchMode = referenceSwitchMode;
+    c->pairwiseMaxTrials = pairwiseMaxTrials;
+    c->referenceMaxTrials = referenceMaxTrials;
+    c->cameraSide = cameraSide;
+    c->referenceCorners = referenceCorners;
+    c->pairCorners = pairCorners;
+    c->cameraMatrix = CloneAll(cameraMatrix);
+    c->distortion = CloneAll(distortion);
+    c->poseRows = CloneAll(poseRows);
+    c->errorRow = CloneAll(errorRow);
+    c->overallError = overallError;
+    c->pairCount = pairCount;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        c->pairs[i].present = pairs[i].present;
+        c->pairs[i].fundamentalMatrix = pairs[i].fundamentalMatrix.clone();
+    }
+    c->chainPairs = chainPairs;
+    c->cameraToReference = cameraToReference;
+    c->referenceToCamera = referenceToCamera;
+    c->referenceA = referenceA;
+    c->referenceB = referenceB;
+    c->calibrated = calibrated.load();
+    c->pairwisePresent = pairwisePresent.load();
+    c->calibrationPath = calibrationPath;
+    c->calibrationName = calibrationName;
+    return c;
+}
+
+void CTavima::RestoreCalibration(const CalibrationCopy& c)
+{
+    imageWidth = c.imageWidth;
+    imageHeight = c.imageHeight;
+    cornersPerRow = c.cornersPerRow;
+    cornersPerColumn = c.cornersPerColumn;
+    cornerBytes = c.cornerBytes;
+    squareSize = c.squareSize;
+    spareScale = c.spareScale;
+    spareOffset = c.spareOffset;
+    calibrationType = c.calibrationType;
+    snapshotsRequired = c.snapshotsRequired;
+    snapshotInterval = c.snapshotInterval;
+    referenceDelay = c.referenceDelay;
+    gridVertical = c.gridVertical;
+    pairwiseCalibration = c.pairwiseCalibration;
+    qualityPrompts = c.qualityPrompts;
+    showCorners = c.showCorners;
+    pairwiseSwitchMode = c.pairwiseSwitchMode;
+    referenceSwitchMode = c.referenceSwitchMode;
+    pairwiseMaxTrials = c.pairwiseMaxTrials;
+    referenceMaxTrials = c.referenceMaxTrials;
+    cameraSide = c.cameraSide;
+    referenceCorners = c.referenceCorners;
+    pairCorners = c.pairCorners;
+    cameraMatrix = CloneAll(c.cameraMatrix);
+    distortion = CloneAll(c.distortion);
+    poseRows = CloneAll(c.poseRows);
+    errorRow = CloneAll(c.errorRow);
+    overallError = c.overallError;
+    pairCount = c.pairCount;
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        pairs[i].present = c.pairs[i].present;
+        pairs[i].fundamentalMatrix = c.pairs[i].fundamentalMatrix.clone();
+    }
+    chainPairs = c.chainPairs;
+    cameraToReference = c.cameraToReference;
+    referenceToCamera = c.referenceToCamera;
+    referenceA = c.referenceA;
+    referenceB = c.referenceB;
+    calibrated = c.calibrated;
+    pairwisePresent = c.pairwisePresent;
+    calibrationPath = c.calibrationPath;
+    calibrationName = c.calibrationName;
+}

@@ -624,21 +624,12 @@ void QVX_Camera::OnImage(int k, flycap::Image* image)
     // or an image larger than the configured mode) gets nothing rather than a write past
     // the buffer.
     if (target >= 0 && target < kCameraFrameSlotCount) {
-        QVX_CameraFrameSlot& slot = g_CameraFrameSlots[target];
-        if (slot.buffer && size <= slot.bufferSize) {
-            slot.timeStamp = image->GetTimeStamp();
-            slot.frameCounter = md.embeddedFrameCounter;
-            slot.gpioPinState = md.embeddedGPIOPinState;
-            std::memcpy(slot.buffer, data, size);
-            slot.dataSize = size;
-            slot.width = static_cast<int>(image->GetCols());
-            slot.height = static_cast<int>(image->GetRows());
-            slot.stride = static_cast<int>(image->GetStride());
-            slot.pixelFormat = image->GetPixelFormat();
-            slot.bytesPerPixel = static_cast<int>(flycap::BytesPerPixel(slot.pixelFormat));
-            slot.filled = true;
+        const flycap::PixelFormat format = image->GetPixelFormat();
+        if (g_CameraFrameSlots[target].Publish(data, size, static_cast<int>(image->GetCols()),
+                                               static_cast<int>(image->GetRows()), static_cast<int>(image->GetStride()),
+                                               format, static_cast<int>(flycap::BytesPerPixel(format)),
+                                               image->GetTimeStamp(), md.embeddedFrameCounter, md.embeddedGPIOPinState))
             SetEvent(QVX_GetFrameReadyEvent(target));
-        }
     }
     host->UnlockProcessor(k);
 }

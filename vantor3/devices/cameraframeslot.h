@@ -1,14 +1,17 @@
 // The camera frame slots: one per view (eight), where a camera's image callback leaves the
-// latest image for the view's camera-frame thread. One writer (the camera's callback thread)
-// and one reader (the view's camera-frame thread) per slot; both hold the view's source
-// processor lock while they touch it. The buffer is allocated when the view's camera connects
-// and freed when the sources are destroyed.
+// latest image for the view's camera-frame thread. One writer (a camera's callback thread; the
+// split-channel camera writes the slot of another view) and one reader (the view's camera-frame
+// thread) per slot. The slot's own lock guards every field: the writer publishes an image and
+// the reader takes it under it (a copy of the image bytes each way, nothing else), so neither
+// depends on which processor lock the other holds. The buffer is allocated when the view's
+// camera connects and freed when the sources are destroyed (no image flows then).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/flycap/types.h"
@@ -21,7 +24,22 @@ constexpr int kCameraFrameSlotCount = 8;
 constexpr std::size_t kFireflyFrameSlotBytes = 360960;
 constexpr std::size_t kGrasshopperFrameSlotBytes = 960000;
 
+// What the reader takes with an image: its geometry and the camera's stamps.
+struct QVX_CameraFrameInfo {
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+    int bytesPerPixel = 0;
+    // Microseconds since the epoch.
+    LONGLONG timeStamp = 0;
+    std::uint32_t frameCounter = 0;
+    std::uint32_t gpioPinState = 0;
+};
+
 struct QVX_CameraFrameSlot {
+    // Guards every field below (the slot's state between the writer and the reader). Taken
+    // alone: nothing else is locked while it is held.
+    mutable std::mutex lock;
     // Image bytes, 16-byte aligned; null until allocated.
     unsigned char* buffer = nullptr;
     // Bytes allocated in buffer.
@@ -50,11 +68,52 @@ struct QVX_CameraFrameSlot {
     // (Re)allocates a zeroed buffer of that many bytes; keeps a buffer of that size.
     void Allocate(std::size_t bytes)
     {
+        std::scoped_lock held(lock);
+        AllocateLocked(bytes);
+    }
+    // Frees the buffer and forgets the last image.
+    void Free()
+    {
+        std::scoped_lock held(lock);
+        FreeLocked();
+    }
+    // Forgets the last image, keeps the buffer.
+    void Reset()
+    {
+        std::scoped_lock held(lock);
+        ResetLocked();
+    }
+
+    // The camera's callback thread: copies an image of `bytes` bytes into the buffer and marks
+    // the slot filled; false (nothing changed) when the slot has no buffer large enough.
+    bool Publish(const unsigned char* image, std::size_t bytes, int w, int h, int rowStride, flycap::PixelFormat format,
+                 int bpp, const flycap::TimeStamp& stamp, std::uint32_t counter, std::uint32_t gpio)
+    {
+        std::scoped_lock held(lock);
+        if (!buffer || bytes > bufferSize)
+            return false;
+        std::memcpy(buffer, image, bytes);
+        dataSize = bytes;
+        width = w;
+        height = h;
+        stride = rowStride;
+        pixelFormat = format;
+        bytesPerPixel = bpp;
+        timeStamp = stamp;
+        frameCounter = counter;
+        gpioPinState = gpio;
+        filled = true;
+        return true;
+    }
+
+private:
+    void AllocateLocked(std::size_t bytes)
+    {
         if (buffer && bufferSize == bytes) {
-            Reset();
+            ResetLocked();
             return;
         }
-        Free();
+        FreeLocked();
         if (bytes == 0)
             return;
         const std::size_t rounded = (bytes + 15) / 16 * 16;
@@ -64,16 +123,14 @@ struct QVX_CameraFrameSlot {
         std::memset(buffer, 0, rounded);
         bufferSize = bytes;
     }
-    // Frees the buffer and forgets the last image.
-    void Free()
+    void FreeLocked()
     {
         std::free(buffer);
         buffer = nullptr;
         bufferSize = 0;
-        Reset();
+        ResetLocked();
     }
-    // Forgets the last image, keeps the buffer.
-    void Reset()
+    void ResetLocked()
     {
         dataSize = 0;
         filled = false;
@@ -84,16 +141,17 @@ struct QVX_CameraFrameSlot {
         gpioPinState = 0;
     }
 
+public:
     // Stores an image that does not come from a camera callback (tests, a file frame): copies
     // rowStride x h bytes, growing the buffer when it is too small; stamp is in microseconds.
-    // Processor lock held.
     void Store(const std::uint8_t* image, int w, int h, int bpp, int rowStride, LONGLONG stamp,
                std::uint32_t counter, std::uint32_t gpio = 0)
     {
+        std::scoped_lock held(lock);
         const std::size_t bytes =
             (rowStride > 0 && h > 0) ? static_cast<std::size_t>(rowStride) * static_cast<std::size_t>(h) : 0;
         if (bytes > bufferSize)
-            Allocate(bytes);
+            AllocateLocked(bytes);
         if (bytes > bufferSize)
             return;  // out of memory: nothing stored
         if (bytes != 0 && image != nullptr)
@@ -111,21 +169,35 @@ struct QVX_CameraFrameSlot {
         gpioPinState = gpio;
         filled = true;
     }
-    // The view's camera-frame thread, processor lock held: copies the image into out (which
-    // keeps its capacity, so nothing allocates once it has grown) and empties the slot; false
-    // when the slot held no image.
-    bool TakeInto(std::vector<std::uint8_t>& out)
+    // The view's camera-frame thread: copies the image into out (which keeps its capacity, so
+    // nothing allocates once it has grown) and its geometry and stamps into info (when given)
+    // and empties the slot; false when the slot held no image.
+    bool TakeInto(std::vector<std::uint8_t>& out, QVX_CameraFrameInfo* info = nullptr)
     {
+        std::scoped_lock held(lock);
         if (!filled)
             return false;
         out.resize(dataSize);
         if (dataSize != 0)
             std::memcpy(out.data(), buffer, dataSize);
         filled = false;
+        if (info) {
+            info->width = width;
+            info->height = height;
+            info->stride = stride;
+            info->bytesPerPixel = bytesPerPixel;
+            info->timeStamp = TimeStampMicroseconds();
+            info->frameCounter = frameCounter;
+            info->gpioPinState = gpioPinState;
+        }
         return true;
     }
     // Empties the slot without taking the image.
-    void Clear() { filled = false; }
+    void Clear()
+    {
+        std::scoped_lock held(lock);
+        filled = false;
+    }
     // The time stamp in microseconds since the epoch.
     LONGLONG TimeStampMicroseconds() const
     {

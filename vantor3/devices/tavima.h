@@ -39,6 +39,7 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <memory>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -218,6 +219,11 @@ public:
     void WriteCameraSidesRecord();
     // 0 not loaded, 1 loaded, 2 fewer cameras in the file than active sources.
     int LoadCalibrationFile(const char* path);
+    // The calibration and its settings as a file load replaces them (deep copies of the
+    // matrices): a load works on the engine and, when it fails, the kept copy comes back.
+    struct CalibrationCopy;
+    std::shared_ptr<CalibrationCopy> KeepCalibration() const;
+    void RestoreCalibration(const CalibrationCopy& kept);
     int ReadBinaryCalibrationFile(const char* path);
     int ReadTextCalibrationFile(const char* path);
     // Closes the open stream once and forgets it. A file that is not complete yet stays the

@@ -359,6 +359,19 @@ private:
     float m_lineSeconds[12];
 };
 
+// Holds the box's lock (m_lock) for a scope, so that it is left also when the code it guards
+// throws.
+class QVX_TrigBoxLock {
+public:
+    explicit QVX_TrigBoxLock(QVX_TrigBox& box) : m_box(box) { EnterCriticalSection(&m_box.m_lock); }
+    ~QVX_TrigBoxLock() { LeaveCriticalSection(&m_box.m_lock); }
+    QVX_TrigBoxLock(const QVX_TrigBoxLock&) = delete;
+    QVX_TrigBoxLock& operator=(const QVX_TrigBoxLock&) = delete;
+
+private:
+    QVX_TrigBox& m_box;
+};
+
 // The process's one trigger box, built by the TriggerBoxDriver start-up stage (null before).
 extern QVX_TrigBox* g_pTrigBox;
 QVX_TrigBox& TheTrigBox();

@@ -3,6 +3,7 @@
 // wavelength texts. Box writes run with the trigger-box lock held.
 #include "vantor3/devices/trigbox.h"
 
+#include "platform/win/heldlock.h"
 #include "vantor3/core/norvlog.h"
 
 #include <cmath>
@@ -203,8 +204,11 @@ void QVX_TrigBox::ConfigurationReset()
         m_boxInfo.At(e).first = m_boxInfo.At(e).second * 0.5;
 }
 
+// The worker rewrites the LED table's names and texts when it configures the box, and the user
+// interface asks for them when it titles panes: read under the trigger-box lock.
 std::string QVX_TrigBox::WavelengthText(const char* colour, const char* fallback) const
 {
+    win::Held held(m_lock);
     for (int e = 0; e < m_ledCount && e < m_boxInfo.GetCount(); ++e) {
         if (m_boxInfo.At(e).name == colour) {
             const std::string& text = m_boxInfo.At(e).value;

@@ -602,8 +602,18 @@ HRESULT CND3DWnd::ReleaseSystemObjects()
 
 HRESULT CND3DWnd::Render(int flags)
 {
+    // The pool textures, the render target and the swap chains are released and made again by
+    // a device reset on the user-interface thread (a resize) under the window lock; the render
+    // thread renders too. The whole pass holds the window lock, so none of them changes under
+    // it; the layer locks are taken inside it, in the display's lock order.
+    EnterCriticalSection(&m_csWindow);
+    struct Leave {
+        CRITICAL_SECTION& cs;
+        ~Leave() { LeaveCriticalSection(&cs); }
+    } leave{m_csWindow};
+
     display::Device* device = m_pDevice.get();
-    if (!m_bReady || !device)
+    if (!m_bReady || !device || !m_pRenderTarget)
         return D3D_OK;
     for (int i = 0; i < 4; ++i)
         if (!m_pSysTexture[i] || !m_pPoolTexture[i])
@@ -629,13 +639,6 @@ HRESULT CND3DWnd::Render(int flags)
     upload(DisplayLayer::Contour);
     upload(DisplayLayer::Track);
 
-    // The constants, the target binding and the draw are one unit under the window lock: the
-    // render thread and the user-interface thread may both render.
-    EnterCriticalSection(&m_csWindow);
-    if (!m_pRenderTarget) {
-        LeaveCriticalSection(&m_csWindow);
-        return D3D_OK;
-    }
     if (m_pConstantTable) {
         m_pConstantTable->SetFloat(device, m_hCoeffCont, m_fCoeffCont);
         m_pConstantTable->SetFloat(device, m_hCoeffTr, m_fCoeffTr);
@@ -643,27 +646,19 @@ HRESULT CND3DWnd::Render(int flags)
     }
     device->SetRenderTarget(0, m_pRenderTarget.get());
     device->Clear(0xFFFFFFFFu);
-    HRESULT hr = device->BeginScene();
-    if (Failed(hr)) {
-        LeaveCriticalSection(&m_csWindow);
+    const HRESULT hr = device->BeginScene();
+    if (Failed(hr))
         return hr;
-    }
     device->DrawPrimitive(display::PrimitiveType::TriangleStrip, 0, 2);
     device->EndScene();
-    LeaveCriticalSection(&m_csWindow);
 
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
-        if (!m_bShown[v])
+        if (!m_bShown[v] || !m_pBackBuffer[v])
             continue;
-        EnterCriticalSection(&m_csWindow);
-        if (m_pBackBuffer[v] && m_pRenderTarget) {
-            const Rect source = TileRect(i);
-            const Rect dest = m_rcClient[v];
-            device->StretchRect(m_pRenderTarget.get(), &source, m_pBackBuffer[v], &dest,
-                                display::TextureFilter::Linear);
-        }
-        LeaveCriticalSection(&m_csWindow);
+        const Rect source = TileRect(i);
+        const Rect dest = m_rcClient[v];
+        device->StretchRect(m_pRenderTarget.get(), &source, m_pBackBuffer[v], &dest, display::TextureFilter::Linear);
     }
     return D3D_OK;
 }

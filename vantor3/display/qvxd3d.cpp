@@ -89,7 +89,10 @@ void QVXD3D::SetViewShown(int view, bool shown)
 {
     if (view < 0 || view >= m_nViews)
         return;
+    // The render thread reads the flags while it presents, under the window lock.
+    EnterCriticalSection(&m_csWindow);
     m_bShown[static_cast<std::size_t>(view)] = shown ? 1 : 0;
+    LeaveCriticalSection(&m_csWindow);
 }
 
 bool QVXD3D::IsViewShown(int view) const

@@ -1,6 +1,8 @@
 #include "vantor3/mainframe/app_ui.h"
 
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 #include "platform/win/shell.h"
 #include "vantor3/devices/trigbox.h"
@@ -43,10 +45,21 @@ bool CNorvPhotoApp::LoadMainFrame(int frameResourceId)
     frame_ = std::move(frame);
     m_pMainWnd = frame_.get();
     GetPrompts().SetParentWidget(frame_->GetMainWindow());
+    int show = m_nCmdShow;
     if (QMainWindow* w = frame_->GetMainWindow(); w && frame_->GetWindowPlacement().maxX == 0 &&
-                                                  frame_->GetWindowPlacement().maxY == 0)
-        w->resize(1200, 800);
-    frame_->RestoreWindowPlacement(m_nCmdShow);
+                                                  frame_->GetWindowPlacement().maxY == 0) {
+        // The first start (no stored placement) opens maximised on the working area of the
+        // screen, the size the default layout was made for; the window covers that area even
+        // where no window manager carries out the maximise.
+        QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        if (screen)
+            w->setGeometry(screen->availableGeometry());
+        else
+            w->resize(1200, 800);
+        if (show == SW_SHOW || show == SW_SHOWNORMAL)
+            show = SW_SHOWMAXIMIZED;
+    }
+    frame_->RestoreWindowPlacement(show);
     // The frame is shown: its first activation makes the video sources.
     frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
     return true;

@@ -312,6 +312,19 @@ public:
     // Switches the tracking mode of command id on, or off when it runs already.
     void SwitchTrackingForCommand(UINT id);
     // ---- end of tracker start and stop ----
+    // ---- pane rebuilds and run locks (mainfrm_panerefresh.cpp) ----
+    // Every open property and definition pane is built again from the live values (after a
+    // settings file, the factory defaults, an experiment, overlay or session-mode change), so
+    // that no grid row still addresses an element by a position the load changed. The rebuilt
+    // rows stay read-only while the run locks them.
+    void RefreshPanesAfterSettings();
+    // The sources record or the system is armed: definition rows, the global items and the 3D
+    // items are read-only.
+    bool IsEditingLockedByRun() const;
+    // Every open definition pane (Scene, Sequences, Events, Combo, Global Combo, Input Events,
+    // Analysis Parameters) editable or read-only.
+    void SetDefinitionPanesEditable(bool editable);
+    // ---- end of pane rebuilds and run locks ----
     // ---- settings duplication between sources (mainfrm_duplicate.cpp) ----
     // Commands 33223-33230 copy from camera source n - 1, 33231-33238 from file source n - 1;
     // true when the id is one of them and it ran.

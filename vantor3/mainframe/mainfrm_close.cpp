@@ -25,8 +25,8 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/recordset.h"
 
 namespace {
 
@@ -68,7 +68,7 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case kNoticePhotometryGraph:
         // The notice carries no values: the graph views copy them under the processor lock.
         if (lParam != 0)
-            FeedPhotometryGraphs(static_cast<int>(wParam), *reinterpret_cast<const int*>(lParam));
+            FeedPhotometryGraphs(static_cast<int>(wParam), QVX_SourceProcessor::GraphNoticeView(lParam));
         return 0;
     default:
         if (LRESULT result = 0; OnRecordingMessage(msg, wParam, lParam, result))

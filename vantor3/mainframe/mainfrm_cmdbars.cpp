@@ -4,6 +4,8 @@
 // or the number of sources make useless. UI thread only.
 #include "vantor3/mainframe/mainfrm_cmdbars.h"
 
+#include "platform/ui/commandicons.h"
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -441,8 +443,9 @@ int CMainFrame::CreateCommandBars()
         QToolBar* toolbar = AddToolBar(name, id);
         if (!toolbar)
             return nullptr;
-        toolbar->setIconSize(QSize(24, 24));
-        toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        toolbar->setIconSize(QSize(ui::kToolbarIconSize, ui::kToolbarIconSize));
+        // Pictures only; their texts below them when "text below icons" is chosen.
+        toolbar->setToolButtonStyle(GetTextBelowToolbarIcons() ? Qt::ToolButtonTextUnderIcon : Qt::ToolButtonIconOnly);
         fill(toolbar, buttons);
         toolbar->setVisible(true);
         return toolbar;

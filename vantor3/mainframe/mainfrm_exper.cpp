@@ -9,6 +9,7 @@
 
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/experiments/ui/experjobmath.h"
 #include "vantor3/experiments/ui/experpaths.h"
@@ -25,6 +26,7 @@
 #include "vantor3/panes/propglobal/photovisual.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptavima/propwndtavima.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -128,6 +130,7 @@ void CMainFrame::SelectExperiment(int index)
         if (ISessionsView* view = TrialsViewPtr())
             view->RefillGrid();
         UpdateExperimentCombos();
+        RefreshPanesAfterSettings();
     };
 
     // Steps 1 and 2: no experiment, the current one picked again, or an empty list.
@@ -518,6 +521,11 @@ void CMainFrame::LockExperimentItems()
 
 void CMainFrame::EnablePropertyPanes()
 {
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->EnableBusyItems();
+    if (g_pTavima && IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->EnableItems();
+    SetDefinitionPanesEditable(true);
     for (int i = 0; i < kMaxVideoSources; ++i) {
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
             w->UnlockItems();
@@ -528,6 +536,11 @@ void CMainFrame::EnablePropertyPanes()
 
 void CMainFrame::DisablePropertyPanes()
 {
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->DisableBusyItems();
+    if (g_pTavima && IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->DisableItems(true);
+    SetDefinitionPanesEditable(false);
     for (int i = 0; i < kMaxVideoSources; ++i) {
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
             w->LockItems();

@@ -212,6 +212,7 @@ LRESULT CMainFrame::OnSessionModeChanged(int r)
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
             w->UpdateCalibrationItems();
+    RefreshPanesAfterSettings();
     return 1;
 }
 

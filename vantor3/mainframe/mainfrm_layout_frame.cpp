@@ -1,15 +1,25 @@
 // CMainFrame: the default layouts on the frame's docking panes, and the removal of the pane
 // groups the edition does not offer after every layout application.
 #include <QDockWidget>
+#include <QGuiApplication>
 #include <QMainWindow>
+#include <QPointer>
+#include <QScreen>
 
 #include <algorithm>
+#include <map>
 
+#include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 
 namespace {
@@ -22,10 +32,37 @@ const CVantorEdition& LayoutEdition()
 }
 
 // The builders' operations on the frame's docking panes. Panes are made by the frame's pane
-// factory; a pane id the factory makes nothing for is skipped.
+// factory. A pane id the factory makes nothing for (a pane this build does not have) leaves
+// its place to the pane that is docked or tabbed in relation to it first: a pane tabbed with a
+// missing pane takes the missing pane's place, and a pane docked beside a missing one docks
+// where the missing one would have stood.
+//
+// The main window splits only beside a pane that stands alone, so the tabs are put together
+// when the builder is done (and the panes it shows are shown then): until then a pane docked
+// beside one that is to be a tab docks beside the pane that tab goes to.
 class FrameLayoutKit : public ILayoutKit {
 public:
     explicit FrameLayoutKit(CMainFrame& frame) : frame_(frame) {}
+    ~FrameLayoutKit() override { Finish(); }
+    FrameLayoutKit(const FrameLayoutKit&) = delete;
+    FrameLayoutKit& operator=(const FrameLayoutKit&) = delete;
+
+    void Finish()
+    {
+        ui::DockingPaneManager* manager = Manager();
+        for (const auto& [paneId, targetId] : tabs_) {
+            ui::DockingPane* pane = Docking(paneId);
+            ui::DockingPane* target = Docking(targetId);
+            if (pane && target && manager)
+                manager->AttachPane(pane, target);
+        }
+        tabs_.clear();
+        tabbedInto_.clear();
+        for (int paneId : shows_)
+            if (ui::DockingPane* docking = Docking(paneId); docking && manager)
+                manager->ShowPane(docking, true);
+        shows_.clear();
+    }
 
     bool HasPane(int paneId) override { return frame_.FindPane(paneId) != nullptr; }
 
@@ -33,6 +70,22 @@ public:
     {
         if (paneId <= 0)
             return;
+        // A neighbour that is missing: dock where it would have stood.
+        if (neighbourId > 0 && !Docking(neighbourId)) {
+            if (const int stand = Standing(neighbourId); stand > 0 && stand != paneId) {
+                neighbourId = stand;
+            } else if (auto it = missing_.find(neighbourId); it != missing_.end()) {
+                const Place place = it->second;
+                missing_.erase(it);
+                Dock(paneId, place.side, place.neighbour);
+                if (Docking(paneId))
+                    standIn_[neighbourId] = paneId;
+                return;
+            } else {
+                neighbourId = 0;
+            }
+        }
+        neighbourId = GroupOf(neighbourId);
         ui::DockingPane* neighbour = neighbourId > 0 ? Docking(neighbourId) : nullptr;
         // A pane that is registered already is moved, never made twice.
         if (CNorvPane* pane = frame_.FindPane(paneId)) {
@@ -45,35 +98,71 @@ public:
         }
         if (CNorvPane* pane = frame_.MakePane(paneId))
             frame_.AddDockingPane(pane, static_cast<int>(side), neighbour);
+        else
+            missing_[paneId] = {side, neighbourId};
     }
 
     void Tab(int paneId, int targetId) override
     {
+        if (!Docking(targetId)) {
+            if (const int stand = Standing(targetId); stand > 0 && stand != paneId) {
+                targetId = stand;
+            } else if (auto it = missing_.find(targetId); it != missing_.end()) {
+                // The pane takes the place of the missing target.
+                const Place place = it->second;
+                missing_.erase(it);
+                Dock(paneId, place.side, place.neighbour);
+                if (Docking(paneId))
+                    standIn_[targetId] = paneId;
+                return;
+            }
+        }
         Dock(paneId, LayoutSide::Right, 0);
-        ui::DockingPane* pane = Docking(paneId);
-        ui::DockingPane* target = Docking(targetId);
-        if (pane && target && Manager())
-            Manager()->AttachPane(pane, target);
+        if (Docking(paneId) && Docking(targetId) && paneId != targetId) {
+            tabs_.push_back({paneId, targetId});
+            tabbedInto_[paneId] = targetId;
+        }
     }
 
+    // The pane keeps the width while the frame is laid out at the size it is shown at.
     void Hold(int paneId, int width) override
     {
         ui::DockingPane* docking = Docking(paneId);
-        if (!docking)
+        if (!docking || width <= 0)
             return;
         docking->SetMinTrackSize(QSize(width, 0));
         docking->SetMaxTrackSize(QSize(width, 32767));
         QMainWindow* w = frame_.GetMainWindow();
         if (QDockWidget* dock = docking->GetDockWidget(); w && dock && !dock->isFloating())
             w->resizeDocks({dock}, {width}, Qt::Horizontal);
+        held_[paneId] = width;
     }
 
+    // A held pane is freed once that first layout is done; any other pane at once.
     void Free(int paneId) override
     {
-        if (ui::DockingPane* docking = Docking(paneId)) {
-            docking->SetMinTrackSize(QSize(32, 0));
-            docking->SetMaxTrackSize(QSize(32767, 32767));
+        ui::DockingPane* docking = Docking(paneId);
+        if (!docking)
+            return;
+        auto it = held_.find(paneId);
+        if (it == held_.end() || !Manager()) {
+            FreeNow(docking);
+            return;
         }
+        const int width = it->second;
+        held_.erase(it);
+        QPointer<QDockWidget> dock = docking->GetDockWidget();
+        ui::DockingPaneManager* manager = Manager();
+        const int dockingId = docking->GetID();
+        QPointer<QMainWindow> window = frame_.GetMainWindow();
+        manager->AfterLayoutSettles([manager, dockingId, dock, width, window] {
+            ui::DockingPane* p = manager->FindPane(dockingId);
+            if (!p || !dock || p->GetDockWidget() != dock)
+                return; // the pane went with another layout
+            if (window && !dock->isFloating())
+                window->resizeDocks({dock.data()}, {width}, Qt::Horizontal);
+            FreeNow(p);
+        });
     }
 
     // The main window's dock areas keep their splitters in proportion by themselves.
@@ -82,26 +171,104 @@ public:
 
     void Show(int paneId) override
     {
-        if (ui::DockingPane* docking = Docking(paneId); docking && Manager())
-            Manager()->ShowPane(docking, true);
+        if (const int stand = Standing(paneId); stand > 0)
+            paneId = stand;
+        if (Docking(paneId))
+            shows_.push_back(paneId);
     }
 
+    // The width the frame's client has when it is shown: a frame not shown yet opens with its
+    // stored placement, maximised on its screen when there is none.
     int ClientWidth() override
     {
         QMainWindow* w = frame_.GetMainWindow();
-        return w ? w->width() : 0;
+        if (!w)
+            return 0;
+        if (w->isVisible())
+            return w->width();
+        const NorvWindowPlacement& p = frame_.GetWindowPlacement();
+        const bool stored = p.maxX != 0 || p.maxY != 0;
+        if (stored && p.showCmd != SW_SHOWMAXIMIZED && p.right > p.left)
+            return p.right - p.left;
+        QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+        return screen ? screen->availableGeometry().width() : w->width();
     }
 
 private:
+    struct Place {
+        LayoutSide side;
+        int neighbour;
+    };
+
+    static void FreeNow(ui::DockingPane* docking)
+    {
+        docking->SetMinTrackSize(QSize(32, 0));
+        docking->SetMaxTrackSize(QSize(32767, 32767));
+    }
+
     ui::DockingPaneManager* Manager() const { return frame_.GetDockingPaneManager(); }
     ui::DockingPane* Docking(int paneId) const
     {
+        if (paneId <= 0)
+            return nullptr;
         CNorvPane* pane = frame_.FindPane(paneId);
         return pane ? pane->GetDockingPane() : nullptr;
     }
+    // The pane whose group a pane that is to be a tab goes to (the pane itself otherwise).
+    int GroupOf(int paneId) const
+    {
+        for (int i = 0; i < kMaxLayoutPanes; ++i) {
+            auto it = tabbedInto_.find(paneId);
+            if (it == tabbedInto_.end())
+                break;
+            paneId = it->second;
+        }
+        return paneId;
+    }
+    // The pane that took a missing pane's place, 0 for none.
+    int Standing(int paneId) const
+    {
+        auto it = standIn_.find(paneId);
+        return it == standIn_.end() ? 0 : it->second;
+    }
 
     CMainFrame& frame_;
+    std::map<int, Place> missing_;  // panes not made, and where they would have stood
+    std::map<int, int> standIn_;    // missing pane -> the pane in its place
+    std::map<int, int> held_;       // pane -> held width
+    std::vector<std::pair<int, int>> tabs_;  // pane, the pane whose group it joins, in order
+    std::map<int, int> tabbedInto_;
+    std::vector<int> shows_;
+    static constexpr int kMaxLayoutPanes = 1000;  // bounds a chain of tabs
 };
+
+// The property panes made before the sources existed (the default layout is built when the
+// frame is created, the sources at its first activation) show the sources' items and values.
+void RefreshPanesOfSources()
+{
+    if (!GetSource(0))
+        return;
+    const CTrackModeController* c = GetTrackModeController();
+    const int mode = c ? c->GetMode() : 0;
+    if (CPropWndGlobal* w = PropWndGlobalPtr; IsPaneWndOpen(w)) {
+        w->UpdateItems();
+        w->BuildGrid(mode);
+    }
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_Source* source = GetSource(i);
+        if (!source)
+            continue;
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w)) {
+            w->BuildGrid();
+            w->UpdateItems();
+            w->ResetSourceState();
+        }
+        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i); source->IsBehavioral() && IsPaneWndOpen(w)) {
+            w->UpdateItems();
+            w->BuildGrid(mode);
+        }
+    }
+}
 
 std::array<bool, kMaxVideoSources> ToFlags(const std::array<bool, 8>& flags)
 {
@@ -197,9 +364,15 @@ void CMainFrame::ApplyDockingLayout()
     for (int id : PanesOfMissingGroups(OfferedPaneGroups(LayoutEdition())))
         if (CNorvPane* pane = FindPane(id))
             RemovePane(pane);
+    // Pane titles that depend on the sources (wavelength and behaviour captions) are known
+    // once the sources exist.
+    for (CNorvPane* pane : GetPanes())
+        if (ui::DockingPane* docking = pane->GetDockingPane(); docking && docking->GetTitle() != pane->GetTitle())
+            docking->SetTitle(pane->GetTitle());
     for (int id : PanesSyncingTextBelowIcons())
         if (CNorvPane* pane = FindPane(id); pane && pane->GetFrameWidget())
             pane->SyncTextBelowIcons();
+    RefreshPanesOfSources();
 }
 
 void CMainFrame::LoadExtraState(const pugi::xml_node& /*root*/) { ApplyDockingLayout(); }

@@ -128,4 +128,5 @@ void CMainFrame::ApplyMasterOverlay(bool checkSessions)
     MasterOverlayHooks h;
     h.loadExperimentSettings = [this](const std::string& path, bool) { LoadBinarySettings(path, false); };
     ::ApplyMasterOverlay(checkSessions, State().currentSettingsFile, h);
+    RefreshPanesAfterSettings();
 }

@@ -130,6 +130,10 @@ public:
 
 private:
     CMainFrame& m_frame;
+
+    // ---- faults: the analysis job's hand-over (mainfrm_panerefresh.cpp) ------------------------
+    void WaitForAnalysisWorker() override;
+    // ---- end of the faults block ----------------------------------------------------------------
 };
 
 // Makes the frame's host and installs it as the panes' host (the constructor of CMainFrame).

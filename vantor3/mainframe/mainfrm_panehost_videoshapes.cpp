@@ -35,7 +35,7 @@ public:
     {
         const CSceneEditTarget& t = SceneEditTarget(v.GetViewNumber());
         QVX_SourceProcessor* p = GetSourceProcessor(v.GetViewNumber());
-        v.SetArena(t.arena ? t.arena : (p ? p->GetArena() : nullptr));
+        v.SetArena(p ? p->GetArena() : nullptr);
         v.SetArenaCurrent(t.arenaSelected);
         v.SetZoneCurrent(t.zoneSelected);
         v.SetCurrentZone(t.currentZoneIndex);
@@ -47,11 +47,9 @@ public:
     void StoreEditTarget(const CVideoView& v) override
     {
         CSceneEditTarget& t = SceneEditTarget(v.GetViewNumber());
-        t.arena = v.GetArena();
         t.arenaSelected = v.IsArenaCurrent();
         t.zoneSelected = v.IsZoneCurrent();
         t.currentZoneIndex = v.GetCurrentZoneIndex();
-        t.currentZone = v.GetCurrentZone();
         t.selectedArenaShape = v.GetSelectedArenaShape();
         t.selectedZoneShape = v.GetSelectedZoneShape();
         t.drawingMode = v.GetDrawingTool();

@@ -248,6 +248,8 @@ void CMainFrame::ToggleRemoteArm()
                         r->SetArmed(false);
                 }
             tm->DiscardRecordingAll();
+            if (!IsEditingLockedByRun())
+                EnablePropertyPanes();
             LogRecording(__LINE__, "C136", "%s", "Remote control disabled - DVR control by Norvek Orbin system is now disabled");
         } else {
             st.armed = true;
@@ -258,6 +260,7 @@ void CMainFrame::ToggleRemoteArm()
                     QVX_ProcessorLock lock(*p);
                     p->SetArmed(true);
                 }
+            DisablePropertyPanes();
             const VideoConfigState& c = TheVideoConfig();
             if (c.CameraCount() >= 2)
                 PrepareRecordingFileNames(-1);
@@ -388,6 +391,7 @@ void CMainFrame::BeginRecordingAllSources()
         return;
     }
     tm->StartRecordingAll();
+    DisablePropertyPanes();
     const VideoConfigState& c = TheVideoConfig();
     if (c.IsCameras()) {
         if (!(RemoteLinked() || (GetRecordingState().runStarted && PlainTexts())))
@@ -449,6 +453,8 @@ void CMainFrame::EndRecordingAllSources()
 {
     if (CTrackModeController* tm = m_video->trackMode.get())
         tm->StopRecordingAll();
+    if (!IsEditingLockedByRun())
+        EnablePropertyPanes();
 }
 
 void CMainFrame::EndSourceRecording(int source)
@@ -678,6 +684,9 @@ void CMainFrame::OnRecordingStoppedNotice(int source)
             OnLocalRecordingStopped(source);
     }
     (void)ed;
+    // The last recording stopped and nothing is armed: the panes are editable again.
+    if (!IsEditingLockedByRun())
+        EnablePropertyPanes();
 }
 
 LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)

@@ -127,9 +127,9 @@ void CMainFrame::SaveBackgroundImages(const std::string& settingsPath)
 bool CMainFrame::LoadSettingsFile(const std::string& path)
 {
     const std::string ext = std::filesystem::path(path).extension().string();
-    if (ext == ".ktst" || ext == ".KTST")
-        return LoadBinarySettings(path, false);
-    return LoadTextSettings(path, false);
+    const bool loaded = ext == ".ktst" || ext == ".KTST" ? LoadBinarySettings(path, false) : LoadTextSettings(path, false);
+    RefreshPanesAfterSettings();
+    return loaded;
 }
 
 void CMainFrame::OnSaveSettings()
@@ -206,6 +206,7 @@ void CMainFrame::LoadFactoryDefaults(bool resetExperiment)
         list.SetCurrentOverlayIndex(-1);
     };
     ::LoadFactoryDefaults(f.c, resetExperiment, h, State().currentSettingsFile);
+    RefreshPanesAfterSettings();
 }
 
 void CMainFrame::LoadSourceFactoryDefaults(int source)
@@ -217,6 +218,7 @@ void CMainFrame::LoadSourceFactoryDefaults(int source)
         h.startMediaTimer = [this] { m_video->playbackTimer.Start(); };
     }
     ::LoadSourceFactoryDefaults(f.c, source, h);
+    RefreshPanesAfterSettings();
 }
 
 bool CMainFrame::SaveOverlaySettings()

@@ -13,6 +13,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 
 struct CVideoSourceSet::Install {
     QVX_ProcessorTrackers trackers;
@@ -39,7 +40,7 @@ void CVideoSourceSet::CreateSources(HWND notifyWnd, const std::array<int, kSourc
         install->trackers.drawing.SetViewIndex(i);
         install->trackers.drawing.display = m_display.GetWindow();
         p->SetTrackerHooks(&install->trackers);
-        p->CreateRecorder(notifyWnd);
+        p->CreateRecorder(notifyWnd, &TheRecordingSettingsBuilder());
         p->SetDisplay(&m_display);
         if (m_lines)
             p->SetOutputPort(m_lines.get());
@@ -72,8 +73,10 @@ bool CVideoSourceSet::StartThreads()
 {
     bool ok = true;
     if (!m_playback) {
-        m_playback = std::make_unique<QVX_FilePlaybackThreads>();
-        ok = m_playback->Start() && ok;
+        auto playback = std::make_unique<QVX_FilePlaybackThreads>();
+        ok = playback->Start() && ok;
+        std::scoped_lock lock(m_playbackLock);
+        m_playback = std::move(playback);
     }
     if (!m_render) {
         m_render = std::make_unique<CRenderThread>(m_display);
@@ -87,10 +90,13 @@ void CVideoSourceSet::StopThreads()
     for (int i = 0; i < kSources; ++i)
         if (m_installs[static_cast<std::size_t>(i)])
             ReleaseCamera(i);
-    if (m_playback) {
-        m_playback->Stop();
-        m_playback.reset();
+    std::unique_ptr<QVX_FilePlaybackThreads> playback;
+    {
+        std::scoped_lock lock(m_playbackLock);
+        playback = std::move(m_playback);
     }
+    if (playback)
+        playback->Stop();
     if (m_render) {
         m_render->Stop();
         m_render.reset();
@@ -246,6 +252,7 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
 {
     framesPerTick = std::max(1.0, framesPerTick);
     PlaybackTickResult result;
+    std::scoped_lock lock(m_playbackLock);
     if (!m_playback || !m_playback->IsRunning())
         return result;
     const VideoConfigState& config = TheVideoConfig();

@@ -21,6 +21,7 @@
 
 #include <array>
 #include <memory>
+#include <mutex>
 
 #include "platform/win/window.h"
 #include "vantor3/core/videoconfig.h"
@@ -123,7 +124,12 @@ private:
     std::array<std::unique_ptr<Install>, kSources> m_installs;
     QVX_SourceCameraHost m_host;
     CFrameDisplayHandOff m_display;
+    // The playback threads. The user-interface thread is the only one that replaces them, under
+    // m_playbackLock, and reads them without it; the media timer thread's tick holds the lock
+    // for the whole tick. The lock is taken before any processor lock and never while the
+    // user-interface thread holds one.
     std::unique_ptr<QVX_FilePlaybackThreads> m_playback;
+    std::mutex m_playbackLock;
     std::unique_ptr<CRenderThread> m_render;
     std::unique_ptr<CTrigBoxEventLines> m_lines;
     std::array<std::atomic<int>, kSources> m_nextFrame{};

@@ -482,7 +482,7 @@ void CMainFrame::UpdateFdmPane()
     if (!bar || !bar->HasPane(kFdmPane))
         return;
     // The frame-drop measure needs the processors' scale-correction values.
-    NotYetConnected("the frame-drop measure of the status bar");
+    NotYetConnected("FrameDropMeasurePane");
 }
 
 void CMainFrame::UpdateRemotePanes()

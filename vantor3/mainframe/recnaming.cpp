@@ -209,8 +209,23 @@ RecordingNameSet ServerNames(const std::string& folder, const std::string& base,
 
 int NextSessionNumber(int lastSessionNumber) { return lastSessionNumber + 2; }
 
-std::string ExperimentFolder(const std::string& root, const std::string& experiment) { return root + experiment + "\\"; }
-std::string ResultsFolder(const std::string& root, const std::string& experiment) { return root + experiment + "\\Results\\"; }
+namespace {
+
+// The separator the folder was given with: a root written with '\\' keeps it, any other uses '/'
+// (a '\\' inside a path on this system is part of a file name, not a folder).
+char SeparatorOf(const std::string& root) { return !root.empty() && root.back() == '\\' ? '\\' : '/'; }
+
+} // namespace
+
+std::string ExperimentFolder(const std::string& root, const std::string& experiment)
+{
+    return root + experiment + SeparatorOf(root);
+}
+std::string ResultsFolder(const std::string& root, const std::string& experiment)
+{
+    const char sep = SeparatorOf(root);
+    return root + experiment + sep + "Results" + sep;
+}
 
 namespace {
 

@@ -331,8 +331,10 @@ void CVideoView::UpdateOverlay(QVX_BasicZOI* root)
         std::memcpy(bits + static_cast<std::ptrdiff_t>(y) * pitch, tile.data() + static_cast<std::size_t>(y) * tw,
                     static_cast<std::size_t>(tw) * 4);
     wnd->UnlockArenaTile();
-    wnd->RenderAndPresent(1);
+    // The render takes the display's window lock and then the layer locks: the arena layer is
+    // left first, so the locks are never taken the other way round.
     wnd->UnlockLayer(DisplayLayer::Arena);
+    wnd->RenderAndPresent(1);
 }
 
 // ---- CVideoPane --------------------------------------------------------------------------------

@@ -211,7 +211,12 @@ public:
 
     // The editing target (set by the Scene pane, object picking and ResetSelection).
     void SetArena(QVX_Arena* arena) { m_arena = arena; }
-    QVX_Arena* GetArena() const { return m_arena; }
+    // The edited arena and current zone as the source holds them now (a settings load, the
+    // factory defaults, a scene clear or an arena delete frees the ones the view held): the
+    // source's arena while the view has an arena target, the zone at the current index.
+    QVX_Arena* GetArena() const;
+    // Brings the held arena and zone back to the source's live ones (every entry that uses them).
+    void RevalidateScene();
     void SetArenaCurrent(bool on) { m_arenaCurrent = on ? 1 : 0; }
     bool IsArenaCurrent() const { return m_arenaCurrent != 0; }
     void SetZoneCurrent(bool on) { m_zoneCurrent = on ? 1 : 0; }
@@ -219,7 +224,7 @@ public:
     // Zone index z of the arena (-1: none) becomes the current zone.
     void SetCurrentZone(int index);
     int GetCurrentZoneIndex() const { return m_zoneIndex; }
-    QVX_BasicZOI* GetCurrentZone() const { return m_currentZone; }
+    QVX_BasicZOI* GetCurrentZone() const;
     int GetSelectedArenaShape() const { return m_selArenaShape; }
     int GetSelectedZoneShape() const { return m_selZoneShape; }
     void SetDrawingTool(int tool) { m_tool = tool; }

@@ -132,6 +132,7 @@ void CVideoView::OnContextMenu(QPoint screen)
 
 bool CVideoView::IsCommandEnabled(unsigned id)
 {
+    RevalidateScene();
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     if (!p)
         return false;
@@ -180,6 +181,7 @@ bool CVideoView::IsCommandEnabled(unsigned id)
 
 void CVideoView::OnCommandId(unsigned id)
 {
+    RevalidateScene();
     IVideoEditLink& link = VideoEditLink();
     switch (id) {
     case ID_DELETE_SHAPE_FROM_ARENA:

@@ -202,8 +202,33 @@ CVideoView::EditObject CVideoView::ZoneObject()
     return {m_currentZone, &m_selZoneShape, &m_zoneChanged, &m_zoneMarked, false};
 }
 
+QVX_Arena* CVideoView::GetArena() const
+{
+    if (!m_arena)
+        return nullptr;
+    QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
+    return p ? p->GetArena() : nullptr;
+}
+
+QVX_BasicZOI* CVideoView::GetCurrentZone() const
+{
+    if (!m_currentZone)
+        return nullptr;
+    QVX_Arena* arena = GetArena();
+    return arena && m_zoneIndex >= 0 ? arena->GetZone(m_zoneIndex) : nullptr;
+}
+
+void CVideoView::RevalidateScene()
+{
+    // Only the pointers' values are compared: the held objects may be gone.
+    QVX_BasicZOI* zone = GetCurrentZone();
+    m_arena = GetArena();
+    m_currentZone = zone;
+}
+
 void CVideoView::SetCurrentZone(int index)
 {
+    RevalidateScene();
     QVX_BasicZOI* zone = m_arena && index >= 0 ? m_arena->GetZone(index) : nullptr;
     m_currentZone = zone;
     m_zoneIndex = zone ? index : -1;
@@ -275,6 +300,7 @@ void CVideoView::ResetSelection()
 
 void CVideoView::ClearShapeSelection()
 {
+    RevalidateScene();
     if (!m_arena || m_selArenaShape < 0)
         return;
     if (QVX_Shape* s = m_arena->GetShape(m_selArenaShape))
@@ -286,6 +312,7 @@ void CVideoView::ClearShapeSelection()
 
 void CVideoView::ClearZoneShapeSelection()
 {
+    RevalidateScene();
     if (!m_currentZone || m_selZoneShape < 0)
         return;
     if (QVX_Shape* s = m_currentZone->GetShape(m_selZoneShape))
@@ -311,12 +338,14 @@ bool Widen(QVX_Shape* s, int x, int y)
 
 void CVideoView::ExtendShapeBounds(int shape, int x, int y)
 {
+    RevalidateScene();
     if (m_arena && Widen(m_arena->GetShape(shape), x, y) && VideoEditLink().IsScenePaneOpen(m_viewNumber))
         ShowShapeSize(shape);
 }
 
 void CVideoView::ExtendZoneShapeBounds(int zone, int shape, int x, int y)
 {
+    RevalidateScene();
     QVX_BasicZOI* z = m_arena ? m_arena->GetZone(zone) : nullptr;
     if (z && Widen(z->GetShape(shape), x, y) && VideoEditLink().IsScenePaneOpen(m_viewNumber))
         ShowZoneShapeSize(zone, shape);
@@ -403,6 +432,7 @@ void CVideoView::OnLButtonDown(QPoint point)
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     if (!m_arena && p)
         m_arena = p->GetArena();
+    RevalidateScene();
     const QPoint f = ToFrame(point);
     m_pressX = m_lastX = f.x();
     m_pressY = m_lastY = f.y();
@@ -709,6 +739,7 @@ void CVideoView::PolygonPress(EditObject o, int x, int y)
 
 void CVideoView::OnMouseMove(QPoint point)
 {
+    RevalidateScene();
     const QPoint f = ToFrame(point);
     const int x = f.x();
     const int y = f.y();
@@ -841,6 +872,7 @@ void CVideoView::MoveWithDrag(EditObject o, int x, int y)
 
 void CVideoView::OnLButtonUp(QPoint point)
 {
+    RevalidateScene();
     if (IsReleaseGated())
         return;
     if (!m_drag)
@@ -929,6 +961,7 @@ void CVideoView::ReleaseOnObject(EditObject o, int x, int y)
 
 void CVideoView::OnRButtonUp(QPoint point)
 {
+    RevalidateScene();
     if (IsReleaseGated() || !m_polygonInProgress)
         return;
     const QPoint f = ToFrame(point);

@@ -1,7 +1,7 @@
 // QVX_SourceProcessor: construction, hand-offs, geometry and rates, run state, scene building,
 // photometry fibers and the run-state queries.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <cstring>
 
-using qvx_processing::Held;
+using win::Held;
 
 QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition)
     : m_view(view), m_edition(edition), m_systemType(edition.GetSystemType()),

@@ -53,6 +53,7 @@ class CVideoRecorder;
 class DynHeader;
 class SettingsRecordSet;
 class QVX_RecorderAdapter;
+class IRecordingSettingsBuilder;
 class QVX_AviFileSource;
 struct RecTrackingDescriptor;
 
@@ -60,7 +61,7 @@ struct RecTrackingDescriptor;
 constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
 constexpr UINT kNoticeEventOccurred = WM_USER + 7;        // (event index, source index)
 constexpr UINT kNoticeCombinationOccurred = WM_USER + 8;  // (combination index, source index)
-constexpr UINT kNoticePhotometryGraph = WM_USER + 23;     // (kind 0..3, pointer to the view index)
+constexpr UINT kNoticePhotometryGraph = WM_USER + 23;     // (kind 0..3, view index + 1)
 
 // View types.
 constexpr int kViewTypeBehaviour = 1;
@@ -894,15 +895,17 @@ private:
 
     // ---- recording and video-file side ----------------------------------------------------------
     // Defined in sourceprocessor_recording.cpp and sourceprocessor_file.cpp, which build the
-    // processing_io library (it links the settings and recording libraries, and the settings
-    // library links this one): processing's own code does not call these members. Each takes the
-    // processor lock.
+    // processing_io library (it links the formats and recording libraries): processing's own
+    // code does not call these members. Each takes the processor lock.
 public:
     // Makes the processor's recorder: a CVideoRecorder of this view at the current frame size
     // (the given one when not null), with the system type, view type and, for system types 7 and
     // 8, a bit rate of 8,000,000; wraps it in its adapter and sets that as the recorder. The
-    // processor owns both until DeleteRecorder or its end.
-    QVX_RecorderAdapter* CreateRecorder(HWND notifyWnd, std::shared_ptr<CVideoRecorder> recorder = nullptr);
+    // processor owns both until DeleteRecorder or its end. `settings` builds the settings chunk
+    // of every recording (not owned; it must outlive the recorder): without one no recorder is
+    // made, the refusal is logged and null is returned.
+    QVX_RecorderAdapter* CreateRecorder(HWND notifyWnd, IRecordingSettingsBuilder* settings,
+                                        std::shared_ptr<CVideoRecorder> recorder = nullptr);
     void DeleteRecorder();
     QVX_RecorderAdapter* GetRecorderAdapter() const;
     CVideoRecorder* GetVideoRecorder() const;
@@ -1064,6 +1067,11 @@ public:
     static constexpr WPARAM kGraphDrawValues = 1;
     static constexpr WPARAM kGraphFollowTime = 2;
     static constexpr WPARAM kGraphRestart = 3;
+    // The graph notice's view argument: the view index by value (+ 1, so that it is never 0).
+    // A queued notice outlives a processor that CreateProcessor replaces, so it carries no
+    // pointer into it.
+    static constexpr LPARAM GraphNoticeParam(int view) { return static_cast<LPARAM>(view) + 1; }
+    static constexpr int GraphNoticeView(LPARAM param) { return static_cast<int>(param - 1); }
     // Live frames are drawn about every 40 ms of frame time: every n-th frame, n from the
     // frame rate (at least 1).
     static int GraphDrawInterval(int frameRate);

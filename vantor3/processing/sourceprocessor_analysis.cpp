@@ -1,13 +1,13 @@
 // QVX_SourceProcessor: the settings, lookups and removals of the analysis events (their
 // per-frame evaluation is in analysiseval.cpp).
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 
 #include <algorithm>
 
-using qvx_processing::Held;
+using win::Held;
 
 bool QVX_SourceProcessor::SetAnalysisEventTarget(int i, int target)
 {

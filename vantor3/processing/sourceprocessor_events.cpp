@@ -1,7 +1,7 @@
 // QVX_SourceProcessor: single events, analysis events, combinations and zone sequences of a
 // source, and their reset.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/combreach.h"
@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <mutex>
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 

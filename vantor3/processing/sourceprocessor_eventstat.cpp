@@ -2,9 +2,9 @@
 // detected in the current frame, and the names of the zone sequences.
 #include "vantor3/processing/sourceprocessor.h"
 
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
-using qvx_processing::Held;
+using win::Held;
 
 bool QVX_SourceProcessor::IsEventObjectFound(int i) const
 {

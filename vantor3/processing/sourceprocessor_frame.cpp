@@ -9,7 +9,7 @@
 //      source.
 // After the lock is released the frame's synchronised data go to the synchronisation ring.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
@@ -17,7 +17,7 @@
 
 #include <mutex>
 
-using qvx_processing::Held;
+using win::Held;
 
 void QVX_SourceProcessor::SetShownFrameIndex(int index)
 {
@@ -47,17 +47,18 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
         Held h(m_lock);
         if (frameReadyEvent != nullptr)
             ResetEvent(frameReadyEvent);
-        if (!slot.TakeInto(m_frameBuffer))
+        QVX_CameraFrameInfo info;
+        if (!slot.TakeInto(m_frameBuffer, &info))
             return false;
         QVX_FrameData frame;
         frame.data = m_frameBuffer.data();
-        frame.width = slot.width;
-        frame.height = slot.height;
-        frame.bytesPerPixel = slot.bytesPerPixel;
-        frame.stride = slot.stride;
-        frame.timeStamp = slot.TimeStampMicroseconds();
-        frame.frameCounter = slot.frameCounter;
-        frame.gpioPinState = slot.gpioPinState;
+        frame.width = info.width;
+        frame.height = info.height;
+        frame.bytesPerPixel = info.bytesPerPixel;
+        frame.stride = info.stride;
+        frame.timeStamp = info.timeStamp;
+        frame.frameCounter = info.frameCounter;
+        frame.gpioPinState = info.gpioPinState;
         frame.fromCamera = true;
         processed = ProcessFrameLocked(frame, &sync);
     }

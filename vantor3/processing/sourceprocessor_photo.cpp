@@ -9,7 +9,7 @@
 // per fiber in arena order and the float LED value. The first record therefore lies at the file
 // size less the N records, and the variable-length zone block is never walked.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include <algorithm>
 #include <bit>
@@ -18,7 +18,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 
@@ -248,10 +248,10 @@ void QVX_SourceProcessor::PostGraphNotice(WPARAM kind)
             return;
         wnd = m_notifyWnd;
     }
-    // The notice carries a pointer to the view number, a member that lives as long as the
-    // processor; the receiver reads the values under the processor lock.
+    // The notice carries the view number by value; the receiver reads the values under the
+    // processor lock of the view's processor at that time.
     if (wnd != nullptr)
-        PostMessageA(wnd, kNoticePhotometryGraph, kind, reinterpret_cast<LPARAM>(&m_view));
+        PostMessageA(wnd, kNoticePhotometryGraph, kind, GraphNoticeParam(m_view));
 }
 
 WPARAM QVX_SourceProcessor::GraphNoticeKindFor(const QVX_FrameData& frame) const

@@ -1,7 +1,7 @@
 // QVX_SourceProcessor: the recording commands that take their own stamp, and the values of each
 // frame that a recording's data files store.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "platform/win/wintime.h"
 #include "platform/win/window.h"
@@ -11,7 +11,7 @@
 
 #include <mutex>
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 

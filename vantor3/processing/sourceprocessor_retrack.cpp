@@ -3,9 +3,9 @@
 // track layers again. Every operation takes the processor lock (recursive); the trackers behind
 // the hooks run inside it, so a frame thread never sees a half-reset object.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
-using qvx_processing::Held;
+using win::Held;
 
 void QVX_SourceProcessor::ApplyTrackingRegion()
 {

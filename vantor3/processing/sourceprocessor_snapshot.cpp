@@ -5,13 +5,13 @@
 // it and signals the view's event of the stage. The frame thread holds the processor lock
 // throughout; the sink takes only a leaf lock of its own, so no lock order is broken.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/core/norvlog.h"
 
 #include <cstring>
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 

@@ -2,11 +2,11 @@
 // LED schedule with its clock, the LED-on flag, "Results in Image", and the redraw marks of the
 // overlays. Every operation takes the processor lock.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include <chrono>
 
-using qvx_processing::Held;
+using win::Held;
 
 bool QVX_SourceProcessor::SetLedMode(int mode)
 {

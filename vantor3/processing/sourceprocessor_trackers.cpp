@@ -2,7 +2,7 @@
 // drawing settings of the view, recording options, stored camera settings and scale calibration.
 // Every operation takes the processor lock (recursive), so a caller may hold it around several.
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/ledtracker.h"
@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cmath>
 
-using qvx_processing::Held;
+using win::Held;
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/loadedsettings.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/storerecords.h"
+#include "vantor3/formats/storerecords.h"
 
 #include <cstdio>
 #include <algorithm>

@@ -305,6 +305,14 @@ TEST(RigSettings, EnvironmentNamesDefaultOrAFileAndWinsOverTheRegistry)
         EXPECT_EQ(n, 0u);
     }
     {
+        // "none" is the real machine only, even with a rig file in the registry.
+        ScopedEnv env("none");
+        std::string error;
+        EXPECT_FALSE(rig::RigFromSettings(&error));
+        EXPECT_TRUE(error.empty());
+        EXPECT_EQ(rig::InstallRigFromSettings(), nullptr);
+    }
+    {
         ScopedEnv env((folders.path() / "missing.rig").c_str());
         std::string error;
         EXPECT_FALSE(rig::RigFromSettings(&error));

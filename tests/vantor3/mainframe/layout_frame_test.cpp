@@ -340,8 +340,14 @@ TEST_F(LayoutFrameTest, DefaultLayoutOfOneFileSourceFreesTheHeldWidths)
     ASSERT_TRUE(messages);
     ASSERT_TRUE(frame_->FindPane(903));
     QDockWidget* dock = messages->GetDockingPane()->GetDockWidget();
-    EXPECT_EQ(dock->minimumSize(), QSize(32, 0));
+    // Held at its width until the frame was laid out at the size it is shown at, then free
+    // (its minimum width is then only the room of its title).
+    EXPECT_EQ(dock->maximumWidth(), 400);
+    frame_->GetMainWindow()->show();
+    ASSERT_TRUE(norv::test::WaitUntil([&] { return dock->maximumWidth() == 32767; }, 10));
     EXPECT_EQ(dock->maximumSize(), QSize(32767, 32767));
+    EXPECT_LT(dock->minimumWidth(), 400);
+    EXPECT_EQ(dock->minimumHeight(), 0);
     EXPECT_EQ(frame_->GetMainWindow()->dockWidgetArea(dock), Qt::BottomDockWidgetArea);
     // A second build reuses the registered panes instead of making them twice.
     frame_->CreateBehaviorSourceLayout(0);

@@ -465,11 +465,11 @@ TEST_F(FrameRecordingTest, session_naming_uses_the_next_session_number_and_a_can
     ASSERT_TRUE(frame_->PrepareRecordingFileNames(0));
     EXPECT_EQ(captions, (std::vector<std::string>{"Enter Comment for Session 6 from File 1",
                                                   "Enter Comment for Session 6 from File 1"}));
-    const std::string folder = frame_->GetRecordingFolder() + "Mouse A\\";
+    const std::string folder = frame_->GetRecordingFolder() + "Mouse A/";
     CVideoRecorder* recorder = GetSourceProcessor(0)->GetVideoRecorder();
     EXPECT_EQ(recorder->GetAviPath(), folder + "Session6.AVI");
     EXPECT_NE(recorder->GetDataPath().find("Session6.kttk"), std::string::npos);
-    EXPECT_NE(recorder->GetTextPath().find("Results\\Session6.DVT"), std::string::npos);
+    EXPECT_NE(recorder->GetTextPath().find("Results/Session6.DVT"), std::string::npos);
     EXPECT_EQ(list.GetCurrentExperiment()->m_lastSessionNumber, 5);
     const QVX_Trial& rec = st.sessionRecords[0];
     EXPECT_EQ(rec.m_videoFile, "Session6.AVI");
@@ -613,7 +613,7 @@ TEST_F(FrameRecordingTest, all_sources_session_cancelled_at_the_second_source_ke
     EXPECT_FALSE(frame_->NameSessionRecordingsAllSources());
     EXPECT_EQ(captions, (std::vector<std::string>{"Enter Variable Values for Session 4 from File 1",
                                                   "Enter Variable Values for Session 4 from File 2"}));
-    const std::string folder = frame_->GetRecordingFolder() + "Mouse A\\";
+    const std::string folder = frame_->GetRecordingFolder() + "Mouse A/";
     EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetAviPath(), folder + "Session4_1.AVI");
     EXPECT_EQ(GetSourceProcessor(1)->GetVideoRecorder()->GetAviPath(), "");
     EXPECT_EQ(GetSourceProcessor(2)->GetVideoRecorder()->GetAviPath(), "");
@@ -632,7 +632,7 @@ TEST_F(FrameRecordingTest, three_wavelength_session_names_every_view_and_asks_no
     };
     ASSERT_TRUE(frame_->NameThreeWavelengthSession());
     EXPECT_EQ(prompts, 0);
-    const std::string folder = frame_->GetRecordingFolder() + "Mouse A\\";
+    const std::string folder = frame_->GetRecordingFolder() + "Mouse A/";
     CVideoRecorder* beh = GetSourceProcessor(0)->GetVideoRecorder();
     EXPECT_EQ(beh->GetAviPath(), folder + "Session4_Beh.AVI");
     EXPECT_EQ(beh->GetDataPath(), folder + "Session4.kttk");
@@ -774,7 +774,7 @@ TEST_F(FrameRecordingTest, workflow_start_kind_2_shows_arm_and_disarm_gives_the_
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
     QVX_ExperimentList& list = UseMouseAExperiment(2);
-    std::filesystem::create_directories(recFolder_ / "Mouse A\\");
+    std::filesystem::create_directories(recFolder_ / "Mouse A");
     MainFrameRecordingState& st = frame_->GetRecordingState();
     st.conditions.startKind = 2;
 

@@ -40,7 +40,7 @@ public:
     {
         if (msg == kNoticePhotometryGraph) {
             ++notices;
-            FeedPhotometryGraphs(static_cast<int>(wParam), *reinterpret_cast<const int*>(lParam));
+            FeedPhotometryGraphs(static_cast<int>(wParam), QVX_SourceProcessor::GraphNoticeView(lParam));
             return 0;
         }
         return CWnd::OnMessage(msg, wParam, lParam);
@@ -287,6 +287,20 @@ TEST_F(GraphViewTest, processed_frames_feed_the_raw_graph_through_the_graph_noti
     ASSERT_TRUE(plot.MapPoint(fiber0, 0, {newest.value, newest.time - 100.0}, at));
     const QColor c = image.pixelColor(at.x, at.y);
     EXPECT_EQ(c, QColor(255, 0, 0)) << at.x << "," << at.y;
+}
+
+// A notice still queued when the view's processor is made again names the view, not the freed
+// processor: the frame's handler feeds the graphs from the processor the view has then.
+TEST_F(GraphViewTest, a_queued_notice_outlives_the_processor_it_came_from)
+{
+    OpenPane(1040);
+    processor_->InitPhotometryFunction();  // queues a restart notice
+    QVX_Source* s = GetSource(kFiberView);
+    processor_ = s->CreateProcessor(notices_.GetSafeHwnd(), nullptr, kWidth, kHeight, kFiberView);
+    ASSERT_NE(processor_, nullptr);
+    win::PumpMessages();
+    EXPECT_EQ(notices_.notices, 1);
+    ASSERT_NE(GetPhotoGraphView(1040), nullptr);
 }
 
 TEST_F(GraphViewTest, notices_are_dropped_without_a_current_experiment_or_open_pane)

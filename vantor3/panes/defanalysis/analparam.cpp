@@ -379,6 +379,8 @@ void CAnalParamPropWnd::StartComputation()
     // The running job reads the groups: no second start until it has ended.
     if (list.m_analysisRunning)
         return;
+    // A job stopped a moment ago may still read them until its next session: it ends first.
+    PaneHost().WaitForAnalysisWorker();
     list.PrepareAnalysisGroups();
     if (IsAnalysisGraphPaneOpen() && list.FirstGroupHasResults() && IsSelectionValid()) {
         AnalysisGraphViewPtr->m_selectedElement = m_chart.element;

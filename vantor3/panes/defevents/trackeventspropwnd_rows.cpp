@@ -135,9 +135,8 @@ void CTrackEventsPropWnd::ApplyOutputRows(int i)
             }
         }
         if (g_pTrigBox != nullptr && e->outputLine >= 0 && e->outputLine < 12) {
-            EnterCriticalSection(&g_pTrigBox->m_lock);
+            QVX_TrigBoxLock lock(*g_pTrigBox);
             g_pTrigBox->SetDigitalOutputMode(e->outputLine, e->signalType);
-            LeaveCriticalSection(&g_pTrigBox->m_lock);
         }
     }
     if (shell::CQVXCustomEnumItem* pulse = ListRow(i, kPulseDuration))

@@ -21,22 +21,11 @@ using namespace sceneitems;
 
 namespace {
 
-// The arena the source's video view edits, when it is still the source's arena.
-QVX_Arena* ViewArena(int src)
-{
-    if (!HasSceneVideoView(src))
-        return nullptr;
-    QVX_Arena* a = ArenaOf(src);
-    return a && SceneEditTarget(src).arena == a ? a : nullptr;
-}
+// The arena the source's video view edits: the source's own arena, looked up now.
+QVX_Arena* ViewArena(int src) { return HasSceneVideoView(src) ? ArenaOf(src) : nullptr; }
 
-// The view's current zone, when it is still that zone of the source's arena.
-QVX_BasicZOI* ViewZone(int src)
-{
-    const CSceneEditTarget& t = SceneEditTarget(src);
-    QVX_BasicZOI* z = ZoneOf(src, t.currentZoneIndex);
-    return z && z == t.currentZone ? z : nullptr;
-}
+// The view's current zone: the zone at the target's index in the source's arena, looked up now.
+QVX_BasicZOI* ViewZone(int src) { return ZoneOf(src, SceneEditTarget(src).currentZoneIndex); }
 
 bool HasShape(const QVX_BasicZOI* z) { return z && z->GetShapeCount() > 0; }
 
@@ -75,7 +64,6 @@ void AddDefaultFiberCircle(int source, int fiber)
     if (HasSceneVideoView(source)) {
         CSceneEditTarget& t = SceneEditTarget(source);
         t.currentZoneIndex = fiber;
-        t.currentZone = z;
         t.zoneSelected = true;
         UpdateSceneOverlay(source, arena);
     }
@@ -103,10 +91,9 @@ void CArenaZonesPropWnd::MakeNewArena()
     QVX_SourceProcessor* p = Processor();
     if (!p)
         return;
-    QVX_Arena* arena = p->ResetArena();
+    p->ResetArena();
     if (HasSceneVideoView(src)) {
         CSceneEditTarget& t = SceneEditTarget(src);
-        t.arena = arena;
         t.arenaSelected = true;
         t.ClearCurrentZone();
     }
@@ -136,11 +123,9 @@ void CArenaZonesPropWnd::OnAddArena()
         if (CArenaZonesPropWnd* w = OpenSceneWnd(i)) {
             w->MakeNewArena();
         } else {
-            QVX_Arena* arena = q->ResetArena();
-            if (HasSceneVideoView(i)) {
-                SceneEditTarget(i).arena = arena;
+            q->ResetArena();
+            if (HasSceneVideoView(i))
                 SceneEditTarget(i).arenaSelected = true;
-            }
         }
     }
     guard.Lower();

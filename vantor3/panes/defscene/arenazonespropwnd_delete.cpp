@@ -222,7 +222,6 @@ void DeleteArenaAndUnusedZonesImpl(int s, bool elements)
     RefreshZoneSeqZoneChoices(s);
     if (HasSceneVideoView(s)) {
         CSceneEditTarget& t = SceneEditTarget(s);
-        t.arena = p->GetArena();
         t.ClearCurrentZone();
         t.zoneSelected = false;
         t.selectedZoneShape = -1;
@@ -307,7 +306,6 @@ void DeleteUnusedFibers(int s)
     scenehost::FillTrackEventZoneChoices(s);
     if (HasSceneVideoView(s)) {
         CSceneEditTarget& t = SceneEditTarget(s);
-        t.arena = p->GetArena();
         t.ClearCurrentZone();
         t.zoneSelected = false;
         UpdateSceneOverlay(s, p->GetArena());

@@ -53,8 +53,6 @@ LRESULT CArenaZonesPropWnd::OnGridNotify(WPARAM code, LPARAM lParam)
     const int src = GetSourceIndex();
     if (!HasSceneVideoView(src))
         return 0;
-    QVX_SourceProcessor* p = Processor();
-    SceneEditTarget(src).arena = p ? p->GetArena() : nullptr;
     return CDefGridWnd::OnGridNotify(code, lParam);
 }
 
@@ -125,7 +123,6 @@ void CArenaZonesPropWnd::OnZoneItemSelected(ui::CPropertyGridItem* item)
     t.arenaSelected = false;
     t.selectedArenaShape = -1;
     t.currentZoneIndex = zone;
-    t.currentZone = z;
     if (z->kind == QVX_ZoneDynamic) {
         t.zoneSelected = false;
         return;
@@ -304,7 +301,7 @@ void CArenaZonesPropWnd::OnZoneValueChanged(ui::CPropertyGridItem* item)
         {
             QVX_ProcessorLock lock(*p);
             z->grouped = on ? 1 : 0;
-            if (HasSceneVideoView(src) && SceneEditTarget(src).currentZone == z)
+            if (HasSceneVideoView(src) && SceneEditTarget(src).currentZoneIndex == zone)
                 z->selectedWhole = on ? 1 : 0;
         }
         UpdateSceneOverlay(src, p->GetArena());

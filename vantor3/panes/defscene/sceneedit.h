@@ -17,12 +17,13 @@ constexpr int kDrawRectangle = 2;
 constexpr int kDrawEllipse = 3;
 constexpr int kDrawPolygon = 4;
 
+// The target holds no pointer into the scene: a settings load, the factory defaults, a scene
+// clear or an arena delete frees the arena and its zones, so the edited arena is always the
+// source's current one and the current zone is found by its index when used.
 struct CSceneEditTarget {
-    QVX_Arena* arena = nullptr;  // the arena the view edits (not owned)
     bool arenaSelected = false;
     bool zoneSelected = false;
-    int currentZoneIndex = -1;
-    QVX_BasicZOI* currentZone = nullptr;  // not owned; null when no zone
+    int currentZoneIndex = -1;  // -1 when no zone
     int selectedArenaShape = -1;
     int selectedZoneShape = -1;
     int drawingMode = kDrawNone;
@@ -34,11 +35,7 @@ struct CSceneEditTarget {
         drawingMode = kDrawNone;
         combineOperation = 3;
     }
-    void ClearCurrentZone()
-    {
-        currentZoneIndex = -1;
-        currentZone = nullptr;
-    }
+    void ClearCurrentZone() { currentZoneIndex = -1; }
 };
 
 // The target of source i (a spare one for an index out of range).

@@ -188,7 +188,7 @@ int AppendZone(int source, std::unique_ptr<QVX_BasicZOI> zone, bool copyColors, 
         zone->SetCode(FormatText(codeFormat, source + 1, number + 1));
         zone->SetLabel(FormatText("Zone %d", number + 1));
         DressNewZone(*arena, *zone, copyColors, templ, 0);
-        QVX_BasicZOI* added = arena->AddZone(std::move(zone));
+        arena->AddZone(std::move(zone));
         index = arena->GetZoneCount() - 1;
         if (dynamic) {
             // Its circle, drawn around the followed object.
@@ -197,7 +197,6 @@ int AppendZone(int source, std::unique_ptr<QVX_BasicZOI> zone, bool copyColors, 
         if (HasSceneVideoView(source)) {
             CSceneEditTarget& t = SceneEditTarget(source);
             t.currentZoneIndex = index;
-            t.currentZone = added;
         }
     }
     scenehost::FillTrackEventZoneChoices(source);
@@ -237,7 +236,6 @@ int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
         zone->SetCode(FormatText("F%d", place.number + 1));
         zone->SetLabel(FormatText("Fiber %d", place.number + 1));
         DressNewZone(*arena, *zone, copyColors, templ, 1);
-        QVX_BasicZOI* added = zone.get();
         const bool inserted = position < arena->GetZoneCount();
         arena->zones.insert(arena->zones.begin() + position, std::move(zone));
         if (inserted) {
@@ -254,7 +252,6 @@ int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
         if (HasSceneVideoView(source)) {
             CSceneEditTarget& t = SceneEditTarget(source);
             t.currentZoneIndex = position;
-            t.currentZone = added;
         }
     }
     p->AddPhotometryFiber(position);

@@ -6,7 +6,14 @@
 
 namespace {
 
-IPaneHost gBuiltInHost;
+// The host while no main frame is installed.
+class BuiltInHost : public IPaneHost {
+public:
+    // Without a main frame no analysis job is ever started, so none is running.
+    void WaitForAnalysisWorker() override { return; }
+};
+
+BuiltInHost gBuiltInHost;
 IPaneHost* gHost = nullptr;
 
 } // namespace

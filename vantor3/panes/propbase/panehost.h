@@ -256,6 +256,12 @@ public:
     // Play again from the first frame at the end of the files.
     virtual void SetFileRepeat(bool /*on*/) {}
     // ---- end of the videoedit block -------------------------------------------------------------
+
+    // ---- faults: the analysis job's hand-over --------------------------------------------------
+    // Returns once the previous analysis worker has ended: after a Stop it still reads the
+    // groups until it reaches its next session. At once when none runs.
+    virtual void WaitForAnalysisWorker() = 0;
+    // ---- end of the faults block ----------------------------------------------------------------
 };
 
 // The host the panes use; null restores the built-in one. Not owned.

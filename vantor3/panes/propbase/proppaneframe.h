@@ -1,8 +1,8 @@
 // The pane side of the property and definition panes, on the docking-pane base CNorvPane.
 //
 // CPaneFrameBase: what every pane kind shares: its kind (panekinds.h), its slot (the position
-// of its pane id in the kind's id row, -1 for an id of another kind), its caption (decided once
-// by the constructor from the kind, the slot and the edition; GetTitle returns it), its default
+// of its pane id in the kind's id row, -1 for an id of another kind), its caption (from the kind,
+// the slot, the edition and the sources as they stand when GetTitle is asked), its default
 // size and, for definition panes, its toolbar (resource, buttons, caption "Tools" for the Scene
 // pane) made when the pane's frame window is created. The toolbar is fixed (no moving, no
 // floating) and follows the main frame's "text below toolbar icons" option. Button texts come
@@ -38,12 +38,18 @@ public:
 
     PaneKind GetKind() const { return m_kind; }
     int GetSourceIndex() const { return m_slot; }
-    std::string GetTitle() const override { return m_caption; }
+    // The caption of the kind, the slot and the edition as the sources stand now (the
+    // wavelength and behaviour captions are known once the sources exist), or the one set.
+    std::string GetTitle() const override { return m_captionSet ? m_caption : PaneCaptionOf(m_kind, m_slot); }
     QSize GetDefaultSize() const override { return PaneDefaultSizeOf(m_kind); }
 
 protected:
     // Replaces the caption the constructor decided (before the docking pane is made).
-    void SetCaption(const std::string& caption) { m_caption = caption; }
+    void SetCaption(const std::string& caption)
+    {
+        m_caption = caption;
+        m_captionSet = true;
+    }
     // Pane WM_CREATE: the base's (toolbar from the kind's table), then the toolbar made fixed
     // and the main frame's text-below-icons option copied; -1 when the base fails.
     int OnCreate() override;
@@ -55,6 +61,7 @@ private:
     PaneKind m_kind;
     int m_slot;
     std::string m_caption;
+    bool m_captionSet = false;
 };
 
 class CPropPaneBase : public CPaneFrameBase {

@@ -864,8 +864,12 @@ void CPropWndGlobal::ApplyCameraFrameRate()
     const bool boxOpen = box && box->IsOpen();
     std::vector<int> fireflies;
     ForEachProcessor([&](int i, QVX_SourceProcessor& p) {
+        // A camera that runs at the rate already keeps running: the pane's refresh applies the
+        // rate it shows again, and a stopped behaviour camera stays dark until it is recreated.
+        bool changes = false;
         {
             QVX_ProcessorLock lock(p);
+            changes = p.GetCameraFrameRate() != fps;
             GetSource(i)->ApplyFrameRate(fps);
         }
         PaneHost().UpdateSourcePaneShutterRange(i);
@@ -873,7 +877,7 @@ void CPropWndGlobal::ApplyCameraFrameRate()
             QVX_ProcessorLock lock(p);
             p.SetRecordingFrameRate(p.GetCameraFrameRate());
         }
-        if (IsBehavioralSource(i) && PaneHost().IsFireflyMV03Source(i) && boxOpen) {
+        if (changes && IsBehavioralSource(i) && PaneHost().IsFireflyMV03Source(i) && boxOpen) {
             PaneHost().StopCamera(i);
             fireflies.push_back(i);
         }

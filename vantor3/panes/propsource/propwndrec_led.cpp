@@ -11,6 +11,7 @@
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propsource/propwndrec_internal.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 
 using namespace propsource;
 using shell::CQVXCustom3ButtonBoxItem;
@@ -106,9 +107,14 @@ void CPropWndRec::OnLedScheduleChanged(ui::CPropertyGridItem* item)
     QVX_SourceProcessor* p = Processor();
     if (!p)
         return;
+    // Mode and schedule clock change together under the processor lock: the frame thread never
+    // runs the new mode on the old clock.
     if (GetEnumData(item) == 2) {
-        p->SetLedMode(1);
-        p->ResetLedScheduleClock();
+        {
+            QVX_ProcessorLock lock(*p);
+            p->SetLedMode(1);
+            p->ResetLedScheduleClock();
+        }
         SetHidden(kLedStartStop, true);
         SetHidden(kLedTimeOn, false);
         SetHidden(kLedTimeOff, false);
@@ -116,8 +122,11 @@ void CPropWndRec::OnLedScheduleChanged(ui::CPropertyGridItem* item)
         SetItemValue(kLedTimeOff, FormatNumber("%.1f", p->GetLedTimeOff()));
         UpdatePhotoLedStartStop(GetSlot());
     } else {
-        p->SetLedMode(0);
-        p->ResetLedScheduleClock();
+        {
+            QVX_ProcessorLock lock(*p);
+            p->SetLedMode(0);
+            p->ResetLedScheduleClock();
+        }
         SetHidden(kLedStartStop, false);
         SetHidden(kLedTimeOn, true);
         SetHidden(kLedTimeOff, true);

@@ -1,3 +1,4 @@
+#include "vantor3/settings/reconstruction.h"
 #include "vantor3/panes/proptavima/propwndtavima.h"
 
 #include <QPainter>
@@ -1031,15 +1032,24 @@ void CPropWndTavima::OnLoadCalibrationFile()
         return;
     int result = 0;
     {
+        // The file is read into the engine under its locks; when it cannot be used the
+        // calibration in force before comes back, so a bad file never wipes a good one.
         CTavima::CalibrationLock lock(*engine);
+        const std::shared_ptr<CTavima::CalibrationCopy> kept = engine->KeepCalibration();
         engine->ClearCalibrationData();
         int width = engine->imageWidth, height = engine->imageHeight;
         PaneHost().GetSourceFrameSize(0, width, height);
         engine->ResetSettings(width, height);
         result = engine->LoadCalibrationFile(path->c_str());
+        if (result == 0) {
+            engine->ClearCalibrationData();
+            engine->RestoreCalibration(*kept);
+        }
     }
     const VideoConfigState& config = engine->VideoConfig();
-    if (result == 2) {
+    if (result == 0) {
+        // Not loaded: the item keeps the file in force.
+    } else if (result == 2) {
         if (config.IsCameras() || config.IsFiles()) {
             NorvLog& log = TheNorvLog();
             log.SetLocation("propwndtavima", __LINE__, 0);
@@ -1119,31 +1129,36 @@ void CPropWndTavima::OnReconstructionItemChanged(std::uint32_t index, std::uint3
         if (m_view->IsOpen())
             m_view->Redraw();
     };
+    // The synchronisation thread reads the options under the reconstruction lock.
+    auto locked = [&](auto&& write) {
+        settings::ReconstructionLock lock(*metr);
+        write();
+    };
     switch (number) {
     case kDataSource2D:
         if (metr)
             if (auto* e = As<ui::CPropertyGridItemEnum>(item))
-                metr->useDvtFiles = e->GetEnum() != 1;
+                locked([&] { metr->useDvtFiles = e->GetEnum() != 1; });
         break;
     case kUsePairwise:
         if (metr) {
-            metr->useEpipolarCheck = checked();
+            locked([&] { metr->useEpipolarCheck = checked(); });
             Show(0, kTolerance, !metr->useEpipolarCheck);
             Show(0, kPairwiseTolerance, metr->useEpipolarCheck);
         }
         break;
     case kTolerance:
         if (metr)
-            metr->maxRayGap = sliderValue();
+            locked([&] { metr->maxRayGap = sliderValue(); });
         break;
     case kPairwiseTolerance:
         if (metr)
             if (auto* s = As<shell::CQVXCustomFloatValueSliderItem>(item))
-                metr->maxEpipolarResidual = static_cast<double>(s->GetValue());
+                locked([&] { metr->maxEpipolarResidual = static_cast<double>(s->GetValue()); });
         break;
     case kRecordDv3:
         if (metr)
-            metr->writeLiveData = checked();
+            locked([&] { metr->writeLiveData = checked(); });
         break;
     case kTrajectory:
         g_VisualizStruct3D.show3DTrajectory = checked() ? 1 : 0;
@@ -1189,10 +1204,12 @@ void CPropWndTavima::OnReconstructionItemChanged(std::uint32_t index, std::uint3
         if (metr && static_cast<int>(index) < metr->markerConnections.GetCount())
             if (auto* e = As<ui::CPropertyGridItemEnum>(item)) {
                 const int marker = MarkerOfEntryData(e->GetEnum());
-                if (number == kConnectionMarker1)
-                    metr->markerConnections.SetConnectionMarker1(static_cast<int>(index), marker);
-                else
-                    metr->markerConnections.SetConnectionMarker2(static_cast<int>(index), marker);
+                locked([&] {
+                    if (number == kConnectionMarker1)
+                        metr->markerConnections.SetConnectionMarker1(static_cast<int>(index), marker);
+                    else
+                        metr->markerConnections.SetConnectionMarker2(static_cast<int>(index), marker);
+                });
             }
         break;
     case kReconstructionStart:

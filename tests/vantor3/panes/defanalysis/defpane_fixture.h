@@ -44,6 +44,8 @@ public:
 
 class RecordingHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override { ++analysisWaits; }
+    int analysisWaits = 0;
     struct Record {
         int type, key1, key2, key3;
         bool operator==(const Record&) const = default;

@@ -32,6 +32,7 @@ namespace defevents_test {
 
 class RecordingHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     using Record = std::tuple<int, int, int, int>;
     // As the main frame's store: nothing is written while the experiment list's pane-refresh
     // guard is raised.

@@ -38,6 +38,7 @@ namespace defscene_test {
 
 class RecordingHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     using Record = std::tuple<int, int, int, int>;
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t k1, int32_t k2, int32_t k3) override
     {

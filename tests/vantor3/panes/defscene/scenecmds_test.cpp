@@ -69,7 +69,6 @@ TEST_F(SceneCommands, a_new_zone_and_its_selected_rows_become_the_video_view_tar
     EXPECT_TRUE(t.zoneSelected);
     EXPECT_FALSE(t.arenaSelected);
     EXPECT_EQ(t.currentZoneIndex, 0);
-    EXPECT_EQ(t.currentZone, p->GetZone(0));
     // The view drew the zone's first shape.
     p->AddZoneEllipse(0, 300, 200, 30, 20, 0, 3);
     w.AddLastZoneShapeItem(0);

@@ -98,6 +98,7 @@ public:
 
 class CBeepHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void MessageBeep() override { ++beeps; }
     int beeps = 0;
 };

@@ -24,6 +24,7 @@ namespace propglobal_test {
 
 class CRecordingHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t k1, int32_t k2, int32_t k3) override
     {
         records.emplace_back(type, k1, k2, k3);

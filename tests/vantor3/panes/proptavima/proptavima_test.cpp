@@ -38,6 +38,7 @@ using namespace tavima;
 // The main frame as the pane sees it: records the calls and can start a run.
 class FakeHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void Start3DCalibration() override
     {
         ++starts;
@@ -623,6 +624,26 @@ TEST_F(TavimaPaneTest, save_refuses_without_calibration_and_writes_a_loadable_fi
     EXPECT_EQ(prompts.Texts()[1], "Cannot create calibration file \"" + missing + "\".");
     EXPECT_EQ(std::filesystem::file_size(path), size);
     EXPECT_EQ(engine->calibrationStream, nullptr);
+
+    // A file that is no calibration, and one that is gone, load nothing: the calibration and
+    // the file in force stay.
+    config.fileOn[4] = false;
+    prompts.AnswerFile(path);
+    Click(kLoadNcf, 1);
+    ASSERT_TRUE(engine->IsCalibrated());
+    const cv::Mat camera = engine->cameraMatrix[0].clone();
+    ASSERT_FALSE(camera.empty());
+    const std::string bad = (dir / "bad.ncf").string();
+    std::ofstream(bad) << "not a calibration\n";
+    for (const std::string& file : {bad, (dir / "gone.ncf").string()}) {
+        prompts.AnswerFile(file);
+        Click(kLoadNcf, 1);
+        EXPECT_TRUE(engine->IsCalibrated()) << file;
+        EXPECT_EQ(cv::norm(engine->cameraMatrix[0], camera), 0.0) << file;
+        EXPECT_EQ(engine->GetCalibrationName(), path) << file;
+        EXPECT_EQ(Item(kLoadNcf)->GetValue(), path) << file;
+        EXPECT_EQ(Item(kCalibrationStatus)->GetValue(), "Calibrated") << file;
+    }
 }
 
 // ---- reconstruction and connections -----------------------------------------------------------

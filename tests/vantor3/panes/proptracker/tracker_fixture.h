@@ -33,6 +33,7 @@ using namespace trk;
 // What the pane asked of the main frame.
 class SpyHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     void UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3) override
     {
         records.emplace_back(type, key1, key2, key3);

@@ -74,6 +74,7 @@ TEST(VideoEditRules, layout_centres_the_button_row_and_the_edits)
 // The main frame as the view sees it: every request is recorded; seeks move the shown frame.
 class FakePlaybackHost : public IPaneHost {
 public:
+    void WaitForAnalysisWorker() override {}  // these tests start no analysis job
     int GetFilePlaybackState() override { return state; }
     int GetCurrentFileFrame() override { return frame; }
     bool AreAllOpenFilesAtEnd() override { return atEnd; }

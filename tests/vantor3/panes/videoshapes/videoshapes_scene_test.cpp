@@ -76,7 +76,6 @@ protected:
 TEST_F(VideoSceneLinkTest, ShapeDrawnWithTheScenePanesToolGetsItsRowAndEndsTheTool)
 {
     CSceneEditTarget& t = SceneEditTarget(0);
-    t.arena = p_->GetArena();
     t.arenaSelected = true;
     t.drawingMode = kDrawRectangle;
     view_->OnLButtonDown({100, 100});
@@ -92,6 +91,39 @@ TEST_F(VideoSceneLinkTest, ShapeDrawnWithTheScenePanesToolGetsItsRowAndEndsTheTo
     EXPECT_EQ(0, p_->GetArena()->GetShapeCount());
     EXPECT_EQ(nullptr, w.FindItem(SceneItemId(kSceneKindArena, 0, 1, kSceneRowShapes)));
     EXPECT_EQ(-1, t.selectedArenaShape);
+}
+
+// A load, the factory defaults or a scene clear frees the arena and zones the view and the Scene
+// pane's target held; the next mouse moves and presses work on the source's new scene.
+TEST_F(VideoSceneLinkTest, PressesAfterTheArenaWasReplacedEditTheNewArena)
+{
+    p_->AddArenaRectangle(320, 240, 200, 200, 0, 3);
+    p_->AddStaticZone();
+    p_->AddZoneCircle(0, 100, 100, 20, 20, 0, 3);
+    CSceneEditTarget& t = SceneEditTarget(0);
+    t.zoneSelected = true;
+    t.currentZoneIndex = 0;
+    view_->OnLButtonDown({100, 100});
+    view_->OnLButtonUp({100, 100});
+    ASSERT_EQ(view_->GetCurrentZone(), p_->GetZone(0));
+
+    // A new scene in place of the old one: every object the view held is freed.
+    p_->ResetArena();
+    p_->AddStaticZone();
+    p_->AddZoneCircle(0, 400, 300, 20, 20, 0, 3);
+    EXPECT_EQ(view_->GetArena(), p_->GetArena());
+    EXPECT_EQ(view_->GetCurrentZone(), p_->GetZone(0));
+    view_->OnMouseMove({120, 120});
+    EXPECT_FALSE(view_->IsCommandEnabled(ID_DELETE_SHAPE_FROM_ARENA));
+
+    // The arena drawn next lands in the new arena.
+    t.zoneSelected = false;
+    t.arenaSelected = true;
+    t.drawingMode = kDrawRectangle;
+    view_->OnLButtonDown({100, 100});
+    view_->OnMouseMove({140, 120});
+    view_->OnLButtonUp({140, 120});
+    EXPECT_EQ(1, p_->GetArena()->GetShapeCount());
 }
 
 } // namespace

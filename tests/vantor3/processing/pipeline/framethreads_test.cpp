@@ -84,7 +84,7 @@ public:
                 ++results;
             else if (msg == kNoticePhotometryGraph) {
                 ++graph;
-                graphView = *reinterpret_cast<const int*>(l);
+                graphView = QVX_SourceProcessor::GraphNoticeView(l);
                 graphKind = static_cast<int>(w);
             }
             return 0;

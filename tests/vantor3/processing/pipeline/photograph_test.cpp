@@ -32,7 +32,7 @@ public:
         hwnd = win::RegisterWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
             if (msg == kNoticePhotometryGraph) {
                 kinds.push_back(static_cast<int>(w));
-                views.push_back(*reinterpret_cast<const int*>(l));
+                views.push_back(QVX_SourceProcessor::GraphNoticeView(l));
             }
             return 0;
         });

@@ -1,0 +1,173 @@
+// The user's main roads through the program as it starts: the application object over the
+// default edition and the simulated three-wavelength rig with its trigger box, driven the way
+// the window drives it (commands, the video-source combo, the file playback commands) and
+// checked by what a user would see or find on disk. The same program runs under the
+// sanitizers through scripts/road; in the normal build it is one CTest case (label "road").
+//
+// The roads: live video in Cameras on every view, a recording of every source, settings saved,
+// restored to the factory defaults and loaded again, the recording played in Files with a seek,
+// back to Cameras, and the close; and a 3D calibration on the chessboard rig.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "road_program.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/mainframe/mainfrm_calib3d.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace {
+
+using namespace norv::road;
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+class RoadTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+};
+
+TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavelength_rig)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    MainFrameVideoState& video = frame.GetVideoState();
+
+    // Cameras: every view of the rig shows live frames.
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }))
+        << "live views: " << LiveViews().size();
+    const std::vector<int> views = LiveViews();
+    ASSERT_TRUE(EveryViewMovesOn(views, 10));
+
+    // A recording of every source into the recording folder.
+    const std::filesystem::path recordings = dir_.path() / "rec";
+    UseRoadExperiment(frame, recordings);
+    QVX_ExperimentList& experiments = MainExperimentList();
+    std::string why;
+    ASSERT_TRUE(RecordEveryView(program, views, 30, &why)) << why;
+    for (int v : views) {
+        if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder()) {
+            EXPECT_EQ(r->GetLastStopCounts().dropped, 0) << "view " << v + 1;
+        }
+    }
+    const std::vector<std::filesystem::path> avis = FilesIn(recordings, ".AVI");
+    EXPECT_GE(avis.size(), views.size()) << "one recording per source";
+
+    // Settings: saved, the factory defaults, loaded again.
+    const std::filesystem::path settings = dir_.path() / "road-settings";
+    program.prompts.AnswerFile(settings.string());
+    ASSERT_TRUE(program.Command(kSaveSettingsAs));
+    std::vector<std::filesystem::path> saved;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+        if (e.path().filename().string().rfind("road-settings", 0) == 0)
+            saved.push_back(e.path());
+    ASSERT_EQ(saved.size(), 1u) << "the settings file is written";
+    ASSERT_TRUE(program.Command(kRestoreFactorySettings));
+    Pump();
+    program.prompts.AnswerFile(saved.front().string());
+    ASSERT_TRUE(program.Command(kLoadSettings));
+    Pump();
+    ASSERT_TRUE(EveryViewMovesOn(views, 5)) << "live video after the load";
+
+    // Files: the behaviour recording plays, seeks and plays on.
+    const int files = IndexOf(video, VideoConfiguration::Files);
+    const int cameras = IndexOf(video, VideoConfiguration::Cameras);
+    ASSERT_GE(files, 0);
+    ASSERT_GE(cameras, 0);
+    frame.OnVideoSourceChanged(files);
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }));
+    ASSERT_FALSE(avis.empty());
+    // The behaviour file view is on (its toolbar button).
+    constexpr UINT kBehaviourFile = 33460;
+    if (!TheVideoConfig().fileOn[0]) {
+        ASSERT_TRUE(program.Command(kBehaviourFile));
+    }
+    ASSERT_TRUE(TheVideoConfig().fileOn[0]);
+    // The factory defaults leave no experiment current; the recording's experiment is current
+    // again to play its session files.
+    if (experiments.GetCurrentExperimentIndex() < 0)
+        experiments.SetCurrentExperimentIndex(0);
+    ASSERT_TRUE(frame.OpenVideoFileForView(0, avis.front().string()))
+        << (program.prompts.messageBoxes.empty() ? "" : program.prompts.messageBoxes.back().text) << LastLogLines();
+    QVX_SourceProcessor* played = GetSourceProcessor(0);
+    ASSERT_TRUE(played->IsVideoFileOpen());
+    // A file plays as soon as it is open; Play starts it when it stands still.
+    if (!IsFilePlaybackAdvancing(TheFilePlayback().state)) {
+        ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
+    }
+    ASSERT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 5; }, 20))
+        << LastLogLines();
+    // Pause, seek back, play on.
+    ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
+    ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackPaused);
+    frame.SeekAndProcessFileSources(2);
+    EXPECT_EQ(played->GetShownFrameIndex(), 2);
+    ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
+    ASSERT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 4; }, 20));
+
+    // Back to Cameras: live video again.
+    frame.OnVideoSourceChanged(cameras);
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
+    ASSERT_TRUE(EveryViewMovesOn(LiveViews(), 5));
+
+    program.Close();
+    EXPECT_EQ(program.Frame()->GetSafeHwnd(), nullptr);
+}
+
+TEST_F(RoadTest, a_3d_calibration_on_the_chessboard_rig_writes_its_calibration_file)
+{
+    // Three chessboard cameras paced by the trigger box, in the trigger-box edition with 3D.
+    std::string rigText = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
+    for (int c = 0; c < 3; ++c)
+        rigText += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) +
+                   " scene=chessboard board_view=" + std::to_string(c) + " board_cameras=3 board_hold=1\n";
+    const std::filesystem::path rigFile = dir_.path() / "chessboard-rig.txt";
+    {
+        std::ofstream out(rigFile);
+        out << rigText;
+    }
+    Program program(rigFile.c_str(), "BCGK");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
+        << "live views: " << LiveViews().size() << LastLogLines();
+    ASSERT_TRUE(EveryViewMovesOn(LiveViews(), 3));
+
+    CTavima* engine = g_pTavima;
+    ASSERT_NE(engine, nullptr);
+    engine->SetSoundsFolder((dir_.path() / "no-sounds").string());
+    engine->SetGrid(3);  // the rig's board
+    engine->SetReferenceFrameDelay(0);
+    engine->SetSnapshotInterval(0);
+    engine->SetSnapshotsRequired(5);
+    frame.GetCalib3DState().startWaitMs = 0;
+    const std::filesystem::path file = dir_.path() / "rig.ncf";
+    engine->OpenCalibrationFile(file.string().c_str());
+    frame.Start3DCalibration();
+    ASSERT_TRUE(engine->IsCalibrationRunning()) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return engine->IsCalibrated() && !engine->IsCalibrationRunning() && !frame.GetCalib3DState().timerArmed; }, 280))
+        << LastLogLines();
+    EXPECT_TRUE(engine->HasPairwiseCalibration());
+    EXPECT_TRUE(std::filesystem::exists(file)) << "the finished calibration's file";
+
+    program.Close();
+    EXPECT_EQ(program.Frame()->GetSafeHwnd(), nullptr);
+}
+
+} // namespace
+
