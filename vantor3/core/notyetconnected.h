@@ -38,6 +38,8 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Recording control: LED test modes, fiber-window positioning
     {"FiberWindowPositioning", 26},
     {"LedTestMode", 26},
+    // Recording control: status bar
+    {"FrameDropMeasurePane", 26},
 };
 
 // Logs "Not yet connected: <service>" (the first time only for each service) and returns false.

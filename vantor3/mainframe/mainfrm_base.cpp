@@ -165,6 +165,8 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     if (OnRecordingCommand(id, code, cmdUI))
         return true;
+    if (OnConditionsCommand(id, code, cmdUI))
+        return true;
     if (OnSettingsCommand(id, code, cmdUI))
         return true;
     if (OnCalib3DCommand(id, code, cmdUI))

@@ -90,6 +90,11 @@ public:
     // The video part of the application state (configuration and per-view flags).
     void ReadAppState();
     void WriteAppState();
+    // The state values beyond the video configuration (workers, equipment, folders, window,
+    // icons, source count, prompts, session mode, fiber windows).
+    void ReadOtherAppState();
+    void SetDefaultDataRoot();
+    void SetDefaultRecordingFolder();
     // Device detection and the allowed configurations.
     void ResolveVideoConfig();
     void DetectTriggerBoxPhotometryDevices();
@@ -108,8 +113,6 @@ public:
     void StopSource(int i);
     void ReleaseCameraOf(int i);
     void StartCameraSource(int i);
-    // The camera-rate hook of the sources: camera source i runs at fps from now on.
-    void ApplyCameraRate(int i, int fps);
     void StartFileSource(int i);
     void DeactivateSource(int i);
     // Source commands.
@@ -122,9 +125,51 @@ public:
     void RestoreCameraFrameSizes();
     void SuspendSources();
     void ResumeSources();
-    // The delayed start of all sources / of some source counts down (the recording state).
+    // ---- window timers, delayed starts and the status bar (mainfrm_timers.cpp,
+    // mainfrm_statusbar.cpp) ---------------------------------------------------------------------
+    // Timers 100 and 102-113; true when the id is one of them.
+    bool OnWindowTimer(UINT_PTR id);
+    // Timers 100 (status and watchdogs), 102 and 103 (date check), set at the first activation.
+    void StartWindowTimers();
+    // The delayed start of all sources (timer 105) and of one source (timer 106 + source).
+    void SetStartCountdown(bool on);
+    void SetSourceStartCountdown(int source, bool on);
     bool IsStartCountdownRunning();
     bool IsAnySourceCountingDown();
+    // Commands 33278 (Start/Stop Conditions) and 32830 (External Equipment); true when the id is
+    // one of them.
+    bool OnConditionsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnStartStopConditions();
+    void OnUpdateStartStopConditions(ui::CCmdUI* cmdUI);
+    void OnExternalEquipment();
+    void OnUpdateExternalEquipment(ui::CCmdUI* cmdUI);
+    void ApplyEquipment(const std::string& name);
+    // Command 32891: the manual beside the program ("<program folder's parent>/Manual/...").
+    void OnUserManual();
+    static std::string UserManualPath();
+    // The status bar's panes 50145-50159, built at the first activation.
+    void CreateStatusBarPanes();
+    void LayoutStatusBarPanes(bool recordingPaneShown);
+    // The progress pane fills what the other panes leave of the new client width.
+    void OnStatusBarResized(int clientWidth);
+    // Timer 100: the panes' once-a-second refresh, then the edition's signal watchdogs.
+    void UpdateStatusIndicators();
+    void UpdateRecordStateIcon();
+    void UpdateRecordingStatus();
+    void UpdateRecordingStateText();
+    void UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outputDvt, bool dataOpen);
+    void UpdateFrameRatePane();
+    void UpdateSourceFrameRates();
+    void UpdateFdmPane();
+    void UpdateRemotePanes();
+    // The Cameras/Files combo: enabled only while a switch would not cut a recording, a
+    // delayed start, a calibration or a background job short (refreshed by timer 100 and after
+    // the recording commands).
+    bool IsVideoSourceChangeAllowed();
+    void OnUpdateVideoSource();
+    // The bitmap the recording indicator (pane 50147) shows: 139, 141 or 142.
+    UINT GetRecordStateBitmap() const { return m_recordStateBitmap; }
+    // ---- end of the timers and status bar block ------------------------------------------------
     LRESULT OnDioBoardError(WPARAM kind, LPARAM);
     // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice.
     bool OpenVideoFileForView(int i, const std::string& path);
@@ -575,6 +620,9 @@ private:
     class QComboBox* m_videoSourceCombo = nullptr;
     class QComboBox* m_fileDataCombo = nullptr;
     class QComboBox* m_sessionModeCombo = nullptr;
+    // Timers and status bar block.
+    UINT m_recordStateBitmap = 141;
+    bool m_statusPanesCreated = false;
     void ShowSourceViewPane(int item, int n, int paneId);
     void UpdateViewItem(ui::CCmdUI* cmdUI, const struct ViewItemState& state, int paneId);
     void ApplyViewPrompt(UINT id, const std::string& prompt);

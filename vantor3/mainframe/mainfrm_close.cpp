@@ -9,6 +9,7 @@
 #include <cmath>
 #include <functional>
 
+#include "norvclient/norvclient.h"
 #include "platform/win/sysinfo.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
@@ -54,6 +55,12 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     case CVideoRecorder::kNoticeMessage:
         return OnRecordingNotice(wParam, lParam);
+    case WM_TIMER:
+        if (OnWindowTimer(static_cast<UINT_PTR>(wParam)))
+            return 0;
+        if (LRESULT result = 0; OnCalib3DMessage(msg, wParam, lParam, result))
+            return result;
+        return CNorvMainFrame::OnMessage(msg, wParam, lParam);
     case WM_USER + 16:
         return OnDioBoardError(wParam, lParam);
     case WM_USER + 0x13:
@@ -255,6 +262,8 @@ void CMainFrame::ShutdownVideoSide()
         LogVideo(__LINE__, "C225", "Screen saver and power management enabled");
         SetThreadExecutionState(ES_CONTINUOUS);
     }
+    // The recording server's client link goes with the frame (nothing when none was made).
+    QK_CloseClient();
 }
 
 // ---- recorder notices -------------------------------------------------------------------------------
@@ -435,7 +444,8 @@ void CMainFrame::CloseFileOfSource(int i)
     QVX_SourceProcessor* p = GetSourceProcessor(i);
     if (!p || !p->IsFileSource())
         return;
-    QVX_ProcessorLock lock(*p);
+    // The timer is stopped before any processor lock is taken: stopping waits for a running tick,
+    // and a tick takes the processor locks of the file sources.
     m_video->playbackTimer.Stop();
     CloseFileForView(i);
     m_video->playbackTimer.Start();

@@ -519,7 +519,11 @@ void CMainFrame::OnFilePlaybackTick(CVideoSourceSet& sources)
     FilePlaybackGlobals& g = TheFilePlayback();
     const int state = g.state.load();
     const bool advancing = IsFilePlaybackAdvancing(state);
-    const CVideoSourceSet::PlaybackTickResult r = sources.PlaybackTick(advancing);
+    // Above 20 frames per second the 50 ms timer moves the files on by rate / 20 frames a tick,
+    // so they play in real time; a recording from the files takes every frame.
+    const double rate = OpenFilesRate();
+    const double framesPerTick = state != kFilePlaybackRecording && rate >= 21.0 ? rate / 20.0 : 1.0;
+    const CVideoSourceSet::PlaybackTickResult r = sources.PlaybackTick(advancing, framesPerTick);
     if (!advancing)
         return;
     if (r.shownFrame >= 0)

@@ -24,7 +24,6 @@ void CMainFramePaneHost::UpdateOverlaySettingsRecord(uint16_t type, int32_t key1
 bool CMainFramePaneHost::SaveOverlaySettings() { return m_frame.SaveOverlaySettings(); }
 
 bool CMainFramePaneHost::IsAnySourceCountingDown() { return m_frame.IsAnySourceCountingDown(); }
-
 bool CMainFramePaneHost::IsStartCountdownRunning() { return m_frame.IsStartCountdownRunning(); }
 
 void CMainFramePaneHost::MessageBeep() { QApplication::beep(); }

@@ -52,16 +52,20 @@ bool AreAllFiberViewsPhotometry()
     return true;
 }
 
+// True when at least one file source is assigned and every assigned one has its file open: with
+// no file there is nothing to play or record from.
 bool AreAllFileSourcesOpen()
 {
     const VideoConfigState& c = TheVideoConfig();
+    bool any = false;
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (c.fileOn[static_cast<std::size_t>(i)]) {
             QVX_SourceProcessor* p = GetSourceProcessor(i);
             if (!p || !p->IsVideoFileOpen())
                 return false;
+            any = true;
         }
-    return true;
+    return any;
 }
 
 int FirstOpenFileSource()
@@ -167,16 +171,6 @@ MainFrameRecordingState& CMainFrame::GetRecordingState()
         FrameRecordOwners();  // recordings carry the owners' records from the first arming on
     }
     return *m_recording;
-}
-
-bool CMainFrame::IsStartCountdownRunning() { return GetRecordingState().countdownRunning; }
-
-bool CMainFrame::IsAnySourceCountingDown()
-{
-    for (bool running : GetRecordingState().sourceCountdownRunning)
-        if (running)
-            return true;
-    return false;
 }
 
 const std::string& CMainFrame::GetRecordingFolder() { return GetRecordingState().folder; }

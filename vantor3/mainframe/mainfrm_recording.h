@@ -24,7 +24,12 @@ struct RecordingConditions {
     int stopKind = 0;
     int stopEvent = -1;
     double startDelay = 0.0;  // seconds
+    double stopDuration = 0.0;  // seconds, for stop kind 1
 };
+
+// The processors' per-frame tests of these conditions: the stop duration (stop kind 1) and the
+// start and stop input events (kinds 2).
+void PublishRecordingTriggers(const RecordingConditions& conditions);
 
 struct MainFrameRecordingState {
     // The recording folder: a prefix ending with a separator.
@@ -39,6 +44,20 @@ struct MainFrameRecordingState {
     // variables".
     bool sessionCommentDialog = false;
     bool countdownRunning = false;
+    // Seconds counted by the delayed start of all sources (timer 105) and of each source
+    // (timers 106 + i).
+    int countdownSeconds = 0;
+    std::array<int, kMaxVideoSources> sourceCountdownSeconds{};
+    // The status bar's once-a-second state: the blink phase, the date check's windows and the
+    // date last seen, the objects warning's count of seconds.
+    bool blinkOn = false;
+    bool hourArmed = false;
+    bool minuteArmed = false;
+    int day = 0, month = 0, year = 0;
+    int objectsOkSeconds = 0;
+    bool objectsWarningShown = false;
+    bool remotePauseShown = false;
+    bool recordingPanesShown = false;  // the recording state, progress and queue panes show
     std::array<bool, kMaxVideoSources> sourceNamesReady{};
     std::array<bool, kMaxVideoSources> serverNameReceived{};
     std::array<bool, kMaxVideoSources> rearmPending{};

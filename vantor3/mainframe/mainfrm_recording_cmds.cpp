@@ -95,16 +95,16 @@ bool CMainFrame::OnRecordingCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI
     const bool update = code == ui::CmdCode::Update && cmdUI;
     switch (id) {
     case kIdArm:
-        if (run) OnArm(); else if (update) OnUpdateArm(cmdUI);
+        if (run) { OnArm(); OnUpdateVideoSource(); } else if (update) OnUpdateArm(cmdUI);
         return true;
     case kIdRecord:
-        if (run) OnRecord(); else if (update) OnUpdateRecord(cmdUI);
+        if (run) { OnRecord(); OnUpdateVideoSource(); } else if (update) OnUpdateRecord(cmdUI);
         return true;
     case kIdPause:
         if (run) OnPause(); else if (update) OnUpdatePause(cmdUI);
         return true;
     case kIdStop:
-        if (run) OnStop(); else if (update) OnUpdateStop(cmdUI);
+        if (run) { OnStop(); OnUpdateVideoSource(); } else if (update) OnUpdateStop(cmdUI);
         return true;
     default:
         break;
@@ -205,9 +205,10 @@ void CMainFrame::OnRecord()
                 StartRecordingAllSources(true);
                 break;
             case 1:
-                // The delayed start's countdown belongs to the conditions' timers; without them
-                // the prepared recording waits for Record with start kind 0.
+                // Prepared now, begun by timer 105 when the start delay has passed.
                 StartRecordingAllSources(false);
+                if (GetRecordingState().namesReady)
+                    SetStartCountdown(true);
                 break;
             default:
                 break;
@@ -256,7 +257,7 @@ void CMainFrame::OnStop()
     if (StandaloneLabelled() || ed.IsPhotometrySystem() || ed.HasEditionFlagDOrJ()) {
         if (st.runStarted) {
             if (Workflow() && st.countdownRunning)
-                st.countdownRunning = false;
+                SetStartCountdown(false);
             if (Cameras3DCalibrated() && Writes3DFile())
                 g_pMetr3D->CloseDv3File();
         }
@@ -289,7 +290,8 @@ void CMainFrame::OnSourceRecord(int source)
         break;
     case 1:
         StartRecordingSource(source, false);
-        GetRecordingState().sourceCountdownRunning[static_cast<std::size_t>(source)] = true;
+        if (GetRecordingState().sourceNamesReady[static_cast<std::size_t>(source)])
+            SetSourceStartCountdown(source, true);
         break;
     default:
         break;
@@ -320,7 +322,8 @@ void CMainFrame::StopSourceRecording(int source)
         return;
     if (Edition().IsTriggerBoxPhotometry() && IsTriggerBoxOpen())
         g_pTrigBox->PostPairRequest(source, QVX_TrigBox::PairStop);
-    GetRecordingState().sourceCountdownRunning[static_cast<std::size_t>(source)] = false;
+    if (GetRecordingState().sourceCountdownRunning[static_cast<std::size_t>(source)])
+        SetSourceStartCountdown(source, false);
     if (c.cameraOn[static_cast<std::size_t>(source)])
         LogRecordingStopped(source, "C142",
                             PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"

@@ -616,7 +616,9 @@ void CMainFrame::RenameTemporaryRecordingFiles(int source)
          "C182", "Renaming temporary DV3 file \"%s\" failed"},
     };
     for (const Item& item : items) {
-        if (!item.on)
+        // No final name for this file: the server named no file for this recording, and the
+        // temporary file stays where it is.
+        if (!item.on || item.final.empty())
             continue;
         switch (RenameTemporaryFile(item.temporary, item.final, st.renameWaits)) {
         case RenameOutcome::Skipped:
@@ -629,6 +631,14 @@ void CMainFrame::RenameTemporaryRecordingFiles(int source)
             break;
         }
     }
+    // The final names belonged to the recording that just ended; the next one waits for its own.
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        QVX_ProcessorLock lock(*p);
+        if (CVideoRecorder* r = p->GetVideoRecorder())
+            r->ClearFinalFileNames();
+    }
+    if (g_pMetr3D)
+        g_pMetr3D->SetFinalDv3FileName("");
 }
 
 void CMainFrame::AppendSessionsForRecording()
@@ -840,13 +850,21 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         }
         return true;
     }
-    case WM_USER + 14:
-        // The variant of the server's file name: every source counts as named by the server. The
-        // name itself would come from the first camera source's processor, which keeps no server
-        // file-name text; nothing more is done.
+    case WM_USER + 14: {
+        // The variant of the server's file name: the name is the one the server left with the
+        // first camera source's processor, and it gives this recording its final names.
         for (int i = 0; i < m_video->sourceCount && i < kMaxVideoSources; ++i)
             st.serverNameReceived[static_cast<std::size_t>(i)] = true;
+        const int first = recside::FirstCameraSource();
+        QVX_SourceProcessor* p = first >= 0 ? GetSourceProcessor(first) : nullptr;
+        if (!p)
+            return true;
+        const std::string name = p->GetServerFileName();
+        LogRecording(__LINE__, "C186", "File name %s received from Halvorin Server to rename temp files at the end of recording",
+                     name.c_str());
+        ApplyServerFileName(name);
         return true;
+    }
     case WM_USER + 15:
         LogRecording(__LINE__, "C187", "Recording time zero %llu received from Halvorin Server", st.serverTimeZero);
         return true;

@@ -241,8 +241,12 @@ void WatchPhotometryCameras(CMainFrame& frame, CTrackModeController& tm, MainFra
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (!p || !p->IsCameraSource() || TheCameraList.IsVirtualGrasshopper3(i) || !c.cameraOn[static_cast<std::size_t>(i)])
             continue;
-        st.watchedFrames[static_cast<std::size_t>(i)] = p->GetFramesProcessed();
-        const double r = MeasuredRate(i);
+        // A camera that delivered no frame since the last tick has no rate: the measured rate is
+        // only renewed by arriving frames and would otherwise keep its last value for ever.
+        const int n = p->GetFramesProcessed();
+        const bool moved = n != st.watchedFrames[static_cast<std::size_t>(i)];
+        st.watchedFrames[static_cast<std::size_t>(i)] = n;
+        const double r = moved ? MeasuredRate(i) : 0.0;
         if (auto text = fault(i, r)) {
             faulty = true;
             box = *text;

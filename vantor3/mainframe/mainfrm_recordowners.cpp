@@ -162,6 +162,8 @@ void CMainFrameRecordOwners::SetConditions(const StartStopConditions& conditions
         r->conditions.stopKind = m_conditions.stopMode;
         r->conditions.stopEvent = m_conditions.stopInput;
         r->conditions.startDelay = m_conditions.startTotalSeconds;
+        r->conditions.stopDuration = m_conditions.stopTotalSeconds;
+        PublishRecordingTriggers(r->conditions);
     }
 }
 

@@ -1,6 +1,8 @@
 #include "vantor3/mainframe/mainfrm_sources.h"
 
 #include "vantor3/devices/camera.h"
+
+#include <algorithm>
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/display/renderthread.h"
@@ -10,6 +12,7 @@
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/trackerworkers.h"
+#include "vantor3/recording/videorecorder.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 
 struct CVideoSourceSet::Install {
@@ -120,10 +123,40 @@ bool CVideoSourceSet::ActivateCamera(int view, bool virtualCamera)
         in.camera->ApplyStartSettings();
         in.camera->ConfigureVideoMode();
     }
+    if (const int fps = StartFrameRateOf(view); fps > 0)
+        SetCameraFrameRate(view, fps);
     in.cameraThread = std::make_unique<QVX_CameraFrameThread>(view);
     in.cameraThread->Start();
     if (!virtualCamera)
         in.camera->StartCapture();
+    return true;
+}
+
+int CVideoSourceSet::StartFrameRateOf(int view)
+{
+    const CVantorEdition& ed = SourceEdition();
+    if (IsBehavioralSource(view) || ed.IsTriggerBoxPhotometry())
+        return 30;
+    if (ed.IsThreeWavelengthPhotometry() && (view == View465Index() || view == View560Index()))
+        return 15;
+    if (ed.IsTwoWavelengthPhotometry() && view == View465Index())
+        return 15;
+    return 0;
+}
+
+bool CVideoSourceSet::SetCameraFrameRate(int view, int fps)
+{
+    QVX_Camera* camera = GetCamera(view);
+    QVX_Source* source = GetSource(view);
+    QVX_SourceProcessor* p = source ? source->GetProcessor() : nullptr;
+    if (!camera || !p || fps < 1 || p->IsRecordStarted())
+        return false;
+    if (camera->GetMaxFrameRate() > 0)
+        fps = std::min(fps, camera->GetMaxFrameRate());
+    camera->SetFrameRate(fps);
+    p->SetFrameRate(fps);
+    if (CVideoRecorder* r = p->GetVideoRecorder())
+        r->SetWriterFrameRate(fps);
     return true;
 }
 
@@ -182,6 +215,7 @@ void CVideoSourceSet::RewindFile(int view)
 {
     if (view >= 0 && view < kSources) {
         m_nextFrame[static_cast<std::size_t>(view)] = 0;
+        m_fraction[static_cast<std::size_t>(view)] = 0.0;
         m_steps[static_cast<std::size_t>(view)] = PlaybackStep{};
     }
 }
@@ -196,6 +230,7 @@ void CVideoSourceSet::SeekFile(int view, int frame)
 {
     if (view >= 0 && view < kSources) {
         m_nextFrame[static_cast<std::size_t>(view)] = std::max(0, frame);
+        m_fraction[static_cast<std::size_t>(view)] = 0.0;
         m_steps[static_cast<std::size_t>(view)] = PlaybackStep{};
     }
 }
@@ -205,8 +240,17 @@ int CVideoSourceSet::GetNextFrame(int view) const
     return view >= 0 && view < kSources ? m_nextFrame[static_cast<std::size_t>(view)].load() : 0;
 }
 
-CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance)
+int CVideoSourceSet::PlaybackStepFrames(double& fraction, double framesPerTick)
 {
+    const double ahead = std::max(1.0, framesPerTick) + fraction;
+    const int whole = std::max(1, static_cast<int>(ahead));
+    fraction = ahead - whole;
+    return whole;
+}
+
+CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, double framesPerTick)
+{
+    framesPerTick = std::max(1.0, framesPerTick);
     PlaybackTickResult result;
     std::scoped_lock lock(m_playbackLock);
     if (!m_playback || !m_playback->IsRunning())
@@ -249,8 +293,11 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance)
         if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
             continue;
         p->SetShownFrameIndex(shown);
-        if (!again)
-            next = shown + 1;
+        // A step past the end lands on the last frame, which is shown before the end counts.
+        if (!again) {
+            const int step = PlaybackStepFrames(m_fraction[static_cast<std::size_t>(v)], framesPerTick);
+            next = shown >= count - 1 ? count : std::min(shown + step, count - 1);
+        }
         step.pending = true;
         step.handledAtSignal = handled;
         step.waitedTicks = 0;

@@ -67,6 +67,13 @@ public:
     // its capture and its camera-frame thread. False when it does not connect.
     bool ActivateCamera(int view, bool virtualCamera);
     bool IsCameraConnected(int view) const;
+    // The view's camera takes `fps`, held to the camera's maximum, and the processor and its
+    // recorder are re-timed to it. False without a camera or while the view records.
+    bool SetCameraFrameRate(int view, int fps);
+    // The rate a view's camera starts with: 30 for the behaviour view and in the trigger-box
+    // photometry edition, 15 for the 465 nm and 560 nm views of the three-wavelength edition and
+    // the 465 nm view of the two-wavelength edition; 0 where the camera keeps its own rate.
+    static int StartFrameRateOf(int view);
     // Capture of a connected camera; the camera-frame thread keeps running meanwhile.
     void StartCamera(int view);
     void StopCamera(int view);
@@ -84,10 +91,14 @@ public:
         int sourcesAtEnd = 0;  // of those: the last frame shown and taken
         int shownFrame = -1;   // the highest frame index handed out by this tick (-1 none)
     };
-    // Media timer thread: while advance is set every open, active file source advances one
-    // frame (the last frame stays shown at the end) and the playback threads process it in
-    // lock-step; without it only a frame marked stale by a retrack is processed again.
-    PlaybackTickResult PlaybackTick(bool advance = true);
+    // Media timer thread: while advance is set every open, active file source advances by
+    // `framesPerTick` (1, or the files' rate / 20 for files above 20 frames per second on the 50 ms
+    // timer, the fractions carried to the next tick; the last frame stays shown at the end) and
+    // the playback threads process the frame in lock-step; without it only a frame marked stale
+    // by a retrack is processed again.
+    PlaybackTickResult PlaybackTick(bool advance = true, double framesPerTick = 1.0);
+    // The whole frames one tick moves on by (at least 1), the rest kept in `fraction`.
+    static int PlaybackStepFrames(double& fraction, double framesPerTick);
     // The frame view shows next (UI thread, playback timer stopped), and the frame it will show.
     void SeekFile(int view, int frame);
     int GetNextFrame(int view) const;
@@ -122,6 +133,9 @@ private:
     std::unique_ptr<CRenderThread> m_render;
     std::unique_ptr<CTrigBoxEventLines> m_lines;
     std::array<std::atomic<int>, kSources> m_nextFrame{};
+    // The fraction of a frame each view's position carries from one tick to the next (media
+    // timer thread).
+    std::array<double, kSources> m_fraction{};
     // Media timer thread only (RewindFile runs while the playback timer is stopped).
     struct PlaybackStep {
         bool pending = false;    // a frame was signalled and not yet seen taken

@@ -9,11 +9,15 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <thread>
 
+#include "platform/win/files.h"
 #include "platform/win/sysinfo.h"
 #include "platform/win/wintime.h"
 #include "platform/win/window.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
@@ -26,8 +30,10 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/display/renderthread.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
+#include "vantor3/processing/parallel.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/model/experiment.h"
@@ -406,8 +412,104 @@ void CMainFrame::ReadAppState()
             c.fileOn[i] = true;
             ++count;
         }
+    ReadOtherAppState();
     if (app)
         ReadExperimentAppState(*this, *app, kStateSection);
+}
+
+namespace {
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t a = text.find_first_not_of(" \t");
+    return a == std::string::npos ? std::string() : text.substr(a, text.find_last_not_of(" \t") + 1 - a);
+}
+
+// "x,y": pieces cut at the commas, empty ones skipped, each read as a decimal integer; the
+// defaults stay for what is missing.
+void ReadPosition(const std::string& text, int (&xy)[2])
+{
+    int found = 0;
+    std::size_t start = 0;
+    while (start <= text.size() && found < 2) {
+        const std::size_t comma = text.find(',', start);
+        const std::string piece = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+        if (!piece.empty())
+            xy[found++] = std::atoi(piece.c_str());
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+}
+
+} // namespace
+
+void CMainFrame::ReadOtherAppState()
+{
+    CVantorApp* app = GetVantorApp();
+    if (!app)
+        return;
+    const CVantorEdition& ed = Edition();
+    MainFrameAppValues& a = m_video->app;
+    const int cores = std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+    const int workers = static_cast<int>(app->GetProfileInt(kStateSection, "Workers", cores));
+    a.workerCount = workers >= 1 && workers < cores ? workers : std::min(cores, 6);
+    SetParallelWorkerCount(a.workerCount);
+    MainFrameRecordingState& st = GetRecordingState();
+    if (ed.HasEditionFlagD()) {
+        const std::string equipment = app->GetProfileString(kStateSection, "Equipment", "Norvek VAQ");
+        st.equipmentName = ed.IsOrbinLinked() ? equipment : "Norvek VAQ";
+    }
+    a.dataRoot = app->GetProfileString(kStateSection, "DataRoot", "");
+    if (Trimmed(a.dataRoot).empty() || !DirectoryExists(a.dataRoot))
+        SetDefaultDataRoot();
+    std::string folder = app->GetProfileString(kStateSection, "RecordingFolder", "");
+    if (Trimmed(folder).empty() || !DirectoryExists(folder)) {
+        st.folder = folder;
+        SetDefaultRecordingFolder();
+    } else {
+        SetRecordingFolder(folder);
+    }
+    a.shrunk = app->GetProfileString(kStateSection, "WindowSize", "Normal") == "Shrinked";
+    a.largeIcons = app->GetProfileString(kStateSection, "ToolbarIcons", "Large") == "Large";
+    a.defaultSourceCount = static_cast<int>(app->GetProfileInt(kStateSection, "DefaultSources", 1));
+    if ((ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) && a.defaultSourceCount > 1)
+        a.defaultSourceCount = 1;
+    st.sessionCommentDialog = app->GetProfileInt(kStateSection, "SessionPrompt", 0) != 0;
+    const int mode = static_cast<int>(app->GetProfileInt(kStateSection, "StartupSessionMode", 1));
+    a.startupSessionMode = mode == 1 || mode == 2 ? mode : 0;
+    MainExperimentList().SetStartupSessionMode(a.startupSessionMode);
+    if (ed.IsPhotometrySystem())
+        a.renamedExperimentCheck = app->GetProfileInt(kStateSection, "RenamedExperimentCheck", 1) != 0;
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
+        ReadPosition(app->GetProfileString(kStateSection, "FiberWindow1", "560,300"), a.fiberWindow[0]);
+    if (ed.IsThreeWavelengthPhotometry())
+        ReadPosition(app->GetProfileString(kStateSection, "FiberWindow2", "560,300"), a.fiberWindow[1]);
+}
+
+// The default folders: "<D: or C:>\NorvekData\" on a machine with a drive D: (D: when it is a
+// fixed drive), made when missing; without a drive D: the folder keeps the text it has.
+static std::string DefaultDataFolder()
+{
+    const UINT d = GetDriveTypeA("D:\\");
+    if (d == DRIVE_NO_ROOT_DIR)
+        return {};
+    const std::string folder = d == DRIVE_FIXED ? "D:\\NorvekData\\" : "C:\\NorvekData\\";
+    if (!DirectoryExists(folder))
+        CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
+}
+
+void CMainFrame::SetDefaultDataRoot()
+{
+    if (const std::string folder = DefaultDataFolder(); !folder.empty())
+        m_video->app.dataRoot = folder;
+}
+
+void CMainFrame::SetDefaultRecordingFolder()
+{
+    if (const std::string folder = DefaultDataFolder(); !folder.empty())
+        SetRecordingFolder(folder);
 }
 
 void CMainFrame::WriteAppState()
@@ -424,6 +526,32 @@ void CMainFrame::WriteAppState()
     }
     app->WriteProfileString(kStateSection, "CameraViews", cameras.c_str());
     app->WriteProfileString(kStateSection, "FileViews", files.c_str());
+    const CVantorEdition& ed = Edition();
+    const MainFrameAppValues& a = m_video->app;
+    const MainFrameRecordingState& st = GetRecordingState();
+    app->WriteProfileInt(kStateSection, "Workers", a.workerCount);
+    if (ed.HasEditionFlagD())
+        app->WriteProfileString(kStateSection, "Equipment", st.equipmentName.c_str());
+    app->WriteProfileString(kStateSection, "DataRoot", a.dataRoot.c_str());
+    app->WriteProfileString(kStateSection, "RecordingFolder", st.folder.c_str());
+    app->WriteProfileString(kStateSection, "WindowSize", a.shrunk ? "Shrinked" : "Normal");
+    app->WriteProfileString(kStateSection, "ToolbarIcons", a.largeIcons ? "Large" : "Small");
+    app->WriteProfileInt(kStateSection, "DefaultSources", a.defaultSourceCount);
+    app->WriteProfileInt(kStateSection, "SessionPrompt", st.sessionCommentDialog ? 1 : 0);
+    if (ed.IsPhotometrySystem()) {
+        const int mode = a.startupSessionMode == 1 || a.startupSessionMode == 2 ? a.startupSessionMode : 0;
+        app->WriteProfileInt(kStateSection, "StartupSessionMode", mode);
+        app->WriteProfileInt(kStateSection, "RenamedExperimentCheck", a.renamedExperimentCheck ? 1 : 0);
+    }
+    char xy[32];
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+        std::snprintf(xy, sizeof xy, "%d,%d", a.fiberWindow[0][0], a.fiberWindow[0][1]);
+        app->WriteProfileString(kStateSection, "FiberWindow1", xy);
+    }
+    if (ed.IsThreeWavelengthPhotometry()) {
+        std::snprintf(xy, sizeof xy, "%d,%d", a.fiberWindow[1][0], a.fiberWindow[1][1]);
+        app->WriteProfileString(kStateSection, "FiberWindow2", xy);
+    }
     WriteExperimentAppState(*this, *app, kStateSection);
 }
 

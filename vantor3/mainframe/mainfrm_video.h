@@ -51,7 +51,21 @@ ViewScaleResult ComputeViewScaleFor(int sourceCount, const std::array<int, kMaxV
                                     const std::array<int, kMaxVideoSources>& heights, int displayWidth,
                                     int displayHeight, bool wavelengthEdition);
 
+// The application state kept between runs beside the video configuration (the recording
+// folder and the equipment name live in the recording state).
+struct MainFrameAppValues {
+    int workerCount = 1;
+    std::string dataRoot;      // experiments root folder
+    bool shrunk = false;       // "Shrinked" window
+    bool largeIcons = true;
+    int defaultSourceCount = 1;
+    int startupSessionMode = 1;
+    bool renamedExperimentCheck = true;
+    int fiberWindow[2][2] = {{560, 300}, {560, 300}};  // x, y of the two photometry cameras' windows
+};
+
 struct MainFrameVideoState {
+    MainFrameAppValues app;
     // ---- configuration (VideoConfigState holds the current one and the per-view flags) -----
     std::vector<VideoConfiguration> allowed;  // the video-source combo's items, in order
     int selectedIndex = -1;

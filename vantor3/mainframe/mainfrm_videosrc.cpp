@@ -21,6 +21,7 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -291,6 +292,8 @@ void CMainFrame::OnActivate()
     // The media timers' set-up again (the frame listens twice on each).
     SetUpMediaTimers();
     CreateVideoSources();
+    // The stored equipment choice gives every processor its recording-input mode.
+    ApplyEquipment(GetRecordingState().equipmentName);
     if (TheVideoConfig().IsCameras()) {
         if (Edition().HasEditionFlagDFIOrJ()) {
             v.camerasInitialising = true;
@@ -325,6 +328,8 @@ void CMainFrame::OnActivate()
     // The pane groups and menus of the edition and configuration now known.
     ApplyDockingLayout();
     ArrangeMenusAtFirstActivation();
+    CreateStatusBarPanes();
+    StartWindowTimers();
     // The experiments of the experiments root, shown by the experiment browser.
     LoadExperimentListAtStart(*this);
 }
@@ -348,7 +353,8 @@ void CMainFrame::CreateVideoSources()
             s->SetSourceType(c.fileOn[static_cast<std::size_t>(i)] ? kSourceTypeFile : kSourceTypeNone);
         if (v.trackMode)
             v.trackMode->SetSource(i, s->GetProcessor());
-        s->SetCameraRateHook([this](int view, int fps) { ApplyCameraRate(view, fps); });
+        // A rate from a settings file or a pane reaches the view's camera.
+        s->SetCameraRateHook([sources = v.sources.get()](int view, int fps) { sources->SetCameraFrameRate(view, fps); });
     }
     if (c.IsCameras() && (v.tavima || Edition().HasEditionFlagFOrI()))
         ResetSyncDataEvents();
@@ -365,6 +371,9 @@ LRESULT CMainFrame::OnVideoSourceChanged(int a)
 {
     MainFrameVideoState& v = *m_video;
     if (a < 0 || a == v.selectedIndex || a >= static_cast<int>(v.allowed.size()))
+        return 1;
+    // A switch stops the cameras or closes the files: never while they record.
+    if (!IsVideoSourceChangeAllowed())
         return 1;
     const CVantorEdition& ed = Edition();
     auto doSwitch = [&] {
@@ -671,18 +680,6 @@ void CMainFrame::ReleaseCameraOf(int i)
 // A camera source's new frame rate: its camera takes it (within the camera list's maximum once
 // the cameras were enumerated) and its processor counts with it. The caller holds the
 // processor's lock.
-void CMainFrame::ApplyCameraRate(int i, int fps)
-{
-    QVX_SourceProcessor* p = GetSourceProcessor(i);
-    if (!p || fps <= 0)
-        return;
-    if (TheCameraList.maxFrameRate > 0)
-        fps = std::min(fps, TheCameraList.maxFrameRate);
-    if (QVX_Camera* cam = m_video->sources ? m_video->sources->GetCamera(i) : nullptr)
-        cam->SetFrameRate(fps);
-    p->SetFrameRate(fps);
-}
-
 void CMainFrame::StartCameraSource(int i)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(i);

@@ -329,7 +329,11 @@ RenameOutcome RenameTemporaryFile(const std::string& temporary, const std::strin
         return RenameOutcome::Skipped;
     if (final.empty() || final == temporary)
         return RenameOutcome::Failed;
-    if (MoveFileExA(temporary.c_str(), final.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED)) {
+    // A file already under the final name is another recording's: it is never replaced, and the
+    // temporary file keeps its name.
+    if (FileExists(final))
+        return RenameOutcome::Failed;
+    if (MoveFileExA(temporary.c_str(), final.c_str(), MOVEFILE_COPY_ALLOWED)) {
         for (int i = 0; i < waits.maxPolls && FileExists(temporary); ++i)
             Sleep(waits.pollMs);
     }

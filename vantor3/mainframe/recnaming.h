@@ -134,11 +134,11 @@ struct RenameWaits {
 };
 enum class RenameOutcome {
     Skipped,  // no temporary file
-    Renamed,  // the temporary file now has the final name (an older final file was replaced)
+    Renamed,  // the temporary file now has the final name
     Failed,   // the temporary file is still there, under its own name
 };
-// Moves the temporary file onto the final name, replacing a file of that name in one step, and
-// waits (bounded) until the temporary name is gone. An existing final file is only replaced,
-// never removed first, so a failed rename leaves both files as they were.
+// Moves the temporary file to the final name and waits (bounded) until the temporary name is
+// gone. A file already under the final name belongs to another recording and is never replaced:
+// the rename fails and both files stay as they were.
 RenameOutcome RenameTemporaryFile(const std::string& temporary, const std::string& final,
                                   const RenameWaits& waits = {});

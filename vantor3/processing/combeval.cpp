@@ -48,6 +48,12 @@ void SetInputLineReader(QVX_InputLineReader* reader)
     g_inputReader = reader;
 }
 
+bool IsInputLineOn(int line)
+{
+    QVX_InputLineReader* reader = g_inputReader.load();
+    return reader != nullptr && line >= 0 && reader->IsInputLineOn(line);
+}
+
 bool IsPublishedActive(int view, bool combination, int index)
 {
     if (view < 0 || view >= kMaxVideoSources || index < 0 || index >= kMaxPublishedElements)

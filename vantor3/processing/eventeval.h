@@ -78,6 +78,8 @@ public:
 void SetEventWordSink(QVX_EventWordSink* sink);
 void SetEventOutputLines(QVX_EventOutputLines* lines);
 void SetInputLineReader(QVX_InputLineReader* reader);
+// The level of input line `line` through the installed reader; false without one.
+bool IsInputLineOn(int line);
 
 // The event word of an element: bits 0..7 the element index (0..255), bits 8..11 the view
 // (0..7, 0 for global elements), bits 12..13 the kind (0 single event, 1 combination of a

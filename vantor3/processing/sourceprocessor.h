@@ -737,7 +737,18 @@ private:
     QVX_LedTrackerSettings m_ledSettings;
     QVX_MarkerTrackerSettings m_markerSettings;
     QVX_DvrOptions m_dvr;
+    std::string m_serverFileName;
+    std::atomic<int> m_equipmentMode{0};
+    bool m_countdownShown = false;
+    int m_countdownValue = 0;
+    bool m_elapsedCheckArmed = false;
+    // Per-frame tests of the recording conditions (under m_lock, frame threads).
+    void CheckRecordingConditions();
+    bool m_durationNoticePosted = false;
+    bool m_startLineWasOn = true;  // a line already high when the test begins is no rising edge
+    bool m_stopLineWasOn = true;
     QVX_SourceOptions m_sourceOptions;
+    void PushRecordingOptions();  // the output choices and the MPEG quality into the recorder
     QVX_StoredCameraSettings m_storedCamera;
     bool m_hasStoredCamera = false;
     bool m_trackerSetUp = false;
@@ -760,6 +771,36 @@ public:
     // After a remote stop: the recorder opens the files of its next recording in advance, or
     // cancels its arm.
     void RearmRecorder();
+    // The file name a recording server left for this source's recording (filled from outside the
+    // program; empty when none came). Read when the server says that its name is there.
+    std::string GetServerFileName() const;
+    void SetServerFileName(std::string name);
+    // The delayed start's countdown shown over the video: on or off and the whole seconds left.
+    void SetCountdownShown(bool shown);
+    bool IsCountdownShown() const;
+    void SetCountdownValue(int seconds);
+    int GetCountdownValue() const;
+    // 0 when external equipment drives the recordings, 3 when this system does (the external
+    // recording input is then ignored).
+    void SetEquipmentMode(int mode) { m_equipmentMode.store(mode); }
+    int GetEquipmentMode() const { return m_equipmentMode.load(); }
+    // Arms the per-frame check of a started run (stop after a duration).
+    void SetElapsedCheckArmed(bool armed);
+    bool IsElapsedCheckArmed() const;
+    // The recording conditions the frame threads test, the same for every source: the duration
+    // after which a recording stops (0 none), and the input events whose line starts an armed
+    // recording and stops a running one (-1 none).
+    struct RecordingTriggers {
+        double stopAfterSeconds = 0.0;
+        int startInputEvent = -1;
+        int stopInputEvent = -1;
+    };
+    static void SetRecordingTriggers(const RecordingTriggers& triggers);
+    static RecordingTriggers GetRecordingTriggers();
+    // Recorder notices of the conditions (WM_USER+1 codes).
+    static constexpr std::uint32_t kNoticeStopDurationElapsed = 7;
+    static constexpr std::uint32_t kNoticeStopInputEvent = 8;
+    static constexpr std::uint32_t kNoticeStartInputEvent = 9;
     // F of fiber i as the photometry step measured it (the trackers' chain when they keep one,
     // else the processor's own); 0 when there is no such fiber.
     float GetFiberSignal(int i) const;

@@ -128,6 +128,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
     if (m_recorder != nullptr)
         m_recorder->QueueFrame(m_view, frame);
+    CheckRecordingConditions();
     if (m_display != nullptr)
         m_display->HandVideoFrame(m_view, frame);
 

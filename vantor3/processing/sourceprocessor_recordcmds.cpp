@@ -4,6 +4,12 @@
 #include "platform/win/heldlock.h"
 
 #include "platform/win/wintime.h"
+#include "platform/win/window.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/processing/eventeval.h"
+#include "vantor3/recording/videorecorder.h"
+
+#include <mutex>
 
 using win::Held;
 
@@ -88,4 +94,115 @@ int QVX_SourceProcessor::GetRecordedPositions(float* xy, int maxObjects) const
         break;
     }
     return n;
+}
+
+std::string QVX_SourceProcessor::GetServerFileName() const
+{
+    Held hold(m_lock);
+    return m_serverFileName;
+}
+
+void QVX_SourceProcessor::SetServerFileName(std::string name)
+{
+    Held hold(m_lock);
+    m_serverFileName = std::move(name);
+}
+
+void QVX_SourceProcessor::SetCountdownShown(bool shown)
+{
+    Held hold(m_lock);
+    m_countdownShown = shown;
+}
+
+bool QVX_SourceProcessor::IsCountdownShown() const
+{
+    Held hold(m_lock);
+    return m_countdownShown;
+}
+
+void QVX_SourceProcessor::SetCountdownValue(int seconds)
+{
+    Held hold(m_lock);
+    m_countdownValue = seconds;
+}
+
+int QVX_SourceProcessor::GetCountdownValue() const
+{
+    Held hold(m_lock);
+    return m_countdownValue;
+}
+
+void QVX_SourceProcessor::SetElapsedCheckArmed(bool armed)
+{
+    Held hold(m_lock);
+    m_elapsedCheckArmed = armed;
+}
+
+bool QVX_SourceProcessor::IsElapsedCheckArmed() const
+{
+    Held hold(m_lock);
+    return m_elapsedCheckArmed;
+}
+
+namespace {
+
+std::mutex g_triggerLock;
+QVX_SourceProcessor::RecordingTriggers g_triggers;
+
+// The input line of input event `index`; -1 when there is none.
+int InputLineOfEvent(int index)
+{
+    if (index < 0)
+        return -1;
+    QVX_GlobalEventLists& lists = GlobalEventLists();
+    std::lock_guard<std::recursive_mutex> g(lists.GetLock());
+    const QVX_InputEvent* e = lists.GetInputEvent(index);
+    return e ? e->inputLine : -1;
+}
+
+} // namespace
+
+void QVX_SourceProcessor::SetRecordingTriggers(const RecordingTriggers& triggers)
+{
+    std::lock_guard<std::mutex> g(g_triggerLock);
+    g_triggers = triggers;
+}
+
+QVX_SourceProcessor::RecordingTriggers QVX_SourceProcessor::GetRecordingTriggers()
+{
+    std::lock_guard<std::mutex> g(g_triggerLock);
+    return g_triggers;
+}
+
+// Posts each notice once per occasion: the duration once per recording, an input event on the
+// rising edge of its line. Only the first active source tests the input events, so that one
+// edge starts or stops the run once. The notices carry the view index the recorder's carry.
+void QVX_SourceProcessor::CheckRecordingConditions()
+{
+    CVideoRecorder* r = m_videoRecorder.get();
+    if (r == nullptr || m_notifyWnd == nullptr)
+        return;
+    const RecordingTriggers t = GetRecordingTriggers();
+    const bool recording = r->IsStarted() && r->IsRecording();
+    auto post = [this](std::uint32_t code) {
+        PostMessageA(m_notifyWnd, CVideoRecorder::kNoticeMessage, code, reinterpret_cast<LPARAM>(&m_view));
+    };
+    if (!recording) {
+        m_durationNoticePosted = false;
+    } else if (t.stopAfterSeconds > 0.0 && !m_durationNoticePosted && r->GetElapsedRecordingTime() >= t.stopAfterSeconds) {
+        m_durationNoticePosted = true;
+        post(kNoticeStopDurationElapsed);
+    }
+    if (!r->IsFirstActiveSource())
+        return;
+    const int startLine = InputLineOfEvent(t.startInputEvent);
+    const bool startOn = IsInputLineOn(startLine);
+    if (startOn && !m_startLineWasOn && m_armed.load() && !r->IsStarted())
+        post(kNoticeStartInputEvent);
+    m_startLineWasOn = startOn;
+    const int stopLine = InputLineOfEvent(t.stopInputEvent);
+    const bool stopOn = IsInputLineOn(stopLine);
+    if (stopOn && !m_stopLineWasOn && recording)
+        post(kNoticeStopInputEvent);
+    m_stopLineWasOn = stopOn;
 }

@@ -70,6 +70,7 @@ QVX_RecorderAdapter* QVX_SourceProcessor::CreateRecorder(HWND notifyWnd, IRecord
     m_recorder = adapter.get();
     m_recorderAdapter = std::move(adapter);
     m_videoRecorder = std::move(recorder);
+    PushRecordingOptions();
     return m_recorderAdapter.get();
 }
 

@@ -7,6 +7,7 @@
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/ledtracker.h"
 #include "vantor3/processing/markertracker.h"
+#include "vantor3/recording/videorecorder.h"
 
 #include <algorithm>
 #include <cmath>
@@ -568,9 +569,16 @@ QVX_DvrOptions QVX_SourceProcessor::GetDvrOptions() const { Held hold(m_lock); r
     void QVX_SourceProcessor::Setter(int r, int g, int b) { Held hold(m_lock); m_dvr.field = Rgb(r, g, b); } \
     QVX_Rgb QVX_SourceProcessor::Getter() const { Held hold(m_lock); return m_dvr.field; }
 
-NORV_DVR_FLAG(SetAviOutput, IsAviOutputOn, aviOutput)
-NORV_DVR_FLAG(SetDvtOutput, IsDvtOutputOn, dvtOutput)
-NORV_DVR_FLAG(SetCoordinateFileForAnalysis, IsCoordinateFileForAnalysis, coordinateFileForAnalysis)
+// The output choices live here; the recorder holds a copy that every change refreshes, so the
+// files a recording opens are the ones the panes and the settings files chose.
+#define NORV_DVR_OUTPUT(Setter, Getter, field)                                                  \
+    void QVX_SourceProcessor::Setter(bool on) { Held hold(m_lock); m_dvr.field = Flag(on); PushRecordingOptions(); } \
+    bool QVX_SourceProcessor::Getter() const { Held hold(m_lock); return m_dvr.field != 0; }
+
+NORV_DVR_OUTPUT(SetAviOutput, IsAviOutputOn, aviOutput)
+NORV_DVR_OUTPUT(SetDvtOutput, IsDvtOutputOn, dvtOutput)
+NORV_DVR_OUTPUT(SetCoordinateFileForAnalysis, IsCoordinateFileForAnalysis, coordinateFileForAnalysis)
+#undef NORV_DVR_OUTPUT
 NORV_DVR_FLAG(SetTimecodeVisible, IsTimecodeVisible, timecodeVisible)
 NORV_DVR_FLAG(SetFrameNumberVisible, IsFrameNumberVisible, frameNumberVisible)
 NORV_DVR_FLAG(SetFilenameVisible, IsFilenameVisible, filenameVisible)
@@ -592,13 +600,35 @@ bool QVX_SourceProcessor::SetCoordinateFileKind(int kind)
         return false;
     Held hold(m_lock);
     m_dvr.coordinateFileKind = kind;
+    PushRecordingOptions();
     return true;
 }
 int QVX_SourceProcessor::GetCoordinateFileKind() const { Held hold(m_lock); return m_dvr.coordinateFileKind; }
 
 // ---- per-source options --------------------------------------------------------------------------------
 
-void QVX_SourceProcessor::SetMpegQuality(int quality) { Held hold(m_lock); m_sourceOptions.mpegQuality = quality; }
+void QVX_SourceProcessor::SetMpegQuality(int quality)
+{
+    Held hold(m_lock);
+    m_sourceOptions.mpegQuality = quality;
+    PushRecordingOptions();
+}
+
+// Under the processor's lock. A recording already open keeps the files it opened; the copy is
+// read when the next one opens its files. The MPEG quality (1 to 10) becomes the writer's bit
+// rate, quality x 500000 capped at 5000000; the photometry views keep their fixed rate.
+void QVX_SourceProcessor::PushRecordingOptions()
+{
+    CVideoRecorder* r = m_videoRecorder.get();
+    if (!r)
+        return;
+    r->SetOutputAvi(m_dvr.aviOutput != 0);
+    r->SetOutputDvt(m_dvr.dvtOutput != 0);
+    r->SetCoordinateFileOn(m_dvr.coordinateFileForAnalysis != 0);
+    r->SetCoordinateFileKind(m_dvr.coordinateFileKind);
+    if (m_systemType != 7 && m_systemType != 8 && m_sourceOptions.mpegQuality >= 1)
+        r->SetWriterBitRate(std::min(m_sourceOptions.mpegQuality, 10) * 500000);
+}
 int QVX_SourceProcessor::GetMpegQuality() const { Held hold(m_lock); return m_sourceOptions.mpegQuality; }
 bool QVX_SourceProcessor::SetSendCoordsMode(int mode)
 {

@@ -253,6 +253,9 @@ void CVideoRecorder::SetFileNames(const char* aviPath, const char* aviName, cons
     m_displayName[0] = m_displayNameCopy[0] = DisplayText(aviName);
     m_displayName[1] = m_displayNameCopy[1] = DisplayText(textName);
     m_firstActiveSource = firstActiveSource;
+    // New temporary names start a new recording: final names given for an earlier one do not
+    // carry over to it.
+    ClearFinalFileNames();
     if (m_sourceIndex == firstActiveSource) {
         m_eventPath = Text(eventPath);
         m_eventDisplayName = DisplayText(eventName);
@@ -274,6 +277,14 @@ void CVideoRecorder::SetExtraFileNames(const char* path1, const char* name1, con
     m_extraPath[1] = Text(path2);
     m_extraName[0] = DisplayText(name1);
     m_extraName[1] = DisplayText(name2);
+}
+
+void CVideoRecorder::ClearFinalFileNames()
+{
+    for (int i = 0; i < 2; ++i) {
+        m_extraPath[i].clear();
+        m_extraName[i].clear();
+    }
 }
 
 void CVideoRecorder::SetRecordingFolder(const char* text, size_t length)

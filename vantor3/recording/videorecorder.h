@@ -181,6 +181,9 @@ public:
     void SetRecordingFolder(const char* text, size_t length);
     void SetRecordingFolder(const std::string& folder) { SetRecordingFolder(folder.c_str(), folder.size()); }
     void FreeFileNames();
+    // Forgets the final names of the recording that ended, so that the next one is renamed only
+    // to names given for it.
+    void ClearFinalFileNames();
     std::string GetAviPath() const;
     const std::string& GetTextPath() const { return m_textPath; }
     const std::string& GetDataPath() const { return m_dataPath; }

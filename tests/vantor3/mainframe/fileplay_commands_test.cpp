@@ -28,6 +28,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -48,6 +49,27 @@ TEST(FilePlaybackRules, the_timer_paces_slow_files_by_their_rate_and_others_at_5
     } cases[] = {{10.0, 100}, {20.0, 50}, {15.0, 66}, {21.0, 50}, {30.0, 50}, {200.0, 50}, {0.0, 50}, {-3.0, 50}};
     for (const Case& c : cases)
         EXPECT_EQ(FilePlaybackPeriodFor(c.fps), c.ms) << c.fps;
+}
+
+TEST(FilePlaybackRules, files_above_20_fps_move_on_by_their_rate_over_20_frames_a_tick)
+{
+    struct Case {
+        double fps;
+        std::vector<int> shown;
+    } cases[] = {
+        {30.0, {0, 1, 3, 4, 6, 7, 9}},
+        {25.0, {0, 1, 2, 3, 5, 6, 7}},
+        {20.0, {0, 1, 2, 3, 4, 5, 6}},
+        {60.0, {0, 3, 6, 9, 12, 15, 18}},
+    };
+    for (const Case& c : cases) {
+        double fraction = 0.0;
+        const double perTick = c.fps >= 21.0 ? c.fps / 20.0 : 1.0;
+        std::vector<int> shown{0};
+        while (shown.size() < c.shown.size())
+            shown.push_back(shown.back() + CVideoSourceSet::PlaybackStepFrames(fraction, perTick));
+        EXPECT_EQ(shown, c.shown) << c.fps;
+    }
 }
 
 TEST(FilePlaybackRules, command_states_follow_the_playback_state_and_the_edition)
@@ -239,6 +261,23 @@ TEST_F(FilePlayFrameTest, play_pause_stop_and_seek_move_every_file_source_togeth
     EXPECT_EQ(State(), kFilePlaybackStopped);
     EXPECT_EQ(p->GetFramesProcessed(), before + 1);
     EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+}
+
+TEST_F(FilePlayFrameTest, a_30_fps_file_plays_in_real_time_passing_over_every_third_frame)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(300);
+    ASSERT_NE(p, nullptr);
+    const int processed = p->GetFramesProcessed();
+    CMediaTimer& timer = frame_->GetVideoState().playbackTimer;
+    const UINT ticks = timer.GetTickCount();
+    Run(ID_FILE_PLAYBACK);
+    ASSERT_TRUE(WaitUntil([&] { return Current() >= 90; })) << "current " << Current();
+    Run(ID_FILE_PLAYBACK);  // pause
+    // 1.5 frames a tick on the 50 ms timer: 90 frames (3 s of the file) take at least 60 ticks,
+    // and only the frame of each tick is processed (one frame a tick would process all 90).
+    EXPECT_GE(timer.GetTickCount() - ticks, 59u);
+    EXPECT_LE(p->GetFramesProcessed() - processed, 66);
 }
 
 TEST_F(FilePlayFrameTest, the_end_of_the_files_stops_and_refuses_play_until_stop)

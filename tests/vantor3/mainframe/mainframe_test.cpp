@@ -322,6 +322,8 @@ TEST_F(FrameVideoTest, a_demo_video_in_a_file_source_plays_its_frames_to_the_til
     demovideo::Options options;
     options.folder = dir_.path();
     options.frames = 12;
+    // At 20 frames per second every tick shows the next frame (faster files pass some over).
+    options.framesPerSecond = 20;
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));

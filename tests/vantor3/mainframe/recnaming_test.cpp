@@ -170,19 +170,23 @@ TEST(RecNaming, status_bar_formatters)
     EXPECT_EQ(FormatByteCount(1073741824.0 * 1.5), "1.50 GB");
 }
 
-TEST(RecNaming, temporary_file_is_renamed_over_an_older_final_file)
+TEST(RecNaming, temporary_file_is_renamed_but_never_over_another_recordings_file)
 {
     norv::test::TempDir dir;
     const auto temp = dir.path() / "temp001.AVI";
     const auto final = dir.path() / "Exp5.AVI";
     WriteFile(temp, "recording");
-    WriteFile(final, "older");
     const RenameWaits fast{1, 5};
     EXPECT_EQ(RenameTemporaryFile(temp.string(), final.string(), fast), RenameOutcome::Renamed);
     EXPECT_FALSE(std::filesystem::exists(temp));
     EXPECT_EQ(ReadFile(final), "recording");
     // No temporary file: skipped.
     EXPECT_EQ(RenameTemporaryFile(temp.string(), final.string(), fast), RenameOutcome::Skipped);
+    // The next recording's temporary file under the same final name: both files stay.
+    WriteFile(temp, "next recording");
+    EXPECT_EQ(RenameTemporaryFile(temp.string(), final.string(), fast), RenameOutcome::Failed);
+    EXPECT_EQ(ReadFile(temp), "next recording");
+    EXPECT_EQ(ReadFile(final), "recording");
 }
 
 TEST(RecNaming, failed_rename_keeps_the_temporary_file_and_the_final_file)

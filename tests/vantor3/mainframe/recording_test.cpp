@@ -32,8 +32,11 @@
 #include "platform/win/wintime.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/filenamedlg.h"
+#include "vantor3/mainframe/startstopdlg.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/avireader.h"
@@ -213,6 +216,174 @@ TEST_F(FrameRecordingTest, record_without_outputs_is_refused_and_a_cancelled_nam
     EXPECT_EQ(recorder->GetAviPath(), "") << "a cancelled file-sequence name clears the source's names";
 }
 
+TEST(StartStopDialog, ok_refuses_zero_times_and_missing_events_and_keeps_the_dialog_open)
+{
+    struct Case {
+        int startMode, startSeconds, startInput, stopMode, stopSeconds, stopInput;
+        const char* warning;
+    } cases[] = {
+        {1, 0, -1, 0, 0, -1, "Start recording after 00:00:00 is selected. Please set a valid time."},
+        {0, 0, -1, 1, 0, -1, "Stop recording after 00:00:00 is selected. Please set a valid time."},
+        {2, 0, -1, 0, 0, -1, "Start recording at input event selected. Please set a valid input event."},
+        {0, 0, -1, 2, 0, -1, "Stop recording at input event selected. Please set a valid input event."},
+        {1, 1, -1, 2, 0, 0, ""},
+        {3, 0, -1, 0, 0, -1, ""},
+    };
+    for (const Case& c : cases) {
+        CStartStopDialog d;
+        d.m_conditions.startMode = c.startMode;
+        d.m_conditions.startHours = d.m_conditions.startMinutes = 0;
+        d.m_conditions.startSeconds = c.startSeconds;
+        d.m_conditions.startInput = c.startInput;
+        d.m_conditions.stopMode = c.stopMode;
+        d.m_conditions.stopHours = d.m_conditions.stopMinutes = 0;
+        d.m_conditions.stopSeconds = c.stopSeconds;
+        d.m_conditions.stopInput = c.stopInput;
+        EXPECT_EQ(d.CheckConditions(), c.warning) << c.startMode << "/" << c.stopMode;
+    }
+    EXPECT_EQ(CStartStopDialog::ClampTimeField(75, false), 59);
+    EXPECT_EQ(CStartStopDialog::ClampTimeField(75, true), 75);
+    EXPECT_EQ(CStartStopDialog::ClampTimeField(-2, true), 0);
+}
+
+TEST(StartStopDialog, typed_times_are_held_to_their_range_and_ok_gives_the_seconds)
+{
+    NORV_REQUIRE_DISPLAY();
+    ui::CWinApp app{"NorvPhoto"};
+    ui::ScriptedPrompts prompts("NorvPhoto");
+    app.SetPrompts(&prompts);
+    prompts.AnswerMessageBox(IDOK);
+    CStartStopDialog d;
+    d.m_inputEvents = {"Lever", "Door"};
+    d.m_conditions.startMode = 1;
+    d.m_conditions.startSeconds = 0;
+    int presses = 0;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        auto* minutes = dialog.findChild<QLineEdit*>(QString::number(CStartStopDialog::IDC_START_MM));
+        auto* seconds = dialog.findChild<QLineEdit*>(QString::number(CStartStopDialog::IDC_START_SS));
+        auto* ok = [&]() -> QPushButton* {
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == "OK")
+                    return b;
+            return nullptr;
+        }();
+        if (!minutes || !seconds || !ok)
+            return IDCANCEL;
+        seconds->setText("00");
+        minutes->setText("00");
+        ok->click();  // 00:00:00 is refused; the dialog stays
+        ++presses;
+        minutes->setText("75");
+        EXPECT_EQ(minutes->text().toStdString(), "59");
+        seconds->setText("5");
+        ok->click();
+        ++presses;
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    const int answer = d.DoModal();
+    SetModalDialogRunner(nullptr);
+    EXPECT_EQ(presses, 2);
+    ASSERT_EQ(answer, IDOK);
+    EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"Start recording after 00:00:00 is selected. Please set a valid time."}));
+    EXPECT_EQ(d.m_conditions.startMinutes, 59);
+    EXPECT_EQ(d.m_conditions.startSeconds, 5);
+    EXPECT_DOUBLE_EQ(d.m_conditions.startTotalSeconds, 59 * 60 + 5);
+}
+
+TEST_F(FrameRecordingTest, the_output_boxes_reach_the_recorder_and_a_dvt_only_recording_writes_no_avi)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = MakeVideo(300);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    // The Source pane's boxes and the MPEG quality set the processor's options; the recorder
+    // records by the same options.
+    p->SetAviOutput(false);
+    p->SetDvtOutput(true);
+    p->SetMpegQuality(4);
+    EXPECT_FALSE(recorder->GetOutputAvi());
+    EXPECT_TRUE(recorder->GetOutputDvt());
+    EXPECT_EQ(recorder->GetEncoderSettings().bitRate, 2000000);
+    p->SetMpegQuality(10);
+    EXPECT_EQ(recorder->GetEncoderSettings().bitRate, 5000000);
+
+    FileNameDialogScript dialog("dvtonly");
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(p->IsRecordStarted()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= 20; }));
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
+    bool avi = false, dvt = false;
+    for (const auto& entry : std::filesystem::directory_iterator(recFolder_)) {
+        const std::string ext = entry.path().extension().string();
+        avi = avi || ext == ".AVI";
+        dvt = dvt || (ext == ".DVT" && std::filesystem::file_size(entry.path()) > 0);
+    }
+    EXPECT_TRUE(dvt) << "the coordinates file is written";
+    EXPECT_FALSE(avi) << "no AVI with Output Avi off";
+}
+
+TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_there_after_a_restart)
+{
+    MakeFilesFrame("BCL");
+    const std::filesystem::path chosen = dir_.path() / "chosen";
+    std::filesystem::create_directories(chosen);
+    // The Global pane's folder choice reaches the frame through the pane host.
+    CMainFramePaneHost(*frame_).SetRecordingFolder(chosen.string());
+    frame_->GetRecordingState().sessionCommentDialog = true;
+    frame_->GetVideoState().app.fiberWindow[1][0] = 123;
+    frame_->GetVideoState().app.startupSessionMode = 2;
+    frame_->SendMessage(WM_CLOSE);
+    Pump();
+    frame_.reset();
+
+    frame_ = std::make_unique<CMainFrame>(128);
+    ASSERT_TRUE(frame_->Create("NorvPhoto"));
+    EXPECT_EQ(frame_->GetRecordingFolder(), chosen.string() + "\\");
+    EXPECT_TRUE(frame_->GetRecordingState().sessionCommentDialog);
+    EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][0], 123);
+    EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][1], 300);
+    EXPECT_EQ(frame_->GetVideoState().app.startupSessionMode, 2);
+    EXPECT_TRUE(TheVideoConfig().IsFiles());
+
+    // A stored folder that is gone is not taken (without a drive D: no default replaces it).
+    frame_->SetRecordingFolder((dir_.path() / "gone").string());
+    frame_->SendMessage(WM_CLOSE);
+    Pump();
+    frame_.reset();
+    frame_ = std::make_unique<CMainFrame>(128);
+    ASSERT_TRUE(frame_->Create("NorvPhoto"));
+    EXPECT_FALSE(DirectoryExists(frame_->GetRecordingFolder()));
+}
+
+TEST_F(FrameRecordingTest, user_manual_says_where_it_was_looked_for_when_it_is_not_installed)
+{
+    ui::ScriptedPrompts scripted("NorvPhoto");
+    winApp_.SetPrompts(&scripted);
+    MakeFilesFrame("BCL");
+    scripted.AnswerMessageBox(IDOK);
+    ASSERT_TRUE(frame_->OnCmdMsg(32891, ui::CmdCode::Execute, nullptr));
+    const std::string path = CMainFrame::UserManualPath();
+    EXPECT_NE(path.find("/Manual/PhotometryV1Manual.pdf"), std::string::npos) << path;
+    EXPECT_EQ(scripted.Texts(), (std::vector<std::string>{"C907 Cannot find the manual at: " + path}));
+    winApp_.SetPrompts(nullptr);
+}
+
+TEST_F(FrameRecordingTest, play_is_refused_while_no_file_source_is_assigned)
+{
+    MakeFilesFrame("BCF");
+    VideoConfigState& c = TheVideoConfig();
+    const auto saved = c.fileOn;
+    c.fileOn = {};
+    ASSERT_TRUE(frame_->OnCmdMsg(32939, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources."));
+    c.fileOn = saved;
+}
+
 TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_name_or_keeps_it)
 {
     MakeFilesFrame("BCF");
@@ -227,17 +398,40 @@ TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_
     const RecordingNameSet temp = DatedNames(folder, "20250307", 1, 0);
     SetSourceRecordingFileNames(0, temp);
     SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp5", 0));
+    auto read = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     write(temp.aviPath, "frames");
-    write(folder + "Exp5.AVI", "older");
     st.serverNameReceived[0] = true;
     frame_->RenameTemporaryRecordingFiles(0);
     EXPECT_FALSE(std::filesystem::exists(temp.aviPath));
-    std::ifstream renamed(folder + "Exp5.AVI", std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(renamed), {}), "frames");
+    EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
+    EXPECT_EQ(GetSourceFinalAviFileName(0), "") << "the final names end with their recording";
+
+    // The next recording is told that the server named it, but no name came for it: its
+    // temporary file stays and the previous recording's file is untouched.
+    write(temp.aviPath, "frames 2");
+    st.serverNameReceived[0] = true;
+    frame_->RenameTemporaryRecordingFiles(0);
+    EXPECT_EQ(read(temp.aviPath), "frames 2");
+    EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
+
+    // The server repeats the earlier name: the earlier recording's file is not replaced.
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp5", 0));
+    st.serverNameReceived[0] = true;
+    frame_->RenameTemporaryRecordingFiles(0);
+    EXPECT_EQ(read(temp.aviPath), "frames 2");
+    EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
+
+    // New temporary names (a new recording) drop final names left from an earlier one.
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp7", 0));
+    SetSourceRecordingFileNames(0, temp);
+    EXPECT_EQ(GetSourceFinalAviFileName(0), "");
 
     // Without a server name nothing is renamed.
-    write(temp.aviPath, "frames 2");
     st.serverNameReceived[0] = false;
+    SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp8", 0));
     frame_->RenameTemporaryRecordingFiles(0);
     EXPECT_TRUE(std::filesystem::exists(temp.aviPath));
 
@@ -245,8 +439,7 @@ TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_
     SetSourceFinalRecordingFileNames(0, ServerNames(folder + "missing/", "Exp6", 0));
     st.serverNameReceived[0] = true;
     frame_->RenameTemporaryRecordingFiles(0);
-    std::ifstream kept(temp.aviPath, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "frames 2");
+    EXPECT_EQ(read(temp.aviPath), "frames 2");
 }
 
 TEST_F(FrameRecordingTest, session_naming_uses_the_next_session_number_and_a_cancel_keeps_it)
@@ -390,6 +583,10 @@ TEST_F(FrameRecordingTest, server_file_name_and_time_zero_messages)
     sendName("..\\..\\elsewhere\\Exp6.dat");
     EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp6.AVI")
         << "a name that names folders stays in the recording folder";
+    // The variant message: the name is the one left with the first camera source's processor.
+    GetSourceProcessor(0)->SetServerFileName("Exp9.dat");
+    frame_->SendMessage(WM_USER + 14);
+    EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp9.AVI");
     c.cameraOn = savedCameras;
     c.configuration = VideoConfiguration::Files;
 

@@ -232,6 +232,8 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     demovideo::Options options;
     options.folder = dir_.path();
     options.frames = 12;
+    // At 20 frames per second every frame is played (faster files pass some over).
+    options.framesPerSecond = 20;
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));

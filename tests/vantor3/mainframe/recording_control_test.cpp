@@ -1,0 +1,364 @@
+// The main frame's recording control on the simulated three-wavelength rig and a real X display:
+// the delayed start counted down by timer 105, the stop after a duration, the start and stop at
+// the trigger box's input line, the watchdogs of timer 100 that stop a recording when a camera
+// or the clock is lost, the status panes during a recording, and the Cameras/Files combo that
+// stays disabled while the sources record.
+#include <QApplication>
+#include <QComboBox>
+#include <QMainWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "frame_ui_wait.h"
+#include "gl_environment.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rigfile.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/winapp.h"
+#include "platform/win/window.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/camera.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace {
+
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+constexpr UINT kRecord = 32813, kStop = 32815, kArm = 32812;
+
+class FrameRecordingControlTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    void TearDown() override
+    {
+        if (frame_) {
+            norv::test::RunWatched("the main frame's close", [&] {
+                frame_->SendMessage(WM_CLOSE);
+                Pump();
+                frame_.reset();
+            });
+        }
+        FrameRecordOwners().SetConditions(StartStopConditions{});
+        GlobalEventLists().DeleteAllInputEvents();
+        MainExperimentList().Clear();
+        SetVantorApp(nullptr);
+        core_.reset();
+        if (box_) {
+            g_pTrigBox = nullptr;
+            box_.reset();
+        }
+        if (rig_) {
+            rig::UninstallRig();
+            rig_.reset();
+        }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+    }
+
+    // The three-wavelength edition on the paced rig with its trigger box, in Cameras, with an
+    // experiment current and the recording folder in the test's folder.
+    void MakeRigFrame()
+    {
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        std::string error;
+        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
+        ASSERT_TRUE(description) << error;
+        rig_ = rig::Rig::Create(*description);
+        ASSERT_TRUE(rig_);
+        rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 7;
+        box_->CreateLedTable(3);
+        box_->ReadBoxInfo();
+        rig_->StartClock();
+
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1400, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
+        // The test drives timer 100 itself.
+        frame_->KillTimer(100);
+        auto e = std::make_unique<QVX_Experiment>();
+        e->m_name = "Mouse A";
+        MainExperimentList().m_experiments.push_back(std::move(e));
+        MainExperimentList().SetCurrentExperimentIndex(0);
+        std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
+        frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
+        ASSERT_TRUE(WaitUntil([] {
+            for (int i = 0; i < 4; ++i)
+                if (GetSourceProcessor(i)->GetFramesProcessed() < 3)
+                    return false;
+            return true;
+        })) << "the cameras deliver frames";
+    }
+
+    void SetConditions(int startMode, int startSeconds, int stopMode, int stopSeconds, int startInput = -1,
+                       int stopInput = -1)
+    {
+        StartStopConditions c;
+        c.startMode = startMode;
+        c.startHours = c.startMinutes = 0;
+        c.startSeconds = startSeconds;
+        c.stopMode = stopMode;
+        c.stopHours = c.stopMinutes = 0;
+        c.stopSeconds = stopSeconds;
+        c.startInput = startInput;
+        c.stopInput = stopInput;
+        FrameRecordOwners().SetConditions(c);
+    }
+
+    void Tick(UINT_PTR timer)
+    {
+        frame_->SendMessage(WM_TIMER, timer);
+        Pump();
+    }
+
+    std::string Pane(UINT id) const { return frame_->GetStatusBar()->GetPaneText(id); }
+
+    static bool AllRecording()
+    {
+        for (int i = 0; i < 4; ++i)
+            if (!GetSourceProcessor(i)->IsRecordStarted())
+                return false;
+        return true;
+    }
+
+    // No source records any more (an armed system keeps the next recording's files open).
+    static bool NoneStarted()
+    {
+        for (int i = 0; i < 4; ++i)
+            if (GetSourceProcessor(i)->IsRecordStarted())
+                return false;
+        return true;
+    }
+
+    static bool NoneRecording()
+    {
+        CTrackModeController* tm = GetTrackModeController();
+        return tm && !tm->IsAnyActiveSourceRecording();
+    }
+
+    bool Shown(const std::string& start) const
+    {
+        for (const auto& s : prompts_.shown)
+            if (s.text.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::shared_ptr<rig::Rig> rig_;
+    std::unique_ptr<QVX_TrigBox> box_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(FrameRecordingControlTest, delayed_start_counts_down_and_begins_on_the_sixth_tick_of_timer_105)
+{
+    MakeRigFrame();
+    SetConditions(1, 5, 0, 0);
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(frame_->IsStartCountdownRunning()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    frame_->KillTimer(105);  // the ticks below stand for it
+    EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted());
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(GetSourceProcessor(i)->IsCountdownShown()) << i;
+        EXPECT_EQ(GetSourceProcessor(i)->GetCountdownValue(), 5) << i;
+    }
+    for (int shown = 4; shown >= 0; --shown) {
+        Tick(105);
+        EXPECT_EQ(GetSourceProcessor(1)->GetCountdownValue(), shown);
+        EXPECT_FALSE(GetSourceProcessor(0)->IsRecordStarted()) << "started early, showing " << shown;
+        Tick(100);
+        EXPECT_EQ(Pane(50149), "Recording starts in " + FormatDuration(shown, 0));
+    }
+    Tick(105);
+    EXPECT_FALSE(frame_->IsStartCountdownRunning());
+    EXPECT_FALSE(GetSourceProcessor(0)->IsCountdownShown());
+    EXPECT_TRUE(AllRecording()) << "the sixth tick begins the recording";
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(WaitUntil(NoneRecording));
+}
+
+TEST_F(FrameRecordingControlTest, the_status_panes_follow_a_recording_of_the_four_sources_and_the_combo_waits_for_its_end)
+{
+    MakeRigFrame();
+    QComboBox* combo = frame_->GetVideoSourceCombo();
+    ASSERT_NE(combo, nullptr);
+    Tick(100);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_EQ(Pane(50145), " Norvek Inc. ");
+    EXPECT_FALSE(frame_->GetStatusBar()->HasPane(50151)) << "no frame-drop measure in the wavelength editions";
+    EXPECT_EQ(Pane(50157), "Pht: 800x600 / Beh: 640x480 ");
+
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    EXPECT_FALSE(combo->isEnabled()) << "no switch to Files while the cameras record";
+    // A switch asked for anyway (the combo's notice) changes nothing.
+    frame_->OnVideoSourceChanged(1);
+    EXPECT_TRUE(TheVideoConfig().IsCameras());
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 1.0; }));
+    Tick(100);
+    EXPECT_EQ(Pane(50149), "Recording...");
+    const std::string progress = Pane(50150);
+    EXPECT_EQ(progress.rfind("00:00:0", 0), 0u) << progress;
+    EXPECT_NE(progress.find(" recorded - est. "), std::string::npos) << progress;
+    EXPECT_NE(progress.find(" remaining"), std::string::npos) << progress;
+    EXPECT_EQ(Pane(50152).rfind("Drops: ", 0), 0u) << Pane(50152);
+    EXPECT_EQ(Pane(50159).rfind("MQU: ", 0), 0u) << Pane(50159);
+    EXPECT_EQ(Pane(50156).rfind("FPS: ", 0), 0u) << Pane(50156);
+    EXPECT_EQ(frame_->GetRecordStateBitmap(), 139u);
+
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil(NoneRecording));
+    Tick(100);
+    EXPECT_TRUE(combo->isEnabled());
+    EXPECT_EQ(frame_->GetRecordStateBitmap(), 141u);
+}
+
+TEST_F(FrameRecordingControlTest, stop_after_a_duration_ends_the_recording_by_itself)
+{
+    MakeRigFrame();
+    SetConditions(0, 0, 1, 10);
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording());
+    // The rig is stepped instead of paced: ten seconds of frames in far less time.
+    rig_->StopClock();
+    const auto recorded = [] { return GetTrackModeController()->GetLongestRecordedTime(); };
+    bool ended = false;
+    double lastSeen = 0.0;
+    for (int round = 0; round < 400 && !ended; ++round) {
+        rig_->Step(3);
+        Pump();
+        ended = !GetSourceProcessor(0)->IsRecordStarted();
+        if (!ended)
+            lastSeen = recorded();
+    }
+    EXPECT_TRUE(ended) << "recorded " << recorded() << " s";
+    EXPECT_GE(lastSeen, 9.0) << "not before its time";
+    EXPECT_LE(lastSeen, 10.5);
+    // The recorders carry out the stop at their next frame.
+    rig_->StartClock();
+    ASSERT_TRUE(WaitUntil(NoneRecording));
+}
+
+TEST_F(FrameRecordingControlTest, armed_recording_starts_and_stops_at_the_trigger_box_input_lines)
+{
+    MakeRigFrame();
+    for (int line : {0, 1}) {
+        QVX_InputEvent* e = GlobalEventLists().AddInputEvent();
+        ASSERT_NE(e, nullptr);
+        e->inputLine = line;
+    }
+    SetConditions(2, 0, 2, 0, 0, 1);
+    ASSERT_TRUE(frame_->OnCmdMsg(kArm, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(frame_->GetRecordingState().armed) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    EXPECT_FALSE(frame_->GetVideoSourceCombo()->isEnabled()) << "armed: no switch";
+    Tick(100);
+    EXPECT_EQ(Pane(50149), "Ready to record...");
+    EXPECT_FALSE(WaitUntil(AllRecording, 1)) << "nothing starts before the line rises";
+
+    rig_->TriggerBox()->SetInputLine(0, true);
+    ASSERT_TRUE(WaitUntil(AllRecording, 10)) << "the start line's rise starts the recording";
+    rig_->TriggerBox()->SetInputLine(0, false);
+    rig_->TriggerBox()->SetInputLine(1, true);
+    EXPECT_TRUE(WaitUntil(NoneStarted, 10)) << "the stop line's rise stops it";
+    rig_->TriggerBox()->SetInputLine(1, false);
+}
+
+TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera_or_the_clock_is_lost)
+{
+    MakeRigFrame();
+    CTrackModeController* tm = GetTrackModeController();
+    // Timer 100 once a second, while the other cameras keep delivering.
+    auto seconds = [&](int n) {
+        for (int k = 0; k < n; ++k) {
+            const int before = GetSourceProcessor(0)->GetFramesProcessed();
+            WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() > before + 1; }, 5);
+            Tick(100);
+        }
+    };
+
+    // The 560 nm fiber camera unplugged during a recording: C822 after ten seconds without it.
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording());
+    rig_->CameraBySerial(17420002)->Unplug();
+    // The frames on their way are processed; then the view's counter stands still.
+    QVX_SourceProcessor* fiber560 = GetSourceProcessor(2);
+    int last = -1;
+    ASSERT_TRUE(WaitUntil([&] {
+        const int n = fiber560->GetFramesProcessed();
+        const bool still = n == last;
+        last = n;
+        if (!still)
+            Sleep(300);
+        return still;
+    }));
+    Tick(100);  // the counters taken: from here on that camera sends no frame
+    seconds(9);
+    EXPECT_TRUE(AllRecording()) << "ten seconds are allowed";
+    seconds(2);
+    EXPECT_TRUE(tm->IsClockLost());
+    EXPECT_TRUE(WaitUntil(NoneStarted, 10));
+    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Photometry camera 2!")) << prompts_.shown.size();
+}
+
+TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
+{
+    MakeRigFrame();
+    CTrackModeController* tm = GetTrackModeController();
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording());
+    rig_->StopClock();
+    Tick(100);
+    for (int k = 0; k < 9; ++k)
+        Tick(100);
+    EXPECT_FALSE(tm->IsClockLost());
+    EXPECT_TRUE(AllRecording());
+    Tick(100);
+    Tick(100);
+    EXPECT_TRUE(tm->IsClockLost());
+    EXPECT_TRUE(NoneStarted());
+    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Behavioral camera!")) << "the first camera without frames";
+    Tick(100);
+    EXPECT_EQ(Pane(50156), "N/A");
+    // With the clock back the files are closed at the next frames and the clock counts as found.
+    rig_->StartClock();
+    EXPECT_TRUE(WaitUntil(NoneRecording, 10));
+}
+
+} // namespace

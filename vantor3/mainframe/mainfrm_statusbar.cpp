@@ -1,0 +1,507 @@
+// CMainFrame, status bar block: the panes 50145-50159 made at the first activation, their
+// widths as the window's width changes, and the once-a-second refresh of timer 100 (recording
+// state and progress, the recorders' queue and drops, frame rates, frame-drop measures, the
+// remote panes) followed by the edition's signal watchdogs.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QStatusBar>
+
+#include <cstdio>
+
+#include "platform/ui/statusbar.h"
+#include "vantor3/core/notyetconnected.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/qvxstatuspanes.h"
+
+using namespace recside;
+
+namespace {
+
+constexpr UINT kMakerPane = 50145, kIoPane = 50146, kRecordIconPane = 50147, kDvrStatusPane = 50149,
+               kProgressPane = 50150, kFdmPane = 50151, kDropsPane = 50152, kRemotePausePane = 50153,
+               kRemoteRecordPane = 50154, kFpsPane = 50156, kFrameSizePane = 50157, kStatusTextPane = 50158,
+               kQueuePane = 50159;
+constexpr COLORREF kRed = RGB(255, 0, 0);
+
+bool WavelengthEdition()
+{
+    const CVantorEdition& ed = Edition();
+    return ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+}
+
+// The width of `text` in the status bar's font, plus `extra`.
+int BestFit(const ui::CStatusBar& bar, const std::string& text, int extra)
+{
+    QLabel probe(QString::fromStdString(text));
+    probe.setFont(bar.GetBar()->font());
+    return probe.sizeHint().width() + extra;
+}
+
+void AddTextPane(ui::CStatusBar& bar, UINT id, const std::string& text, int width, std::optional<COLORREF> color,
+                 bool shown)
+{
+    bar.AddPane(id);
+    bar.SetPaneText(id, text);
+    if (width >= 0)
+        bar.SetPaneWidth(id, width);
+    if (color)
+        bar.SetPaneTextColor(id, *color);
+    if (QLabel* label = bar.GetPaneLabel(id))
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    bar.ShowPane(id, shown);
+}
+
+int PaneWidth(const ui::CStatusBar& bar, UINT id) { return bar.HasPane(id) ? std::max(0, bar.GetPaneWidth(id)) : 0; }
+
+// The sources a list of per-source values shows, in its order: the wavelength editions list
+// their photometry views, then the behaviour view; the others every active source.
+std::vector<int> ListedSources(const MainFrameVideoState& v)
+{
+    const CVantorEdition& ed = Edition();
+    if (ed.IsThreeWavelengthPhotometry())
+        return {v.roles.view465, v.roles.view410, v.roles.view560, v.roles.behaviour};
+    if (ed.IsTwoWavelengthPhotometry())
+        return {v.roles.view465, v.roles.view410, v.roles.behaviour};
+    std::vector<int> sources;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsActive(i))
+            sources.push_back(i);
+    return sources;
+}
+
+double MeasuredRate(int i)
+{
+    CVideoRecorder* r = RecorderOfSource(i);
+    return r ? r->GetMeasuredFrameRate() : 0.0;
+}
+
+// Follows the main window's width: the progress and status text panes take what is left.
+class StatusBarResizeFilter : public QObject {
+public:
+    StatusBarResizeFilter(CMainFrame& frame, QObject* parent) : QObject(parent), m_frame(frame) {}
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            if (auto* window = qobject_cast<QWidget*>(watched))
+                m_frame.OnStatusBarResized(window->width());
+        return false;
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+} // namespace
+
+void CMainFrame::CreateStatusBarPanes()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar || m_statusPanesCreated)
+        return;
+    m_statusPanesCreated = true;
+    const CVantorEdition& ed = Edition();
+    const bool wavelength = WavelengthEdition();
+    // The kit's logo pane gives way to the maker pane of this frame.
+    bar->RemovePane(ID_STATUS_LOGO_PANE);
+    bar->AddPane(kMakerPane, 0);
+    bar->SetPaneText(kMakerPane, " Norvek Inc. ");
+    bar->SetPaneBold(kMakerPane, true);
+    bar->SetPaneBackgroundColor(kMakerPane, RGB(128, 128, 128));
+    bar->SetPaneWidth(kMakerPane, BestFit(*bar, " Norvek Inc. ", 8));
+
+    auto* io = new shell::QVXStatusBitmapPane;
+    io->SetBitmap(IsTriggerBoxOpen() ? 415 : 416);
+    bar->AddPaneWidget(kIoPane, io);
+    bar->SetPaneWidth(kIoPane, 26);
+    auto* icon = new shell::QVXStatusBitmapPane;
+    icon->SetBitmap(141);
+    bar->AddPaneWidget(kRecordIconPane, icon);
+    bar->SetPaneWidth(kRecordIconPane, 26);
+
+    AddTextPane(*bar, kDvrStatusPane, " DVR Status ", 213, std::nullopt, false);
+    AddTextPane(*bar, kProgressPane, " Progress Bar ", 100, std::nullopt, false);
+    AddTextPane(*bar, kStatusTextPane, "", 100, kRed, true);
+    if (!wavelength) {
+        std::string sizing = "FDM: ";
+        for (int i = 0; i < m_video->sourceCount; ++i)
+            sizing += "000.00/";
+        AddTextPane(*bar, kFdmPane, "FDM: ", BestFit(*bar, sizing, 6), std::nullopt, true);
+    }
+    AddTextPane(*bar, kQueuePane, "MQU:      /      ", BestFit(*bar, "MQU:      /      ", 6), std::nullopt, false);
+    AddTextPane(*bar, kDropsPane, "Drops:               ", BestFit(*bar, "Drops:               ", 6), kRed, true);
+    AddTextPane(*bar, kRemotePausePane, "   ", BestFit(*bar, "   ", 6), std::nullopt, true);
+    AddTextPane(*bar, kRemoteRecordPane, "   ", BestFit(*bar, "   ", 6), std::nullopt, true);
+
+    char size[96] = "";
+    if (wavelength) {
+        QVX_SourceProcessor* pht = GetSourceProcessor(m_video->roles.view465);
+        QVX_SourceProcessor* beh = GetSourceProcessor(m_video->roles.behaviour);
+        std::snprintf(size, sizeof size, "Pht: %dx%d / Beh: %dx%d ", pht ? pht->GetFrameWidth() : 0,
+                      pht ? pht->GetFrameHeight() : 0, beh ? beh->GetFrameWidth() : 0, beh ? beh->GetFrameHeight() : 0);
+    } else if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
+        std::snprintf(size, sizeof size, " %dx%d ", p->GetFrameWidth(), p->GetFrameHeight());
+    }
+    AddTextPane(*bar, kFrameSizePane, size, BestFit(*bar, size, 6), kRed, true);
+    const bool several = ed.HasEditionFlagIOnly() || (!wavelength && ed.IsTriggerBoxPhotometry()) || wavelength;
+    const std::string fpsSizing = several ? " 30.0/30.0/30.0/30.0 fps " : "  30.0 fps ";
+    AddTextPane(*bar, kFpsPane, " ", BestFit(*bar, fpsSizing, wavelength ? 18 : 6), kRed, true);
+    bar->ShowPane(kProgressPane, false);
+    if (QMainWindow* window = GetMainWindow()) {
+        window->installEventFilter(new StatusBarResizeFilter(*this, window));
+        OnStatusBarResized(window->width());
+    }
+    LayoutStatusBarPanes(false);
+}
+
+void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar || !m_statusPanesCreated)
+        return;
+    QMainWindow* window = GetMainWindow();
+    const int W = window ? window->width() : 0;
+    auto w = [&](UINT id) { return PaneWidth(*bar, id); };
+    int width = W - w(kMakerPane) - w(kIoPane) - w(kRecordIconPane) - w(kDropsPane) - w(kRemotePausePane) -
+                w(kRemoteRecordPane) - w(kFrameSizePane) - w(kFpsPane);
+    if (recordingPaneShown)
+        width -= w(kDvrStatusPane) + 53;
+    else
+        width -= w(kFdmPane) + 63;
+    bar->SetPaneWidth(kStatusTextPane, std::max(0, width));
+}
+
+void CMainFrame::OnStatusBarResized(int clientWidth)
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar || bar->GetCount() <= 1 || !m_statusPanesCreated)
+        return;
+    auto w = [&](UINT id) { return PaneWidth(*bar, id); };
+    const int width = clientWidth - w(kMakerPane) - w(kIoPane) - w(kRecordIconPane) - w(kDvrStatusPane) -
+                      w(kQueuePane) - w(kDropsPane) - w(kRemotePausePane) - w(kRemoteRecordPane) - w(kFrameSizePane) -
+                      w(kFpsPane) - 58;
+    bar->SetPaneWidth(kProgressPane, std::max(0, width));
+    LayoutStatusBarPanes(GetRecordingState().armed);
+}
+
+// ---- the once-a-second refresh -----------------------------------------------------------------------
+
+void CMainFrame::UpdateStatusIndicators()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    st.blinkOn = !st.blinkOn;
+    ui::CStatusBar* bar = GetStatusBar();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (bar && m_statusPanesCreated && tm) {
+        UpdateRecordStateIcon();
+        const VideoConfigState& c = TheVideoConfig();
+        int drops = 0;
+        if (c.IsCameras())
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (c.cameraOn[static_cast<std::size_t>(i)])
+                    if (CVideoRecorder* r = RecorderOfSource(i))
+                        drops += r->GetDroppedFrames();
+        bar->SetPaneText(kDropsPane, "Drops: " + std::to_string(drops));
+        UpdateRecordingStatus();
+        UpdateFdmPane();
+        UpdateRemotePanes();
+        if (Edition().HasEditionFlagIOnly() || WavelengthEdition())
+            UpdateSourceFrameRates();
+        else
+            UpdateFrameRatePane();
+        // The recording panes go when nothing records, waits armed or counts down any more.
+        const bool busy = tm->IsAnyActiveSourceRecording() || st.armed || st.countdownRunning;
+        if (busy != st.recordingPanesShown) {
+            st.recordingPanesShown = busy;
+            if (!busy) {
+                bar->ShowPane(kDvrStatusPane, false);
+                bar->ShowPane(kProgressPane, false);
+                bar->ShowPane(kQueuePane, false);
+            }
+            LayoutStatusBarPanes(busy);
+        }
+        // A delayed start counts down in the recording-state pane.
+        if (st.countdownRunning) {
+            bar->ShowPane(kDvrStatusPane, true);
+            bar->SetPaneText(kDvrStatusPane,
+                             "Recording starts in " +
+                                 FormatDuration(st.conditions.startDelay - st.countdownSeconds, 0));
+        }
+    }
+    OnUpdateVideoSource();
+    // The signal watchdogs of the edition (not in the Files configuration).
+    const CVantorEdition& ed = Edition();
+    if (ed.IsThreeWavelengthPhotometry())
+        WatchThreeWavelengthCameras();
+    else if (ed.IsTwoWavelengthPhotometry())
+        WatchTwoWavelengthCameras();
+    else
+        WatchClockAndVideoSignals();
+}
+
+void CMainFrame::UpdateRecordStateIcon()
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    const MainFrameRecordingState& st = GetRecordingState();
+    if (!tm)
+        return;
+    const bool blink = st.blinkOn;
+    UINT bitmap = m_recordStateBitmap;
+    if (RemoteLinked() || DatedEditions()) {
+        const bool all = RemoteLinked();
+        const bool paused = all ? tm->AreAllSourcesPaused() : tm->IsAnySourcePaused();
+        const bool records = all ? tm->AreAllActiveSourcesRecording() : tm->IsAnyActiveSourceRecording();
+        const bool ready = all ? (tm->AreAllLiveSourceFilesOpen() && st.armed) : tm->IsAnyLiveSourceFileOpen();
+        if (paused)
+            bitmap = blink ? 141 : 139;
+        else if (records)
+            bitmap = 139;
+        else if (ready)
+            bitmap = blink ? 141 : 142;
+        else
+            bitmap = 141;
+    } else if (Workflow()) {
+        if (tm->IsAnyActiveSourceRecording())
+            bitmap = 139;
+        else if (st.armed)
+            bitmap = blink ? 141 : 142;
+        else
+            bitmap = 141;
+    } else {
+        return;
+    }
+    if (bitmap == m_recordStateBitmap)
+        return;
+    m_recordStateBitmap = bitmap;
+    if (ui::CStatusBar* bar = GetStatusBar())
+        if (auto* pane = dynamic_cast<shell::QVXStatusBitmapPane*>(bar->GetPaneWidget(kRecordIconPane))) {
+            pane->SetBitmap(bitmap);
+            pane->update();
+        }
+}
+
+void CMainFrame::UpdateRecordingStatus()
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    auto active = [&](int i) {
+        return c.IsCameras() ? c.cameraOn[static_cast<std::size_t>(i)] : c.IsFiles() && c.fileOn[static_cast<std::size_t>(i)];
+    };
+    auto request = [&](bool recordingOnly) {
+        RecordingStatusRequest r;
+        r.source = -1;
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            if (!active(i) || !(IsSourceAviOutputOn(i) || IsSourceDvtOutputOn(i)))
+                continue;
+            CVideoRecorder* rec = RecorderOfSource(i);
+            if (!rec || (recordingOnly && !rec->IsRecording()))
+                continue;
+            r.source = i;
+            r.aviName = rec->GetDisplayName();
+            r.aviWritten = rec->GetOutputAvi() && rec->IsAviWriterOpen();
+            r.aviNamed = !rec->GetAviPath().empty();
+            r.dvtName = rec->GetTextDisplayName();
+            r.dvtWritten = rec->GetOutputDvt() && rec->IsDataFileOpen();
+            r.dvtNamed = !rec->GetTextPath().empty();
+            break;
+        }
+        return r;
+    };
+    bool textSet = false;
+    RecordingStatusRequest r;
+    if (RemoteLinked()) {
+        r = request(false);
+        FormatRecordingStatusAll(r, textSet);
+    } else if (DatedEditions()) {
+        r = request(true);
+        FormatRecordingStatusAny(r, textSet);
+    } else if (Workflow()) {
+        UpdateRecordingStateText();
+        return;
+    }
+    if (textSet) {
+        CVideoRecorder* rec = r.source >= 0 ? RecorderOfSource(r.source) : nullptr;
+        UpdateRecordingProgress(rec && rec->GetOutputAvi(), rec && rec->IsAviWriterOpen(), rec && rec->GetOutputDvt(),
+                                rec && rec->IsDataFileOpen());
+    }
+}
+
+void CMainFrame::UpdateRecordingStateText()
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!tm || !bar)
+        return;
+    const char* text = nullptr;
+    if (tm->IsAnySourcePaused())
+        text = "Recording paused...";
+    else if (tm->IsAnyActiveSourceRecording())
+        text = "Recording...";
+    else if (GetRecordingState().armed)
+        text = "Ready to record...";
+    if (!text)
+        return;
+    bar->ShowPane(kDvrStatusPane, true);
+    bar->SetPaneText(kDvrStatusPane, text);
+    int first = -1;
+    for (int i = 0; i < kMaxVideoSources && first < 0; ++i)
+        if (IsActive(i))
+            first = i;
+    CVideoRecorder* rec = first >= 0 ? RecorderOfSource(first) : nullptr;
+    UpdateRecordingProgress(rec && rec->GetOutputAvi(), rec && rec->IsAviWriterOpen(), rec && rec->GetOutputDvt(),
+                            rec && rec->IsDataFileOpen());
+}
+
+void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outputDvt, bool dataOpen)
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!tm || !bar)
+        return;
+    const double r = tm->GetLongestRecordedTime();
+    const double e = tm->EstimateRemainingTime();
+    bool running = false;
+    if (RemoteLinked())
+        running = tm->AreAllActiveSourcesRecording();
+    else if (StandaloneLabelled() || Edition().IsPhotometrySystem())
+        running = tm->IsAnyActiveSourceRecording();
+    if (!running)
+        return;
+    double bytes = 0;
+    int queued = 0;
+    int first = -1;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        if (!IsActive(i))
+            continue;
+        if (CVideoRecorder* rec = RecorderOfSource(i)) {
+            bytes += static_cast<double>(rec->GetDataBytesWritten());
+            queued += CVideoRecorder::RingFill(rec->GetWriteIndex(), rec->GetReadIndex());
+            if (first < 0 && rec->IsRecording())
+                first = i;
+        }
+    }
+    CVideoRecorder* firstRec = first >= 0 ? RecorderOfSource(first) : nullptr;
+    const double space = firstRec ? static_cast<double>(firstRec->GetRemainingSpace()) : 0.0;
+    char text[400];
+    std::snprintf(text, sizeof text, "%s (%s) recorded - est. %s (%s) remaining", FormatDuration(r, 0).c_str(),
+                  FormatByteCount(bytes).c_str(), FormatDuration(e, 2).c_str(), FormatByteCount(space).c_str());
+    std::string shown;
+    if (Workflow()) {
+        shown = outputAvi && aviOpen ? text : "Video recording disabled";
+    } else if (outputAvi && aviOpen) {
+        shown = text;
+    } else if (outputAvi) {
+        shown = dataOpen ? "No free space - Video recording disabled" : "No free space available - recording disabled";
+    } else if (outputDvt) {
+        shown = dataOpen ? FormatDuration(r, 0) + " recorded - Video recording disabled"
+                         : "No free space available - recording disabled";
+    } else {
+        shown = "No files being recorded";
+    }
+    // The ring's fill: the frames waiting for the writer, summed over the recording sources.
+    const int percent = (r + e > 0 && std::abs(r + e - r) > 1e-5) ? static_cast<int>(r * 100 / (r + e)) : 0;
+    bar->ShowPane(kProgressPane, true);
+    bar->SetPaneText(kProgressPane, shown + (percent > 0 ? " [" + std::to_string(percent) + "%]" : std::string()));
+    bar->ShowPane(kQueuePane, true);
+    bar->SetPaneText(kQueuePane, "MQU: " + std::to_string(queued));
+}
+
+void CMainFrame::UpdateFrameRatePane()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!bar || !tm)
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    char text[64] = "N/A";
+    if (c.IsCameras()) {
+        const int f = FirstCameraSource();
+        QVX_SourceProcessor* p = GetSourceProcessor(f);
+        if (tm->IsClockLost() || tm->IsVideoLost() || !p) {
+            std::snprintf(text, sizeof text, "N/A");
+        } else {
+            double rate = MeasuredRate(f);
+            if (rate < p->GetCameraFrameRate())
+                rate = p->GetCameraFrameRate();
+            std::snprintf(text, sizeof text, "%3.1f fps", rate);
+        }
+    } else if (c.IsFiles()) {
+        const int f = FirstOpenFileSource();
+        if (QVX_SourceProcessor* p = GetSourceProcessor(f); p && f >= 0)
+            std::snprintf(text, sizeof text, "%3.1f fps", p->GetFileFrameRate());
+    }
+    bar->SetPaneText(kFpsPane, text);
+}
+
+void CMainFrame::UpdateSourceFrameRates()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!bar || !tm)
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    if (c.IsCameras() && (tm->IsClockLost() || tm->IsVideoLost())) {
+        bar->SetPaneText(kFpsPane, "N/A");
+        return;
+    }
+    std::string text = "FPS: ";
+    bool firstValue = true;
+    for (int i : ListedSources(*m_video)) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        double rate = 0;
+        if (p && c.IsCameras())
+            rate = MeasuredRate(i);
+        else if (p && c.IsFiles() && p->IsVideoFileOpen())
+            rate = p->GetFileFrameRate();
+        char value[32];
+        if (rate > 0)
+            std::snprintf(value, sizeof value, firstValue ? "%3.1f" : "/%3.1f", rate);
+        else
+            std::snprintf(value, sizeof value, firstValue ? "NA" : "/NA");
+        text += value;
+        firstValue = false;
+    }
+    bar->SetPaneText(kFpsPane, text);
+}
+
+void CMainFrame::UpdateFdmPane()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar || !bar->HasPane(kFdmPane))
+        return;
+    // The frame-drop measure needs the processors' scale-correction values.
+    NotYetConnected("FrameDropMeasurePane");
+}
+
+void CMainFrame::UpdateRemotePanes()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar || !RemoteLinked())
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    const int source = c.IsCameras() ? FirstCameraSource() : c.IsFiles() ? FirstOpenFileSource() : -1;
+    CVideoRecorder* rec = source >= 0 ? RecorderOfSource(source) : nullptr;
+    const bool pause = rec && rec->GetInputLevelA();
+    const bool record = rec && rec->GetInputLevelB();
+    bar->SetPaneText(kRemotePausePane, pause ? " P " : "   ");
+    bar->SetPaneText(kRemoteRecordPane, record ? " R " : "   ");
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (pause != st.remotePauseShown && st.armed && tm && tm->AreAllActiveSourcesRecording())
+        LogRecordingFileNames(-1, pause ? "C138" : "C139",
+                              pause ? "Recording \"%s\" paused by Norvek Orbin system"
+                                    : "Recording \"%s\" resumed by Norvek Orbin system");
+    st.remotePauseShown = pause;
+}
