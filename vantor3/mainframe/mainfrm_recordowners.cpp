@@ -412,6 +412,24 @@ void CMainFrameRecordOwners::ApplyExternalSender(int32_t system, const std::stri
     }
 }
 
+void CMainFrameRecordOwners::ResetExternalSender()
+{
+    CExtSender* sender = Sender();
+    if (!sender)
+        return;
+    SenderLock lock(*sender);
+    CTDTSender& tdt = sender->GetTDTSender();
+    if (tdt.IsConnected()) {
+        tdt.Disconnect();
+        NorvLog& log = TheNorvLog();
+        log.SetLocation(__FILE__, __LINE__, 0);
+        log.LogCode("C213", "Disconnected from %s %s", "TDT system", tdt.GetNetBiosName().c_str());
+    }
+    tdt.SetNetBiosName("0.0.0.0");
+    tdt.Disconnect();
+    sender->SetEquipment(CExtSender::kEquipmentNone);
+}
+
 std::optional<StoreLiveValues::ExternalSender> CMainFrameRecordOwners::ExternalDataSender()
 {
     CExtSender* sender = Sender();

@@ -379,10 +379,20 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     // A record addressed to one source applies only to a source of the system.
     if (perSource && !IsSystemSource(source))
         return;
-    // The 3D, tracker and photometry records follow the edition's feature flags.
+    // The 3D, tracker, event and connection records follow the edition's feature flags: only
+    // the 3D marker connections are 3D records; the older event and combination forms are
+    // behaviour settings; the LED and marker connections belong to the editions that track them.
     switch (type) {
-    case 10105: case 10083: case 10084: case 10061: case 10062: case 10063:
+    case 10061:
         if (!threeDSettings)
+            return;
+        break;
+    case 10105: case 10083: case 10084:
+        if (!behaviorSettings)
+            return;
+        break;
+    case 10062: case 10063:
+        if (!m_options.edition.HasEditionFlagDFIOrJ() && !m_options.edition.IsPhotometrySystem())
             return;
         break;
     case 10072: case 10073: case 10074: case 10087: case 10088: case 10092: case 10102: case 10104:

@@ -1,5 +1,6 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "fake_frame_steps.h"
 #include "golden.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/model/eventlists.h"
@@ -496,8 +497,7 @@ protected:
         o.prompts = &prompts;
         o.target = &owners;
         o.configuration = VideoConfiguration::Files;
-        o.setTrackingMode = [this](int m) { runMode = m; };
-        o.loadFactoryDefaults = [this] { ++factoryLoads; };
+        o.steps = &steps;
         return o;
     }
     std::vector<std::string> Texts() const
@@ -510,8 +510,9 @@ protected:
 
     norv::test::TempDir dir;
     RecordingPrompts prompts;
-    int runMode = -1;
-    int factoryLoads = 0;
+    FakeLoadSteps steps;
+    int& runMode = steps.runMode;
+    int& factoryLoads = steps.factoryLoads;
     SettingsIndex index;
     SettingsBinaryReader reader{index, BinaryReaderOptions{}};
     std::string current = "old";

@@ -1,6 +1,7 @@
 // Bounded fuzz loops over mutated inputs of the appliers (run clean under AddressSanitizer with
 // -DNORV_SANITIZE=ON): recorded record sets with a full scene and 3D records applied to a view
 // and to a calibration engine, and mutated stores loaded and then updated record by record.
+#include "fake_frame_steps.h"
 #include "support/temp_dir.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
@@ -130,7 +131,8 @@ TEST_F(SettingsFuzz, MutatedRecordSetsApplyWithinTheirBounds)
     o.edition = CVantorEdition::BuiltIn();
     o.trigBoxOpen = false;
     applier.SetOptions(o);
-    LoadedSettingsHooks h;
+    FakeLoadedSteps steps;
+    LoadedSettingsHooks h(steps);
     h.useGlobal3D = false;
     h.tavima = &target;
     h.metr = &metr;
@@ -190,6 +192,8 @@ TEST_F(SettingsFuzz, MutatedStoresLoadAndUpdateWithoutFault)
         o.configuration = VideoConfiguration::Files;
         RecordingPrompts prompts;
         o.prompts = &prompts;
+        FakeLoadSteps steps;
+        o.steps = &steps;
         std::string current;
         LoadBinarySettingsFile(reader, path, o, current);
         EXPECT_FALSE(IsSourceLoading(0)) << round;
