@@ -2,6 +2,7 @@
 // cameras, recording folder and conditions, trigger-box LEDs, external sender, play speed and
 // source count, on the four sides of the settings library (see the header).
 #include "vantor3/mainframe/mainfrm_recordowners.h"
+#include "vantor3/settings/processorstore.h"
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -739,6 +740,9 @@ CMainFrameRecordOwners& FrameRecordOwners()
 {
     static CMainFrameRecordOwners* owners = [] {
         static CMainFrameRecordOwners made;
+        // The store's records of the processors' values stand behind the frame's own.
+        static ProcessorStoreOwners processors;
+        made.SetNextStore(&processors, &processors);
         SetRecordingValuesProvider(&made);
         FrameSettings().storeValues = &made;
         FrameSettings().reader.SetRecordTarget(&made);

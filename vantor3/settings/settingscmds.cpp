@@ -556,6 +556,10 @@ void ResetEngineSourceSettings(int source)
         p->RemoveAllFibers();
     }
     p->ResetTrackerSettingsToDefaults();
+    // The photometry LED is switched by hand again, with the schedule's default times.
+    p->SetLedMode(0);
+    p->SetLedTimeOn(1.0f);
+    p->SetLedTimeOff(1.0f);
     QVX_OneRat& rat = p->GetAnimal();
     for (QVX_LED& led : rat.leds) {
         led.SetDefaults();

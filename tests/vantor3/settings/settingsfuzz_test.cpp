@@ -3,6 +3,7 @@
 // and to a calibration engine, and mutated stores loaded and then updated record by record.
 #include "fake_frame_steps.h"
 #include "support/temp_dir.h"
+#include "vantor3/settings/processorstore.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
@@ -167,6 +168,9 @@ TEST_F(SettingsFuzz, MutatedStoresLoadAndUpdateWithoutFault)
     c.overlay.experimentName = "E";
     c.overlay.root = dir.path().string();
     c.overlay.hasOverlay = true;
+    // The processors' values go through their real owners in both directions.
+    ProcessorStoreOwners owners;
+    c.values = &owners;
     ASSERT_TRUE(commands.SaveOverlaySettings(c));
     const std::string path = OverlayStorePath(c.overlay, true);
     std::vector<uint8_t> store;
@@ -194,6 +198,7 @@ TEST_F(SettingsFuzz, MutatedStoresLoadAndUpdateWithoutFault)
         o.prompts = &prompts;
         FakeLoadSteps steps;
         o.steps = &steps;
+        o.target = &owners;
         std::string current;
         LoadBinarySettingsFile(reader, path, o, current);
         EXPECT_FALSE(IsSourceLoading(0)) << round;
