@@ -613,7 +613,7 @@ void SettingsBinaryReader::ApplyTrackingEvent(std::span<const uint8_t> payload)
         return;
     e->number = r.index;
     p->SetEventName(k, r.name);
-    p->SetEventLabel(k, p->FormatEventShortName(r.index + 1));
+    p->SetEventLabel(k, p->FormatEventShortName(r.index));  // the helper numbers from 1
     if (r.target >= 0 && r.target <= 6)
         p->SetEventTarget(k, r.target);
     if (r.target == QVX_EventSpeed)
@@ -702,7 +702,7 @@ void SettingsBinaryReader::ApplyCombination(uint16_t type, std::span<const uint8
     if (!c)
         return;
     fill(*c);
-    c->SetLabel(p->FormatCombinationShortName(r.index + 1));
+    c->SetLabel(p->FormatCombinationShortName(r.index));  // the helper numbers from 1
     p->SetCombinationBitNumber(pos, bit);
 }
 
