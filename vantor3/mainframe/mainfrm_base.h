@@ -80,6 +80,9 @@ public:
     // (the global pane rebuilt; per source, -1 for every source: its source, tracker and
     // photometry visualisation panes and the definition panes for the current tracking mode).
     void RefreshPanesAfterLoad(int source);
+    // The settings file that Save Settings writes and the last load took (empty after the
+    // factory defaults).
+    const std::string& GetCurrentSettingsFile() const;
     // ---- end of the settings commands block ---------------------------------------------------
 
     // ---- video sources, devices and the video view (mainfrm_video*.cpp, mainfrm_close.cpp) ----

@@ -104,6 +104,8 @@ void SaveOverlayListFile(CMainFrame& frame, const char* extension, OverlayListWr
 
 void CMainFrame::SetLayoutRebuilding(bool on) { State().layoutRebuild = on; }
 
+const std::string& CMainFrame::GetCurrentSettingsFile() const { return State().currentSettingsFile; }
+
 bool CMainFrame::SaveSettingsToFile(const std::string& path)
 {
     FrameContext f(*this);

@@ -167,6 +167,8 @@ protected:
             e->SetTarget(QVX_EventZone);
             e->zone = 0;
             e->outputLine = 2;
+            // A text file reads a tolerance of 0 as 1 degree: the user's value is kept off 0.
+            e->angleTolerance = 5 * 3.14159265358979 / 180;
             QVX_EventComb* c = b->AddEventCombination();
             c->operands[0] = {0, 0, 1};
             c->outputLine = 3;
@@ -240,6 +242,57 @@ TEST_F(SettingsRoadTest, save_factory_defaults_load_gives_the_same_export)
     EXPECT_EQ(GetSourceProcessor(0)->GetCombination(0)->outputLine, 3);
     ASSERT_EQ(GlobalEventLists().GetInputEventCount(), 1);
     EXPECT_EQ(GetSourceProcessor(1)->GetLedMode(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// The same through a text settings file; it carries the store's extension (as an overlay of an
+// older experiment does), so only its header can choose the text loader.
+TEST_F(SettingsRoadTest, text_file_under_the_store_extension_loads_back_the_same_export)
+{
+    MakeFrame();
+    Configure();
+    const std::string configured = Export();
+    const std::string text = (dir_ / "older.ktst").string();
+    ASSERT_TRUE(frame_->WriteTextSettings(text));
+
+    Run(ID_FILE_RESTORE_FACTORY_SETTINGS);
+    Pump();
+    ASSERT_EQ(GetSourceProcessor(0)->GetEventCount(), 0);
+
+    ui_.AnswerFile(text);
+    Run(ID_FILE_LOAD_SETTINGS);
+    Pump();
+    EXPECT_EQ(Export(), configured);
+    ASSERT_EQ(GetSourceProcessor(0)->GetEventCount(), 1);
+    EXPECT_EQ(GetSourceProcessor(0)->GetEvent(0)->outputLine, 2);
+    ASSERT_EQ(GlobalEventLists().GetInputEventCount(), 1);
+    EXPECT_EQ(GlobalEventLists().GetInputEvent(0)->inputLine, 1);
+}
+
+// A store the loaders refuse leaves the settings file chosen before it current, and the live
+// state as it was.
+TEST_F(SettingsRoadTest, refused_file_leaves_the_previous_settings_file_current)
+{
+    MakeFrame();
+    Configure();
+    const std::string store = (dir_ / "good.ktst").string();
+    ui_.AnswerFile(store);
+    Run(ID_FILE_SAVE_SETTINGS_AS);
+    ui_.AnswerFile(store);
+    Run(ID_FILE_LOAD_SETTINGS);
+    ASSERT_EQ(frame_->GetCurrentSettingsFile(), store);
+    const std::string before = Export();
+
+    const std::string bad = (dir_ / "bad.ktst").string();
+    std::ofstream(bad, std::ios::binary) << "Mireval Application Settings";  // a header, no records
+    ui_.AnswerFile(bad);
+    Run(ID_FILE_LOAD_SETTINGS);
+    Pump();
+    EXPECT_EQ(frame_->GetCurrentSettingsFile(), store);
+    EXPECT_EQ(Export(), before);
 }
 
 }  // namespace
