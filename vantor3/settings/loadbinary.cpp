@@ -301,7 +301,8 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
             g_pTavima->SetFrameHeight(o.frameHeight[0]);
         }
         QVX_ProcessorLock lock(*p);
-        if (IsPhotometrySource(i))
+        // One fiber per zone; fibers the store's constants were read into are kept.
+        if (IsPhotometrySource(i) && p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
             p->InitPhotometryFunction();
         p->ResetAllEventStates(false);
     }

@@ -205,6 +205,11 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock hold(*p);
+            // One fiber per zone of a photometry view; fibers the file's constants were read
+            // into are kept.
+            if (i < sourceCount && IsPhotometrySource(i) &&
+                p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
+                p->InitPhotometryFunction();
             p->ResetAllEventStates(false);
         }
 

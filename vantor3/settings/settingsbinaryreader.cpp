@@ -531,6 +531,14 @@ void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
     if (!zone)
         return;
     ApplyZoneCommon(*zone, r, *p, "ZS");
+    if (p->IsPhotometryView()) {
+        // A photometry view's zone is a fiber: "F<n>" and "Fiber <n>".
+        char text[32];
+        std::snprintf(text, sizeof text, "F%d", r.index + 1);
+        zone->SetCode(text);
+        std::snprintf(text, sizeof text, "Fiber %d", r.index + 1);
+        zone->SetLabel(text);
+    }
     zone->grouped = r.grouped;
     zone->hidden = r.hidden;
     zone->threshold = r.threshold;
@@ -885,6 +893,10 @@ void SettingsBinaryReader::ApplyFiberConstants(std::span<const uint8_t> payload)
     if (!p)
         return;
     QVX_ProcessorLock lock(*p);
+    // The store's zones were added without their fibers: the photometry function builds one
+    // per zone before the first constants are taken.
+    if (r.fiber >= p->GetFiberCount() && p->IsPhotometryView())
+        p->InitPhotometryFunction();
     if (r.fiber < 0 || r.fiber >= p->GetFiberCount())
         return;
     p->SetFiberRatioTimeConstant(r.fiber, r.tau0);

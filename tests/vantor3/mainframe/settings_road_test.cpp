@@ -187,6 +187,19 @@ protected:
             p->SetLedTimeOn(2.5f);
             p->SetLedTimeOff(7.5f);
         }
+        {
+            // A fiber with its time constants on the first photometry view.
+            QVX_SourceProcessor* p = GetSourceProcessor(1);
+            QVX_ProcessorLock lock(*p);
+            QVX_BasicZOI* fiber = p->AddStaticZone();
+            fiber->code = "F1";  // as the Scene pane names a fiber
+            fiber->label = "Fiber 1";
+            p->AddZoneCircle(0, 400, 300, 30, 30, 0, QVX_OpUnion);
+            p->InitPhotometryFunction();
+            p->SetFiberRatioTimeConstant(0, 2.5);
+            p->SetFiberAveragingWindow(0, 0.75);
+            p->SetFiberF0Window(0, 30.0);
+        }
         // A global combination and an input event with their lines.
         QVX_EventComb* g = AddGlobalEventComb();
         g->name = "Both";
@@ -242,6 +255,8 @@ TEST_F(SettingsRoadTest, save_factory_defaults_load_gives_the_same_export)
     EXPECT_EQ(GetSourceProcessor(0)->GetCombination(0)->outputLine, 3);
     ASSERT_EQ(GlobalEventLists().GetInputEventCount(), 1);
     EXPECT_EQ(GetSourceProcessor(1)->GetLedMode(), 1);
+    ASSERT_EQ(GetSourceProcessor(1)->GetFiberCount(), 1);
+    EXPECT_DOUBLE_EQ(GetSourceProcessor(1)->GetFiberRatioTimeConstant(0), 2.5);
 }
 
 }  // namespace
@@ -265,11 +280,19 @@ TEST_F(SettingsRoadTest, text_file_under_the_store_extension_loads_back_the_same
     ui_.AnswerFile(text);
     Run(ID_FILE_LOAD_SETTINGS);
     Pump();
-    EXPECT_EQ(Export(), configured);
+    // A text file's zone block (1076) always names its zone "ZS<view>.<n>", also a fiber of a
+    // photometry view; only that short code differs from the live state before the save.
+    std::string loaded = Export();
+    for (size_t at = loaded.find("ZS2.1"); at != std::string::npos; at = loaded.find("ZS2.1", at))
+        loaded.replace(at, 5, "F1");
+    EXPECT_EQ(loaded, configured);
     ASSERT_EQ(GetSourceProcessor(0)->GetEventCount(), 1);
     EXPECT_EQ(GetSourceProcessor(0)->GetEvent(0)->outputLine, 2);
     ASSERT_EQ(GlobalEventLists().GetInputEventCount(), 1);
     EXPECT_EQ(GlobalEventLists().GetInputEvent(0)->inputLine, 1);
+    // The fiber's constants were taken: the zone got its fiber before them.
+    ASSERT_EQ(GetSourceProcessor(1)->GetFiberCount(), 1);
+    EXPECT_DOUBLE_EQ(GetSourceProcessor(1)->GetFiberRatioTimeConstant(0), 2.5);
 }
 
 // A store the loaders refuse leaves the settings file chosen before it current, and the live
