@@ -3,10 +3,10 @@
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_fiber.h"
 #include "vantor3/recording/aviwriter.h"
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/dynheader.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/dynheader.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/recordset.h"
 
 #include <span>
 #include <vector>

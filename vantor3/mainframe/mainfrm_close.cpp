@@ -24,8 +24,8 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/recordset.h"
 
 namespace {
 

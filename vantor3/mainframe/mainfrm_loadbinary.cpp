@@ -131,7 +131,7 @@ void FrameLoadSteps::ImposeSourceFrameSize(int source, int width, int height)
 {
     m_frame.OnFrameResolutionChanged(source, width, height, true);
 }
-void FrameLoadSteps::ApplyVideoFileGeometry(int) { NotYetConnected("video file geometry after an experiment's settings"); }
+void FrameLoadSteps::ApplyVideoFileGeometry(int) { NotYetConnected("VideoFileGeometryAfterSettings"); }
 void FrameLoadSteps::FrameResolutionChanged(int source, int width, int height, int kind)
 {
     m_frame.OnFrameResolutionChanged(source, width, height, kind != 0);
@@ -205,10 +205,10 @@ public:
         if (CVideoView* v = GetVideoView(view))
             v->UpdateOverlay(v->GetArena());
     }
-    void RefreshPhotometryGraphs(int, bool) override { NotYetConnected("photometry graph refresh after a load"); }
+    void RefreshPhotometryGraphs(int, bool) override { NotYetConnected("PhotometryGraphRefreshAfterLoad"); }
     void ApplyBackgroundImage(int, const SettingsRecordSet&) override
     {
-        NotYetConnected("whole-body tracker background image of a recording (record 1036)");
+        NotYetConnected("RecordedBackgroundImage");
     }
     void RefreshPanes(int view, int) override { m_frame.RefreshPanesAfterLoad(view); }
 

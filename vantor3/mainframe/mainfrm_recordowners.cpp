@@ -16,8 +16,8 @@
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/storerecords.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/storerecords.h"
 
 #include <algorithm>
 #include <cmath>

@@ -11,7 +11,7 @@
 #include "vantor3/settings/recordapplier.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 #include "vantor3/settings/settingstextreader.h"
 
 #include <string>

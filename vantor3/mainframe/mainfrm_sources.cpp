@@ -10,6 +10,7 @@
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/trackerworkers.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 
 struct CVideoSourceSet::Install {
     QVX_ProcessorTrackers trackers;
@@ -36,7 +37,7 @@ void CVideoSourceSet::CreateSources(HWND notifyWnd, const std::array<int, kSourc
         install->trackers.drawing.SetViewIndex(i);
         install->trackers.drawing.display = m_display.GetWindow();
         p->SetTrackerHooks(&install->trackers);
-        p->CreateRecorder(notifyWnd);
+        p->CreateRecorder(notifyWnd, &TheRecordingSettingsBuilder());
         p->SetDisplay(&m_display);
         if (m_lines)
             p->SetOutputPort(m_lines.get());

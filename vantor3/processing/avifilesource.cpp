@@ -1,6 +1,6 @@
 #include "vantor3/processing/avifilesource.h"
 
-#include "vantor3/settings/dynheader.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <span>
 

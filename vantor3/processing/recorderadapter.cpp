@@ -4,8 +4,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/settings/dynheader.h"
-#include "vantor3/settings/settingsrecordbuilder.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <algorithm>
 #include <algorithm>
@@ -32,8 +31,9 @@ void AdapterLog(int line, const char* format, ...)
 
 } // namespace
 
-QVX_RecorderAdapter::QVX_RecorderAdapter(QVX_SourceProcessor& processor, std::shared_ptr<CVideoRecorder> recorder)
-    : m_processor(processor), m_recorder(std::move(recorder))
+QVX_RecorderAdapter::QVX_RecorderAdapter(QVX_SourceProcessor& processor, std::shared_ptr<CVideoRecorder> recorder,
+                                         IRecordingSettingsBuilder& settings)
+    : m_processor(processor), m_recorder(std::move(recorder)), m_settings(settings)
 {
     m_recorder->SetDataSource(this);
 }
@@ -206,28 +206,25 @@ std::string QVX_RecorderAdapter::GetRecordingFolder() const { return m_recorder-
 
 // ---- settings chunk of a recording ----------------------------------------------------------------------
 
-namespace {
-
-// Fills the recorder's settings buffer (the "NVST" chunk) with the source's live settings before
-// the recording's files are opened; files that are open already keep the chunk they were
-// opened with.
-void WriteSettingsIntoRecording(QVX_SourceProcessor& processor, CVideoRecorder& recorder)
+// Fills the recorder's settings buffer (the "NVST" chunk) with the source's live settings, as
+// the builder the main frame gave writes them, before the recording's files are opened; files
+// that are open already keep the chunk they were opened with.
+void QVX_RecorderAdapter::WriteSettingsIntoRecording()
 {
+    CVideoRecorder& recorder = *m_recorder;
     if (recorder.AreFilesOpen())
         return;
-    const std::vector<uint8_t> bytes = BuildSourceRecordingSettings(processor.GetViewIndex());
+    const std::vector<uint8_t> bytes = m_settings.BuildRecordingSettingsChunk(m_processor.GetViewIndex());
     if (!recorder.SetSettingsBufferSize(static_cast<int64_t>(bytes.size())))
         return;
     if (!bytes.empty())
         std::copy(bytes.begin(), bytes.end(), recorder.GetSettingsBuffer());
 }
 
-}  // namespace
-
 void QVX_RecorderAdapter::StartRecordingAt(LONGLONG stamp)
 {
     m_startStamp = stamp;
-    WriteSettingsIntoRecording(m_processor, *m_recorder);
+    WriteSettingsIntoRecording();
     FillTrackingDescriptor();
     m_markedStarted = false;
     const bool ok = m_recorder->Start();
@@ -298,7 +295,7 @@ void QVX_RecorderAdapter::DiscardRecording()
 
 void QVX_RecorderAdapter::OpenRecordingFilesInAdvance()
 {
-    WriteSettingsIntoRecording(m_processor, *m_recorder);
+    WriteSettingsIntoRecording();
     FillTrackingDescriptor();
     m_recorder->SetArmed(true);
     const int rc = m_recorder->RequestOpenRecordingFiles();

@@ -19,6 +19,7 @@
 // stamp given to each is kept, so the sources of one start, stop, pause or resume share it.
 #pragma once
 
+#include "vantor3/processing/recordingsettingsbuilder.h"
 #include "vantor3/processing/sourcehooks.h"
 #include "vantor3/recording/recorderdata.h"
 #include "vantor3/recording/videorecorder.h"
@@ -33,7 +34,9 @@ class QVX_SourceProcessor;
 
 class QVX_RecorderAdapter : public IRecorderControl, public IRecordingDataSource {
 public:
-    QVX_RecorderAdapter(QVX_SourceProcessor& processor, std::shared_ptr<CVideoRecorder> recorder);
+    // `settings` builds the settings chunk of each recording; it must outlive the adapter.
+    QVX_RecorderAdapter(QVX_SourceProcessor& processor, std::shared_ptr<CVideoRecorder> recorder,
+                        IRecordingSettingsBuilder& settings);
     ~QVX_RecorderAdapter() override;
     QVX_RecorderAdapter(const QVX_RecorderAdapter&) = delete;
     QVX_RecorderAdapter& operator=(const QVX_RecorderAdapter&) = delete;
@@ -97,8 +100,12 @@ private:
     void FillTrackingDescriptor();
     void WriteDataRecords();
 
+    // Fills the recorder's settings buffer before the recording's files open.
+    void WriteSettingsIntoRecording();
+
     QVX_SourceProcessor& m_processor;
     std::shared_ptr<CVideoRecorder> m_recorder;
+    IRecordingSettingsBuilder& m_settings;
 
     // Frame thread (processor lock).
     std::uint32_t m_frameNumber = 0;

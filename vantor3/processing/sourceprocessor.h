@@ -53,6 +53,7 @@ class CVideoRecorder;
 class DynHeader;
 class SettingsRecordSet;
 class QVX_RecorderAdapter;
+class IRecordingSettingsBuilder;
 class QVX_AviFileSource;
 struct RecTrackingDescriptor;
 
@@ -856,15 +857,17 @@ private:
 
     // ---- recording and video-file side ----------------------------------------------------------
     // Defined in sourceprocessor_recording.cpp and sourceprocessor_file.cpp, which build the
-    // processing_io library (it links the settings and recording libraries, and the settings
-    // library links this one): processing's own code does not call these members. Each takes the
-    // processor lock.
+    // processing_io library (it links the formats and recording libraries): processing's own
+    // code does not call these members. Each takes the processor lock.
 public:
     // Makes the processor's recorder: a CVideoRecorder of this view at the current frame size
     // (the given one when not null), with the system type, view type and, for system types 7 and
     // 8, a bit rate of 8,000,000; wraps it in its adapter and sets that as the recorder. The
-    // processor owns both until DeleteRecorder or its end.
-    QVX_RecorderAdapter* CreateRecorder(HWND notifyWnd, std::shared_ptr<CVideoRecorder> recorder = nullptr);
+    // processor owns both until DeleteRecorder or its end. `settings` builds the settings chunk
+    // of every recording (not owned; it must outlive the recorder): without one no recorder is
+    // made, the refusal is logged and null is returned.
+    QVX_RecorderAdapter* CreateRecorder(HWND notifyWnd, IRecordingSettingsBuilder* settings,
+                                        std::shared_ptr<CVideoRecorder> recorder = nullptr);
     void DeleteRecorder();
     QVX_RecorderAdapter* GetRecorderAdapter() const;
     CVideoRecorder* GetVideoRecorder() const;

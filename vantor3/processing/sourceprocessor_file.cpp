@@ -4,9 +4,9 @@
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/processing/avifilesource.h"
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/dynheader.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/dynheader.h"
+#include "vantor3/formats/recordset.h"
 
 #include <cmath>
 #include <cstdarg>

@@ -1,10 +1,11 @@
 // QVX_SourceProcessor: the recorder and the per-frame header of recordings (processing_io).
 #include "vantor3/processing/sourceprocessor.h"
 
+#include "vantor3/core/norvlog.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/recording/videorecorder.h"
-#include "vantor3/settings/dynheader.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <cmath>
 #include <mutex>
@@ -42,9 +43,18 @@ void SetObjectPosition(DynHeader& h, int i, const Object& o)
 
 } // namespace
 
-QVX_RecorderAdapter* QVX_SourceProcessor::CreateRecorder(HWND notifyWnd, std::shared_ptr<CVideoRecorder> recorder)
+QVX_RecorderAdapter* QVX_SourceProcessor::CreateRecorder(HWND notifyWnd, IRecordingSettingsBuilder* settings,
+                                                         std::shared_ptr<CVideoRecorder> recorder)
 {
     QVX_ProcessorLock lock(*this);
+    if (settings == nullptr) {
+        // A recording without its settings chunk could not be opened with its settings again:
+        // the processor gets no recorder rather than one that records files without it.
+        NorvLog& log = TheNorvLog();
+        log.SetLocation("sourceprocessor_recording", __LINE__, 0);
+        log.Log("Source %d: no recorder without a builder of the recording settings", m_view);
+        return nullptr;
+    }
     if (!recorder)
         recorder = std::make_shared<CVideoRecorder>(m_view, m_frame.width, m_frame.height, this);
     recorder->SetSystemType(m_systemType);
@@ -55,7 +65,7 @@ QVX_RecorderAdapter* QVX_SourceProcessor::CreateRecorder(HWND notifyWnd, std::sh
     recorder->SetRecordingFrameRate(m_recordingFrameRate);
     recorder->SetFramesToSkip(m_recordingSkip);
     recorder->SetWriterFrameRate(m_frameRate);
-    auto adapter = std::make_shared<QVX_RecorderAdapter>(*this, recorder);
+    auto adapter = std::make_shared<QVX_RecorderAdapter>(*this, recorder, *settings);
     adapter->ResetCounters(m_frameRate);
     m_recorder = adapter.get();
     m_recorderAdapter = std::move(adapter);

@@ -1,6 +1,5 @@
 #include "vantor3/settings/loadbinary.h"
 
-#include "vantor3/core/notyetconnected.h"
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/devices/tavima.h"
@@ -11,7 +10,7 @@
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/loadedsettings.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/storerecords.h"
+#include "vantor3/formats/storerecords.h"
 
 #include <cstdio>
 #include <algorithm>
@@ -20,6 +19,16 @@
 using namespace settings;
 
 namespace {
+
+// A loader called without the main frame's steps is a programming fault: it is logged and the
+// load refused, never run with the frame's part skipped.
+bool MissingSteps(const char* load)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("A %s was refused: no main-frame steps were given", load);
+    return false;
+}
 
 constexpr const char* kHeaderTexts[] = {"Kortana Application Settings", "Mireval Application Settings"};
 constexpr int32_t kLowestLoadableVersion = 30;
@@ -232,7 +241,7 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
                          const BinarySettingsLoadOptions& o, BinarySettingsLoadResult* result)
 {
     if (!o.steps) {
-        NotYetConnected("the main frame's steps of a settings store load");
+        MissingSteps("settings store load");
         return;
     }
     sourceCount = std::clamp(sourceCount, 0, kMaxVideoSources);
@@ -363,7 +372,7 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
                             BinarySettingsLoadResult* result)
 {
     if (!o.steps)
-        return NotYetConnected("the main frame's steps of a settings store load");
+        return MissingSteps("settings store load");
     std::optional<std::vector<uint8_t>> bytes;
     if (!path.empty())
         bytes = ReadStoreFile(path);
@@ -453,7 +462,7 @@ void ReloadBinarySettings(SettingsBinaryReader& reader, const std::string& path,
                           const BinarySettingsLoadOptions& o, std::string& currentFile)
 {
     if (!o.steps) {
-        NotYetConnected("the main frame's steps of a settings store load");
+        MissingSteps("settings store load");
         return;
     }
     currentFile = path;

@@ -10,7 +10,6 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/clearscene.h"
 
-#include "vantor3/core/notyetconnected.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -19,6 +18,16 @@
 #include <memory>
 
 namespace {
+
+// A loader called without the main frame's steps is a programming fault: it is logged and the
+// load refused, never run with the frame's part skipped.
+bool MissingSteps(const char* load)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("A %s was refused: no main-frame steps were given", load);
+    return false;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const
@@ -165,7 +174,7 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
                        const TextSettingsLoadOptions& o)
 {
     if (!o.steps) {
-        NotYetConnected("the main frame's steps of a text settings load");
+        MissingSteps("text settings load");
         return;
     }
     // The sources stay marked as loading until the scene fits the frames.
@@ -230,7 +239,7 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
     if (result)
         *result = {};
     if (!o.steps)
-        return NotYetConnected("the main frame's steps of a text settings load");
+        return MissingSteps("text settings load");
     FilePtr f = Open(path);
     if (!f) {
         if (path.empty()) {

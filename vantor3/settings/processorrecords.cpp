@@ -3,7 +3,7 @@
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
-#include "vantor3/settings/storerecords.h"
-#include "vantor3/settings/storerecordsb.h"
+#include "vantor3/formats/storerecords.h"
+#include "vantor3/formats/storerecordsb.h"
 
 #include <algorithm>
 

@@ -16,7 +16,7 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/recordset.h"
 
 #include <array>
 #include <cstdint>

@@ -8,7 +8,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/reconstruction.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 
 #include <algorithm>
 #include <optional>

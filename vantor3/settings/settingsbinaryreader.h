@@ -29,8 +29,8 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/settingsindex.h"
 
 #include <array>
 #include <cstdint>

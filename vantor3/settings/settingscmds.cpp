@@ -56,6 +56,16 @@ std::string NumberedName(const std::string& path, size_t cut, int source, const 
     return path.substr(0, path.size() - cut) + std::to_string(source + 1) + extension;
 }
 
+// An experiment's store is never written relative to the current folder: without an absolute
+// data root folder the save is refused and logged.
+void RefuseStoreWithoutRoot(int line, const OverlayState& o)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, line, 0);
+    log.Log("The settings of experiment \"%s\" are not saved: its data folder \"%s\" is not an absolute folder",
+            o.experimentName.c_str(), o.root.c_str());
+}
+
 bool IsMultiWavelength(const CVantorEdition& e)
 {
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
@@ -141,7 +151,7 @@ SettingsCommandContext CurrentSettingsCommandContext(bool layoutRebuild)
 
 std::string OverlayStorePath(const OverlayState& o, bool overlayFolderForm)
 {
-    if (!o.hasExperiment)
+    if (!o.hasExperiment || o.root.empty() || fs::path(o.root).is_relative())
         return {};
     fs::path p = fs::path(o.root) / o.experimentName;
     if (o.atLeast412 || overlayFolderForm)
@@ -350,6 +360,10 @@ bool SettingsCommands::SaveOverlaySettings(const SettingsCommandContext& c)
     if (AutoSaveBlocked(c))
         return false;
     const std::string path = OverlayStorePath(c.overlay, false);
+    if (path.empty()) {
+        RefuseStoreWithoutRoot(__LINE__, c.overlay);
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     return SaveSettingsToFile(path, c);
@@ -521,6 +535,10 @@ void RunSaveSettings(SettingsCommands& commands, const SettingsCommandContext& c
             return;
         }
         const std::string path = OverlayStorePath(c.overlay, false);
+        if (path.empty()) {
+            RefuseStoreWithoutRoot(__LINE__, c.overlay);
+            return;
+        }
         std::error_code ec;
         fs::create_directories(fs::path(path).parent_path(), ec);
         commands.SaveSettingsToFile(path, c);

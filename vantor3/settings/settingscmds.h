@@ -17,7 +17,7 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 
 #include <cstdint>
 #include <functional>
@@ -89,7 +89,9 @@ struct SettingsCommandContext {
 SettingsCommandContext CurrentSettingsCommandContext(bool layoutRebuild);
 
 // The overlay's store: R X "/Overlays/" N "/" X ".ktst", or for an experiment older than 4.1.2
-// (unless overlayFolderForm) R X "/" X ".ktst". Empty without a current experiment.
+// (unless overlayFolderForm) R X "/" X ".ktst". Empty without a current experiment, and when the
+// data root folder R is empty or relative: the store would land below whatever the current
+// folder is, so the callers refuse to write it.
 std::string OverlayStorePath(const OverlayState& overlay, bool overlayFolderForm);
 
 class SettingsCommands {

@@ -9,8 +9,8 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/processorrecords.h"
-#include "vantor3/settings/recordset.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/recordset.h"
+#include "vantor3/formats/records.h"
 #include "vantor3/settings/storewriter.h"
 
 #include <algorithm>
@@ -993,4 +993,15 @@ std::vector<uint8_t> BuildSourceRecordingSettings(int source)
     ProcessorRecordValues values(GetRecordingValuesProvider());
     SettingsRecordBuilder builder(&values);
     return BuildRecordingSettings(builder, source, CurrentRecordingSettingsOptions());
+}
+
+std::vector<uint8_t> SourceRecordingSettingsBuilder::BuildRecordingSettingsChunk(int source)
+{
+    return BuildSourceRecordingSettings(source);
+}
+
+IRecordingSettingsBuilder& TheRecordingSettingsBuilder()
+{
+    static SourceRecordingSettingsBuilder builder;
+    return builder;
 }

@@ -31,7 +31,8 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/settings/bytes.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/processing/recordingsettingsbuilder.h"
 
 #include <cstdint>
 #include <optional>
@@ -141,3 +142,11 @@ RecordBuilderValues* GetRecordingValuesProvider();
 // The settings chunk of a recording of source i as the recording side fills it when it arms: the
 // records of the running system, the processors' option and tracker records included.
 std::vector<uint8_t> BuildSourceRecordingSettings(int source);
+
+// The builder of the running system's chunks (BuildSourceRecordingSettings) that the main frame
+// hands to every processor's recorder; one for the process.
+class SourceRecordingSettingsBuilder : public IRecordingSettingsBuilder {
+public:
+    std::vector<uint8_t> BuildRecordingSettingsChunk(int source) override;
+};
+IRecordingSettingsBuilder& TheRecordingSettingsBuilder();

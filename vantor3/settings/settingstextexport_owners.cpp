@@ -9,7 +9,7 @@
 
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/settings/crlfline.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 
 #include <optional>

@@ -6,7 +6,7 @@
 
 #include "vantor3/core/linereaders.h"
 #include "vantor3/settings/recordapplier.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 #include "vantor3/core/coreutils.h"
 #include "vantor3/settings/settingstextwriter.h"
 
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 
 #include <cerrno>
 #include <cmath>

@@ -18,7 +18,7 @@
 // while it writes.
 #pragma once
 
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/recordset.h"
 
 #include <array>
 #include <cstdint>

@@ -22,8 +22,8 @@
 // global event lists' lock while it reads them.
 #pragma once
 
-#include "vantor3/settings/settingsindex.h"
-#include "vantor3/settings/storerecordsb.h"
+#include "vantor3/formats/settingsindex.h"
+#include "vantor3/formats/storerecordsb.h"
 
 #include <cstdint>
 #include <filesystem>

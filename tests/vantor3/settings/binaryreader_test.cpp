@@ -1,7 +1,7 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
 #include "fake_frame_steps.h"
-#include "golden.h"
+#include "tests/vantor3/formats/golden.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"

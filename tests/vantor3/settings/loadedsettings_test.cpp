@@ -9,7 +9,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/loadedsettings.h"
 #include "vantor3/settings/loadrecordset.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 
 #include <gtest/gtest.h>
 

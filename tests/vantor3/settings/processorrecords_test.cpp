@@ -3,7 +3,7 @@
 // sources gives every tracker, connection, visualisation and option value back.
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/settings/processorrecords.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 #include "tests/vantor3/settings/trackerscene.h"
 
 #include <gtest/gtest.h>

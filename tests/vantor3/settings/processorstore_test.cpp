@@ -9,8 +9,8 @@
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/processorstore.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/storerecords.h"
-#include "vantor3/settings/storerecordsb.h"
+#include "vantor3/formats/storerecords.h"
+#include "vantor3/formats/storerecordsb.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/loadrecordset.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/recordset.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 
 #include <gtest/gtest.h>

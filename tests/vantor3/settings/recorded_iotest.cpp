@@ -6,8 +6,9 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/settings/loadrecordset.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/recordset.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,17 @@ protected:
         controller.StopRecordingAll();
         frame();
         ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    }
+
+    // The settings chunk of the recording of view 0 as the reader finds it in the file.
+    std::vector<uint8_t> RecordedChunk()
+    {
+        CAviReader reader;
+        reader.Open((dir_ / "view0.AVI").string());
+        EXPECT_TRUE(reader.IsOpenedOk());
+        if (!reader.IsOpenedOk() || reader.GetSettingsSize() <= 0)
+            return {};
+        return {reader.GetSettingsData(), reader.GetSettingsData() + reader.GetSettingsSize()};
     }
 
     // A file source of view v that opens the recording.
@@ -177,4 +189,51 @@ TEST_F(RecordedSettings, LiveRecordingCarriesTheSceneAndAnotherViewRebuildsItOnl
     EXPECT_EQ(ApplyLoadedRecordSet(applier, 2, other->GetFileSettings(), {4, 0, 0, 0}, mode), 0);
     EXPECT_EQ(other->GetEventCount(), 2);
     EXPECT_EQ(other->GetZoneCount(), 2);
+}
+
+// A builder that hands fixed bytes and counts its calls.
+class FixedChunkBuilder : public IRecordingSettingsBuilder {
+public:
+    std::vector<uint8_t> BuildRecordingSettingsChunk(int source) override
+    {
+        sources.push_back(source);
+        return bytes;
+    }
+    std::vector<uint8_t> bytes{0xE8, 0x03, 0x02, 0x00, 0x07, 0x00};
+    std::vector<int> sources;
+};
+
+TEST_F(RecordedSettings, TheChunkIsBuiltAboveTheProcessorAndRecordedAsItWasHandedDown)
+{
+    // The running system's builder: the recording holds exactly the chunk the settings layer
+    // builds for the source (the bytes of every recording before the builder was handed down).
+    QVX_SourceProcessor* p = MakeRecordingSource(0, kW, kH, kSourceTypeCamera);
+    BuildScene(*p);
+    AddGlobalEventComb();
+    Record(*p);
+    const std::vector<uint8_t> recorded = RecordedChunk();
+    ASSERT_FALSE(recorded.empty());
+    EXPECT_EQ(recorded, BuildSourceRecordingSettings(0));
+    EXPECT_EQ(recorded, TheRecordingSettingsBuilder().BuildRecordingSettingsChunk(0));
+
+    // Another builder: its bytes, asked for this source, are what the file carries.
+    DestroySource(0);
+    FixedChunkBuilder fixed;
+    QVX_SourceProcessor* q = MakeRecordingSource(0, kW, kH, kSourceTypeCamera, &fixed);
+    Record(*q);
+    EXPECT_EQ(RecordedChunk(), fixed.bytes);
+    ASSERT_FALSE(fixed.sources.empty());
+    EXPECT_EQ(fixed.sources.front(), 0);
+}
+
+TEST_F(RecordedSettings, AProcessorGetsNoRecorderWithoutABuilderOfTheChunk)
+{
+    QVX_Source* s = CreateSource(0);
+    QVX_SourceProcessor* p = s->CreateProcessor(nullptr, nullptr, kW, kH, 0);
+    EXPECT_EQ(p->CreateRecorder(nullptr, nullptr), nullptr);
+    EXPECT_EQ(p->GetRecorderAdapter(), nullptr);
+    EXPECT_EQ(p->GetVideoRecorder(), nullptr);
+    // With one it records.
+    EXPECT_NE(p->CreateRecorder(nullptr, &TheRecordingSettingsBuilder()), nullptr);
+    EXPECT_NE(p->GetRecorderAdapter(), nullptr);
 }

@@ -12,7 +12,7 @@
 #include "vantor3/settings/loadtext.h"
 #include "vantor3/settings/savesettings.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/storeformat.h"
+#include "vantor3/formats/storeformat.h"
 
 #include <gtest/gtest.h>
 
@@ -366,6 +366,42 @@ TEST_F(SettingsCmdsTest, SaveSettingsAsksBeforeOverwritingAndFallsBackToSaveAs)
     c.overlay.hasExperiment = true;
     RunSaveSettings(commands, c, path, ui, as);
     EXPECT_TRUE(std::filesystem::exists(StorePath()));
+}
+
+TEST_F(SettingsCmdsTest, AnExperimentWithoutAnAbsoluteDataFolderIsNeverSavedIntoTheCurrentFolder)
+{
+    // The current folder is the test's own for the while, so a store written relative to it
+    // would show up there instead of in the folder the tests run in.
+    struct CurrentFolder {
+        explicit CurrentFolder(const std::filesystem::path& p) : old(std::filesystem::current_path())
+        {
+            std::filesystem::current_path(p);
+        }
+        ~CurrentFolder() { std::filesystem::current_path(old); }
+        std::filesystem::path old;
+    };
+    const std::filesystem::path here = dir / "current";
+    std::filesystem::create_directories(here);
+    CurrentFolder inside(here);
+    SaveUi ui;
+    int saveAs = 0;
+    c.overlay.experimentName = "Mouse A";
+    for (const char* root : {"", "data", "./data"}) {
+        SCOPED_TRACE(root);
+        c.overlay.root = root;
+        for (bool atLeast412 : {false, true}) {
+            c.overlay.atLeast412 = atLeast412;
+            EXPECT_EQ(OverlayStorePath(c.overlay, false), "");
+            EXPECT_EQ(OverlayStorePath(c.overlay, true), "");
+            EXPECT_FALSE(commands.SaveOverlaySettings(c));
+            RunSaveSettings(commands, c, "", ui, [&] { ++saveAs; });
+            EXPECT_EQ(commands.UpdateOverlaySettingsRecord(c, 10022, 0, -1, -1), StoreUpdate::Unchanged);
+        }
+    }
+    EXPECT_EQ(saveAs, 0);
+    EXPECT_TRUE(std::filesystem::is_empty(here));
+    EXPECT_TRUE(log.Has("The settings of experiment \"Mouse A\" are not saved: its data folder \"\" is not an "
+                        "absolute folder"));
 }
 
 TEST_F(SettingsCmdsTest, FactoryDefaultsResetTheSourcesAndEndWithAnEmptySettingsFile)

@@ -1,4 +1,4 @@
-#include "golden.h"
+#include "tests/vantor3/formats/golden.h"
 #include "support/temp_dir.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"

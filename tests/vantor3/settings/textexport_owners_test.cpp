@@ -2,9 +2,9 @@
 // conditions, trigger-box LEDs, external sender, cameras, photometry schedule): exported through
 // the owner's record payloads, loaded back through its record target.
 #include "vantor3/settings/recordapplier.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 #include "vantor3/settings/settingscmds.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/settings/settingstextexport.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
@@ -279,7 +279,7 @@ TEST_F(TextExportOwnersTest, GoldenExportWithOwnedBlocks)
     const std::string text = Export(true);
     for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; ++i)
         ASSERT_EQ(text[i - 1], '\r');
-    const auto fixture = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "owners_export.txt";
+    const auto fixture = std::filesystem::path(NORV_SETTINGS_FIXTURES) / "owners_export.txt";
     if (std::getenv("NORV_UPDATE_GOLDEN"))  // regenerates the fixture after a reviewed change
         std::ofstream(fixture, std::ios::binary) << text;
     std::ifstream in(fixture, std::ios::binary);

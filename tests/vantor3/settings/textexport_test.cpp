@@ -138,7 +138,7 @@ TEST_F(TextExportTest, GoldenExportOfAFixedScene)
     EXPECT_EQ(text.find("\n\n"), std::string::npos);
     for (std::size_t i = 0; (i = text.find('\n', i)) != std::string::npos; ++i)
         ASSERT_EQ(text[i - 1], '\r');
-    const auto fixture = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "scene_export.txt";
+    const auto fixture = std::filesystem::path(NORV_SETTINGS_FIXTURES) / "scene_export.txt";
     if (std::getenv("NORV_UPDATE_GOLDEN"))  // regenerates the fixture after a reviewed change
         std::ofstream(fixture, std::ios::binary) << text;
     std::ifstream in(fixture, std::ios::binary);

@@ -7,7 +7,7 @@
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/processing/vissettings.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/recordset.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/settings/settingstextwriter.h"
 

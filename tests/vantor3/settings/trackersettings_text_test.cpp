@@ -110,7 +110,7 @@ TEST_F(TrackerTextTest, GoldenExportOfTheTrackerBlocks)
     const std::string text = Export();
     // The line after "Show whole track" begins with a space.
     EXPECT_NE(text.find("0\t//Show whole track\r\n 45\t//Number of track points"), std::string::npos);
-    const auto fixture = std::filesystem::path(__FILE__).parent_path() / "fixtures" / "tracker_export.txt";
+    const auto fixture = std::filesystem::path(NORV_SETTINGS_FIXTURES) / "tracker_export.txt";
     if (std::getenv("NORV_UPDATE_GOLDEN"))  // regenerates the fixture after a reviewed change
         std::ofstream(fixture, std::ios::binary) << text;
     std::ifstream in(fixture, std::ios::binary);

@@ -15,6 +15,7 @@
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 
 #include "../roomy_volume.h"
 
@@ -162,8 +163,10 @@ protected:
     }
 
     // A source of view v at that size, of the given kind, with a recorder writing into the temp
-    // folder ("view<v>.AVI" and its data files).
-    QVX_SourceProcessor* MakeRecordingSource(int view, int width, int height, int sourceType)
+    // folder ("view<v>.AVI" and its data files); `settings` builds the settings chunk of its
+    // recordings (the running system's builder unless a test gives another).
+    QVX_SourceProcessor* MakeRecordingSource(int view, int width, int height, int sourceType,
+                                             IRecordingSettingsBuilder* settings = &TheRecordingSettingsBuilder())
     {
         QVX_Source* s = CreateSource(view);
         QVX_SourceProcessor* p = s->CreateProcessor(notices_.hwnd, nullptr, width, height, view);
@@ -171,7 +174,7 @@ protected:
         CVideoRecorder::Services services;
         services.volume = &volume_;
         auto rec = std::make_shared<CVideoRecorder>(view, width, height, p, std::move(services));
-        p->CreateRecorder(notices_.hwnd, rec);
+        p->CreateRecorder(notices_.hwnd, settings, rec);
         const std::string base = "view" + std::to_string(view);
         const std::string folder = dir_.path().string();
         rec->SetRecordingFolder(folder);

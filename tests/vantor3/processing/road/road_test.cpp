@@ -9,9 +9,9 @@
 #include "vantor3/processing/camerahost.h"
 #include "vantor3/processing/framethreads.h"
 #include "vantor3/recording/avireader.h"
-#include "vantor3/settings/dynheader.h"
-#include "vantor3/settings/records.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/dynheader.h"
+#include "vantor3/formats/records.h"
+#include "vantor3/formats/recordset.h"
 
 #include <atomic>
 #include <cmath>

@@ -15,6 +15,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/trackerworkers.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/recording/videorecorder.h"
 
 #include "../roomy_volume.h"
@@ -107,7 +108,7 @@ protected:
         services.volume = &volume_;
         recorder_ = std::make_shared<CVideoRecorder>(kBehaviourView, 64, 48, behaviour_, std::move(services));
         recorder_->SetRecordingFolder(dir_.path().string());
-        behaviour_->CreateRecorder(nullptr, recorder_);
+        behaviour_->CreateRecorder(nullptr, &TheRecordingSettingsBuilder(), recorder_);
 
         QVX_Source* f = CreateSource(kFiberView);
         fiber_ = f->CreateProcessor(nullptr, nullptr, 32, 32, kFiberView);

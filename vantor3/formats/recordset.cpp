@@ -1,4 +1,4 @@
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/recordset.h"
 
 #include <cstdio>
 

@@ -1,5 +1,5 @@
 #include "golden.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "vantor3/settings/storerecordsb.h"
+#include "vantor3/formats/storerecordsb.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "vantor3/settings/storerecords.h"
+#include "vantor3/formats/storerecords.h"
 
 namespace settings {
 

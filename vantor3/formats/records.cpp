@@ -1,4 +1,4 @@
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/records.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "vantor3/settings/storeformat.h"
+#include "vantor3/formats/storeformat.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -17,9 +17,9 @@
 // concurrent readers are fine, concurrent reading and ReadAll are not.
 #pragma once
 
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/problem.h"
-#include "vantor3/settings/records.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/problem.h"
+#include "vantor3/formats/records.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "vantor3/settings/bytes.h"
+#include "vantor3/formats/bytes.h"
 
 #include <algorithm>
 #include <bit>

@@ -10,8 +10,8 @@
 // newer layout of the same settings, each has its own struct named by its id.
 #pragma once
 
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/recordtables.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/recordtables.h"
 
 #include <array>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // written field by field at the payload offsets (padding written as 0).
 #pragma once
 
-#include "vantor3/settings/storerecords.h"
+#include "vantor3/formats/storerecords.h"
 
 #include <array>
 #include <cstdint>

@@ -1,5 +1,5 @@
 #include "golden.h"
-#include "vantor3/settings/recordset.h"
+#include "vantor3/formats/recordset.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // header decoder and the store scan must refuse or accept every mutant without reading outside
 // it, and what they accept must be consistent with the bytes.
 #include "golden.h"
-#include "vantor3/settings/dynheader.h"
-#include "vantor3/settings/recordset.h"
-#include "vantor3/settings/storeformat.h"
+#include "vantor3/formats/dynheader.h"
+#include "vantor3/formats/recordset.h"
+#include "vantor3/formats/storeformat.h"
 
 #include <gtest/gtest.h>
 

@@ -26,8 +26,8 @@
 // One DynHeader belongs to one source processor and is used on that processor's thread only.
 #pragma once
 
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/problem.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/problem.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "vantor3/settings/dynheader.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <algorithm>
 #include <cstdio>

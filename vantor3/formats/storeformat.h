@@ -13,7 +13,7 @@
 // payload byte, just behind the type.
 #pragma once
 
-#include "vantor3/settings/bytes.h"
+#include "vantor3/formats/bytes.h"
 
 #include <array>
 #include <cstdint>

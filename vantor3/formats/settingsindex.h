@@ -15,7 +15,7 @@
 // UI thread only; no lock is taken.
 #pragma once
 
-#include "vantor3/settings/storeformat.h"
+#include "vantor3/formats/storeformat.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 
 #include <algorithm>
 #include <cerrno>

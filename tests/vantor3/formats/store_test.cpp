@@ -1,6 +1,6 @@
 #include "golden.h"
 #include "support/temp_dir.h"
-#include "vantor3/settings/settingsindex.h"
+#include "vantor3/formats/settingsindex.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "golden.h"
-#include "vantor3/settings/storerecords.h"
+#include "vantor3/formats/storerecords.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "golden.h"
-#include "vantor3/settings/dynheader.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <gtest/gtest.h>
 

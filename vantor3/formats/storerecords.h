@@ -5,8 +5,8 @@
 // shape, sequence and event records are added beside these with the store writer.
 #pragma once
 
-#include "vantor3/settings/bytes.h"
-#include "vantor3/settings/storeformat.h"
+#include "vantor3/formats/bytes.h"
+#include "vantor3/formats/storeformat.h"
 
 #include <array>
 #include <cstdint>
