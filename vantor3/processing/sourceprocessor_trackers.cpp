@@ -72,8 +72,6 @@ void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
     m_hasStoredCamera = false;
     m_calibration = {};
     m_calibrationChanged = false;
-    m_ledConnections.RemoveAll();
-    m_markerConnections.RemoveAll();
     m_animal.body.bodyThreshold = 0;
     m_animal.body.bodyMinArea = 0;
     m_animal.body.bodyMaxArea = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/win/files.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
@@ -574,6 +575,8 @@ void ResetEngineSourceSettings(int source)
         p->RemoveAllFibers();
     }
     p->ResetTrackerSettingsToDefaults();
+    p->GetLedConnections().RemoveAll();
+    p->GetMarkerConnections().RemoveAll();
     // The photometry LED is switched by hand again, with the schedule's default times.
     p->SetLedMode(0);
     p->SetLedTimeOn(1.0f);

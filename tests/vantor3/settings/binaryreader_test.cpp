@@ -394,6 +394,31 @@ TEST_F(BinaryReaderTest, HeaderBoundsSourcesAndAppliesRateAndPlaySpeed)
     EXPECT_EQ(index.Entries()[0].position, static_cast<int64_t>(kStoreHeaderSize + kStoreRecordHeadSize));
 }
 
+// A store that counts one source: a record of the second source, whose frame thread the loader
+// neither cleared nor blocked, is not applied; the first source's is.
+TEST_F(BinaryReaderTest, RecordsOfSourcesBeyondTheHeadersCountAreNotApplied)
+{
+    QVX_SourceProcessor* second = CreateSource(1)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    ASSERT_NE(second, nullptr);
+    second->SetBodyThreshold(7);
+    ByteWriter w;
+    AppendStoreHeader(w);
+    AppendStoreRecord(w, 10000, Bytes(20).i32(0, 420).i32(4, 1).v());
+    AppendStoreRecord(w, 10072, Bytes(40).i32(0, 1).u8(36, 99).v());
+    AppendStoreRecord(w, 10072, Bytes(40).i32(0, 0).u8(36, 55).v());
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, Options());
+    ByteReader r(w.Bytes());
+    int sources = 0, mode = 0;
+    reader.Reset();
+    ASSERT_TRUE(reader.ReadHeader(r, sources, mode));
+    EXPECT_EQ(sources, 1);
+    reader.trackingSettings = reader.behaviorSettings = true;
+    reader.ApplyAll(r);
+    EXPECT_EQ(second->GetBodyThreshold(), 7);
+    EXPECT_EQ(p->GetBodyThreshold(), 55);
+}
+
 TEST_F(BinaryReaderTest, ArenaColourRuleAndShapeForMissingZone)
 {
     ByteWriter w;
