@@ -22,6 +22,8 @@ struct NotYetConnectedEntry {
 
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
+    // Experiments: the video file geometry after a settings file
+    {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
     {"AnalysisReportView", 23},
     {"DynamicZoneRadiusWhileAnalyzing", 23},
@@ -30,6 +32,9 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},
     {"SessionsView", 23},
+    // Settings: the recorded background image and the graph refresh after a load
+    {"PhotometryGraphRefreshAfterLoad", 24},
+    {"RecordedBackgroundImage", 24},
     // Tracking display: background image, colour pick
     {"ReadFramePixel", 25},
     {"ReadVideoTrack", 25},

@@ -76,6 +76,13 @@ public:
     LRESULT OnBackgroundImageReady(WPARAM wParam, LPARAM lParam);
     // While set, no overlay is auto-saved (the frame rebuilds its docking layout).
     void SetLayoutRebuilding(bool on);
+    // After a settings load or the factory defaults: the open panes show the live values again
+    // (the global pane rebuilt; per source, -1 for every source: its source, tracker and
+    // photometry visualisation panes and the definition panes for the current tracking mode).
+    void RefreshPanesAfterLoad(int source);
+    // The settings file that Save Settings writes and the last load took (empty after the
+    // factory defaults).
+    const std::string& GetCurrentSettingsFile() const;
     // ---- end of the settings commands block ---------------------------------------------------
 
     // ---- video sources, devices and the video view (mainfrm_video*.cpp, mainfrm_close.cpp) ----

@@ -8,7 +8,18 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "platform/ui/statusbar.h"
 #include "vantor3/core/fileversioninfo.h"
+#include "vantor3/devices/cameralist.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/core/notyetconnected.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/model/experiment.h"
@@ -51,10 +62,12 @@ BinarySettingsLoadOptions FrameLoadOptions(bool startup)
         o.experimentIsPhotometryV2 = e->IsPhotometryV2();
     }
     o.backgroundImages = State().backgroundImages;
-    if (CTrackModeController* run = GetTrackModeController()) {
+    if (CTrackModeController* run = GetTrackModeController())
         o.currentTrackingMode = run->GetMode();
-        o.setTrackingMode = [run](int mode) { run->SetMode(mode); };
-    }
+    const FrameLoadFacts facts = CurrentFrameLoadFacts();
+    o.triggerBoxOpen = facts.triggerBoxOpen;
+    o.cameraMaxFrameRate = facts.cameraMaxFrameRate;
+    o.monochromeFireflyCount = facts.monochromeFireflyCount;
     o.appTitle = ui::CurrentPrompts().GetDisplayName();
     o.target = &FrameRecordOwners();
     return o;
@@ -65,9 +78,10 @@ BinarySettingsLoadOptions FrameLoadOptions(bool startup)
 bool CMainFrame::LoadBinarySettings(const std::string& path, bool startup)
 {
     FrameSettingsPrompts prompts;
+    FrameLoadSteps steps(*this);
     BinarySettingsLoadOptions o = FrameLoadOptions(startup);
     o.prompts = &prompts;
-    o.loadFactoryDefaults = [this] { LoadFactoryDefaults(true); };
+    o.steps = &steps;
     const bool loaded = LoadBinarySettingsFile(State().binaryReader, path, o, State().currentSettingsFile);
     // A sorted index of the loaded store serves the record updates of that store.
     if (loaded && o.sortIndex)
@@ -77,7 +91,9 @@ bool CMainFrame::LoadBinarySettings(const std::string& path, bool startup)
 
 void CMainFrame::ReloadBinarySettings(const std::string& path)
 {
+    FrameLoadSteps steps(*this);
     BinarySettingsLoadOptions o = FrameLoadOptions(false);
+    o.steps = &steps;
     ::ReloadBinarySettings(State().binaryReader, path, o, State().currentSettingsFile);
 }
 
@@ -91,6 +107,132 @@ int CMainFrame::ApplySourceSettings(int view, const SettingsRecordSet& set)
     return ApplyLoadedRecordSet(State().applier, view, &set, recordingVersion, mode);
 }
 
+// ---- the frame's steps of a settings load ----------------------------------------------------------
+
+FrameLoadFacts CurrentFrameLoadFacts()
+{
+    FrameLoadFacts f;
+    f.triggerBoxOpen = g_pTrigBox != nullptr && g_pTrigBox->IsOpen();
+    f.cameraMaxFrameRate = TheCameraList.maxFrameRate;
+    f.monochromeFireflyCount = TheCameraList.GetMonochromeFireflyCount();
+    return f;
+}
+
+void FrameLoadSteps::SetTrackingMode(int mode)
+{
+    if (CTrackModeController* run = GetTrackModeController())
+        run->SetMode(mode);
+}
+void FrameLoadSteps::LoadFactoryDefaults() { m_frame.LoadFactoryDefaults(true); }
+void FrameLoadSteps::StopMediaTimer() { m_frame.GetVideoState().playbackTimer.Stop(); }
+void FrameLoadSteps::StartMediaTimer() { m_frame.GetVideoState().playbackTimer.Start(); }
+void FrameLoadSteps::ImposeFrameSize(int width, int height) { m_frame.OnFrameResolutionChanged(-1, width, height, false); }
+void FrameLoadSteps::ImposeSourceFrameSize(int source, int width, int height)
+{
+    m_frame.OnFrameResolutionChanged(source, width, height, true);
+}
+void FrameLoadSteps::ApplyVideoFileGeometry(int) { NotYetConnected("VideoFileGeometryAfterSettings"); }
+void FrameLoadSteps::FrameResolutionChanged(int source, int width, int height, int kind)
+{
+    m_frame.OnFrameResolutionChanged(source, width, height, kind != 0);
+}
+void FrameLoadSteps::RefreshSourceViews(int source)
+{
+    if (CVideoView* v = GetVideoView(source))
+        v->UpdateOverlay(v->GetArena());
+}
+void FrameLoadSteps::ShowSettingsFile(const std::string& text)
+{
+    const CVantorEdition e = SourceEdition();
+    std::string shown = text;
+    if (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) {
+        // The store editions show the current overlay instead of the path.
+        const QVX_ExperimentList& list = MainExperimentList();
+        const QVX_Experiment* x = list.GetCurrentExperiment();
+        const int overlay = list.GetCurrentOverlayIndex();
+        if (!x || overlay < 0)
+            return;
+        shown = x->m_overlays.empty() ? std::string("No overlays in the currently selected experiment")
+                                      : "Current Overlay: " + x->m_overlays[static_cast<size_t>(
+                                                                  std::min<int>(overlay, static_cast<int>(x->m_overlays.size()) - 1))]
+                                                                  .GetName();
+    }
+    if (ui::CStatusBar* bar = m_frame.GetStatusBar())
+        bar->SetPaneText(50158, shown);
+}
+void FrameLoadSteps::RefreshPanesAfterLoad() { m_frame.RefreshPanesAfterLoad(-1); }
+
+namespace {
+
+// The frame's side of applying a recorded file's settings to the view that opened it.
+class FrameLoadedSteps final : public ILoadedSettingsSteps {
+public:
+    explicit FrameLoadedSteps(CMainFrame& frame) : m_frame(frame) {}
+
+    void SetTrackingMode(int mode) override
+    {
+        if (CTrackModeController* run = GetTrackModeController())
+            run->SetMode(mode);
+    }
+    int GetTrackingMode() override
+    {
+        if (const CTrackModeController* run = GetTrackModeController())
+            return run->GetMode();
+        const QVX_SourceProcessor* p = GetSourceProcessor(0);
+        return p ? p->GetTrackingMode() : 0;
+    }
+    void ResetScenePanes(int view) override
+    {
+        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, view); IsPaneWndOpen(w)) {
+            w->UpdateLedValues();
+            w->UpdateMarkerValues();
+        }
+    }
+    void ResetGlobalCombinationPane() override { m_frame.RefreshPanesAfterLoad(-1); }
+    void ClearEventStatistics() override
+    {
+        if (EventStatViewPtr)
+            EventStatViewPtr->Rebuild();
+    }
+    void ResetCalibrationPane() override
+    {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+                w->UpdateCalibrationItems();
+    }
+    void UpdateVideoOverlay(int view) override
+    {
+        if (CVideoView* v = GetVideoView(view))
+            v->UpdateOverlay(v->GetArena());
+    }
+    void RefreshPhotometryGraphs(int, bool) override { NotYetConnected("PhotometryGraphRefreshAfterLoad"); }
+    void ApplyBackgroundImage(int, const SettingsRecordSet&) override
+    {
+        NotYetConnected("RecordedBackgroundImage");
+    }
+    void RefreshPanes(int view, int) override { m_frame.RefreshPanesAfterLoad(view); }
+
+private:
+    CMainFrame& m_frame;
+};
+
+class FrameMasterOverlaySteps final : public IMasterOverlaySteps {
+public:
+    explicit FrameMasterOverlaySteps(CMainFrame& frame) : m_frame(frame) {}
+    void LoadExperimentSettings(const std::string& path, bool) override { m_frame.LoadSettingsFile(path); }
+    void ReloadSceneIntoProcessors() override { m_frame.RefreshPanesAfterLoad(-1); }
+    void UpdateGlobalPane() override
+    {
+        if (IsPaneWndOpen(PropWndGlobalPtr))
+            PropWndGlobalPtr->UpdateItems();
+    }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
 bool CMainFrame::ApplyLoadedSettings(int view)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(view);
@@ -102,14 +244,11 @@ bool CMainFrame::ApplyLoadedSettings(int view)
     const std::array<int, 4> version{static_cast<int>(words[0]), static_cast<int>(words[1]),
                                      static_cast<int>(words[2]), static_cast<int>(words[3])};
     FrameSettingsPrompts prompts;
-    LoadedSettingsHooks h;
+    FrameLoadedSteps steps(*this);
+    LoadedSettingsHooks h(steps);
     h.prompts = &prompts;
     h.appTitle = ui::CurrentPrompts().GetDisplayName();
     h.viewingAsRecorded = MainExperimentList().IsViewingAsRecorded();
-    if (CTrackModeController* run = GetTrackModeController()) {
-        h.setTrackingMode = [run](int mode) { run->SetMode(mode); };
-        h.getTrackingMode = [run] { return run->GetMode(); };
-    }
     FileVersionInfo info;
     int major = -1, minor = -1;
     if (info.Load() && std::sscanf(info.GetProductVersionText().c_str(), "%d.%d", &major, &minor) == 2) {
@@ -117,16 +256,13 @@ bool CMainFrame::ApplyLoadedSettings(int view)
         h.productMinor = minor;
     }
     info.Release();
-    // The panes of the sources and of the global settings are refreshed by their owners once
-    // they exist; the frame's own views redraw on their next frame.
     State().applier.SetOptions(ApplierOptions());
     return ApplyLoadedSettingsToView(State().applier, view, p->GetFileSettings(), version, h);
 }
 
 void CMainFrame::ApplyMasterOverlay(bool checkSessions)
 {
-    MasterOverlayHooks h;
-    h.loadExperimentSettings = [this](const std::string& path, bool) { LoadBinarySettings(path, false); };
-    ::ApplyMasterOverlay(checkSessions, State().currentSettingsFile, h);
+    FrameMasterOverlaySteps steps(*this);
+    ::ApplyMasterOverlay(checkSessions, State().currentSettingsFile, steps);
     RefreshPanesAfterSettings();
 }

@@ -2,6 +2,7 @@
 // cameras, recording folder and conditions, trigger-box LEDs, external sender, play speed and
 // source count, on the four sides of the settings library (see the header).
 #include "vantor3/mainframe/mainfrm_recordowners.h"
+#include "vantor3/settings/processorstore.h"
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -414,6 +415,24 @@ void CMainFrameRecordOwners::ApplyExternalSender(int32_t system, const std::stri
     }
 }
 
+void CMainFrameRecordOwners::ResetExternalSender()
+{
+    CExtSender* sender = Sender();
+    if (!sender)
+        return;
+    SenderLock lock(*sender);
+    CTDTSender& tdt = sender->GetTDTSender();
+    if (tdt.IsConnected()) {
+        tdt.Disconnect();
+        NorvLog& log = TheNorvLog();
+        log.SetLocation(__FILE__, __LINE__, 0);
+        log.LogCode("C213", "Disconnected from %s %s", "TDT system", tdt.GetNetBiosName().c_str());
+    }
+    tdt.SetNetBiosName("0.0.0.0");
+    tdt.Disconnect();
+    sender->SetEquipment(CExtSender::kEquipmentNone);
+}
+
 std::optional<StoreLiveValues::ExternalSender> CMainFrameRecordOwners::ExternalDataSender()
 {
     CExtSender* sender = Sender();
@@ -723,6 +742,9 @@ CMainFrameRecordOwners& FrameRecordOwners()
 {
     static CMainFrameRecordOwners* owners = [] {
         static CMainFrameRecordOwners made;
+        // The store's records of the processors' values stand behind the frame's own.
+        static ProcessorStoreOwners processors;
+        made.SetNextStore(&processors, &processors);
         SetRecordingValuesProvider(&made);
         FrameSettings().storeValues = &made;
         FrameSettings().reader.SetRecordTarget(&made);

@@ -162,6 +162,9 @@ public:
     // the name. reconnectWhenSame: a text file reconnects a sender that is not connected even
     // when the name is the same.
     void ApplyExternalSender(int32_t system, const std::string& name, bool reconnectWhenSame);
+    // The factory state of the external data sender: disconnected (C213 when it was connected),
+    // host "0.0.0.0", no external system. Nothing without a sender.
+    void ResetExternalSender();
 
 private:
     struct CameraValues {

@@ -8,7 +8,14 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/uidef.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/photovisual.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/processing/sourceglobals.h"
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/loadtext.h"
 #include "vantor3/settings/savesettings.h"
@@ -49,12 +56,25 @@ public:
     }
 };
 
-TextSettingsLoadOptions MakeLoadOptions(bool startup, IAppPrompts& prompts)
+TextSettingsLoadOptions MakeLoadOptions(bool startup, IAppPrompts& prompts, ISettingsLoadSteps& steps)
 {
     TextSettingsLoadOptions o = CurrentLoadOptions(startup);
     FrameRecordOwners();  // the text reader hands the owners' blocks to them
     o.prompts = &prompts;
+    o.steps = &steps;
     o.appTitle = ui::CurrentPrompts().GetDisplayName();
+    const FrameLoadFacts facts = CurrentFrameLoadFacts();
+    o.triggerBoxOpen = facts.triggerBoxOpen;
+    o.monochromeFireflyCount = facts.monochromeFireflyCount;
+    o.backgroundImages = State().backgroundImages;
+    QVX_ExperimentList& list = MainExperimentList();
+    o.loadingOverlay = list.IsLoadingOverlay();
+    o.loadingSettings = list.IsLoadingSettings();
+    o.applyingOverlay = list.IsApplyingOverlay();
+    o.upgradingExperiment = list.IsUpgradingExperiment();
+    o.experimentHasRecordedSessions = list.CurrentExperimentHasRecordedSessions();
+    if (const CTrackModeController* run = GetTrackModeController())
+        o.currentTrackingMode = run->GetMode();
     return o;
 }
 
@@ -63,14 +83,16 @@ TextSettingsLoadOptions MakeLoadOptions(bool startup, IAppPrompts& prompts)
 bool CMainFrame::LoadTextSettings(const std::string& path, bool startup)
 {
     FramePrompts prompts;
-    TextSettingsLoadOptions o = MakeLoadOptions(startup, prompts);
+    FrameLoadSteps steps(*this);
+    TextSettingsLoadOptions o = MakeLoadOptions(startup, prompts, steps);
     return LoadTextSettingsFile(State().reader, path, o, State().currentTextSettingsFile);
 }
 
 bool CMainFrame::CheckTextSettingsCompatibility(const std::string& path)
 {
     FramePrompts prompts;
-    TextSettingsLoadOptions o = MakeLoadOptions(false, prompts);
+    FrameLoadSteps steps(*this);
+    TextSettingsLoadOptions o = MakeLoadOptions(false, prompts, steps);
     return ::CheckTextSettingsCompatibility(State().reader, path, o);
 }
 
@@ -103,4 +125,22 @@ void CMainFrame::OnSaveSettingsAs()
         c.recordingFolder = overlay.root;
     c.saveToFile = [this](const std::string& path) { SaveSettingsToFile(path); };
     RunSaveSettingsAs(c, State().currentSettingsFile, State().currentTextSettingsFile);
+}
+
+void CMainFrame::RefreshPanesAfterLoad(int source)
+{
+    const CTrackModeController* run = GetTrackModeController();
+    const int mode = run ? run->GetMode() : 0;
+    RebuildPanesForTrackingMode(mode, /*globalPane=*/true);
+    for (int s = 0; s < kMaxVideoSources; ++s) {
+        if (source >= 0 && s != source)
+            continue;
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, s); IsPaneWndOpen(w))
+            w->UpdateItems();
+        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, s); IsPaneWndOpen(w))
+            w->BuildGrid(mode);
+        if (CPropWndPhotoVisual* w = PaneWndAt(PropWndPhotoVisualTable, s); IsPaneWndOpen(w))
+            w->UpdateItems();
+    }
+    RebuildPanesForTrackingMode(mode, /*globalPane=*/false);
 }

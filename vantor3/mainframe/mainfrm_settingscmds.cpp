@@ -15,8 +15,14 @@
 #include "platform/ui/uidef.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/tavima.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/devices/metr3d.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/proptavima/propwndtavima.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/settings/loadbinary.h"
 #include "vantor3/settings/savesettings.h"
 #include "vantor3/settings/settingscmds.h"
 
@@ -98,6 +104,8 @@ void SaveOverlayListFile(CMainFrame& frame, const char* extension, OverlayListWr
 
 void CMainFrame::SetLayoutRebuilding(bool on) { State().layoutRebuild = on; }
 
+const std::string& CMainFrame::GetCurrentSettingsFile() const { return State().currentSettingsFile; }
+
 bool CMainFrame::SaveSettingsToFile(const std::string& path)
 {
     FrameContext f(*this);
@@ -126,8 +134,9 @@ void CMainFrame::SaveBackgroundImages(const std::string& settingsPath)
 
 bool CMainFrame::LoadSettingsFile(const std::string& path)
 {
-    const std::string ext = std::filesystem::path(path).extension().string();
-    const bool loaded = ext == ".ktst" || ext == ".KTST" ? LoadBinarySettings(path, false) : LoadTextSettings(path, false);
+    // The file's own header decides its form: an overlay of an older experiment keeps text
+    // under the store's extension, and a store may have been renamed.
+    const bool loaded = IsSettingsStoreFile(path) ? LoadBinarySettings(path, false) : LoadTextSettings(path, false);
     RefreshPanesAfterSettings();
     return loaded;
 }
@@ -163,9 +172,14 @@ void CMainFrame::OnLoadSettings()
     const std::optional<std::string> chosen = ui::CurrentPrompts().FileDialog(r);
     if (!chosen)
         return;
-    if (f.c.IsStoreEdition())
-        State().currentSettingsFile = *chosen;
-    LoadSettingsFile(*chosen);
+    // The chosen file becomes the current settings file only when it was loaded.
+    const std::string previous = State().currentSettingsFile;
+    if (LoadSettingsFile(*chosen)) {
+        if (f.c.IsStoreEdition())
+            State().currentSettingsFile = *chosen;
+    } else if (State().currentSettingsFile == *chosen) {
+        State().currentSettingsFile = previous;
+    }
 }
 
 void CMainFrame::OnRestoreFactorySettings()
@@ -182,42 +196,136 @@ void CMainFrame::OnRestoreFactorySettings()
     SaveOverlaySettings();
 }
 
+namespace {
+
+// The frame's owners of the factory-default steps that the settings library does not hold.
+class FrameFactorySteps final : public IFactoryDefaultsSteps {
+public:
+    explicit FrameFactorySteps(CMainFrame& frame) : m_frame(frame) {}
+
+    bool SuspendSources() override
+    {
+        m_frame.SuspendSources();
+        return true;
+    }
+    void ResumeSources() override { m_frame.ResumeSources(); }
+    void StopMediaTimer() override { m_frame.GetVideoState().playbackTimer.Stop(); }
+    void StartMediaTimer() override { m_frame.GetVideoState().playbackTimer.Start(); }
+    void SetTrackingMode(int mode) override
+    {
+        if (CTrackModeController* run = GetTrackModeController())
+            run->SetMode(mode);
+    }
+    void DisconnectExternalSender() override { FrameRecordOwners().ResetExternalSender(); }
+    // The calibration engine forgets its calibration and takes source 0's frame size; the 3D
+    // reconstruction and its pane go back to their defaults.
+    void Refresh3DSetup() override
+    {
+        if (!g_pTavima)
+            return;
+        int w = 640, h = 480;
+        if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
+            w = p->GetFrameWidth();
+            h = p->GetFrameHeight();
+        }
+        g_pTavima->ClearCalibrationData();
+        g_pTavima->ResetSettings(w, h);
+        if (g_pMetr3D)
+            g_pMetr3D->ResetToDefaults();
+        if (IsPaneWndOpen(PropWndTavimaPtr))
+            PropWndTavimaPtr->RebuildGrid();
+    }
+    void ResetStartStopConditions() override { FrameRecordOwners().SetConditions(StartStopConditions{}); }
+    void ResetTracker(int source) override
+    {
+        // The tracked objects forget where they were; the shown frame is left as it is.
+        QVX_SourceProcessor* p = GetSourceProcessor(source);
+        if (!p)
+            return;
+        QVX_OneRat& rat = p->GetAnimal();
+        auto forget = [](QVX_TrackObject& o) {
+            o.found = 0;
+            o.wasFound = 0;
+            o.lostCount = 0;
+        };
+        for (QVX_LED& led : rat.leds)
+            forget(led);
+        for (QVX_Marker& m : rat.markers)
+            forget(m);
+        forget(rat.body);
+    }
+    void ResetTrigBoxConfiguration() override
+    {
+        if (g_pTrigBox)
+            g_pTrigBox->PostRequest(QVX_TrigBox::ReqConfigurationReset);
+    }
+    void SwitchFileMode() override
+    {
+        if (!TheVideoConfig().IsFiles()) {
+            m_frame.EnablePropertyPanes();
+            return;
+        }
+        bool retrack = false;
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+                retrack = retrack || p->IsRetrackMode();
+        if (retrack) {
+            m_frame.SwitchToRetrackAviMode();
+            m_frame.EnablePropertyPanes();
+        } else {
+            m_frame.SwitchToDataFromAviMode();
+            m_frame.DisablePropertyPanes();
+        }
+    }
+    void ResetSourceSettings(int source) override
+    {
+        // The frame keeps the file play speed per source beside the engine's settings.
+        FrameRecordOwners().SetFilePlaySpeed(source, 0);
+    }
+    void CloseAllVideoFiles() override { m_frame.OnCloseAllVideoFiles(); }
+    void ApplyKeptFrameSize() override
+    {
+        const MainFrameVideoState& v = m_frame.GetVideoState();
+        const bool files = TheVideoConfig().IsFiles();
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            if (!p || (files ? !p->IsVideoFileOpen() : !p->IsCameraSource()))
+                continue;
+            const int w = v.frameWidth[static_cast<size_t>(i)], h = v.frameHeight[static_cast<size_t>(i)];
+            if (w > 0 && h > 0 && (p->GetFrameWidth() != w || p->GetFrameHeight() != h))
+                m_frame.OnFrameResolutionChanged(-1, w, h, files);
+            return;
+        }
+    }
+    void DeselectExperiment() override
+    {
+        QVX_ExperimentList& list = MainExperimentList();
+        list.ClearExperimentMarks();
+        list.SetCurrentExperimentIndex(-1);
+        list.SetCurrentOverlayIndex(-1);
+        m_frame.SelectExperiment(-1);
+    }
+    void RefreshPanes(int source) override { m_frame.RefreshPanesAfterLoad(source); }
+
+private:
+    CMainFrame& m_frame;
+};
+
+}  // namespace
+
 void CMainFrame::LoadFactoryDefaults(bool resetExperiment)
 {
     FrameContext f(*this);
-    FactoryDefaultsHooks h;
-    h.suspendSources = [this] {
-        SuspendSources();
-        return true;
-    };
-    h.resumeSources = [this] { ResumeSources(); };
-    if (m_video) {
-        h.stopMediaTimer = [this] { m_video->playbackTimer.Stop(); };
-        h.startMediaTimer = [this] { m_video->playbackTimer.Start(); };
-    }
-    if (CTrackModeController* run = GetTrackModeController())
-        h.setTrackingMode = [run](int mode) { run->SetMode(mode); };
-    h.closeAllVideoFiles = [this] { OnCloseAllVideoFiles(); };
-    h.deselectExperiment = [] {
-        QVX_ExperimentList& list = MainExperimentList();
-        for (auto& e : list.m_experiments)
-            e->m_mark = 0;
-        list.SetCurrentExperimentIndex(-1);
-        list.SetCurrentOverlayIndex(-1);
-    };
-    ::LoadFactoryDefaults(f.c, resetExperiment, h, State().currentSettingsFile);
+    FrameFactorySteps steps(*this);
+    ::LoadFactoryDefaults(f.c, resetExperiment, steps, State().currentSettingsFile);
     RefreshPanesAfterSettings();
 }
 
 void CMainFrame::LoadSourceFactoryDefaults(int source)
 {
     FrameContext f(*this);
-    FactoryDefaultsHooks h;
-    if (m_video) {
-        h.stopMediaTimer = [this] { m_video->playbackTimer.Stop(); };
-        h.startMediaTimer = [this] { m_video->playbackTimer.Start(); };
-    }
-    ::LoadSourceFactoryDefaults(f.c, source, h);
+    FrameFactorySteps steps(*this);
+    ::LoadSourceFactoryDefaults(f.c, source, steps);
     RefreshPanesAfterSettings();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/settings/loadsteps.h"
 #include "vantor3/settings/recordapplier.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/settingscmds.h"
@@ -37,3 +38,34 @@ class FrameSettingsPrompts : public IAppPrompts {
 public:
     void ShowWarning(const std::string& title, const std::string& text) override;
 };
+
+class CMainFrame;
+
+// The main frame's steps of a settings load (text file or binary store).
+class FrameLoadSteps final : public ISettingsLoadSteps {
+public:
+    explicit FrameLoadSteps(CMainFrame& frame) : m_frame(frame) {}
+    void SetTrackingMode(int mode) override;
+    void LoadFactoryDefaults() override;
+    void StopMediaTimer() override;
+    void StartMediaTimer() override;
+    void ImposeFrameSize(int width, int height) override;
+    void ImposeSourceFrameSize(int source, int width, int height) override;
+    void ApplyVideoFileGeometry(int source) override;
+    void FrameResolutionChanged(int source, int width, int height, int kind) override;
+    void RefreshSourceViews(int source) override;
+    void ShowSettingsFile(const std::string& text) override;
+    void RefreshPanesAfterLoad() override;
+
+private:
+    CMainFrame& m_frame;
+};
+
+// The running system's facts every loader is told: the trigger box is open, the cameras' highest
+// frame rate and the monochrome cameras listed.
+struct FrameLoadFacts {
+    bool triggerBoxOpen = false;
+    int cameraMaxFrameRate = 0;
+    int monochromeFireflyCount = 0;
+};
+FrameLoadFacts CurrentFrameLoadFacts();

@@ -427,6 +427,10 @@ public:
     // stored camera settings and the scale calibration. Every call takes the processor lock.
     // Setters refuse values outside the ranges given (false, nothing changed); LED indices are
     // 0 to 2 and marker indices 0 to 11. Colours are red, green, blue.
+    // Every value of this block back to its factory default: tracker parameters, recording
+    // options, source options, stored camera and scale calibration (the connection lists are
+    // emptied by their owner, the settings reset).
+    void ResetTrackerSettingsToDefaults();
     // Whole-body tracker.
     bool SetObjectBackgroundType(int type);  // 0 or 1
     int GetObjectBackgroundType() const;

@@ -61,6 +61,23 @@ QVX_Rgb FromVis(void (QVX_VisualizStruct::*get)(std::uint8_t&, std::uint8_t&, st
 
 }  // namespace
 
+void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
+{
+    Held hold(m_lock);
+    m_bodySettings = {};
+    m_ledSettings = {};
+    m_markerSettings = {};
+    m_dvr = {};
+    m_sourceOptions = {};
+    m_storedCamera = {};
+    m_hasStoredCamera = false;
+    m_calibration = {};
+    m_calibrationChanged = false;
+    m_animal.body.bodyThreshold = 0;
+    m_animal.body.bodyMinArea = 0;
+    m_animal.body.bodyMaxArea = 0;
+}
+
 // ---- whole-body tracker ---------------------------------------------------------------------------
 
 bool QVX_SourceProcessor::SetObjectBackgroundType(int type)

@@ -1,5 +1,6 @@
 #include "vantor3/settings/loadbinary.h"
 
+
 #include "vantor3/core/norvlog.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/analelem.h"
@@ -18,6 +19,16 @@
 using namespace settings;
 
 namespace {
+
+// A loader called without the main frame's steps is a programming fault: it is logged and the
+// load refused, never run with the frame's part skipped.
+bool MissingSteps(const char* load)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("A %s was refused: no main-frame steps were given", load);
+    return false;
+}
 
 constexpr const char* kHeaderTexts[] = {"Kortana Application Settings", "Mireval Application Settings"};
 constexpr int32_t kLowestLoadableVersion = 30;
@@ -229,6 +240,10 @@ bool CheckSettingsFileCompatibility(SettingsBinaryReader& reader, std::span<cons
 void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int sourceCount, int trackingMode,
                          const BinarySettingsLoadOptions& o, BinarySettingsLoadResult* result)
 {
+    if (!o.steps) {
+        MissingSteps("settings store load");
+        return;
+    }
     sourceCount = std::clamp(sourceCount, 0, kMaxVideoSources);
     for (int i = 0; i < o.sourceCount && i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
@@ -266,19 +281,16 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
                 p->RescaleScene(p->GetFrameWidth(), p->GetFrameHeight(), sw, sh);
                 adapted = true;
             } else if (o.loadingSettings && !differs) {
-                if (o.applyVideoFileGeometry)
-                    o.applyVideoFileGeometry(i);
+                o.steps->ApplyVideoFileGeometry(i);
             } else if (o.loadingSettings && sw > 0 && sh > 0) {
                 // An experiment's settings: the source takes the stored size.
-                if (o.imposeSourceFrameSize)
-                    o.imposeSourceFrameSize(i, sw, sh);
+                o.steps->ImposeSourceFrameSize(i, sw, sh);
                 QVX_ProcessorLock lock(*p);
                 if (QVX_Arena* a = p->GetArena())
                     a->UpdateBoundingRect(p->GetFrameWidth(), p->GetFrameHeight());
             }
         } else if (o.configuration == VideoConfiguration::Cameras && differs && sw > 0 && sh > 0) {
-            if (o.imposeFrameSize)
-                o.imposeFrameSize(sw, sh);
+            o.steps->ImposeFrameSize(sw, sh);
         }
     }
     if (o.configuration == VideoConfiguration::Files)
@@ -292,14 +304,14 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (!p)
             continue;
-        if (o.refreshSourceViews)
-            o.refreshSourceViews(i);
+        o.steps->RefreshSourceViews(i);
         if (g_pTavima) {
             g_pTavima->SetFrameWidth(o.frameWidth[0]);
             g_pTavima->SetFrameHeight(o.frameHeight[0]);
         }
         QVX_ProcessorLock lock(*p);
-        if (IsPhotometrySource(i))
+        // One fiber per zone; fibers the store's constants were read into are kept.
+        if (IsPhotometrySource(i) && p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
             p->InitPhotometryFunction();
         p->ResetAllEventStates(false);
     }
@@ -339,10 +351,28 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
     }
 }
 
+bool IsSettingsStoreFile(const std::string& path)
+{
+    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    char head[kStoreHeaderSize] = {};
+    const size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n != sizeof head)
+        return false;
+    for (const char* text : kHeaderTexts)
+        if (std::strncmp(head, text, kStoreHeaderSize) == 0)
+            return true;
+    return false;
+}
+
 bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& path,
                             const BinarySettingsLoadOptions& o, std::string& currentFile,
                             BinarySettingsLoadResult* result)
 {
+    if (!o.steps)
+        return MissingSteps("settings store load");
     std::optional<std::vector<uint8_t>> bytes;
     if (!path.empty())
         bytes = ReadStoreFile(path);
@@ -350,8 +380,7 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
         ShowMissing(o);
         if (!path.empty() && !o.loadingOverlay) {
             currentFile.clear();
-            if (o.loadFactoryDefaults)
-                o.loadFactoryDefaults();
+            o.steps->LoadFactoryDefaults();
         }
         return false;
     }
@@ -373,14 +402,17 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
         ShowDamaged(o);
         return false;
     }
-    currentFile = path;
-
+    // The store becomes the current settings file only when it was loaded or passed the check
+    // asked for: a refused store leaves the previous one current.
     reader.SetOptions(ReaderOptionsFor(o));
-    if (o.settingsTest)
-        return CheckSettingsFileCompatibility(reader, store, o);
-    if (o.experimentHasRecordedSessions && !o.loadingSettings && !o.upgradingExperiment &&
-        (o.applyingOverlay || o.loadingOverlay))
-        return CheckOverlayCompatibility(reader, store, o);
+    if (o.settingsTest || (o.experimentHasRecordedSessions && !o.loadingSettings && !o.upgradingExperiment &&
+                           (o.applyingOverlay || o.loadingOverlay))) {
+        const bool passed = o.settingsTest ? CheckSettingsFileCompatibility(reader, store, o)
+                                           : CheckOverlayCompatibility(reader, store, o);
+        if (passed)
+            currentFile = path;
+        return passed;
+    }
 
     ByteReader r(store);
     reader.Reset();
@@ -397,11 +429,12 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
         mode = 0;
     else
         mode = ModeForEdition(o.edition, mode);
-    if (o.setTrackingMode)
-        o.setTrackingMode(mode);
+    o.steps->SetTrackingMode(mode);
 
     BinarySettingsLoadResult local;
+    o.steps->StopMediaTimer();
     ApplyBinarySettings(reader, r, sourceCount, mode, o, &local);
+    currentFile = path;
     local.applied = true;
     local.sourceCount = sourceCount;
     local.trackingMode = mode;
@@ -417,6 +450,9 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
     // The background images named after the store, with the tracking settings.
     if (reader.trackingSettings && !path.empty())
         LoadBackgroundImages(o.backgroundImages, path, sourceCount, true);
+    o.steps->StartMediaTimer();
+    o.steps->ShowSettingsFile(path);
+    o.steps->RefreshPanesAfterLoad();
     if (result)
         *result = local;
     return true;
@@ -425,6 +461,10 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
 void ReloadBinarySettings(SettingsBinaryReader& reader, const std::string& path,
                           const BinarySettingsLoadOptions& o, std::string& currentFile)
 {
+    if (!o.steps) {
+        MissingSteps("settings store load");
+        return;
+    }
     currentFile = path;
     std::optional<std::vector<uint8_t>> bytes = ReadStoreFile(path);
     if (!bytes)
@@ -438,8 +478,7 @@ void ReloadBinarySettings(SettingsBinaryReader& reader, const std::string& path,
         return;
     reader.trackingSettings = true;
     reader.behaviorSettings = true;
-    if (o.setTrackingMode)
-        o.setTrackingMode(mode);
+    o.steps->SetTrackingMode(mode);
     BinarySettingsLoadOptions quiet = o;
     quiet.prompts = nullptr;
     quiet.configuration = VideoConfiguration::None;  // no frame-size adaptation

@@ -10,10 +10,10 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/settings/loadsteps.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 
 #include <array>
-#include <functional>
 #include <string>
 
 class IBackgroundImages;
@@ -42,19 +42,8 @@ struct BinarySettingsLoadOptions {
     std::string appTitle = "NorvPhoto";
     IAppPrompts* prompts = nullptr;  // null: messages are only logged
     StoreRecordTarget* target = nullptr;
-    std::function<void(int mode)> setTrackingMode;      // CTrackModeController::SetMode
-    std::function<void()> loadFactoryDefaults;          // with deselection of the experiment
-    // In the Cameras configuration a differing stored size is imposed on all sources.
-    std::function<void(int width, int height)> imposeFrameSize;
-    // ---- the rest of the apply (main frame's owners; each may be left empty) ----
-    // Files configuration while an experiment or overlay loads: the stored size imposed on one
-    // source (OnFrameResolutionChanged (i, w, h, 1)), or the open file's geometry taken again
-    // when the sizes are equal (ApplyVideoFileGeometry).
-    std::function<void(int source, int width, int height)> imposeSourceFrameSize;
-    std::function<void(int source)> applyVideoFileGeometry;
-    // Per loaded source, processor lock not held: its video view's overlay and, for a
-    // photometry source, its graph views (the raw or (F - F0)/F0 Y range of its visualisation).
-    std::function<void(int source)> refreshSourceViews;
+    // The main frame's steps (required: a loader without them refuses).
+    ISettingsLoadSteps* steps = nullptr;
     // The whole-body trackers' background images beside the store (none: not loaded).
     IBackgroundImages* backgroundImages = nullptr;
 };
@@ -73,6 +62,10 @@ BinarySettingsLoadOptions CurrentBinaryLoadOptions(bool startup);
 
 // The reader options for these load options.
 BinaryReaderOptions ReaderOptionsFor(const BinarySettingsLoadOptions& options);
+
+// True when the file begins with a settings store's header text: the file is a binary store,
+// whatever its extension (false for a text settings file or a file that cannot be read).
+bool IsSettingsStoreFile(const std::string& path);
 
 // The main frame's store loader. currentFile := path once the header checks pass. True when the
 // store was loaded (or passed the check its mode asked for).

@@ -25,12 +25,6 @@ void LogCoded(int line, const char* code, const char* text)
     log.LogCode(code, "%s", text);
 }
 
-template <class F, class... A> void Call(const F& f, A&&... a)
-{
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
 bool IsMultiWavelength(const CVantorEdition& e)
 {
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
@@ -53,12 +47,7 @@ template <class F> void ForEachDynamicZone(F f)
 CTavima* EngineOf(const LoadedSettingsHooks& h) { return h.useGlobal3D ? g_pTavima : h.tavima; }
 CMetr3D* MetrOf(const LoadedSettingsHooks& h) { return h.useGlobal3D ? g_pMetr3D : h.metr; }
 
-int CurrentMode(const LoadedSettingsHooks& h, QVX_SourceProcessor* p)
-{
-    if (h.getTrackingMode)
-        return h.getTrackingMode();
-    return p ? p->GetTrackingMode() : 0;
-}
+int CurrentMode(const LoadedSettingsHooks& h) { return h.steps.GetTrackingMode(); }
 
 }  // namespace
 
@@ -83,12 +72,12 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
 {
     const CVantorEdition& ed = applier.GetOptions().edition;
     QVX_SourceProcessor* p = ClearSourceForRecordSet(view, trackingMode);
-    Call(h.resetScenePanes, view);
+    h.steps.ResetScenePanes(view);
     if (IsMultiWavelength(ed) && h.viewingAsRecorded && view == GetFirstFileSource()) {
         DeleteAllGlobalEventCombs();
-        Call(h.resetGlobalCombinationPane);
+        h.steps.ResetGlobalCombinationPane();
     }
-    Call(h.clearEventStatistics);
+    h.steps.ClearEventStatistics();
     if (CMetr3D* m = MetrOf(h)) {
         EnterCriticalSection(&m->reconstructionLock);
         m->ResetToDefaults();
@@ -101,7 +90,7 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
             h.prompts->ShowWarning(h.appTitle, r == 1 ? kRecordSetOtherViewText : kRecordSetNoViewInfoText);
         return false;
     }
-    Call(h.resetCalibrationPane);
+    h.steps.ResetCalibrationPane();
     if (p) {
         QVX_ProcessorLock lock(*p);
         if (trackingMode == 2)
@@ -113,7 +102,7 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
         ActivateLedsOfDynamicZones();
         ActivateMarkersOfDynamicZones();
     }
-    Call(h.updateVideoOverlay, view);
+    h.steps.UpdateVideoOverlay(view);
     bool photometry = false, shapes = false;
     if (p) {
         QVX_ProcessorLock lock(*p);
@@ -125,7 +114,7 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
         p->ResetAllEventStates(false);
     }
     if (photometry)
-        Call(h.refreshPhotometryGraphs, view, shapes);
+        h.steps.RefreshPhotometryGraphs(view, shapes);
     if (p)
         p->ResetAllCombinationStates();
     ResetGlobalCombStates(true);
@@ -142,7 +131,6 @@ bool ApplyLoadedSettingsToView(SettingsRecordApplier& applier, int view, const S
     // A file without a settings chunk applies nothing: neither a stale set nor the clearing.
     if (!set)
         return false;
-    QVX_SourceProcessor* p = GetSourceProcessor(view);
     applier.Reset();
     SettingsRecordApplier::Options o = applier.GetOptions();
     o.recordingVersion = recordingVersion;
@@ -151,13 +139,13 @@ bool ApplyLoadedSettingsToView(SettingsRecordApplier& applier, int view, const S
     const CVantorEdition& ed = o.edition;
 
     // A set without record 1000 keeps the current mode.
-    int mode = CurrentMode(h, p);
+    int mode = CurrentMode(h);
     if (set->GetRecordCount(1000) == 1)
         applier.ApplyCommonSettings(*set, mode);
-    Call(h.setTrackingMode, mode);
+    h.steps.SetTrackingMode(mode);
     if (!ApplySourceSettingsToView(applier, view, *set, mode, h))
         return false;
-    Call(h.applyBackgroundImage, view, *set);
+    h.steps.ApplyBackgroundImage(view, *set);
     if (!IsMultiWavelength(ed) || (h.viewingAsRecorded && view == GetFirstFileSource())) {
         applier.ApplyGlobalCombinations(*set);
         applier.ApplyInputEvents(*set);
@@ -165,14 +153,14 @@ bool ApplyLoadedSettingsToView(SettingsRecordApplier& applier, int view, const S
     if (ed.HasEditionFlagDFIOrJ() || ed.IsPhotometrySystem())
         applier.ApplyEventSettings(*set);
     applier.Apply3DRecordSet(*set, EngineOf(h), MetrOf(h));
-    const int current = CurrentMode(h, p);
+    const int current = CurrentMode(h);
     if (IsMultiWavelength(ed) || (h.productMajor >= 4 && h.productMinor >= 3))
         ResolveCombinationReferences();
-    Call(h.refreshPanes, view, current);
+    h.steps.RefreshPanes(view, current);
     return true;
 }
 
-std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, const MasterOverlayHooks& h)
+std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, IMasterOverlaySteps& h)
 {
     QVX_ExperimentList& list = MainExperimentList();
     const QVX_Experiment* e = list.GetCurrentExperiment();
@@ -190,9 +178,9 @@ std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, con
     if (!fs::is_regular_file(path, ec))
         return currentFile;
     list.SetLoadingSettings(true);
-    Call(h.loadExperimentSettings, currentFile, checkSessions);
+    h.LoadExperimentSettings(currentFile, checkSessions);
     list.SetLoadingSettings(false);
-    Call(h.reloadSceneIntoProcessors);
-    Call(h.updateGlobalPane);
+    h.ReloadSceneIntoProcessors();
+    h.UpdateGlobalPane();
     return currentFile;
 }

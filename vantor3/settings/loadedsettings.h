@@ -5,8 +5,8 @@
 // follow.
 //
 // The panes, the tracking-mode controller, the 3D view and the file side of the processor belong
-// to the user interface and the processor's I/O library; they are reached through the hooks, each
-// of which may be left empty (a pane that is not open).
+// to the user interface and the processor's I/O library; they are reached through the frame's
+// steps (ILoadedSettingsSteps, IMasterOverlaySteps), each of which the frame implements.
 //
 // UI thread only. Each step that changes a source takes its processor lock for that step; no
 // hook is called with a processor lock held.
@@ -16,7 +16,6 @@
 #include "vantor3/settings/recordapplier.h"
 
 #include <array>
-#include <functional>
 #include <string>
 
 class CTavima;
@@ -27,12 +26,35 @@ class CMetr3D;
 void ActivateLedsOfDynamicZones();
 void ActivateMarkersOfDynamicZones();
 
+// The main frame's side of applying a recorded file's record set: the run state, the panes and
+// views that show the source, and the tracker's background image. The frame implements every
+// one; a step whose owner is not built yet says so through NotYetConnected.
+class ILoadedSettingsSteps {
+public:
+    virtual ~ILoadedSettingsSteps() = default;
+    // The run state's tracking mode (CTrackModeController).
+    virtual void SetTrackingMode(int mode) = 0;
+    virtual int GetTrackingMode() = 0;
+    // The grids of the view's scene panes are emptied and marked for a rebuild; the tracker pane
+    // refreshes its LED and marker colour items.
+    virtual void ResetScenePanes(int view) = 0;
+    virtual void ResetGlobalCombinationPane() = 0;
+    virtual void ClearEventStatistics() = 0;
+    virtual void ResetCalibrationPane() = 0;
+    virtual void UpdateVideoOverlay(int view) = 0;
+    // For a photometry source: its graph views (redraw when the arena has any shape).
+    virtual void RefreshPhotometryGraphs(int view, bool arenaHasShapes) = 0;
+    // The background image (1036) of the set for the view's whole-body tracker.
+    virtual void ApplyBackgroundImage(int view, const SettingsRecordSet& set) = 0;
+    // Every pane and view that shows the source, with the current mode.
+    virtual void RefreshPanes(int view, int trackingMode) = 0;
+};
+
 struct LoadedSettingsHooks {
+    explicit LoadedSettingsHooks(ILoadedSettingsSteps& frameSteps) : steps(frameSteps) {}
+    ILoadedSettingsSteps& steps;
     IAppPrompts* prompts = nullptr;
     std::string appTitle = "NorvPhoto";
-    // The run state's tracking mode (CTrackModeController); unset: the first source's mode.
-    std::function<void(int)> setTrackingMode;
-    std::function<int()> getTrackingMode;
     // The experiment list views sessions as recorded.
     bool viewingAsRecorded = false;
     // The running program's product version (major, minor); -1 when it cannot be read.
@@ -42,19 +64,6 @@ struct LoadedSettingsHooks {
     bool useGlobal3D = true;
     CTavima* tavima = nullptr;
     CMetr3D* metr = nullptr;
-    // The grids of the view's scene panes are emptied and marked for a rebuild; the tracker pane
-    // refreshes its LED and marker colour items.
-    std::function<void(int view)> resetScenePanes;
-    std::function<void()> resetGlobalCombinationPane;
-    std::function<void()> clearEventStatistics;
-    std::function<void()> resetCalibrationPane;
-    std::function<void(int view)> updateVideoOverlay;
-    // For a photometry source: its graph views (redraw when the arena has any shape).
-    std::function<void(int view, bool arenaHasShapes)> refreshPhotometryGraphs;
-    // SettingsRecordApplier::ApplyBackgroundImage (1036) of the tracker's owner.
-    std::function<void(int view, const SettingsRecordSet&)> applyBackgroundImage;
-    // Step 11 of the load: every pane and view that shows the source, with the current mode.
-    std::function<void(int view, int trackingMode)> refreshPanes;
 };
 
 // CMainFrame::ApplySourceSettings: clears the view's scene and runs the per-source pass. False,
@@ -68,13 +77,15 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
 bool ApplyLoadedSettingsToView(SettingsRecordApplier& applier, int view, const SettingsRecordSet* set,
                                const std::array<int, 4>& recordingVersion, const LoadedSettingsHooks& hooks);
 
-// The master overlay of the current experiment of the main experiment list.
-struct MasterOverlayHooks {
+// The master overlay of the current experiment of the main experiment list: the frame's steps.
+class IMasterOverlaySteps {
+public:
+    virtual ~IMasterOverlaySteps() = default;
     // CMainFrame::LoadExperimentSettings (path, checkSessions).
-    std::function<void(const std::string&, bool)> loadExperimentSettings;
-    std::function<void()> reloadSceneIntoProcessors;
-    std::function<void()> updateGlobalPane;
+    virtual void LoadExperimentSettings(const std::string& path, bool checkSessions) = 0;
+    virtual void ReloadSceneIntoProcessors() = 0;
+    virtual void UpdateGlobalPane() = 0;
 };
 // Returns the path it chose (empty without a current experiment); currentFile takes it. The
 // store is loaded under the list's loading-settings guard only when it exists.
-std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, const MasterOverlayHooks& hooks);
+std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, IMasterOverlaySteps& steps);

@@ -10,12 +10,24 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/clearscene.h"
 
+
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 
 namespace {
+
+// A loader called without the main frame's steps is a programming fault: it is logged and the
+// load refused, never run with the frame's part skipped.
+bool MissingSteps(const char* load)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("A %s was refused: no main-frame steps were given", load);
+    return false;
+}
 
 struct FileCloser {
     void operator()(std::FILE* f) const
@@ -144,6 +156,9 @@ void ReadScene(SettingsTextReader& reader, std::FILE* file, int sourceCount, int
         }
     SetLoading(sourceCount, true);
     ClearScene(sourceCount);
+    // Blocks of sources beyond the header's count would reach sources that were neither
+    // cleared nor marked as loading: they are read without effect.
+    reader.SetSlotCount(std::min(reader.GetSlotCount(), sourceCount));
     reader.ReadBlocks(file);
 }
 
@@ -158,6 +173,10 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
 void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode,
                        const TextSettingsLoadOptions& o)
 {
+    if (!o.steps) {
+        MissingSteps("text settings load");
+        return;
+    }
     // The sources stay marked as loading until the scene fits the frames.
     LoadingGuard guard{sourceCount};
     ReadScene(reader, file, sourceCount, trackingMode);
@@ -167,8 +186,8 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
     if (o.configuration == VideoConfiguration::Cameras) {
         const int first = GetFirstActiveSource();
         QVX_SourceProcessor* p = first >= 0 ? GetSourceProcessor(first) : nullptr;
-        if ((!p || p->GetFrameWidth() != w || p->GetFrameHeight() != h) && o.frameResolutionChanged)
-            o.frameResolutionChanged(-1, w, h, 0);
+        if (!p || p->GetFrameWidth() != w || p->GetFrameHeight() != h)
+            o.steps->FrameResolutionChanged(-1, w, h, 0);
     } else {
         for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {
             QVX_SourceProcessor* p = GetSourceProcessor(i);
@@ -179,8 +198,7 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
                 continue;
             if (o.loadingSettings) {
                 // The played file takes the settings' size; the arena follows it.
-                if (o.frameResolutionChanged)
-                    o.frameResolutionChanged(i, w, h, 1);
+                o.steps->FrameResolutionChanged(i, w, h, 1);
                 QVX_ProcessorLock hold(*p);
                 if (QVX_Arena* a = p->GetArena())
                     a->UpdateBoundingRect(w, h);
@@ -196,6 +214,11 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock hold(*p);
+            // One fiber per zone of a photometry view; fibers the file's constants were read
+            // into are kept.
+            if (i < sourceCount && IsPhotometrySource(i) &&
+                p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
+                p->InitPhotometryFunction();
             p->ResetAllEventStates(false);
         }
 
@@ -215,6 +238,8 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
 {
     if (result)
         *result = {};
+    if (!o.steps)
+        return MissingSteps("text settings load");
     FilePtr f = Open(path);
     if (!f) {
         if (path.empty()) {
@@ -232,8 +257,7 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
             Show(o, "Cannot apply selected overlay, since its settings file \"" + path + "\" is missing");
         } else {
             currentFile.clear();
-            if (o.loadFactoryDefaults)
-                o.loadFactoryDefaults();
+            o.steps->LoadFactoryDefaults();
         }
         return false;
     }
@@ -255,11 +279,13 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
                     path, o.captureLog);
         return false;
     }
-    currentFile = path;
-
+    // The file becomes the current settings file only when it was loaded (or passed the check
+    // asked for): a refused file leaves the previous one current.
     if (o.checkOnly) {
-        if (o.configuration != VideoConfiguration::Cameras)
+        if (o.configuration != VideoConfiguration::Cameras) {
+            currentFile = path;
             return true;
+        }
         FilePtr c = Open(path);
         if (!c)
             return false;
@@ -278,11 +304,17 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
         else if (r == 1)
             ShowRefusal(o, "Cannot use this overlay, since it doesn't contain information about frame resolution.",
                         "Cannot use this settings file, since it doesn't contain information about frame resolution.");
+        if (r == 0)
+            currentFile = path;
         return r == 0;
     }
 
-    if (o.experimentHasRecordedSessions && o.applyingOverlay && !o.loadingSettings && !o.upgradingExperiment)
-        return CheckTextSettingsCompatibility(reader, path, o);
+    if (o.experimentHasRecordedSessions && o.applyingOverlay && !o.loadingSettings && !o.upgradingExperiment) {
+        const bool compatible = CheckTextSettingsCompatibility(reader, path, o);
+        if (compatible)
+            currentFile = path;
+        return compatible;
+    }
 
     f = Open(path);
     if (!f)
@@ -299,9 +331,11 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
         mode = 0;
     else if (o.edition.IsPhotometrySystem() && mode == 3)
         mode = 4;
-    if (o.setTrackingMode)
-        o.setTrackingMode(mode);
+    o.steps->SetTrackingMode(mode);
+    o.steps->StopMediaTimer();
     ApplyTextSettings(reader, f.get(), n, mode, o);
+    o.steps->StartMediaTimer();
+    currentFile = path;
     if (o.startup)
         LogPath("C113", "Startup settings loaded from \"%s\"", path, o.captureLog);
     else
@@ -310,6 +344,8 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
     if (reader.applyScene && !path.empty())
         LoadBackgroundImages(o.backgroundImages, path, n,
                              o.edition.IsPhotometrySystem() || o.edition.HasEditionFlagIOnly());
+    o.steps->ShowSettingsFile(path);
+    o.steps->RefreshPanesAfterLoad();
     if (result) {
         result->applied = true;
         result->sourceCount = n;

@@ -6,9 +6,9 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/settings/loadsteps.h"
 #include "vantor3/settings/settingstextreader.h"
 
-#include <functional>
 #include <cstdio>
 #include <string>
 
@@ -32,16 +32,11 @@ struct TextSettingsLoadOptions {
     int monochromeFireflyCount = 0;   // monochrome Firefly cameras in the camera list
     std::string appTitle = "NorvPhoto";  // title of every message box
     IAppPrompts* prompts = nullptr;      // null: messages are only logged
-    // The run state receives the file's tracking mode (CTrackModeController::SetMode).
-    std::function<void(int mode)> setTrackingMode;
-    // The factory defaults, loaded when the file is missing and no overlay is being loaded.
-    std::function<void()> loadFactoryDefaults;
+    // The main frame's steps (required: a loader without them refuses).
+    ISettingsLoadSteps* steps = nullptr;
     // ---- frame-resolution adaptation after the blocks
     // The capture log that repeats every coded log line of the load (none: not repeated).
     TessivLog* captureLog = nullptr;
-    // The main frame's announcement of a frame size: source (-1 all sources), width, height and
-    // 0 for cameras, 1 for a played file (OnFrameResolutionChanged). None: not announced.
-    std::function<void(int source, int width, int height, int kind)> frameResolutionChanged;
     // The whole-body trackers' background images beside the file (none: not loaded).
     IBackgroundImages* backgroundImages = nullptr;
 };

@@ -379,10 +379,20 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     // A record addressed to one source applies only to a source of the system.
     if (perSource && !IsSystemSource(source))
         return;
-    // The 3D, tracker and photometry records follow the edition's feature flags.
+    // The 3D, tracker, event and connection records follow the edition's feature flags: only
+    // the 3D marker connections are 3D records; the older event and combination forms are
+    // behaviour settings; the LED and marker connections belong to the editions that track them.
     switch (type) {
-    case 10105: case 10083: case 10084: case 10061: case 10062: case 10063:
+    case 10061:
         if (!threeDSettings)
+            return;
+        break;
+    case 10105: case 10083: case 10084:
+        if (!behaviorSettings)
+            return;
+        break;
+    case 10062: case 10063:
+        if (!m_options.edition.HasEditionFlagDFIOrJ() && !m_options.edition.IsPhotometrySystem())
             return;
         break;
     case 10072: case 10073: case 10074: case 10087: case 10088: case 10092: case 10102: case 10104:
@@ -521,6 +531,14 @@ void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
     if (!zone)
         return;
     ApplyZoneCommon(*zone, r, *p, "ZS");
+    if (p->IsPhotometryView()) {
+        // A photometry view's zone is a fiber: "F<n>" and "Fiber <n>".
+        char text[32];
+        std::snprintf(text, sizeof text, "F%d", r.index + 1);
+        zone->SetCode(text);
+        std::snprintf(text, sizeof text, "Fiber %d", r.index + 1);
+        zone->SetLabel(text);
+    }
     zone->grouped = r.grouped;
     zone->hidden = r.hidden;
     zone->threshold = r.threshold;
@@ -603,7 +621,7 @@ void SettingsBinaryReader::ApplyTrackingEvent(std::span<const uint8_t> payload)
         return;
     e->number = r.index;
     p->SetEventName(k, r.name);
-    p->SetEventLabel(k, p->FormatEventShortName(r.index + 1));
+    p->SetEventLabel(k, p->FormatEventShortName(r.index));  // the helper numbers from 1
     if (r.target >= 0 && r.target <= 6)
         p->SetEventTarget(k, r.target);
     if (r.target == QVX_EventSpeed)
@@ -692,7 +710,7 @@ void SettingsBinaryReader::ApplyCombination(uint16_t type, std::span<const uint8
     if (!c)
         return;
     fill(*c);
-    c->SetLabel(p->FormatCombinationShortName(r.index + 1));
+    c->SetLabel(p->FormatCombinationShortName(r.index));  // the helper numbers from 1
     p->SetCombinationBitNumber(pos, bit);
 }
 
@@ -875,6 +893,10 @@ void SettingsBinaryReader::ApplyFiberConstants(std::span<const uint8_t> payload)
     if (!p)
         return;
     QVX_ProcessorLock lock(*p);
+    // The store's zones were added without their fibers: the photometry function builds one
+    // per zone before the first constants are taken.
+    if (r.fiber >= p->GetFiberCount() && p->IsPhotometryView())
+        p->InitPhotometryFunction();
     if (r.fiber < 0 || r.fiber >= p->GetFiberCount())
         return;
     p->SetFiberRatioTimeConstant(r.fiber, r.tau0);

@@ -125,7 +125,12 @@ public:
 
 private:
     static bool InSlots(int i) { return i >= 0 && i < kMaxVideoSources; }
-    bool IsSystemSource(int s) const { return s >= 0 && s < m_options.systemSources && s < kMaxVideoSources; }
+    // A source of the system that the store's header counts: the loader cleared and blocked
+    // exactly those, so a record of another source is not applied.
+    bool IsSystemSource(int s) const
+    {
+        return s >= 0 && s < m_options.systemSources && s < kMaxVideoSources && s < m_sourceCount;
+    }
 
     // Reads the next record header. 0 at the end of the store, for a type 0, or on damage.
     uint16_t ReadType(settings::ByteReader& store);

@@ -2,6 +2,7 @@
 
 #include "platform/win/files.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
@@ -573,6 +574,13 @@ void ResetEngineSourceSettings(int source)
         p->ResetArena();
         p->RemoveAllFibers();
     }
+    p->ResetTrackerSettingsToDefaults();
+    p->GetLedConnections().RemoveAll();
+    p->GetMarkerConnections().RemoveAll();
+    // The photometry LED is switched by hand again, with the schedule's default times.
+    p->SetLedMode(0);
+    p->SetLedTimeOn(1.0f);
+    p->SetLedTimeOff(1.0f);
     QVX_OneRat& rat = p->GetAnimal();
     for (QVX_LED& led : rat.leds) {
         led.SetDefaults();
@@ -611,71 +619,65 @@ void ResetEventOptions()
     lists.SetEventOptions(o);
 }
 
-template <class F, class... A> void Call(const F& f, A&&... a)
-{
-    if (f)
-        f(std::forward<A>(a)...);
-}
-
 }  // namespace
 
-void LoadFactoryDefaults(const SettingsCommandContext& c, bool resetExperiment, const FactoryDefaultsHooks& h,
+void LoadFactoryDefaults(const SettingsCommandContext& c, bool resetExperiment, IFactoryDefaultsSteps& h,
                          std::string& currentFile)
 {
     const bool cameras = c.configuration == VideoConfiguration::Cameras;
     // The frame threads skip frames while the sources are reset.
     for (int i = 0; i < kMaxVideoSources; ++i)
         SetResetFlag(i, true);
-    const bool resume = cameras && h.suspendSources && h.suspendSources();
-    Call(h.stopMediaTimer);
-    Call(h.setTrackingMode, 0);
-    Call(h.disconnectExternalSender);
-    Call(h.refresh3DSetup);
-    Call(h.resetStartStopConditions);
+    const bool resume = cameras && h.SuspendSources();
+    h.StopMediaTimer();
+    h.SetTrackingMode(0);
+    h.DisconnectExternalSender();
+    h.Refresh3DSetup();
+    h.ResetStartStopConditions();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock lock(*p);
-            Call(h.resetTracker, i);
+            h.ResetTracker(i);
         }
     if (cameras && c.trigBoxOpen)
-        Call(h.resetTrigBoxConfiguration);
-    Call(h.switchFileMode);
+        h.ResetTrigBoxConfiguration();
+    h.SwitchFileMode();
     for (int i = 0; i < kMaxVideoSources; ++i) {
         ResetEngineSourceSettings(i);
-        Call(h.resetSourceSettings, i);
+        h.ResetSourceSettings(i);
     }
     ClearScene(0);  // the global combinations and input events
     if (c.IsStoreEdition())
-        Call(h.closeAllVideoFiles);
-    Call(h.applyKeptFrameSize);
+        h.CloseAllVideoFiles();
+    h.ApplyKeptFrameSize();
     ResetEventOptions();
     if (c.IsStoreEdition() && resetExperiment)
-        Call(h.deselectExperiment);
-    Call(h.refreshPanes, -1);
+        h.DeselectExperiment();
+    h.RefreshPanes(-1);
     for (int i = 0; i < kMaxVideoSources; ++i)
         SetResetFlag(i, false);
     if (resume)
-        Call(h.resumeSources);
+        h.ResumeSources();
     currentFile.clear();
-    Call(h.startMediaTimer);
+    h.StartMediaTimer();
     LogCoded(__LINE__, "C107", "Factory default settings loaded");
 }
 
-void LoadSourceFactoryDefaults(const SettingsCommandContext& /*c*/, int source, const FactoryDefaultsHooks& h)
+void LoadSourceFactoryDefaults(const SettingsCommandContext& /*c*/, int source, IFactoryDefaultsSteps& h)
 {
     if (source < 0 || source >= kMaxVideoSources)
         return;
     SetResetFlag(source, true);
-    Call(h.stopMediaTimer);
+    h.StopMediaTimer();
     if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
         QVX_ProcessorLock lock(*p);
-        Call(h.resetTracker, source);
+        h.ResetTracker(source);
     }
     ResetEngineSourceSettings(source);
-    Call(h.resetSourceSettings, source);
-    Call(h.applyKeptFrameSize);
+    h.ResetSourceSettings(source);
+    h.ApplyKeptFrameSize();
     ResetEventOptions();
-    Call(h.refreshPanes, source);
+    h.RefreshPanes(source);
     SetResetFlag(source, false);
-    Call(h.startMediaTimer);
+    h.StartMediaTimer();
 }

@@ -149,33 +149,47 @@ void RunSaveSettings(SettingsCommands& commands, const SettingsCommandContext& c
 // ---- factory defaults ----------------------------------------------------------------------------------
 
 // The steps of the factory defaults whose owners live outside the engine (media timer, run
-// state, external sender, 3D set-up, trigger box, panes, video files, experiments). Each may be
-// left empty.
-struct FactoryDefaultsHooks {
-    std::function<bool()> suspendSources;  // Cameras: true when it suspended sources to resume
-    std::function<void()> resumeSources;
-    std::function<void()> stopMediaTimer;
-    std::function<void()> startMediaTimer;
-    std::function<void(int)> setTrackingMode;
-    std::function<void()> disconnectExternalSender;
-    std::function<void()> refresh3DSetup;
-    std::function<void()> resetStartStopConditions;
-    std::function<void(int)> resetTracker;  // processor lock held
-    std::function<void()> resetTrigBoxConfiguration;
-    std::function<void()> switchFileMode;
-    std::function<void(int)> resetSourceSettings;  // what the engine's own reset leaves
-    std::function<void()> closeAllVideoFiles;
-    std::function<void()> applyKeptFrameSize;
-    std::function<void()> deselectExperiment;
-    std::function<void(int)> refreshPanes;  // -1 for all sources
+// state, external sender, 3D set-up, recording conditions, trigger box, video files, frame
+// sizes, experiments, panes). The main frame implements every one; a step whose owner is not
+// built yet says so through NotYetConnected.
+class IFactoryDefaultsSteps {
+public:
+    virtual ~IFactoryDefaultsSteps() = default;
+    // Cameras: suspends the active camera sources; true when some were running (resume them).
+    virtual bool SuspendSources() = 0;
+    virtual void ResumeSources() = 0;
+    virtual void StopMediaTimer() = 0;
+    virtual void StartMediaTimer() = 0;
+    virtual void SetTrackingMode(int mode) = 0;
+    // Disconnects the external data sender (C213 when it was connected) and forgets its host.
+    virtual void DisconnectExternalSender() = 0;
+    virtual void Refresh3DSetup() = 0;
+    // The recording start and stop conditions back to their defaults.
+    virtual void ResetStartStopConditions() = 0;
+    // The source's tracking state (processor lock held).
+    virtual void ResetTracker(int source) = 0;
+    // Cameras with the trigger box open: the box's configuration reset request.
+    virtual void ResetTrigBoxConfiguration() = 0;
+    // The run mode of the Files configuration and the property panes' lock.
+    virtual void SwitchFileMode() = 0;
+    // What the engine's own reset of a source leaves (frame-side values of the source).
+    virtual void ResetSourceSettings(int source) = 0;
+    virtual void CloseAllVideoFiles() = 0;
+    // The frame's kept width and height applied when the first source's size differs.
+    virtual void ApplyKeptFrameSize() = 0;
+    virtual void DeselectExperiment() = 0;
+    // The open panes, the video views' shape editing and the display tiles of the source (-1:
+    // every source).
+    virtual void RefreshPanes(int source) = 0;
 };
 
-// Resets every source's settings the engine holds: the scene, the LED and marker tables, the
-// tracking and photometry visualisation. Processor lock taken per source.
+// Resets every source's settings the engine holds: the scene, the LED and marker tables and
+// connections, the tracker, recording and source options, the scale calibration, the tracking
+// and photometry visualisation. Processor lock taken per source.
 void ResetEngineSourceSettings(int source);
 
 // Restore Factory Settings. currentFile is emptied; C107 is logged.
-void LoadFactoryDefaults(const SettingsCommandContext& c, bool resetExperiment, const FactoryDefaultsHooks& hooks,
+void LoadFactoryDefaults(const SettingsCommandContext& c, bool resetExperiment, IFactoryDefaultsSteps& steps,
                          std::string& currentFile);
 // The same for one source, without the system-wide resets and without a log line.
-void LoadSourceFactoryDefaults(const SettingsCommandContext& c, int source, const FactoryDefaultsHooks& hooks);
+void LoadSourceFactoryDefaults(const SettingsCommandContext& c, int source, IFactoryDefaultsSteps& steps);

@@ -161,6 +161,9 @@ void SettingsTextExporter::WriteSource(std::string& out, int i, const CVantorEdi
         if (IsPhotometrySource(i))
             for (int j = 0; j < arena->GetZoneCount(); ++j) {
                 const std::string l = "//Fiber " + arena->GetZone(j)->code;
+                // Each fiber's lines carry the block tag the text reader takes them by; without
+                // it a loaded file would lose the fibers' time constants.
+                PutLine(out, "QVX_%d\t%s\n", 1096, "//Fiber");
                 PutLine(out, "%d\t%s number\n", j, l.c_str());
                 PutLine(out, "%.2f\t%s Tau0\n", p->GetFiberRatioTimeConstant(j), l.c_str());
                 PutLine(out, "%.2f\t%s Tau1\n", p->GetFiberAveragingWindow(j), l.c_str());

@@ -84,6 +84,7 @@ void SettingsTextReader::Reset()
 {
     applyScene = applyBehavior = apply3D = applyInputEvents = applyPhotometryEvents = 0;
     checkPass = 0;
+    m_3dConnectionsTaken = false;
     sourceCount = 0;
     currentSource = 0;
     ledCount = 3;
@@ -1097,6 +1098,10 @@ void SettingsTextReader::ReadFiberConstants(std::FILE* f)
     if (!p || checkPass || !(m_edition.IsThreeWavelengthPhotometry() || m_edition.IsTwoWavelengthPhotometry()))
         return;
     QVX_ProcessorLock hold(*p);
+    // The file's zones were added without their fibers: the photometry function builds one
+    // per zone before the first constants are taken.
+    if (k >= p->GetFiberCount() && p->IsPhotometryView())
+        p->InitPhotometryFunction();
     p->SetFiberRatioTimeConstant(k, tau0);
     p->SetFiberAveragingWindow(k, tau1);
     p->SetFiberF0Window(k, tau2);

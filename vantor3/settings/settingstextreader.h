@@ -201,6 +201,9 @@ private:
     class CTavima* m_tavima = nullptr;  // 3D blocks
     class CMetr3D* m_metr = nullptr;
     bool m_3dTargetsSet = false;
+    // The 3D marker connections of the file replace the reconstruction's: the list is emptied
+    // at the first connection block of a pass (Reset starts a pass).
+    bool m_3dConnectionsTaken = false;
 };
 
 // The largest number of lines a counted block may announce: a count above it is read as this

@@ -127,6 +127,10 @@ void SettingsTextReader::Read3DBlock(std::FILE* f, int id)
             return;
         ReconstructionLock lock(*m);
         CMrkConnect& list = m->markerConnections;
+        if (!m_3dConnectionsTaken) {
+            list.RemoveAll();
+            m_3dConnectionsTaken = true;
+        }
         list.AddConnection();
         const int k = list.GetCount() - 1;
         if (id != 1046)

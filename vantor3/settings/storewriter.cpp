@@ -603,12 +603,19 @@ void SettingsStoreWriter::WriteZones(ByteWriter& out, int source)
     if (!p)
         return;
     int zones = 0;
+    bool photometry = false;
     {
         QVX_ProcessorLock lock(*p);
         zones = p->GetArena() ? p->GetArena()->GetZoneCount() : 0;
+        photometry = p->IsPhotometryView();
     }
-    for (int z = 0; z < zones; ++z)
+    for (int z = 0; z < zones; ++z) {
         EmitZone(out, source, z, true);
+        // A photometry view's zone is a fiber: its signal settings follow it.
+        if (photometry)
+            if (auto fiber = Build(10098, source, z, -1, false))
+                Emit(out, 10098, *fiber);
+    }
 }
 
 void SettingsStoreWriter::WriteZoneSequences(ByteWriter& out, int source)

@@ -1,5 +1,6 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "fake_frame_steps.h"
 #include "tests/vantor3/formats/golden.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/model/eventlists.h"
@@ -7,6 +8,7 @@
 #include "support/temp_dir.h"
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/loadbinary.h"
+#include "vantor3/settings/processorstore.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/storewriter.h"
 
@@ -21,23 +23,23 @@ using settings_test::Bytes;
 
 namespace {
 
-// Values the processors do not hold: handed to the writer and taken back by the reader.
-class FakeOwners : public StoreLiveValues, public StoreRecordTarget {
+// The main frame's side behind the processors' owners: the recording conditions it keeps as
+// values (10085), the trigger box's rate requests and the play speeds; every other record that
+// reaches it is only counted (the processors' owners hold theirs).
+class FrameSideFake : public StoreLiveValues, public StoreRecordTarget {
 public:
-    std::map<std::pair<uint16_t, int32_t>, std::vector<uint8_t>> payloads;
+    std::optional<Store10085> conditions;
     std::vector<std::pair<uint16_t, int32_t>> applied;
     std::vector<int> rateRequests;
     std::map<int, int> playSpeeds;
-    bool motion = false;
 
-    std::optional<std::vector<uint8_t>> Payload(uint16_t type, int32_t source) override
+    std::optional<std::vector<uint8_t>> Payload(uint16_t type, int32_t) override
     {
-        auto it = payloads.find({type, source});
-        if (it == payloads.end())
-            it = payloads.find({type, -1});
-        if (it == payloads.end())
+        if (type != 10085 || !conditions)
             return std::nullopt;
-        return it->second;
+        ByteWriter w;
+        conditions->Write(w);
+        return w.Take();
     }
     int SourceCount() override { return 1; }
     int FilePlaySpeed() override { return 2; }
@@ -45,19 +47,23 @@ public:
     void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override
     {
         applied.push_back({type, source});
-        payloads[{type, source}] = {payload.begin(), payload.end()};
+        if (type == 10085) {
+            Store10085 r;
+            ByteReader in(payload);
+            if (r.Read(in))
+                conditions = r;
+        }
     }
     void RequestTriggerBoxFrameRate(int fps) override { rateRequests.push_back(fps); }
     void SetFilePlaySpeed(int source, int speed) override { playSpeeds[source] = speed; }
-    bool IsMotionMeasureOn(int) override { return motion; }
 };
 
-template <class T> std::vector<uint8_t> PayloadOf(const T& r)
-{
-    ByteWriter w;
-    r.Write(w);
-    return w.Take();
-}
+// The processors' owners in front of the frame's side, as the main frame chains them.
+struct ChainedOwners : ProcessorStoreOwners {
+    FrameSideFake frame;
+    ChainedOwners() { SetNext(&frame, &frame); }
+};
+
 
 CVantorEdition BehaviourEdition() { return *CVantorEdition::Parse("BCDEFGHIJ"); }
 
@@ -123,14 +129,10 @@ protected:
         AddGlobalEventComb()->name = "G";
         AddInputEvent()->name = "In";
 
-        Store10072 body;
-        body.source = 0;
-        body.threshold = 90;
-        body.minArea = 50;
-        body.motionMeasure = 1;
-        owners.payloads[{10072, 0}] = PayloadOf(body);
-        Store10085 conditions;
-        owners.payloads[{10085, -1}] = PayloadOf(conditions);
+        p->SetBodyThreshold(90);
+        p->SetBodyMinArea(50);
+        p->SetMotionMeasureOn(true);
+        owners.frame.conditions = Store10085{};
     }
     void TearDown() override
     {
@@ -179,7 +181,7 @@ protected:
     }
 
     QVX_SourceProcessor* p = nullptr;
-    FakeOwners owners;
+    ChainedOwners owners;
     std::vector<SettingsIndexEntry> savedIndex;
 };
 
@@ -189,7 +191,10 @@ TEST_F(BinaryReaderTest, SavedStoreClearedAndLoadedGivesTheSameLiveValues)
     // Change what the load must restore.
     p->GetAnimal().leds[1].active = 0;
     p->GetAnimal().markers[11].markerThreshold = 1;
-    owners.payloads.clear();
+    p->SetBodyThreshold(1);
+    p->SetBodyMinArea(2);
+    p->SetMotionMeasureOn(false);
+    owners.frame.conditions.reset();
 
     SettingsIndex index;
     SettingsBinaryReader reader(index, Options());
@@ -219,10 +224,12 @@ TEST_F(BinaryReaderTest, SavedStoreClearedAndLoadedGivesTheSameLiveValues)
     EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
     EXPECT_EQ(p->GetAnimal().leds[1].active, 1);
     EXPECT_EQ(p->GetAnimal().markers[11].markerThreshold, 77);
-    // The records the processors do not hold reached their owner.
-    EXPECT_TRUE(owners.payloads.count({10072, 0}));
-    EXPECT_TRUE(owners.payloads.count({10085, -1}));
-    EXPECT_EQ(owners.playSpeeds[0], 2);
+    // The whole-body tracker came back into the processor; the conditions reached the frame.
+    EXPECT_EQ(p->GetBodyThreshold(), 90);
+    EXPECT_EQ(p->GetBodyMinArea(), 50);
+    EXPECT_TRUE(p->IsMotionMeasureOn());
+    EXPECT_TRUE(owners.frame.conditions.has_value());
+    EXPECT_EQ(owners.frame.playSpeeds[0], 2);
 
     // Every live value: the same save from the loaded scene gives the same bytes and entries.
     EXPECT_EQ(Save(), store);
@@ -244,7 +251,7 @@ TEST_F(BinaryReaderTest, CheckOnlyPassChangesNothingAndIndexesNothing)
     EXPECT_TRUE(index.Entries().empty());
     EXPECT_EQ(p->GetZoneCount(), 2);
     EXPECT_EQ(p->GetArena()->GetShapeCount(), 2);
-    EXPECT_TRUE(owners.applied.empty());
+    EXPECT_TRUE(owners.frame.applied.empty());
 }
 
 // Every cut of the store: never a read beyond it; a cut inside a record is reported at that
@@ -377,14 +384,39 @@ TEST_F(BinaryReaderTest, HeaderBoundsSourcesAndAppliesRateAndPlaySpeed)
     ASSERT_TRUE(reader.ReadHeader(r, sources, mode));
     EXPECT_EQ(sources, 8);   // 12 stored on a system of 8
     EXPECT_EQ(mode, 0);      // 9 is no tracking mode
-    EXPECT_EQ(owners.rateRequests, std::vector<int>{90});
-    EXPECT_TRUE(owners.playSpeeds.empty());  // 6 is no play speed
+    EXPECT_EQ(owners.frame.rateRequests, std::vector<int>{90});
+    EXPECT_TRUE(owners.frame.playSpeeds.empty());  // 6 is no play speed
     // The camera source lowers the rate for itself and the sources after it.
     EXPECT_EQ(GetSourceProcessor(0)->GetFrameRate(), 90);
     EXPECT_EQ(GetSourceProcessor(1)->GetFrameRate(), 60);
     EXPECT_EQ(GetSourceProcessor(5)->GetFrameRate(), 60);
     ASSERT_EQ(index.Entries().size(), 1u);
     EXPECT_EQ(index.Entries()[0].position, static_cast<int64_t>(kStoreHeaderSize + kStoreRecordHeadSize));
+}
+
+// A store that counts one source: a record of the second source, whose frame thread the loader
+// neither cleared nor blocked, is not applied; the first source's is.
+TEST_F(BinaryReaderTest, RecordsOfSourcesBeyondTheHeadersCountAreNotApplied)
+{
+    QVX_SourceProcessor* second = CreateSource(1)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    ASSERT_NE(second, nullptr);
+    second->SetBodyThreshold(7);
+    ByteWriter w;
+    AppendStoreHeader(w);
+    AppendStoreRecord(w, 10000, Bytes(20).i32(0, 420).i32(4, 1).v());
+    AppendStoreRecord(w, 10072, Bytes(40).i32(0, 1).u8(36, 99).v());
+    AppendStoreRecord(w, 10072, Bytes(40).i32(0, 0).u8(36, 55).v());
+    SettingsIndex index;
+    SettingsBinaryReader reader(index, Options());
+    ByteReader r(w.Bytes());
+    int sources = 0, mode = 0;
+    reader.Reset();
+    ASSERT_TRUE(reader.ReadHeader(r, sources, mode));
+    EXPECT_EQ(sources, 1);
+    reader.trackingSettings = reader.behaviorSettings = true;
+    reader.ApplyAll(r);
+    EXPECT_EQ(second->GetBodyThreshold(), 7);
+    EXPECT_EQ(p->GetBodyThreshold(), 55);
 }
 
 TEST_F(BinaryReaderTest, ArenaColourRuleAndShapeForMissingZone)
@@ -470,9 +502,9 @@ TEST_F(BinaryReaderTest, FrameSizeAndTrackerChecks)
     EXPECT_EQ(tracker(store(640, 480, 1), 7), 1);
     // Motion measure compared at byte 38 of the whole-body record.
     std::vector<uint8_t> withBody = Save();
-    owners.motion = false;
+    p->SetMotionMeasureOn(false);
     EXPECT_EQ(tracker(withBody, 1), 3);
-    owners.motion = true;
+    p->SetMotionMeasureOn(true);
     EXPECT_EQ(tracker(withBody, 1), 0);
     EXPECT_EQ(p->GetZoneCount(), 2);  // checks change nothing
 }
@@ -496,8 +528,7 @@ protected:
         o.prompts = &prompts;
         o.target = &owners;
         o.configuration = VideoConfiguration::Files;
-        o.setTrackingMode = [this](int m) { runMode = m; };
-        o.loadFactoryDefaults = [this] { ++factoryLoads; };
+        o.steps = &steps;
         return o;
     }
     std::vector<std::string> Texts() const
@@ -510,8 +541,9 @@ protected:
 
     norv::test::TempDir dir;
     RecordingPrompts prompts;
-    int runMode = -1;
-    int factoryLoads = 0;
+    FakeLoadSteps steps;
+    int& runMode = steps.runMode;
+    int& factoryLoads = steps.factoryLoads;
     SettingsIndex index;
     SettingsBinaryReader reader{index, BinaryReaderOptions{}};
     std::string current = "old";

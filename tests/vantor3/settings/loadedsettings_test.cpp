@@ -1,6 +1,7 @@
 // The main frame's side of applying a recorded file's record set and of the master overlay: the
 // refusal boxes, the global combinations of the three-wavelength edition, the LEDs of dynamic
 // zones, the tracking mode handed to the run state, and the master overlay's path and guard.
+#include "fake_frame_steps.h"
 #include "support/temp_dir.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
@@ -33,9 +34,6 @@ protected:
         hooks.prompts = &prompts;
         hooks.appTitle = "Title";
         hooks.useGlobal3D = false;
-        hooks.setTrackingMode = [this](int m) { runMode = m; };
-        hooks.getTrackingMode = [this] { return runMode; };
-        hooks.refreshPanes = [this](int view, int mode) { refreshed.push_back({view, mode}); };
         Options(CVantorEdition::BuiltIn());
     }
     void TearDown() override
@@ -90,10 +88,11 @@ protected:
     }
 
     SettingsRecordApplier applier;
-    LoadedSettingsHooks hooks;
+    FakeLoadedSteps steps;
+    LoadedSettingsHooks hooks{steps};
     RecordingPrompts prompts;
-    int runMode = 0;
-    std::vector<std::pair<int, int>> refreshed;
+    int& runMode = steps.runMode;
+    std::vector<std::pair<int, int>>& refreshed = steps.refreshed;
 };
 
 }  // namespace
@@ -173,13 +172,19 @@ TEST_F(LoadedSettingsTest, MasterOverlayIsLoadedUnderTheGuardWhenItsStoreExists)
     list.SetCurrentOverlayIndex(-1);
 
     std::vector<std::string> calls;
-    MasterOverlayHooks h;
-    h.loadExperimentSettings = [&](const std::string& path, bool check) {
-        EXPECT_TRUE(list.IsLoadingSettings());
-        EXPECT_TRUE(check);
-        calls.push_back(path);
-    };
-    h.reloadSceneIntoProcessors = [&] { calls.push_back("reload"); };
+    struct Steps final : IMasterOverlaySteps {
+        QVX_ExperimentList& list;
+        std::vector<std::string>& calls;
+        Steps(QVX_ExperimentList& l, std::vector<std::string>& c) : list(l), calls(c) {}
+        void LoadExperimentSettings(const std::string& path, bool check) override
+        {
+            EXPECT_TRUE(list.IsLoadingSettings());
+            EXPECT_TRUE(check);
+            calls.push_back(path);
+        }
+        void ReloadSceneIntoProcessors() override { calls.push_back("reload"); }
+        void UpdateGlobalPane() override { calls.push_back("global pane"); }
+    } h(list, calls);
     std::string current;
     const std::filesystem::path store = dir / "Exp" / "Overlays" / "5" / "Exp.ktst";
     EXPECT_EQ(ApplyMasterOverlay(true, current, h), store.string());
@@ -190,7 +195,7 @@ TEST_F(LoadedSettingsTest, MasterOverlayIsLoadedUnderTheGuardWhenItsStoreExists)
     std::filesystem::create_directories(store.parent_path());
     std::ofstream(store) << "x";
     ApplyMasterOverlay(true, current, h);
-    EXPECT_EQ(calls, (std::vector<std::string>{store.string(), "reload"}));
+    EXPECT_EQ(calls, (std::vector<std::string>{store.string(), "reload", "global pane"}));
     EXPECT_FALSE(list.IsLoadingSettings());
 
     // An older experiment keeps one store beside it; without a current experiment nothing.

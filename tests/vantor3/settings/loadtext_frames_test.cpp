@@ -19,9 +19,6 @@ protected:
     {
         TextSettingsTest::SetUp();
         saved = TheVideoConfig();
-        options.frameResolutionChanged = [this](int source, int w, int h, int kind) {
-            announced.push_back({source, w, h, kind});
-        };
         capture.Open(dir.path());
         options.captureLog = &capture;
     }
@@ -44,7 +41,7 @@ protected:
     float CircleX() { return P()->GetArena()->GetShape(0)->centerX; }
 
     VideoConfigState saved;
-    std::vector<std::array<int, 4>> announced;
+    std::vector<std::array<int, 4>>& announced = steps.announced;
     TessivLog capture;
     OpenFile file;
 };

@@ -39,8 +39,7 @@ TEST_F(LoadTextTest, RefusedHeadersShowTheirMessageAndLeaveTheScene)
 
 TEST_F(LoadTextTest, MissingFileLoadsDefaultsOrShowsTheOverlayMessage)
 {
-    int defaults = 0;
-    options.loadFactoryDefaults = [&] { ++defaults; };
+    int& defaults = steps.factoryLoads;
     current = "old.txt";
     const std::string missing = (dir.path() / "none.txt").string();
     EXPECT_FALSE(LoadTextSettingsFile(reader, missing, options, current));
@@ -125,8 +124,7 @@ TEST_F(LoadTextTest, PhotometrySystemLoadsColourMarkersAsExtended)
     options.edition = *CVantorEdition::Parse("BCL");
     std::string text = kHeader;
     text.replace(text.find("1\t//Tracking mode"), 1, "3");
-    int mode = -1;
-    options.setTrackingMode = [&](int m) { mode = m; };
+    int& mode = steps.runMode;
     TextSettingsLoadResult result;
     ASSERT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current, &result));
     EXPECT_EQ(mode, 4);

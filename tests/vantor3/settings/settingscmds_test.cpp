@@ -2,6 +2,7 @@
 // messages, the overlay store updated record by record and read back, the guards of the
 // auto-save, the background images named after the settings file, Save Settings and the factory
 // defaults.
+#include "fake_frame_steps.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/model/eventlists.h"
@@ -82,6 +83,36 @@ public:
         questions.push_back(text);
         return answer;
     }
+};
+
+// Records every frame-side step of the factory defaults by name.
+class StepLog final : public IFactoryDefaultsSteps {
+public:
+    std::vector<std::string> order;
+    bool SuspendSources() override
+    {
+        order.push_back("suspend");
+        return true;
+    }
+    void ResumeSources() override { order.push_back("resume"); }
+    void StopMediaTimer() override { order.push_back("stop"); }
+    void StartMediaTimer() override { order.push_back("start"); }
+    void SetTrackingMode(int m) override { order.push_back("mode " + std::to_string(m)); }
+    void DisconnectExternalSender() override { order.push_back("sender"); }
+    void Refresh3DSetup() override { order.push_back("3d"); }
+    void ResetStartStopConditions() override { order.push_back("conditions"); }
+    void ResetTracker(int s) override
+    {
+        EXPECT_TRUE(IsSourceLoading(s));  // frames are skipped while the sources are reset
+        order.push_back("tracker " + std::to_string(s));
+    }
+    void ResetTrigBoxConfiguration() override { order.push_back("trigbox"); }
+    void SwitchFileMode() override { order.push_back("file mode"); }
+    void ResetSourceSettings(int s) override { order.push_back("source " + std::to_string(s)); }
+    void CloseAllVideoFiles() override { order.push_back("close files"); }
+    void ApplyKeptFrameSize() override { order.push_back("frame size"); }
+    void DeselectExperiment() override { order.push_back("deselect"); }
+    void RefreshPanes(int s) override { order.push_back("panes " + std::to_string(s)); }
 };
 
 class SettingsCmdsTest : public ::testing::Test {
@@ -198,6 +229,8 @@ TEST_F(SettingsCmdsTest, OverlayStoreIsSavedUpdatedInPlaceWithoutStaleCopiesAndR
     o.configuration = VideoConfiguration::Files;
     RecordingPrompts prompts;
     o.prompts = &prompts;
+    FakeLoadSteps steps;
+    o.steps = &steps;
     std::string current;
     ASSERT_TRUE(LoadBinarySettingsFile(reader, path.string(), o, current)) << (prompts.shown.empty() ? "" : prompts.shown[0].text);
     ASSERT_EQ(p->GetZoneCount(), 1);
@@ -383,37 +416,41 @@ TEST_F(SettingsCmdsTest, FactoryDefaultsResetTheSourcesAndEndWithAnEmptySettings
         lists.SetEventOptions(o);
     }
     p->GetAnimal().leds[0].active = 1;
-    std::vector<std::string> order;
-    FactoryDefaultsHooks h;
-    h.stopMediaTimer = [&] { order.push_back("stop"); };
-    h.startMediaTimer = [&] { order.push_back("start"); };
-    h.setTrackingMode = [&](int m) { order.push_back("mode " + std::to_string(m)); };
-    h.resetTracker = [&](int s) {
-        EXPECT_TRUE(IsSourceLoading(s));  // frames are skipped while the sources are reset
-        order.push_back("tracker " + std::to_string(s));
-    };
-    h.deselectExperiment = [&] { order.push_back("deselect"); };
+    p->SetBodyThreshold(77);
+    p->SetJitterDetection(true);
+    p->GetLedConnections().AddConnection();
+    StepLog h;
     std::string current = "C:\\S\\a.ktst";
+    c.configuration = VideoConfiguration::Cameras;
+    c.trigBoxOpen = true;
     LoadFactoryDefaults(c, true, h, current);
     EXPECT_EQ(current, "");
-    EXPECT_EQ(order, (std::vector<std::string>{"stop", "mode 0", "tracker 0", "deselect", "start"}));
+    // Every step, in order (source 0 is the only processor).
+    EXPECT_EQ(h.order, (std::vector<std::string>{"suspend", "stop", "mode 0", "sender", "3d", "conditions",
+                                                  "tracker 0", "trigbox", "file mode", "source 0", "source 1",
+                                                  "source 2", "source 3", "source 4", "source 5", "source 6",
+                                                  "source 7", "close files", "frame size", "deselect",
+                                                  "panes -1", "resume", "start"}));
     EXPECT_EQ(p->GetArena(), nullptr);
     EXPECT_EQ(p->GetEventCount(), 0);
     EXPECT_EQ(p->GetAnimal().leds[0].active, 0);
+    EXPECT_EQ(p->GetBodyThreshold(), 0);
+    EXPECT_FALSE(p->IsJitterDetectionOn());
+    EXPECT_EQ(p->GetLedConnections().GetCount(), 0);
     EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 0);
     EXPECT_EQ(GlobalEventLists().GetEventOptions().maxWaitTime, 5.0);
     EXPECT_EQ(GlobalEventLists().GetEventOptions().interruptOnDisappear, 1);
     EXPECT_FALSE(IsSourceLoading(0));
     EXPECT_TRUE(log.Has("Factory default settings loaded"));
 
-    // One source: its scene goes, the global lists stay.
+    // One source: its scene goes, the global lists stay, the system-wide steps are not run.
     AddGlobalEventComb();
     p->AddEvent();
-    order.clear();
+    h.order.clear();
     LoadSourceFactoryDefaults(c, 0, h);
     EXPECT_EQ(p->GetEventCount(), 0);
     EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
-    EXPECT_EQ(order, (std::vector<std::string>{"stop", "tracker 0", "start"}));
+    EXPECT_EQ(h.order, (std::vector<std::string>{"stop", "tracker 0", "source 0", "frame size", "panes 0", "start"}));
 }
 
 TEST_F(SettingsCmdsTest, LoadersTakeTheBackgroundImagesBesideTheirFiles)
@@ -432,6 +469,8 @@ TEST_F(SettingsCmdsTest, LoadersTakeTheBackgroundImagesBesideTheirFiles)
     o.backgroundImages = &images;
     RecordingPrompts prompts;
     o.prompts = &prompts;
+    FakeLoadSteps steps;
+    o.steps = &steps;
     std::string current;
     ASSERT_TRUE(LoadBinarySettingsFile(reader, store.string(), o, current));
     EXPECT_TRUE(images.afterLoad[0]);
@@ -447,6 +486,7 @@ TEST_F(SettingsCmdsTest, LoadersTakeTheBackgroundImagesBesideTheirFiles)
     TextSettingsLoadOptions to = CurrentLoadOptions(false);
     to.edition = *CVantorEdition::Parse("BC");
     to.prompts = &prompts;
+    to.steps = &steps;
     to.backgroundImages = &images;
     to.slotCount = kMaxVideoSources;
     ASSERT_TRUE(LoadTextSettingsFile(textReader, text.string(), to, current));

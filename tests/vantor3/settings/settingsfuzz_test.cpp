@@ -1,7 +1,9 @@
 // Bounded fuzz loops over mutated inputs of the appliers (run clean under AddressSanitizer with
 // -DNORV_SANITIZE=ON): recorded record sets with a full scene and 3D records applied to a view
 // and to a calibration engine, and mutated stores loaded and then updated record by record.
+#include "fake_frame_steps.h"
 #include "support/temp_dir.h"
+#include "vantor3/settings/processorstore.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
@@ -130,7 +132,8 @@ TEST_F(SettingsFuzz, MutatedRecordSetsApplyWithinTheirBounds)
     o.edition = CVantorEdition::BuiltIn();
     o.trigBoxOpen = false;
     applier.SetOptions(o);
-    LoadedSettingsHooks h;
+    FakeLoadedSteps steps;
+    LoadedSettingsHooks h(steps);
     h.useGlobal3D = false;
     h.tavima = &target;
     h.metr = &metr;
@@ -165,6 +168,9 @@ TEST_F(SettingsFuzz, MutatedStoresLoadAndUpdateWithoutFault)
     c.overlay.experimentName = "E";
     c.overlay.root = dir.path().string();
     c.overlay.hasOverlay = true;
+    // The processors' values go through their real owners in both directions.
+    ProcessorStoreOwners owners;
+    c.values = &owners;
     ASSERT_TRUE(commands.SaveOverlaySettings(c));
     const std::string path = OverlayStorePath(c.overlay, true);
     std::vector<uint8_t> store;
@@ -190,6 +196,9 @@ TEST_F(SettingsFuzz, MutatedStoresLoadAndUpdateWithoutFault)
         o.configuration = VideoConfiguration::Files;
         RecordingPrompts prompts;
         o.prompts = &prompts;
+        FakeLoadSteps steps;
+        o.steps = &steps;
+        o.target = &owners;
         std::string current;
         LoadBinarySettingsFile(reader, path, o, current);
         EXPECT_FALSE(IsSourceLoading(0)) << round;

@@ -3,6 +3,7 @@
 // the sources' frames, clears and rebuilds their scenes and the global lists, and unblocks them.
 // Built with ThreadSanitizer (NORV_TSAN) it must report no race; in every build every load must
 // give the stored scene back and every frame fed must be taken.
+#include "fake_frame_steps.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/eventlists.h"
@@ -197,6 +198,8 @@ TEST_F(StoreLoadWhileStreaming, store_loads_100_times_while_frames_stream_on_two
     o.configuration = VideoConfiguration::Cameras;
     RecordingPrompts prompts;
     o.prompts = &prompts;
+    FakeLoadSteps steps;
+    o.steps = &steps;
     std::string current;
     int failures = 0;
     for (int i = 0; i < kLoads; ++i) {

@@ -86,6 +86,10 @@ TEST_F(TextReader3D, WrittenReconstructionSettingsAndConnectionsReadBack)
     metr.markerConnections.GetConnectionColor(0, r, g, bl);
     EXPECT_EQ(r, 10);
     EXPECT_EQ(bl, 30);
+
+    // Loaded again: the file's connections replace the reconstruction's, none is appended.
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current));
+    EXPECT_EQ(metr.markerConnections.GetCount(), 1);
 }
 
 TEST_F(TextReader3D, OlderCalibrationBlockAndNumberedConnectionsAndSkippedBlocksStayInStep)

@@ -2,6 +2,7 @@
 // at 640 x 480, its scene cleared, the plain behaviour edition "BC".
 #pragma once
 
+#include "fake_frame_steps.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/source.h"
@@ -81,6 +82,7 @@ protected:
         }
         options.edition = *CVantorEdition::Parse("BC");
         options.prompts = &prompts;
+        options.steps = &steps;
     }
     void TearDown() override { DestroyAllSources(); }
     std::string Write(const std::string& text)
@@ -93,6 +95,7 @@ protected:
 
     norv::test::TempDir dir;
     RecordingPrompts prompts;
+    FakeLoadSteps steps;
     TextSettingsLoadOptions options;
     SettingsTextReader reader;
     std::string current;

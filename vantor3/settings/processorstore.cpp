@@ -1,0 +1,545 @@
+#include "vantor3/settings/processorstore.h"
+
+#include "vantor3/devices/mrkconnect.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
+#include "vantor3/formats/storerecords.h"
+#include "vantor3/formats/storerecordsb.h"
+
+#include <algorithm>
+
+using namespace settings;
+
+namespace {
+
+template <class R> std::vector<uint8_t> Encode(const R& r)
+{
+    ByteWriter w;
+    r.Write(w);
+    return w.Take();
+}
+
+template <class R> std::optional<R> Decode(std::span<const uint8_t> payload)
+{
+    R r;
+    ByteReader in(payload);
+    if (!r.Read(in) || !in.AtEnd())
+        return std::nullopt;
+    return r;
+}
+
+Rgb ToRgb(const QVX_Rgb& c) { return Rgb{c.r, c.g, c.b}; }
+Rgb BarColor(COLORREF c)
+{
+    return Rgb{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF), static_cast<uint8_t>((c >> 16) & 0xFF)};
+}
+uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+// The drawing settings keep colours as blue, green, red.
+Rgb FromBgr(const std::array<uint8_t, 4>& c) { return Rgb{c[2], c[1], c[0]}; }
+
+bool IsViewSlot(int source) { return source >= 0 && source < kVisualizViewCount; }
+
+// The store-wide records describe every source; they are read from the first one.
+QVX_SourceProcessor* FirstProcessor()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            return p;
+    return nullptr;
+}
+
+template <class F> void ForEachProcessor(F f)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            QVX_ProcessorLock lock(*p);
+            f(*p);
+        }
+}
+
+std::optional<std::vector<uint8_t>> StoreWide(uint16_t type)
+{
+    QVX_SourceProcessor* p = FirstProcessor();
+    if (!p)
+        return std::nullopt;
+    QVX_ProcessorLock lock(*p);
+    switch (type) {
+    case 10095: {
+        Store10095 r;
+        r.mpegQuality = p->GetMpegQuality();
+        return Encode(r);
+    }
+    case 10037: {
+        Store10037 r;
+        r.speedWindow = p->GetSpeedWindow();
+        return Encode(r);
+    }
+    case 10003: {
+        Store10003 r;
+        r.sendingCoordsMode = p->GetSendCoordsMode();
+        r.multipleAnimals = p->IsMultipleAnimals() ? 1 : 0;
+        return Encode(r);
+    }
+    default: return std::nullopt;
+    }
+}
+
+std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_SourceProcessor& p)
+{
+    QVX_ProcessorLock lock(p);
+    switch (type) {
+    case 10111: {
+        const QVX_DvrOptions d = p.GetDvrOptions();
+        Store10111 r;
+        r.source = source;
+        r.timeCodeVisible = d.timecodeVisible;
+        r.timeCodeLocation = d.timecodeLocation;
+        r.timeCodeFormat = d.timecodeFormat;
+        r.timeCodeColour = ToRgb(d.timecodeColor);
+        r.coordinateFileForMvz = d.coordinateFileForAnalysis;
+        r.coordinateFileKind = d.coordinateFileKind;
+        r.frameNumberVisible = d.frameNumberVisible;
+        r.fileNameVisible = d.filenameVisible;
+        r.fileNameLocation = d.filenameLocation;
+        r.fileNameColour = ToRgb(d.filenameColor);
+        r.nthFrameVisible = d.nthFrameVisible;
+        r.nthFrameLocation = d.nthFrameLocation;
+        r.nthFrameColour = ToRgb(d.nthFrameColor);
+        return Encode(r);
+    }
+    case 10041: {
+        Store10041 r;
+        r.source = source;
+        r.framesBetweenPulses = p.GetSyncPulseInterval();
+        return Encode(r);
+    }
+    case 10010: {
+        Store10010 r;
+        r.source = source;
+        r.units = p.GetCalibrationUnits();
+        r.type = p.GetCalibrationType();
+        r.barColor = BarColor(p.GetCalibrationBarColor());
+        r.useCalibration = p.IsScaleCalibrationUsed() ? 1 : 0;
+        return Encode(r);
+    }
+    case 10011: {
+        const SessionScaleCalibration c = p.GetScaleCalibration();
+        Store10011 r;
+        r.barEnds = c.oneBarEnds;
+        r.length = c.oneBarLength;
+        r.source = source;
+        return Encode(r);
+    }
+    case 10012: {
+        const SessionScaleCalibration c = p.GetScaleCalibration();
+        Store10012 r;
+        r.horizontalEnds = c.horizBarEnds;
+        r.verticalEnds = c.vertBarEnds;
+        r.horizontalLength = c.horizBarLength;
+        r.verticalLength = c.vertBarLength;
+        r.source = source;
+        return Encode(r);
+    }
+    case 10072: {
+        Store10072 r;
+        r.source = source;
+        r.backgroundType = p.GetObjectBackgroundType();
+        r.contourTreatment = p.GetContourTreatment();
+        r.detailFilter = p.GetBodyDetailFilter();
+        r.minArea = p.GetBodyMinArea();
+        r.maxArea = p.GetBodyMaxArea();
+        r.trackColor = ToRgb(p.GetBodyTrackColor());
+        r.cgColor = ToRgb(p.GetBodyCGColor());
+        r.contourColor = ToRgb(p.GetBodyContourColor());
+        r.contourFillColor = ToRgb(p.GetBodyFillContourColor());
+        r.threshold = Byte(p.GetBodyThreshold());
+        r.closeContourLevel = Byte(p.GetBodyCloseContourLevel());
+        r.motionMeasure = p.IsMotionMeasureOn() ? 1 : 0;
+        r.useBackground = p.GetBackgroundUse() ? 1 : 0;
+        return Encode(r);
+    }
+    case 10087: {
+        Store10087 r;
+        r.source = source;
+        r.useJitterDetection = p.IsJitterDetectionOn() ? 1 : 0;
+        return Encode(r);
+    }
+    case 10034: {
+        Store10034 r;
+        r.source = source;
+        r.sendCG = p.IsBodyCGSentToMmf() ? 1 : 0;
+        r.sendMotion = p.IsMotionMeasureSentToMmf() ? 1 : 0;
+        return Encode(r);
+    }
+    case 10073: {
+        Store10073 r;
+        r.source = source;
+        r.minArea = p.GetLedMinArea();
+        r.maxArea = p.GetLedMaxArea();
+        r.threshold = Byte(p.GetLedThreshold(0));
+        r.autoColors = p.IsAutoLedColors() ? 1 : 0;
+        r.detailFilter = p.IsLedDetailFilterOn() ? 1 : 0;
+        return Encode(r);
+    }
+    case 10092: {
+        Store10092 r;
+        r.source = source;
+        r.autoColors = p.IsAutoMarkerColors() ? 1 : 0;
+        r.detailFilterLevel = p.GetMarkerDetailFilter();
+        return Encode(r);
+    }
+    case 10113: {
+        Store10113 r;
+        r.source = source;
+        r.scheduled = p.GetLedMode();
+        r.timeOn = p.GetLedTimeOn();
+        r.timeOff = p.GetLedTimeOff();
+        return Encode(r);
+    }
+    case 10104: {
+        const QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
+        Store10104 r;
+        r.source = source;
+        r.showHeatMaps = v.showHeatMaps;
+        r.heatMapSource = v.heatMapsSource;
+        r.showBaseline = v.showBaseline;
+        r.imageBrightness = v.brightnessCoef;
+        r.imageContrast = v.contrastCoef;
+        r.autoYRaw = v.rawAutoY;
+        r.minYRaw = v.rawYMin;
+        r.maxYRaw = v.rawYMax;
+        r.autoYComputed = v.computedAutoY;
+        r.minYComputed = v.computedYMin;
+        r.maxYComputed = v.computedYMax;
+        return Encode(r);
+    }
+    case 10102: {
+        if (!IsViewSlot(source))
+            return std::nullopt;
+        const QVX_VisualizStruct& v = g_VisualizStruct[source];
+        Store10102 r;
+        r.source = source;
+        r.trackPointCount = v.trackPointCount;
+        r.cgShape = v.cgShape;
+        r.cgSize = v.cgSize;
+        r.averagedCGColor = ToRgb(p.GetAvCGColor());
+        r.trackingWindowColor = FromBgr(v.trackingWindowColor);
+        r.fillAllColor = FromBgr(v.fillAllColor);
+        r.contourTransparency = v.contourTransparency;
+        r.trackTransparency = v.trackTransparency;
+        r.flags.showTrack = p.IsTrackShown() ? 1 : 0;
+        r.flags.showWholeTrack = v.showWholeTrack;
+        r.flags.showTrackPoints = v.showTrackPoints;
+        r.flags.showConnections = v.showConnections;
+        r.flags.showCG = v.showCenterOfGravity;
+        r.flags.showAveragedCG = p.IsAvCGShown() ? 1 : 0;
+        r.flags.showTrackingWindow = v.showTrackingWindow;
+        r.flags.showContour = v.showContour;
+        r.flags.fillContour = v.fillContour;
+        r.flags.fillAllContours = v.fillAllContours;
+        r.colorTrackByZone = v.colorTrackByZone;
+        return Encode(r);
+    }
+    default: return std::nullopt;
+    }
+}
+
+CMrkConnect* Connections(QVX_SourceProcessor& p, uint16_t type)
+{
+    if (type == 10063)
+        return &p.GetLedConnections();
+    if (type == 10062)
+        return &p.GetMarkerConnections();
+    return nullptr;
+}
+
+template <uint16_t Type> void ApplyConnection(QVX_SourceProcessor& p, const StoreConnection<Type>& r)
+{
+    if (r.position < 0 || r.position > 255)
+        return;
+    QVX_ProcessorLock lock(p);
+    CMrkConnect& list = *Connections(p, Type);
+    // The first connection of a store starts the list again.
+    if (r.position == 0)
+        list.RemoveAll();
+    while (list.GetCount() <= r.position)
+        list.AddConnection();
+    list.SetConnectionId(r.position, r.id);
+    list.SetConnectionName(r.position, r.name);
+    list.SetConnectionMarker1(r.position, r.first);
+    list.SetConnectionMarker2(r.position, r.second);
+    list.SetConnectionColor(r.position, r.color.r, r.color.g, r.color.b);
+}
+
+// Returns false when the record is not one of these owners'.
+bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<const uint8_t> payload)
+{
+    switch (type) {
+    case 10008:
+        if (auto r = Decode<Store10008>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetBrightness(static_cast<float>(r->brightness) / 10.0f);  // tenths
+            p.SetContrast(static_cast<float>(r->contrast) / 10.0f);
+        }
+        return true;
+    case 10111:
+        if (auto r = Decode<Store10111>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetTimecodeVisible(r->timeCodeVisible != 0);
+            p.SetTimecodeLocation(r->timeCodeLocation);
+            p.SetTimecodeFormat(r->timeCodeFormat);
+            p.SetTimecodeColor(r->timeCodeColour.r, r->timeCodeColour.g, r->timeCodeColour.b);
+            p.SetCoordinateFileForAnalysis(r->coordinateFileForMvz != 0);
+            p.SetCoordinateFileKind(r->coordinateFileKind);
+            p.SetFrameNumberVisible(r->frameNumberVisible != 0);
+            p.SetFilenameVisible(r->fileNameVisible != 0);
+            p.SetFilenameLocation(r->fileNameLocation);
+            p.SetFilenameColor(r->fileNameColour.r, r->fileNameColour.g, r->fileNameColour.b);
+            p.SetNthFrameMarkVisible(r->nthFrameVisible != 0);
+            p.SetNthFrameLocation(r->nthFrameLocation);
+            p.SetNthFrameColor(r->nthFrameColour.r, r->nthFrameColour.g, r->nthFrameColour.b);
+        }
+        return true;
+    case 10041:
+        if (auto r = Decode<Store10041>(payload))
+            p.SetNthFrameInterval(r->framesBetweenPulses);
+        return true;
+    case 10010:
+        if (auto r = Decode<Store10010>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetCalibrationChanged(false);
+            p.SetScaleCalibrationUsed(r->useCalibration != 0);
+            p.SetCalibrationUnits(r->units);
+            p.SetCalibrationType(r->type);
+            p.SetCalibrationBarColor(r->barColor.r, r->barColor.g, r->barColor.b);
+        }
+        return true;
+    case 10011:
+        if (auto r = Decode<Store10011>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetOneBarEnds(r->barEnds[0], r->barEnds[1], r->barEnds[2], r->barEnds[3]);
+            p.SetOneBarLength(r->length);
+            if (p.GetCalibrationType() == 0) {
+                p.UpdateScaledSpeedThresholds();
+                p.SetCalibrationChanged(true);
+            }
+        }
+        return true;
+    case 10012:
+        if (auto r = Decode<Store10012>(payload)) {
+            QVX_ProcessorLock lock(p);
+            const auto& h = r->horizontalEnds;
+            const auto& v = r->verticalEnds;
+            p.SetHorizontalBarEnds(h[0], h[1], h[2], h[3]);
+            p.SetHorizontalBarLength(r->horizontalLength);
+            p.SetVerticalBarEnds(v[0], v[1], v[2], v[3]);
+            p.SetVerticalBarLength(r->verticalLength);
+            if (p.GetCalibrationType() == 1) {
+                p.UpdateScaledSpeedThresholds();
+                p.SetCalibrationChanged(true);
+            }
+        }
+        return true;
+    case 10072:
+        if (auto r = Decode<Store10072>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetObjectBackgroundType(r->backgroundType);
+            p.SetContourTreatment(r->contourTreatment);
+            p.SetBodyDetailFilter(r->detailFilter);
+            p.SetBodyMinArea(r->minArea);
+            p.SetBodyMaxArea(r->maxArea);
+            p.SetBodyTrackColor(r->trackColor.r, r->trackColor.g, r->trackColor.b);
+            p.SetBodyCGColor(r->cgColor.r, r->cgColor.g, r->cgColor.b);
+            p.SetBodyContourColor(r->contourColor.r, r->contourColor.g, r->contourColor.b);
+            p.SetBodyFillContourColor(r->contourFillColor.r, r->contourFillColor.g, r->contourFillColor.b);
+            p.SetBodyThreshold(r->threshold);
+            p.SetBodyCloseContourLevel(r->closeContourLevel);
+            p.SetMotionMeasureOn(r->motionMeasure != 0);
+            p.SetBackgroundUse(r->useBackground);
+        }
+        return true;
+    case 10087:
+        if (auto r = Decode<Store10087>(payload))
+            p.SetJitterDetection(r->useJitterDetection != 0);
+        return true;
+    case 10034:
+        if (auto r = Decode<Store10034>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetBodyCGSentToMmf(r->sendCG != 0);
+            p.SetMotionMeasureSentToMmf(r->sendMotion != 0);
+        }
+        return true;
+    case 10073:
+        if (auto r = Decode<Store10073>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetLedMinArea(r->minArea);
+            p.SetLedMaxArea(r->maxArea);
+            p.SetLedThreshold(0, r->threshold);
+            p.SetAutoLedColors(r->autoColors != 0);
+            p.SetLedDetailFilterUsed(r->detailFilter != 0);
+        }
+        return true;
+    case 10092:
+        if (auto r = Decode<Store10092>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetAutoMarkerColors(r->autoColors != 0);
+            p.SetMarkerDetailFilter(r->detailFilterLevel);
+        }
+        return true;
+    case 10063:
+        if (auto r = Decode<Store10063>(payload))
+            ApplyConnection(p, *r);
+        return true;
+    case 10062:
+        if (auto r = Decode<Store10062>(payload))
+            ApplyConnection(p, *r);
+        return true;
+    case 10113:
+        if (auto r = Decode<Store10113>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetLedMode(r->scheduled);
+            p.SetLedTimeOn(r->timeOn);
+            p.SetLedTimeOff(r->timeOff);
+        }
+        return true;
+    case 10104:
+        if (auto r = Decode<Store10104>(payload)) {
+            QVX_ProcessorLock lock(p);
+            QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
+            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
+            if (r->heatMapSource == 0 || r->heatMapSource == 1)
+                v.heatMapsSource = r->heatMapSource;
+            v.showBaseline = r->showBaseline != 0 ? 1 : 0;
+            v.brightnessCoef = r->imageBrightness;
+            v.contrastCoef = r->imageContrast;
+            v.rawAutoY = r->autoYRaw != 0 ? 1 : 0;
+            v.rawYMin = r->minYRaw;
+            v.rawYMax = r->maxYRaw;
+            v.computedAutoY = r->autoYComputed != 0 ? 1 : 0;
+            v.computedYMin = r->minYComputed;
+            v.computedYMax = r->maxYComputed;
+            p.SetPhotoVisualiz(v);
+        }
+        return true;
+    case 10102:
+        if (auto r = Decode<Store10102>(payload); r && IsViewSlot(source)) {
+            QVX_ProcessorLock lock(p);
+            QVX_VisualizStruct& v = g_VisualizStruct[source];
+            if (r->trackPointCount >= 1)
+                p.SetTrackPointCount(r->trackPointCount);
+            p.SetCGShape(r->cgShape);
+            p.SetCGSize(r->cgSize);
+            p.SetAvCGColor(r->averagedCGColor.r, r->averagedCGColor.g, r->averagedCGColor.b);
+            v.SetTrackingWindowColor(r->trackingWindowColor.r, r->trackingWindowColor.g, r->trackingWindowColor.b);
+            v.SetFillAllColor(r->fillAllColor.r, r->fillAllColor.g, r->fillAllColor.b);
+            v.contourTransparency = std::clamp(r->contourTransparency, 0.0f, 1.0f);
+            v.trackTransparency = std::clamp(r->trackTransparency, 0.0f, 1.0f);
+            p.SetTrackConnected(r->flags.showTrack != 0);
+            p.SetWholeTrackShown(r->flags.showWholeTrack != 0);
+            p.SetTrackPointsShown(r->flags.showTrackPoints != 0);
+            p.SetConnectionsShown(r->flags.showConnections != 0);
+            p.SetCGShown(r->flags.showCG != 0);
+            p.SetAvCGShown(r->flags.showAveragedCG != 0);
+            p.SetTrackingWindowShown(r->flags.showTrackingWindow != 0);
+            p.SetContourShown(r->flags.showContour != 0);
+            p.SetContourFilled(r->flags.fillContour != 0);
+            p.SetAllContoursFilled(r->flags.fillAllContours != 0);
+            p.SetTrackColoredByZone(r->colorTrackByZone != 0);
+        }
+        return true;
+    default: return false;
+    }
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>> ProcessorStoreOwners::Payload(uint16_t type, int32_t source)
+{
+    if (type == 10095 || type == 10037 || type == 10003) {
+        if (auto bytes = StoreWide(type))
+            return bytes;
+    } else if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        if (auto bytes = OfSource(type, source, *p))
+            return bytes;
+    }
+    return m_nextValues ? m_nextValues->Payload(type, source) : std::nullopt;
+}
+
+int ProcessorStoreOwners::ListCount(uint16_t type, int32_t source)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (p && (type == 10063 || type == 10062)) {
+        QVX_ProcessorLock lock(*p);
+        return Connections(*p, type)->GetCount();
+    }
+    return m_nextValues ? m_nextValues->ListCount(type, source) : 0;
+}
+
+std::optional<std::vector<uint8_t>> ProcessorStoreOwners::ListPayload(uint16_t type, int32_t source, int i)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (p && (type == 10063 || type == 10062)) {
+        QVX_ProcessorLock lock(*p);
+        const CMrkConnect& list = *Connections(*p, type);
+        if (i < 0 || i >= list.GetCount())
+            return std::nullopt;
+        Store10063 r;  // 10062 has the same layout
+        r.source = source;
+        r.position = i;
+        r.id = list.GetConnectionId(i);
+        r.name = list.GetConnectionName(i);
+        r.first = list.GetConnectionMarker1(i);
+        r.second = list.GetConnectionMarker2(i);
+        list.GetConnectionColor(i, r.color.r, r.color.g, r.color.b);
+        return Encode(r);
+    }
+    return m_nextValues ? m_nextValues->ListPayload(type, source, i) : std::nullopt;
+}
+
+std::optional<StoreLiveValues::ImageAdjust> ProcessorStoreOwners::ImageAdjustment(int source)
+{
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        QVX_ProcessorLock lock(*p);
+        return ImageAdjust{p->GetBrightness(), p->GetContrast()};
+    }
+    return m_nextValues ? m_nextValues->ImageAdjustment(source) : std::nullopt;
+}
+
+void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload)
+{
+    switch (type) {
+    case 10095:
+        if (auto r = Decode<Store10095>(payload); r && r->mpegQuality >= 0 && r->mpegQuality <= 10)
+            ForEachProcessor([&](QVX_SourceProcessor& p) { p.SetMpegQuality(r->mpegQuality); });
+        return;
+    case 10037:
+        if (auto r = Decode<Store10037>(payload))
+            ForEachProcessor([&](QVX_SourceProcessor& p) { p.SetSpeedWindow(r->speedWindow); });
+        return;
+    case 10003:
+        if (auto r = Decode<Store10003>(payload))
+            ForEachProcessor([&](QVX_SourceProcessor& p) {
+                p.SetSendCoordsMode(r->sendingCoordsMode);
+                p.SetMultipleAnimals(r->multipleAnimals != 0);
+                p.SetMarkerMultipleAnimals(r->multipleAnimals != 0);
+            });
+        return;
+    default:
+        break;
+    }
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source))
+        if (ApplyToSource(type, source, *p, payload))
+            return;
+    if (m_nextTarget)
+        m_nextTarget->Apply(type, source, payload);
+}
+
+bool ProcessorStoreOwners::IsMotionMeasureOn(int source)
+{
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        QVX_ProcessorLock lock(*p);
+        return p->IsMotionMeasureOn();
+    }
+    return m_nextTarget ? m_nextTarget->IsMotionMeasureOn(source) : false;
+}
