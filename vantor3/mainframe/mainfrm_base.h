@@ -139,6 +139,13 @@ public:
     CND3DWnd* AcquireDisplayWindow() override;
     void ReleaseDisplayView(int view) override;
     float GetDisplayScale(int view) const override;
+    // The video pane's per-source toolbar (mainfrm_videotoolbar.cpp).
+    void RecordSourceFromToolbar(int view) override;
+    void PauseSourceFromToolbar(int view) override;
+    void StopSourceFromToolbar(int view) override;
+    void UpdateSourceToolbarButton(unsigned id, int view, ui::CCmdUI* cmdUI) override;
+    bool RouteMainFrameCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
+    bool AreTrackingButtonsAllowed() override;
     // Inspection (tests, other folders).
     MainFrameVideoState& GetVideoState() { return *m_video; }
     CVideoSourceSet* GetVideoSources() const;

@@ -139,6 +139,7 @@ void QVX_SourceProcessor::SetFrameGeometry(int width, int height)
     m_frame.ComputeSizes();
     if (m_arena)
         m_arena->RebuildAll(width, height);
+    ArenaEdited();
     ApplyTrackingRegion();
 }
 
@@ -188,6 +189,7 @@ void QVX_SourceProcessor::RescaleScene(int currentWidth, int currentHeight, int 
     const float fx = static_cast<float>(currentWidth) / static_cast<float>(storedWidth);
     const float fy = static_cast<float>(currentHeight) / static_cast<float>(storedHeight);
     m_arena->Rescale(fx, fy, m_frame.width, m_frame.height);
+    ArenaEdited();
 }
 
 int QVX_SourceProcessor::GetFrameRate() const
@@ -269,6 +271,7 @@ QVX_Arena* QVX_SourceProcessor::EnsureArena()
     if (!m_arena) {
         m_arena = std::make_unique<QVX_Arena>(m_view);
         m_animal.avcg.arena = m_arena.get();
+        ArenaEdited();
     }
     return m_arena.get();
 }
@@ -279,12 +282,14 @@ void QVX_SourceProcessor::DeleteArena()
     m_animal.avcg.arena = nullptr;
     m_fibers.clear();
     m_arena.reset();
+    ArenaEdited();
 }
 
 void QVX_SourceProcessor::AfterShapeAdded(QVX_BasicZOI& owner)
 {
     owner.BuildPolygon();
     owner.UpdateBoundingRect(m_frame.width, m_frame.height);
+    ArenaEdited();
 }
 
 QVX_Shape* QVX_SourceProcessor::AddShapeTo(QVX_BasicZOI& owner, std::unique_ptr<QVX_Shape> shape)
@@ -355,6 +360,7 @@ QVX_BasicZOI* QVX_SourceProcessor::AddZone(std::unique_ptr<QVX_BasicZOI> zone)
     QVX_Arena* arena = EnsureArena();
     zone->sourceIndex = m_view;
     zone->index = arena->GetZoneCount();
+    ArenaEdited();
     return arena->AddZone(std::move(zone));
 }
 
@@ -413,6 +419,7 @@ bool QVX_SourceProcessor::DeleteZone(int i)
     }
     if (IsPhotometryView() && i < static_cast<int>(m_fibers.size()))
         m_fibers.erase(m_fibers.begin() + i);
+    ArenaEdited();
     return true;
 }
 
@@ -467,6 +474,7 @@ void QVX_SourceProcessor::RebuildScene()
     Held h(m_lock);
     if (m_arena)
         m_arena->RebuildAll(m_frame.width, m_frame.height);
+    ArenaEdited();
 }
 
 // ---- photometry fibers ------------------------------------------------------------------------------
