@@ -245,6 +245,9 @@ public:
     // ---- 3D calibration steps (mainfrm_calib3d.cpp) ------------------------------------------------
     // The tracking wizard's command while its pane is open; true when the id was handled.
     bool OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The tracking wizard's command (32823) while no wizard is open: asks, then shows the
+    // wizard in place of the layout (mainfrm_wizard.cpp).
+    bool OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     // ---- tracker start and stop (mainfrm_tracker.cpp) ----
     // The four tracker commands (32820 object contour, 32821 LEDs, 32822 colour markers, 33272
     // extended colour markers) toggle their mode; true when the id is one of them.
@@ -310,6 +313,11 @@ public:
     void Cleanup3DCalibrationFailure();
     void Discard3DCalibrationFile();
     void FinishWizard();
+    // The tracking mode chosen in the open wizard (0 when none is open), and what follows the
+    // wizard's end: the default layout comes back and the chosen mode is tracked
+    // (mainfrm_wizard.cpp).
+    int ChosenWizardMode() const;
+    void AfterWizard(int chosenMode);
     // The pane registers itself while it has a window (null: none).
     void Set3DCalibrationPane(class I3DCalibrationPane* pane);
     struct MainFrameCalib3DState& GetCalib3DState();

@@ -214,6 +214,8 @@ public:
     void OnClearTrack();
     // Copy Zone of a behaviour source (the current zone into every behaviour-tracking source).
     void CopyZone();
+    // Copy Fiber of a photometry source (the current fiber, also into the other fiber views).
+    void CopyFiber();
     std::vector<VideoMenuItem> BuildContextMenu();
 
     // The calibration bar being adjusted (one bar, horizontal, vertical; all off: none), and the

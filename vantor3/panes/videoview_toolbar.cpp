@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"

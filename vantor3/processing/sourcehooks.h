@@ -29,6 +29,9 @@ struct QVX_FrameData {
     std::uint32_t gpioPinState = 0;  // embedded GPIO pin state of a camera frame (bit 28: LED phase)
     int frameNumber = 0;     // frames processed by this source since its start, from 0
     bool fromCamera = false;
+    // One byte per pixel of a colour camera's sensor (Bayer mosaic, red at even rows and even
+    // columns) rather than grey levels.
+    bool rawBayer = false;
 };
 
 // The per-frame work of the trackers and of the photometry function. The default does nothing,

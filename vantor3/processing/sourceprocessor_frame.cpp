@@ -59,6 +59,7 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
         frame.frameCounter = slot.frameCounter;
         frame.gpioPinState = slot.gpioPinState;
         frame.fromCamera = true;
+        frame.rawBayer = slot.pixelFormat == flycap::PIXEL_FORMAT_RAW8;
         processed = ProcessFrameLocked(frame, &sync);
     }
     if (processed && m_syncEnabled)

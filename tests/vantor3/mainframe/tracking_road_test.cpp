@@ -17,6 +17,7 @@
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
 #include "platform/rig/scene_arena.h"
+#include "platform/rig/scene_fiber.h"
 #include "platform/rig/simcamera.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
@@ -26,9 +27,17 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/bgrimagedialog.h"
+#include "vantor3/panes/videoview.h"
+#include "vantor3/panes/wizard/wizardview.h"
+#include "platform/ui/prompts.h"
 #include "vantor3/devices/cameraframeslot.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
 
@@ -37,9 +46,6 @@ namespace {
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
-// One behaviour camera looking at the arena scene, triggered by the rig's clock.
-const char* const kBehaviourRig = "clock period_us=33333\n"
-                                  "camera model=\"Firefly MV FMVU-03MTC\" serial=900 scene=arena seed=1\n";
 
 class TrackingRoadTest : public ::testing::Test {
 protected:
@@ -55,25 +61,46 @@ protected:
             });
         SetVantorApp(nullptr);
         core_.reset();
+        if (box_) {
+            g_pTrigBox = nullptr;
+            box_.reset();
+        }
         if (rig_) {
             rig_->StopClock();
             rig::UninstallRig();
             rig_.reset();
         }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+        QVX_ExperimentList& list = MainExperimentList();
+        list.m_experiments.clear();
+        list.SetCurrentExperimentIndex(-1);
     }
 
+    // The three-wavelength edition on its paced rig (behaviour camera with the arena scene, two
+    // fiber cameras, trigger box), with a current experiment so that the tracker commands run.
     void Start()
     {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCF").value());
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
         core_->SetRegistryKey(CVantorApp::kRegistryKey);
         core_->SetPrompts(&prompts_);
         SetVantorApp(core_.get());
         std::string error;
-        auto description = rig::ParseRigDescription(kBehaviourRig, &error);
+        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
         ASSERT_TRUE(description) << error;
         rig_ = rig::Rig::Create(*description);
         ASSERT_TRUE(rig_);
         rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 7;
+        box_->CreateLedTable(3);
+        box_->ReadBoxInfo();
         frame_ = std::make_unique<CMainFrame>(128);
         ASSERT_TRUE(frame_->Create("NorvPhoto"));
         frame_->GetMainWindow()->resize(1200, 800);
@@ -81,11 +108,16 @@ protected:
         frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
         Pump();
         ASSERT_TRUE(TheVideoConfig().IsCameras());
+        QVX_ExperimentList& list = MainExperimentList();
+        auto e = std::make_unique<QVX_Experiment>();
+        e->m_name = "Mouse A";
+        list.m_experiments.push_back(std::move(e));
+        list.SetCurrentExperimentIndex(0);
         p_ = GetSourceProcessor(0);
         ASSERT_NE(p_, nullptr);
         ASSERT_TRUE(p_->IsBehaviourView());
-        camera_ = rig_->CameraBySerial(900);
-        ASSERT_TRUE(camera_);
+        camera_ = rig_->CameraBySerial(15230001);
+        ASSERT_TRUE(camera_ && camera_->Arena());
         const flycap::DeviceControls controls = camera_->GetControls();
         offsetX_ = controls.format7.offsetX;
         offsetY_ = controls.format7.offsetY;
@@ -165,6 +197,7 @@ protected:
     std::unique_ptr<CVantorApp> core_;
     std::shared_ptr<rig::Rig> rig_;
     std::shared_ptr<rig::SimCamera> camera_;
+    std::unique_ptr<QVX_TrigBox> box_;
     std::unique_ptr<CMainFrame> frame_;
     QVX_SourceProcessor* p_ = nullptr;
     int offsetX_ = 0;
@@ -183,7 +216,7 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
         p_->SetContourShown(true);
     }
     ASSERT_TRUE(Command(32820));
-    ASSERT_EQ(GetTrackModeController()->GetMode(), 1);
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << (prompts_.shown.empty() ? "" : prompts_.shown.back().text);
 
     // Without an arena the surround, darker than the body, is the largest dark blob.
     rig::ArenaTruth truth = RunFrames(8);
@@ -200,6 +233,19 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
     {
         QVX_ProcessorLock lock(*p_);
         const QVX_WholeBody& body = p_->GetAnimal().body;
+        QVX_ProcessorTrackers* tr = frame_->GetVideoSources()->GetTrackers(0);
+        std::fprintf(stderr, "DEBUG frame %dx%d off %d %d truth %.1f %.1f body found %d at %.1f %.1f area %d half %d zonepoly %d mask(center) %d arena %p thr %d\n",
+                     p_->GetFrameWidth(), p_->GetFrameHeight(), offsetX_, offsetY_, FrameX(truth.bodyX), FrameY(truth.bodyY),
+                     body.found, body.Full().x, body.Full().y, body.Full().area, body.halfSize, tr->drawing.hasZonePolygons,
+                     tr->drawing.fullImages.arenaMask.empty() ? -1 : tr->drawing.fullImages.arenaMask.at<std::uint8_t>(240, 320),
+                     static_cast<void*>(p_->GetArena()), p_->GetBodyThreshold());
+        std::fprintf(stderr, "DEBUG slot bpp %d w %d stride %d size %u\n", g_CameraFrameSlots[0].bytesPerPixel,
+                     g_CameraFrameSlots[0].width, g_CameraFrameSlots[0].stride, (unsigned)g_CameraFrameSlots[0].dataSize);
+        const cv::Mat& im = tr->drawing.fullImages.image0;
+        std::fprintf(stderr, "DEBUG image %dx%d c%d px at body %d %d %d, at 5,5 %d\n", im.cols, im.rows, im.channels(),
+                     im.at<cv::Vec4b>((int)FrameY(truth.bodyY), (int)FrameX(truth.bodyX))[0],
+                     im.at<cv::Vec4b>((int)FrameY(truth.bodyY), (int)FrameX(truth.bodyX))[1],
+                     im.at<cv::Vec4b>((int)FrameY(truth.bodyY), (int)FrameX(truth.bodyX))[2], im.at<cv::Vec4b>(5, 5)[1]);
         ASSERT_TRUE(body.found);
         EXPECT_NEAR(body.Full().x, FrameX(truth.bodyX), 1.0);
         EXPECT_NEAR(body.Full().y, FrameY(truth.bodyY), 1.0);
@@ -210,6 +256,186 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
     EXPECT_TRUE(DrawnNear(DisplayLayer::Track, FrameX(truth.bodyX), FrameY(truth.bodyY)));
     // Nothing is drawn far from the animal, in the surround.
     EXPECT_FALSE(DrawnNear(DisplayLayer::Contour, 3.0, 3.0, 2));
+}
+
+TEST_F(TrackingRoadTest, results_in_image_are_in_the_recorded_frames_decoded_from_the_avi)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    {
+        QVX_ProcessorLock lock(*p_);
+        p_->SetObjectBackgroundType(0);
+        p_->SetBodyThreshold(115);
+        p_->SetBodyMinArea(200);
+        p_->SetBodyMaxArea(200000);
+        p_->SetCGSize(12);
+        p_->SetCGShape(4);              // a filled square: a mark that survives the compression
+        p_->SetBodyCGColor(255, 0, 255);
+        p_->SetResultsInImage(true);  // the Source pane's "Results in Image"
+    }
+    DrawArenaOverTheFloor();
+    ASSERT_TRUE(Command(32820));
+    RunFrames(6);
+
+    CVideoRecorder* rec = p_->GetVideoRecorder();
+    ASSERT_NE(rec, nullptr);
+    rec->SetRecordingFolder(dir_.path().string());
+    rec->SetFileNamesWithData((dir_ / "beh.AVI").c_str(), "beh.AVI", (dir_ / "beh.dat").c_str(), "data",
+                              (dir_ / "beh.DVT").c_str(), "beh.DVT", (dir_ / "beh.evt").c_str(), "events", 0);
+    ASSERT_TRUE(p_->BuildFrameHeader());
+    CTrackModeController* run = GetTrackModeController();
+    run->StartRecordingAll();
+    const rig::ArenaTruth truth = RunFrames(10);
+    run->StopRecordingAll();
+    ASSERT_TRUE(WaitUntil([&] { return !rec->AreFilesOpen(); }));
+
+    CAviReader reader;
+    reader.Open((dir_ / "beh.AVI").string());
+    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+    ASSERT_GE(reader.GetFrameCount(), 5);
+    // The last recorded frame shows the body's centre-of-gravity cross (its colour, not the
+    // body's grey) at the animal.
+    const int w = reader.GetWidth(), h = reader.GetHeight();
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * h * 3);
+    std::int32_t dataSize = 0;
+    ASSERT_EQ(reader.ReadFrame(bgr.data(), nullptr, 0, &dataSize, reader.GetFrameCount() - 1), CAviReader::kReadOk)
+        << reader.GetLastProblem();
+    const int cx = static_cast<int>(std::lround(FrameX(truth.bodyX)));
+    const int cy = static_cast<int>(std::lround(FrameY(truth.bodyY)));
+    ASSERT_TRUE(cx >= 0 && cy >= 0 && cx < w && cy < h);
+    const std::uint8_t* px = &bgr[(static_cast<std::size_t>(cy) * w + cx) * 3];
+    // Magenta (blue and red high, green low) over the grey body.
+    EXPECT_GT(px[0], 150);
+    EXPECT_GT(px[2], 150);
+    EXPECT_LT(px[1], 110);
+}
+
+TEST_F(TrackingRoadTest, background_captured_from_the_next_frame_is_shown_in_its_dialog)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(Command(32820));
+    RunFrames(3);
+    // The Tracking pane's "Background Image" buttons reach the frame through its pane host.
+    IPaneHost& host = PaneHost();
+    host.RequestBackgroundImage(0);
+    EXPECT_TRUE(p_->IsBackgroundImageRequested());
+    RunFrames(2);
+    EXPECT_TRUE(p_->IsTrackerSetUp());
+    bool shown = false, hadImage = false;
+    std::uint8_t r = 0, g = 0, b = 0;
+    CShowBgrImageDialog::SetRunner([&](CShowBgrImageDialog& d) {
+        shown = true;
+        hadImage = d.HasImage() && d.GetImageWidth() == p_->GetFrameWidth() && d.GetBitsPerPixel() == 32;
+        d.PixelAt(3, 3, r, g, b);
+        return 0;
+    });
+    host.ShowBackgroundImage(0);
+    CShowBgrImageDialog::SetRunner(nullptr);
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(hadImage);
+    // The corner is the scene's surround.
+    EXPECT_NEAR(r, rig::ArenaScene::kSurround, 12);
+}
+
+TEST_F(TrackingRoadTest, wizard_replaces_the_layout_refuses_recording_and_done_brings_the_chosen_mode)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ui::ScriptedPrompts scripted("NorvPhoto");
+    winApp_.SetPrompts(&scripted);
+    scripted.AnswerMessageBox(IDNO);
+    ASSERT_TRUE(Command(32823));
+    EXPECT_EQ(frame_->FindPane(kWizardPaneId), nullptr) << "No keeps the layout";
+    scripted.AnswerMessageBox(IDYES);
+    ASSERT_TRUE(Command(32823));
+    ASSERT_NE(frame_->FindPane(kWizardPaneId), nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return GetWizardView() != nullptr; }, 10));
+    EXPECT_EQ(frame_->FindPane(903), nullptr) << "the layout gave way to the wizard";
+
+    frame_->RecordSourceFromToolbar(0);
+    const std::vector<std::string> texts = scripted.Texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "C915 Can not start recording until Wizard is exited."), texts.end());
+
+    CWizardView* view = GetWizardView();
+    view->OnLedMode();
+    EXPECT_EQ(view->GetChosenMode(), 2);
+    EXPECT_EQ(view->GetExplanation(), wizard::kLedExplanation);
+    view->OnNextPage();
+    EXPECT_TRUE(view->IsOptionPageShown());
+    view->OnDone();
+    ASSERT_TRUE(WaitUntil([&] { return frame_->FindPane(kWizardPaneId) == nullptr; }, 10));
+    EXPECT_NE(frame_->FindPane(903), nullptr) << "the default layout is back";
+    EXPECT_EQ(GetTrackModeController()->GetMode(), 2);
+    winApp_.SetPrompts(nullptr);
+}
+
+// The fiber view of the 465 nm camera shows the heat maps of its fibers once the Heat Maps
+// button of its pane is on.
+TEST_F(TrackingRoadTest, a_fiber_view_draws_the_heat_maps_of_its_fibers)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->IsPhotometryView());
+    std::shared_ptr<rig::SimCamera> camera = rig_->CameraBySerial(17420001);
+    ASSERT_TRUE(camera && camera->Fiber());
+    const flycap::DeviceControls controls = camera->GetControls();
+    const int bin = controls.format7.mode == flycap::MODE_1 ? 2 : 1;
+    std::vector<std::pair<int, int>> centres;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->ResetArena();
+        for (const rig::FiberDisc& d : camera->Fiber()->Fibers()) {
+            const float x = static_cast<float>(d.x / bin - controls.format7.offsetX - 0.5);
+            const float y = static_cast<float>(d.y / bin - controls.format7.offsetY - 0.5);
+            const float r = static_cast<float>(d.radius / bin - 2.0);
+            const int z = p->GetZoneCount();
+            p->AddStaticZone();
+            p->AddZoneCircle(z, x, y, r, r, 0.0f, QVX_OpUnion);
+            centres.emplace_back(static_cast<int>(x), static_cast<int>(y));
+        }
+        p->RebuildScene();
+        p->RefreshPhotometryArena();
+        // A fixed raw scale (the Visualizations pane's "Auto Y" off): the rig's fibers shine
+        // steadily, and an automatic range of one value draws no colour.
+        QVX_VisualizPhotoStruct vis = p->GetPhotoVisualiz();
+        vis.rawAutoY = 0;
+        vis.rawYMin = 0.0f;
+        vis.rawYMax = 4000.0f;
+        p->SetPhotoVisualiz(vis);
+    }
+    ASSERT_FALSE(centres.empty());
+    // The pane's Heat Maps button, as a click runs it.
+    CVideoPane* pane = dynamic_cast<CVideoPane*>(frame_->FindPane(904));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->OnCmdMsg(CVideoPane::kHeatMaps, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(p->GetPhotoVisualiz().showHeatMaps);
+    EXPECT_EQ(p->GetFiberCount(), static_cast<int>(centres.size())) << "one chain per fiber";
+
+    const int from = p->GetFramesProcessed();
+    rig_->StartClock();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() >= from + 12; }));
+    rig_->StopClock();
+    ASSERT_TRUE(WaitUntil([&] {
+        const int a = p->GetFramesProcessed();
+        for (int k = 0; k < 5; ++k)
+            Pump();
+        return a == p->GetFramesProcessed();
+    }));
+    // The fiber discs are filled in the contour tile of the view.
+    CND3DWnd* wnd = frame_->GetDisplayWindow();
+    ASSERT_NE(wnd, nullptr);
+    const display::Texture& t = *wnd->SystemTexture(DisplayLayer::Contour);
+    const display::Rect tile = wnd->TileRect(1);
+    const float scale = frame_->GetDisplayScale(1);
+    int filled = 0;
+    for (const auto& [x, y] : centres) {
+        const int tx = tile.left + static_cast<int>(x / scale) + 3, ty = tile.top + static_cast<int>(y / scale) + 3;
+        if (tx >= tile.right || ty >= tile.bottom)
+            continue;
+        DWORD v;
+        std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
+        filled += (v & 0x00FFFFFFu) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(filled, static_cast<int>(centres.size()));
 }
 
 }  // namespace

@@ -222,6 +222,35 @@ TEST_F(TrackResults, sync_slot_lists_every_object_of_the_mode_with_its_found_fla
     EXPECT_NEAR(slot.positions[0].second, 50.0f, 0.5f);
 }
 
+TEST_F(TrackResults, a_colour_cameras_bayer_frame_is_tracked_in_colour)
+{
+    // The red disc as a colour sensor sees it: red at even rows and columns, blue at odd ones.
+    const cv::Mat colour = trk::PaintDiscs(kW, kH, cv::Scalar::all(0), {Red(60, 50)});
+    cv::Mat mosaic(kH, kW, CV_8UC1);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const cv::Vec4b px = colour.at<cv::Vec4b>(y, x);
+            mosaic.at<std::uint8_t>(y, x) = y % 2 == 0 ? (x % 2 == 0 ? px[2] : px[1]) : (x % 2 == 0 ? px[1] : px[0]);
+        }
+    QVX_FrameData f;
+    f.data = mosaic.data;
+    f.width = kW;
+    f.height = kH;
+    f.bytesPerPixel = 1;
+    f.stride = kW;
+    f.rawBayer = true;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(p_.ProcessFrame(f));
+    const QVX_LED& led = p_.GetAnimal().leds[0];
+    ASSERT_TRUE(led.found);
+    EXPECT_NEAR(led.Full().x, 60.0f, 1.0f);
+    EXPECT_NEAR(led.Full().y, 50.0f, 1.0f);
+    std::uint8_t r = 0, g = 0, b = 0;
+    ASSERT_TRUE(p_.ReadFramePixel(60, 50, r, g, b));
+    EXPECT_GT(r, 200);
+    EXPECT_LT(b, 50);
+}
+
 TEST_F(TrackResults, colour_pick_reads_the_frame_pixel_and_the_next_frame_becomes_the_background)
 {
     std::uint8_t r = 0, g = 0, b = 0;
