@@ -6,6 +6,7 @@
 #include "vantor3/processing/heldlock.h"
 
 #include "vantor3/processing/photometryfunction.h"
+#include "vantor3/processing/trackerworkers.h"
 
 #include <cstring>
 
@@ -126,6 +127,7 @@ void QVX_SourceProcessor::CountFiberMaskPixels()
     if (!m_arena)
         return;
     QVX_TrackingFunctionPhoto counter;
+    counter.SetFrame(&m_frame);
     for (int i = 0; i < m_arena->GetZoneCount(); ++i)
         counter.CountMaskPixels(m_arena.get(), i);
 }
@@ -149,16 +151,28 @@ void QVX_SourceProcessor::TrackColorChanged(std::int32_t oldPacked, std::int32_t
 
 const QVX_FrameData& QVX_SourceProcessor::FrameForRecorder(const QVX_FrameData& frame)
 {
-    if (!m_resultsInImage || m_hooks == nullptr || frame.bytesPerPixel != 4 || frame.data == nullptr ||
-        !IsBehaviourView() || m_trackingMode.load() == 0)
+    if (!m_resultsInImage || m_hooks == nullptr || (frame.bytesPerPixel != 4 && frame.bytesPerPixel != 1) ||
+        frame.data == nullptr || !IsBehaviourView() || m_trackingMode.load() == 0)
         return frame;
-    // The recorded frame is a copy: the display and the trackers keep the clean picture.
-    const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
-    m_resultsFrame.resize(bytes);
-    std::memcpy(m_resultsFrame.data(), frame.data, bytes);
-    if (!m_hooks->DrawResultsInto(*this, m_resultsFrame.data(), frame.width, frame.height, frame.stride))
+    // The recorded frame is a copy in the working colour format (a camera's one-byte frame is
+    // turned into colour as the trackers see it): the display and the trackers keep the clean
+    // picture.
+    QVX_FrameData copy = frame;
+    if (frame.bytesPerPixel == 1) {
+        copy.bytesPerPixel = 4;
+        copy.stride = frame.width * 4;
+        m_resultsFrame.resize(static_cast<std::size_t>(copy.stride) * static_cast<std::size_t>(frame.height));
+        cv::Mat out(frame.height, frame.width, CV_8UC4, m_resultsFrame.data());
+        if (!ToWorkingColor(frame, out))
+            return frame;
+    } else {
+        const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
+        m_resultsFrame.resize(bytes);
+        std::memcpy(m_resultsFrame.data(), frame.data, bytes);
+    }
+    if (!m_hooks->DrawResultsInto(*this, m_resultsFrame.data(), copy.width, copy.height, copy.stride))
         return frame;
-    m_resultsFrameData = frame;
+    m_resultsFrameData = copy;
     m_resultsFrameData.data = m_resultsFrame.data();
     return m_resultsFrameData;
 }

@@ -39,17 +39,24 @@ bool ShouldTrackFrame(const QVX_FrameStepState& state)
     return state.retrack;
 }
 
+bool ToWorkingColor(const QVX_FrameData& frame, cv::Mat& bgra)
+{
+    if (!frame.data || frame.bytesPerPixel != 1 || frame.width <= 0 || frame.height <= 0 ||
+        frame.stride < frame.width || bgra.cols != frame.width || bgra.rows != frame.height || bgra.type() != CV_8UC4)
+        return false;
+    const cv::Mat plane(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data),
+                        static_cast<std::size_t>(frame.stride));
+    // The mosaic has red at even rows and columns (RGGB), which OpenCV names by its second row.
+    cv::cvtColor(plane, bgra, frame.rawBayer ? cv::COLOR_BayerBG2BGRA : cv::COLOR_GRAY2BGRA);
+    return true;
+}
+
 bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame)
 {
     cv::Mat& image0 = drawing.fullImages.image0;
     // A one-byte camera frame (grey levels, or a colour sensor's Bayer mosaic) becomes the
     // working colour format first.
-    if (frame.data && frame.bytesPerPixel == 1 && !image0.empty() && image0.channels() == 4 &&
-        frame.width == image0.cols && frame.height == image0.rows && frame.stride >= frame.width) {
-        const cv::Mat plane(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data),
-                            static_cast<std::size_t>(frame.stride));
-        // The mosaic has red at even rows and columns (RGGB), which OpenCV names by its second row.
-        cv::cvtColor(plane, image0, frame.rawBayer ? cv::COLOR_BayerBG2BGRA : cv::COLOR_GRAY2BGRA);
+    if (frame.bytesPerPixel == 1 && !image0.empty() && image0.channels() == 4 && ToWorkingColor(frame, image0)) {
         cv::Mat& color3 = drawing.fullImages.color3;
         if (!color3.empty())
             ippiCopy_8u_AC4C3R(image0.data, static_cast<int>(image0.step), color3.data, static_cast<int>(color3.step),

@@ -32,6 +32,9 @@ struct QVX_FrameStepState {
 // stored data is not shown, and for the other types while the retrack flag is set.
 bool ShouldTrackFrame(const QVX_FrameStepState& state);
 
+// A one-byte frame (grey levels, or a colour sensor's Bayer mosaic when rawBayer is set) into a
+// four-channel image of its size; false for another frame.
+bool ToWorkingColor(const QVX_FrameData& frame, cv::Mat& bgra);
 // Copies a frame of the working colour format (four bytes per pixel) into image 0 of the
 // full-size set and makes its three-channel copy; false when the frame does not fit the set.
 bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame);

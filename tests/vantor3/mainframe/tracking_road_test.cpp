@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -37,7 +38,6 @@
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
 
@@ -209,8 +209,10 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
     ASSERT_NO_FATAL_FAILURE(Start());
     {
         QVX_ProcessorLock lock(*p_);
-        p_->SetObjectBackgroundType(0);  // the animal is darker than the floor
-        p_->SetBodyThreshold(115);       // between the body (60) and the floor (170)
+        // The animal is darker than the floor: "darker object" keeps the grey levels below
+        // 255 - threshold (the grey level weighs each colour by 0.25: body 45, floor 127).
+        p_->SetObjectBackgroundType(0);
+        p_->SetBodyThreshold(170);
         p_->SetBodyMinArea(200);
         p_->SetBodyMaxArea(200000);
         p_->SetContourShown(true);
@@ -233,19 +235,6 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
     {
         QVX_ProcessorLock lock(*p_);
         const QVX_WholeBody& body = p_->GetAnimal().body;
-        QVX_ProcessorTrackers* tr = frame_->GetVideoSources()->GetTrackers(0);
-        std::fprintf(stderr, "DEBUG frame %dx%d off %d %d truth %.1f %.1f body found %d at %.1f %.1f area %d half %d zonepoly %d mask(center) %d arena %p thr %d\n",
-                     p_->GetFrameWidth(), p_->GetFrameHeight(), offsetX_, offsetY_, FrameX(truth.bodyX), FrameY(truth.bodyY),
-                     body.found, body.Full().x, body.Full().y, body.Full().area, body.halfSize, tr->drawing.hasZonePolygons,
-                     tr->drawing.fullImages.arenaMask.empty() ? -1 : tr->drawing.fullImages.arenaMask.at<std::uint8_t>(240, 320),
-                     static_cast<void*>(p_->GetArena()), p_->GetBodyThreshold());
-        std::fprintf(stderr, "DEBUG slot bpp %d w %d stride %d size %u\n", g_CameraFrameSlots[0].bytesPerPixel,
-                     g_CameraFrameSlots[0].width, g_CameraFrameSlots[0].stride, (unsigned)g_CameraFrameSlots[0].dataSize);
-        const cv::Mat& im = tr->drawing.fullImages.image0;
-        std::fprintf(stderr, "DEBUG image %dx%d c%d px at body %d %d %d, at 5,5 %d\n", im.cols, im.rows, im.channels(),
-                     im.at<cv::Vec4b>((int)FrameY(truth.bodyY), (int)FrameX(truth.bodyX))[0],
-                     im.at<cv::Vec4b>((int)FrameY(truth.bodyY), (int)FrameX(truth.bodyX))[1],
-                     im.at<cv::Vec4b>((int)FrameY(truth.bodyY), (int)FrameX(truth.bodyX))[2], im.at<cv::Vec4b>(5, 5)[1]);
         ASSERT_TRUE(body.found);
         EXPECT_NEAR(body.Full().x, FrameX(truth.bodyX), 1.0);
         EXPECT_NEAR(body.Full().y, FrameY(truth.bodyY), 1.0);
@@ -264,7 +253,7 @@ TEST_F(TrackingRoadTest, results_in_image_are_in_the_recorded_frames_decoded_fro
     {
         QVX_ProcessorLock lock(*p_);
         p_->SetObjectBackgroundType(0);
-        p_->SetBodyThreshold(115);
+        p_->SetBodyThreshold(170);
         p_->SetBodyMinArea(200);
         p_->SetBodyMaxArea(200000);
         p_->SetCGSize(12);
@@ -276,37 +265,65 @@ TEST_F(TrackingRoadTest, results_in_image_are_in_the_recorded_frames_decoded_fro
     ASSERT_TRUE(Command(32820));
     RunFrames(6);
 
-    CVideoRecorder* rec = p_->GetVideoRecorder();
-    ASSERT_NE(rec, nullptr);
-    rec->SetRecordingFolder(dir_.path().string());
-    rec->SetFileNamesWithData((dir_ / "beh.AVI").c_str(), "beh.AVI", (dir_ / "beh.dat").c_str(), "data",
-                              (dir_ / "beh.DVT").c_str(), "beh.DVT", (dir_ / "beh.evt").c_str(), "events", 0);
-    ASSERT_TRUE(p_->BuildFrameHeader());
+    // Every source of the rig records (as Record of the frame starts them all).
+    for (int i = 0; i < 4; ++i) {
+        QVX_SourceProcessor* q = GetSourceProcessor(i);
+        CVideoRecorder* r = q->GetVideoRecorder();
+        ASSERT_NE(r, nullptr) << i;
+        const std::string base = "view" + std::to_string(i);
+        r->SetRecordingFolder(dir_.path().string());
+        r->SetFileNamesWithData((dir_ / (base + ".AVI")).c_str(), (base + ".AVI").c_str(), (dir_ / (base + ".dat")).c_str(),
+                                "data", (dir_ / (base + ".DVT")).c_str(), (base + ".DVT").c_str(),
+                                (dir_ / (base + ".evt")).c_str(), "events", 0);
+        ASSERT_TRUE(q->BuildFrameHeader()) << i;
+    }
+    // The recorder stops at a frame's time, so the clock runs until the files are closed.
     CTrackModeController* run = GetTrackModeController();
+    rig_->StartClock();
     run->StartRecordingAll();
-    const rig::ArenaTruth truth = RunFrames(10);
+    const int from = p_->GetFramesProcessed();
+    ASSERT_TRUE(WaitUntil([&] { return p_->GetFramesProcessed() >= from + 10; }));
     run->StopRecordingAll();
-    ASSERT_TRUE(WaitUntil([&] { return !rec->AreFilesOpen(); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int i = 0; i < 4; ++i)
+            if (GetSourceProcessor(i)->GetVideoRecorder()->AreFilesOpen())
+                return false;
+        return !run->IsAnyActiveSourceRecording();
+    }));
+    rig_->StopClock();
 
     CAviReader reader;
-    reader.Open((dir_ / "beh.AVI").string());
+    reader.Open((dir_ / "view0.AVI").string());
     ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
     ASSERT_GE(reader.GetFrameCount(), 5);
-    // The last recorded frame shows the body's centre-of-gravity cross (its colour, not the
-    // body's grey) at the animal.
+    // The last recorded frame carries the body's centre-of-gravity mark.
     const int w = reader.GetWidth(), h = reader.GetHeight();
     std::vector<std::uint8_t> bgr(static_cast<std::size_t>(w) * h * 3);
     std::int32_t dataSize = 0;
     ASSERT_EQ(reader.ReadFrame(bgr.data(), nullptr, 0, &dataSize, reader.GetFrameCount() - 1), CAviReader::kReadOk)
         << reader.GetLastProblem();
-    const int cx = static_cast<int>(std::lround(FrameX(truth.bodyX)));
-    const int cy = static_cast<int>(std::lround(FrameY(truth.bodyY)));
-    ASSERT_TRUE(cx >= 0 && cy >= 0 && cx < w && cy < h);
-    const std::uint8_t* px = &bgr[(static_cast<std::size_t>(cy) * w + cx) * 3];
-    // Magenta (blue and red high, green low) over the grey body.
-    EXPECT_GT(px[0], 150);
-    EXPECT_GT(px[2], 150);
-    EXPECT_LT(px[1], 110);
+    // The magenta mark (blue and red high, green low) lies over the animal, which moved by
+    // a few pixels at most between the last recorded frame and the last one tracked.
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const std::uint8_t* px = &bgr[(static_cast<std::size_t>(y) * w + x) * 3];
+            if (px[0] > 150 && px[2] > 150 && px[1] < 110) {
+                sx += x;
+                sy += y;
+                ++n;
+            }
+        }
+    ASSERT_GT(n, 200) << "the filled square of the centre of gravity";
+    // The recorded frame is one of the last frames taken: the mark lies on the animal of one of
+    // them (within the compression's blur).
+    double nearest = 1e9;
+    for (const rig::SimCamera::FrameRecord& r : camera_->FrameRecords()) {
+        const rig::ArenaTruth t = camera_->Arena()->Truth(r.sceneFrame);
+        nearest = std::min(nearest, std::hypot(sx / n - FrameX(t.bodyX), sy / n - FrameY(t.bodyY)));
+    }
+    EXPECT_LT(nearest, 3.0);
 }
 
 TEST_F(TrackingRoadTest, background_captured_from_the_next_frame_is_shown_in_its_dialog)
@@ -403,9 +420,28 @@ TEST_F(TrackingRoadTest, a_fiber_view_draws_the_heat_maps_of_its_fibers)
         p->SetPhotoVisualiz(vis);
     }
     ASSERT_FALSE(centres.empty());
-    // The pane's Heat Maps button, as a click runs it.
+    // The panes' toolbars in this edition: no per-source recording buttons; the tracking-mode
+    // buttons on the behaviour view only, Heat Maps on the fiber views only.
+    CVideoPane* behaviour = dynamic_cast<CVideoPane*>(frame_->FindPane(903));
     CVideoPane* pane = dynamic_cast<CVideoPane*>(frame_->FindPane(904));
-    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(behaviour && pane);
+    ASSERT_NE(behaviour->GetToolbar(), nullptr);
+    auto state = [](CVideoPane* on, UINT id) {
+        ui::CCmdUI s(id);
+        on->OnCmdMsg(id, ui::CmdCode::Update, &s);
+        return s;
+    };
+    EXPECT_FALSE(state(behaviour, CVideoPane::kRecord).visible.value_or(true));
+    EXPECT_TRUE(state(behaviour, CVideoPane::kLed).visible.value_or(false));
+    EXPECT_TRUE(state(behaviour, CVideoPane::kLed).enabled.value_or(false));
+    EXPECT_FALSE(state(behaviour, CVideoPane::kHeatMaps).visible.value_or(true));
+    EXPECT_FALSE(state(pane, CVideoPane::kLed).visible.value_or(true));
+    EXPECT_TRUE(state(pane, CVideoPane::kHeatMaps).visible.value_or(false));
+    EXPECT_TRUE(state(pane, CVideoPane::kHeatMaps).enabled.value_or(false)) << "an experiment is current";
+    ASSERT_TRUE(behaviour->OnCmdMsg(CVideoPane::kLed, ui::CmdCode::Execute, nullptr));
+    EXPECT_EQ(GetTrackModeController()->GetMode(), 2) << "the LED button runs the LED tracking command";
+    EXPECT_TRUE(state(behaviour, CVideoPane::kLed).checked.value_or(false));
+    // The pane's Heat Maps button, as a click runs it.
     ASSERT_TRUE(pane->OnCmdMsg(CVideoPane::kHeatMaps, ui::CmdCode::Execute, nullptr));
     EXPECT_TRUE(p->GetPhotoVisualiz().showHeatMaps);
     EXPECT_EQ(p->GetFiberCount(), static_cast<int>(centres.size())) << "one chain per fiber";
