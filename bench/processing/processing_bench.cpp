@@ -3,7 +3,8 @@
 //   behaviour  640x480 BGRA frames of the rig's arena scene, LED tracking (3 LEDs) through the
 //              processor's trackers, 10 zones, 10 events (zone presence, absence, speed, a
 //              sequence), 2 combinations, 10 analysis events, the display hand-off (a copy of
-//              the frame into a tile, as the video layer takes it);
+//              the frame into a tile, as the video layer takes it) and the tracking results
+//              drawn and copied into the contour and track tiles;
 //   photometry 1280x1024 16-bit frames of the rig's fiber bundle, 8 fibers (7 in the bundle, 1
 //              on the background), 8 photometry events, the display hand-off.
 // The photometry figures print their ratios to a memcpy of the frame and to the bounding-box
@@ -45,7 +46,20 @@ public:
         tile.resize(static_cast<std::size_t>(f.stride) * static_cast<std::size_t>(f.height));
         std::memcpy(tile.data(), f.data, tile.size());
     }
+    void MarkArenaChanged(int) override {}
     std::vector<std::uint8_t> tile;
+};
+
+// The display's contour and track tiles as the drawing member fills them (a copy of the image).
+class DrawnTiles : public IDisplayTiles {
+public:
+    explicit DrawnTiles(std::size_t bytes) : contour(bytes), track(bytes) {}
+    bool IsReady() const override { return true; }
+    void LockLayer(DisplayLayer) override {}
+    void UnlockLayer(DisplayLayer) override {}
+    void CopyContourTile(int, const std::uint8_t* image) override { std::memcpy(contour.data(), image, contour.size()); }
+    void CopyTrackTile(int, const std::uint8_t* image) override { std::memcpy(track.data(), image, track.size()); }
+    std::vector<std::uint8_t> contour, track;
 };
 
 struct BehaviourView {
@@ -53,10 +67,13 @@ struct BehaviourView {
     QVX_SourceProcessor p{0, CVantorEdition::BuiltIn()};
     QVX_ProcessorTrackers trackers;
     TileCopy display;
+    DrawnTiles tiles{static_cast<std::size_t>(kW) * kH * 4};
     std::vector<cv::Mat> frames;
 
     BehaviourView()
     {
+        // The tracking results are drawn and presented with every frame, as on the screen.
+        trackers.drawing.display = &tiles;
         rig::ArenaSceneOptions o;
         o.width = kW;
         o.height = kH;
@@ -262,6 +279,37 @@ void BM_PhotometryFrame8Fibers(benchmark::State& state)
     SetEventWordSink(nullptr);
 }
 
+// The drawing share of a behaviour frame: what the frame step draws and presents for the three
+// LEDs (overlay cleared, track step, centre-of-gravity mark, tracking window, contour, both
+// tiles presented), on the state the tracker left. Compare with BM_BehaviourFrameLed10Zones10Events,
+// which includes it: the share is this time over that one.
+void BM_BehaviourResultsDrawing(benchmark::State& state)
+{
+    SetParallelWorkerCount(1);
+    SetEventWordSink(&g_words);
+    BehaviourView v;
+    for (int k = 3; k < 8; ++k)
+        v.Run(k);
+    QVX_TrackDrawing& d = v.trackers.drawing;
+    const QVX_Frame& frame = v.p.GetFrame();
+    QVX_OneRat& rat = v.p.GetAnimal();
+    for (auto _ : state) {
+        d.ClearOverlayImage();
+        for (QVX_LED& led : rat.leds) {
+            if (!led.active)
+                continue;
+            d.AddTrackPoint(led, led.found ? led.Full().packed : kNoPackedPoint, frame, v.p.GetArena());
+            d.DrawObject(led, frame, v.p.GetArena(), false);
+            d.DrawObjectContour(led);
+        }
+        d.PresentOverlayImage();
+        d.PresentTrackLayer(d.Visualiz().showWholeTrack != 0);
+        benchmark::ClobberMemory();
+    }
+    state.counters["leds_found"] = rat.leds[0].found + rat.leds[1].found + rat.leds[2].found;
+    SetEventWordSink(nullptr);
+}
+
 // One frame of each of four sources, as a 100 fps rig of one behaviour camera and three fiber
 // views delivers them: the rate of this set must reach 100 per second.
 void BM_FourSourceFrameSet(benchmark::State& state)
@@ -302,6 +350,7 @@ void BM_PhotometryFrameMemcpy(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_BehaviourFrameLed10Zones10Events)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_BehaviourResultsDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrame8Fibers)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrameOpenCVBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrameMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();

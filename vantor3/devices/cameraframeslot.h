@@ -30,6 +30,7 @@ struct QVX_CameraFrameInfo {
     int height = 0;
     int stride = 0;
     int bytesPerPixel = 0;
+    flycap::PixelFormat pixelFormat = flycap::PIXEL_FORMAT_NONE;
     // Microseconds since the epoch.
     LONGLONG timeStamp = 0;
     std::uint32_t frameCounter = 0;
@@ -186,6 +187,7 @@ public:
             info->height = height;
             info->stride = stride;
             info->bytesPerPixel = bytesPerPixel;
+            info->pixelFormat = pixelFormat;
             info->timeStamp = TimeStampMicroseconds();
             info->frameCounter = frameCounter;
             info->gpioPinState = gpioPinState;

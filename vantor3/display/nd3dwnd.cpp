@@ -291,9 +291,32 @@ int CND3DWnd::CopyVideoTile(int view, const DWORD* image) { return CopyTile(Disp
 int CND3DWnd::CopyTrackTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Track, view, image); }
 int CND3DWnd::CopyContourTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Contour, view, image); }
 
-void CND3DWnd::CopyContourTile(int view, const std::uint8_t* image)
+void CND3DWnd::CopyContourTile(int view, const std::uint8_t* image) { CopyDrawnTile(DisplayLayer::Contour, view, image); }
+
+// A drawn image (overlay, track) has the view's source size, while the tile copy reads an image
+// of the tile's size unless it scales from the source size: a source of another size is cut or
+// padded to the tile first, so the copy never reads past the drawn image.
+void CND3DWnd::CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image)
 {
-    CopyContourTile(view, reinterpret_cast<const DWORD*>(image));
+    if (!image || view < 0 || view >= m_nViews)
+        return;
+    const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+    const float scale = ViewScale(view);
+    const bool fromSource = PhotometryEdition() ? scale != 1.0f : scale > 1.0f;
+    const int w = m_nTileWidth, h = m_nTileHeight;
+    if (fromSource || state.srcWidth <= 0 || state.srcHeight <= 0 || (state.srcWidth == w && state.srcHeight == h)) {
+        CopyTile(layer, view, reinterpret_cast<const DWORD*>(image));
+        return;
+    }
+    EnterCriticalSection(&LayerLock(layer));
+    std::vector<std::uint8_t>& fit = m_fitBuffer[kLayerOf(layer)];
+    fit.assign(static_cast<std::size_t>(std::max(0, w)) * static_cast<std::size_t>(std::max(0, h)) * 4, 0);
+    const int cols = std::min(w, state.srcWidth), rows = std::min(h, state.srcHeight);
+    for (int y = 0; y < rows; ++y)
+        std::memcpy(fit.data() + static_cast<std::size_t>(y) * w * 4,
+                    image + static_cast<std::size_t>(y) * state.srcWidth * 4, static_cast<std::size_t>(cols) * 4);
+    CopyTile(layer, view, reinterpret_cast<const DWORD*>(fit.data()));
+    LeaveCriticalSection(&LayerLock(layer));
 }
 
 void CND3DWnd::CopyVideoTile(int view, const std::uint8_t* image)
@@ -301,10 +324,7 @@ void CND3DWnd::CopyVideoTile(int view, const std::uint8_t* image)
     CopyVideoTile(view, reinterpret_cast<const DWORD*>(image));
 }
 
-void CND3DWnd::CopyTrackTile(int view, const std::uint8_t* image)
-{
-    CopyTrackTile(view, reinterpret_cast<const DWORD*>(image));
-}
+void CND3DWnd::CopyTrackTile(int view, const std::uint8_t* image) { CopyDrawnTile(DisplayLayer::Track, view, image); }
 
 int CND3DWnd::LockArenaTile(int view, BYTE** bits, int* pitch)
 {

@@ -119,6 +119,7 @@ public:
 
 private:
     int CopyTile(DisplayLayer layer, int view, const DWORD* image);
+    void CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
     CRITICAL_SECTION& LayerLock(DisplayLayer layer);
     void ClearUnderLock(DisplayLayer layer, int view);
     float ViewScale(int view) const;
@@ -140,6 +141,7 @@ private:
     std::vector<std::unique_ptr<display::SwapChain>> m_pOwnSwapChain;  // additional swap chains
     std::vector<display::Surface*> m_pBackBuffer;
 
+    std::vector<std::uint8_t> m_fitBuffer[4];  // drawn images fitted to the tile, by layer
     Ipp8u* m_pVideoBuffer = nullptr;
     Ipp8u* m_pTrackBuffer = nullptr;
     Ipp8u* m_pContourBuffer = nullptr;

@@ -1,4 +1,5 @@
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/panes/wizard/wizardview.h"
 
 #include <QKeySequence>
 #include <QMenu>
@@ -123,6 +124,8 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
         return new CBehavPropPane;
     case 33253:  // video edit
         return new CVideoEditPane;
+    case kWizardPaneId:
+        return new CWizardPane;
     case 905: case 906: case 928: case 929: case 930: case 931: case 932: case 933:
         return new CArenaZonesPropPane(paneId);
     case 911: case 912: case 1003: case 1004: case 1005: case 1006: case 1007: case 1008:
@@ -170,6 +173,8 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     if (OnSettingsCommand(id, code, cmdUI))
         return true;
     if (OnCalib3DCommand(id, code, cmdUI))
+        return true;
+    if (OnWizardCommand(id, code, cmdUI))
         return true;
     if (OnTrackerCommand(id, code, cmdUI))
         return true;

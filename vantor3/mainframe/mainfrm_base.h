@@ -195,6 +195,13 @@ public:
     CND3DWnd* AcquireDisplayWindow() override;
     void ReleaseDisplayView(int view) override;
     float GetDisplayScale(int view) const override;
+    // The video pane's per-source toolbar (mainfrm_videotoolbar.cpp).
+    void RecordSourceFromToolbar(int view) override;
+    void PauseSourceFromToolbar(int view) override;
+    void StopSourceFromToolbar(int view) override;
+    void UpdateSourceToolbarButton(unsigned id, int view, ui::CCmdUI* cmdUI) override;
+    bool RouteMainFrameCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
+    bool AreTrackingButtonsAllowed() override;
     // Inspection (tests, other folders).
     MainFrameVideoState& GetVideoState() { return *m_video; }
     CVideoSourceSet* GetVideoSources() const;
@@ -294,6 +301,9 @@ public:
     // ---- 3D calibration steps (mainfrm_calib3d.cpp) ------------------------------------------------
     // The tracking wizard's command while its pane is open; true when the id was handled.
     bool OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The tracking wizard's command (32823) while no wizard is open: asks, then shows the
+    // wizard in place of the layout (mainfrm_wizard.cpp).
+    bool OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     // ---- tracker start and stop (mainfrm_tracker.cpp) ----
     // The four tracker commands (32820 object contour, 32821 LEDs, 32822 colour markers, 33272
     // extended colour markers) toggle their mode; true when the id is one of them.
@@ -372,6 +382,11 @@ public:
     void Cleanup3DCalibrationFailure();
     void Discard3DCalibrationFile();
     void FinishWizard();
+    // The tracking mode chosen in the open wizard (0 when none is open), and what follows the
+    // wizard's end: the default layout comes back and the chosen mode is tracked
+    // (mainfrm_wizard.cpp).
+    int ChosenWizardMode() const;
+    void AfterWizard(int chosenMode);
     // The pane registers itself while it has a window (null: none).
     void Set3DCalibrationPane(class I3DCalibrationPane* pane);
     struct MainFrameCalib3DState& GetCalib3DState();

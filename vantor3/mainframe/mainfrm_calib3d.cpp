@@ -666,9 +666,13 @@ void CMainFrame::Discard3DCalibrationFile()
 
 void CMainFrame::FinishWizard()
 {
-    if (CNorvPane* pane = FindPane(ID_WIZARD_PANE))
+    const int chosen = ChosenWizardMode();
+    CNorvPane* pane = FindPane(ID_WIZARD_PANE);
+    if (pane)
         RemovePane(pane);
     NorvLog& log = TheNorvLog();
     log.SetLocation("mainfrm", __LINE__, 0);
     log.LogCode("C164", "%s", "Wizard finished");
+    if (pane)
+        AfterWizard(chosen);
 }

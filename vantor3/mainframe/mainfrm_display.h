@@ -50,6 +50,7 @@ public:
 
     // ---- IFrameDisplay ----
     void HandVideoFrame(int view, const QVX_FrameData& frame) override;
+    void MarkArenaChanged(int) override { MarkArenaChanged(); }
 
     // ---- IRenderSource ----
     CND3DWnd* DisplayWindow() override { return m_window.load(); }

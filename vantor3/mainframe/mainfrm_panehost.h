@@ -61,6 +61,12 @@ public:
     bool ReadFramePixel(int source, int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) override;
     // ---- end of the proptracker block ----------------------------------------------------------
 
+    // ---- tracking set-up tools: colour pick and background image (mainfrm_panehost_setup.cpp) --
+    bool ReadFramePixel(int source, int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) override;
+    void RequestBackgroundImage(int source) override;
+    void ShowBackgroundImage(int source) override;
+    // ---- end of the tracking set-up tools block -------------------------------------------------
+
     // ---- propsource: the Source panes (mainfrm_panehost_propsource.cpp) ----------------------
     void CloseFileForView(int view) override;
     void StopFileRecording() override;

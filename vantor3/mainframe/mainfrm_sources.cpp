@@ -40,6 +40,7 @@ void CVideoSourceSet::CreateSources(HWND notifyWnd, const std::array<int, kSourc
         install->trackers.drawing.SetViewIndex(i);
         install->trackers.drawing.display = m_display.GetWindow();
         p->SetTrackerHooks(&install->trackers);
+        install->trackers.AttachTo(*p);
         p->CreateRecorder(notifyWnd, &TheRecordingSettingsBuilder());
         p->SetDisplay(&m_display);
         if (m_lines)

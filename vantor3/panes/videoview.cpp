@@ -236,9 +236,22 @@ void CVideoView::ResizeToSource(int cx, int cy)
                 wnd->MoveViewWindow(i, 0, 0, m_clientWidth, m_clientHeight);
             wnd->ClearVideoLayer(i);
             wnd->ClearArenaLayer(i);
+            // The tracks and the drawing layers follow the new geometry.
+            p->RedrawTracks();
+            p->RedrawLayers();
         }
-        if (wnd && p)
+        if (wnd && p) {
             UpdateOverlay(p->GetArena());
+            // The arena layers of the other shown sources are drawn again over the moved tiles.
+            for (int k = 0; k < kMaxVideoSources; ++k) {
+                CVideoView* other = GetVideoView(k);
+                QVX_SourceProcessor* q = GetSourceProcessor(k);
+                if (k == i || !other || !q || !IsSourceLoaded(k))
+                    continue;
+                wnd->ClearArenaLayer(k);
+                other->UpdateOverlay(q->GetArena());
+            }
+        }
     }
     m_frameRight = fw > 0 ? fw : 640;
     m_frameBottom = fh > 0 ? fh : 480;
@@ -337,6 +350,112 @@ void CVideoView::UpdateOverlay(QVX_BasicZOI* root)
     wnd->RenderAndPresent(1);
 }
 
+void CVideoView::SetCalibrationBarFlags(bool oneBar, bool horizontal, bool vertical)
+{
+    m_oneBar = oneBar ? 1 : 0;
+    m_horizontalBar = horizontal ? 1 : 0;
+    m_verticalBar = vertical ? 1 : 0;
+}
+
+namespace {
+
+// A pixel of a packed tile, when it lies inside.
+void PutTilePixel(std::vector<std::uint32_t>& tile, int tw, int th, int x, int y, std::uint32_t c)
+{
+    if (x >= 0 && y >= 0 && x < tw && y < th)
+        tile[static_cast<std::size_t>(y) * tw + x] = c;
+}
+
+// A line of the given width (a Bresenham line drawn once per unit of width, one pixel apart).
+void TileLine(std::vector<std::uint32_t>& tile, int tw, int th, int x1, int y1, int x2, int y2, int width,
+              std::uint32_t c)
+{
+    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
+    for (int k = 0; k < width; ++k) {
+        int ax = x1 + (steep ? k : 0), ay = y1 + (steep ? 0 : k);
+        const int bx = x2 + (steep ? k : 0), by = y2 + (steep ? 0 : k);
+        const int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
+        const int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
+        int err = dx + dy;
+        for (;;) {
+            PutTilePixel(tile, tw, th, ax, ay, c);
+            if (ax == bx && ay == by)
+                break;
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                ax += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                ay += sy;
+            }
+        }
+    }
+}
+
+void TileRectOutline(std::vector<std::uint32_t>& tile, int tw, int th, int l, int t, int r, int b, std::uint32_t c)
+{
+    TileLine(tile, tw, th, l, t, r, t, 1, c);
+    TileLine(tile, tw, th, r, t, r, b, 1, c);
+    TileLine(tile, tw, th, r, b, l, b, 1, c);
+    TileLine(tile, tw, th, l, b, l, t, 1, c);
+}
+
+} // namespace
+
+int CVideoView::DrawCalibrationBars()
+{
+    const int i = m_viewNumber;
+    IVideoViewHost* host = GetVideoViewHost();
+    CND3DWnd* wnd = host && m_attached ? host->AcquireDisplayWindow() : nullptr;
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!wnd || !p || !wnd->IsReady())
+        return 0;
+    const int tw = wnd->GetTileWidth(), th = wnd->GetTileHeight();
+    if (tw <= 0 || th <= 0)
+        return 0;
+    std::vector<std::uint32_t> tile(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), 0u);
+    {
+        QVX_ProcessorLock lock(*p);
+        const COLORREF c = p->GetCalibrationBarColor();  // 0x00BBGGRR
+        // The tile's pixels are blue, green, red, alpha in memory.
+        const std::uint32_t colour = 0xFF000000u | (static_cast<std::uint32_t>(GetRValue(c)) << 16) |
+                                     (static_cast<std::uint32_t>(GetGValue(c)) << 8) | GetBValue(c);
+        std::array<int, 4> e{};
+        bool any = true;
+        if (m_oneBar)
+            e = p->GetOneBarEnds();
+        else if (m_horizontalBar)
+            e = p->GetHorizontalBarEnds();
+        else if (m_verticalBar)
+            e = p->GetVerticalBarEnds();
+        else
+            any = false;
+        if (any) {
+            TileLine(tile, tw, th, e[0], e[1], e[2], e[3], 2, colour);
+            for (int k = 0; k < 2; ++k)
+                TileRectOutline(tile, tw, th, e[2 * k] - 4, e[2 * k + 1] - 5, e[2 * k] + 4, e[2 * k + 1] + 5, colour);
+        }
+    }
+    wnd->LockLayer(DisplayLayer::Arena);
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    const int locked = wnd->LockArenaTile(i, &bits, &pitch);
+    if (locked != 0 || !bits) {
+        wnd->UnlockLayer(DisplayLayer::Arena);
+        return locked != 0 ? locked : 2;
+    }
+    for (int y = 0; y < th; ++y)
+        std::memcpy(bits + static_cast<std::ptrdiff_t>(y) * pitch, tile.data() + static_cast<std::size_t>(y) * tw,
+                    static_cast<std::size_t>(tw) * 4);
+    wnd->UnlockArenaTile();
+    wnd->UnlockLayer(DisplayLayer::Arena);
+    QVX_ProcessorLock lock(*p);
+    wnd->RenderAndPresent(1);
+    return 0;
+}
+
 // ---- CVideoPane --------------------------------------------------------------------------------
 
 CVideoPane::CVideoPane(int paneId) : CNorvPane(paneId)
@@ -362,8 +481,10 @@ CVideoPane::CVideoPane(int paneId) : CNorvPane(paneId)
         m_caption = "Video " + std::to_string(i + 1);
     }
     SetViewClass([](QWidget* parent) { return std::make_unique<CVideoView>(parent); });
-    // The per-source toolbar (record, pause, stop, heat maps, tracking buttons) joins with the
-    // recording commands of the view.
+    // The per-source toolbar (record, pause, stop, heat maps, tracking buttons), titled with
+    // the caption.
+    if (HasSourceToolbar(i))
+        SetToolbar(kToolbarId, m_caption);
 }
 
 // The view, destroyed before the pane, has left the video-view array and the display window.

@@ -46,6 +46,20 @@ public:
     virtual void ReleaseDisplayView(int view) = 0;
     // The display scale of a source's frames (frame pixels per tile pixel).
     virtual float GetDisplayScale(int view) const = 0;
+    // ---- the video pane's per-source toolbar (the main frame: mainfrm_videotoolbar.cpp) ----
+    // Record (with the start mode's arm or start), pause or resume, and stop one source's
+    // recording; the states of those three buttons (ids 33029, 33031, 33030).
+    virtual void RecordSourceFromToolbar(int view) = 0;
+    virtual void PauseSourceFromToolbar(int view) = 0;
+    virtual void StopSourceFromToolbar(int view) = 0;
+    virtual void UpdateSourceToolbarButton(unsigned id, int view, ui::CCmdUI* cmdUI) = 0;
+    // A command of the main frame (the tracking-mode commands) run or updated as its own.
+    virtual bool RouteMainFrameCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmdUI) = 0;
+    // The tracking-mode buttons may be used: not armed, no source recording or started, no
+    // start-up step, 3D calibration or delayed start running, no recorded sessions in the
+    // current experiment.
+    virtual bool AreTrackingButtonsAllowed() = 0;
+    // ---- end of the video pane's per-source toolbar ----
 };
 void SetVideoViewHost(IVideoViewHost* host);
 IVideoViewHost* GetVideoViewHost();
@@ -194,12 +208,20 @@ public:
     void OnDeleteKeyUp();
     // Context-menu commands and their update handlers.
     void OnCommandId(unsigned id);
+    // The per-source toolbar commands of the pane (Execute and Update); true when handled.
+    bool OnToolbarCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     bool IsCommandEnabled(unsigned id);
     void OnClearTrack();
     // Copy Zone of a behaviour source (the current zone into every behaviour-tracking source).
     void CopyZone();
+    // Copy Fiber of a photometry source (the current fiber, also into the other fiber views).
+    void CopyFiber();
     std::vector<VideoMenuItem> BuildContextMenu();
 
+    // The calibration bar being adjusted (one bar, horizontal, vertical; all off: none), and the
+    // bars drawn into the view's arena tile; 0, or the tile-lock failure code.
+    void SetCalibrationBarFlags(bool oneBar, bool horizontal, bool vertical);
+    int DrawCalibrationBars();
     bool IsPolygonInProgress() const { return m_polygonInProgress != 0; }
     void ResetSelection();
     void SetSelectedArenaShape(int index) { m_selArenaShape = index; }
@@ -340,6 +362,11 @@ bool IsVideoPaneOpen(int i);
 
 class CVideoPane : public CNorvPane {
 public:
+    // The per-source toolbar and its commands (videoview_toolbar.cpp).
+    static constexpr UINT kToolbarId = 292;
+    static constexpr UINT kArm = 33028, kRecord = 33029, kPause = 33031, kStop = 33030, kHeatMaps = 33455;
+    static constexpr UINT kContour = 32820, kLed = 32821, kExtendedColors = 33272;
+
     explicit CVideoPane(int paneId);
     ~CVideoPane() override;
 
@@ -347,6 +374,19 @@ public:
     std::string GetTitle() const override { return m_caption; }
     QSize GetDefaultSize() const override;
     void AttachView(ui::CWnd* view) override;
+    bool OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
+
+    // Shows or hides the toolbar as the edition and the video configuration say (the main
+    // frame calls it when they change).
+    void UpdateToolbarVisibility();
+    // Runs every button's update step and applies it (a timer does it every 100 ms).
+    void RefreshToolbarButtons();
+    // Whether the pane of view i gets the toolbar in the current edition and configuration.
+    static bool HasSourceToolbar(int view);
+
+protected:
+    int OnCreate() override;
+    bool LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId) override;
 
 private:
     int m_viewNumber = 0;

@@ -4,7 +4,10 @@
 // source at a time; message boxes are shown with no lock held. UI thread only.
 #include "vantor3/panes/videoview.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 #include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
@@ -133,7 +136,128 @@ int CopyZoneInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
     return index;
 }
 
+// The fiber copy steps of `templ` into photometry source k: a new fiber with the lowest free
+// number, inserted at its place among the fibers, its circles placed by that place around the
+// centre of the picture (right of the 60-pixel legend). The new fiber's index, -1 when none.
+int CopyFiberInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(k);
+    QVX_Arena* arena = p ? p->EnsureArena() : nullptr;
+    if (!arena)
+        return -1;
+    int position = -1;
+    {
+        QVX_ProcessorLock lock(*p);
+        const int w = p->GetFrameWidth(), h = p->GetFrameHeight();
+        std::vector<int> numbers;
+        for (int z = 0; z < arena->GetZoneCount(); ++z)
+            numbers.push_back(arena->GetZone(z)->index);
+        std::sort(numbers.begin(), numbers.end());
+        int number = 0;
+        for (int n : numbers)
+            if (n == number)
+                ++number;
+            else if (n > number)
+                break;
+        position = 0;
+        while (position < arena->GetZoneCount() && arena->GetZone(position)->index < number)
+            ++position;
+        auto made = std::make_unique<QVX_BasicZOI>(k);
+        QVX_BasicZOI* zone = made.get();
+        zone->sourceIndex = k;
+        zone->index = number;
+        zone->SetName(Printf("Fiber %d", number + 1));
+        zone->SetCode(Printf("F%d", number + 1));
+        zone->outline = templ.outline;
+        zone->fill = templ.fill;
+        zone->hidden = templ.hidden;
+        zone->transparency = templ.transparency;
+        zone->threshold = templ.threshold;
+        arena->zones.insert(arena->zones.begin() + position, std::move(made));
+        if (colors) {
+            zone->outlineColor = Opaque(colors->outlineColor);
+            zone->fillColor = Opaque(colors->fillColor);
+        } else {
+            arena->PickRandomZoneColor(zone, 1);
+        }
+        const int cx = (w - 60) / 2 + 60, cy = h / 2;
+        const float sx = position == 0 || position == 2 ? -1.5f : 1.5f;
+        const float sy = position < 2 ? -1.5f : 1.5f;
+        for (const auto& s : templ.shapes) {
+            QVX_Shape* copy = p->AddZoneCircle(position, cx + sx * s->halfWidth, cy + sy * s->halfHeight, s->halfWidth,
+                                               s->halfHeight, s->angle, s->operation);
+            if (copy) {
+                copy->Rasterize();
+                copy->selected = 0;
+            }
+        }
+        zone->BuildPolygon();
+        zone->UpdateBoundingRect(w, h);
+        arena->ClearSelection();
+        zone->selectedWhole = 1;
+        // The fiber's chain joins the others at its place; the masks follow.
+        p->AddPhotometryFiber(position);
+        p->CountFiberMaskPixels();
+        p->SetArenaChanged(true);
+    }
+    if (CVideoView* v = IsVideoPaneOpen(k) ? GetVideoView(k) : nullptr) {
+        v->SetArena(arena);
+        v->SetCurrentZone(position);
+        v->SetZoneCurrent(true);
+        v->SetArenaCurrent(false);
+        v->SetSelectedZoneShape(-1);
+        v->UpdateOverlay(arena);
+    }
+    VideoEditLink().RefreshScene(k, position);
+    TheNorvLog().LogCode("C225", "Fiber #%d copied for Photometry view", templ.index + 1);
+    return position;
+}
+
 } // namespace
+
+void CVideoView::CopyFiber()
+{
+    const int i = m_viewNumber;
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    QVX_Arena* arena = p ? p->GetArena() : nullptr;
+    QVX_BasicZOI* templ = arena ? arena->GetZone(m_zoneIndex) : nullptr;
+    if (!templ)
+        return;
+    m_contextMenuShown = 0;
+    if (templ->shapes.empty()) {
+        const std::string name = templ->name.empty() ? templ->label : templ->name;
+        char text[512];
+        std::snprintf(text, sizeof text, "C231 Cannot copy fiber %s, since its boundary is not defined in View %d.",
+                      name.c_str(), i + 1);
+        ui::AfxMessageBox(text, MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const int count = arena->GetZoneCount();
+    if (count > 0 && arena->GetZone(count - 1)->shapes.empty()) {
+        ui::AfxMessageBox("C917 Can not copy fiber, since the boundary of the last added fiber is not defined.",
+                          MB_OK | MB_ICONWARNING);
+        return;
+    }
+    constexpr int kMaxFibers = 4;
+    if (count >= kMaxFibers) {
+        ui::AfxMessageBox(Printf("C916 Can not add new fiber: number of fibers can not exceed %d.", kMaxFibers),
+                          MB_OK | MB_ICONWARNING);
+        return;
+    }
+    const int z = m_zoneIndex;
+    const int made = CopyFiberInto(i, *templ, nullptr);
+    if (made < 0)
+        return;
+    const QVX_BasicZOI* newest = arena->GetZone(made);
+    for (int k = 0; k < kMaxVideoSources; ++k) {
+        QVX_SourceProcessor* other = k == i ? nullptr : GetSourceProcessor(k);
+        if (!other || !IsPhotometryFiberSource(k) || other->GetZoneCount() >= arena->GetZoneCount())
+            continue;
+        if (const QVX_BasicZOI* own = other->GetZone(z))
+            CopyFiberInto(k, *own, newest);
+    }
+    VideoEditLink().SaveOverlaySettings();
+}
 
 void CVideoView::CopyZone()
 {

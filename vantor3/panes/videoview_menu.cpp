@@ -209,6 +209,8 @@ void CVideoView::OnCommandId(unsigned id)
             break;
         if (QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber); p && p->IsBehaviourView())
             CopyZone();
+        else if (p && p->IsPhotometryView())
+            CopyFiber();
         break;
     default:
         break;

@@ -385,7 +385,7 @@ void QVX_TrackDrawing::DrawObjectContour(const QVX_TrackObject& object) { DrawCo
 
 void QVX_TrackDrawing::DrawObjectContourHalf(const QVX_TrackObject& object)
 {
-    // The second overlay image exists only while a video file is open.
+    // The second overlay image exists only while "Results in Image" is set (drawn into the recorded frame).
     DrawContourInto(secondOverlay, object);
 }
 

@@ -74,7 +74,12 @@ bool ForEachFiberSpan(const QVX_BasicZOI& zone, int width, int height, Span span
 
 QVX_TrackingFunctionPhoto::QVX_TrackingFunctionPhoto() { ResetRanges(); }
 
-QVX_TrackingFunctionPhoto::~QVX_TrackingFunctionPhoto() { RemoveAllFibers(); }
+// Only the function's own list goes: a list named by UseFiberList belongs to its processor.
+QVX_TrackingFunctionPhoto::~QVX_TrackingFunctionPhoto()
+{
+    fiberList_ = &fibers;
+    RemoveAllFibers();
+}
 
 QVX_VisualizPhotoStruct& QVX_TrackingFunctionPhoto::Visualiz() const
 {
@@ -107,7 +112,7 @@ void QVX_TrackingFunctionPhoto::AddFiber(int frameRate, int i)
     i = std::clamp(i, 0, FiberCount());
     auto chain = std::make_unique<QVX_PhotoFiberChain>();
     QVX_PhotoFiberChain* c = chain.get();
-    fibers.insert(fibers.begin() + i, std::move(chain));
+    Fibers().insert(Fibers().begin() + i, std::move(chain));
     c->SetRatioTimeConstant(QVX_PhotoFiberChain::kDefaultTau, frameRate);
     c->SetAveragingWindow(QVX_PhotoFiberChain::kDefaultAveragingWindow, frameRate);
     c->SetF0Window(QVX_PhotoFiberChain::kDefaultF0Window, frameRate);
@@ -119,27 +124,27 @@ void QVX_TrackingFunctionPhoto::RemoveFiber(int i)
 {
     if (!HasFiber(i))
         return;
-    fibers.erase(fibers.begin() + i);
+    Fibers().erase(Fibers().begin() + i);
     ResetRanges();
 }
 
 void QVX_TrackingFunctionPhoto::RemoveAllFibers()
 {
-    while (!fibers.empty())
-        fibers.pop_back();
+    while (!Fibers().empty())
+        Fibers().pop_back();
 }
 
 void QVX_TrackingFunctionPhoto::ResetFiber(int i)
 {
     if (!HasFiber(i))
         return;
-    fibers[static_cast<std::size_t>(i)]->ResetStages();
+    Fibers()[static_cast<std::size_t>(i)]->ResetStages();
     ResetRanges();
 }
 
 bool QVX_TrackingFunctionPhoto::SetRatioTimeConstant(double seconds, int i, int frameRate)
 {
-    if (!HasFiber(i) || !fibers[static_cast<std::size_t>(i)]->SetRatioTimeConstant(seconds, frameRate))
+    if (!HasFiber(i) || !Fibers()[static_cast<std::size_t>(i)]->SetRatioTimeConstant(seconds, frameRate))
         return false;
     computedMin = kComputedRangeMin;
     computedMax = kComputedRangeMax;
@@ -148,7 +153,7 @@ bool QVX_TrackingFunctionPhoto::SetRatioTimeConstant(double seconds, int i, int 
 
 bool QVX_TrackingFunctionPhoto::SetAveragingWindow(double seconds, int i, int frameRate)
 {
-    if (!HasFiber(i) || !fibers[static_cast<std::size_t>(i)]->SetAveragingWindow(seconds, frameRate))
+    if (!HasFiber(i) || !Fibers()[static_cast<std::size_t>(i)]->SetAveragingWindow(seconds, frameRate))
         return false;
     computedMin = kComputedRangeMin;
     computedMax = kComputedRangeMax;
@@ -157,7 +162,7 @@ bool QVX_TrackingFunctionPhoto::SetAveragingWindow(double seconds, int i, int fr
 
 bool QVX_TrackingFunctionPhoto::SetF0Window(double seconds, int i, int frameRate)
 {
-    if (!HasFiber(i) || !fibers[static_cast<std::size_t>(i)]->SetF0Window(seconds, frameRate))
+    if (!HasFiber(i) || !Fibers()[static_cast<std::size_t>(i)]->SetF0Window(seconds, frameRate))
         return false;
     computedMin = kComputedRangeMin;
     computedMax = kComputedRangeMax;
@@ -166,13 +171,13 @@ bool QVX_TrackingFunctionPhoto::SetF0Window(double seconds, int i, int frameRate
 
 void QVX_TrackingFunctionPhoto::SetFrameRate(int frameRate)
 {
-    for (auto& c : fibers)
+    for (auto& c : Fibers())
         c->SetFrameRate(frameRate);
 }
 
 void QVX_TrackingFunctionPhoto::ResetWindowsToDefaults(int frameRate)
 {
-    for (auto& c : fibers)
+    for (auto& c : Fibers())
         c->ResetWindowsToDefaults(frameRate);
     computedMin = kComputedRangeMin;
     computedMax = kComputedRangeMax;
@@ -182,12 +187,12 @@ bool QVX_TrackingFunctionPhoto::IsFiberReady(int i, bool requireReady) const
 {
     if (!HasFiber(i))
         return false;
-    return !requireReady || fibers[static_cast<std::size_t>(i)]->IsReady();
+    return !requireReady || Fibers()[static_cast<std::size_t>(i)]->IsReady();
 }
 
 bool QVX_TrackingFunctionPhoto::IsBaselineReady(int i) const
 {
-    return HasFiber(i) && fibers[static_cast<std::size_t>(i)]->IsBaselineReady();
+    return HasFiber(i) && Fibers()[static_cast<std::size_t>(i)]->IsBaselineReady();
 }
 
 bool QVX_TrackingFunctionPhoto::AreFibersReady(const QVX_Arena* arena, bool requireReady) const
@@ -318,7 +323,7 @@ void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_
     const QVX_VisualizPhotoStruct& vis = Visualiz();
     for (int i = 0; i < FiberCount(); ++i) {
         const QVX_BasicZOI& zone = *arena->GetZone(i);
-        QVX_PhotoFiberChain& chain = *fibers[static_cast<std::size_t>(i)];
+        QVX_PhotoFiberChain& chain = *Fibers()[static_cast<std::size_t>(i)];
         float f = 0.0f;
         if (!MeasureFiber(zone, plane, f))
             continue;
@@ -355,7 +360,7 @@ void QVX_TrackingFunctionPhoto::ProcessStoredFrame(const QVX_Arena* arena, std::
         const QVX_BasicZOI& zone = *arena->GetZone(i);
         if (!zone.outline || zone.GetShapeCount() < 1 || !zone.HasValidBounds())
             continue;
-        QVX_PhotoFiberChain& chain = *fibers[static_cast<std::size_t>(i)];
+        QVX_PhotoFiberChain& chain = *Fibers()[static_cast<std::size_t>(i)];
         if (vis.rawAutoY)
             UpdateRawRange(chain.F);
         const bool ready = IsFiberReady(i, requireReady);

@@ -54,8 +54,14 @@ public:
     void ResetWindowsToDefaults(int frameRate);
 
     bool HasFiber(int i) const { return i >= 0 && i < FiberCount(); }
-    int FiberCount() const { return static_cast<int>(fibers.size()); }
-    QVX_PhotoFiberChain* GetFiber(int i) const { return HasFiber(i) ? fibers[static_cast<std::size_t>(i)].get() : nullptr; }
+    int FiberCount() const { return static_cast<int>(Fibers().size()); }
+    QVX_PhotoFiberChain* GetFiber(int i) const { return HasFiber(i) ? Fibers()[static_cast<std::size_t>(i)].get() : nullptr; }
+    // The fiber chains are the processor's own list (one list, edited by the processor's fiber
+    // setters and measured here); null goes back to the function's own list.
+    using FiberList = std::vector<std::unique_ptr<QVX_PhotoFiberChain>>;
+    void UseFiberList(FiberList* list) { fiberList_ = list ? list : &fibers; }
+    FiberList& Fibers() { return *fiberList_; }
+    const FiberList& Fibers() const { return *fiberList_; }
     bool IsFiberReady(int i, bool requireReady) const;
     bool IsBaselineReady(int i) const;
     bool AreFibersReady(const QVX_Arena* arena, bool requireReady) const;
@@ -83,11 +89,12 @@ public:
     float rawMax = kRawRangeMax;
     float computedMin = kComputedRangeMin;
     float computedMax = kComputedRangeMax;
-    std::vector<std::unique_ptr<QVX_PhotoFiberChain>> fibers;
+    FiberList fibers;  // the function's own list, used until UseFiberList names another
     QVX_TrackDrawing* drawing = nullptr;
     std::vector<std::uint16_t> filePlane16;
 
 private:
+    FiberList* fiberList_ = &fibers;
     // Mean of the samples inside fiber zone's outline; false when the zone has no shape or
     // bounds that are not valid.
     bool MeasureFiber(const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f) const;

@@ -85,3 +85,15 @@ void QVX_Source::ApplyFrameRate(int fps)
     if (m_processor)
         m_processor->SetFrameRate(fps);
 }
+
+void QVX_Source::RedrawTracking()
+{
+    QVX_SourceProcessor* p = GetProcessor();
+    if (p == nullptr)
+        return;
+    QVX_ProcessorLock lock(*p);
+    if (!p->IsBehaviourView())
+        return;
+    p->SetArenaChanged(true);
+    p->RedrawLayers();
+}

@@ -43,6 +43,8 @@ public:
     // A camera source sets its camera's rate (through the camera hook, when one is set); a file
     // source or an empty one passes the rate to its processor.
     void ApplyFrameRate(int fps);
+    // A behaviour view's arena and current tracking results drawn again (processor lock taken).
+    void RedrawTracking();
     using CameraRateHook = std::function<void(int view, int fps)>;
     void SetCameraRateHook(CameraRateHook hook) { m_cameraRate = std::move(hook); }
 

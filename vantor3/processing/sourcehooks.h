@@ -10,6 +10,7 @@
 
 #include "platform/win/windef.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -28,6 +29,9 @@ struct QVX_FrameData {
     std::uint32_t gpioPinState = 0;  // embedded GPIO pin state of a camera frame (bit 28: LED phase)
     int frameNumber = 0;     // frames processed by this source since its start, from 0
     bool fromCamera = false;
+    // One byte per pixel of a colour camera's sensor (Bayer mosaic, red at even rows and even
+    // columns) rather than grey levels.
+    bool rawBayer = false;
 };
 
 // The per-frame work of the trackers and of the photometry function. The default does nothing,
@@ -65,6 +69,38 @@ public:
     // The track layer (whole track, or the recent part) presented again.
     virtual void RedrawTracks(QVX_SourceProcessor&, bool /*wholeTrack*/) {}
     // ---- end of retrack and redraw ----
+    // ---- tracking results on the video (sourceprocessor_drawing.cpp calls these) ----
+    // The arena masks rasterised again from the processor's arena (the half-size mask follows).
+    virtual void RedrawZoneMasks(QVX_SourceProcessor&) {}
+    // The recent track and the overlay cleared (copy: the cleared track tile presented).
+    virtual void ClearOverlay(QVX_SourceProcessor&, bool /*copy*/) {}
+    // The whole track cleared (copy: the track tile of the view's setting presented).
+    virtual void ClearWholeTrack(QVX_SourceProcessor&, bool /*copy*/) {}
+    // The overlay (contours, marks, heat maps) cleared (copy: the contour tile presented).
+    virtual void RedrawOverlay(QVX_SourceProcessor&, bool /*copy*/) {}
+    // The track drawn so far in the old colour takes the new one (0xRRGGBB each).
+    virtual void ReplaceTrackColor(QVX_SourceProcessor&, std::uint32_t /*oldRgb*/, std::uint32_t /*newRgb*/) {}
+    // Draws the frame's results (overlay and track) into `image` (4 bytes per pixel, the frame's
+    // size and stride), which is the frame as it is recorded; false when nothing was drawn.
+    virtual bool DrawResultsInto(QVX_SourceProcessor&, std::uint8_t* /*image*/, int /*width*/, int /*height*/,
+                                 int /*stride*/)
+    {
+        return false;
+    }
+    // The colour (red, green, blue) of pixel (x, y) of the last frame in the working images;
+    // false when there is none or the point lies outside it.
+    virtual bool ReadFramePixel(QVX_SourceProcessor&, int /*x*/, int /*y*/, std::uint8_t& /*r*/,
+                                std::uint8_t& /*g*/, std::uint8_t& /*b*/)
+    {
+        return false;
+    }
+    // The whole-body tracker's background image (taken from the next behaviour frame after the
+    // processor's request), copied out with its rows bottom-up; false when it does not fit.
+    virtual bool CopyBackgroundImage(QVX_SourceProcessor&, std::uint8_t* /*dst*/, std::size_t /*bytes*/)
+    {
+        return false;
+    }
+    // ---- end of tracking results on the video ----
 };
 
 // The source's recorder (its CVideoRecorder): the recording state and commands the run-state
@@ -111,6 +147,8 @@ class IFrameDisplay {
 public:
     virtual ~IFrameDisplay() = default;
     virtual void HandVideoFrame(int view, const QVX_FrameData& frame) = 0;
+    // The arena or its zones changed: the arena layer is drawn again.
+    virtual void MarkArenaChanged(int view) = 0;
 };
 
 // A played video file of a file source.

@@ -143,6 +143,7 @@ void QVX_SourceProcessor::SetFrameGeometry(int width, int height)
     m_frame.ComputeSizes();
     if (m_arena)
         m_arena->RebuildAll(width, height);
+    ArenaEdited();
     ApplyTrackingRegion();
 }
 
@@ -192,6 +193,7 @@ void QVX_SourceProcessor::RescaleScene(int currentWidth, int currentHeight, int 
     const float fx = static_cast<float>(currentWidth) / static_cast<float>(storedWidth);
     const float fy = static_cast<float>(currentHeight) / static_cast<float>(storedHeight);
     m_arena->Rescale(fx, fy, m_frame.width, m_frame.height);
+    ArenaEdited();
 }
 
 int QVX_SourceProcessor::GetFrameRate() const
@@ -273,6 +275,7 @@ QVX_Arena* QVX_SourceProcessor::EnsureArena()
     if (!m_arena) {
         m_arena = std::make_unique<QVX_Arena>(m_view);
         m_animal.avcg.arena = m_arena.get();
+        ArenaEdited();
     }
     return m_arena.get();
 }
@@ -283,12 +286,14 @@ void QVX_SourceProcessor::DeleteArena()
     m_animal.avcg.arena = nullptr;
     m_fibers.clear();
     m_arena.reset();
+    ArenaEdited();
 }
 
 void QVX_SourceProcessor::AfterShapeAdded(QVX_BasicZOI& owner)
 {
     owner.BuildPolygon();
     owner.UpdateBoundingRect(m_frame.width, m_frame.height);
+    ArenaEdited();
 }
 
 QVX_Shape* QVX_SourceProcessor::AddShapeTo(QVX_BasicZOI& owner, std::unique_ptr<QVX_Shape> shape)
@@ -359,6 +364,7 @@ QVX_BasicZOI* QVX_SourceProcessor::AddZone(std::unique_ptr<QVX_BasicZOI> zone)
     QVX_Arena* arena = EnsureArena();
     zone->sourceIndex = m_view;
     zone->index = arena->GetZoneCount();
+    ArenaEdited();
     return arena->AddZone(std::move(zone));
 }
 
@@ -417,6 +423,7 @@ bool QVX_SourceProcessor::DeleteZone(int i)
     }
     if (IsPhotometryView() && i < static_cast<int>(m_fibers.size()))
         m_fibers.erase(m_fibers.begin() + i);
+    ArenaEdited();
     return true;
 }
 
@@ -471,6 +478,7 @@ void QVX_SourceProcessor::RebuildScene()
     Held h(m_lock);
     if (m_arena)
         m_arena->RebuildAll(m_frame.width, m_frame.height);
+    ArenaEdited();
 }
 
 // ---- photometry fibers ------------------------------------------------------------------------------

@@ -1025,7 +1025,7 @@ private:
     int m_ledClockResets = 0;
     long long m_ledClockStart = 0;
     int m_ledOnFlag = 0;
-    bool m_resultsInImage = true;
+    bool m_resultsInImage = false;  // the processor's defaults clear "Results in Image"
     int m_filenameOverlayRenders = 0;
     // ---- end of Source pane: photometry LED schedule and overlay marks ----------------------
 
@@ -1099,6 +1099,77 @@ private:
     WPARAM GraphNoticeKindFor(const QVX_FrameData& frame) const;
     StoredPhotometryFile m_storedPhoto;
     // ---- end of photometry graph support ------------------------------------------------------
+
+    // ---- tracking results on the video (sourceprocessor_drawing.cpp) ----------------------------
+    // The drawing member lives with the trackers behind the tracker hooks; these services reach
+    // it through them. Every change of the arena or its zones raises the arena generation: the
+    // hooks rasterise the arena masks again before the next frame is tracked (so the trackers
+    // ignore blobs outside the arena), and the display draws the arena layer again. Each call
+    // takes the processor lock.
+public:
+    // Raised by the panes after the arena, its zones or the connections were edited.
+    void SetArenaChanged(bool changed);
+    bool IsArenaChanged() const { return m_arenaChanged.load(); }
+    unsigned GetArenaGeneration() const { return m_arenaGeneration.load(); }
+    // The arena masks rasterised again now (the half-size mask follows).
+    void RedrawZoneMasks();
+    // The recent track and the overlay cleared; copy: the track tile presented again.
+    void ClearOverlay(bool copy);
+    // The whole track cleared; copy: the track tile of "Show whole track" presented again.
+    void ClearWholeTrack(bool copy);
+    // The overlay cleared; copy: the contour tile presented again.
+    void RedrawOverlay(bool copy);
+    // Track and contour layers presented again for the full-size geometry.
+    void RedrawLayers();
+    // Drawing layers cleared, every tracked object (3 LEDs, 12 markers, body, averaged centre
+    // of gravity) reset for the tracking region; redrawArena: the arena layer drawn again.
+    void ResetTracking(bool redrawArena);
+    // The track histories of the objects restarted.
+    void ClearLedTracks();
+    void ClearMarkerTracks();
+    void ClearBodyTrack();
+    void ClearAvCGTrack();
+    // The fiber chains: the one list that the photometry function measures into and the fiber
+    // setters edit. Hold the processor lock around its use.
+    std::vector<std::unique_ptr<QVX_PhotoFiberChain>>& FiberList() { return m_fibers; }
+    // Every fiber's mask pixel count into its zone.
+    void CountFiberMaskPixels();
+    // The chains rebuilt for the arena's zones at the working frame rate.
+    void RefreshPhotometryArena();
+    // The colour of pixel (x, y) of the current frame (colour picking on the video); false when
+    // no frame was tracked yet or the point lies outside it.
+    bool ReadFramePixel(int x, int y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
+    // The next behaviour frame becomes the whole-body tracker's background image; the tracker
+    // is set up then (IsTrackerSetUp).
+    void RequestBackgroundImage();
+    bool IsBackgroundImageRequested() const { return m_backgroundRequested.load(); }
+    // Bytes per pixel of the working frames (the background image's format).
+    int GetFrameFormat() const { return 4; }
+    // The background image with its rows bottom-up into dst (width × height × 4 bytes); false
+    // when the tracker is not set up or dst is too small.
+    bool CopyBackgroundImage(std::uint8_t* dst, std::size_t bytes);
+    // The behaviour learning file: the whole-body tracker's request flag (cleared when the
+    // tracking is reset) and the frame-read flag (a frame was read since it was cleared).
+    void RequestBodyLearning();
+    bool IsBodyLearningRequested() const { return m_bodyLearningRequest.load(); }
+    void SetFrameReadFlag(bool read) { m_frameRead = read; }
+    bool GetFrameReadFlag() const { return m_frameRead.load(); }
+
+private:
+    friend class QVX_ProcessorTrackers;
+    void ArenaEdited();
+    // The frame as queued to the recorder: with "Results in Image" a copy with the frame's
+    // drawn results, otherwise the frame itself.
+    const QVX_FrameData& FrameForRecorder(const QVX_FrameData& frame);
+    void TrackColorChanged(std::int32_t oldPacked, std::int32_t newPacked);
+    std::atomic<unsigned> m_arenaGeneration{1};
+    std::atomic<bool> m_arenaChanged{false};
+    std::atomic<bool> m_backgroundRequested{false};
+    std::atomic<bool> m_bodyLearningRequest{false};
+    std::atomic<bool> m_frameRead{false};
+    std::vector<std::uint8_t> m_resultsFrame;
+    QVX_FrameData m_resultsFrameData;
+    // ---- end of tracking results on the video -------------------------------------------------
 };
 
 // Holds a processor's lock for a scope.

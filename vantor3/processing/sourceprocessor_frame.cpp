@@ -60,6 +60,7 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
         frame.frameCounter = info.frameCounter;
         frame.gpioPinState = info.gpioPinState;
         frame.fromCamera = true;
+        frame.rawBayer = info.pixelFormat == flycap::PIXEL_FORMAT_RAW8;
         processed = ProcessFrameLocked(frame, &sync);
     }
     if (processed && m_syncEnabled)
@@ -127,7 +128,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     EvaluateEvents(frame);
 
     if (m_recorder != nullptr)
-        m_recorder->QueueFrame(m_view, frame);
+        m_recorder->QueueFrame(m_view, FrameForRecorder(frame));
     CheckRecordingConditions();
     if (m_display != nullptr)
         m_display->HandVideoFrame(m_view, frame);
@@ -136,12 +137,35 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
         sync->frameNumber = frame.frameNumber;
         sync->frameTime = m_frameRate > 0 ? static_cast<double>(frame.frameNumber) / m_frameRate : 0.0;
         sync->positions.clear();
-        const QVX_AvCG& cg = m_animal.avcg;
-        if (cg.found)
-            sync->positions.emplace_back(cg.x, cg.y);
+        sync->found.clear();
+        // Every object of the tracking mode: its found flag, and the position of each found one
+        // (the 3D reconstruction takes all points of every view, not only their mean).
+        auto add = [sync](const QVX_TrackObject& o, bool counts) {
+            const bool f = counts && o.found;
+            sync->found.push_back(f ? 1 : 0);
+            if (f)
+                sync->positions.emplace_back(o.Full().x, o.Full().y);
+        };
+        switch (m_trackingMode.load()) {
+        case 1:
+            add(m_animal.body, true);
+            break;
+        case 2:
+            for (const QVX_LED& led : m_animal.leds)
+                add(led, led.active != 0);
+            break;
+        case 3:
+        case 4:
+            for (const QVX_Marker& m : m_animal.markers)
+                add(m, m.active != 0);
+            break;
+        default:
+            break;
+        }
     }
 
     ++m_framesProcessed;
+    m_frameRead = true;
     SignalResult();
     return true;
 }

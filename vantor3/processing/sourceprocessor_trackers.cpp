@@ -89,7 +89,11 @@ bool QVX_SourceProcessor::SetObjectBackgroundType(int type)
     return true;
 }
 int QVX_SourceProcessor::GetObjectBackgroundType() const { Held hold(m_lock); return m_bodySettings.objectBackgroundType; }
-void QVX_SourceProcessor::SetBodyThreshold(int threshold) { Held hold(m_lock); m_animal.body.bodyThreshold = threshold; }
+void QVX_SourceProcessor::SetBodyThreshold(int threshold)
+{
+    Held hold(m_lock);
+    m_animal.body.bodyThreshold = std::clamp(threshold, 0, 255);
+}
 int QVX_SourceProcessor::GetBodyThreshold() const { Held hold(m_lock); return m_animal.body.bodyThreshold; }
 bool QVX_SourceProcessor::SetContourTreatment(int treatment)
 {
@@ -100,9 +104,17 @@ bool QVX_SourceProcessor::SetContourTreatment(int treatment)
     return true;
 }
 int QVX_SourceProcessor::GetContourTreatment() const { Held hold(m_lock); return m_bodySettings.contourTreatment; }
-void QVX_SourceProcessor::SetBodyDetailFilter(int level) { Held hold(m_lock); m_bodySettings.detailFilter = level; }
+void QVX_SourceProcessor::SetBodyDetailFilter(int level)
+{
+    Held hold(m_lock);
+    m_bodySettings.detailFilter = std::clamp(level, 0, 10);
+}
 int QVX_SourceProcessor::GetBodyDetailFilter() const { Held hold(m_lock); return m_bodySettings.detailFilter; }
-void QVX_SourceProcessor::SetBodyCloseContourLevel(int level) { Held hold(m_lock); m_bodySettings.closeContourLevel = level; }
+void QVX_SourceProcessor::SetBodyCloseContourLevel(int level)
+{
+    Held hold(m_lock);
+    m_bodySettings.closeContourLevel = std::clamp(level, 0, 10);
+}
 int QVX_SourceProcessor::GetBodyCloseContourLevel() const { Held hold(m_lock); return m_bodySettings.closeContourLevel; }
 void QVX_SourceProcessor::SetBodyMinArea(int area) { Held hold(m_lock); m_animal.body.bodyMinArea = area; }
 int QVX_SourceProcessor::GetBodyMinArea() const { Held hold(m_lock); return m_animal.body.bodyMinArea; }
@@ -116,7 +128,9 @@ void QVX_SourceProcessor::SetBodyTrackColor(int r, int g, int b)
 {
     Held hold(m_lock);
     m_bodySettings.trackColor = Rgb(r, g, b);
+    const std::int32_t old = m_animal.body.trackColor;
     m_animal.body.SetTrackColor(Byte(r), Byte(g), Byte(b));
+    TrackColorChanged(old, m_animal.body.trackColor);
 }
 QVX_Rgb QVX_SourceProcessor::GetBodyTrackColor() const { Held hold(m_lock); return m_bodySettings.trackColor; }
 void QVX_SourceProcessor::SetBodyCGColor(int r, int g, int b)
@@ -226,7 +240,10 @@ QVX_Rgb QVX_SourceProcessor::GetLedTargetColor(int led) const
         Held hold(m_lock);                                                                     \
         QVX_ObjectColors& c = settings.colors[static_cast<std::size_t>(i)];                    \
         c.field = Rgb(r, g, b);                                                                \
-        ApplyColors(m_animal.objects[static_cast<std::size_t>(i)], c);                         \
+        auto& object = m_animal.objects[static_cast<std::size_t>(i)];                          \
+        const std::int32_t old = object.trackColor;                                            \
+        ApplyColors(object, c);                                                                \
+        TrackColorChanged(old, object.trackColor);                                             \
         return true;                                                                           \
     }                                                                                          \
     QVX_Rgb QVX_SourceProcessor::Getter(int i) const                                           \
@@ -356,7 +373,10 @@ bool QVX_SourceProcessor::SetMarkerTargetColor(int marker, int r, int g, int b)
     if (!IsMarker(marker))
         return false;
     Held hold(m_lock);
-    m_animal.markers[static_cast<std::size_t>(marker)].targetColor = {Byte(r), Byte(g), Byte(b)};
+    QVX_Marker& m = m_animal.markers[static_cast<std::size_t>(marker)];
+    m.targetColor = {Byte(r), Byte(g), Byte(b)};
+    // The HSV target and its three ranges follow the new colour.
+    m.UpdateHsvFromTargetColor();
     return true;
 }
 QVX_Rgb QVX_SourceProcessor::GetMarkerTargetColor(int marker) const
@@ -456,6 +476,8 @@ void QVX_SourceProcessor::CopyTrackerSettingsTo(QVX_TrackingFunctionBody* body, 
         body->closeContourLevel = m_bodySettings.closeContourLevel;
         body->motionMeasureOn = m_bodySettings.motionMeasureOn;
         body->useBackground = m_bodySettings.useBackground;
+        // The background segmentation runs only once the background image has been taken.
+        body->setUpComputed = m_trackerSetUp ? 1 : 0;
     }
     if (leds) {
         leds->useAutoColors = m_ledSettings.autoColors;

@@ -9,8 +9,10 @@
 
 QVX_SyncDataQueue::QVX_SyncDataQueue()
 {
-    for (auto& s : m_slots)
+    for (auto& s : m_slots) {
         s.positions.reserve(16);
+        s.found.reserve(16);
+    }
 }
 
 void QVX_SyncDataQueue::Init(int payloadType)
@@ -20,6 +22,7 @@ void QVX_SyncDataQueue::Init(int payloadType)
         s.frameNumber = -1;
         s.frameTime = 0.0;
         s.positions.clear();
+        s.found.clear();
     }
     m_next = 0;
     m_count = 0;
@@ -40,6 +43,7 @@ void QVX_SyncDataQueue::Push(const QVX_SyncSlot& slot)
     dst.frameNumber = slot.frameNumber;
     dst.frameTime = slot.frameTime;
     dst.positions.assign(slot.positions.begin(), slot.positions.end());
+    dst.found.assign(slot.found.begin(), slot.found.end());
     m_next = (m_next + 1) % kSlots;
     if (m_count < kSlots)
         ++m_count;

@@ -27,6 +27,9 @@ struct QVX_SyncSlot {
     int frameNumber = -1;
     double frameTime = 0.0;  // seconds
     std::vector<std::pair<float, float>> positions;  // found tracked objects, in object order
+    // One flag per object of the tracking mode (the body; 3 LEDs; 12 markers), in object order:
+    // positions holds the found ones only, so a reader pairs them up through these flags.
+    std::vector<std::uint8_t> found;
 };
 
 class QVX_SyncDataQueue {

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <cstring>
 
+#include <opencv2/imgproc.hpp>
+
 #include "platform/ipp/ippi.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/parallel.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/trackimage.h"
 
 namespace {
 
@@ -36,9 +39,30 @@ bool ShouldTrackFrame(const QVX_FrameStepState& state)
     return state.retrack;
 }
 
+bool ToWorkingColor(const QVX_FrameData& frame, cv::Mat& bgra)
+{
+    if (!frame.data || frame.bytesPerPixel != 1 || frame.width <= 0 || frame.height <= 0 ||
+        frame.stride < frame.width || bgra.cols != frame.width || bgra.rows != frame.height || bgra.type() != CV_8UC4)
+        return false;
+    const cv::Mat plane(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data),
+                        static_cast<std::size_t>(frame.stride));
+    // The mosaic has red at even rows and columns (RGGB), which OpenCV names by its second row.
+    cv::cvtColor(plane, bgra, frame.rawBayer ? cv::COLOR_BayerBG2BGRA : cv::COLOR_GRAY2BGRA);
+    return true;
+}
+
 bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame)
 {
     cv::Mat& image0 = drawing.fullImages.image0;
+    // A one-byte camera frame (grey levels, or a colour sensor's Bayer mosaic) becomes the
+    // working colour format first.
+    if (frame.bytesPerPixel == 1 && !image0.empty() && image0.channels() == 4 && ToWorkingColor(frame, image0)) {
+        cv::Mat& color3 = drawing.fullImages.color3;
+        if (!color3.empty())
+            ippiCopy_8u_AC4C3R(image0.data, static_cast<int>(image0.step), color3.data, static_cast<int>(color3.step),
+                               {frame.width, frame.height});
+        return true;
+    }
     if (!frame.data || image0.empty() || frame.width != image0.cols || frame.height != image0.rows ||
         frame.bytesPerPixel != static_cast<int>(image0.elemSize()) || frame.stride < frame.width * frame.bytesPerPixel)
         return false;
@@ -176,7 +200,23 @@ void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_Frame
         if (!photometryView)
             processor.ApplyTrackingRegion();
         loaded_ = false;
+        maskGeneration_ = 0;  // fresh masks are empty: rasterise them for the arena
     }
+    // The results are drawn while the processor runs the view's frames.
+    drawing.drawingEnabled = 1;
+    drawing.sourceType = processor.GetSourceType();
+    photometry.UseFiberList(&processor.FiberList());
+    // "Results in Image": the marker contours go into the second overlay too, an image of the
+    // frame's size that is drawn into the recorded frame with the other results.
+    drawing.resultsInImage = processor.IsResultsInImage() && !photometryView ? 1 : 0;
+    if (drawing.resultsInImage) {
+        if (drawing.secondOverlay.cols != frame.width || drawing.secondOverlay.rows != frame.height)
+            drawing.secondOverlay.create(frame.height, frame.width, CV_8UC4);
+        drawing.secondOverlay.setTo(cv::Scalar::all(0));
+    } else if (!drawing.secondOverlay.empty()) {
+        drawing.secondOverlay.release();
+    }
+    SyncArenaMasks(processor, photometryView);
     halfFrame_ = full;
     halfFrame_.width = full.halfWidth;
     halfFrame_.height = full.halfHeight;
@@ -224,9 +264,10 @@ void QVX_ProcessorTrackers::ProcessPhotometryFrame(QVX_SourceProcessor& processo
     // The chains follow the arena; the processor rebuilds them with its frame rate when the
     // fibers change, this only catches an arena that was replaced without it.
     if (arena && photometry.FiberCount() != arena->GetZoneCount())
-        photometry.SetArena(arena, 30);
+        photometry.SetArena(arena, processor.GetFrameRate());
     ::ProcessPhotometryFrame(photometry, arena, processor.GetSystemType(), step, values_);
     drawing.fullImages.frame16 = nullptr;  // the frame is valid only during the call
+    PresentResults(false);
 }
 
 void QVX_ProcessorTrackers::ProcessBodyFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
@@ -235,8 +276,10 @@ void QVX_ProcessorTrackers::ProcessBodyFrame(QVX_SourceProcessor& processor, con
     if (!LoadColorFrame(drawing, frame))
         return;
     loaded_ = true;
+    TakeBackgroundIfRequested(processor);
     processor.GetAnimal().avcg.arena = processor.GetArena();
     ::ProcessBodyFrame(body, drawing, processor.GetAnimal(), State(processor));
+    PresentResults(true);
 }
 
 void QVX_ProcessorTrackers::ProcessLedFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
@@ -245,8 +288,10 @@ void QVX_ProcessorTrackers::ProcessLedFrame(QVX_SourceProcessor& processor, cons
     if (!LoadColorFrame(drawing, frame))
         return;
     loaded_ = true;
+    TakeBackgroundIfRequested(processor);
     processor.GetAnimal().avcg.arena = processor.GetArena();
     ::ProcessLedFrame(leds, drawing, processor.GetAnimal(), State(processor));
+    PresentResults(true);
 }
 
 void QVX_ProcessorTrackers::ProcessMarkerFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
@@ -255,9 +300,11 @@ void QVX_ProcessorTrackers::ProcessMarkerFrame(QVX_SourceProcessor& processor, c
     if (!LoadColorFrame(drawing, frame))
         return;
     loaded_ = true;
+    TakeBackgroundIfRequested(processor);
     processor.GetAnimal().avcg.arena = processor.GetArena();
     markers.SetExtendedMarkers(processor.GetTrackingMode() == 4 ? 1 : 0);
     ::ProcessMarkerFrame(markers, drawing, processor.GetAnimal(), State(processor));
+    PresentResults(true);
 }
 
 // ---- Retrack and redraw ------------------------------------------------------------------------
@@ -323,4 +370,156 @@ void QVX_ProcessorTrackers::ResetObjectTracking(QVX_SourceProcessor& processor, 
 void QVX_ProcessorTrackers::RedrawTracks(QVX_SourceProcessor& /*processor*/, bool wholeTrack)
 {
     drawing.PresentTrackLayer(wholeTrack);
+}
+
+// ---- Tracking results on the video -------------------------------------------------------------
+
+void QVX_ProcessorTrackers::AttachTo(QVX_SourceProcessor& processor)
+{
+    QVX_ProcessorLock lock(processor);
+    photometry.UseFiberList(&processor.FiberList());
+    drawing.SetViewIndex(processor.GetViewIndex());
+}
+
+void QVX_ProcessorTrackers::SyncArenaMasks(QVX_SourceProcessor& processor, bool photometryView)
+{
+    const unsigned generation = processor.GetArenaGeneration();
+    if (generation == maskGeneration_)
+        return;
+    maskGeneration_ = generation;
+    QVX_Arena* arena = processor.GetArena();
+    if (!arena) {
+        // Without an arena every blob counts: no mask is applied.
+        drawing.hasZonePolygons = 0;
+        return;
+    }
+    RasterizeZoneMasks(drawing, arena);
+    if (photometryView) {
+        for (int i = 0; i < arena->GetZoneCount(); ++i)
+            photometry.CountMaskPixels(arena, i);
+        return;
+    }
+    Subsample(drawing.fullImages.arenaMask, drawing.halfImages.arenaMask);
+}
+
+void QVX_ProcessorTrackers::RedrawZoneMasks(QVX_SourceProcessor& processor)
+{
+    maskGeneration_ = 0;
+    SyncArenaMasks(processor, processor.IsPhotometryView());
+    // The half-size working image follows the current frame.
+    if (HoldsFrameOf(processor))
+        FillHalfSizeImages(drawing, true);
+}
+
+void QVX_ProcessorTrackers::PresentResults(bool trackLayer)
+{
+    drawing.PresentOverlayImage();
+    if (trackLayer)
+        drawing.PresentTrackLayer(drawing.Visualiz().showWholeTrack != 0);
+}
+
+void QVX_ProcessorTrackers::ClearOverlay(QVX_SourceProcessor& processor, bool copy)
+{
+    drawing.ClearRecentTrackImage();
+    drawing.ClearOverlayImage();
+    if (copy)
+        drawing.PresentTrackLayer(processor.IsWholeTrackShown());
+}
+
+void QVX_ProcessorTrackers::ClearWholeTrack(QVX_SourceProcessor& processor, bool copy)
+{
+    drawing.ClearWholeTrackImage();
+    if (copy)
+        drawing.PresentTrackLayer(processor.IsWholeTrackShown());
+}
+
+void QVX_ProcessorTrackers::RedrawOverlay(QVX_SourceProcessor& /*processor*/, bool copy)
+{
+    drawing.ClearOverlayImage();
+    if (copy)
+        drawing.PresentOverlayImage();
+}
+
+void QVX_ProcessorTrackers::ReplaceTrackColor(QVX_SourceProcessor& processor, std::uint32_t oldRgb,
+                                             std::uint32_t newRgb)
+{
+    drawing.ReplaceTrackColor(static_cast<std::uint8_t>(oldRgb >> 16), static_cast<std::uint8_t>(oldRgb >> 8),
+                              static_cast<std::uint8_t>(oldRgb), static_cast<std::uint8_t>(newRgb >> 16),
+                              static_cast<std::uint8_t>(newRgb >> 8), static_cast<std::uint8_t>(newRgb),
+                              processor.GetFrame());
+    drawing.PresentTrackLayer(processor.IsWholeTrackShown());
+}
+
+namespace {
+
+// Every drawn (non-zero) pixel of `layer` over the frame image; false when the layer does not
+// fit the frame.
+bool DrawLayerInto(const cv::Mat& layer, std::uint8_t* image, int width, int height, int stride)
+{
+    if (layer.empty() || layer.cols != width || layer.rows != height || layer.elemSize() != 4)
+        return false;
+#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static)
+    for (int y = 0; y < height; ++y) {
+        const std::uint32_t* src = layer.ptr<std::uint32_t>(y);
+        std::uint8_t* dst = image + static_cast<std::size_t>(y) * stride;
+        for (int x = 0; x < width; ++x) {
+            const std::uint32_t px = src[x] & 0x00FFFFFFu;
+            if (px != 0)
+                std::memcpy(dst + 4 * x, &px, 3);
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool QVX_ProcessorTrackers::DrawResultsInto(QVX_SourceProcessor& processor, std::uint8_t* image, int width,
+                                            int height, int stride)
+{
+    if (!image || stride < width * 4)
+        return false;
+    bool drawn = DrawLayerInto(processor.IsWholeTrackShown() ? drawing.wholeTrack : drawing.recentTrack, image,
+                               width, height, stride);
+    drawn = DrawLayerInto(drawing.overlay, image, width, height, stride) || drawn;
+    drawn = DrawLayerInto(drawing.secondOverlay, image, width, height, stride) || drawn;
+    return drawn;
+}
+
+bool QVX_ProcessorTrackers::ReadFramePixel(QVX_SourceProcessor& processor, int x, int y, std::uint8_t& r,
+                                           std::uint8_t& g, std::uint8_t& b)
+{
+    const cv::Mat& image = drawing.fullImages.image0;
+    if (!HoldsFrameOf(processor) || x < 0 || y < 0 || x >= image.cols || y >= image.rows || image.channels() < 3)
+        return false;
+    const std::uint8_t* px = image.ptr<std::uint8_t>(y) + static_cast<std::size_t>(x) * image.elemSize();
+    b = px[0];
+    g = px[1];
+    r = px[2];
+    return true;
+}
+
+void QVX_ProcessorTrackers::TakeBackgroundIfRequested(QVX_SourceProcessor& processor)
+{
+    if (!processor.m_backgroundRequested.exchange(false))
+        return;
+    QVX_TrackImages& full = drawing.fullImages;
+    if (full.background.empty() || full.background.size() != full.image0.size() ||
+        full.background.type() != full.image0.type())
+        return;
+    full.image0.copyTo(full.background);
+    Subsample(full.background, drawing.halfImages.background);
+    processor.SetTrackerSetUp(true);
+}
+
+bool QVX_ProcessorTrackers::CopyBackgroundImage(QVX_SourceProcessor& /*processor*/, std::uint8_t* dst,
+                                                std::size_t bytes)
+{
+    const cv::Mat& image = drawing.fullImages.background;
+    const std::size_t row = static_cast<std::size_t>(image.cols) * image.elemSize();
+    if (image.empty() || !dst || bytes < row * static_cast<std::size_t>(image.rows))
+        return false;
+    // Rows bottom-up, as a device-independent bitmap holds them.
+    for (int y = 0; y < image.rows; ++y)
+        std::memcpy(dst + static_cast<std::size_t>(image.rows - 1 - y) * row, image.ptr(y), row);
+    return true;
 }

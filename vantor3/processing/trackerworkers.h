@@ -32,6 +32,9 @@ struct QVX_FrameStepState {
 // stored data is not shown, and for the other types while the retrack flag is set.
 bool ShouldTrackFrame(const QVX_FrameStepState& state);
 
+// A one-byte frame (grey levels, or a colour sensor's Bayer mosaic when rawBayer is set) into a
+// four-channel image of its size; false for another frame.
+bool ToWorkingColor(const QVX_FrameData& frame, cv::Mat& bgra);
 // Copies a frame of the working colour format (four bytes per pixel) into image 0 of the
 // full-size set and makes its three-channel copy; false when the frame does not fit the set.
 bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame);
@@ -109,6 +112,21 @@ public:
     bool RetrackCurrentFrame(QVX_SourceProcessor& processor, int trackingMode) override;
     void ResetObjectTracking(QVX_SourceProcessor& processor, int trackingMode) override;
     void RedrawTracks(QVX_SourceProcessor& processor, bool wholeTrack) override;
+    // ---- tracking results on the video ----
+    void RedrawZoneMasks(QVX_SourceProcessor& processor) override;
+    void ClearOverlay(QVX_SourceProcessor& processor, bool copy) override;
+    void ClearWholeTrack(QVX_SourceProcessor& processor, bool copy) override;
+    void RedrawOverlay(QVX_SourceProcessor& processor, bool copy) override;
+    void ReplaceTrackColor(QVX_SourceProcessor& processor, std::uint32_t oldRgb, std::uint32_t newRgb) override;
+    bool DrawResultsInto(QVX_SourceProcessor& processor, std::uint8_t* image, int width, int height,
+                         int stride) override;
+    bool ReadFramePixel(QVX_SourceProcessor& processor, int x, int y, std::uint8_t& r, std::uint8_t& g,
+                        std::uint8_t& b) override;
+    bool CopyBackgroundImage(QVX_SourceProcessor& processor, std::uint8_t* dst, std::size_t bytes) override;
+    // Binds the photometry function to the processor's one fiber list; the owner calls it when
+    // it installs the hooks (the frame step binds it again).
+    void AttachTo(QVX_SourceProcessor& processor);
+    // ---- end of tracking results on the video ----
 
     // The photometry step's experiment facts (set by the owner when the experiment changes).
     void SetExperimentState(bool hasCurrentExperiment, bool photometryV2);
@@ -128,6 +146,14 @@ private:
     QVX_FrameStepState State(QVX_SourceProcessor& processor) const;
     // True when the working images hold a frame of the processor's full-size geometry.
     bool HoldsFrameOf(const QVX_SourceProcessor& processor) const;
+    // The arena masks rasterised again when the processor's arena changed since the last time
+    // (or the images were reallocated); photometry views count their fibers' mask pixels.
+    void SyncArenaMasks(QVX_SourceProcessor& processor, bool photometryView);
+    // The frame's overlay and track images copied into the view's tiles.
+    void PresentResults(bool trackLayer);
+    unsigned maskGeneration_ = 0;  // the arena generation the masks were rasterised for
+    // A requested background image is taken from the frame just loaded (both image sets).
+    void TakeBackgroundIfRequested(QVX_SourceProcessor& processor);
 
     QVX_Frame halfFrame_;
     bool hasExperiment_ = false;

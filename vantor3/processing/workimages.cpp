@@ -54,6 +54,9 @@ void QVX_TrackImages::Allocate(int w, int h, int c)
                        &motionChange, &motionUnion, &morphology})
         m->create(h, w, plane);
     arenaMaskC.create(h, w, color);
+    // The arena masks are read before the first rasterisation: empty (no arena) until then.
+    arenaMask.setTo(cv::Scalar::all(0));
+    arenaMaskC.setTo(cv::Scalar::all(0));
     currentMask = &binaryA;
     const std::size_t colorBytes = static_cast<std::size_t>(w) * h * c;
     bufferA = AllocateAlignedBuffer(colorBytes);

@@ -17,6 +17,7 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 
 #include <algorithm>
 #include <system_error>
@@ -154,6 +155,8 @@ void CBehavPropView::OnLearningFile()
 {
     // Stops the 50 ms timer, and with it the pacing of file playback.
     PaneHost().StopFilePlaybackTimer();
+    if (QVX_SourceProcessor* p = GetSource(0) != nullptr ? GetSourceProcessor(0) : nullptr)
+        p->RequestBodyLearning();
     if (m_event != nullptr)
         SetEvent(m_event);
 }

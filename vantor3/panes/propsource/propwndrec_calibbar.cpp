@@ -19,6 +19,7 @@
 #include <QWidget>
 
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/display/nd3dwnd.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propsource/propwndrec_internal.h"
 #include "vantor3/panes/videoview.h"
@@ -143,6 +144,9 @@ private:
             item->Redraw();
         }
         wnd_.RefreshAfterCalibrationChange();
+        // The bar follows the mouse on the video.
+        if (CVideoView* view = GetVideoView(p_.GetViewIndex()))
+            view->DrawCalibrationBars();
         lastX_ = x;
         lastY_ = y;
     }
@@ -186,6 +190,21 @@ void CPropWndRec::AdjustCalibrationBar(ui::CPropertyGridItem* item)
                                                               : BarKind::Vertical;
     const UINT id = item->GetID();
 
+    // The tracking results give way to the bars: trackers reset, overlay layers cleared.
+    CVideoView* view = GetVideoView(GetSlot());
+    if (view && GetVideoViewHost())
+        if (CND3DWnd* display = GetVideoViewHost()->AcquireDisplayWindow()) {
+            QVX_ProcessorLock lock(*p);
+            p->ResetTracking(false);
+            p->RedrawOverlay(false);
+            display->ClearOverlayLayers(GetSlot());
+            display->RenderAndPresent(1);
+        }
+    if (view) {
+        view->SetCalibrationBarFlags(kind == BarKind::One, kind == BarKind::Horizontal, kind == BarKind::Vertical);
+        view->DrawCalibrationBars();
+    }
+
     // The swatch shows the bar colour while the bar is adjusted.
     const BYTE red = swatch->GetRed(), green = swatch->GetGreen(), blue = swatch->GetBlue();
     const QVX_Rgb bar = RgbOf(p->GetCalibrationBarColor());
@@ -212,8 +231,10 @@ void CPropWndRec::AdjustCalibrationBar(ui::CPropertyGridItem* item)
         again->Redraw();
     }
     Redraw();
-    if (CVideoView* view = GetVideoView(GetSlot()))
+    if (CVideoView* view = GetVideoView(GetSlot())) {
+        view->SetCalibrationBarFlags(false, false, false);
         view->UpdateOverlay(p->GetArena());
+    }
     if (IsOverlayStoreEdition(Edition())) {
         PaneHost().SaveOverlaySettings();
         if (config.IsFiles())

@@ -12,6 +12,7 @@
 #include "vantor3/core/trackmode.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/proptracker/trackerlogic.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -435,8 +436,19 @@ void CPropWndTracker::OnVisualizationItemChanged(ui::CPropertyGridItem* item)
         {
             QVX_ProcessorLock lock(*p);
             p->SetWholeTrackShown(whole);
-            if (!whole)
-                ResetTracks(*p);
+            if (!whole) {
+                // The objects of the mode start their track histories again, and the recent
+                // track and the overlay are cleared (presented when the video pane is open).
+                switch (p->GetTrackingMode()) {
+                case 1: p->ClearBodyTrack(); break;
+                case 2: p->ClearLedTracks(); break;
+                case 3:
+                case 4: p->ClearMarkerTracks(); break;
+                default: break;
+                }
+                p->ClearAvCGTrack();
+                p->ClearOverlay(IsVideoPaneOpen(GetSourceIndex()));
+            }
         }
         Show(Item(kGroupVisualization, 0, kVisPointsToShow), !whole);
         Show(Item(kGroupVisualization, 0, kVisStaticZoneColor), whole);

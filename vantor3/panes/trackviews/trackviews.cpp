@@ -23,6 +23,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/sessionload.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -352,9 +353,14 @@ void CGroupTrackView::RenderGroups(QVX_ExperimentList& list)
     } else if (sessionScenes) {
         TrackViewHost().RestoreProcessorScenes();
     }
+    // Every source draws its tracking again, without tracking windows while the group shows.
     for (int v = 0; v < kMaxVideoSources; ++v)
-        if (QVX_SourceProcessor* p = GetSourceProcessor(v))
-            p->RedrawTracks();
+        if (QVX_Source* source = GetSource(v)) {
+            QVX_VisualizStruct& vis = g_VisualizStruct[std::min(v, kVisualizViewCount - 1)];
+            vis.trackingWindowsSuppressed = 1;
+            source->RedrawTracking();
+            vis.trackingWindowsSuppressed = 0;
+        }
 }
 
 void CGroupTrackView::DrawGroup(QVX_ExperimentList& list, int i)
@@ -565,8 +571,8 @@ void CSingleTrackView::Render(QVX_ExperimentList& list)
         TrackViewHost().RestoreProcessorScenes();
     }
     if (session.m_cameraIndex < GetActiveSourceCount())
-        if (QVX_SourceProcessor* p = GetSourceProcessor(session.m_cameraIndex))
-            p->RedrawTracks();
+        if (QVX_Source* source = GetSource(session.m_cameraIndex))
+            source->RedrawTracking();
 }
 
 void CSingleTrackView::DrawTrackFile(QVX_ExperimentList& list, const std::string& trackFile)

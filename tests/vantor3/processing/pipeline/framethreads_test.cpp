@@ -39,8 +39,10 @@ public:
     void ProcessLedFrame(QVX_SourceProcessor& p, const QVX_FrameData& f) override
     {
         ++leds;
-        p.GetAnimal().avcg.found = 1;
-        p.GetAnimal().avcg.x = static_cast<float>(f.frameNumber);
+        QVX_LED& led = p.GetAnimal().leds[0];
+        led.active = 1;
+        led.found = 1;
+        led.Full().x = static_cast<float>(f.frameNumber);
     }
     void ProcessMarkerFrame(QVX_SourceProcessor&, const QVX_FrameData&) override { ++markers; }
     std::atomic<int> photometry{0}, body{0}, leds{0}, markers{0};

@@ -97,7 +97,9 @@ public:
 class FakeDisplay : public IFrameDisplay {
 public:
     void HandVideoFrame(int view, const QVX_FrameData& frame) override { frames.Add(view, frame); }
+    void MarkArenaChanged(int) override { ++arenaChanges; }
     FrameLog frames;
+    int arenaChanges = 0;
 };
 
 // Resets the source table, the loading flags, the result source and the video configuration

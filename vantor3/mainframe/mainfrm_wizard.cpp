@@ -1,0 +1,54 @@
+// The tracking set-up wizard of the main frame: the wizard command asks, replaces the layout by
+// the wizard pane and logs C163; when the wizard ends (the command again, or its Done button)
+// FinishWizard removes the pane and logs C164, and the default layout returns with the chosen
+// tracking mode running.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <QMainWindow>
+
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/mainframe/mainfrm_calib3d.h"
+#include "vantor3/panes/wizard/wizardview.h"
+
+bool CMainFrame::OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
+{
+    if (id != ID_TRACKER_WIZARD)
+        return false;
+    if (code != ui::CmdCode::Execute)
+        return code != ui::CmdCode::Update;
+    if (FindPane(ID_WIZARD_PANE)) {
+        FinishWizard();
+        return true;
+    }
+    if (ui::CurrentPrompts().MessageBox("This will change current layout to the default wizard layout. Continue?",
+                                        MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return true;
+    DestroyAllPanes();
+    if (QMainWindow* w = GetMainWindow())
+        w->update();
+    ShowPane(new CWizardPane);
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("mainfrm", __LINE__, 0);
+    log.LogCode("C163", "%s", "Wizard opened");
+    return true;
+}
+
+int CMainFrame::ChosenWizardMode() const
+{
+    const CWizardView* view = GetWizardView();
+    return view ? view->GetChosenMode() : 0;
+}
+
+void CMainFrame::AfterWizard(int chosenMode)
+{
+    ResetLayout();
+    // Modes 1 object contour, 2 LEDs, 3 reflective colours: their tracker commands. A command
+    // of the running mode would stop it, so it is given only for another mode.
+    const UINT command = chosenMode == 1 ? 32820 : chosenMode == 2 ? 32821 : chosenMode == 3 ? 32822 : 0;
+    CTrackModeController* tm = GetTrackModeController();
+    if (command != 0 && tm && tm->GetMode() != chosenMode)
+        OnCmdMsg(command, ui::CmdCode::Execute, nullptr);
+}
