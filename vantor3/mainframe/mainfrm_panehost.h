@@ -56,9 +56,6 @@ public:
     void RefreshTrackedObjectChoices(int source) override;
     void RepaintGroupTrackView() override;
     void ClearOverlayForColorPick(int source) override;
-    void RequestBackgroundImage(int source) override;
-    void ShowBackgroundImage(int source) override;
-    bool ReadFramePixel(int source, int x, int y, uint8_t& r, uint8_t& g, uint8_t& b) override;
     // ---- end of the proptracker block ----------------------------------------------------------
 
     // ---- tracking set-up tools: colour pick and background image (mainfrm_panehost_setup.cpp) --

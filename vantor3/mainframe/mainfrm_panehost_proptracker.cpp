@@ -89,15 +89,3 @@ void CMainFramePaneHost::ClearOverlayForColorPick(int source)
     display->ClearOverlayLayers(source);
     display->RenderAndPresent(1);
 }
-
-// The background image dialogs and the colour pick on the video belong to the tracking display
-// work that is not built yet.
-void CMainFramePaneHost::RequestBackgroundImage(int /*source*/) { NotYetConnected("RequestBackgroundImage"); }
-
-void CMainFramePaneHost::ShowBackgroundImage(int /*source*/) { NotYetConnected("ShowBackgroundImage"); }
-
-bool CMainFramePaneHost::ReadFramePixel(int /*source*/, int /*x*/, int /*y*/, uint8_t& /*r*/, uint8_t& /*g*/,
-                                        uint8_t& /*b*/)
-{
-    return NotYetConnected("ReadFramePixel");
-}

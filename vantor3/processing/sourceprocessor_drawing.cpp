@@ -3,14 +3,14 @@
 // arena masks in step with the arena, replace a track colour and draw the results into the
 // recorded frames. Every operation takes the processor lock (recursive).
 #include "vantor3/processing/sourceprocessor.h"
-#include "vantor3/processing/heldlock.h"
+#include "platform/win/heldlock.h"
 
 #include "vantor3/processing/photometryfunction.h"
 #include "vantor3/processing/trackerworkers.h"
 
 #include <cstring>
 
-using qvx_processing::Held;
+using win::Held;
 
 void QVX_SourceProcessor::ArenaEdited()
 {
