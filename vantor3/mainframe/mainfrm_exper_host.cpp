@@ -227,38 +227,28 @@ void LoadExperimentListAtStart(CMainFrame& frame)
 
 void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* section)
 {
+    // The experiments root and the default source count of new experiments; the recording
+    // folder, the session prompt, the start-up session mode and the renamed-experiment check are
+    // read with the other application state values (CMainFrame::ReadOtherAppState).
     QVX_ExperimentList& list = MainExperimentList();
     const std::string root = WithSeparator(app.GetProfileString(section, "ExperimentsRoot", ""));
     // A root that no longer exists is not used (there is no default data drive on this system).
     list.m_rootFolder = IsExistingFolder(root) ? root : std::string();
-    const std::string recording = WithSeparator(app.GetProfileString(section, "RecordingFolder", ""));
-    if (IsExistingFolder(recording))
-        frame.SetRecordingFolder(recording);
     const CVantorEdition& ed = FrameEdition();
     int sources = static_cast<int>(app.GetProfileInt(section, "DefaultSourceCount", 1));
     sources = std::clamp(sources, 1, 8);
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
         sources = 1;
     frame.GetExperState().defaultSourceCount = sources;
-    frame.GetRecordingState().sessionCommentDialog = app.GetProfileInt(section, "SessionPrompt", 0) != 0;
     if (ed.IsPhotometrySystem())
         frame.GetExperState().renamedExperimentCheck = app.GetProfileInt(section, "RenamedExperimentCheck", 1) != 0;
-    const int mode = static_cast<int>(app.GetProfileInt(section, "StartupSessionMode", 1));
-    list.SetStartupSessionMode(mode == 1 || mode == 2 ? mode : 0);
 }
 
 void WriteExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* section)
 {
     const QVX_ExperimentList& list = MainExperimentList();
     app.WriteProfileString(section, "ExperimentsRoot", list.m_rootFolder.c_str());
-    app.WriteProfileString(section, "RecordingFolder", frame.GetRecordingFolder().c_str());
     app.WriteProfileInt(section, "DefaultSourceCount", frame.GetExperState().defaultSourceCount);
-    app.WriteProfileInt(section, "SessionPrompt", frame.GetRecordingState().sessionCommentDialog ? 1 : 0);
-    if (app.GetEdition().IsPhotometrySystem()) {
-        const int mode = list.GetStartupSessionMode();
-        app.WriteProfileInt(section, "StartupSessionMode", mode == 1 || mode == 2 ? mode : 0);
-        app.WriteProfileInt(section, "RenamedExperimentCheck", frame.GetExperState().renamedExperimentCheck ? 1 : 0);
-    }
 }
 
 bool CMainFramePaneHost::ChooseGroupingDescriptor(int& index) { return ::ChooseGroupingDescriptor(index); }
