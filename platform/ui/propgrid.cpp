@@ -644,6 +644,8 @@ bool CPropertyGrid::Create(QWidget* parent, HWND owner)
             tree_->FitValueColumn();
     });
     delegate_ = new Delegate(this);
+    // The view does not own its delegate: the tree does, so the delegate goes with it.
+    delegate_->setParent(tree_);
     tree_->setItemDelegate(delegate_);
     layout->addWidget(tree_, 1);
     auto* help = new QLabel(box);
