@@ -59,7 +59,7 @@ struct NewExperimentSpec {
 
 // One more than the number of the list's last experiment; 0 for an empty list.
 std::int32_t NextExperimentNumber(const QVX_ExperimentList& list);
-// The experiment of version 5.0.0 the spec describes: its descriptors then "Experiment Comment 1"
+// The experiment file of version 5.0.0: its descriptors then "Experiment Comment 1"
 // with the comment, its session variables then "Session Comment 1", the master overlay.
 std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentSpec& spec);
 // Creates root + N + "\" with "Overlays\0\" and "Results\", and writes N.ktxf, N.ktif (no
