@@ -235,24 +235,24 @@ std::int32_t NextExperimentNumber(const QVX_ExperimentList& list)
     return n == 0 ? 0 : list.GetExperiment(n - 1)->m_number + 1;
 }
 
-std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentSpec& spec)
+std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentRequest& request)
 {
     auto e = std::make_unique<QVX_Experiment>();
-    e->m_name = spec.name;
+    e->m_name = request.name;
     e->m_versionMajor = 5;
     e->m_versionMinor = 0;
     e->m_versionBuild = 0;
-    e->m_number = spec.number;
-    e->m_photometryKind = spec.photometryKind;
-    e->m_programVersion = spec.programVersion;
-    e->m_basedOnOverlay = spec.basedOnOverlay ? 1 : 0;
-    e->m_created = spec.created;
-    e->m_descriptors = CloneDescrList(spec.descriptors);
+    e->m_number = request.number;
+    e->m_photometryKind = request.photometryKind;
+    e->m_programVersion = request.programVersion;
+    e->m_basedOnOverlay = request.basedOnOverlay ? 1 : 0;
+    e->m_created = request.created;
+    e->m_descriptors = CloneDescrList(request.descriptors);
     auto comment = std::make_unique<QVX_CommentDescr>();
     comment->SetName("Experiment Comment 1");
-    comment->SetText(spec.comment);
+    comment->SetText(request.comment);
     e->m_comments.push_back(std::move(comment));
-    e->m_sessionVars = CloneDescrList(spec.sessionVars);
+    e->m_sessionVars = CloneDescrList(request.sessionVars);
     auto sessionComment = std::make_unique<QVX_CommentDescr>();
     sessionComment->SetName("Session Comment 1");
     e->m_sessionComments.push_back(std::move(sessionComment));

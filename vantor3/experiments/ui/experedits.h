@@ -44,7 +44,7 @@ std::string DescriptorTypeText(const QVX_BasicDescr& d);
 
 // ---- a new experiment ----------------------------------------------------------------------------
 
-struct NewExperimentSpec {
+struct NewExperimentRequest {
     std::string name;                 // trimmed and checked
     DescrList descriptors;            // experiment descriptors with their values
     DescrList sessionVars;            // session variables (names and kinds)
@@ -61,7 +61,7 @@ struct NewExperimentSpec {
 std::int32_t NextExperimentNumber(const QVX_ExperimentList& list);
 // The experiment file of version 5.0.0: its descriptors then "Experiment Comment 1"
 // with the comment, its session variables then "Session Comment 1", the master overlay.
-std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentSpec& spec);
+std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentRequest& request);
 // Creates root + N + "\" with "Overlays\0\" and "Results\", and writes N.ktxf, N.ktif (no
 // session), N.ktov (the master overlay) and the master overlay's N.ktes (no session). Refuses a
 // folder that exists already. False with *error when a folder or file could not be made.

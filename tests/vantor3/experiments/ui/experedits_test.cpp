@@ -69,19 +69,19 @@ protected:
     fs::path Folder(const std::string& name) const { return dir_.path() / name; }
 };
 
-NewExperimentSpec SampleSpec()
+NewExperimentRequest SampleSpec()
 {
-    NewExperimentSpec spec;
-    spec.name = "Exp1";
-    spec.descriptors.push_back(Descr(2, "Strain", "C57"));
-    spec.descriptors.push_back(Descr(1, "Weight", "21.5"));
-    spec.sessionVars.push_back(Descr(2, "Dose"));
-    spec.comment = "first";
-    spec.photometryKind = 1;
-    spec.programVersion = {2, 1, 0, 6};
-    spec.number = 7;
-    spec.created = {3, 5, 2021, 5, 10, 20, 30};
-    return spec;
+    NewExperimentRequest request;
+    request.name = "Exp1";
+    request.descriptors.push_back(Descr(2, "Strain", "C57"));
+    request.descriptors.push_back(Descr(1, "Weight", "21.5"));
+    request.sessionVars.push_back(Descr(2, "Dose"));
+    request.comment = "first";
+    request.photometryKind = 1;
+    request.programVersion = {2, 1, 0, 6};
+    request.number = 7;
+    request.created = {3, 5, 2021, 5, 10, 20, 30};
+    return request;
 }
 
 }  // namespace
