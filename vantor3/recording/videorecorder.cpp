@@ -665,7 +665,10 @@ bool CVideoRecorder::Start()
     if (m_filesOpen.load() || OpenRecordingFiles() == kOpenOk) {
         m_filesOpen.store(true);
         m_recordedTime.store(0);
-        m_resumeTime.store(0);
+        // The frame times count from the stream's first frame, which may lie long before this
+        // start (the camera runs from the program's start): the recorded time counts from the
+        // frame the recording starts at.
+        m_resumeTime.store(m_frameTime.load());
         m_paused.store(m_levelA.load());
         m_started.store(true);
         return true;

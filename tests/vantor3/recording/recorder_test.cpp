@@ -321,6 +321,28 @@ TEST(VideoRecorder, StartPauseResumeStopPostNoticesAndKeepRecordedTime)
     EXPECT_EQ(rig.window.Count(CVideoRecorder::kNoticeStarted), 0);
 }
 
+// The stream runs long before a recording starts (the cameras deliver from the program's
+// start): the recorded time counts from the start, not from the stream's first frame, and a
+// second recording counts from its own start again.
+TEST(VideoRecorder, RecordedTimeCountsFromTheRecordingsStartNotFromTheStreamsFirstFrame)
+{
+    Rig rig(0);
+    rig.Frame(0.0, 1);
+    rig.Frame(12.0, 2);
+    ASSERT_TRUE(rig.rec->Start());
+    rig.Frame(13.0, 3);
+    ASSERT_TRUE(rig.window.WaitFor(CVideoRecorder::kNoticeStarted));
+    rig.Frame(15.0, 4);
+    EXPECT_DOUBLE_EQ(rig.rec->GetElapsedRecordingTime(), 3.0);
+    ASSERT_TRUE(rig.StopAndWait());
+
+    rig.Frame(40.0, 5);
+    ASSERT_TRUE(rig.rec->Start());
+    rig.Frame(41.0, 6);
+    EXPECT_DOUBLE_EQ(rig.rec->GetElapsedRecordingTime(), 1.0);
+    ASSERT_TRUE(rig.StopAndWait());
+}
+
 TEST(VideoRecorder, StopWithoutVideoNotifiesAtOnceAndBehaviourDataCloseIsNoticed)
 {
     Rig rig;
