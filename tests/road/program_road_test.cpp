@@ -59,7 +59,7 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
     UseRoadExperiment(frame, recordings);
     QVX_ExperimentList& experiments = MainExperimentList();
     std::string why;
-    ASSERT_TRUE(RecordEveryView(program, views, 30, &why)) << why;
+    ASSERT_TRUE(RecordEveryView(program, views, 90, &why)) << why;
     for (int v : views) {
         if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder()) {
             EXPECT_EQ(r->GetLastStopCounts().dropped, 0) << "view " << v + 1;
@@ -112,11 +112,19 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
     }
     ASSERT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 5; }, 20))
         << LastLogLines();
-    // Pause, seek back, play on.
-    ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
-    ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackPaused);
+    // Pause (a short recording may have played to its end and stopped by then), seek back,
+    // play on.
+    if (TheFilePlayback().state.load() == kFilePlaybackPlaying) {
+        ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
+    }
+    ASSERT_NE(TheFilePlayback().state.load(), kFilePlaybackPlaying);
     frame.SeekAndProcessFileSources(2);
     EXPECT_EQ(played->GetShownFrameIndex(), 2);
+    if (TheFilePlayback().state.load() == kFilePlaybackStopped) {
+        // Play after the end of the files starts again after Stop.
+        ASSERT_TRUE(program.Command(ID_FILE_STOP));
+        frame.SeekAndProcessFileSources(2);
+    }
     ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
     ASSERT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 4; }, 20));
 

@@ -897,7 +897,7 @@ double CVideoRecorder::GetElapsedRecordingTime() const
 double CVideoRecorder::GetMeasuredFrameRate() const
 {
     const double r = m_rate.load();
-    if (r < 1 && r >= 0 && m_frameNumber < 2)
+    if (r < 1 && r >= 0 && m_frameNumber.load() < 2)
         return m_rateWindow;
     return r;
 }
@@ -905,7 +905,7 @@ double CVideoRecorder::GetMeasuredFrameRate() const
 double CVideoRecorder::GetMeasuredFrameRate2() const
 {
     const double r = m_rate2.load();
-    if (r < 1 && r >= 0 && m_frameNumber < 2)
+    if (r < 1 && r >= 0 && m_frameNumber.load() < 2)
         return m_rateWindow;
     return r;
 }

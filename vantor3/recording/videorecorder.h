@@ -321,7 +321,7 @@ public:
     int32_t GetMaxFrameRate() const { return m_maxFrameRate; }
     void SetFrameTime(double t) { m_frameTime.store(t); }
     double GetFrameTime() const { return m_frameTime.load(); }
-    uint32_t GetFrameNumber() const { return m_frameNumber; }
+    uint32_t GetFrameNumber() const { return m_frameNumber.load(); }
     void SetSpareCounter(int32_t v) { m_spareCounter.store(v); }
     int32_t GetSpareCounter() const { return m_spareCounter.load(); }
     bool GetFirstLineFlag() const { return m_firstLine; }
@@ -442,7 +442,8 @@ private:
 
     // timing
     std::atomic<double> m_frameTime{0};
-    uint32_t m_frameNumber = 0;
+    // Written by the processing thread with each frame, read by the status bar and the watchdogs.
+    std::atomic<uint32_t> m_frameNumber{0};
     int32_t m_rateWindow = 30;
     std::atomic<double> m_rate{0}, m_rate2{0};
     double m_winStart = 0, m_winEnd = 0, m_winStart2 = 0, m_winEnd2 = 0;

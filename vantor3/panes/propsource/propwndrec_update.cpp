@@ -371,8 +371,12 @@ void CPropWndRec::UpdatePhotometryDeviceValues()
     OwnRefresh own(m_refreshing);
     QVX_TrigBox* box = TrigBox();
     double current = 0.0;
-    if (box && channel < box->m_boxInfo.GetCount())
-        current = box->m_boxInfo.At(channel).first;
+    if (box) {
+        // The box's worker rewrites the LED table when it configures the box.
+        QVX_TrigBoxLock held(*box);
+        if (channel < box->m_boxInfo.GetCount())
+            current = box->m_boxInfo.At(channel).first;
+    }
     SetItemValue(kLedCurrent, FormatNumber("%.1f", current));
     if (QVX_Camera* cam = Camera())
         SetItemValue(kDeviceShutter, FormatNumber("%.1f", cam->GetShutter()));
