@@ -2,6 +2,7 @@
 
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/expervisualiz.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/formats/storerecords.h"
@@ -876,10 +877,26 @@ void SettingsBinaryReader::ApplyViewInfo(std::span<const uint8_t> payload)
         return;
     m_sequenceCount = std::max(0, r.numZoneSequences);
     m_eventCount = std::max(0, r.numTrackingEvents);
+    QVX_Source* s = GetSource(r.source);
     QVX_SourceProcessor* p = GetSourceProcessor(r.source);
     if (!p)
         return;
     QVX_ProcessorLock lock(*p);
+    // The source's own rate replaces the header's (that of source 0, given to every source):
+    // the fiber cameras that start at 15 frames per second keep that rate, and a 30 stored for
+    // them by an older store becomes 15, as when their camera starts. The 410 nm view keeps
+    // its stored rate, as it does at the start.
+    int rate = r.cameraFrameRate;
+    if (rate == 30 && r.source >= 0 && (r.source == View465Index() || r.source == View560Index()))
+        rate = 15;
+    if (rate > 0) {
+        if (s && s->GetSourceType() == kSourceTypeCamera && m_options.cameraMaxFrameRate > 0)
+            rate = std::min(rate, m_options.cameraMaxFrameRate);
+        p->SetFrameRate(rate);
+        if (s)
+            s->ApplyFrameRate(rate);
+        p->SetRecordingFrameRate(rate);
+    }
     if (std::isfinite(r.arenaTransparency))
         p->SetArenaTransparency(r.arenaTransparency);
 }
