@@ -1,4 +1,5 @@
 #include "vantor3/panes/bgrimagedialog.h"
+#include "norvui/modaldlg.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -80,7 +81,7 @@ int CShowBgrImageDialog::RunModal()
     setGeometry(frame, caption, w, w * 3 / 4);
     if (TheRunner())
         return TheRunner()(*this);
-    return exec();
+    return RunModalDialog(*this);
 }
 
 void CShowBgrImageDialog::SetRunner(Runner runner) { TheRunner() = std::move(runner); }
