@@ -167,6 +167,8 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
         for (int graph : {1040, 1042, 1044}) {
             QDockWidget* dock = DockOf(frame, graph);
             ASSERT_NE(dock, nullptr) << "graph pane " << graph;
+            // A loaded machine paints the pane late: wait (bounded) for its first plot.
+            WaitUntil([&] { return ColoursOf(dock->widget()) > 3u; }, 20);
             EXPECT_GT(ColoursOf(dock->widget()), 3u) << "graph " << graph << " is flat";
         }
 
