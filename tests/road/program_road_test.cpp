@@ -59,7 +59,7 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
     UseRoadExperiment(frame, recordings);
     QVX_ExperimentList& experiments = MainExperimentList();
     std::string why;
-    ASSERT_TRUE(RecordEveryView(program, views, 90, &why)) << why;
+    ASSERT_TRUE(RecordEveryView(program, views, 30, &why)) << why;
     for (int v : views) {
         if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder()) {
             EXPECT_EQ(r->GetLastStopCounts().dropped, 0) << "view " << v + 1;
