@@ -28,8 +28,6 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"AnalysisReportView", 23},
     {"DynamicZoneRadiusWhileAnalyzing", 23},
     {"Extractor", 23},
-    {"OverlayManager", 23},
-    {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},
     {"SessionsView", 23},
     // Settings: the recorded background image and the graph refresh after a load
