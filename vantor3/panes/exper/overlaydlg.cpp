@@ -500,6 +500,9 @@ int COverlayDlg::DoModal()
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
 
+    // Enter finishes an edit in the grids; it presses no button.
+    for (QPushButton* b : dialog.findChildren<QPushButton*>())
+        b->setAutoDefault(false);
     OnInitDialog();
     dialog.resize(760, 560);
     const int answer = RunModalDialog(dialog);
@@ -637,7 +640,10 @@ void COverlayDlg::OnSetCurrent()
     list.m_applyingOverlay = true;
     if (host->LoadOverlayStore(NativePath(path))) {
         list.SetCurrentOverlayIndex(m_selected);
+        // The store passed the overlay check above; now it is applied to the sources.
+        list.SetLoadingSettings(true);
         host->ApplyOverlaySettings(NativePath(path), true);
+        list.SetLoadingSettings(false);
         m_overlays.Fill();
         m_overlays.SelectOverlay(m_selected);
         ShowCurrentOverlayInBrowser();
