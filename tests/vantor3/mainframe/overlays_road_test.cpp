@@ -62,6 +62,20 @@ protected:
                     script_(*d);
                 return IDOK;
             }
+            if (COverlaysForSettingsDlg* d = g_pOverlaysForSettingsDlg) {
+                dialog.show();
+                Pump();
+                ++pickerDialogs_;
+                if (pickerScript_)
+                    return pickerScript_(*d);
+                return IDCANCEL;
+            }
+            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
+                d->SetName("Rats");
+                d->OnBasedOnChanged(1);
+                d->OnBrowseBasis();
+                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
+            }
             if (CExperOptionsDialog* d = g_pExperOptionsDlg)
                 d->m_startupMode = 1;
             return IDOK;
@@ -118,9 +132,11 @@ protected:
 
     // An experiment of this system with one recorded session, written as the recording side
     // leaves it; its master settings store is the frame's own save of the live settings.
-    void WriteExperiment()
+    void WriteExperiment(std::vector<QVX_Overlay> more = {})
     {
         auto e = experui_test::MakeExperiment("Mice", 5, 0, 0, 1, 2);
+        for (const QVX_Overlay& o : more)
+            e->m_overlays.push_back(o);
         ASSERT_TRUE(WriteExperimentFiles(root_, *e, nullptr));
         const fs::path master = Folder() / "Overlays" / "0";
         ASSERT_TRUE(WriteFileReplacing((master / "Mice.ktes").string(), EncodeIncludedSessions({0}), nullptr));
@@ -158,6 +174,34 @@ protected:
 
     fs::path Folder() const { return fs::path(root_) / "Mice"; }
 
+    void MakeFilesFrame()
+    {
+        fs::create_directories(root_);
+        InstallThreeWavelengthRig();
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1200, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        frame_->OnVideoSourceChanged(1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+    }
+
+    CExperView* PresentBrowserOnRoot()
+    {
+        EXPECT_TRUE(frame_->OnCmdMsg(kExperPaneId, ui::CmdCode::Execute, nullptr));
+        Pump();
+        pane_ = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        if (!pane_)
+            return nullptr;
+        boxes_.AnswerFolder(root_);
+        pane_->ExecuteCommand(ID_EXPER_REC_FOLDER);
+        Pump();
+        return pane_->GetView();
+    }
+
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
     std::string root_ = (dir_.path() / "experiments").string() + "/";
@@ -170,37 +214,23 @@ protected:
     std::unique_ptr<CMainFrame> frame_;
     CExperPane* pane_ = nullptr;
     std::function<void(COverlayDlg&)> script_;
+    std::function<int(COverlaysForSettingsDlg&)> pickerScript_;
     int overlayDialogs_ = 0;
+    int pickerDialogs_ = 0;
 };
 
 TEST_F(OverlaysRoadTest, add_switch_rename_and_delete_an_overlay_and_the_zones_follow)
 {
-    fs::create_directories(root_);
-    InstallThreeWavelengthRig();
-    frame_ = std::make_unique<CMainFrame>(128);
-    ASSERT_TRUE(frame_->Create("NorvPhoto"));
-    frame_->GetMainWindow()->resize(1200, 800);
-    frame_->RestoreWindowPlacement(SW_SHOW);
-    frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-    Pump();
-    frame_->OnVideoSourceChanged(1);
-    Pump();
-    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    MakeFilesFrame();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->GetZoneCount(), 0);
     WriteExperiment();
 
     // The browser: the root, "Analyze Session Data" at start, the experiment selected.
-    ASSERT_TRUE(frame_->OnCmdMsg(kExperPaneId, ui::CmdCode::Execute, nullptr));
-    Pump();
-    pane_ = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
-    ASSERT_NE(pane_, nullptr);
-    CExperView* view = pane_->GetView();
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
     pane_->ExecuteCommand(ID_EXPER_OPTIONS);
-    boxes_.AnswerFolder(root_);
-    pane_->ExecuteCommand(ID_EXPER_REC_FOLDER);
-    Pump();
     QVX_ExperimentList& list = MainExperimentList();
     ASSERT_EQ(list.GetExperimentCount(), 1);
     view->GetExperGrid().ClickCell(0, 0);
@@ -307,6 +337,63 @@ TEST_F(OverlaysRoadTest, add_switch_rename_and_delete_an_overlay_and_the_zones_f
     ASSERT_EQ(index.size(), 1u);
     EXPECT_EQ(index[0].GetName(), "Master");
     EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 2), "Master");
+}
+
+TEST_F(OverlaysRoadTest, a_new_experiment_starts_from_an_overlay_picked_in_the_overlay_picker)
+{
+    MakeFilesFrame();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    QVX_Overlay zones;
+    zones.SetId(1);
+    zones.SetName("Zones B");
+    WriteExperiment({zones});
+    // Overlay 1 holds a scene with one zone; the live scene has none again.
+    {
+        QVX_ProcessorLock lock(*p);
+        p->AddStaticZone();
+        ASSERT_NE(p->AddZoneCircle(0, 100, 100, 20, 20, 0, 3), nullptr);
+    }
+    const fs::path one = Folder() / "Overlays" / "1";
+    ASSERT_TRUE(frame_->SaveSettingsToFile((one / "Mice.ktst").string()));
+    ASSERT_TRUE(WriteFileReplacing((one / "Mice.ktap").string(), EncodeIncludedSessions({}), nullptr));
+    std::ofstream(Folder() / "Overlays" / "0" / "Mice2.ktbg", std::ios::binary) << "image 2";
+    {
+        QVX_ProcessorLock lock(*p);
+        ASSERT_TRUE(p->DeleteZone(0));
+    }
+    ASSERT_EQ(p->GetZoneCount(), 0);
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_EQ(list.GetExperimentCount(), 1);
+
+    // The picker: an experiment row is no choice; the overlay row is loaded and chosen.
+    pickerScript_ = [&](COverlaysForSettingsDlg& d) {
+        UGExperOverlaysGrid& g = d.GetGrid();
+        EXPECT_EQ(g.QuickGetText(0, -2), "Experiments Created by 3-Wavelength VELTR 2.X.X");
+        EXPECT_EQ(g.GetNumberRows(), 3);
+        g.ClickCell(0, 0);
+        EXPECT_FALSE(d.OnUseSelectedOverlay());
+        const int row = g.FindOverlayRow(0, 1);
+        EXPECT_EQ(row, 2);
+        g.ClickCell(0, row);
+        return d.OnUseSelectedOverlay() ? IDOK : IDCANCEL;
+    };
+    pane_->ExecuteCommand(ID_EXPER_ADD);
+    ASSERT_EQ(pickerDialogs_, 1);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 1; }, 20));
+    ASSERT_EQ(list.GetCurrentExperiment()->m_name, "Rats");
+    const fs::path master = fs::path(root_) / "Rats" / "Overlays" / "0";
+    auto bytes = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(master / "Rats.ktst"), bytes(one / "Mice.ktst"));
+    EXPECT_EQ(bytes(master / "Rats.ktap"), bytes(one / "Mice.ktap"));
+    EXPECT_EQ(bytes(master / "Rats2.ktbg"), "image 2");
+    EXPECT_EQ(p->GetZoneCount(), 1);  // the new experiment's settings are the picked overlay's
+    EXPECT_EQ(PickerExperimentList().GetExperimentCount(), 0);  // emptied with the picker
 }
 
 }  // namespace
