@@ -26,9 +26,7 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
     {"AnalysisReportView", 23},
-    {"DynamicZoneRadiusWhileAnalyzing", 23},
     {"Extractor", 23},
-    {"SaveSessionCalibration", 23},
     {"SessionsView", 23},
     // Settings: the recorded background image and the graph refresh after a load
     {"PhotometryGraphRefreshAfterLoad", 24},

@@ -7,6 +7,8 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_settingsstate.h"
 
 #include "platform/ui/cmdui.h"
 #include "platform/ui/winapp.h"
@@ -324,19 +326,25 @@ void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
 
 void CMainFrame::ReloadSceneIntoProcessors()
 {
+    MainFrameExperState& state = GetExperState();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
             QVX_ProcessorLock lock(*p);
             p->RebuildScene();
+            state.storedCalibration[static_cast<std::size_t>(i)] = p->GetScaleCalibration();
         }
 }
 
 void CMainFrame::RestoreProcessorScenes()
 {
+    MainFrameExperState& state = GetExperState();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
             QVX_ProcessorLock lock(*p);
             p->RebuildScene();
+            // A source that never had settings applied keeps its calibration.
+            if (const auto& stored = state.storedCalibration[static_cast<std::size_t>(i)])
+                p->SetScaleCalibration(CalibrationInUnits(*stored, p->GetCalibrationUnits()));
         }
 }
 
@@ -347,7 +355,16 @@ void CMainFrame::OnSourceVideoOpened(int source)
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!p || !p->IsVideoFileOpen())
         return;
+    TheFilePlayback().state = kFilePlaybackStopped;
+    // The file's own settings and per-frame header, read afresh for the applier.
+    p->LoadFileSettingsChunk();
+    FrameSettings().applier.Reset();
+    p->LoadFileDynHeader();
     GetExperState().settingsApplied = false;
+    if (CVideoView* v = GetVideoView(source)) {
+        v->OnClearTrack();
+        v->UpdateOverlay(v->GetArena());
+    }
     if (CPropWndRec* w = PaneWndAt(PropWndRecTable, source); IsPaneWndOpen(w)) {
         QVX_ExperimentList& list = MainExperimentList();
         const bool was = list.IsRefreshingPanes();

@@ -4,6 +4,7 @@
 // runner. What is checked is what the user sees (button states, grid rows, the browser's
 // overlay cell), the live scene (the zones follow the current overlay) and the files on disk.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 
 #include <gtest/gtest.h>
@@ -394,6 +395,82 @@ TEST_F(OverlaysRoadTest, a_new_experiment_starts_from_an_overlay_picked_in_the_o
     EXPECT_EQ(bytes(master / "Rats2.ktbg"), "image 2");
     EXPECT_EQ(p->GetZoneCount(), 1);  // the new experiment's settings are the picked overlay's
     EXPECT_EQ(PickerExperimentList().GetExperimentCount(), 0);  // emptied with the picker
+}
+
+TEST_F(OverlaysRoadTest, the_master_calibration_survives_a_session_mode_switch_and_back)
+{
+    MakeFilesFrame();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    SessionScaleCalibration master;
+    master.used = 1;
+    master.units = 1;  // inches
+    master.type = 0;
+    master.oneBarEnds = {10, 20, 110, 20};
+    master.oneBarLength = 10.0;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetScaleCalibration(master);
+    }
+    WriteExperiment();
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
+    pane_->ExecuteCommand(ID_EXPER_OPTIONS);
+    QVX_ExperimentList& list = MainExperimentList();
+    view->GetExperGrid().ClickCell(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20));
+    ASSERT_TRUE(list.IsAnalyzing());
+    EXPECT_EQ(p->GetScaleCalibration(), master);
+
+    // A session of the experiment brings its own calibration, in centimetres.
+    SessionScaleCalibration session = master;
+    session.units = 0;
+    session.oneBarEnds = {0, 0, 50, 0};
+    session.oneBarLength = 3.0;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetScaleCalibration(session);
+    }
+    // The stored copy comes back in the live unit: 10 inches are 25.4 centimetres.
+    frame_->RestoreProcessorScenes();
+    SessionScaleCalibration restored = p->GetScaleCalibration();
+    EXPECT_EQ(restored.units, 0);
+    EXPECT_DOUBLE_EQ(restored.oneBarLength, 25.4);
+    EXPECT_EQ(restored.oneBarEnds, master.oneBarEnds);
+
+    // Through the session-mode combo: Add New Sessions and back to Analyze Session Data.
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetScaleCalibration(session);
+    }
+    QComboBox* combo = frame_->GetSessionModeCombo();
+    ASSERT_NE(combo, nullptr);
+    Q_EMIT combo->activated(2);
+    Pump();
+    ASSERT_TRUE(list.IsAddingSessions());
+    restored = p->GetScaleCalibration();
+    EXPECT_EQ(restored.oneBarEnds, master.oneBarEnds);
+    EXPECT_DOUBLE_EQ(restored.oneBarLength, restored.units == 0 ? 25.4 : 10.0);
+    Q_EMIT combo->activated(1);
+    Pump();
+    ASSERT_TRUE(list.IsAnalyzing());
+    EXPECT_EQ(p->GetScaleCalibration(), master);
+}
+
+TEST(OverlayGridEditor, names_hold_40_characters_comments_200_and_erasing_always_works)
+{
+    const struct {
+        int col;
+        unsigned ch;
+        std::size_t typed;
+        bool accepted;
+    } cases[] = {
+        {0, 'a', 39, true}, {0, 'a', 40, false}, {0, 8, 40, true}, {0, 127, 40, true},
+        {1, 'a', 199, true}, {1, 'a', 200, false}, {1, 8, 200, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OverlayEditAccepts(c.col, c.ch, std::string(c.typed, 'x')), c.accepted)
+            << c.col << " " << c.ch << " " << c.typed;
 }
 
 }  // namespace
