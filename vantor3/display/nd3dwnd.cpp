@@ -648,14 +648,33 @@ HRESULT CND3DWnd::Render(int flags)
         }
     }
 
+    // The render thread's pass neither waits for the renderer to catch up with earlier presents
+    // nor for a layer's previous upload: it draws later (while it would wait, frame threads
+    // copying their tiles would wait behind it).
+    const bool wait = (flags & kRenderWithoutWaiting) == 0;
+    if (!wait && IsAnyPresentBehind()) {
+        if (flags & 0xFF)
+            m_bArenaUploadDue = true;
+        return kRenderSkipped;
+    }
+    bool again = false;
     auto upload = [&](DisplayLayer layer) {
         EnterCriticalSection(&LayerLock(layer));
-        device->UpdateTexture(m_pSysTexture[kLayerOf(layer)].get(), m_pPoolTexture[kLayerOf(layer)].get());
+        display::Texture* from = m_pSysTexture[kLayerOf(layer)].get();
+        display::Texture* into = m_pPoolTexture[kLayerOf(layer)].get();
+        const HRESULT done = wait ? device->UpdateTexture(from, into) : device->TryUpdateTexture(from, into);
         LeaveCriticalSection(&LayerLock(layer));
+        if (done == display::D3D_STILLBUSY)
+            again = true;
+        return done != display::D3D_STILLBUSY;
     };
     upload(DisplayLayer::Video);
-    if (flags & 0xFF)
-        upload(DisplayLayer::Arena);
+    // The arena layer is uploaded when it changed; a change whose upload had to wait is
+    // uploaded by the next pass.
+    if ((flags & 0xFF) || m_bArenaUploadDue.exchange(false)) {
+        if (!upload(DisplayLayer::Arena))
+            m_bArenaUploadDue = true;
+    }
     upload(DisplayLayer::Contour);
     upload(DisplayLayer::Track);
 
@@ -680,5 +699,5 @@ HRESULT CND3DWnd::Render(int flags)
         const Rect dest = m_rcClient[v];
         device->StretchRect(m_pRenderTarget.get(), &source, m_pBackBuffer[v], &dest, display::TextureFilter::Linear);
     }
-    return D3D_OK;
+    return again ? kRenderAgain : D3D_OK;
 }

@@ -19,7 +19,8 @@
 //   renders after edits;
 // - a source's frame thread: CopyVideoTile, CopyTrackTile, CopyContourTile under that source's
 //   processor lock; each copy takes its layer's lock itself (recursive, so a caller may hold it);
-// - the render thread: RenderAndPresent under the current source's processor lock.
+// - the render thread: RenderAndPresent without waiting for the renderer (the current source's
+//   processor lock is held only to take its arena flag, never during the pass).
 // Each layer lock guards that layer's system-memory texture (writes, clears and its upload);
 // the window lock guards the device-dependent objects, constants, render target, stretch copies
 // and presents (QVXD3D).
@@ -150,6 +151,7 @@ private:
     float m_fCoeffTr = 0.0f;
     float m_fCoeffAr = 0.5f;
     std::atomic<bool> m_bClearAll{true};
+    std::atomic<bool> m_bArenaUploadDue{false};  // an arena change whose upload had to wait
     std::atomic<bool> m_bReady{false};
     const float* m_pScaleTable = nullptr;
     std::string m_shaderPath;

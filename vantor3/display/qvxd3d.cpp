@@ -9,6 +9,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/display/renderthread.h"
 
 using display::D3D_OK;
 using display::Failed;
@@ -371,6 +372,24 @@ HRESULT QVXD3D::ResizeViews()
     return last;
 }
 
+bool QVXD3D::IsAnyPresentBehind() const
+{
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        if (m_pSwapChain[v] && m_bShown[v] && m_pSwapChain[v]->IsPresentBehind(m_hWndView[v]))
+            return true;
+    }
+    return false;
+}
+
+void QVXD3D::RequestRenderPass()
+{
+    if (HANDLE event = OpenEventA(0, FALSE, CRenderThread::kEventName)) {
+        SetEvent(event);
+        CloseHandle(event);
+    }
+}
+
 HRESULT QVXD3D::RenderAndPresent(int flags)
 {
     if (!m_pDevice)
@@ -408,6 +427,12 @@ HRESULT QVXD3D::RenderAndPresent(int flags)
     hr = Render(flags);
     if (Failed(hr))
         return hr;
+    if (hr == kRenderSkipped) {
+        RequestRenderPass();
+        return D3D_OK;
+    }
+    if (hr == kRenderAgain)
+        RequestRenderPass();
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
         EnterCriticalSection(&m_csWindow);
