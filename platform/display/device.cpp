@@ -930,6 +930,35 @@ HRESULT Device::SetRenderTarget(DWORD index, Surface* target)
     return D3D_OK;
 }
 
+HRESULT Device::SetScissorRects(std::vector<Rect> rects)
+{
+    if (rects.empty())
+        scissor_.reset();
+    else
+        scissor_ = std::make_shared<const std::vector<Rect>>(std::move(rects));
+    return D3D_OK;
+}
+
+namespace {
+
+// Runs `draw` once for each part (scissored), or once over the whole target when there are none.
+template <class Draw>
+void ForEachScissorPart(QOpenGLExtraFunctions* f, const std::vector<Rect>* parts, Draw&& draw)
+{
+    if (!parts) {
+        draw();
+        return;
+    }
+    f->glEnable(GL_SCISSOR_TEST);
+    for (const Rect& r : *parts) {
+        f->glScissor(r.left, r.top, r.Width(), r.Height());
+        draw();
+    }
+    f->glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
 HRESULT Device::Clear(DWORD color)
 {
     Surface* rt = renderTarget_;
@@ -948,12 +977,12 @@ HRESULT Device::Clear(DWORD color)
     const unsigned fbo = rt->glFramebuffer_;
     const GLsizei w = static_cast<GLsizei>(rt->width_), h = static_cast<GLsizei>(rt->height_);
     GlPost(
-        [this, fbo, w, h, r, g, b, a] {
+        [this, fbo, w, h, r, g, b, a, parts = scissor_] {
             GlBindings& gl = Bindings();
             gl.BindDrawFramebuffer(fbo);
             gl.Viewport(w, h);
             gl.F()->glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
-            gl.F()->glClear(GL_COLOR_BUFFER_BIT);
+            ForEachScissorPart(gl.F(), parts.get(), [&] { gl.F()->glClear(GL_COLOR_BUFFER_BIT); });
         },
         fbo);
     return D3D_OK;
@@ -1073,6 +1102,7 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
         std::shared_ptr<const std::vector<std::uint8_t>> vertices;
         GLint first;
         GLsizei count;
+        std::shared_ptr<const std::vector<Rect>> parts;
     } job{this,
           vb->glVertexArray_,
           vb->glBuffer_,
@@ -1084,7 +1114,8 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
           {0, 0, 0, 0},
           nullptr,
           static_cast<GLint>(startVertex),
-          static_cast<GLsizei>(primitiveCount + 2)};
+          static_cast<GLsizei>(primitiveCount + 2),
+          scissor_};
     for (int unit = 0; unit < 4; ++unit)
         job.textures[unit] = textures_[unit] ? textures_[unit]->glTexture_ : 0;
     if (vb->dirty_) {
@@ -1107,7 +1138,7 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
         f->glUniform2f(job.targetSizeLocation, static_cast<float>(job.width), static_cast<float>(job.height));
         for (int unit = 0; unit < 4; ++unit)
             gl.BindTexture(unit, job.textures[unit]);
-        f->glDrawArrays(GL_TRIANGLE_STRIP, job.first, job.count);
+        ForEachScissorPart(f, job.parts.get(), [&] { f->glDrawArrays(GL_TRIANGLE_STRIP, job.first, job.count); });
     }, touches);
     ++draws_;
     return D3D_OK;

@@ -310,6 +310,10 @@ public:
     HRESULT SetRenderTarget(DWORD index, Surface* target);
     // Clears the render target to a colour 0xAARRGGBB.
     HRESULT Clear(DWORD color);
+    // The parts of the render target that Clear and DrawPrimitive write (empty: all of it). A
+    // device without OpenGL writes all of it regardless (the same pixels, as the layers outside
+    // the parts did not change).
+    HRESULT SetScissorRects(std::vector<Rect> rects);
     HRESULT BeginScene();
     HRESULT EndScene();
     HRESULT SetTexture(DWORD sampler, Texture* texture);
@@ -378,6 +382,7 @@ private:
 
     // State set by the display window, read by DrawPrimitive.
     Surface* renderTarget_ = nullptr;
+    std::shared_ptr<const std::vector<Rect>> scissor_;  // null: the whole target
     Texture* textures_[4] = {nullptr, nullptr, nullptr, nullptr};
     PixelShader* shader_ = nullptr;
     VertexDeclaration* declaration_ = nullptr;

@@ -104,6 +104,7 @@ public:
     HRESULT ReleasePoolObjects() override;
     HRESULT ReleaseSystemObjects() override;
     HRESULT Render(int flags) override;
+    bool IsPresentDue(int view) const override;
 
     // ---- geometry and inspection ----
     int GetViewCount() const { return m_nViews; }
@@ -123,6 +124,7 @@ private:
     void CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
     CRITICAL_SECTION& LayerLock(DisplayLayer layer);
     void ClearUnderLock(DisplayLayer layer, int view);
+    void MarkViewChanged(int view);
     float ViewScale(int view) const;
     void ReleaseResizeState(ViewResizeState& state);
 
@@ -152,6 +154,13 @@ private:
     float m_fCoeffAr = 0.5f;
     std::atomic<bool> m_bClearAll{true};
     std::atomic<bool> m_bArenaUploadDue{false};  // an arena change whose upload had to wait
+    std::atomic<bool> m_bWholePassDue{true};     // the next pass draws every view
+    std::vector<std::atomic<bool>> m_viewChanged;  // a tile of the view written since the last pass
+    // Under the window lock (Render): each view as the last pass saw it, and whether the
+    // last pass drew it (so it is presented).
+    std::vector<unsigned> m_lastShown;  // m_nShownChanges as the last pass saw them
+    std::vector<display::Rect> m_lastClient;
+    std::vector<BYTE> m_presentDue;
     std::atomic<bool> m_bReady{false};
     const float* m_pScaleTable = nullptr;
     std::string m_shaderPath;

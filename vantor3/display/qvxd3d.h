@@ -91,8 +91,10 @@ public:
     static constexpr int kRenderWithoutWaiting = 0x100;
     // What Render answers besides failures: drawn (D3D_OK); drawn, but a layer waits for a
     // later pass (kRenderAgain); nothing drawn, the renderer is behind (kRenderSkipped).
+    // kRenderNothing: nothing changed since the last pass, nothing drawn or presented.
     static constexpr HRESULT kRenderAgain = 1;
     static constexpr HRESULT kRenderSkipped = 2;
+    static constexpr HRESULT kRenderNothing = 3;
     HRESULT ReportError(HRESULT code, int kind);
 
     void SetViewShown(int view, bool shown);
@@ -127,6 +129,8 @@ public:
     float ElapsedTime() const { return m_fElapsedTime; }
 
 protected:
+    // Whether the last Render drew the view, so that it is presented (window lock held).
+    virtual bool IsPresentDue(int view) const { return view >= 0; }
     // Whether a present into a shown view would wait for the renderer (window lock held).
     bool IsAnyPresentBehind() const;
     // Sets the render thread's event, so that it renders once more (none: nothing to do).
@@ -152,6 +156,7 @@ protected:
     std::vector<display::Rect> m_rcClient;
     std::vector<display::SwapChain*> m_pSwapChain;  // owned by the derived class
     std::vector<BYTE> m_bShown;
+    std::vector<unsigned> m_nShownChanges;  // changes of m_bShown, per view
 
     std::unique_ptr<display::Direct3D> m_pD3D;
     std::unique_ptr<display::Device> m_pDevice;

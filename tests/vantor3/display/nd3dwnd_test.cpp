@@ -535,6 +535,45 @@ TEST_F(DisplayWindowTest, A_renderer_that_is_behind_holds_up_neither_a_tile_copy
     DeleteCriticalSection(&source.lock);
 }
 
+// The render thread's passes draw and present only the views whose tiles changed; an edit's
+// render (the UI thread's) draws every view.
+TEST_F(DisplayWindowTest, A_render_thread_pass_presents_only_the_views_whose_tiles_changed)
+{
+    auto wnd = Build(4, 2, 16, 8);
+    wnd->RenderAndPresent(1);
+    auto counts = [&] {
+        std::vector<std::uint64_t> c;
+        for (int i = 0; i < 4; ++i)
+            c.push_back(display::LastPresentedFrame(windows_[static_cast<std::size_t>(i)]->hwnd()).count);
+        return c;
+    };
+    const std::vector<std::uint64_t> start = counts();
+    const int pass = QVXD3D::kRenderWithoutWaiting;
+
+    const auto image = Solid(16, 8, Pixel(70, 80, 90));
+    ASSERT_EQ(wnd->CopyVideoTile(2, image.data()), 0);
+    wnd->RenderAndPresent(pass);
+    std::vector<std::uint64_t> now = counts();
+    EXPECT_EQ(now[2], start[2] + 1);
+    for (const int other : {0, 1, 3})
+        EXPECT_EQ(now[static_cast<std::size_t>(other)], start[static_cast<std::size_t>(other)]) << other;
+    // View 2 lies in column 1, row 0 of the 2x2 grid of 16x8 tiles.
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 32, 16 + 3, 3), Pixel(70, 80, 90));
+
+    wnd->RenderAndPresent(pass);
+    EXPECT_EQ(counts(), now) << "nothing changed: nothing presented";
+
+    wnd->SetViewShown(0, false);
+    wnd->SetViewShown(0, true);
+    wnd->RenderAndPresent(pass);
+    EXPECT_EQ(counts()[0], now[0] + 1) << "a view shown again is drawn";
+
+    now = counts();
+    wnd->RenderAndPresent(0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(counts()[static_cast<std::size_t>(i)], now[static_cast<std::size_t>(i)] + 1) << "an edit's render draws every view";
+}
+
 // ---- error texts -----------------------------------------------------------------------------
 
 TEST_F(DisplayWindowTest, No_window_for_the_device_view_is_fatal_and_closes_the_views)
