@@ -139,7 +139,7 @@ public:
     std::uint8_t drawingEnabled = 0;
     float displayScale = 1.0f;            // the view's display scale; thicknesses grow above 1
     std::uint8_t* frameBuffer = nullptr;  // the processor's buffer of the current file frame
-    cv::Mat secondOverlay;                // three-channel view on the file frame
+    cv::Mat secondOverlay;                // marker contours of a file's recorded frames, while it is open
     std::uint8_t resultsInImage = 0;      // "Results in Image"
     int fontFace = 2;
     int textHeight = 0;

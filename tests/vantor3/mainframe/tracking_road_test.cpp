@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "frame_ui_wait.h"
@@ -245,6 +246,60 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
     EXPECT_TRUE(DrawnNear(DisplayLayer::Track, FrameX(truth.bodyX), FrameY(truth.bodyY)));
     // Nothing is drawn far from the animal, in the surround.
     EXPECT_FALSE(DrawnNear(DisplayLayer::Contour, 3.0, 3.0, 2));
+}
+
+// The processors report whether their tracked objects are of a reasonable size, and Record of
+// the Cameras configuration waits for it: an animal that covers the whole frame keeps it
+// disabled; once the trackers find an animal of its size for some frames, Record starts every
+// source.
+TEST_F(TrackingRoadTest, record_in_cameras_waits_for_tracked_objects_of_reasonable_size_then_starts)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr UINT kRecord = 32813, kStop = 32815;
+    std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
+    frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
+    auto recordEnabled = [&] {
+        ui::CCmdUI s(kRecord);
+        frame_->OnCmdMsg(kRecord, ui::CmdCode::Update, &s);
+        return s.enabled.value_or(false);
+    };
+    EXPECT_FALSE(recordEnabled()) << "no frame tracked yet";
+
+    // Every grey level below 255 counts as the animal: the body is the whole frame.
+    {
+        QVX_ProcessorLock lock(*p_);
+        p_->SetObjectBackgroundType(0);
+        p_->SetBodyThreshold(0);
+        p_->SetBodyMinArea(200);
+    }
+    ASSERT_TRUE(Command(32820));
+    RunFrames(8);
+    Pump();
+    EXPECT_FALSE(p_->HasReasonableObjects());
+    EXPECT_FALSE(GetTrackModeController()->HasReasonableObjects());
+    EXPECT_FALSE(recordEnabled()) << "the body covers more than a quarter of the frame";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->HasReasonableObjects()) << "fiber view " << i << " tracks nothing";
+
+    // The animal's own threshold inside the arena.
+    {
+        QVX_ProcessorLock lock(*p_);
+        p_->SetBodyThreshold(170);
+    }
+    DrawArenaOverTheFloor();
+    RunFrames(QVX_SourceProcessor::kReasonableObjectFrames + 3);
+    EXPECT_TRUE(p_->HasReasonableObjects());
+    ASSERT_TRUE(WaitUntil(recordEnabled)) << "Record stays disabled";
+    EXPECT_TRUE(GetTrackModeController()->HasReasonableObjects());
+
+    rig_->StartClock();
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsRecordStarted()) << i << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    EXPECT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 0.5; }));
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    rig_->StopClock();
 }
 
 TEST_F(TrackingRoadTest, results_in_image_are_in_the_recorded_frames_decoded_from_the_avi)
