@@ -69,7 +69,15 @@ public:
     void ClearWholeTrackImage();
     // Zeroes the recent-track image and its count map.
     void ClearRecentTrackImage();
+    // Zeroes the overlay. Only the rows drawn since the last clear are touched: the rest is
+    // still zero, and a full clear of a frame-sized image costs more than the drawing.
     void ClearOverlayImage();
+    // Code that draws into `overlay` by itself (not through the members below) names the rows
+    // it drew into, so that the next clear takes them away; without rows, the whole image.
+    void MarkOverlayRows(int firstRow, int lastRow);
+    void MarkOverlayDrawn();
+    // A line into the overlay (the connections between tracked objects).
+    void DrawOverlayLine(cv::Point from, cv::Point to, const cv::Scalar& color, int thickness);
 
     // Appends a packed point (kNoPackedPoint for "not found") to the object's track ring and
     // draws or erases the segments of the recent-track image; adapts the ring when "Number of
@@ -157,6 +165,13 @@ private:
     void DrawMarker(cv::Mat& image, int x, int y, const cv::Scalar& color, int thickness);
     void DrawContourInto(cv::Mat& image, const QVX_TrackObject& object);
     void DrawStoredInto(cv::Mat& image, const QVX_TrackObject& object, bool fillAllWhenLost);
+    // The rows of `image` around a drawn box, when the image is the overlay.
+    void MarkDrawn(const cv::Mat& image, int top, int bottom, int margin);
+    void MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin);
+
+    // Rows [dirtyTop_, dirtyBottom_) of the overlay may hold drawn pixels; empty when equal.
+    int dirtyTop_ = 0;
+    int dirtyBottom_ = 0;
 
     QVX_VisualizStruct ownVisualiz_;
     QVX_VisualizPhotoStruct ownVisualizPhoto_;
