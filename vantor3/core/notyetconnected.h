@@ -25,7 +25,6 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Experiments: the video file geometry after a settings file
     {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
-    {"AnalysisReportView", 23},
     {"DynamicZoneRadiusWhileAnalyzing", 23},
     {"Extractor", 23},
     {"OverlayManager", 23},
