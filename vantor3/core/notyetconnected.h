@@ -26,7 +26,6 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
     {"DynamicZoneRadiusWhileAnalyzing", 23},
-    {"Extractor", 23},
     {"OverlayManager", 23},
     {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},

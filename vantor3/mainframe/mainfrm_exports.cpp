@@ -1,10 +1,15 @@
 // The main frame's side of the analysis report and the export dialogs: the "Table" pane
-// presented and filled, the report rebuilt after an analysis.
+// presented and filled, the report rebuilt after an analysis, and the extractor dialog.
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/extractor/ui/extractdialog.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/report/reportview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 
 void CMainFramePaneHost::ShowAnalysisReportView(bool activate)
 {
@@ -35,4 +40,20 @@ void CMainFrame::RefreshReportView()
 {
     if (IsReportPaneOpen())
         ReportViewPtr->Refresh();
+}
+
+// "&Extractor...": file playback stops, then the dialog runs over the first file source whose
+// video file is open; with none open it does not run.
+void CMainFrame::OnExtractor()
+{
+    CExtractDialog dialog(GetWidget(), &GetVideoState().captureLog);
+    OnFileStop();
+    bool ready = false;
+    const VideoConfigState& config = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources && !ready; ++i)
+        if (config.fileOn[static_cast<std::size_t>(i)])
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+                ready = p->IsVideoFileOpen();
+    if (ready)
+        dialog.DoModal();
 }
