@@ -1,11 +1,18 @@
 // The main frame's side of the analysis report and the export dialogs: the "Table" pane
-// presented and filled, the report rebuilt after an analysis, and the extractor dialog.
+// presented and filled, the report rebuilt after an analysis, the extractor dialog and the
+// recorded-events export of the current session.
 #include "vantor3/mainframe/mainfrm_base.h"
-#include "vantor3/mainframe/mainfrm_panehost.h"
-#include "vantor3/mainframe/mainfrm_panereg.h"
+
+#include <cstdio>
+
+#include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/extractor/ui/extractdialog.h"
+#include "vantor3/extractor/ui/extracteventsdialog.h"
+#include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/recnaming.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/report/reportview.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -56,4 +63,31 @@ void CMainFrame::OnExtractor()
                 ready = p->IsVideoFileOpen();
     if (ready)
         dialog.DoModal();
+}
+
+// The recorded-events export of the current session, for the session whose recordings the
+// video sources have loaded: the behaviour recording at view position 0 and, in the photometry
+// systems, the 465 nm, 560 nm and 410 nm recordings at positions 1, 2 and 3. The files are
+// proposed in the experiment's Results folder as "<experiment>_Session<n>_Event...".
+void CMainFrame::ExportRecordedEventsOfCurrentSession()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const int index = list.GetCurrentSessionIndex();
+    if (!e || index < 0 || index >= static_cast<int>(e->m_sessions.size()))
+        return;
+    CExtractEventsLiteDialog dialog(GetWidget(), &GetVideoState().captureLog);
+    dialog.m_positions[0] = 0;
+    CVantorApp* app = GetVantorApp();
+    if (app && app->GetEdition().IsPhotometrySystem()) {
+        dialog.m_positions[1] = View465Index() > 0 ? View465Index() : -1;
+        dialog.m_positions[2] = View560Index() > 0 ? View560Index() : -1;
+        dialog.m_positions[3] = View410Index() > 0 ? View410Index() : -1;
+    }
+    const std::string results = ResultsFolder(list.m_rootFolder, e->m_name);
+    dialog.m_initialFolder = results;
+    char base[64];
+    std::snprintf(base, sizeof base, "_Session%d", e->m_sessions[static_cast<std::size_t>(index)]->m_sessionNumber + 1);
+    dialog.m_baseName = results + e->m_name + base;
+    dialog.DoModal();
 }

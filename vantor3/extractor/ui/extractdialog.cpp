@@ -1,15 +1,12 @@
 #include "vantor3/extractor/ui/extractdialog.h"
+#include "vantor3/extractor/ui/listpairdrag.h"
 
-#include <QApplication>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
@@ -57,111 +54,6 @@ bool FileExists(const std::string& path)
 }
 
 } // namespace
-
-// Mouse and key handling of both lists: a drag with the left button from one list to a list,
-// the active list on click, double click and focus, Delete and Ctrl+A on key release.
-class CExtractDialog::DragFilter : public QObject {
-public:
-    explicit DragFilter(CExtractDialog& owner) : QObject(owner.m_dialog), m_owner(owner) {}
-
-    void Watch(shell::QVXListCtrlEx& list)
-    {
-        list.GetWidget()->installEventFilter(this);
-        list.GetWidget()->viewport()->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        shell::QVXListCtrlEx* list = ListOf(watched);
-        if (!list)
-            return false;
-        switch (event->type()) {
-        case QEvent::FocusIn:
-            m_owner.OnListActivated(*list);
-            break;
-        case QEvent::MouseButtonDblClick:
-            m_owner.OnListDoubleClicked();
-            break;
-        case QEvent::MouseButtonPress: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            m_owner.OnListActivated(*list);
-            if (e->button() == Qt::LeftButton) {
-                m_from = list;
-                m_start = e->globalPosition().toPoint();
-                m_dragging = false;
-            }
-            break;
-        }
-        case QEvent::MouseMove: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (!m_from || !(e->buttons() & Qt::LeftButton))
-                break;
-            if (!m_dragging && (e->globalPosition().toPoint() - m_start).manhattanLength() >= QApplication::startDragDistance()) {
-                // From "Available Data" only while "Data to Extract" is shown.
-                const bool allowed = m_from == &m_owner.m_extract || m_owner.m_extract.GetWidget()->isVisible();
-                m_dragging = allowed && m_from->GetSelectedCount() > 0;
-            }
-            if (m_dragging) {
-                shell::QVXListCtrlEx* over = ListAt(e->globalPosition().toPoint());
-                const bool refused = !over || (m_from == &m_owner.m_available && over == &m_owner.m_available);
-                m_owner.m_dialog->setCursor(refused ? Qt::ForbiddenCursor : Qt::ArrowCursor);
-                return true;  // the selection stays as it was when the drag began
-            }
-            break;
-        }
-        case QEvent::MouseButtonRelease: {
-            auto* e = static_cast<QMouseEvent*>(event);
-            if (m_dragging && m_from) {
-                m_owner.m_dialog->unsetCursor();
-                const QPoint global = e->globalPosition().toPoint();
-                if (shell::QVXListCtrlEx* to = ListAt(global)) {
-                    const QPoint local = to->GetWidget()->viewport()->mapFromGlobal(global);
-                    const int row = to->GetWidget()->indexAt(local).row();
-                    m_owner.DropRows(*m_from, *to, row);
-                }
-                m_dragging = false;
-                m_from = nullptr;
-                return true;
-            }
-            m_from = nullptr;
-            break;
-        }
-        case QEvent::KeyRelease: {
-            auto* e = static_cast<QKeyEvent*>(event);
-            if (e->key() == Qt::Key_Delete)
-                m_owner.OnDeleteKey();
-            else if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier))
-                m_owner.OnSelectAllKey();
-            break;
-        }
-        default:
-            break;
-        }
-        return false;
-    }
-
-private:
-    shell::QVXListCtrlEx* ListOf(QObject* o) const
-    {
-        for (shell::QVXListCtrlEx* l : {&m_owner.m_available, &m_owner.m_extract})
-            if (QTableWidget* t = l->GetWidget(); t && (o == t || o == t->viewport()))
-                return l;
-        return nullptr;
-    }
-    shell::QVXListCtrlEx* ListAt(const QPoint& global) const
-    {
-        for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
-            if (shell::QVXListCtrlEx* l = ListOf(w))
-                return l;
-        return nullptr;
-    }
-
-    CExtractDialog& m_owner;
-    shell::QVXListCtrlEx* m_from = nullptr;
-    QPoint m_start;
-    bool m_dragging = false;
-};
 
 CExtractDialog::CExtractDialog(QWidget* parent, TessivLog* captureLog) : m_captureLog(captureLog)
 {
@@ -260,9 +152,13 @@ void CExtractDialog::OnInitDialog()
         l->SetFullRowSelect(false);
         l->InitHeader();
     }
-    m_drag = new DragFilter(*this);
-    m_drag->Watch(m_available);
-    m_drag->Watch(m_extract);
+    ListPairDrag::Hooks hooks;
+    hooks.activated = [this](shell::QVXListCtrlEx& l) { OnListActivated(l); };
+    hooks.doubleClicked = [this] { OnListDoubleClicked(); };
+    hooks.drop = [this](shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int row) { DropRows(from, to, row); };
+    hooks.deleteKey = [this] { OnDeleteKey(); };
+    hooks.selectAllKey = [this] { OnSelectAllKey(); };
+    m_drag = new ListPairDrag(*m_dialog, m_available, m_extract, std::move(hooks));
     m_active = &m_available;
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsVideoFileOpen()) {

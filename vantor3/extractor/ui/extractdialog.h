@@ -33,6 +33,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QPushButton;
+class ListPairDrag;
 class QVX_SourceProcessor;
 class TessivLog;
 
@@ -94,7 +95,6 @@ private:
         extract::ExtractItem item;
         Row* origin = nullptr;  // a row of "Data to Extract": its row in "Available Data"
     };
-    class DragFilter;
 
     void BuildWidgets();
     void SelectSource(int source);
@@ -121,7 +121,7 @@ private:
     QComboBox* m_precision = nullptr;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressLabel = nullptr;
-    DragFilter* m_drag = nullptr;
+    ListPairDrag* m_drag = nullptr;
     TessivLog* m_captureLog = nullptr;
 
     int m_source = -1;
