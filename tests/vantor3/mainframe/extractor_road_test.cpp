@@ -33,14 +33,17 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/extractor/ui/extracteventsdialog.h"
+#include "vantor3/model/trackevent.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
 
 namespace {
 
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
-constexpr UINT kExtractor = 32973, kLedTracking = 32821;
+constexpr UINT kExtractor = 32973, kLedTracking = 32821, kRecord = 32813, kStop = 32815;
 
 std::vector<std::vector<std::string>> ReadRows(const std::filesystem::path& path, std::string* why)
 {
@@ -274,6 +277,127 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
     EXPECT_LE(partial.size(), 251u);
     EXPECT_EQ(ui_.messageBoxes.size(), 1u) << "the replace question";
     (void)progressSeen;
+}
+
+TEST_F(ExtractorRoadTest, recorded_events_of_a_session_export_per_frame_and_as_intervals)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFilesFrame());
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 120;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    if (GetTrackModeController()->GetMode() != 2) {
+        ASSERT_TRUE(frame_->OnCmdMsg(kLedTracking, ui::CmdCode::Execute, nullptr));
+    }
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    {
+        // A speed event that is on while the tracked LED moves.
+        QVX_ProcessorLock lock(*p);
+        QVX_TrackEvent* fast = p->AddEvent();
+        fast->SetTarget(QVX_EventSpeed);
+        fast->name = "Fast";
+        fast->condition = QVX_CondAtLeast;
+        fast->threshold = 0.0;
+    }
+
+    // The played file recorded, with its per-frame values, by the Record command.
+    const std::filesystem::path folder = dir_.path() / "rec";
+    std::filesystem::create_directories(folder);
+    frame_->SetRecordingFolder(folder.string() + "/");
+    SetModalDialogRunner([](QDialog& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                b->click();
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    SetModalDialogRunner(nullptr);
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_TRUE(p->IsRecordStarted()) << (appPrompts_.shown.empty() ? "" : appPrompts_.shown.front().text);
+    ASSERT_TRUE(WaitUntil([&] { return recorder->GetFramesQueued() >= 20; }));
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
+    const std::string recorded = recorder->GetAviPath();
+    ASSERT_TRUE(std::filesystem::exists(recorded)) << recorded;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, recorded));
+    const int frames = p->GetFileFrameCount();
+    ASSERT_GE(frames, 20);
+
+    // The session the recording belongs to.
+    QVX_ExperimentList& list = MainExperimentList();
+    list.m_rootFolder = folder.string() + "/";
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_name = "Mouse A";
+    auto session = std::make_unique<QVX_Trial>();
+    session->m_sessionNumber = 2;
+    e->m_sessions.push_back(std::move(session));
+    list.m_experiments.push_back(std::move(e));
+    list.SetCurrentExperimentIndex(0);
+    list.SetCurrentSessionIndex(0);
+
+    const std::filesystem::path data = folder / "events-data.csv";
+    const std::filesystem::path intervals = folder / "events-intervals.csv";
+    std::vector<std::string> offered;
+    bool ran = false, dataStarted = false, intervalsStarted = false;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        CExtractEventsLiteDialog* d = g_pExtractEventsDialog;
+        ran = d && d->GetDialog() == &dialog;
+        if (!ran)
+            return IDCANCEL;
+        for (int i = 0; i < d->Available().GetItemCount(); ++i)
+            offered.push_back(d->Available().GetItemText(i, 0));
+        d->Available().SelectAll();
+        d->DropRows(d->Available(), d->ToExport(), -1);
+        d->Available().SelectAll();
+        d->DropRows(d->Available(), d->ToExport(), -1);  // the same selection again adds nothing
+        ui_.AnswerFile(data.string());
+        d->GetButton(CExtractEventsLiteDialog::kExportData)->click();
+        dataStarted = d->IsRunning();
+        WaitUntil([&] { return !d->IsRunning(); });
+        ui_.AnswerFile(intervals.string());
+        d->GetButton(CExtractEventsLiteDialog::kExportIntervals)->click();
+        intervalsStarted = d->IsRunning();
+        WaitUntil([&] { return !d->IsRunning(); });
+        dialog.reject();
+        return IDCANCEL;
+    });
+    frame_->ExportRecordedEventsOfCurrentSession();
+    SetModalDialogRunner(nullptr);
+    ASSERT_TRUE(ran);
+    ASSERT_EQ(offered, (std::vector<std::string>{"\"Fast\""}));
+    ASSERT_TRUE(dataStarted);
+    ASSERT_TRUE(intervalsStarted);
+    ASSERT_FALSE(ui_.fileDialogs.empty());
+    EXPECT_EQ(ui_.fileDialogs.front().fileName, list.m_rootFolder + "Mouse A/Results/Mouse A_Session3_EventData")
+        << "proposed in the session's Results folder";
+    EXPECT_TRUE(ui_.messageBoxes.empty()) << ui_.messageBoxes.front().text;
+
+    std::string why;
+    const auto rows = ReadRows(data, &why);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(frames) + 1) << "a header and one row per frame";
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"#", "Timestamp", "\"Fast\"", "\"Track Length (pix) for Fast\"",
+                                                 "\"Speed (pix/s) for Fast\""}));
+    int on = 0;
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 5u) << "row " << r;
+        EXPECT_TRUE(rows[r][2] == "0" || rows[r][2] == "1") << rows[r][2];
+        on += rows[r][2] == "1";
+    }
+    const auto lines = ReadRows(intervals, &why);
+    ASSERT_TRUE(why.empty()) << why;
+    ASSERT_GE(lines.size(), 1u);
+    EXPECT_EQ(lines[0], (std::vector<std::string>{"Event", "\"Start Time (s)\"", "\"End Time (s)\""}));
+    for (std::size_t r = 1; r < lines.size(); ++r) {
+        ASSERT_EQ(lines[r].size(), 3u) << "line " << r;
+        EXPECT_EQ(lines[r][0], "\"Fast\"");
+        EXPECT_LE(std::stod(lines[r][1]), std::stod(lines[r][2]));
+    }
+    EXPECT_EQ(lines.size() > 1, on > 0) << "an interval exactly when the event was on";
 }
 
 } // namespace
