@@ -3,6 +3,9 @@
 // from the analysis pane fills the "Table" pane, and Export Results and Export Statistics (enabled
 // once the analysis has finished) write CSV files that a plain CSV reader parses into the rows
 // and columns the report names.
+#include <QImage>
+#include <QPainter>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,6 +24,7 @@
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/report/reportview.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 
 namespace {
 
@@ -183,12 +187,29 @@ TEST_F(ExportsRoadTest, analysis_fills_the_table_and_export_results_and_statisti
     EXPECT_GT(std::stod(grid.QuickGetText(2, 0)), 0.0) << "a recorded session lasts";
     EXPECT_EQ(grid.QuickGetText(4, 0), "1");
 
+    // The group track view draws the recorded sessions' tracks.
+    ASSERT_TRUE(AnalParamWndPtr->OnCmdMsg(ID_VIEW_GROUPS, ui::CmdCode::Execute, nullptr));
+    Pump();
+    CGroupTrackView* groups = GetGroupTrackView();
+    ASSERT_NE(groups, nullptr) << "View Groups presents the group track view";
+    {
+        QImage picture(640, 480, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        groups->Paint(painter, picture.width(), picture.height());
+    }
+    EXPECT_TRUE(groups->HasTrackData()) << groups->GetShownText();
+
     // Export Results: the per-session file in the experiment's Results folder.
     ASSERT_TRUE(Enabled(ID_EXPORT_RESULTS)) << "the finished analysis enables the export";
     EXPECT_FALSE(Enabled(ID_EXPORT_STATISTICS)) << "statistics need grouped sessions";
     const std::filesystem::path results = recordings / "Road" / "Results" / "road-results.csv";
     program.prompts.AnswerFile(results.string());
     ASSERT_TRUE(AnalParamWndPtr->OnCmdMsg(ID_EXPORT_RESULTS, ui::CmdCode::Execute, nullptr));
+    ASSERT_FALSE(program.prompts.fileDialogs.empty());
+    EXPECT_NE(program.prompts.fileDialogs.back().fileName.find("Results"), std::string::npos)
+        << "proposed in the experiment's Results folder: " << program.prompts.fileDialogs.back().fileName;
+    EXPECT_NE(program.prompts.fileDialogs.back().fileName.find("Road_Master.csv"), std::string::npos)
+        << program.prompts.fileDialogs.back().fileName;
     std::vector<CsvRow> rows;
     ASSERT_TRUE(ReadCsv(results, &rows, &why)) << why;
     ASSERT_EQ(rows.size(), 3u) << "a header and one row per session";
