@@ -18,6 +18,7 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/report/reportview.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
@@ -118,6 +119,8 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
         return new CAnalParamPropPane;
     case 1014:
         return new CAnalysisGraphPane;
+    case 1017:
+        return new CReportPane;
     case 33260:
         return new CBehavOccPropPane;
     case 33249:

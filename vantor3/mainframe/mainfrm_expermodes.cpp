@@ -3,7 +3,6 @@
 // the file sources ("Data from AVI", "Retrack AVI"), with their combo boxes, the "Extractor"
 // command, the scene rebuilds of the behavioural processors and the steps after a session's
 // video was opened in a source. UI thread only.
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -292,8 +291,7 @@ void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
     cmdUI->Enable(allOpen && !GetExperState().settingsApplied);
 }
 
-// The extraction dialog belongs to the session tools that are not built yet.
-void CMainFrame::OnExtractor() { NotYetConnected("Extractor"); }
+// OnExtractor is in mainfrm_exports.cpp.
 
 void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
 {

@@ -129,6 +129,9 @@ void FillRecord(QVX_Trial& rec, const SessionFrame& s, int source, const Session
     rec.m_view560 = w.view560;
     rec.m_dateTime = {s.now.wYear, s.now.wMonth, s.now.wDay, s.now.wDayOfWeek, s.now.wHour, s.now.wMinute, s.now.wSecond};
     rec.m_valid = true;
+    // The session names the files this recording writes: it counts as recorded, so the sessions
+    // grid, the analysis and the exports take it.
+    rec.m_recordedFileCount = 1;
     if (prompt == Prompt::Ok) {
         rec.SetDescriptorValues(entered);
     } else {

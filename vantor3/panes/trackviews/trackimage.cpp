@@ -218,8 +218,17 @@ int DrawTrackFile(QVX_TrackImage& image, const std::string& path, const QVX_Trac
     if (!f)
         return 0;
     const std::size_t size = h.RecordBytes();
-    const std::uint32_t wanted = span.last - span.first;
-    if (std::fseek(f.get(), static_cast<long>(h.RecordOffset(span.first)), SEEK_SET) != 0)
+    // The header's record count may be damaged: the block holds no more records than the file.
+    if (size == 0 || std::fseek(f.get(), 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(f.get());
+    const std::int64_t from = h.RecordOffset(span.first);
+    if (end < 0 || from >= end)
+        return 0;
+    const std::uint64_t present = static_cast<std::uint64_t>(end - from) / size;
+    const std::uint32_t wanted =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(span.last - span.first, present));
+    if (wanted == 0 || std::fseek(f.get(), static_cast<long>(from), SEEK_SET) != 0)
         return 0;
     std::vector<std::uint8_t> block(size * wanted);
     const std::size_t got = std::fread(block.data(), size, wanted, f.get());
