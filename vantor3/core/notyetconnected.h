@@ -30,8 +30,8 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"Extractor", 23},
     {"OverlayManager", 23},
     {"OverlayPicker", 23},
+    {"RecordedEventsExport", 23},
     {"SaveSessionCalibration", 23},
-    {"SessionsView", 23},
     // Settings: the recorded background image and the graph refresh after a load
     {"PhotometryGraphRefreshAfterLoad", 24},
     {"RecordedBackgroundImage", 24},

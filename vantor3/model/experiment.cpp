@@ -238,7 +238,7 @@ QVX_Experiment* QVX_ExperimentList::GetExperiment(int i) const
 std::string QVX_ExperimentList::GetCurrentExperimentFolder() const
 {
     const QVX_Experiment* e = GetCurrentExperiment();
-    return e ? m_rootFolder + e->m_name + "\\" : std::string();
+    return e ? m_rootFolder + e->m_name + GetFolderSeparator() : std::string();
 }
 
 void QVX_ExperimentList::SetSessionMode(int mode)
