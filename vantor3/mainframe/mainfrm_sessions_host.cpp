@@ -97,9 +97,13 @@ void SetUpSourcePhotometryGraphs(int s)
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
         if (rate > 0)
             view.SetSampleRate(rate);
+        // The series of the source's events, fibers and input events as the session has them.
+        view.ClearSeries();
+        view.AddEventSeries();
+        view.AddSignalSeries();
+        view.AddInputEventSeries();
         view.ResetYRange(true);
-        // The series of the source with its stored values of the current window.
-        view.InitialiseGraph();
+        view.ApplyVisualisationSettings();
         view.InvalidateGraph(true);
     });
 }

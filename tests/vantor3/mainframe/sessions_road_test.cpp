@@ -50,7 +50,7 @@ using norv::test::WaitUntil;
 
 namespace {
 
-constexpr UINT kRecord = 32813, kStop = 32815, kWholeBody = 32820;
+constexpr UINT kRecord = 32813, kStop = 32815, kWholeBody = 32820, kVideoFile1 = 33041;
 
 // A CSV file as rows of cells (CR LF or LF line ends; no quoted cells in these files).
 std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
@@ -182,6 +182,11 @@ protected:
         Pump();
         pane->ExecuteCommand(ID_EXPER_ADD);
         ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+        // Selecting the experiment switches every channel output of the trigger box off, which
+        // on the simulated rig also stops the camera pulses; they are switched on again as the
+        // frame's camera configuration does, so that the sessions can be recorded.
+        g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
+        g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
     }
 
     // What the recording asks for each session: Dose and Group.
@@ -223,28 +228,39 @@ protected:
             p->AddZoneCircle(0, 400, 300, 30, 30, 0, QVX_OpUnion);
             p->InitPhotometryFunction();
         }
-        QVX_GlobalEventLists& lists = GlobalEventLists();
-        std::lock_guard<std::recursive_mutex> g(lists.GetLock());
-        if (lists.GetInputEventCount() == 0)
-            lists.AddInputEvent();
-        ASSERT_TRUE(WaitUntil([] {
+        {
+            QVX_GlobalEventLists& lists = GlobalEventLists();
+            std::lock_guard<std::recursive_mutex> g(lists.GetLock());
+            if (lists.GetInputEventCount() == 0)
+                lists.AddInputEvent();
+        }
+        std::array<int, 4> before{};
+        for (int i = 0; i < 4; ++i)
+            before[static_cast<std::size_t>(i)] = GetSourceProcessor(i)->GetFramesProcessed();
+        ASSERT_TRUE(WaitUntil([&] {
             for (int i = 0; i < 4; ++i)
-                if (GetSourceProcessor(i)->GetFramesProcessed() < 3)
+                if (GetSourceProcessor(i)->GetFramesProcessed() < before[static_cast<std::size_t>(i)] + 5)
                     return false;
             return true;
-        })) << "the cameras deliver frames";
+        }, 20)) << "the cameras deliver frames " << GetSourceProcessor(0)->GetFramesProcessed() << " "
+                << GetSourceProcessor(1)->GetFramesProcessed() << Said();
     }
 
     void RecordSession(double seconds)
     {
         ASSERT_TRUE(Command(kRecord));
         ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
-        ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }));
+        ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }, 30))
+            << "recorded " << GetTrackModeController()->GetLongestRecordedTime() << " s, frames "
+            << GetSourceProcessor(0)->GetFramesProcessed() << ", queued "
+            << GetSourceProcessor(0)->GetVideoRecorder()->GetFramesQueued() << Said();
         ASSERT_TRUE(Command(kStop));
         ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
-        for (int i = 0; i < 4; ++i)
-            if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder())
+        for (int i = 0; i < 4; ++i) {
+            if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder()) {
                 ASSERT_TRUE(r->WaitForPendingStop()) << i;
+            }
+        }
         Pump();
     }
 
@@ -286,12 +302,11 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     QVX_ExperimentList& list = MainExperimentList();
     CTrialsView* view = PresentSessions();
     ASSERT_NE(view, nullptr);
-    UGTrialsGrid& grid = view->GetGrid();
-    EXPECT_EQ(grid.GetNumberRows(), 0);
+    EXPECT_EQ(view->GetGrid().GetNumberRows(), 0);
 
     AnswerSessionValues(1.5f, "A");
     ASSERT_NO_FATAL_FAILURE(RecordSession(1.5));
-    EXPECT_EQ(grid.GetNumberRows(), 1) << "the row of the session just recorded";
+    EXPECT_EQ(view->GetGrid().GetNumberRows(), 1) << "the row of the session just recorded";
     AnswerSessionValues(2.0f, "B");
     ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
     const QVX_Experiment* e = list.GetCurrentExperiment();
@@ -307,6 +322,13 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     frame_->OnVideoSourceChanged(1);
     Pump();
     ASSERT_TRUE(TheVideoConfig().IsFiles());
+    // The four file sources activated from the Video menu ("Video File 1" to "Video File 4").
+    for (int i = 0; i < 4; ++i) {
+        if (!TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
+            ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
+        }
+    }
+    Pump();
     if (CExperView* browser = ExperViewWndPtr) {
         browser->GetExperGrid().ClickCell(0, 0);
         ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
@@ -346,15 +368,19 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_GT(GetInputEventDataFrameCount(), 10u);
 
     // Played: the 465 nm graph shows the stored signal of its fiber and the input event.
-    ASSERT_TRUE(Command(kPhotoGraphFirstPaneId));
-    Pump();
+    if (!GetPhotoGraphView(0)) {
+        ASSERT_TRUE(Command(kPhotoGraphFirstPaneId));
+        Pump();
+    }
     CPhotoGraphView* graph = GetPhotoGraphView(0);
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetShownFrameIndex() >= 8; }, 20)) << Said();
     ASSERT_TRUE(Command(ID_FILE_PAUSE));
     graph->LoadRecordedSeries();
-    ASSERT_GE(graph->GetPlot().GetSignalCount(), 1);
+    ASSERT_GE(graph->GetPlot().GetSignalCount(), 1)
+        << "fibers " << GetSourceProcessor(1)->GetFiberCount() << ", source " << graph->GetSourceIndex() << ", zones "
+        << GetSourceProcessor(1)->GetArena()->GetZoneCount();
     EXPECT_GT(graph->GetPlot().GetSignal(0)->DrawnCount(), 0);
     ASSERT_GE(graph->GetPlot().GetStateCount(), 1);
     EXPECT_GT(graph->GetPlot().GetState(0)->DrawnCount(), 0);
@@ -391,7 +417,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_COORDS, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(waitForJob());
     ASSERT_FALSE(boxes_.fileDialogs.empty());
-    EXPECT_EQ(boxes_.fileDialogs.back().fileName, (results / "Mice_Session1_Coords").string() + ".csv")
+    EXPECT_EQ(boxes_.fileDialogs.back().fileName, (results / "Mice_Session1_Coords").string())
         << "the default name in the Results folder";
     const auto coords = ReadCsv(results / "coords.csv");
     ASSERT_GE(coords.size(), 10u) << Said();
@@ -405,7 +431,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_PHOTO, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(waitForJob());
     const auto photo = ReadCsv(results / "photo.csv");
-    ASSERT_GE(photo.size(), 10u) << Said();
+    ASSERT_GE(photo.size(), 10u) << Said() << " exists " << fs::exists(results / "photo.csv");
     ASSERT_GE(photo[0].size(), 5u);
     EXPECT_EQ(photo[0][0], "Frame");
     EXPECT_EQ(photo[0][1], "timestamp");

@@ -5,6 +5,15 @@
 
 #include <QApplication>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+#include "tests/support/temp_dir.h"
+#include "vantor3/experiments/ui/sessionrecordwrite.h"
+#include "vantor3/model/experimentfiles.h"
+#include "vantor3/model/trackformat.h"
+
 #include "vantor3/experiments/ui/sessiondelete.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/sessions/trialsgrid.h"
@@ -146,6 +155,95 @@ TEST(SessionDelete, only_names_inside_the_experiment_folder_are_removed)
                                                "/root/Mice/Overlays/0/Session1.ktsc",
                                                "/root/Mice/Overlays/3/Session1.ktsc"};
     EXPECT_EQ(paths, expected);
+}
+
+// Damaged session files (experiment file, session index, track file): the experiment is read or
+// refused, its grid rows are filled and its in-place edits are written or refused, never a crash.
+TEST(SessionFiles, mutated_session_files_never_crash_the_grid_or_the_record_writers)
+{
+    namespace fs = std::filesystem;
+    norv::test::TempDir dir;
+    const std::string root = dir.path().string() + "/";
+    QVX_Experiment e;
+    e.m_name = "Fuzz";
+    e.m_versionMajor = 4;
+    e.m_versionMinor = 1;
+    e.m_versionBuild = 6;
+    auto var = std::make_unique<QVX_FloatDescr>();
+    var->SetName("Weight");
+    e.m_sessionVars.push_back(std::move(var));
+    for (int n = 0; n < 3; ++n) {
+        auto s = Session(n, 1, 1.0f + static_cast<float>(n));
+        s->m_trackFile = "S" + std::to_string(n) + ".kttk";
+        s->AddDefaultComment();
+        e.m_sessions.push_back(std::move(s));
+    }
+    e.m_sessionCount = 3;
+    std::string error;
+    ASSERT_TRUE(WriteExperimentFiles(root, e, &error)) << error;
+    QVX_TrackHeader h;
+    h.records = 20;
+    h.kind = QVX_TrackHeader::kKindLeds;
+    h.points = 1;
+    h.slots[0] = 1;
+    std::vector<std::uint8_t> track;
+    const auto head = EncodeTrackHeader(h);
+    track.assign(head.begin(), head.end());
+    for (int i = 0; i < 20; ++i) {
+        QVX_TrackRecord r;
+        r.frame = i;
+        r.time = i / 20.0;
+        r.xy = {10.0f + i, 20.0f};
+        AppendTrackRecord(h, r, track);
+    }
+    const fs::path folder = dir.path() / "Fuzz";
+    auto read = [](const fs::path& p) {
+        std::ifstream in(p, std::ios::binary);
+        return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+    };
+    auto write = [](const fs::path& p, const std::vector<std::uint8_t>& b) {
+        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+        std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(b.data()),
+                                                                    static_cast<std::streamsize>(b.size()));
+    };
+    for (int n = 0; n < 3; ++n)
+        std::ofstream(folder / ("S" + std::to_string(n) + ".kttk"), std::ios::binary)
+            .write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
+    const std::vector<fs::path> files = {folder / "Fuzz.ktxf", folder / "Fuzz.ktif", folder / "S1.kttk"};
+    std::vector<std::vector<std::uint8_t>> good;
+    for (const fs::path& f : files)
+        good.push_back(read(f));
+
+    UGTrialsGrid grid;
+    ASSERT_TRUE(grid.Create(nullptr));
+    std::mt19937 random(1011);
+    for (int round = 0; round < 300; ++round) {
+        const std::size_t which = random() % files.size();
+        for (std::size_t k = 0; k < files.size(); ++k)
+            write(files[k], good[k]);
+        std::vector<std::uint8_t> bytes = good[which];
+        const int changes = 1 + static_cast<int>(random() % 6);
+        for (int k = 0; k < changes; ++k)
+            bytes[random() % bytes.size()] = static_cast<std::uint8_t>(random());
+        if (random() % 5 == 0)
+            bytes.resize(random() % bytes.size());
+        write(files[which], bytes);
+
+        QVX_ExperimentList list;
+        if (LoadExperimentList(list, root, 0) != 1)
+            continue;
+        list.SetCurrentExperimentIndex(0);
+        const QVX_Experiment& loaded = *list.GetCurrentExperiment();
+        std::vector<double> lengths;
+        for (int n = 0; n < static_cast<int>(loaded.m_sessions.size()); ++n)
+            lengths.push_back(loaded.ReadSessionTrackLength(n, list.GetCurrentExperimentFolder()));
+        grid.FillSessions(loaded, lengths, true, false, true);
+        EXPECT_LE(grid.GetNumberRows(), static_cast<int>(loaded.m_sessions.size()));
+        for (int n = 0; n < static_cast<int>(loaded.m_sessions.size()); ++n) {
+            SetSessionDescriptorValue(list, n, 0, "3.5");
+            WriteSessionComment(root, loaded, n);
+        }
+    }
 }
 
 }  // namespace
