@@ -25,7 +25,6 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Experiments: the video file geometry after a settings file
     {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
-    {"SessionsView", 23},
     // Settings: the recorded background image and the graph refresh after a load
     {"PhotometryGraphRefreshAfterLoad", 24},
     {"RecordedBackgroundImage", 24},
