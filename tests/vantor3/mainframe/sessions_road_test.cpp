@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "frame_ui_wait.h"
 #include "gl_environment.h"
@@ -63,11 +62,13 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
             line.pop_back();
         if (line.empty())
             continue;
-        std::vector<std::string> cells;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, ','))
-            cells.push_back(cell);
+        std::vector<std::string> cells(1);
+        for (char c : line) {
+            if (c == ',')
+                cells.emplace_back();
+            else
+                cells.back() += c;
+        }
         rows.push_back(std::move(cells));
     }
     return rows;
@@ -431,7 +432,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_PHOTO, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(waitForJob());
     const auto photo = ReadCsv(results / "photo.csv");
-    ASSERT_GE(photo.size(), 10u) << Said() << " exists " << fs::exists(results / "photo.csv");
+    ASSERT_GE(photo.size(), 10u) << Said();
     ASSERT_GE(photo[0].size(), 5u);
     EXPECT_EQ(photo[0][0], "Frame");
     EXPECT_EQ(photo[0][1], "timestamp");
