@@ -377,6 +377,9 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetShownFrameIndex() >= 8; }, 20)) << Said();
+    // The session mode stays while the files play.
+    frame_->OnSessionModeChanged(1);
+    EXPECT_EQ(list.GetSessionMode(), 0);
     ASSERT_TRUE(Command(ID_FILE_PAUSE));
     graph->LoadRecordedSeries();
     ASSERT_GE(graph->GetPlot().GetSignalCount(), 1)
@@ -464,6 +467,18 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_EQ(rows.GetNumberRows(), 1);
     EXPECT_EQ(list.GetCurrentSessionIndex(), 0);
     EXPECT_EQ(ReadBack()->GetExperiment(0)->m_sessions.size(), 1u);
+
+    // Analyzed: the session opens in its camera's source and its input events are made from
+    // the recorded definitions.
+    GlobalEventLists().DeleteAllInputEvents();
+    frame_->OnSessionModeChanged(1);
+    ASSERT_EQ(list.GetSessionMode(), 1) << Said();
+    rows.ClickCell(2, 0);
+    Pump();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+    EXPECT_TRUE(IsInputEventDataFileOpen());
+    EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
 }
 
 }  // namespace
