@@ -7,6 +7,7 @@
 #include "vantor3/mainframe/mainfrm_sessions_host.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -18,6 +19,8 @@
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/experiments/jobenv.h"
+#include "vantor3/experiments/photofile.h"
 #include "vantor3/extractor/ui/extracteventsdialog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
@@ -484,6 +487,7 @@ public:
     }
     void StartPhotometryExport(const std::string& path, bool perWavelength, bool withTrack) override
     {
+        PreparePhotometryFiles();
         MainFrameExperState& s = m_frame.GetExperState();
         s.photometryPath = path;
         s.photometryOption1 = perWavelength ? 1 : 0;
@@ -501,8 +505,44 @@ public:
         dialog.DoModal();
     }
 
+    ~CMainFrameSessionsHost() override
+    {
+        if (MainExperimentList().GetJobEnvironment() == &m_env)
+            MainExperimentList().SetJobEnvironment(nullptr);
+    }
+
 private:
+    // The export job reads the current session's photometry data files: each wavelength view's
+    // file opened here for the job (the processors keep their own for playback), and the job
+    // environment of the list names them. Called only while no job runs.
+    void PreparePhotometryFiles()
+    {
+        QVX_ExperimentList& list = MainExperimentList();
+        for (auto& f : m_files)
+            f.reset();
+        if (const QVX_Trial* s = CurrentSession()) {
+            const std::string folder = list.GetCurrentExperimentFolder();
+            const std::pair<int, const std::string*> wavelengths[] = {
+                {s->m_view465, &s->m_photo465File}, {s->m_view410, &s->m_photo410File}, {s->m_view560, &s->m_photo560File}};
+            for (const auto& [view, name] : wavelengths) {
+                if (view < 0 || view >= kMaxVideoSources || name->empty())
+                    continue;
+                auto file = std::make_unique<QVX_PhotometryDataFile>();
+                const QVX_SourceProcessor* p = GetSourceProcessor(view);
+                if (file->Open(NativePath(folder + *name), p ? std::max(1, p->GetFiberCount()) : 1))
+                    m_files[static_cast<std::size_t>(view)] = std::move(file);
+            }
+        }
+        m_env = MakeDefaultJobEnvironment();
+        m_env.photometryFile = [this](int view) -> QVX_PhotometryDataFile* {
+            return view >= 0 && view < kMaxVideoSources ? m_files[static_cast<std::size_t>(view)].get() : nullptr;
+        };
+        list.SetJobEnvironment(&m_env);
+    }
+
     CMainFrame& m_frame;
+    QVX_JobEnvironment m_env;
+    std::array<std::unique_ptr<QVX_PhotometryDataFile>, kMaxVideoSources> m_files;
 };
 
 std::unique_ptr<CMainFrameSessionsHost> g_host;
@@ -518,6 +558,8 @@ void InstallMainFrameSessionsHost(CMainFrame& frame)
 void UninstallMainFrameSessionsHost(CMainFrame& frame)
 {
     if (g_host && &g_host->Frame() == &frame) {
+        // A running export reads the files the host opened for it.
+        frame.GetExperState().CancelAndJoinJobs(MainExperimentList());
         SetSessionsPaneHost(nullptr);
         g_host.reset();
     }

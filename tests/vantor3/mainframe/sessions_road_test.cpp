@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <sstream>
 
 #include "frame_ui_wait.h"
 #include "gl_environment.h"
@@ -63,11 +62,13 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
             line.pop_back();
         if (line.empty())
             continue;
-        std::vector<std::string> cells;
-        std::stringstream s(line);
-        std::string cell;
-        while (std::getline(s, cell, ','))
-            cells.push_back(cell);
+        std::vector<std::string> cells(1);
+        for (char c : line) {
+            if (c == ',')
+                cells.emplace_back();
+            else
+                cells.back() += c;
+        }
         rows.push_back(std::move(cells));
     }
     return rows;
@@ -376,6 +377,9 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetShownFrameIndex() >= 8; }, 20)) << Said();
+    // The session mode stays while the files play.
+    frame_->OnSessionModeChanged(1);
+    EXPECT_EQ(list.GetSessionMode(), 0);
     ASSERT_TRUE(Command(ID_FILE_PAUSE));
     graph->LoadRecordedSeries();
     ASSERT_GE(graph->GetPlot().GetSignalCount(), 1)
@@ -431,7 +435,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_PHOTO, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(waitForJob());
     const auto photo = ReadCsv(results / "photo.csv");
-    ASSERT_GE(photo.size(), 10u) << Said() << " exists " << fs::exists(results / "photo.csv");
+    ASSERT_GE(photo.size(), 10u) << Said();
     ASSERT_GE(photo[0].size(), 5u);
     EXPECT_EQ(photo[0][0], "Frame");
     EXPECT_EQ(photo[0][1], "timestamp");
@@ -463,6 +467,18 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_EQ(rows.GetNumberRows(), 1);
     EXPECT_EQ(list.GetCurrentSessionIndex(), 0);
     EXPECT_EQ(ReadBack()->GetExperiment(0)->m_sessions.size(), 1u);
+
+    // Analyzed: the session opens in its camera's source and its input events are made from
+    // the recorded definitions.
+    GlobalEventLists().DeleteAllInputEvents();
+    frame_->OnSessionModeChanged(1);
+    ASSERT_EQ(list.GetSessionMode(), 1) << Said();
+    rows.ClickCell(2, 0);
+    Pump();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+    EXPECT_TRUE(IsInputEventDataFileOpen());
+    EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
 }
 
 }  // namespace
