@@ -56,6 +56,16 @@ bool QVX_SourceProcessor::OpenVideoFile(const std::string& path)
     return true;
 }
 
+bool QVX_SourceProcessor::ApplyVideoFileGeometry()
+{
+    QVX_ProcessorLock lock(*this);
+    if (!m_aviFile)
+        return false;
+    const CAviReader& reader = m_aviFile->Reader();
+    SetFrameGeometry(reader.GetWidth(), reader.GetHeight());
+    return true;
+}
+
 void QVX_SourceProcessor::CloseVideoFile()
 {
     QVX_ProcessorLock lock(*this);

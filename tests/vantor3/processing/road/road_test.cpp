@@ -185,6 +185,12 @@ TEST_F(RoadFixture, DemoRecordingPlaysThroughProcessCurrentFileFrameInOrder)
     p->SetTrackingMode(2);
 
     ASSERT_TRUE(p->OpenVideoFile(written.behaviourFile.string()));
+    // A settings load that imposed another size gives way to the open file's geometry again.
+    const int fileWidth = p->GetFrameWidth(), fileHeight = p->GetFrameHeight();
+    p->SetFrameGeometry(fileWidth / 2, fileHeight / 2);
+    ASSERT_TRUE(p->ApplyVideoFileGeometry());
+    EXPECT_EQ(p->GetFrameWidth(), fileWidth);
+    EXPECT_EQ(p->GetFrameHeight(), fileHeight);
     EXPECT_TRUE(p->IsOwnRecordingOpen());
     EXPECT_EQ(p->GetFileFrameCount(), options.frames);
     EXPECT_DOUBLE_EQ(p->GetFileFrameRate(), 30.0);
@@ -301,6 +307,7 @@ TEST_F(RoadFixture, TheSecondOverlayFollowsTheOpenVideoFile)
     EXPECT_EQ(trackers.drawing.secondOverlay.rows, demovideo::kBehaviourHeight);
     p->CloseVideoFile();
     EXPECT_TRUE(trackers.drawing.secondOverlay.empty());
+    EXPECT_FALSE(p->ApplyVideoFileGeometry()) << "no file, no geometry to take";
     p->SetTrackerHooks(nullptr);
 }
 
