@@ -34,6 +34,13 @@ namespace {
 constexpr int kGeneralClockLimit = 61;
 constexpr int kVideoLimit = 11;
 constexpr int kPhotometryClockLimit = 11;
+// A camera's measured rate above its nominal rate means a trigger cable of the other camera
+// (crossed cables double the rate). A rate is measured from frame time stamps, so a correct
+// camera measures a little above its nominal rate at times (a 33333 us period is 30.0003 fps;
+// a first window counts its frames over one interval less): only a rate clearly above the
+// nominal one counts.
+constexpr double kCrossedRateMargin = 1.1;
+bool AboveNominal(double rate, double nominal) { return rate > nominal * kCrossedRateMargin; }
 constexpr const char* kSupportLine = "If you continue to have difficulties, please contact Norvek at support@norvek.com";
 
 std::string E1()
@@ -286,7 +293,7 @@ void CMainFrame::WatchThreeWavelengthCameras()
     if (!tm || TheVideoConfig().IsFiles())
         return;
     WatchPhotometryCameras(*this, *tm, GetRecordingState(), [](int i, double r) -> std::optional<std::string> {
-        const bool crossed = (r > 30.0 && (i == 0 || i == 1)) || (r > 15.0 && i == 2);
+        const bool crossed = (AboveNominal(r, 30.0) && (i == 0 || i == 1)) || (AboveNominal(r, 15.0) && i == 2);
         if (!(r == 0.0) && !crossed)
             return std::nullopt;
         if (crossed)
@@ -305,7 +312,7 @@ void CMainFrame::WatchTwoWavelengthCameras()
     if (!tm || TheVideoConfig().IsFiles())
         return;
     WatchPhotometryCameras(*this, *tm, GetRecordingState(), [](int i, double r) -> std::optional<std::string> {
-        const bool fault = r == 0.0 || (r > 30.0 && (i == 0 || i == 1));
+        const bool fault = r == 0.0 || (AboveNominal(r, 30.0) && (i == 0 || i == 1));
         if (!fault)
             return std::nullopt;
         if (i == 0)

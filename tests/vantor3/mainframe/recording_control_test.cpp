@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -304,11 +306,27 @@ TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera
 {
     MakeRigFrame();
     CTrackModeController* tm = GetTrackModeController();
-    // Timer 100 once a second, while the other cameras keep delivering.
+    // Timer 100 once a second, while the other cameras keep delivering: each tick comes after
+    // every view but the unplugged one (source 2) delivered again and measured its rate, as in a
+    // second of the rig (the fiber views run at half the behaviour camera's rate, and a
+    // recorder's rate is known once its first window of frames is in).
     auto seconds = [&](int n) {
         for (int k = 0; k < n; ++k) {
-            const int before = GetSourceProcessor(0)->GetFramesProcessed();
-            WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() > before + 1; }, 5);
+            std::array<int, 4> before{};
+            for (int i = 0; i < 4; ++i)
+                before[static_cast<std::size_t>(i)] = GetSourceProcessor(i)->GetFramesProcessed();
+            WaitUntil(
+                [&] {
+                    for (const int i : {0, 1, 3}) {
+                        QVX_SourceProcessor* p = GetSourceProcessor(i);
+                        CVideoRecorder* rec = p->GetVideoRecorder();
+                        if (p->GetFramesProcessed() <= before[static_cast<std::size_t>(i)] + 1 || !rec ||
+                            rec->GetMeasuredFrameRate() <= 0.0)
+                            return false;
+                    }
+                    return true;
+                },
+                5);
             Tick(100);
         }
     };
@@ -334,7 +352,7 @@ TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera
     seconds(2);
     EXPECT_TRUE(tm->IsClockLost());
     EXPECT_TRUE(WaitUntil(NoneStarted, 10));
-    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Photometry camera 2!")) << prompts_.shown.size();
+    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Photometry camera 2!")) << prompts_.shown.size() << (prompts_.shown.empty() ? std::string() : prompts_.shown.front().text.substr(0, 60));
 }
 
 TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
