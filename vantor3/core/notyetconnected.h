@@ -32,9 +32,6 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},
     {"SessionsView", 23},
-    // Settings: the recorded background image and the graph refresh after a load
-    {"PhotometryGraphRefreshAfterLoad", 24},
-    {"RecordedBackgroundImage", 24},
     // Tracking display: the 3D reconstruction's read of the video tracks
     {"ReadVideoTrack", 25},
     // Recording control: LED test modes, fiber-window positioning

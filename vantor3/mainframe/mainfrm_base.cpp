@@ -53,7 +53,7 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     // The panes reach the frame's services through their host while the frame lives.
     InstallMainFramePaneHost(*this);
     InstallTrackViewHost(*this);
-    InstallClearSceneRefresh();
+    InstallClearSceneSteps(*this);
     InstallMainFrameVideoEditLink(true);  // video views' shape editing
     InstallMainFrameExperHost(*this);     // the experiment browser
 }
@@ -66,7 +66,7 @@ CMainFrame::~CMainFrame()
     UninstallMainFrameExperHost(*this);
     UninstallMainFramePaneHost(*this);
     UninstallTrackViewHost(*this);
-    UninstallClearSceneRefresh();
+    UninstallClearSceneSteps(*this);
     ShutdownVideoSide();
 }
 
