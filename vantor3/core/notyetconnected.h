@@ -23,9 +23,6 @@ struct NotYetConnectedEntry {
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Sessions, extractor, exports, report, overlays
-    // Settings: the recorded background image and the graph refresh after a load
-    {"PhotometryGraphRefreshAfterLoad", 24},
-    {"RecordedBackgroundImage", 24},
     // Recording control: LED test modes, fiber-window positioning
     {"FiberWindowPositioning", 26},
     {"LedTestMode", 26},

@@ -56,7 +56,7 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     // The panes reach the frame's services through their host while the frame lives.
     InstallMainFramePaneHost(*this);
     InstallTrackViewHost(*this);
-    InstallClearSceneRefresh();
+    InstallClearSceneSteps(*this);
     InstallMainFrameVideoEditLink(true);  // video views' shape editing
     InstallMainFrameExperHost(*this);     // the experiment browser
     InstallMainFrameSessionsHost(*this);  // the sessions pane
@@ -71,7 +71,7 @@ CMainFrame::~CMainFrame()
     UninstallMainFrameSessionsHost(*this);
     UninstallMainFramePaneHost(*this);
     UninstallTrackViewHost(*this);
-    UninstallClearSceneRefresh();
+    UninstallClearSceneSteps(*this);
     ShutdownVideoSide();
 }
 

@@ -144,6 +144,7 @@ void FrameLoadSteps::RefreshSourceViews(int source)
 {
     if (CVideoView* v = GetVideoView(source))
         v->UpdateOverlay(v->GetArena());
+    SetUpPhotometryGraphsAfterLoad(source);
 }
 void FrameLoadSteps::ShowSettingsFile(const std::string& text)
 {
@@ -209,10 +210,10 @@ public:
         if (CVideoView* v = GetVideoView(view))
             v->UpdateOverlay(v->GetArena());
     }
-    void RefreshPhotometryGraphs(int, bool) override { NotYetConnected("PhotometryGraphRefreshAfterLoad"); }
-    void ApplyBackgroundImage(int, const SettingsRecordSet&) override
+    void RefreshPhotometryGraphs(int view, bool) override { SetUpPhotometryGraphsAfterLoad(view); }
+    void ApplyBackgroundImage(int view, const SettingsRecordSet& set) override
     {
-        NotYetConnected("RecordedBackgroundImage");
+        ApplyRecordedBackgroundImage(view, set);
     }
     void RefreshPanes(int view, int) override { m_frame.RefreshPanesAfterLoad(view); }
 

@@ -98,8 +98,7 @@ bool CMainFrame::CheckTextSettingsCompatibility(const std::string& path)
 
 void CMainFrame::ClearScene(int sourceCount, bool resetCalibration)
 {
-    (void)resetCalibration;  // the calibration engine is not part of the frame yet
-    ::ClearScene(sourceCount);
+    ::ClearScene(sourceCount, resetCalibration);
 }
 
 void CMainFrame::ClearSourceScene(int source) { ::ClearSourceScene(source); }

@@ -69,3 +69,14 @@ struct FrameLoadFacts {
     int monochromeFireflyCount = 0;
 };
 FrameLoadFacts CurrentFrameLoadFacts();
+
+// The open photometry graph views of a loaded photometry source: series rebuilt for the loaded
+// scene, the time axis at the processor's rate (Files), the Y range of the source's photometry
+// visualisation, redrawn, (F - F0)/F0 not ready.
+void SetUpPhotometryGraphsAfterLoad(int source);
+// Record 1036 of a recorded file's settings for the view's whole-body tracker: taken when it
+// has the tracker's size (tracking reset while the video view is open); the set-up flag follows,
+// and without an image the tracker stops using a background. A set without exactly one 1036
+// changes nothing.
+class SettingsRecordSet;
+void ApplyRecordedBackgroundImage(int view, const SettingsRecordSet& set);

@@ -1,12 +1,7 @@
 #include "vantor3/mainframe/mainfrm_trackviews.h"
 
 #include "vantor3/mainframe/mainfrm_base.h"
-#include "vantor3/panes/defanalysis/eventcomb.h"
-#include "vantor3/panes/defevents/inputeventpropwnd.h"
-#include "vantor3/panes/eventstat/eventstatview.h"
-#include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/trackviews/trackviews.h"
-#include "vantor3/settings/clearscene.h"
 
 namespace {
 
@@ -46,20 +41,3 @@ void UninstallTrackViewHost(CMainFrame& frame)
     delete g_host;
     g_host = nullptr;
 }
-
-namespace {
-
-void RefreshAfterClearing()
-{
-    if (IsPaneWndOpen(EventCombWndPtr))
-        EventCombWndPtr->BuildGrid();
-    if (IsPaneWndOpen(InputEventWndPtr))
-        InputEventWndPtr->BuildGrid();
-    if (IsEventStatPaneOpen())
-        EventStatViewPtr->RemoveAllRows();
-}
-
-} // namespace
-
-void InstallClearSceneRefresh() { SetClearSceneListener(&RefreshAfterClearing); }
-void UninstallClearSceneRefresh() { SetClearSceneListener(nullptr); }

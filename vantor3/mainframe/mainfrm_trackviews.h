@@ -7,6 +7,7 @@ class CMainFrame;
 void InstallTrackViewHost(CMainFrame& frame);
 void UninstallTrackViewHost(CMainFrame& frame);
 
-// The global combinations, input events and event statistics grids emptied after a clearing.
-void InstallClearSceneRefresh();
-void UninstallClearSceneRefresh();
+// The frame's steps of a scene clearing (panes, display tiles, calibration engine, graphs) and
+// the background images of the trackers (mainfrm_loadviews.cpp).
+void InstallClearSceneSteps(CMainFrame& frame);
+void UninstallClearSceneSteps(CMainFrame& frame);

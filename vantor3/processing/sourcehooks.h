@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QVX_SourceProcessor;
 class QVX_PhotoFiberChain;
@@ -104,6 +105,23 @@ public:
     // drawn into for the file's recorded frames ("Results in Image") follows the file.
     virtual void VideoFileOpened(QVX_SourceProcessor&, int /*width*/, int /*height*/) {}
     virtual void VideoFileClosed(QVX_SourceProcessor&) {}
+    // The background image as width x height x 4 bytes with its rows top-down (the form of its
+    // file and of record 1036); false when the tracker has none.
+    virtual bool ReadBackgroundImage(QVX_SourceProcessor&, std::vector<std::uint8_t>& /*pixels*/, int& /*width*/,
+                                     int& /*height*/)
+    {
+        return false;
+    }
+    // Takes an image of that form as the background image (both image sets, and the tracker's
+    // kept copy, which survives a reallocation of the working images); false when its size is
+    // not the processor's frame size.
+    virtual bool WriteBackgroundImage(QVX_SourceProcessor&, const std::uint8_t* /*pixels*/, int /*width*/,
+                                      int /*height*/)
+    {
+        return false;
+    }
+    // The tracker's kept copy refreshed from the working background image.
+    virtual void KeepBackgroundImages(QVX_SourceProcessor&) {}
     // ---- end of tracking results on the video ----
 };
 

@@ -188,10 +188,21 @@ void QVX_SourceProcessor::RescaleScene(int currentWidth, int currentHeight, int 
     if (storedWidth <= 0 || storedHeight <= 0 || currentWidth <= 0 || currentHeight <= 0)
         return;
     Held h(m_lock);
-    if (!m_arena)
-        return;
     const float fx = static_cast<float>(currentWidth) / static_cast<float>(storedWidth);
     const float fy = static_cast<float>(currentHeight) / static_cast<float>(storedHeight);
+    // The calibration bars follow the frame: their ends are scaled per axis (truncated). The
+    // bars lie on the same marks of the same scene, so their real lengths stay and the units
+    // per pixel follow the new pixel lengths.
+    SessionScaleCalibration& c = m_calibration;
+    auto ends = [&](std::array<std::int32_t, 4>& e) {
+        e = {static_cast<std::int32_t>(static_cast<float>(e[0]) * fx), static_cast<std::int32_t>(static_cast<float>(e[1]) * fy),
+             static_cast<std::int32_t>(static_cast<float>(e[2]) * fx), static_cast<std::int32_t>(static_cast<float>(e[3]) * fy)};
+    };
+    ends(c.oneBarEnds);
+    ends(c.horizBarEnds);
+    ends(c.vertBarEnds);
+    if (!m_arena)
+        return;
     m_arena->Rescale(fx, fy, m_frame.width, m_frame.height);
     ArenaEdited();
 }

@@ -40,6 +40,7 @@
 #include "vantor3/processing/trackersettings.h"
 #include "vantor3/processing/vissettings.h"
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -718,8 +719,13 @@ public:
     std::array<int, 4> GetVerticalBarEnds() const;
     void SetVerticalBarLength(double units);
     double GetVerticalBarLength() const;
-    // Units per pixel of the calibration type in use: one bar, or the mean of the two bars;
-    // 1 when a bar has no length in pixels or units, and for type 2.
+    // Real units per pixel along x and along y. One bar gives both: its length over its pixel
+    // length (single precision, truncated to whole pixels). Two bars: the horizontal bar's
+    // length over its x extent, the vertical bar's over its y extent. 1 for a factor whose bar
+    // has no pixel length or no real length, and for type 2.
+    double GetUnitsPerPixelX() const;
+    double GetUnitsPerPixelY() const;
+    // The mean of the two factors, for measures that take one factor (speeds, radii).
     double GetMeanUnitsPerPixel() const;
     // Speed events compare the tracked speed with this value (the threshold in calibrated
     // units when the calibration is used). False for a bad index.
@@ -1163,6 +1169,25 @@ public:
     // The background image with its rows bottom-up into dst (width × height × 4 bytes); false
     // when the tracker is not set up or dst is too small.
     bool CopyBackgroundImage(std::uint8_t* dst, std::size_t bytes);
+    // The background image file beside a settings file: int32 width, int32 height, then width x
+    // height x 4 pixel bytes, rows top-down. Written through "name.tmp" and a rename, so a
+    // failed save keeps the old file; false when the tracker is not set up or the file cannot
+    // be written.
+    bool SaveBackgroundImage(const std::string& path);
+    // Reads such a file into the whole-body tracker's background image, only when its width
+    // and height equal the current frame size and the file holds every pixel; true only then
+    // (otherwise nothing changes). The size the file declares never sizes a buffer.
+    bool LoadBackgroundImageStrict(const std::string& path);
+    bool LoadBackgroundImage(const std::string& path) { return LoadBackgroundImageStrict(path); }
+    // Record 1036 of a recorded file's settings: header width, height, bytes per pixel (4) and
+    // 1, then the pixels top-down. Taken only when its size equals the tracker's background
+    // image (the current frame size) and the pixel count matches; true then.
+    bool LoadBackgroundFromRecord(const std::array<std::int32_t, 4>& header, const std::vector<std::uint8_t>& pixels);
+    // The payload of record 1036 for the tracker's background image; false when it has none.
+    bool GetBackgroundRecord(std::array<std::int32_t, 4>& header, std::vector<std::uint8_t>& pixels);
+    // When the whole-body tracker is set up, its own copy of the background image is refreshed
+    // from the working image (it survives a reallocation of the working images).
+    void SaveBodyTrackerImages();
     // The behaviour learning file: the whole-body tracker's request flag (cleared when the
     // tracking is reset) and the frame-read flag (a frame was read since it was cleared).
     void RequestBodyLearning();

@@ -8,6 +8,7 @@
 #include "vantor3/processing/photometryfunction.h"
 #include "vantor3/processing/trackerworkers.h"
 
+#include <cstdio>
 #include <cstring>
 
 using win::Held;
@@ -193,6 +194,78 @@ bool QVX_SourceProcessor::CopyBackgroundImage(std::uint8_t* dst, std::size_t byt
 {
     Held hold(m_lock);
     return m_trackerSetUp && dst != nullptr && m_hooks != nullptr && m_hooks->CopyBackgroundImage(*this, dst, bytes);
+}
+
+bool QVX_SourceProcessor::SaveBackgroundImage(const std::string& path)
+{
+    std::vector<std::uint8_t> pixels;
+    int w = 0, h = 0;
+    {
+        Held hold(m_lock);
+        if (!m_trackerSetUp || m_hooks == nullptr || !m_hooks->ReadBackgroundImage(*this, pixels, w, h))
+            return false;
+    }
+    if (path.empty())
+        return false;
+    const std::string temp = path + ".tmp";
+    std::FILE* f = std::fopen(temp.c_str(), "wb");
+    if (!f)
+        return false;
+    const std::int32_t size[2] = {w, h};
+    bool ok = std::fwrite(size, sizeof size, 1, f) == 1 &&
+              std::fwrite(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    ok = std::fclose(f) == 0 && ok;
+    if (ok)
+        ok = std::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        std::remove(temp.c_str());
+    return ok;
+}
+
+bool QVX_SourceProcessor::LoadBackgroundImageStrict(const std::string& path)
+{
+    std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "rb");
+    if (!f)
+        return false;
+    Held hold(m_lock);
+    std::int32_t size[2] = {0, 0};
+    const int w = GetFrameWidth(), h = GetFrameHeight();
+    bool ok = std::fread(size, sizeof size, 1, f) == 1 && size[0] == w && size[1] == h && w > 0 && h > 0;
+    std::vector<std::uint8_t> pixels;
+    if (ok) {
+        pixels.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4);
+        ok = std::fread(pixels.data(), 1, pixels.size(), f) == pixels.size();
+    }
+    std::fclose(f);
+    return ok && m_hooks != nullptr && m_hooks->WriteBackgroundImage(*this, pixels.data(), w, h);
+}
+
+bool QVX_SourceProcessor::LoadBackgroundFromRecord(const std::array<std::int32_t, 4>& header,
+                                                   const std::vector<std::uint8_t>& pixels)
+{
+    Held hold(m_lock);
+    const int w = GetFrameWidth(), h = GetFrameHeight();
+    if (header[0] != w || header[1] != h || header[2] != 4 || w <= 0 || h <= 0 ||
+        pixels.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
+        return false;
+    return m_hooks != nullptr && m_hooks->WriteBackgroundImage(*this, pixels.data(), w, h);
+}
+
+bool QVX_SourceProcessor::GetBackgroundRecord(std::array<std::int32_t, 4>& header, std::vector<std::uint8_t>& pixels)
+{
+    Held hold(m_lock);
+    int w = 0, h = 0;
+    if (!m_trackerSetUp || m_hooks == nullptr || !m_hooks->ReadBackgroundImage(*this, pixels, w, h))
+        return false;
+    header = {w, h, 4, 1};
+    return true;
+}
+
+void QVX_SourceProcessor::SaveBodyTrackerImages()
+{
+    Held hold(m_lock);
+    if (m_trackerSetUp && m_hooks != nullptr)
+        m_hooks->KeepBackgroundImages(*this);
 }
 
 void QVX_SourceProcessor::RequestBodyLearning()

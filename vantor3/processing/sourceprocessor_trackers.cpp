@@ -22,19 +22,6 @@ bool IsLed(int i) { return i >= 0 && i < QVX_LedTrackerSettings::kLeds; }
 bool IsMarker(int i) { return i >= 0 && i < QVX_MarkerTrackerSettings::kMarkers; }
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
 
-double BarPixels(const std::array<std::int32_t, 4>& e)
-{
-    const double dx = static_cast<double>(e[2]) - e[0], dy = static_cast<double>(e[3]) - e[1];
-    return std::sqrt(dx * dx + dy * dy);
-}
-
-// Units per pixel of one bar; 0 when it has no length.
-double BarUnitsPerPixel(const std::array<std::int32_t, 4>& ends, double units)
-{
-    const double pixels = BarPixels(ends);
-    return pixels > 0.0 && units > 0.0 ? units / pixels : 0.0;
-}
-
 void SetAreas(QVX_TrackObject& o, int minArea, int maxArea)
 {
     o.blocks[0].minArea = minArea;
@@ -751,6 +738,13 @@ bool QVX_SourceProcessor::SetCalibrationUnits(int units)
     if (units != 0 && units != 1)
         return false;
     Held hold(m_lock);
+    // The bars keep their real lengths in the new unit: an inch is 2.54 cm.
+    if (units != m_calibration.units) {
+        const double f = units == 1 ? 1.0 / 2.54 : 2.54;
+        m_calibration.oneBarLength *= f;
+        m_calibration.horizBarLength *= f;
+        m_calibration.vertBarLength *= f;
+    }
     m_calibration.units = units;
     return true;
 }
@@ -783,20 +777,46 @@ std::array<int, 4> QVX_SourceProcessor::GetVerticalBarEnds() const { Held hold(m
 void QVX_SourceProcessor::SetVerticalBarLength(double units) { Held hold(m_lock); m_calibration.vertBarLength = units; }
 double QVX_SourceProcessor::GetVerticalBarLength() const { Held hold(m_lock); return m_calibration.vertBarLength; }
 
-double QVX_SourceProcessor::GetMeanUnitsPerPixel() const
+namespace {
+
+// One factor of the direct-view calibration; a bar without length measures nothing, so pixels
+// stay pixels (never an infinite factor).
+double AxisFactor(double units, double pixels) { return pixels > 0.0 && units > 0.0 ? units / pixels : 1.0; }
+
+double OneBarPixels(const std::array<std::int32_t, 4>& e)
+{
+    const float dx = static_cast<float>(e[2] - e[0]), dy = static_cast<float>(e[3] - e[1]);
+    return static_cast<double>(static_cast<int>(std::sqrt(dx * dx + dy * dy)));
+}
+
+}  // namespace
+
+double QVX_SourceProcessor::GetUnitsPerPixelX() const
 {
     Held hold(m_lock);
     const SessionScaleCalibration& c = m_calibration;
-    double k = 0.0;
-    if (c.type == 0) {
-        k = BarUnitsPerPixel(c.oneBarEnds, c.oneBarLength);
-    } else if (c.type == 1) {
-        const double h = BarUnitsPerPixel(c.horizBarEnds, c.horizBarLength);
-        const double v = BarUnitsPerPixel(c.vertBarEnds, c.vertBarLength);
-        k = h > 0.0 && v > 0.0 ? (h + v) / 2.0 : 0.0;
-    }
-    // A bar without length measures nothing: pixels stay pixels.
-    return k > 0.0 ? k : 1.0;
+    if (c.type == 0)
+        return AxisFactor(c.oneBarLength, OneBarPixels(c.oneBarEnds));
+    if (c.type == 1)
+        return AxisFactor(c.horizBarLength, std::abs(static_cast<double>(c.horizBarEnds[0]) - c.horizBarEnds[2]));
+    return 1.0;
+}
+
+double QVX_SourceProcessor::GetUnitsPerPixelY() const
+{
+    Held hold(m_lock);
+    const SessionScaleCalibration& c = m_calibration;
+    if (c.type == 0)
+        return AxisFactor(c.oneBarLength, OneBarPixels(c.oneBarEnds));
+    if (c.type == 1)
+        return AxisFactor(c.vertBarLength, std::abs(static_cast<double>(c.vertBarEnds[1]) - c.vertBarEnds[3]));
+    return 1.0;
+}
+
+double QVX_SourceProcessor::GetMeanUnitsPerPixel() const
+{
+    Held hold(m_lock);
+    return (GetUnitsPerPixelX() + GetUnitsPerPixelY()) / 2.0;
 }
 
 bool QVX_SourceProcessor::SetEventScaledSpeedThreshold(int i, double threshold)

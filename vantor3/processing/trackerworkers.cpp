@@ -201,6 +201,13 @@ void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_Frame
             processor.ApplyTrackingRegion();
         loaded_ = false;
         maskGeneration_ = 0;  // fresh masks are empty: rasterise them for the arena
+        // Fresh images have an empty background: the tracker's kept image returns when it fits.
+        QVX_TrackImages& full = drawing.fullImages;
+        if (!photometryView && !keptBackground_.empty() && !full.background.empty() &&
+            keptBackground_.size() == full.background.size() && keptBackground_.type() == full.background.type()) {
+            keptBackground_.copyTo(full.background);
+            Subsample(full.background, drawing.halfImages.background);
+        }
     }
     // The results are drawn while the processor runs the view's frames.
     drawing.drawingEnabled = 1;
@@ -506,6 +513,7 @@ void QVX_ProcessorTrackers::TakeBackgroundIfRequested(QVX_SourceProcessor& proce
         return;
     full.image0.copyTo(full.background);
     Subsample(full.background, drawing.halfImages.background);
+    keptBackground_ = full.background.clone();
     processor.SetTrackerSetUp(true);
 }
 
@@ -522,6 +530,45 @@ void QVX_ProcessorTrackers::VideoFileClosed(QVX_SourceProcessor& /*processor*/)
 {
     drawing.secondOverlay.release();
     drawing.frameBuffer = nullptr;
+}
+
+bool QVX_ProcessorTrackers::ReadBackgroundImage(QVX_SourceProcessor& /*processor*/, std::vector<std::uint8_t>& pixels,
+                                                int& width, int& height)
+{
+    const cv::Mat& image = drawing.fullImages.background.empty() ? keptBackground_ : drawing.fullImages.background;
+    if (image.empty() || image.type() != CV_8UC4)
+        return false;
+    width = image.cols;
+    height = image.rows;
+    const std::size_t row = static_cast<std::size_t>(image.cols) * 4;
+    pixels.resize(row * static_cast<std::size_t>(image.rows));
+    for (int y = 0; y < image.rows; ++y)
+        std::memcpy(pixels.data() + static_cast<std::size_t>(y) * row, image.ptr(y), row);
+    return true;
+}
+
+bool QVX_ProcessorTrackers::WriteBackgroundImage(QVX_SourceProcessor& processor, const std::uint8_t* pixels, int width,
+                                                 int height)
+{
+    if (!pixels || width <= 0 || height <= 0 || width != processor.GetFrameWidth() ||
+        height != processor.GetFrameHeight())
+        return false;
+    // The caller's buffer holds exactly width x height x 4 bytes; the copy owns its pixels.
+    keptBackground_ = cv::Mat(height, width, CV_8UC4, const_cast<std::uint8_t*>(pixels)).clone();
+    QVX_TrackImages& full = drawing.fullImages;
+    if (!full.background.empty() && full.background.size() == keptBackground_.size() &&
+        full.background.type() == keptBackground_.type()) {
+        keptBackground_.copyTo(full.background);
+        Subsample(full.background, drawing.halfImages.background);
+    }
+    return true;
+}
+
+void QVX_ProcessorTrackers::KeepBackgroundImages(QVX_SourceProcessor& /*processor*/)
+{
+    const cv::Mat& full = drawing.fullImages.background;
+    if (!full.empty() && full.type() == CV_8UC4)
+        keptBackground_ = full.clone();
 }
 
 bool QVX_ProcessorTrackers::CopyBackgroundImage(QVX_SourceProcessor& /*processor*/, std::uint8_t* dst,

@@ -127,6 +127,11 @@ public:
     // size while the file is open, and is released when it closes.
     void VideoFileOpened(QVX_SourceProcessor& processor, int width, int height) override;
     void VideoFileClosed(QVX_SourceProcessor& processor) override;
+    bool ReadBackgroundImage(QVX_SourceProcessor& processor, std::vector<std::uint8_t>& pixels, int& width,
+                             int& height) override;
+    bool WriteBackgroundImage(QVX_SourceProcessor& processor, const std::uint8_t* pixels, int width,
+                              int height) override;
+    void KeepBackgroundImages(QVX_SourceProcessor& processor) override;
     // Binds the photometry function to the processor's one fiber list; the owner calls it when
     // it installs the hooks (the frame step binds it again).
     void AttachTo(QVX_SourceProcessor& processor);
@@ -164,5 +169,8 @@ private:
     bool photometryV2_ = false;
     bool ledOn_ = false;
     bool loaded_ = false;  // the working images hold the last behaviour frame
+    // The whole-body tracker's own copy of its background image (full size, four channels): it
+    // goes back into the working images when they are allocated again at its size.
+    cv::Mat keptBackground_;
     std::vector<float> values_;
 };

@@ -210,15 +210,29 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
         }
     }
 
+    // Per loaded source: the masks, fibers and tracking region follow the loaded scene, then its
+    // views and graphs show it.
+    for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        {
+            QVX_ProcessorLock hold(*p);
+            p->RedrawZoneMasks();
+            if (IsPhotometrySource(i)) {
+                // One fiber per zone; fibers the file's constants were read into are kept.
+                if (p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
+                    p->InitPhotometryFunction();
+                p->CountFiberMaskPixels();
+            }
+            p->ApplyTrackingRegion();
+        }
+        o.steps->RefreshSourceViews(i);
+    }
     ResetGlobalCombStates(false);
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock hold(*p);
-            // One fiber per zone of a photometry view; fibers the file's constants were read
-            // into are kept.
-            if (i < sourceCount && IsPhotometrySource(i) &&
-                p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
-                p->InitPhotometryFunction();
             p->ResetAllEventStates(false);
         }
 

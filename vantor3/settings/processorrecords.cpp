@@ -32,6 +32,14 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, QVX_SourceProcessor& p)
 {
     QVX_ProcessorLock hold(p);
     switch (id) {
+    case 1036: {
+        // The whole-body tracker's background image, once it has been taken.
+        Rec1036 r;
+        if (!p.GetBackgroundRecord(r.header, r.pixels))
+            return std::nullopt;
+        r.count = static_cast<int32_t>(r.pixels.size());
+        return Encode(r);
+    }
     case 1093: {
         Rec1093 r;
         r.mpegQuality = p.GetMpegQuality();

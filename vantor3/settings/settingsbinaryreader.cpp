@@ -1,5 +1,7 @@
 #include "vantor3/settings/settingsbinaryreader.h"
 
+#include "vantor3/settings/loadrecordset.h"
+
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/source.h"
@@ -346,8 +348,14 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     case 10030: ApplySequence(payload); return;
     case 10090: ApplySequenceZone(payload); return;
     case 10107: ApplyTrackingEvent(payload); return;
+    case 10083:
+    case 10105: ApplyOlderTrackingEvent(type, payload); return;
     case 10100:
     case 10101: ApplyCombination(type, payload); return;
+    case 10084:
+    case 10035: ApplyOlderCombination(type, payload); return;
+    case 10004:
+    case 10103: ApplyOlderViewInfo(type, payload); return;
     case 10086: ApplyInputEvent(payload); return;
     case 10075:
     case 10094: ApplyEventOptions(type, payload); return;
@@ -380,16 +388,12 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     // A record addressed to one source applies only to a source of the system.
     if (perSource && !IsSystemSource(source))
         return;
-    // The 3D, tracker, event and connection records follow the edition's feature flags: only
-    // the 3D marker connections are 3D records; the older event and combination forms are
-    // behaviour settings; the LED and marker connections belong to the editions that track them.
+    // The 3D, tracker and connection records follow the edition's feature flags: only the 3D
+    // marker connections are 3D records; the LED and marker connections belong to the editions
+    // that track them.
     switch (type) {
     case 10061:
         if (!threeDSettings)
-            return;
-        break;
-    case 10105: case 10083: case 10084:
-        if (!behaviorSettings)
             return;
         break;
     case 10062: case 10063:
@@ -610,7 +614,70 @@ void SettingsBinaryReader::ApplySequenceZone(std::span<const uint8_t> payload)
 void SettingsBinaryReader::ApplyTrackingEvent(std::span<const uint8_t> payload)
 {
     Store10107 r;
-    if (!Decode(payload, r) || !behaviorSettings || !IsSystemSource(r.source))
+    if (Decode(payload, r))
+        AddTrackingEvent(r, true, true);
+}
+
+namespace {
+
+// The fields every tracking-event layout shares, copied into the fullest one.
+template <class Older> Store10107 Widened(const Older& o)
+{
+    Store10107 r;
+    r.source = o.source;
+    r.position = o.position;
+    r.threshold = o.threshold;
+    r.angleTolerance = o.angleTolerance;
+    r.index = o.index;
+    r.name = o.name;
+    r.target = o.target;
+    r.zone = o.zone;
+    r.timeThreshold = o.timeThreshold;
+    r.condition = o.condition;
+    r.activeLed = o.activeLed;
+    r.activeMarker = o.activeMarker;
+    r.ledVector = o.ledVector;
+    r.markerVector = o.markerVector;
+    r.ledConnection = o.ledConnection;
+    r.markerConnection = o.markerConnection;
+    r.headDirectionType = o.headDirectionType;
+    r.headDirectionZone = o.headDirectionZone;
+    r.headZoneCorrection = o.headZoneCorrection;
+    r.headLeds = o.headLeds;
+    r.headMarkers = o.headMarkers;
+    r.bitNumber = o.bitNumber;
+    r.signalType = o.signalType;
+    r.pulseDuration = o.pulseDuration;
+    r.color = o.color;
+    r.animated = o.animated;
+    r.useAveragedCG = o.useAveragedCG;
+    // The older layouts keep a photometry event's threshold in the one threshold field.
+    r.photoThresholdRaw = o.threshold;
+    r.photoThresholdComputed = o.threshold;
+    return r;
+}
+
+}  // namespace
+
+void SettingsBinaryReader::ApplyOlderTrackingEvent(uint16_t type, std::span<const uint8_t> payload)
+{
+    if (type == 10105) {
+        Store10105 o;
+        if (!Decode(payload, o))
+            return;
+        Store10107 r = Widened(o);
+        r.photoDataSource = o.photoDataSource;
+        AddTrackingEvent(r, true, true);
+        return;
+    }
+    Store10083 o;
+    if (Decode(payload, o))
+        AddTrackingEvent(Widened(o), false, false);
+}
+
+void SettingsBinaryReader::AddTrackingEvent(const Store10107& r, bool rawStored, bool dataSourceStored)
+{
+    if (!behaviorSettings || !IsSystemSource(r.source))
         return;
     QVX_SourceProcessor* p = GetSourceProcessor(r.source);
     if (!p)
@@ -637,8 +704,11 @@ void SettingsBinaryReader::ApplyTrackingEvent(std::span<const uint8_t> payload)
     e->activeLed = r.activeLed;
     e->activeMarker = r.activeMarker;
     if (r.target == QVX_EventPhotometry && photometrySystem) {
-        e->thresholdKind = r.photoDataSource ? 1 : 0;
-        e->rawThreshold = r.photoThresholdRaw;
+        // A data source other than 0 (raw) and 1 (computed) leaves the event's as created.
+        if (dataSourceStored && (r.photoDataSource == 0 || r.photoDataSource == 1))
+            e->thresholdKind = r.photoDataSource;
+        if (rawStored)
+            e->rawThreshold = r.photoThresholdRaw;
         e->dffThreshold = r.photoThresholdComputed;
     }
     for (int i = 0; i < 2; ++i) {
@@ -655,8 +725,9 @@ void SettingsBinaryReader::ApplyTrackingEvent(std::span<const uint8_t> payload)
         e->headMarkers[i] = r.headMarkers[i];
     }
     e->outputLine = m_options.triggerBoxOpen ? r.bitNumber : -1;
-    if (r.signalType >= 0 && r.signalType <= 1)
-        e->signalType = r.signalType;
+    // A stored 2 (an older pulse form) is a pulse; other values leave the type as created.
+    if (r.signalType == 0 || r.signalType == 1 || r.signalType == 2)
+        e->signalType = r.signalType == 0 ? 0 : 1;
     e->pulseDuration = r.pulseDuration;
     e->color = RefColour(r.color);
     e->animated = r.animated;
@@ -713,6 +784,80 @@ void SettingsBinaryReader::ApplyCombination(uint16_t type, std::span<const uint8
     fill(*c);
     c->SetLabel(p->FormatCombinationShortName(r.index));  // the helper numbers from 1
     p->SetCombinationBitNumber(pos, bit);
+}
+
+void SettingsBinaryReader::ApplyOlderCombination(uint16_t type, std::span<const uint8_t> payload)
+{
+    Store10084 r;  // 10035 shares the layout
+    if (!Decode(payload, r) || !behaviorSettings)
+        return;
+    auto fill = [&](QVX_EventComb& c) {
+        c.number = r.index;
+        c.SetName(r.name);
+        c.color = RefColour(r.color);
+        c.animated = r.animated;
+        if (ValidOperation(r.operation))
+            c.operation = r.operation;
+        if (r.signalType == 0)
+            c.signalType = 0;
+        else if (r.signalType == 1 || r.signalType == 2)
+            c.signalType = 1;
+        c.pulseDuration = r.pulseDuration;
+    };
+    const int bit = m_options.triggerBoxOpen ? r.bitNumber : -1;
+    // The operands as (event, source) pairs: a source of the system names its tracking event; a
+    // negative source names a combination of the same list. The references are taken through
+    // the resolvers, which refuse an element that does not exist (also one beyond the list) and
+    // a combination that would depend on itself.
+    const int32_t events[2] = {r.operands[0], r.operands[2]};
+    const int32_t sources[2] = {r.operands[1], r.operands[3]};
+    if (type == 10035) {
+        int pos = 0;
+        {
+            QVX_GlobalEventLists& lists = GlobalEventLists();
+            std::scoped_lock lock(lists.GetLock());
+            pos = lists.GetGlobalCombCount();
+            QVX_EventComb* c = lists.AddGlobalEventComb();
+            if (!c)
+                return;
+            fill(*c);
+            c->SetLabel("EC" + std::to_string(r.index + 1));
+            for (int k = 0; k < 2; ++k) {
+                QVX_EventOperand& op = c->operands[k];
+                op = QVX_EventOperand{};
+                if (sources[k] >= 0 && IsSystemSource(sources[k]) && events[k] >= 0)
+                    op = QVX_EventOperand{nullptr, events[k], sources[k], QVX_EventRefSource};
+                else if (sources[k] < 0 && events[k] >= 0 && events[k] < pos)
+                    op = QVX_EventOperand{nullptr, events[k], -1, QVX_EventRefGlobalComb};
+            }
+            lists.SetGlobalCombOutputLine(pos, bit);
+        }
+        ResolveGlobalCombinationOperands(pos);
+        return;
+    }
+    if (!IsSystemSource(r.source) || !(photometrySystem || m_options.edition.HasEditionFlagIOnly()))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    QVX_ProcessorLock lock(*p);
+    const int pos = p->GetCombinationCount();
+    QVX_EventComb* c = p->AddEventCombination();
+    if (!c)
+        return;
+    fill(*c);
+    c->SetLabel(p->FormatCombinationShortName(r.index));  // the helper numbers from 1
+    p->SetCombinationBitNumber(pos, bit);
+    for (int k = 0; k < 2; ++k) {
+        c = p->GetCombination(pos);
+        c->operands[k] = QVX_EventOperand{};
+        // The event keeps the source that holds it, so that the reference is saved and loaded
+        // again as the same event.
+        if (sources[k] >= 0 && IsSystemSource(sources[k]) && events[k] >= 0)
+            p->SetCombinationOperand(pos, k, QVX_EventRefSource, sources[k], events[k]);
+        else if (sources[k] < 0 && events[k] >= 0 && events[k] < pos)
+            p->SetCombinationOperand(pos, k, QVX_EventRefSourceComb, r.source, events[k]);
+    }
 }
 
 void SettingsBinaryReader::ApplyInputEvent(std::span<const uint8_t> payload)
@@ -873,12 +1018,34 @@ void SettingsBinaryReader::ApplyMarkerAreas(std::span<const uint8_t> payload)
 void SettingsBinaryReader::ApplyViewInfo(std::span<const uint8_t> payload)
 {
     Store10112 r;
-    if (!Decode(payload, r) || !IsSystemSource(r.source))
+    if (Decode(payload, r))
+        ApplyViewCounts(r.source, r.cameraFrameRate, true, r.arenaTransparency, r.numZoneSequences,
+                        r.numTrackingEvents);
+}
+
+void SettingsBinaryReader::ApplyOlderViewInfo(uint16_t type, std::span<const uint8_t> payload)
+{
+    if (type == 10103) {
+        Store10103 r;
+        if (Decode(payload, r))
+            ApplyViewCounts(r.source, r.cameraFrameRate, false, r.arenaTransparency, r.numZoneSequences,
+                            r.numTrackingEvents);
         return;
-    m_sequenceCount = std::max(0, r.numZoneSequences);
-    m_eventCount = std::max(0, r.numTrackingEvents);
-    QVX_Source* s = GetSource(r.source);
-    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    }
+    Store10004 r;  // no frame rate
+    if (Decode(payload, r))
+        ApplyViewCounts(r.source, 0, false, r.arenaTransparency, r.numZoneSequences, r.numTrackingEvents);
+}
+
+void SettingsBinaryReader::ApplyViewCounts(int source, int rate, bool fiberRate15, float transparency, int sequences,
+                                           int events)
+{
+    if (!IsSystemSource(source))
+        return;
+    m_sequenceCount = std::max(0, sequences);
+    m_eventCount = std::max(0, events);
+    QVX_Source* s = GetSource(source);
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!p)
         return;
     QVX_ProcessorLock lock(*p);
@@ -886,8 +1053,7 @@ void SettingsBinaryReader::ApplyViewInfo(std::span<const uint8_t> payload)
     // the fiber cameras that start at 15 frames per second keep that rate, and a 30 stored for
     // them by an older store becomes 15, as when their camera starts. The 410 nm view keeps
     // its stored rate, as it does at the start.
-    int rate = r.cameraFrameRate;
-    if (rate == 30 && r.source >= 0 && (r.source == View465Index() || r.source == View560Index()))
+    if (fiberRate15 && rate == 30 && source >= 0 && (source == View465Index() || source == View560Index()))
         rate = 15;
     if (rate > 0) {
         if (s && s->GetSourceType() == kSourceTypeCamera && m_options.cameraMaxFrameRate > 0)
@@ -897,8 +1063,8 @@ void SettingsBinaryReader::ApplyViewInfo(std::span<const uint8_t> payload)
             s->ApplyFrameRate(rate);
         p->SetRecordingFrameRate(rate);
     }
-    if (std::isfinite(r.arenaTransparency))
-        p->SetArenaTransparency(r.arenaTransparency);
+    if (std::isfinite(transparency))
+        p->SetArenaTransparency(transparency);
 }
 
 void SettingsBinaryReader::ApplyFiberConstants(std::span<const uint8_t> payload)

@@ -43,6 +43,10 @@
 // The owners of the store values that the processors and the global event lists do not hold.
 // Every method is called on the UI thread while a store is read; the payload span is valid only
 // during the call.
+namespace settings {
+struct Store10107;
+}
+
 class StoreRecordTarget {
 public:
     virtual ~StoreRecordTarget() = default;
@@ -154,6 +158,19 @@ private:
     void ApplySequenceZone(std::span<const uint8_t> payload);
     void ApplyTrackingEvent(std::span<const uint8_t> payload);
     void ApplyCombination(uint16_t type, std::span<const uint8_t> payload);
+    // The older layouts: tracking events 10083 and 10105, combinations 10084 (of a source) and
+    // 10035 (global), whose operand references are resolved at once, and view information 10004
+    // and 10103.
+    void ApplyOlderTrackingEvent(uint16_t type, std::span<const uint8_t> payload);
+    void ApplyOlderCombination(uint16_t type, std::span<const uint8_t> payload);
+    void ApplyOlderViewInfo(uint16_t type, std::span<const uint8_t> payload);
+    // One tracking event in the fullest layout (the older ones are widened into it): rawStored
+    // and dataSourceStored tell whether the layout holds the photometry raw threshold and the
+    // photometry data source.
+    void AddTrackingEvent(const settings::Store10107& r, bool rawStored, bool dataSourceStored);
+    // The view information common to every layout; rate 0 keeps the source's rate, and
+    // fiberRate15 turns a stored 30 into 15 for the 465 and 560 nm views.
+    void ApplyViewCounts(int source, int rate, bool fiberRate15, float transparency, int sequences, int events);
     void ApplyInputEvent(std::span<const uint8_t> payload);
     void ApplyEventOptions(uint16_t type, std::span<const uint8_t> payload);
     void ApplyLedTable(std::span<const uint8_t> payload);

@@ -646,7 +646,9 @@ void LoadFactoryDefaults(const SettingsCommandContext& c, bool resetExperiment, 
         ResetEngineSourceSettings(i);
         h.ResetSourceSettings(i);
     }
-    ClearScene(0);  // the global combinations and input events
+    // The scene of every source with its panes, display tiles and graphs, the global lists,
+    // the 3D reconstruction and the calibration engine.
+    ClearScene(std::clamp(c.sourceCount, 0, kMaxVideoSources), true);
     if (c.IsStoreEdition())
         h.CloseAllVideoFiles();
     h.ApplyKeptFrameSize();
@@ -674,6 +676,7 @@ void LoadSourceFactoryDefaults(const SettingsCommandContext& /*c*/, int source, 
         h.ResetTracker(source);
     }
     ResetEngineSourceSettings(source);
+    ClearSourceScene(source);
     h.ResetSourceSettings(source);
     h.ApplyKeptFrameSize();
     ResetEventOptions();

@@ -33,15 +33,7 @@ Rgb RefRgb(COLORREF c)
 {
     return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF), static_cast<uint8_t>((c >> 16) & 0xFF)};
 }
-// Drawing scalars hold blue, green, red.
-Rgb ScalarRgb(const cv::Scalar& s)
-{
-    return {static_cast<uint8_t>(s[2]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[0])};
-}
-Rgb PackedRgb(int32_t v)
-{
-    return {static_cast<uint8_t>((v >> 16) & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF), static_cast<uint8_t>(v & 0xFF)};
-}
+Rgb SettingRgb(const QVX_Rgb& c) { return {c.r, c.g, c.b}; }
 
 template <class T> void Put(MemoryStream& set, const T& record) { SettingsRecordSet::WriteRecord(set, record); }
 
@@ -235,10 +227,12 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             const QVX_LED& led = rat.leds[k];
             r.active[k] = led.active;
             r.targetColor[k] = {led.targetColor[0], led.targetColor[1], led.targetColor[2]};
-            r.trackColor[k] = PackedRgb(led.trackColor);
-            r.centGravColor[k] = ScalarRgb(led.cgScalar);
-            r.contourColor[k] = ScalarRgb(led.contourScalar);
-            r.contourFillColor[k] = ScalarRgb(led.fillScalar);
+            // The colours as the tracker settings hold them (what the panes show and the text
+            // export writes); the tracked object's copies follow them only once set.
+            r.trackColor[k] = SettingRgb(p->GetLedTrackColor(k));
+            r.centGravColor[k] = SettingRgb(p->GetLedCGColor(k));
+            r.contourColor[k] = SettingRgb(p->GetLedContourColor(k));
+            r.contourFillColor[k] = SettingRgb(p->GetLedContourFillColor(k));
         }
         Put(set, r);
         return;
@@ -254,10 +248,10 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             r.active[k] = mk.active;
             r.targetColor[k] = {mk.targetColor[0], mk.targetColor[1], mk.targetColor[2]};
             r.threshold[k] = static_cast<uint8_t>(std::clamp(mk.markerThreshold, 0, 255));
-            r.trackColor[k] = PackedRgb(mk.trackColor);
-            r.centGravColor[k] = ScalarRgb(mk.cgScalar);
-            r.contourColor[k] = ScalarRgb(mk.contourScalar);
-            r.contourFillColor[k] = ScalarRgb(mk.fillScalar);
+            r.trackColor[k] = SettingRgb(p->GetMarkerTrackColor(k));
+            r.centGravColor[k] = SettingRgb(p->GetMarkerCGColor(k));
+            r.contourColor[k] = SettingRgb(p->GetMarkerContourColor(k));
+            r.contourFillColor[k] = SettingRgb(p->GetMarkerContourFillColor(k));
         }
         Put(set, r);
         return;
@@ -390,6 +384,7 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         if (p) {
             QVX_ProcessorLock lock(*p);
             r.showAverageCentGrav = p->GetAnimal().avcg.show;
+            r.colorOfAveragedCentGrav = SettingRgb(p->GetAvCGColor());
         }
         r.showTrackingWnd = v.showTrackingWindow;
         r.colorOfTrackingWnd = {v.trackingWindowColor[2], v.trackingWindowColor[1], v.trackingWindowColor[0]};
@@ -898,6 +893,7 @@ std::vector<uint8_t> BuildRecordingSettings(SettingsRecordBuilder& b, int i, con
                 b.AddRecord(s, id, i);
         b.AddRecord(s, 1087, i);
         b.AddRecord(s, 1072, i);
+        b.AddRecord(s, 1036, i);
         if (i == 0)
             b.AddRecord(s, 1034, 0);
         b.AddRecord(s, 1073, i);

@@ -443,13 +443,14 @@ TEST_F(SettingsCmdsTest, FactoryDefaultsResetTheSourcesAndEndWithAnEmptySettings
     EXPECT_FALSE(IsSourceLoading(0));
     EXPECT_TRUE(log.Has("Factory default settings loaded"));
 
-    // One source: its scene goes, the global lists stay, the system-wide steps are not run.
+    // One source: its scene goes and with it the global lists (a global combination may name
+    // the source's events); the system-wide steps are not run.
     AddGlobalEventComb();
     p->AddEvent();
     h.order.clear();
     LoadSourceFactoryDefaults(c, 0, h);
     EXPECT_EQ(p->GetEventCount(), 0);
-    EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
+    EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 0);
     EXPECT_EQ(h.order, (std::vector<std::string>{"stop", "tracker 0", "source 0", "frame size", "panes 0", "start"}));
 }
 

@@ -388,7 +388,8 @@ TEST_F(EventStatViewTest, CalibrationSwitchChangesHeadingAndSpeedTexts)
     view.RefreshSourceDescriptions(0);
     view.UpdateTrackLengthHeading();
     EXPECT_EQ(view.GetGrid().GetTrackLengthHeading(), "Track Length, in.");
-    EXPECT_EQ(Text(3, 0), "Speed >= 1.2 in./s");
+    // The bar keeps its real length in the new unit (1 cm is 0.39 in.): the same threshold.
+    EXPECT_EQ(Text(3, 0), "Speed >= 0.5 in./s");
     p->SetScaleCalibrationUsed(false);
     view.RefreshSourceDescriptions(0);
     EXPECT_EQ(Text(3, 0), "Speed >= 12.3 pixel/s");

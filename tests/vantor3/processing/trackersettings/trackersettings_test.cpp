@@ -116,6 +116,44 @@ TEST_F(TrackerSettingsTest, SpeedWindowBecomesFramesAtTheWorkingRate)
     EXPECT_EQ(p.GetAnimal().markers[11].speedWindow, 2);
 }
 
+// Each axis has its own factor: two bars count only their own axis' extent, one bar its
+// whole length in whole pixels. A change of units keeps the bars' real lengths; a frame of
+// another size moves the bars' ends and keeps their real lengths, so the factors follow.
+TEST_F(TrackerSettingsTest, ScaleFactorsPerAxisUnitsAndFrameSize)
+{
+    p.SetCalibrationType(1);
+    p.SetHorizontalBarEnds(10, 50, 210, 80);  // the y difference does not count
+    p.SetHorizontalBarLength(10.0);
+    p.SetVerticalBarEnds(300, 20, 330, 420);
+    p.SetVerticalBarLength(100.0);
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelX(), 0.05);
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelY(), 0.25);
+    EXPECT_DOUBLE_EQ(p.GetMeanUnitsPerPixel(), 0.15);
+
+    p.SetCalibrationType(0);
+    p.SetOneBarEnds(0, 0, 10, 10);  // 14.14 pixels count as 14
+    p.SetOneBarLength(7.0);
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelX(), 0.5);
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelY(), 0.5);
+
+    ASSERT_TRUE(p.SetCalibrationUnits(1));
+    EXPECT_DOUBLE_EQ(p.GetOneBarLength(), 7.0 / 2.54);
+    EXPECT_DOUBLE_EQ(p.GetVerticalBarLength(), 100.0 / 2.54);
+    ASSERT_TRUE(p.SetCalibrationUnits(1));  // the same unit converts nothing
+    EXPECT_DOUBLE_EQ(p.GetOneBarLength(), 7.0 / 2.54);
+    ASSERT_TRUE(p.SetCalibrationUnits(0));
+    EXPECT_NEAR(p.GetOneBarLength(), 7.0, 1e-12);
+
+    // Settings of a 320 x 240 frame on a 640 x 480 one.
+    p.SetCalibrationType(1);
+    p.RescaleScene(640, 480, 320, 240);
+    EXPECT_EQ(p.GetHorizontalBarEnds(), (std::array<int, 4>{20, 100, 420, 160}));
+    EXPECT_EQ(p.GetVerticalBarEnds(), (std::array<int, 4>{600, 40, 660, 840}));
+    EXPECT_NEAR(p.GetHorizontalBarLength(), 10.0, 1e-12);
+    EXPECT_NEAR(p.GetUnitsPerPixelX(), 0.025, 1e-12);
+    EXPECT_NEAR(p.GetUnitsPerPixelY(), 0.125, 1e-12);
+}
+
 TEST_F(TrackerSettingsTest, MeanUnitsPerPixelOfEachCalibrationType)
 {
     p.SetOneBarEnds(0, 0, 30, 40);  // 50 pixels
