@@ -4,6 +4,9 @@
 // arena drawn over the floor keeps the darker surround from being taken for the animal; with
 // "Results in Image" the recorded frames carry the drawn results.
 #include <QApplication>
+#include <QImage>
+#include <QScreen>
+#include <QWidget>
 #include <QMainWindow>
 
 #include <gtest/gtest.h>
@@ -590,6 +593,47 @@ TEST_F(TrackingRoadTest, heat_maps_of_a_recording_take_the_range_of_the_live_val
     ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
     EXPECT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
     rig_->StopClock();
+}
+
+// What the user sees: the screen's picture of the behaviour view shows the body's centre of
+// gravity (a filled magenta square) drawn over the video, and none before tracking draws it.
+TEST_F(TrackingRoadTest, the_screen_shows_the_centre_of_gravity_over_the_behaviour_video)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CNorvPane* pane = frame_->FindPane(903);
+    ASSERT_TRUE(pane && pane->GetClientWidget());
+    QWidget* view = pane->GetClientWidget();
+    auto magentaOnScreen = [&] {
+        Pump();
+        const QPoint at = view->mapToGlobal(QPoint(0, 0));
+        const QImage image = view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+        int n = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                n += qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 60 ? 1 : 0;
+            }
+        return n;
+    };
+    RunFrames(3);
+    EXPECT_EQ(magentaOnScreen(), 0) << "nothing is tracked yet";
+    {
+        QVX_ProcessorLock lock(*p_);
+        p_->SetObjectBackgroundType(0);
+        p_->SetBodyThreshold(170);
+        p_->SetBodyMinArea(200);
+        p_->SetBodyMaxArea(200000);
+        p_->SetCGSize(12);
+        p_->SetCGShape(4);
+        p_->SetBodyCGColor(255, 0, 255);
+    }
+    DrawArenaOverTheFloor();
+    ASSERT_TRUE(Command(32820));
+    RunFrames(10);
+    // The filled square is 25 x 25 frame pixels; the view shows the frame smaller and blends
+    // the square's edge with the video, so a part of it is pure magenta on the screen.
+    EXPECT_TRUE(WaitUntil([&] { return magentaOnScreen() >= 12; }, 10))
+        << magentaOnScreen() << " magenta pixels on the screen";
 }
 
 }  // namespace
