@@ -22,7 +22,6 @@ struct NotYetConnectedEntry {
 
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
-    // Sessions, extractor, exports, report, overlays
     // Recording control: LED test modes, fiber-window positioning
     {"FiberWindowPositioning", 26},
     {"LedTestMode", 26},
