@@ -497,6 +497,9 @@ int CMainFrame::CreateCommandBars()
         ClearStandardToolbar();
     }
     SetTextBelowToolbarIcons(false);
+    // The toolbars show the large (24 x 24) icons; the customise sheet's options start so.
+    GetCommandBarOptions().largeIcons = 1;
+    GetCommandBarOptions().showTextBelowIcons = 0;
     return 0;
 }
 
