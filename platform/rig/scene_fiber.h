@@ -28,8 +28,8 @@ struct FiberSceneOptions {
     double fiberRadius = 45.0;
     double framesPerSecond = 30.0;
     std::vector<int> wavelengths = {465, 410, 560};  // nm
-    double background = 3000.0;  // 16-bit level outside the fibers
-    double unlitGlow = 5000.0;   // what a fiber core adds to the background with no LED lit
+    double background = 5000.0;  // 16-bit level outside the fibers
+    double unlitGlow = 6000.0;   // what a fiber core adds to the background with no LED lit
 };
 
 class FiberScene {
