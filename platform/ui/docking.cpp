@@ -447,9 +447,12 @@ DockingPaneManager::~DockingPaneManager()
     // The frame may be gone already (it owns the dock widgets); what still lives is left to it.
     if (frame_)
         frame_->removeEventFilter(filter_.get());
-    for (auto& p : panes_)
+    for (auto& p : panes_) {
         if (p->dock_)
             p->dock_->removeEventFilter(filter_.get());
+        // The caption buttons call back into the manager: they go with it.
+        delete p->menuButton_.data();
+    }
 }
 
 DockingPane* DockingPaneManager::PaneOfDock(const QDockWidget* dock) const
