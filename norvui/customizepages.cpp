@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 
 #include "norvui/norvmainframe.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/winapp.h"
 
 namespace {
@@ -419,9 +420,10 @@ void CCustomizeToolbarsOptionsPage::LayOutBars()
     if (!m_frame)
         return;
     m_frame->SetTextBelowToolbarIcons(m_showTextBelowIcons != 0);
+    // The frame's own command bars; the panes' toolbars keep their own icon options.
     if (QMainWindow* w = m_frame->GetMainWindow()) {
-        const int size = m_largeIcons ? 32 : 16;
-        for (QToolBar* bar : w->findChildren<QToolBar*>())
+        const int size = m_largeIcons ? ui::kToolbarIconSize : ui::kSmallIconSize;
+        for (QToolBar* bar : w->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
             bar->setIconSize(QSize(size, size));
     }
 }

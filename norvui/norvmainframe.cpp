@@ -21,10 +21,21 @@
 #include "norvui/norvapppaths.h"
 #include "norvui/toolsmenu.h"
 #include "norvui/propexchange.h"
+#include "platform/ui/theme.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/files.h"
 
 namespace {
+
+// The look of a theme number: 6 "Norvek Blue Vista", 2 "Norvek Blue", any other "Icy Gray".
+ui::FrameTheme FrameThemeOf(int themeNumber)
+{
+    if (themeNumber == kThemeNorvekBlueVista)
+        return ui::FrameTheme::NorvekBlueVista;
+    if (themeNumber == kThemeNorvekBlue)
+        return ui::FrameTheme::NorvekBlue;
+    return ui::FrameTheme::IcyGray;
+}
 
 CNorvMainFrame* gMainFrame = nullptr;
 
@@ -162,6 +173,7 @@ ui::DockingPane* CNorvMainFrame::MakeDockingPane(CNorvPane* pane, int dockingId,
     ui::DockingPane* docking = manager->CreatePane(dockingId, size, SideOfDirection(direction), neighbour);
     if (!docking)
         return nullptr;
+    ui::ApplyCaptionTheme(docking->GetDockWidget(), FrameThemeOf(m_currentTheme));
     docking->SetTitle(pane->GetTitle());
     if (pane->GetPaneId() != 0)
         docking->SetIconID(pane->GetPaneId());
@@ -442,6 +454,15 @@ bool CNorvMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         if (run)
             ShowCustomizeDialog();
         return code != ui::CmdCode::Update;
+    case ID_TOOLS_PLACEHOLDER:
+        // The placeholder is a button of its own only in the customise mode; otherwise it
+        // stands (disabled) for an empty tools list, or hides behind the tools.
+        if (update) {
+            const bool customizing = m_toolsMenu && m_toolsMenu->IsCustomizeMode();
+            cmdUI->Enable(customizing);
+            cmdUI->Show(customizing || GetToolsList().empty());
+        }
+        return code == ui::CmdCode::Update;
     case ID_FILE_PRINT:
     case ID_FILE_PRINT_DIRECT:
     case ID_FILE_PRINT_PREVIEW:
@@ -566,6 +587,7 @@ bool CNorvMainFrame::ApplyLayoutCommand(const std::filesystem::path& path)
 void CNorvMainFrame::ApplyTheme(int themeNumber)
 {
     m_currentTheme = themeNumber;
+    ui::ApplyFrameTheme(GetMainWindow(), FrameThemeOf(themeNumber));
     Repaint();
     NotifyPanes(kPaneActionThemeChanged, nullptr, 0);
 }
@@ -820,11 +842,18 @@ QMenu* CNorvMainFrame::AddToolsMenu(QMenu* parent)
     if (!menu)
         return nullptr;
     menu->setObjectName(QString::number(ID_TOOLS_MENU));
+    AddToolsEntries(menu);
+    return menu;
+}
+
+void CNorvMainFrame::AddToolsEntries(QMenu* menu)
+{
+    if (!menu)
+        return;
     QAction* placeholder = AddCommand(menu, ID_TOOLS_PLACEHOLDER, "Tools...");
     AddSeparator(menu);
     AddCommand(menu, ID_TOOLS_CUSTOMIZE, "Customize...");
     m_toolsMenu = std::make_unique<CCustomToolsMenu>(this, menu, placeholder);
-    return menu;
 }
 
 void CNorvMainFrame::OnExecuteTool(const CToolRec* tool)

@@ -19,7 +19,8 @@
 // largest docking id minus 100, so new panes never reuse a loaded id.
 //
 // Themes: 2 "Norvek Blue", 6 "Norvek Blue Vista", 4 "Icy Gray". The theme number is kept, saved
-// and broadcast to the panes (pane action 10); the frame's own look does not change with it.
+// and broadcast to the panes (pane action 10); the command bars and pane captions take the
+// theme's colours (platform/ui/theme.h).
 //
 // Message 1175 (WM_USER + 151) may be posted from any thread: NotifyPanes(lParam, none, wParam).
 // Everything else runs on the UI thread.
@@ -200,6 +201,9 @@ public:
     // Adds the Tools menu (14003 "Tools": the tools placeholder 46003, a separator and
     // 46004 "Customize...") to `parent` (the menu bar when null).
     QMenu* AddToolsMenu(QMenu* parent = nullptr);
+    // Puts the Tools menu's entries (the placeholder, a separator and "Customize...") at the end
+    // of an existing menu, which then expands the tools as the Tools menu does.
+    void AddToolsEntries(QMenu* menu);
     CCustomToolsMenu* GetToolsMenu() const { return m_toolsMenu.get(); }
     // Runs a tool with its arguments expanded for GetActiveDocumentPath; when it cannot be
     // started, "Unable to run tool..." names the title, command, arguments and folder. Nothing

@@ -10,6 +10,7 @@
 #include <QToolBar>
 
 #include "norvui/norvmainframe.h"
+#include "norvui/panecustomize.h"
 #include "norvui/propexchange.h"
 #include "platform/ui/frame.h"
 
@@ -204,6 +205,13 @@ bool CNorvPane::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         if (code == ui::CmdCode::Execute && m_toolbar)
             m_toolbar->hide();
         return true;
+    case ID_NORV_CUSTOMIZE:
+        // The customise dialog of the pane's own toolbar; panes without one pass it on.
+        if (!m_toolbar)
+            break;
+        if (code == ui::CmdCode::Execute)
+            RunPaneCustomizeDialog(*this);
+        return true;
     default:
         break;
     }
@@ -238,6 +246,11 @@ QMenu* CNorvPane::CreateToolbarMenu(QWidget* parent)
         const UINT id = item.id;
         QObject::connect(a, &QAction::triggered, a, [this, id] { ExecuteCommand(id); });
     }
+    // The command bars' own entry after the pane's popup: the toolbar's customise dialog.
+    menu->addSeparator();
+    QAction* customize = menu->addAction(QStringLiteral("&Customize..."));
+    customize->setProperty("norvCommandId", static_cast<uint>(ID_NORV_CUSTOMIZE));
+    QObject::connect(customize, &QAction::triggered, customize, [this] { ExecuteCommand(ID_NORV_CUSTOMIZE); });
     return menu;
 }
 
@@ -343,8 +356,10 @@ void CNorvPane::ExchangeOptions(CNorvPropExchange& px)
 
 void CNorvPane::UpdateMenuButtonOption()
 {
-    if (m_dockingPane && m_toolbarId != 0)
+    if (m_dockingPane && m_toolbarId != 0) {
         m_menuButton = true;
+        m_dockingPane->SetMenuButton(true);
+    }
 }
 
 void CNorvPane::SyncTextBelowIcons()

@@ -103,6 +103,7 @@ public:
     void Expand();
     // While the frame's customise dialog is open the placeholder stays visible and enabled.
     void SetCustomizeMode(bool on) { m_customizeMode = on; }
+    bool IsCustomizeMode() const { return m_customizeMode; }
 
     QMenu* GetMenu() const { return m_menu.data(); }
     QAction* GetPlaceholder() const { return m_placeholder.data(); }

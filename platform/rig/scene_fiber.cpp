@@ -52,8 +52,11 @@ std::vector<double> FiberScene::Truth(std::uint64_t frame, int wavelength) const
 {
     std::vector<double> levels(fibers_.size(), options_.background);
     auto it = std::find(options_.wavelengths.begin(), options_.wavelengths.end(), wavelength);
-    if (it == options_.wavelengths.end())
+    if (it == options_.wavelengths.end()) {
+        for (double& level : levels)
+            level = std::round(std::clamp(options_.background + options_.unlitGlow, 0.0, 65535.0));
         return levels;
+    }
     std::size_t w = static_cast<std::size_t>(it - options_.wavelengths.begin());
     double t = static_cast<double>(frame) / options_.framesPerSecond;
     for (std::size_t f = 0; f < fibers_.size(); ++f) {

@@ -2,7 +2,9 @@
 // Each fiber is a bright disc whose level is its fluorescence under the excitation LED that is
 // lit for the frame; the levels follow slow seeded signals, one per fiber and wavelength, and
 // are the ground truth a photometry measurement should recover. With no LED lit (wavelength 0
-// or one the scene does not know) the fibers show the background only.
+// or one the scene does not know) the fiber cores still glow faintly above the background (the
+// room light they carry), so an unlit bundle stays visible on an 8-bit display, which shows the
+// high byte of each sample.
 #pragma once
 
 #include <cstdint>
@@ -26,7 +28,8 @@ struct FiberSceneOptions {
     double fiberRadius = 45.0;
     double framesPerSecond = 30.0;
     std::vector<int> wavelengths = {465, 410, 560};  // nm
-    double background = 1500.0;  // 16-bit level outside the fibers
+    double background = 5000.0;  // 16-bit level outside the fibers
+    double unlitGlow = 6000.0;   // what a fiber core adds to the background with no LED lit
 };
 
 class FiberScene {

@@ -1,5 +1,6 @@
 #include "platform/ui/docking.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDockWidget>
@@ -7,8 +8,11 @@
 #include <QIcon>
 #include <QLayout>
 #include <QMainWindow>
+#include <QStyle>
+#include <QStyleOptionDockWidget>
 #include <QTabBar>
 #include <QTimer>
+#include <QToolButton>
 
 #include <algorithm>
 #include <charconv>
@@ -142,8 +146,73 @@ void DockingPane::ApplyMinimumSize()
     // buttons beside it.
     int width = minTrack_.width();
     if (manager_->CaptionsShown() && !dock_->titleBarWidget())
-        width = std::max(width, dock_->fontMetrics().horizontalAdvance(dock_->windowTitle()) + kCaptionButtonsRoom);
+        width = std::max(width, dock_->fontMetrics().horizontalAdvance(dock_->windowTitle()) + kCaptionButtonsRoom +
+                                    (menuButton_ ? kMenuButtonRoom : 0));
     dock_->setMinimumSize(QSize(width, minTrack_.height()));
+    PlaceMenuButton();
+}
+
+void DockingPane::SetMenuButton(bool on)
+{
+    if (on == HasMenuButton())
+        return;
+    if (!on) {
+        delete menuButton_.data();
+        ApplyMinimumSize();
+        return;
+    }
+    auto* button = new QToolButton(dock_);
+    button->setObjectName("caption-menu-button");
+    button->setArrowType(Qt::DownArrow);
+    button->setAutoRaise(true);
+    button->setFocusPolicy(Qt::NoFocus);
+    button->setToolTip(QStringLiteral("Toolbar"));
+    menuButton_ = button;
+    DockingPaneManager* manager = manager_;
+    const int id = id_;
+    QObject::connect(button, &QToolButton::clicked, button, [manager, id] {
+        // The pane may be gone by the time the click is delivered.
+        if (DockingPane* pane = manager->FindPane(id))
+            manager->Notify({DockingNotify::MenuButton, pane});
+    });
+    QObject::connect(dock_, &QDockWidget::topLevelChanged, button, [manager, id] {
+        if (DockingPane* pane = manager->FindPane(id))
+            pane->PlaceMenuButton();
+    });
+    ApplyMinimumSize();
+}
+
+void DockingPane::PlaceMenuButton()
+{
+    QAbstractButton* button = menuButton_;
+    if (!button)
+        return;
+    const bool captionDrawn = manager_->CaptionsShown() && !dock_->titleBarWidget() && !dock_->isFloating();
+    if (!captionDrawn) {
+        button->hide();
+        return;
+    }
+    // The caption's own buttons stand at its right end; the menu button goes left of them.
+    int right = dock_->width();
+    int top = 0;
+    int extent = 0;
+    for (const char* name : {"qt_dockwidget_floatbutton", "qt_dockwidget_closebutton"})
+        if (auto* b = dock_->findChild<QAbstractButton*>(QLatin1String(name), Qt::FindDirectChildrenOnly);
+            b && b->isVisibleTo(dock_)) {
+            right = std::min(right, b->geometry().left());
+            top = b->geometry().top();
+            extent = std::max(extent, b->geometry().height());
+        }
+    if (extent <= 0) {
+        QStyleOptionDockWidget option;
+        option.initFrom(dock_);
+        extent = dock_->style()->pixelMetric(QStyle::PM_TitleBarButtonIconSize, &option, dock_) + 4;
+        top = 2;
+        right = dock_->width() - 4;
+    }
+    button->setGeometry(right - extent - 2, top, extent, extent);
+    button->show();
+    button->raise();
 }
 
 void DockingPane::SetIcon(const QIcon& icon)
@@ -311,6 +380,9 @@ public:
             DockingPane* pane = m_->PaneOfDock(dock);
             if (!pane)
                 return false;
+            if (pane->menuButton_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show ||
+                                      e->type() == QEvent::LayoutRequest))
+                pane->PlaceMenuButton();
             if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && dock->isFloating() && dock->isVisible()) {
                 pane->floatRect_ = dock->geometry(); // remembered when it is docked again
                 return false;
@@ -375,9 +447,12 @@ DockingPaneManager::~DockingPaneManager()
     // The frame may be gone already (it owns the dock widgets); what still lives is left to it.
     if (frame_)
         frame_->removeEventFilter(filter_.get());
-    for (auto& p : panes_)
+    for (auto& p : panes_) {
         if (p->dock_)
             p->dock_->removeEventFilter(filter_.get());
+        // The caption buttons call back into the manager: they go with it.
+        delete p->menuButton_.data();
+    }
 }
 
 DockingPane* DockingPaneManager::PaneOfDock(const QDockWidget* dock) const

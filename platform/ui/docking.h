@@ -21,11 +21,14 @@
 // Notifications (the owner's callback, UI thread): Showing before a pane is shown by ShowPane,
 // Action with DockingAction::Activated when a pane becomes active and DockingAction::Closed
 // when the user closed it (the pane still exists; the owner may DestroyPane it), ContextMenu on
-// a right click on a pane or a tab, MenuButton is reserved for a caption menu button.
+// a right click on a pane or a tab, MenuButton when the menu button in a pane's caption was
+// clicked (only panes given one with SetMenuButton have it; it shows while the pane is docked
+// with its caption drawn, left of the caption's float and close buttons).
 //
 // UI thread only.
 #pragma once
 
+#include <QAbstractButton>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "platform/ui/uidef.h"
+
 
 class QIcon;
 class QPoint;
@@ -69,6 +73,11 @@ public:
     void SetMinTrackSize(QSize size);
     void SetMaxTrackSize(QSize size);
 
+    // The menu button in the pane's caption (off in a new pane). A click notifies MenuButton.
+    void SetMenuButton(bool on);
+    bool HasMenuButton() const { return menuButton_ != nullptr; }
+    QAbstractButton* GetMenuButton() const { return menuButton_.data(); }
+
     // The window the pane hosts (owned by the dock widget from then on); null detaches.
     void Attach(QWidget* child);
     QWidget* GetChild() const;
@@ -80,18 +89,23 @@ public:
 
     QDockWidget* GetDockWidget() const { return dock_.data(); }
 
-    // Room the caption's float and close buttons take beside the title.
+    // Room the caption's float and close buttons take beside the title, and the menu button.
     static constexpr int kCaptionButtonsRoom = 48;
+    static constexpr int kMenuButtonRoom = 20;
 
 private:
     friend class DockingPaneManager;
     void ApplyMinimumSize();
+    // Puts the menu button left of the caption's float and close buttons (hidden while the
+    // caption is not drawn or the pane floats).
+    void PlaceMenuButton();
     DockingPane(DockingPaneManager* manager, int id, QDockWidget* dock) : manager_(manager), id_(id), dock_(dock) {}
 
     DockingPaneManager* manager_;
     int id_;
     int iconId_ = 0;
     QPointer<QDockWidget> dock_; // the frame owns it
+    QPointer<QAbstractButton> menuButton_; // a child of the dock widget
     bool closed_ = true;
     DockSide lastSide_ = DockSide::Left; // the side it was put at (floating panes keep it)
     QSize defaultSize_;

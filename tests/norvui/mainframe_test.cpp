@@ -2,6 +2,8 @@
 // files (saved, frame destroyed and rebuilt, panes in place), damaged layouts, GUI options and
 // the layout commands.
 #include <QContextMenuEvent>
+#include <QDockWidget>
+#include <QImage>
 #include <QMenu>
 #include <QToolBar>
 
@@ -12,6 +14,7 @@
 
 #include "frame_fixture.h"
 #include "norvui/norvapppaths.h"
+#include "platform/ui/theme.h"
 #include "platform/win/window.h"
 
 namespace norvui_test {
@@ -347,6 +350,49 @@ TEST_F(MainFrameTest, SaveLayoutToFile_reports_a_failed_write)
 {
     auto f = MakeFrame();
     EXPECT_FALSE(f->SaveLayoutToFile(dir_ / "no-such-folder" / "x_gui.xml"));
+}
+
+// The blue themes lower the pane captions by a quarter, never below 15 pixels, and every theme
+// paints the frame's toolbars in colours of its own.
+TEST_F(MainFrameTest, themes_paint_the_command_bars_and_size_the_pane_captions)
+{
+    struct Case {
+        int style;
+        int blue;
+    };
+    for (Case c : {Case{28, 21}, Case{20, 15}, Case{16, 15}, Case{40, 30}, Case{0, 15}})
+        EXPECT_EQ(ui::BlueCaptionHeight(c.style), c.blue) << c.style;
+
+    auto f = MakeFrame();
+    CTestPane* a = f->Add(2001, 0);
+    ASSERT_TRUE(a);
+    QDockWidget* dock = a->GetDockingPane()->GetDockWidget();
+    QToolBar* bar = f->FindToolBar("Standard");
+    ASSERT_NE(bar, nullptr);
+    auto barColour = [&] {
+        Settle();
+        // What the window shows at the toolbar's empty end.
+        const QImage image = f->GetMainWindow()->grab().toImage();
+        const QRect r = bar->geometry();
+        return image.pixel(r.right() - 10, r.center().y());
+    };
+    auto captionTop = [&] {
+        Settle();
+        return dock->widget()->geometry().top();
+    };
+    f->ExecuteCommand(ID_THEME_ICY_GRAY);
+    const QRgb gray = barColour();
+    const int grayCaption = captionTop();
+    f->ExecuteCommand(ID_THEME_NORVEK_BLUE);
+    const QRgb blue = barColour();
+    const int blueCaption = captionTop();
+    EXPECT_NE(gray, blue);
+    EXPECT_GT(qBlue(blue), qRed(blue)) << "the blue theme's toolbar is not blue";
+    EXPECT_LT(blueCaption, grayCaption) << "the blue caption is not lower";
+    // A pane made later gets the theme too.
+    CTestPane* b = f->Add(2002, 1);
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->GetDockingPane()->GetDockWidget()->styleSheet(), dock->styleSheet());
 }
 
 TEST_F(MainFrameTest, themes_are_kept_checked_and_broadcast)

@@ -1,10 +1,19 @@
 // The pane base: options exchange, toolbar options, key forwarding and command routing.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDockWidget>
 #include <QKeyEvent>
+#include <QListWidget>
+#include <QMenu>
+#include <QTabWidget>
 #include <QToolBar>
 
 #include <pugixml.hpp>
 
 #include "frame_fixture.h"
+#include "norvui/modaldlg.h"
+#include "norvui/panecustomize.h"
 #include "norvui/propexchange.h"
 
 namespace norvui_test {
@@ -160,6 +169,95 @@ TEST_F(PaneTest, unhandled_commands_reach_the_client_only_once_its_window_exists
     pane->GetToolbar()->actions().front()->trigger();
     EXPECT_EQ(client.executed, 1);
     pane->SetClient(nullptr, nullptr);
+}
+
+// The pane's customise dialog, reached from its toolbar's context menu: the commands page lists
+// the toolbar's commands under the toolbar caption; the options page starts from the pane's
+// state and a click on a box changes the pane's toolbar at once.
+TEST_F(PaneTest, the_toolbar_customise_dialog_lists_the_commands_and_sets_the_icon_options)
+{
+    auto f = MakeFrame();
+    CTestPane* pane = f->Add(kToolbarPaneId, 0);
+    ASSERT_TRUE(pane && pane->GetToolbar());
+    pane->SetTextBelowIcons(true);
+    int runs = 0;
+    QStringList categories, commands;
+    bool startedChecked = false, largeStartedOff = false;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        ++runs;
+        auto* tabs = dialog.findChild<QTabWidget*>();
+        EXPECT_NE(tabs, nullptr);
+        if (!tabs)
+            return IDCANCEL;
+        EXPECT_EQ(tabs->count(), 2);
+        for (QListWidget* list : dialog.findChildren<QListWidget*>())
+            for (int i = 0; i < list->count(); ++i)
+                (list->objectName() == "categories" ? categories : commands) << list->item(i)->text();
+        auto* page = dynamic_cast<CNorvPaneCustomizeToolbarOptionsPage*>(
+            dialog.findChild<QWidget*>(QString::number(IDD_PANE_CUSTOMIZE_OPTIONS)));
+        EXPECT_NE(page, nullptr);
+        if (!page)
+            return IDCANCEL;
+        startedChecked = page->GetBox(IDC_PANE_TEXT_UNDER_ICONS)->isChecked();
+        largeStartedOff = !page->GetBox(IDC_PANE_LARGE_ICONS)->isChecked();
+        page->GetBox(IDC_PANE_TEXT_UNDER_ICONS)->click();
+        page->GetBox(IDC_PANE_LARGE_ICONS)->click();
+        return IDCANCEL;
+    });
+    std::unique_ptr<QMenu> menu(pane->CreateToolbarMenu(nullptr));
+    QAction* customize = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->property("norvCommandId").toUInt() == ID_NORV_CUSTOMIZE)
+            customize = a;
+    ASSERT_NE(customize, nullptr) << "the toolbar menu offers no Customize...";
+    customize->trigger();
+    SetModalDialogRunner({});
+    EXPECT_EQ(runs, 1);
+    EXPECT_EQ(categories, QStringList{"Test Bar"});
+    EXPECT_EQ(commands, QStringList{"Go"});
+    EXPECT_TRUE(startedChecked);
+    EXPECT_TRUE(largeStartedOff);
+    EXPECT_FALSE(pane->GetTextBelowIcons());
+    EXPECT_TRUE(pane->GetLargeIcons());
+
+    // A pane without a toolbar opens no dialog of its own.
+    CTestPane* plain = f->Add(2001, 0);
+    ASSERT_TRUE(plain);
+    SetModalDialogRunner([&](QDialog&) { ++runs; return IDCANCEL; });
+    plain->OnCmdMsg(ID_NORV_CUSTOMIZE, ui::CmdCode::Execute, nullptr);
+    SetModalDialogRunner({});
+    EXPECT_EQ(runs, 1);
+}
+
+// The caption of a pane with a toolbar carries a menu button; its click reaches the frame as
+// the menu-button notification, which toggles the pane's toolbar. Panes without a toolbar get
+// no button.
+TEST_F(PaneTest, the_caption_menu_button_toggles_the_toolbar)
+{
+    auto f = MakeFrame();
+    CTestPane* pane = f->Add(kToolbarPaneId, 0);
+    CTestPane* plain = f->Add(2001, 0);
+    ASSERT_TRUE(pane && plain);
+    f->ShowPane(pane);
+    Settle();
+    EXPECT_FALSE(plain->GetDockingPane()->HasMenuButton());
+    QAbstractButton* button = pane->GetDockingPane()->GetMenuButton();
+    ASSERT_NE(button, nullptr);
+    f->GetDockingPaneManager()->DockPane(pane->GetDockingPane(), ui::DockSide::Left);
+    Settle();
+    EXPECT_TRUE(button->isVisible());
+    // Left of the caption's own buttons, inside the caption.
+    QDockWidget* dock = pane->GetDockingPane()->GetDockWidget();
+    EXPECT_LT(button->geometry().right(), dock->width() - 20);
+    const bool shown = pane->IsToolbarVisible();
+    button->click();
+    EXPECT_NE(pane->IsToolbarVisible(), shown);
+    button->click();
+    EXPECT_EQ(pane->IsToolbarVisible(), shown);
+    // Hidden pane captions hide the button with them.
+    f->GetDockingPaneManager()->ShowCaptions(false);
+    Settle();
+    EXPECT_FALSE(button->isVisible());
 }
 
 } // namespace

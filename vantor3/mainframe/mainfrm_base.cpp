@@ -189,6 +189,8 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     if (OnDuplicateCommand(id, code))
         return true;
+    if (OnLayoutCommand(id, code, cmdUI))
+        return true;
     if (OnViewCommand(id, code, cmdUI))
         return true;
     // The session-mode and AVI data combos and the Extractor command (mainfrm_expermodes.cpp).

@@ -151,6 +151,15 @@ public:
     void OnExternalEquipment();
     void OnUpdateExternalEquipment(ui::CCmdUI* cmdUI);
     void ApplyEquipment(const std::string& name);
+    // The layout commands 46011 (reset), 46014 and 46015 (apply layout 1 or 2) and 46013 (load
+    // from a file), with the sources suspended across the rebuild; true when the id is one of
+    // them (mainfrm_layoutcmds.cpp).
+    bool OnLayoutCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnResetLayout();
+    // Slot 0 or 1: C912 when it was never saved, C913 when it cannot be applied (the default
+    // layout stands then).
+    void OnApplyLayout(int slot);
+    void OnLoadLayoutFromFile();
     // Command 32891: the manual beside the program ("<program folder's parent>/Manual/...").
     void OnUserManual();
     static std::string UserManualPath();

@@ -29,6 +29,7 @@
 
 #include "norvui/customizepages.h"
 #include "norvui/modaldlg.h"
+#include "norvui/toolsmenu.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
@@ -407,6 +408,15 @@ int CMainFrame::CreateCommandBars()
             menu->setTearOffEnabled(true);
             menu->setProperty("norvTearOffId", static_cast<uint>(tearOff));
         }
+        // The user's tools: menus 200 and 201 carry them at the end of their own Tools menu,
+        // menu 128 (which has none) in the Tools menu after PHT Tools.
+        const std::string caption = PlainCaption(top.text);
+        if (caption == "Tools") {
+            AddSeparator(menu);
+            AddToolsEntries(menu);
+        } else if (caption == "PHT Tools" && resource != 200 && resource != 201) {
+            AddToolsMenu();
+        }
     }
     // The accelerators the menu texts name.
     AddAccelerator(32773, QKeySequence(Qt::CTRL | Qt::Key_S));
@@ -487,6 +497,9 @@ int CMainFrame::CreateCommandBars()
         ClearStandardToolbar();
     }
     SetTextBelowToolbarIcons(false);
+    // The toolbars show the large (24 x 24) icons; the customise sheet's options start so.
+    GetCommandBarOptions().largeIcons = 1;
+    GetCommandBarOptions().showTextBelowIcons = 0;
     return 0;
 }
 
@@ -608,22 +621,19 @@ void CMainFrame::CustomizeCommandBars()
     layout->addWidget(tabs);
     tabs->addTab(MakeCategoryPage(categories, "Commands", tabs), "Commands");
     tabs->addTab(MakeKeyboardPage(*this, categories, tabs), "Keyboard");
-    CCustomizeToolsPage* toolsPage = nullptr;
-    if (GetShowToolsPage()) {
-        toolsPage = new CCustomizeToolsPage(tabs);
-        toolsPage->MarkStoreOnClose();
-        toolsPage->OnInitPage();
-        tabs->addTab(toolsPage, toolsPage->windowTitle());
-    }
+    // The application's sheet has no tools page: the tools come from the layout file.
     auto* optionsPage = new CCustomizeToolbarsOptionsPage(this, tabs);
     optionsPage->OnInitPage();
     tabs->addTab(optionsPage, optionsPage->windowTitle());
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, &dialog);
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
     layout->addWidget(buttons);
+    CCustomToolsMenu* tools = GetToolsMenu();
+    if (tools)
+        tools->SetCustomizeMode(true);
     RunModalDialog(dialog);
-    if (toolsPage)
-        toolsPage->OnClosePage();
+    if (tools)
+        tools->SetCustomizeMode(false);
 }
 
 void CMainFrame::ArrangeViewMenu()

@@ -2,6 +2,7 @@
 // a 1920x1080 screen: the docked panes share the whole working area, every pane title and tab
 // label is whole, the raw-signal graphs draw their plots, and the Source pane's grid draws its
 // values.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -150,8 +151,12 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
             if (!dock->isVisible() || dock->isFloating() || dock->visibleRegion().isEmpty())
                 continue;
             const int text = dock->fontMetrics().horizontalAdvance(dock->windowTitle());
-            // The title bar holds the float and close buttons besides the text.
-            EXPECT_LE(text + 48, dock->width()) << "title cut: " << dock->windowTitle().toStdString();
+            // The title bar holds the float and close buttons besides the text, and the menu
+            // button of panes with a toolbar.
+            const bool menuButton = dock->findChild<QAbstractButton*>("caption-menu-button") != nullptr;
+            EXPECT_LE(text + ui::DockingPane::kCaptionButtonsRoom + (menuButton ? ui::DockingPane::kMenuButtonRoom : 0),
+                      dock->width())
+                << "title cut: " << dock->windowTitle().toStdString();
         }
         for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             if (!bar->isVisible())
@@ -161,6 +166,15 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
                 const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
                 EXPECT_LE(text, bar->tabRect(i).width()) << "tab label cut: " << bar->tabText(i).toStdString();
             }
+        }
+
+        // The behaviour view and each fiber view show a picture (the fiber bundle is visible
+        // also while the excitation LEDs are off, as they are at start).
+        for (int source = 0; source < 4; ++source) {
+            QDockWidget* dock = DockOf(frame, SourcePaneId(K::Video, source));
+            ASSERT_NE(dock, nullptr) << "video pane of source " << source;
+            WaitUntil([&] { return ColoursOf(dock->widget()) > 2u; }, 20);
+            EXPECT_GT(ColoursOf(dock->widget()), 2u) << "the view of source " << source << " is flat";
         }
 
         // Each raw-signal graph draws its plot.

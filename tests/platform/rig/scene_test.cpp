@@ -147,10 +147,14 @@ TEST(FiberScene, FiberLevelsFollowTheLitWavelengthAndMatchTheTruth)
         }
         EXPECT_EQ(img[0], static_cast<std::uint16_t>(o.background));
     }
-    // The channels differ, and with no LED the fibers show the background only.
+    // The channels differ, and with no LED the fiber cores glow dimly above the background:
+    // on the 8-bit display (the high byte) the unlit bundle still stands out from it.
     EXPECT_NE(scene.Truth(17, 465), scene.Truth(17, 410));
-    for (double v : scene.Truth(17, 0))
-        EXPECT_EQ(v, o.background);
+    for (double v : scene.Truth(17, 0)) {
+        EXPECT_EQ(v, o.background + o.unlitGlow);
+        EXPECT_GE(static_cast<int>(v) >> 8, (static_cast<int>(o.background) >> 8) + 8);
+    }
+    EXPECT_GE(static_cast<int>(o.background) >> 8, 8) << "the background is black on the display";
 }
 
 TEST(FiberScene, BinnedRenderAveragesTheSensor)

@@ -127,8 +127,9 @@ TEST_F(LayoutFrameTest, Menu128HasTheEntriesAndIdsOfItsResource)
     std::vector<std::string> tops;
     for (QAction* a : frame_->GetMenuBar()->actions())
         tops.push_back(a->text().toStdString());
-    EXPECT_EQ(tops, (std::vector<std::string>{"&File", "&View", "&DVR", "T&racker", "&PHT Tools", "&Window", "&Help",
-                                              "&Shrink"}));
+    // The user's Tools menu follows PHT Tools.
+    EXPECT_EQ(tops, (std::vector<std::string>{"&File", "&View", "&DVR", "T&racker", "&PHT Tools", "Tools", "&Window",
+                                              "&Help", "&Shrink"}));
     QMenu* file = Top(0);
     ASSERT_TRUE(Entry(file, "&Save Settings\tCtrl + S"));
     EXPECT_EQ(ui::CFrameWnd::CommandIdOf(Entry(file, "Save Settings &As...\tCtrl + A")), 32774u);

@@ -1,0 +1,106 @@
+// CMainFrame: the Window menu's layout commands. Reset, Apply Layout 1 and 2 and Load Layout From
+// File rebuild every pane, so the camera sources are suspended from before the panes go until the
+// new layout stands; a saved layout that is missing changes nothing (C912), and one that cannot
+// be applied leaves the default layout in its place (C913). UI thread only.
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+
+namespace {
+
+constexpr const char* kLayoutFilter = "XML Layout Files (*.xml)|*.xml|All Files (*.*)|*.*||";
+
+// A path that names an existing regular file (not a folder, not a missing or empty name).
+bool IsLayoutFile(const std::string& path)
+{
+    std::error_code ec;
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
+bool CMainFrame::OnLayoutCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
+{
+    if (id != ID_LAYOUT_RESET && id != ID_LAYOUT_APPLY_1 && id != ID_LAYOUT_APPLY_2 && id != ID_LAYOUT_LOAD_FROM_FILE)
+        return false;
+    // The base frame's update of these commands stands; only the commands are this frame's.
+    if (code == ui::CmdCode::Update)
+        return false;
+    if (code == ui::CmdCode::Execute) {
+        if (id == ID_LAYOUT_RESET)
+            OnResetLayout();
+        else if (id == ID_LAYOUT_LOAD_FROM_FILE)
+            OnLoadLayoutFromFile();
+        else
+            OnApplyLayout(id == ID_LAYOUT_APPLY_1 ? 0 : 1);
+    }
+    return true;
+}
+
+void CMainFrame::OnResetLayout()
+{
+    SetLayoutRebuilding(true);
+    SuspendSources();
+    const bool timerRan = m_video && m_video->playbackTimer.IsRunning();
+    ResetLayout();
+    // File playback goes on across the rebuild.
+    if (timerRan && !m_video->playbackTimer.IsRunning())
+        m_video->playbackTimer.Start();
+    if (TheVideoConfig().IsCameras())
+        ResumeSources();
+    SetLayoutRebuilding(false);
+}
+
+void CMainFrame::OnApplyLayout(int slot)
+{
+    if (!HasSavedLayout(slot)) {
+        LogPresentation(__FILE__, __LINE__, "C912", "Saved layout does not exist", "Saved layout does not exist");
+        ShowWarning("C912 Saved layout does not exist!");
+        return;
+    }
+    SuspendSources();
+    DestroyAllPanes();
+    if (!LoadSavedLayout(slot)) {
+        LogPresentation(__FILE__, __LINE__, "C913", "Unable to load the requested layout! The default layout applied",
+                        "Unable to load the requested layout! The default layout applied");
+        ShowWarning("C913 Unable to load the requested layout! The default layout applied.");
+    }
+    ApplyDockingLayout();
+    if (QWidget* w = GetWidget())
+        w->update();
+    ResumeSources();
+}
+
+void CMainFrame::OnLoadLayoutFromFile()
+{
+    ui::FileRequest request;
+    request.open = true;
+    request.defaultExt = "xml";
+    request.filter = kLayoutFilter;
+    request.flags = OFN_HIDEREADONLY;
+    const std::optional<std::string> chosen = ui::CurrentPrompts().FileDialog(request);
+    if (!chosen)
+        return;
+    if (!IsLayoutFile(*chosen)) {
+        LogPresentation(__FILE__, __LINE__, "C912", "Saved layout does n ot exist", "Saved layout does not exist");
+        ShowWarning("C912 Saved layout does not exist!");
+        return;
+    }
+    SuspendSources();
+    DestroyAllPanes();
+    // The file's window placement comes with it.
+    if (!ApplyLayoutFile(*chosen)) {
+        LogPresentation(__FILE__, __LINE__, "C913", "Unable to load the requested layout! The default layout applied",
+                        "Unable to load the requested layout! The default layout applied");
+        ShowWarning("C913 Unable to load the requested layout!");
+    }
+    ApplyDockingLayout();
+    if (QWidget* w = GetWidget())
+        w->update();
+    ResumeSources();
+}
