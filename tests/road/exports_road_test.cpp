@@ -198,6 +198,18 @@ TEST_F(ExportsRoadTest, analysis_fills_the_table_and_export_results_and_statisti
         groups->Paint(painter, picture.width(), picture.height());
     }
     EXPECT_TRUE(groups->HasTrackData()) << groups->GetShownText();
+    // The single track view draws the current session's track.
+    frame.PresentPane(PaneId::SingleTrack);
+    Pump();
+    CSingleTrackView* single = GetSingleTrackView();
+    ASSERT_NE(single, nullptr);
+    {
+        QImage picture(320, 240, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        single->Paint(painter, picture.width(), picture.height());
+    }
+    EXPECT_TRUE(single->IsTrackFound()) << single->GetShownText();
+    EXPECT_EQ(single->GetDrawnSession(), list.GetCurrentSessionIndex());
 
     // Export Results: the per-session file in the experiment's Results folder.
     ASSERT_TRUE(Enabled(ID_EXPORT_RESULTS)) << "the finished analysis enables the export";

@@ -93,12 +93,12 @@ std::vector<EventExportItem> RecordingEventItems(int position, const DynHeader& 
         it.label = "\"" + name + "\"";
         items.push_back(std::move(it));
     };
-    for (const settings::Rec1107& e : AllOf<settings::Rec1107>(settings, 1107))
+    for (const EventDefinition& e : RecordedEvents(settings))
         if (e.target >= 0 && e.target <= 6)
             add(static_cast<std::uint8_t>(kZoneEvent + e.target), e.name);
     if (position == 0) {
-        for (const settings::Rec1098& c : AllOf<settings::Rec1098>(settings, 1098))
-            add(kGlobalCombination, c.name);
+        for (const std::string& c : RecordedCombinations(settings))
+            add(kGlobalCombination, c);
         for (const settings::Rec1086& in : AllOf<settings::Rec1086>(settings, 1086))
             add(kInputEvent, in.name);
     }

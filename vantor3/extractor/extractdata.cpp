@@ -15,9 +15,7 @@ namespace extract {
 using settings::Rec1004;
 using settings::Rec1016;
 using settings::Rec1018;
-using settings::Rec1098;
 using settings::Rec1101;
-using settings::Rec1107;
 
 namespace {
 
@@ -147,6 +145,36 @@ void ReadFileFacts(const SettingsRecordSet* settings, ExtractFacts& facts)
         }
 }
 
+std::vector<EventDefinition> RecordedEvents(const SettingsRecordSet* settings)
+{
+    std::vector<EventDefinition> out;
+    auto take = [&](auto tag, std::int32_t id) {
+        using T = decltype(tag);
+        if (!out.empty())
+            return;
+        for (const T& r : AllOf<T>(settings, id))
+            out.push_back({r.name, r.target});
+    };
+    take(settings::Rec1107{}, 1107);
+    take(settings::Rec1103{}, 1103);
+    take(settings::Rec1083{}, 1083);
+    take(settings::Rec1078{}, 1078);
+    take(settings::Rec1054{}, 1054);
+    take(settings::Rec1031{}, 1031);
+    return out;
+}
+
+std::vector<std::string> RecordedCombinations(const SettingsRecordSet* settings)
+{
+    std::vector<std::string> out;
+    for (const settings::Rec1098& r : AllOf<settings::Rec1098>(settings, 1098))
+        out.push_back(r.name);
+    if (out.empty())
+        for (const settings::Rec1035& r : AllOf<settings::Rec1035>(settings, 1035))
+            out.push_back(r.name);
+    return out;
+}
+
 std::vector<ExtractItem> AvailableItems(const DynHeader& frame, const SettingsRecordSet* settings,
                                         const ExtractFacts& facts, int view)
 {
@@ -188,7 +216,7 @@ std::vector<ExtractItem> AvailableItems(const DynHeader& frame, const SettingsRe
     // group the frames do not carry (a file recorded without it) is not offered.
     const int r = facts.recordingView >= 0 ? facts.recordingView : view;
     int perGroup[8] = {};
-    const std::vector<Rec1107> events = AllOf<Rec1107>(settings, 1107);
+    const std::vector<EventDefinition> events = RecordedEvents(settings);
     for (std::size_t e = 0; e < events.size(); ++e) {
         const int target = events[e].target;
         const std::int32_t id = EntryIdOfTarget(target);
@@ -197,15 +225,17 @@ std::vector<ExtractItem> AvailableItems(const DynHeader& frame, const SettingsRe
         const int entry = perGroup[id - DynHeader::kFirstEventId]++;
         if (entry >= frame.GetEventCount(id))
             continue;
+        const std::string& name = events[e].name;
         add(static_cast<std::uint8_t>(kZoneEvent + target),
-            Format("EV%d.%d \"%s\", %s", r + 1, static_cast<int>(e) + 1, events[e].name.c_str(), EventWord(target)),
-            static_cast<int>(e), entry, events[e].name);
+            name.empty() ? Format("EV%d.%d, %s", r + 1, static_cast<int>(e) + 1, EventWord(target))
+                         : Format("EV%d.%d \"%s\", %s", r + 1, static_cast<int>(e) + 1, name.c_str(), EventWord(target)),
+            static_cast<int>(e), entry, name);
     }
     // Global event combinations.
-    const std::vector<Rec1098> combinations = AllOf<Rec1098>(settings, 1098);
+    const std::vector<std::string> combinations = RecordedCombinations(settings);
     for (std::size_t c = 0; c < combinations.size() && static_cast<int>(c) < frame.GetEventCount(kCombinationEntry); ++c)
-        add(kCombination, Format("EC%d \"%s\", Event Comb", static_cast<int>(c) + 1, combinations[c].name.c_str()),
-            static_cast<int>(c), static_cast<int>(c), combinations[c].name, -1);
+        add(kCombination, Format("EC%d \"%s\", Event Comb", static_cast<int>(c) + 1, combinations[c].c_str()),
+            static_cast<int>(c), static_cast<int>(c), combinations[c], -1);
     return items;
 }
 

@@ -82,6 +82,16 @@ struct ExtractFacts {
 // The facts the file's settings give (view number, active LEDs and markers); the rest stays.
 void ReadFileFacts(const SettingsRecordSet* settings, ExtractFacts& facts);
 
+// The tracking events a recording defines, in record order: the records 1107 of this system's
+// recordings, or those of the first older form present (1103, 1083, 1078, 1054, 1031).
+struct EventDefinition {
+    std::string name;
+    int target = 0;
+};
+std::vector<EventDefinition> RecordedEvents(const SettingsRecordSet* settings);
+// The names of the global event combinations: the records 1098, or the older 1035.
+std::vector<std::string> RecordedCombinations(const SettingsRecordSet* settings);
+
 // The items of "Available Data" for the source `view`, in list order.
 std::vector<ExtractItem> AvailableItems(const DynHeader& frame, const SettingsRecordSet* settings,
                                         const ExtractFacts& facts, int view);

@@ -586,8 +586,11 @@ public:
     // The open report view ("Table", 1017) filled again from the analysis results / emptied.
     void RebuildReportView();
     void RefreshReportView();
-    // The recorded-events export dialog over the current session's loaded recordings (the
-    // sessions pane's export command).
+    // The recorded-events export dialog over a session's loaded recordings (the sessions pane's
+    // "Export events" command): per view the session's view index of its recording (-1 none),
+    // the Results folder and the base file name; and the same for the current session.
+    void RunRecordedEventsExport(const std::array<int, 8>& sessionSources, const std::string& resultsFolder,
+                                 const std::string& baseName);
     void ExportRecordedEventsOfCurrentSession();
     // The analysis chart pane (1014) / the analysis report pane (1017) is registered, has its
     // view and is the active pane.

@@ -3,6 +3,7 @@
 // recorded-events export of the current session.
 #include "vantor3/mainframe/mainfrm_base.h"
 
+#include <array>
 #include <cstdio>
 
 #include "vantor3/core/vantorapp.h"
@@ -65,10 +66,24 @@ void CMainFrame::OnExtractor()
         dialog.DoModal();
 }
 
-// The recorded-events export of the current session, for the session whose recordings the
-// video sources have loaded: the behaviour recording at view position 0 and, in the photometry
-// systems, the 465 nm, 560 nm and 410 nm recordings at positions 1, 2 and 3. The files are
-// proposed in the experiment's Results folder as "<experiment>_Session<n>_Event...".
+// The recorded-events export dialog over the recordings the video sources have loaded for a
+// session: sessionSources holds, per view, the session's view index of that recording (-1: the
+// view takes no part); view 0, the behaviour recording, always takes part. The files are proposed
+// in resultsFolder as baseName + "_EventData" / "_EventIntervals".
+void CMainFrame::RunRecordedEventsExport(const std::array<int, 8>& sessionSources, const std::string& resultsFolder,
+                                         const std::string& baseName)
+{
+    CExtractEventsLiteDialog dialog(GetWidget(), &GetVideoState().captureLog);
+    for (int v = 0; v < extract::kViewPositions; ++v)
+        dialog.m_positions[static_cast<std::size_t>(v)] = v == 0 || sessionSources[static_cast<std::size_t>(v)] > 0 ? v : -1;
+    dialog.m_initialFolder = resultsFolder;
+    dialog.m_baseName = baseName;
+    dialog.DoModal();
+}
+
+// The same for the current session of the current experiment: the behaviour recording and, in
+// the photometry systems, the 465 nm, 410 nm and 560 nm recordings, proposed in the experiment's
+// Results folder as "<experiment>_Session<n>_Event...".
 void CMainFrame::ExportRecordedEventsOfCurrentSession()
 {
     QVX_ExperimentList& list = MainExperimentList();
@@ -76,18 +91,16 @@ void CMainFrame::ExportRecordedEventsOfCurrentSession()
     const int index = list.GetCurrentSessionIndex();
     if (!e || index < 0 || index >= static_cast<int>(e->m_sessions.size()))
         return;
-    CExtractEventsLiteDialog dialog(GetWidget(), &GetVideoState().captureLog);
-    dialog.m_positions[0] = 0;
+    std::array<int, 8> sources;
+    sources.fill(-1);
+    sources[0] = 0;
     CVantorApp* app = GetVantorApp();
-    if (app && app->GetEdition().IsPhotometrySystem()) {
-        dialog.m_positions[1] = View465Index() > 0 ? View465Index() : -1;
-        dialog.m_positions[2] = View560Index() > 0 ? View560Index() : -1;
-        dialog.m_positions[3] = View410Index() > 0 ? View410Index() : -1;
-    }
+    if (app && app->GetEdition().IsPhotometrySystem())
+        for (int view : {View465Index(), View410Index(), View560Index()})
+            if (view > 0 && view < 8)
+                sources[static_cast<std::size_t>(view)] = view;
     const std::string results = ResultsFolder(list.m_rootFolder, e->m_name);
-    dialog.m_initialFolder = results;
-    char base[64];
-    std::snprintf(base, sizeof base, "_Session%d", e->m_sessions[static_cast<std::size_t>(index)]->m_sessionNumber + 1);
-    dialog.m_baseName = results + e->m_name + base;
-    dialog.DoModal();
+    char session[32];
+    std::snprintf(session, sizeof session, "_Session%d", e->m_sessions[static_cast<std::size_t>(index)]->m_sessionNumber + 1);
+    RunRecordedEventsExport(sources, results, results + e->m_name + session);
 }

@@ -21,7 +21,6 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/experiments/jobenv.h"
 #include "vantor3/experiments/photofile.h"
-#include "vantor3/extractor/ui/extracteventsdialog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
@@ -497,12 +496,7 @@ public:
     void RunRecordedEventsExport(const std::array<int, 8>& sessionSources, const std::string& resultsFolder,
                                  const std::string& baseName) override
     {
-        CExtractEventsLiteDialog dialog(m_frame.GetWidget(), &m_frame.GetVideoState().captureLog);
-        static_assert(extract::kViewPositions == 8, "one source index per view position");
-        std::copy(sessionSources.begin(), sessionSources.end(), dialog.m_positions.begin());
-        dialog.m_initialFolder = resultsFolder;
-        dialog.m_baseName = baseName;
-        dialog.DoModal();
+        m_frame.RunRecordedEventsExport(sessionSources, resultsFolder, baseName);
     }
 
     ~CMainFrameSessionsHost() override

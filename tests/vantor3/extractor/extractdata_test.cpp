@@ -79,6 +79,16 @@ TEST_F(ExtractTexts, available_items_follow_the_frame_layout_and_the_file_settin
     EXPECT_EQ(items[4].entryIndex, 0) << "the first event of the speed group";
     EXPECT_EQ(items[5].view, -1);
 
+    // A file of an older program defines its events in an older record form.
+    SettingsRecordSet older;
+    settings::Rec1083 old;
+    old.name = "Old";
+    old.target = 2;
+    Add(older, old);
+    const std::vector<ExtractItem> olderItems = AvailableItems(frame, &older, facts, 0);
+    ASSERT_EQ(olderItems.size(), 4u);
+    EXPECT_EQ(olderItems[3].label, "EV1.1 \"Old\", Speed Event");
+
     // An event whose entry the frames lack is not offered; LED tracking offers one row per pair.
     DynHeader bare;
     bare.AddFrameTime();

@@ -276,6 +276,50 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
     EXPECT_EQ(partial[0], (std::vector<std::string>{"#", "Timestamp"}));
     EXPECT_LE(partial.size(), 251u);
     EXPECT_EQ(ui_.messageBoxes.size(), 1u) << "the replace question";
+
+    // A data file that cannot be written: C995, and the dialog stays idle.
+    bool idle = false;
+    std::vector<std::string> afterDoubleClick, afterDelete, afterMove;
+    bool greyWhileTaken = false, blackAgain = false;
+    ASSERT_TRUE(RunExtractor([&](CExtractDialog& d) {
+        auto texts = [&] {
+            std::vector<std::string> t;
+            for (int i = 0; i < d.ToExtract().GetItemCount(); ++i)
+                t.push_back(d.ToExtract().GetItemText(i, 0));
+            return t;
+        };
+        Choose(d, {"Timestamp", "Frame Number", "LED 1 Coords"});
+        greyWhileTaken = d.Available().GetRowTextColor(0) == shell::QVXListCtrlEx::kInUseColor;
+        // After a double click the Delete key removes nothing until the list is clicked again.
+        d.ToExtract().SetItemSelected(0, true);
+        d.OnListDoubleClicked();
+        d.OnDeleteKey();
+        afterDoubleClick = texts();
+        d.OnListActivated(d.ToExtract());
+        d.OnDeleteKey();
+        afterDelete = texts();
+        blackAgain = d.Available().GetRowTextColor(0) != shell::QVXListCtrlEx::kInUseColor;
+        // A row dropped on the top of its own list moves there with its item.
+        d.ToExtract().SetItemSelected(1, true);
+        d.DropRows(d.ToExtract(), d.ToExtract(), 0);
+        afterMove = texts();
+        const extract::ExtractItem* moved = d.ItemOf(d.ToExtract(), 0);
+        EXPECT_TRUE(moved && moved->kind == extract::kLedCoords);
+        Choose(d, {"Timestamp"});
+        d.SetDataFileName((dir_.path() / "no such folder" / "x.csv").string());
+        Press(d, CExtractDialog::kExtractData);
+        idle = !d.IsRunning() && d.GetButton(CExtractDialog::kClose)->isEnabled();
+        Press(d, CExtractDialog::kClose);
+    }));
+    EXPECT_TRUE(idle);
+    EXPECT_TRUE(greyWhileTaken) << "a taken row is drawn grey";
+    EXPECT_EQ(afterDoubleClick, (std::vector<std::string>{"Timestamp", "Frame Number", "LED 1 Coords"}));
+    EXPECT_EQ(afterDelete, (std::vector<std::string>{"Frame Number", "LED 1 Coords"}));
+    EXPECT_TRUE(blackAgain) << "a deleted row gives its available row back";
+    EXPECT_EQ(afterMove, (std::vector<std::string>{"LED 1 Coords", "Frame Number"}));
+    ASSERT_EQ(ui_.messageBoxes.size(), 2u);
+    EXPECT_EQ(ui_.messageBoxes.back().text,
+              "C995 Cannot write to the file. The file might be opened by other application. Please close the file first.");
     (void)progressSeen;
 }
 
