@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "platform/ui/cmdui.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "tests/support/temp_dir.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/trackformat.h"
 #include "vantor3/panes/sessions/sessionshost.h"
 #include "vantor3/panes/sessions/trialsview.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -200,6 +202,84 @@ TEST_F(TrialsViewTest, update_handlers_follow_the_configuration_the_session_and_
     EXPECT_EQ(Update(ID_SESSION_DELETE).enabled, std::optional<bool>(false));
     EXPECT_EQ(Update(ID_SESSION_COMMENT).enabled, std::optional<bool>(false));
     EXPECT_EQ(Update(ID_SESSION_TRAJECTORY).enabled, std::optional<bool>(false));
+}
+
+// The Analyze box of a 4.1.2 experiment: checked only when the session's scene and calibration
+// files of the current overlay can be read; otherwise it is unchecked again with the message.
+TEST_F(TrialsViewTest, the_analyze_box_includes_a_session_only_with_its_scene_and_calibration)
+{
+    namespace fs = std::filesystem;
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment& e = *list.GetCurrentExperiment();
+    e.m_versionMajor = 4;
+    e.m_versionMinor = 1;
+    e.m_versionBuild = 2;
+    QVX_Overlay master;
+    master.SetId(0);
+    master.SetName("Master");
+    e.m_overlays.push_back(master);
+    list.SetCurrentOverlayIndex(0);
+    QVX_Trial& s = *e.m_sessions[0];
+    s.m_include = 0;
+    s.m_trackFile = "Session3.kttk";
+    s.m_sceneFile = "Session3.ktsc";
+    s.m_calibFile = "Session3.ktcb";
+    const fs::path folder = dir_.path() / "Mice";
+    fs::create_directories(folder / "Overlays" / "0");
+    QVX_TrackHeader h;
+    h.records = 2;
+    h.kind = QVX_TrackHeader::kKindLeds;
+    h.points = 1;
+    h.slots[0] = 1;
+    std::vector<std::uint8_t> track;
+    const auto head = EncodeTrackHeader(h);
+    track.assign(head.begin(), head.end());
+    for (int i = 0; i < 2; ++i) {
+        QVX_TrackRecord r;
+        r.frame = i;
+        r.time = 1.0 + i;
+        r.xy = {5.0f, 5.0f};
+        AppendTrackRecord(h, r, track);
+    }
+    std::ofstream(folder / "Session3.kttk", std::ios::binary)
+        .write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
+
+    host_.files = false;  // boxes are editable outside "View Sessions As Recorded" in Files
+    UGTrialsGrid& grid = view_.GetGrid();
+    ASSERT_TRUE(grid.Create(nullptr));
+    view_.RefillGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 1);
+    ASSERT_EQ(grid.GetCellCheck(trialsgrid::kAnalyzeCol, 0), std::optional<bool>(false));
+    ASSERT_TRUE(grid.IsCellCheckEnabled(trialsgrid::kAnalyzeCol, 0));
+
+    grid.ClickCell(trialsgrid::kAnalyzeCol, 0);
+    EXPECT_EQ(LastBox(), "Cannot include this trial into analysis, since scenes information for this trial is either "
+                         "damaged or cannot be found.");
+    EXPECT_EQ(s.m_include, 0);
+    EXPECT_EQ(grid.GetCellCheck(trialsgrid::kAnalyzeCol, 0), std::optional<bool>(false));
+
+    std::ofstream(folder / "Overlays" / "0" / "Session3.ktsc") << "scene";
+    grid.ClickCell(trialsgrid::kAnalyzeCol, 0);
+    EXPECT_EQ(LastBox(), "Cannot include this trial into analysis, since calibration information for this trial is "
+                         "either damaged or cannot be found.");
+    EXPECT_EQ(s.m_include, 0);
+
+    std::ofstream(folder / "Overlays" / "0" / "Session3.ktcb") << "calibration";
+    const std::size_t shown = boxes_.Texts().size();
+    grid.ClickCell(trialsgrid::kAnalyzeCol, 0);
+    EXPECT_EQ(boxes_.Texts().size(), shown);
+    EXPECT_EQ(s.m_include, 1);
+    EXPECT_EQ(grid.GetCellCheck(trialsgrid::kAnalyzeCol, 0), std::optional<bool>(true));
+    // Every click ends by opening the session; unchecking needs no files.
+    EXPECT_EQ(host_.opened, (std::vector<int>{0, 0, 0}));
+    grid.ClickCell(trialsgrid::kAnalyzeCol, 0);
+    EXPECT_EQ(s.m_include, 0);
+
+    // While an export runs the boxes are read-only: a click neither changes nor opens anything.
+    view_.DisableSessionEditing();
+    grid.ClickCell(trialsgrid::kAnalyzeCol, 0);
+    EXPECT_EQ(s.m_include, 0);
+    EXPECT_EQ(host_.opened.size(), 4u);
 }
 
 }  // namespace
