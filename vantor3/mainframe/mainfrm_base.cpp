@@ -19,6 +19,7 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/report/reportview.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/sessions/trialsview.h"
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
@@ -122,6 +123,8 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
         return new CAnalParamPropPane;
     case 1014:
         return new CAnalysisGraphPane;
+    case 1017:
+        return new CReportPane;
     case 33260:
         return new CBehavOccPropPane;
     case 33249:

@@ -393,6 +393,8 @@ void CMainFrame::PresentAnalysisResults()
         show(kReportPane, false);
         show(kChartPane, true);
     }
+    // The report is made from the results the job has just formed.
+    RebuildReportView();
     if (MainExperimentList().FirstGroupHasSessions() && IsAnalParamPaneOpen() && AnalParamWndPtr->IsSelectionValid())
         AnalParamWndPtr->ApplySelection();
 }

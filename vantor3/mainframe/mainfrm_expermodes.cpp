@@ -3,11 +3,12 @@
 // the file sources ("Data from AVI", "Retrack AVI"), with their combo boxes, the "Extractor"
 // command, the scene rebuilds of the behavioural processors and the steps after a session's
 // video was opened in a source. UI thread only.
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_settingsstate.h"
 
 #include "platform/ui/cmdui.h"
 #include "platform/ui/winapp.h"
@@ -296,8 +297,7 @@ void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
     cmdUI->Enable(allOpen && !GetExperState().settingsApplied);
 }
 
-// The extraction dialog belongs to the session tools that are not built yet.
-void CMainFrame::OnExtractor() { NotYetConnected("Extractor"); }
+// OnExtractor is in mainfrm_exports.cpp.
 
 void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
 {
@@ -330,19 +330,25 @@ void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
 
 void CMainFrame::ReloadSceneIntoProcessors()
 {
+    MainFrameExperState& state = GetExperState();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
             QVX_ProcessorLock lock(*p);
             p->RebuildScene();
+            state.storedCalibration[static_cast<std::size_t>(i)] = p->GetScaleCalibration();
         }
 }
 
 void CMainFrame::RestoreProcessorScenes()
 {
+    MainFrameExperState& state = GetExperState();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
             QVX_ProcessorLock lock(*p);
             p->RebuildScene();
+            // A source that never had settings applied keeps its calibration.
+            if (const auto& stored = state.storedCalibration[static_cast<std::size_t>(i)])
+                p->SetScaleCalibration(CalibrationInUnits(*stored, p->GetCalibrationUnits()));
         }
 }
 
@@ -353,7 +359,16 @@ void CMainFrame::OnSourceVideoOpened(int source)
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!p || !p->IsVideoFileOpen())
         return;
+    TheFilePlayback().state = kFilePlaybackStopped;
+    // The file's own settings and per-frame header, read afresh for the applier.
+    p->LoadFileSettingsChunk();
+    FrameSettings().applier.Reset();
+    p->LoadFileDynHeader();
     GetExperState().settingsApplied = false;
+    if (CVideoView* v = GetVideoView(source)) {
+        v->OnClearTrack();
+        v->UpdateOverlay(v->GetArena());
+    }
     if (CPropWndRec* w = PaneWndAt(PropWndRecTable, source); IsPaneWndOpen(w)) {
         QVX_ExperimentList& list = MainExperimentList();
         const bool was = list.IsRefreshingPanes();

@@ -13,6 +13,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,10 @@ struct MainFrameExperState {
     std::string progressText;
     bool progressShown = false;
     bool progressRunning = false;
+    // Each behavioural source's direct-view scale calibration as the last settings applied to it
+    // left it (ReloadSceneIntoProcessors); RestoreProcessorScenes brings it back after sessions
+    // put their own calibrations in place.
+    std::array<std::optional<SessionScaleCalibration>, 8> storedCalibration{};
     // The session-mode combo's enabled state as the jobs set it.
     bool sessionModeComboEnabled = true;
     bool combosConnected = false;

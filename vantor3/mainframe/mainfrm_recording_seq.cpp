@@ -819,8 +819,11 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         switch (wParam) {
         case 0:
         case 1:
+            // Each processor posts its own change; the flag is for the whole run, so a source
+            // whose objects are reasonable does not hide another one's that are not.
             if (m_video->trackMode)
-                m_video->trackMode->SetReasonableObjects(wParam == 1);
+                m_video->trackMode->SetReasonableObjects(wParam == 1 &&
+                                                         m_video->trackMode->AllActiveSourcesHaveReasonableObjects());
             break;
         case 2:
             LogRecording(__LINE__, "C900", "%s", "Clock signal not detected");

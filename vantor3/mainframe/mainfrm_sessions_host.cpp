@@ -21,6 +21,7 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/experiments/jobenv.h"
 #include "vantor3/experiments/photofile.h"
+#include "vantor3/extractor/ui/extracteventsdialog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
@@ -518,10 +519,15 @@ public:
         s.photometryOption2 = withTrack ? 1 : 0;
         m_frame.StartPhotometryExportJob();
     }
-    void RunRecordedEventsExport(const std::array<int, 8>& /*sessionSources*/, const std::string& /*resultsFolder*/,
-                                 const std::string& /*baseName*/) override
+    void RunRecordedEventsExport(const std::array<int, 8>& sessionSources, const std::string& resultsFolder,
+                                 const std::string& baseName) override
     {
-        NotYetConnected("RecordedEventsExport");
+        CExtractEventsLiteDialog dialog(m_frame.GetWidget(), &m_frame.GetVideoState().captureLog);
+        static_assert(extract::kViewPositions == 8, "one source index per view position");
+        std::copy(sessionSources.begin(), sessionSources.end(), dialog.m_positions.begin());
+        dialog.m_initialFolder = resultsFolder;
+        dialog.m_baseName = baseName;
+        dialog.DoModal();
     }
 
     ~CMainFrameSessionsHost() override

@@ -216,7 +216,14 @@ std::uint32_t QVX_Experiment::GetShortestTrackFrameCount(const std::string& fold
             continue;
         QVX_TrackHeader h;
         if (ReadTrackHeader(f, h)) {
-            const auto n = static_cast<std::uint32_t>(h.records);
+            // A damaged record count counts no more records than the file holds.
+            std::uint32_t n = static_cast<std::uint32_t>(h.records);
+            if (fseeko(f, 0, SEEK_END) == 0) {
+                const off_t header = static_cast<off_t>(QVX_TrackHeader::kBytes);
+                const off_t end = ftello(f);
+                const std::uint64_t body = end > header ? static_cast<std::uint64_t>(end - header) : 0;
+                n = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, body / h.RecordBytes()));
+            }
             if (!any || n < shortest)
                 shortest = n;
             any = true;

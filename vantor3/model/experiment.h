@@ -460,7 +460,6 @@ public:
     std::atomic<bool> m_frameSpeedRunning{false};
     std::atomic<bool> m_exportRunning{false};
     std::atomic<bool> m_sessionUpdateRunning{false};
-    std::atomic<bool> m_resultsReady{false};
     std::atomic<bool> m_parameterJobRunning{false};
     std::atomic<bool> m_perFrameRunning{false};
     // Raised when the program closes: the jobs' loops stop at their next row or session.
@@ -468,7 +467,8 @@ public:
     bool IsJobCancelled() const { return m_cancelJobs.load(); }
     bool IsExportJobRunning() const { return m_exportRunning; }
     bool IsSessionUpdateJobRunning() const { return m_sessionUpdateRunning; }
-    void SetAnalysisResultsReady(bool on) { m_resultsReady = on; }
+    // The analysis results stand ready for the report and the exports (the analysis-done flag).
+    void SetAnalysisResultsReady(bool on) { m_analysisDone = on; }
     HWND m_jobWindow = nullptr;
     // Written by a job's worker while the user-interface thread reads them for its progress.
     std::atomic<std::uint32_t> m_jobCounter{0}, m_jobTotal{0}, m_rowIndex{0}, m_rowTotal{0}, m_frameCount{0};
