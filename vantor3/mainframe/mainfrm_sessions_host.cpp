@@ -150,6 +150,31 @@ bool CheckOpenedVideoCompatibility(CMainFrame& frame, const std::string& path, i
                                                 GetSourceDisplayName(v).c_str());
         return false;
     }
+    // Outside the wavelength editions the played files share one rate and one frame size.
+    const CVantorEdition& ed = FrameEdition();
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
+        return true;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        if (i == v || !IsFileSourceActive(i))
+            continue;
+        QVX_SourceProcessor* other = GetSourceProcessor(i);
+        if (!other || !other->IsVideoFileOpen())
+            continue;
+        const double rate = p->GetFileFrameRate(), otherRate = other->GetFileFrameRate();
+        const char* problem = nullptr;
+        if (rate > 0.0 && otherRate > 0.0 && rate != otherRate)
+            problem = "C956 Video files opened have different frame rate. Record, Play, Pause and Stop will be disabled.";
+        else if (p->GetFrameWidth() != other->GetFrameWidth() || p->GetFrameHeight() != other->GetFrameHeight())
+            problem = "C974 Video files opened have different frame resolution. Record, Play, Pause and Stop will be "
+                      "disabled.";
+        if (!problem)
+            continue;
+        Warn(problem);
+        frame.CloseFileOfSource(v);
+        frame.GetVideoState().captureLog.Printf("C109", "Video file %s closed for %s", path.c_str(),
+                                                GetSourceDisplayName(v).c_str());
+        return false;
+    }
     return true;
 }
 

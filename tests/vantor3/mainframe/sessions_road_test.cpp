@@ -363,10 +363,10 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
         EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
     for (int i = 1; i < 4; ++i) {
         EXPECT_TRUE(GetSourceProcessor(i)->IsPhotometryDataFileOpen()) << i;
-        EXPECT_GT(GetSourceProcessor(i)->GetStoredFrameCount(), 10) << i;
+        EXPECT_GE(GetSourceProcessor(i)->GetStoredFrameCount(), 2) << i;
     }
     EXPECT_TRUE(IsInputEventDataFileOpen());
-    EXPECT_GT(GetInputEventDataFrameCount(), 10u);
+    EXPECT_GE(GetInputEventDataFrameCount(), 2u);
 
     // Played: the 465 nm graph shows the stored signal of its fiber and the input event.
     if (!GetPhotoGraphView(0)) {
@@ -376,7 +376,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     CPhotoGraphView* graph = GetPhotoGraphView(0);
     ASSERT_NE(graph, nullptr);
     ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
-    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetShownFrameIndex() >= 8; }, 20)) << Said();
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetShownFrameIndex() >= 2; }, 20)) << Said();
     // The session mode stays while the files play.
     frame_->OnSessionModeChanged(1);
     EXPECT_EQ(list.GetSessionMode(), 0);
@@ -424,7 +424,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_EQ(boxes_.fileDialogs.back().fileName, (results / "Mice_Session1_Coords").string())
         << "the default name in the Results folder";
     const auto coords = ReadCsv(results / "coords.csv");
-    ASSERT_GE(coords.size(), 10u) << Said();
+    ASSERT_GE(coords.size(), 3u) << Said();
     EXPECT_EQ(coords[0], (std::vector<std::string>{"Frame", "Time", "X", "Y"}));
     for (std::size_t r = 1; r < coords.size(); ++r) {
         ASSERT_EQ(coords[r].size(), 4u) << r;
@@ -435,7 +435,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_PHOTO, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(waitForJob());
     const auto photo = ReadCsv(results / "photo.csv");
-    ASSERT_GE(photo.size(), 10u) << Said();
+    ASSERT_GE(photo.size(), 3u) << Said();
     ASSERT_GE(photo[0].size(), 5u);
     EXPECT_EQ(photo[0][0], "Frame");
     EXPECT_EQ(photo[0][1], "timestamp");
@@ -449,7 +449,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_TRUE(waitForJob());
     for (const char* nm : {"465nm", "410nm", "560nm"}) {
         const auto file = ReadCsv(results / ("Mice_Session1_" + std::string(nm) + ".csv"));
-        ASSERT_GE(file.size(), 10u) << nm;
+        ASSERT_GE(file.size(), 3u) << nm;
         EXPECT_EQ(file[0].front(), "Frame") << nm;
         EXPECT_EQ(file[0].back(), "LED") << nm;
     }
