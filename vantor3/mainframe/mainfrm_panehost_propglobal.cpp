@@ -163,15 +163,19 @@ int CMainFramePaneHost::GetMaxCameraFrameRate()
     return 200;
 }
 
-// A camera stopped for a frame-rate change is made again and captures at the new rate.
+// A camera stopped for a frame-rate change is made again and captures at the new rate. The new
+// camera starts at its view's start rate, so the rate chosen before the stop is applied to it
+// again through the source set: the camera, the processor's counters and the writer take it
+// together (setting only the camera left the processor counting at the start rate).
 void CMainFramePaneHost::RecreateCamera(int source)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(source);
-    if (!p || !p->IsCameraSource() || !m_frame.GetVideoSources())
+    CVideoSourceSet* sources = m_frame.GetVideoSources();
+    if (!p || !p->IsCameraSource() || !sources)
         return;
     const int fps = p->GetCameraFrameRate();
     m_frame.ReleaseCameraOf(source);
     m_frame.StartCameraSource(source);
-    if (QVX_Camera* camera = m_frame.GetVideoSources()->GetCamera(source))
-        camera->SetFrameRate(fps);
+    if (sources->GetCamera(source))
+        sources->SetCameraFrameRate(source, fps);
 }

@@ -228,10 +228,9 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
 
 // A frame-rate change with the trigger box open stops the Firefly behaviour camera for the box's
 // new rate; the camera is made again and its frames reach the processor again.
-// Disabled: the rate chosen in the Global Config pane is taken, but the processor's camera rate
-// stays at 30 since the pane's change handler and the camera-rate hook were merged; open with the
-// seams work (the camera comes back after a rate change is not shown end to end yet).
-TEST_F(FrameSeamsTest, DISABLED_a_frame_rate_change_with_the_trigger_box_open_brings_the_behaviour_camera_back)
+// The camera made again starts at its view's start rate (30): the chosen rate must reach it and
+// the processor again.
+TEST_F(FrameSeamsTest, a_frame_rate_change_with_the_trigger_box_open_brings_the_behaviour_camera_back)
 {
     ASSERT_TRUE(box_->IsOpen());
     ASSERT_TRUE(PaneHost().IsFireflyMV03Source(0));
@@ -255,6 +254,7 @@ TEST_F(FrameSeamsTest, DISABLED_a_frame_rate_change_with_the_trigger_box_open_br
         << GetTrackModeController()->IsArmed() << " recording " << GetTrackModeController()->IsAnyActiveSourceRecording();
     EXPECT_EQ(GetSourceProcessor(0)->GetCameraFrameRate(), 20);
     ASSERT_NE(frame_->GetVideoSources()->GetCamera(0), nullptr) << "the camera was made again";
+    EXPECT_EQ(frame_->GetVideoSources()->GetCamera(0)->GetFrameRate(), 20);
     EXPECT_TRUE(GetSourceProcessor(0)->IsAcquiring());
     const int from = GetSourceProcessor(0)->GetFramesProcessed();
     EXPECT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() >= from + 5; }))
