@@ -31,7 +31,10 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"OverlayManager", 23},
     {"OverlayPicker", 23},
     {"SaveSessionCalibration", 23},
+    {"SessionPhotometryFile", 23},
     {"SessionsView", 23},
+    {"ShownSession", 23},
+    {"StoredInputEventStates", 23},
     // Settings: the recorded background image and the graph refresh after a load
     {"PhotometryGraphRefreshAfterLoad", 24},
     {"RecordedBackgroundImage", 24},

@@ -573,6 +573,11 @@ public:
     void ShowWarningText(const std::string& text) { ShowWarning(text); }
     void SetExperimentPanesBusy(bool busy);
     struct QVX_SessionSources MakeSessionSources();
+    // Hands the main experiment list a new job environment: this frame's sources, their session
+    // targets of this moment, the message boxes and the scene refresh. At start-up and before
+    // every job start; ReleaseJobEnvironment takes it back when the frame goes.
+    void InstallJobEnvironment();
+    void ReleaseJobEnvironment();
     void PresentAnalysisResults();
     // The analysis chart pane (1014) / the analysis report pane (1017) is registered, has its
     // view and is the active pane.

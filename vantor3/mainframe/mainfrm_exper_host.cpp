@@ -197,6 +197,8 @@ void InstallMainFrameExperHost(CMainFrame& frame)
     g_host = std::make_unique<CMainFrameExperHost>(frame);
     SetExperPaneHost(g_host.get());
     frame.GetRecordingState().sessionPromptRunner = RunSessionValuesPrompt;
+    // The exports and the analysis reach this frame's sources from the first one on.
+    frame.InstallJobEnvironment();
 }
 
 void UninstallMainFrameExperHost(CMainFrame& frame)
@@ -205,6 +207,7 @@ void UninstallMainFrameExperHost(CMainFrame& frame)
         SetExperPaneHost(nullptr);
         g_host.reset();
     }
+    frame.ReleaseJobEnvironment();
 }
 
 void LoadExperimentListAtStart(CMainFrame& frame)

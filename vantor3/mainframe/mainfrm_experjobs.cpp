@@ -17,6 +17,7 @@
 #include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 #include <QComboBox>
@@ -52,6 +53,44 @@ MainFrameExperState::~MainFrameExperState()
         WaitForSingleObject(h, INFINITE);
         CloseHandle(h);
     }
+    // No job runs any more: the list must not keep an environment that goes with this block.
+    QVX_ExperimentList& list = MainExperimentList();
+    for (const auto& env : jobEnvironments)
+        if (list.GetJobEnvironment() == env.get())
+            list.SetJobEnvironment(nullptr);
+}
+
+void CMainFrame::InstallJobEnvironment()
+{
+    auto env = std::make_unique<QVX_JobEnvironment>(MakeDefaultJobEnvironment());
+    env->sessionSources = MakeSessionSources();
+    // The photometry data file of the session being shown and the session each file view plays
+    // are kept by the session work, which is not built yet.
+    env->photometryFile = [](int) { return NotYetConnectedOr<QVX_PhotometryDataFile*>("SessionPhotometryFile", nullptr); };
+    env->shownSession = [](int) { return NotYetConnectedOr("ShownSession", -1); };
+    // Called on the job's worker: each takes the processor locks itself.
+    env->refreshBehaviorSourceScenes = [] {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
+                QVX_ProcessorLock lock(*p);
+                p->RebuildScene();
+            }
+    };
+    env->redrawTracking = [](int view) {
+        if (QVX_Source* s = GetSource(view))
+            s->RedrawTracking();
+    };
+    MainFrameExperState& s = GetExperState();
+    MainExperimentList().SetJobEnvironment(env.get());
+    s.jobEnvironments.push_back(std::move(env));
+}
+
+void CMainFrame::ReleaseJobEnvironment()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    for (const auto& env : GetExperState().jobEnvironments)
+        if (list.GetJobEnvironment() == env.get())
+            list.SetJobEnvironment(nullptr);
 }
 
 MainFrameExperState& CMainFrame::GetExperState()
@@ -189,6 +228,7 @@ void CMainFrame::StartTrackExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         list.BeginExportJob(GetSafeHwnd());
@@ -201,6 +241,7 @@ void CMainFrame::StartPhotometryExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         list.BeginExportJob(GetSafeHwnd());
@@ -217,6 +258,7 @@ void CMainFrame::StartParameterTableExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         // The parameter table is the session analysis job: its worker runs while the analysis
@@ -232,6 +274,7 @@ void CMainFrame::StartPerFrameParameterExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         // The per-frame export walks the shortest track's frames of every analysed session; its
