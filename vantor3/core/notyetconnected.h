@@ -22,8 +22,6 @@ struct NotYetConnectedEntry {
 
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
-    // Experiments: the video file geometry after a settings file
-    {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
     {"AnalysisReportView", 23},
     {"DynamicZoneRadiusWhileAnalyzing", 23},

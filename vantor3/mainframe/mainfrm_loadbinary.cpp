@@ -131,7 +131,11 @@ void FrameLoadSteps::ImposeSourceFrameSize(int source, int width, int height)
 {
     m_frame.OnFrameResolutionChanged(source, width, height, true);
 }
-void FrameLoadSteps::ApplyVideoFileGeometry(int) { NotYetConnected("VideoFileGeometryAfterSettings"); }
+void FrameLoadSteps::ApplyVideoFileGeometry(int source)
+{
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source))
+        p->ApplyVideoFileGeometry();
+}
 void FrameLoadSteps::FrameResolutionChanged(int source, int width, int height, int kind)
 {
     m_frame.OnFrameResolutionChanged(source, width, height, kind != 0);

@@ -1,5 +1,6 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "support/fake_settingsowners.h"
 #include "fake_frame_steps.h"
 #include "tests/vantor3/formats/golden.h"
 #include "vantor3/model/analelem.h"
@@ -27,7 +28,7 @@ namespace {
 // The main frame's side behind the processors' owners: the recording conditions it keeps as
 // values (10085), the trigger box's rate requests and the play speeds; every other record that
 // reaches it is only counted (the processors' owners hold theirs).
-class FrameSideFake : public StoreLiveValues, public StoreRecordTarget {
+class FrameSideFake : public FakeStoreOwners {
 public:
     std::optional<Store10085> conditions;
     std::vector<std::pair<uint16_t, int32_t>> applied;
