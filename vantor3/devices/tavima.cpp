@@ -9,10 +9,11 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 
 CTavima* g_pTavima = nullptr;
 
-void ICalibrationHost::PlaySoundFile(const std::string& path)
+void PlayCalibrationSoundFile(const std::string& path)
 {
     // Played asynchronously through the sound layer, which names the prompt in its line; a
     // damaged file is logged here as well, since the user hears nothing.
@@ -22,16 +23,18 @@ void ICalibrationHost::PlaySoundFile(const std::string& path)
     }
 }
 
-void ICalibrationHost::Beep(int hz, int ms, int repeats, int /*pauseMs*/)
+void LogCalibrationBeep(int hz, int ms, int repeats)
 {
     TheNorvLog().SetLocation(__FILE__, __LINE__, 1);
     TheNorvLog().Log("Beep %d Hz, %d ms, %d times", hz, ms, repeats);
 }
 
-void ICalibrationHost::ShowWarning(const std::string& text)
+ICalibrationHost& CTavima::Host()
 {
-    TheNorvLog().SetLocation(__FILE__, __LINE__, 0);
-    TheNorvLog().Log("%s", text.c_str());
+    ICalibrationHost* host = host_.load();
+    if (!host)
+        throw std::logic_error("The calibration engine was used before its host was installed");
+    return *host;
 }
 
 CTavima::CTavima(int width, int height, DWORD workerWaitMs) : workerWaitMs_(workerWaitMs)

@@ -50,28 +50,34 @@
 class CMetr3D;
 
 // What the calibration asks of the application around it: sounds, the prompts on the views,
-// the calibration timer, the warning box of the file loader. The default implementation logs
-// sounds and does nothing else.
+// the calibration timer, the warning box of the file loader. The main frame implements it (its
+// calibration host queues each request to the user-interface thread); tests use their fakes.
 class ICalibrationHost {
 public:
     virtual ~ICalibrationHost() = default;
     // Plays a WAV file asynchronously (the file exists).
-    virtual void PlaySoundFile(const std::string& path);
+    virtual void PlaySoundFile(const std::string& path) = 0;
     // A beep instead of a missing sound file; repeats beeps with pauses of pauseMs between them.
-    virtual void Beep(int hz, int ms, int repeats, int pauseMs);
+    virtual void Beep(int hz, int ms, int repeats, int pauseMs) = 0;
     // The board quality prompt ("Good" when found, otherwise the processor's judgement).
-    virtual void ShowBoardQuality(int /*view*/, bool /*found*/) {}
-    virtual void ShowLowAccuracy(int /*view*/) {}
+    virtual void ShowBoardQuality(int view, bool found) = 0;
+    virtual void ShowLowAccuracy(int view) = 0;
     // The two display flags of the view's calibration prompt.
-    virtual void SetPromptFlags(int /*view*/, bool /*found*/, bool /*shown*/) {}
-    virtual void ClearPromptShown(int /*view*/) {}
+    virtual void SetPromptFlags(int view, bool found, bool shown) = 0;
+    virtual void ClearPromptShown(int view) = 0;
     // Draws a corner set on the view (circles of radius 4).
-    virtual void DrawChessboardCorners(int /*view*/, const std::vector<CalibPoint2f>& /*corners*/) {}
+    virtual void DrawChessboardCorners(int view, const std::vector<CalibPoint2f>& corners) = 0;
     // Re-arms the main frame's calibration timer (window timer 104).
-    virtual void RearmCalibrationTimer(int /*seconds*/) {}
+    virtual void RearmCalibrationTimer(int seconds) = 0;
     // The warning box (the application's display name as title, warning icon). UI thread.
-    virtual void ShowWarning(const std::string& text);
+    virtual void ShowWarning(const std::string& text) = 0;
 };
+
+// The sound layer's side of the prompts, for the host that plays them: a WAV file played
+// asynchronously (a file that cannot be played is logged, since the user hears nothing) and a
+// beep, logged (the platform has no tone generator).
+void PlayCalibrationSoundFile(const std::string& path);
+void LogCalibrationBeep(int hz, int ms, int repeats);
 
 // A good pair of the reference chain: the reference indices of its two cameras.
 struct CamPair {
@@ -121,9 +127,12 @@ public:
     CTavima& operator=(const CTavima&) = delete;
 
     // ---- environment ----
-    // Not owned; null gives the default (logged sounds). Set before a calibration starts.
-    void SetHost(ICalibrationHost* host) { host_ = host ? host : &defaultHost_; }
-    ICalibrationHost& Host() { return *host_; }
+    // Not owned. Installed before a calibration starts or a calibration file is read: the engine
+    // has no host of its own, and asking for one that was never installed throws
+    // std::logic_error (a start-up fault, not a skipped prompt).
+    void SetHost(ICalibrationHost* host) { host_.store(host); }
+    bool HasHost() const { return host_.load() != nullptr; }
+    ICalibrationHost& Host();
     // The video configuration (TheVideoConfig() unless set; not owned).
     void SetVideoConfig(const VideoConfigState* config) { videoConfig_ = config; }
     const VideoConfigState& VideoConfig() const;
@@ -384,8 +393,7 @@ private:
     void WriteUInt8(std::uint8_t v);
     void Flush();
 
-    ICalibrationHost defaultHost_;
-    ICalibrationHost* host_ = &defaultHost_;
+    std::atomic<ICalibrationHost*> host_{nullptr};
     std::atomic<const VideoConfigState*> videoConfig_{nullptr};
     std::atomic<int> sourceCount_{-1};
     CMetr3D* metr_ = nullptr;

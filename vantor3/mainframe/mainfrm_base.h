@@ -582,6 +582,11 @@ public:
     void ShowWarningText(const std::string& text) { ShowWarning(text); }
     void SetExperimentPanesBusy(bool busy);
     struct QVX_SessionSources MakeSessionSources();
+    // Hands the main experiment list a new job environment: this frame's sources, their session
+    // targets of this moment, the message boxes and the scene refresh. At start-up and before
+    // every job start; ReleaseJobEnvironment takes it back when the frame goes.
+    void InstallJobEnvironment();
+    void ReleaseJobEnvironment();
     void PresentAnalysisResults();
     // The open report view ("Table", 1017) filled again from the analysis results / emptied.
     void RebuildReportView();

@@ -80,9 +80,9 @@ public:
 
     // User-interface thread: everything queued so far, oldest first.
     std::deque<Calib3DHostEvent> TakeEvents();
-    // The base class's sound and beep (the sound layer; a beep is logged), for the frame.
-    void PlayQueuedSound(const std::string& path) { ICalibrationHost::PlaySoundFile(path); }
-    void PlayQueuedBeep(int hz, int ms, int repeats, int pauseMs) { ICalibrationHost::Beep(hz, ms, repeats, pauseMs); }
+    // The sound layer's sound and beep (a beep is logged), for the frame.
+    void PlayQueuedSound(const std::string& path) { PlayCalibrationSoundFile(path); }
+    void PlayQueuedBeep(int hz, int ms, int repeats, int /*pauseMs*/) { LogCalibrationBeep(hz, ms, repeats); }
 
 private:
     void Queue(Calib3DHostEvent event);

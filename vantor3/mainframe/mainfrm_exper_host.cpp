@@ -198,6 +198,8 @@ void InstallMainFrameExperHost(CMainFrame& frame)
     SetExperPaneHost(g_host.get());
     InstallMainFrameOverlayHost(frame);
     frame.GetRecordingState().sessionPromptRunner = RunSessionValuesPrompt;
+    // The exports and the analysis reach this frame's sources from the first one on.
+    frame.InstallJobEnvironment();
 }
 
 void UninstallMainFrameExperHost(CMainFrame& frame)
@@ -207,6 +209,7 @@ void UninstallMainFrameExperHost(CMainFrame& frame)
         SetExperPaneHost(nullptr);
         g_host.reset();
     }
+    frame.ReleaseJobEnvironment();
 }
 
 void LoadExperimentListAtStart(CMainFrame& frame)

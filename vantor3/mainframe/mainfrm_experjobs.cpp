@@ -18,6 +18,7 @@
 #include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 #include <QComboBox>
@@ -77,6 +78,51 @@ MainFrameExperState::~MainFrameExperState()
         WaitForSingleObject(h, INFINITE);
         CloseHandle(h);
     }
+    // No job runs any more: the list must not keep an environment that goes with this block.
+    QVX_ExperimentList& list = MainExperimentList();
+    for (const auto& env : jobEnvironments)
+        if (list.GetJobEnvironment() == env.get())
+            list.SetJobEnvironment(nullptr);
+}
+
+void CMainFrame::InstallJobEnvironment()
+{
+    auto env = std::make_unique<QVX_JobEnvironment>(MakeDefaultJobEnvironment());
+    env->sessionSources = MakeSessionSources();
+    // The current session's photometry data files, opened for the export by the sessions pane's
+    // host, and the session each file view plays: the current one, in the views whose video
+    // file is open.
+    MainFrameExperState& state = GetExperState();
+    env->photometryFile = [&state](int view) -> QVX_PhotometryDataFile* {
+        return state.sessionPhotometryFile ? state.sessionPhotometryFile(view) : nullptr;
+    };
+    env->shownSession = [](int view) {
+        const QVX_SourceProcessor* p = GetSourceProcessor(view);
+        return p && p->IsVideoFileOpen() ? MainExperimentList().GetCurrentSessionIndex() : -1;
+    };
+    // Called on the job's worker: each takes the processor locks itself.
+    env->refreshBehaviorSourceScenes = [] {
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && IsBehavioralSource(i)) {
+                QVX_ProcessorLock lock(*p);
+                p->RebuildScene();
+            }
+    };
+    env->redrawTracking = [](int view) {
+        if (QVX_Source* s = GetSource(view))
+            s->RedrawTracking();
+    };
+    MainFrameExperState& s = GetExperState();
+    MainExperimentList().SetJobEnvironment(env.get());
+    s.jobEnvironments.push_back(std::move(env));
+}
+
+void CMainFrame::ReleaseJobEnvironment()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    for (const auto& env : GetExperState().jobEnvironments)
+        if (list.GetJobEnvironment() == env.get())
+            list.SetJobEnvironment(nullptr);
 }
 
 MainFrameExperState& CMainFrame::GetExperState()
@@ -214,6 +260,7 @@ void CMainFrame::StartTrackExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         list.BeginExportJob(GetSafeHwnd());
@@ -226,6 +273,7 @@ void CMainFrame::StartPhotometryExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         list.BeginExportJob(GetSafeHwnd());
@@ -242,6 +290,7 @@ void CMainFrame::StartParameterTableExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         // The parameter table is the session analysis job: its worker runs while the analysis
@@ -257,6 +306,7 @@ void CMainFrame::StartPerFrameParameterExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
     InstallGateHook(list);
+    InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
         // The per-frame export walks the shortest track's frames of every analysed session; its

@@ -6,12 +6,14 @@
 
 #include "platform/win/kernel.h"
 #include "vantor3/core/notyetconnected.h"
+#include "vantor3/experiments/jobenv.h"
 #include "vantor3/experiments/jobthreads.h"
 #include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/processing/sessionload.h"
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -67,6 +69,12 @@ struct MainFrameExperState {
     std::vector<std::unique_ptr<QVX_ExportJob>> exportJobs;
     std::vector<std::unique_ptr<SessionUpdateJob>> updateJobs;
     std::vector<HANDLE> closedHandleThreads;  // handles given up at a restart, still joined at the end
+    // The job environments handed to the main experiment list, the newest last; each stays
+    // alive until the block goes, since a job reads the one it found for as long as it runs.
+    std::vector<std::unique_ptr<QVX_JobEnvironment>> jobEnvironments;
+    // The photometry data files of the current session that an export reads (set by the
+    // sessions pane's host before it starts a photometry export; empty: none).
+    std::function<QVX_PhotometryDataFile*(int view)> sessionPhotometryFile;
     // The sources' session targets of the session-update job, per view.
     // Shared: the sources handed to a job keep the targets they were made with, so a later
     // MakeSessionSources on the UI thread that replaces one never frees what the worker reads.

@@ -1,15 +1,19 @@
 // The main frame's services for the Global Config and Visualizations panes.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/camera.h"
 #include "vantor3/devices/cameralist.h"
+#include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/panes/photographview.h"
@@ -94,12 +98,39 @@ void CMainFramePaneHost::UpdateSourcePaneShutterRange(int source)
         wnd->UpdateShutterRange();
 }
 
-// The photometry graph views reach the Visualizations panes through their host: the built-in
-// answers for everything else, the panes' state and ticks from here.
+// The photometry graph views' host: the live values from the source's processor, the recorder's
+// clock, the file playback state, the trigger box's input lines and the Visualizations panes.
 namespace {
 
 class CVisualPaneGraphHost : public IPhotoGraphHost {
 public:
+    double GetElapsedSeconds(QVX_SourceProcessor& p) override { return p.GetRecorder() ? p.GetRecordedTime() : 0.0; }
+    void ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out) override
+    {
+        ReadProcessorFiberRecords(p, out);
+    }
+    bool IsDffReady(QVX_SourceProcessor& p, int i) override { return p.IsDffReady(i); }
+    bool IsDffReadyForAll(QVX_SourceProcessor& p) override { return p.IsDffReadyForAll(); }
+    int GetStoredFrameCount(QVX_SourceProcessor& p) override { return p.GetStoredFrameCount(); }
+    double GetLastStoredFrameTime(QVX_SourceProcessor& p) override { return p.GetLastStoredFrameTime(); }
+    double LoadStoredPhotometryFrame(QVX_SourceProcessor& p, int frame) override
+    {
+        return p.LoadStoredPhotometryFrame(frame);
+    }
+    // The session's stored input-event file is opened with the session, which is not built yet.
+    // The played session's input-event data file (open while a session is viewed or analysed).
+    void LoadStoredInputEventStates(int frame) override
+    {
+        if (frame >= 0)
+            ReadInputEventFrame(static_cast<std::uint32_t>(frame));
+    }
+    void ResetPhotometryRange(QVX_SourceProcessor& p) override { p.ResetPhotometryRange(); }
+    void ResetPhotometryOffsetGain(QVX_SourceProcessor& p) override { p.ResetPhotometryOffsetGain(); }
+    // The graph holds the playback stopped while it rebuilds a page and gives the state back.
+    int GetFilePlaybackState() override { return TheFilePlayback().state.load(); }
+    void SetFilePlaybackState(int state) override { TheFilePlayback().state = state; }
+    // The box keeps the last levels its worker read; the read is a plain value.
+    bool GetDigitalInputState(int line) override { return g_pTrigBox && g_pTrigBox->GetDigitalInputState(line); }
     bool IsPhotoVisualPaneOpen(int source) override { return ::IsPhotoVisualPaneOpen(source); }
     void SetVisualAutoYCheck(int source, bool computedGraph, bool on) override
     {
@@ -163,15 +194,19 @@ int CMainFramePaneHost::GetMaxCameraFrameRate()
     return 200;
 }
 
-// A camera stopped for a frame-rate change is made again and captures at the new rate.
+// A camera stopped for a frame-rate change is made again and captures at the new rate. The new
+// camera starts at its view's start rate, so the rate chosen before the stop is applied to it
+// again through the source set: the camera, the processor's counters and the writer take it
+// together (setting only the camera left the processor counting at the start rate).
 void CMainFramePaneHost::RecreateCamera(int source)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(source);
-    if (!p || !p->IsCameraSource() || !m_frame.GetVideoSources())
+    CVideoSourceSet* sources = m_frame.GetVideoSources();
+    if (!p || !p->IsCameraSource() || !sources)
         return;
     const int fps = p->GetCameraFrameRate();
     m_frame.ReleaseCameraOf(source);
     m_frame.StartCameraSource(source);
-    if (QVX_Camera* camera = m_frame.GetVideoSources()->GetCamera(source))
-        camera->SetFrameRate(fps);
+    if (sources->GetCamera(source))
+        sources->SetCameraFrameRate(source, fps);
 }

@@ -524,11 +524,7 @@ public:
         m_frame.RunRecordedEventsExport(sessionSources, resultsFolder, baseName);
     }
 
-    ~CMainFrameSessionsHost() override
-    {
-        if (MainExperimentList().GetJobEnvironment() == &m_env)
-            MainExperimentList().SetJobEnvironment(nullptr);
-    }
+    ~CMainFrameSessionsHost() override { m_frame.GetExperState().sessionPhotometryFile = nullptr; }
 
 private:
     // The export job reads the current session's photometry data files: each wavelength view's
@@ -552,15 +548,13 @@ private:
                     m_files[static_cast<std::size_t>(view)] = std::move(file);
             }
         }
-        m_env = MakeDefaultJobEnvironment();
-        m_env.photometryFile = [this](int view) -> QVX_PhotometryDataFile* {
+        // The frame's job environment (installed by the job's start) reads them through this.
+        m_frame.GetExperState().sessionPhotometryFile = [this](int view) -> QVX_PhotometryDataFile* {
             return view >= 0 && view < kMaxVideoSources ? m_files[static_cast<std::size_t>(view)].get() : nullptr;
         };
-        list.SetJobEnvironment(&m_env);
     }
 
     CMainFrame& m_frame;
-    QVX_JobEnvironment m_env;
     std::array<std::unique_ptr<QVX_PhotometryDataFile>, kMaxVideoSources> m_files;
 };
 

@@ -43,7 +43,16 @@ FrameSettingsState& State() { return FrameSettings(); }
 
 class FrameYesNo : public ISaveSettingsUi {
 public:
-    std::optional<std::string> ChooseSaveFile(const SaveSettingsDialog&) override { return std::nullopt; }
+    std::optional<std::string> ChooseSaveFile(const SaveSettingsDialog& d) override
+    {
+        ui::FileRequest r;
+        r.open = false;
+        r.defaultExt = d.defaultExtension;
+        r.filter = d.filter;
+        r.initialFolder = d.initialFolder;
+        r.flags = OFN_EXPLORER;
+        return ui::CurrentPrompts().FileDialog(r);
+    }
     bool AskYesNo(const std::string& title, const std::string& text) override
     {
         return ui::CurrentPrompts().MessageBoxWithTitle(title, text, MB_YESNO) == IDYES;

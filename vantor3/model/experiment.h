@@ -484,9 +484,11 @@ public:
 
     // ---- CSV exports and the session analysis job (defined in vantor3/experiments) ----------
     // The sources, files and message boxes the jobs use (jobenv.h); not owned. Without one the
-    // jobs use the process-wide source table.
-    void SetJobEnvironment(QVX_JobEnvironment* env) { m_jobEnv = env; }
-    QVX_JobEnvironment* GetJobEnvironment() const { return m_jobEnv; }
+    // jobs use the process-wide source table. The workers read it while the UI thread may
+    // install a newer one for the next job: the owner keeps every one it installed alive until
+    // its jobs have ended.
+    void SetJobEnvironment(QVX_JobEnvironment* env) { m_jobEnv.store(env); }
+    QVX_JobEnvironment* GetJobEnvironment() const { return m_jobEnv.load(); }
     // Track export of the current session and per-frame speed export of the included sessions
     // (job workers; progress and end posted to the job window).
     void ExportTrack(std::string path);
@@ -513,7 +515,7 @@ public:
     // ---- end of CSV exports and the session analysis job --------------------------------------
 
 private:
-    QVX_JobEnvironment* m_jobEnv = nullptr;
+    std::atomic<QVX_JobEnvironment*> m_jobEnv{nullptr};
     int m_currentExperiment = -1;
     int m_currentSession = -1;
     int m_currentOverlay = -1;

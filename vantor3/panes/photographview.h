@@ -15,10 +15,9 @@
 // views' Add*Points on the user-interface thread. The frame thread never waits for the UI: the
 // notice carries no values, and the view copies the fiber values under the processor's lock.
 //
-// What the view needs of other subsystems and no class offers yet (the stored session values,
-// the recorder's clock, the playback state, the visualisation pane) it asks of IPhotoGraphHost;
-// the built-in host answers from the processor and the globals, and the main frame may install
-// its own (SetPhotoGraphHost).
+// What the view needs of other subsystems (the stored session values, the recorder's clock, the
+// playback state, the trigger box, the visualisation pane) it asks of IPhotoGraphHost, which the
+// main frame installs for its lifetime (SetPhotoGraphHost); tests install their fakes.
 //
 // Threads and locks: user-interface thread only. Lock order: a source processor's lock, then the
 // plot lock; a rebuild holds the plot lock and takes the processor's lock per frame, which is
@@ -60,46 +59,49 @@ struct QVX_PhotoFiberRecord {
 };
 
 // What the graph views use of the processors, the recording clock, the stored session data, the
-// trigger box and the visualisation pane. Every call comes on the user-interface thread. The
-// built-in answers are the ones documented here.
+// trigger box and the visualisation pane. Every call comes on the user-interface thread.
 class IPhotoGraphHost {
 public:
     virtual ~IPhotoGraphHost() = default;
     // The source's recording clock in seconds (it also runs while a file plays): the
     // processor's recorder elapsed time, 0 without a recorder.
-    virtual double GetElapsedSeconds(QVX_SourceProcessor& p);
+    virtual double GetElapsedSeconds(QVX_SourceProcessor& p) = 0;
     // Every fiber record of the processor, in zone order, copied under its lock: the measured F,
     // and the baseline, (F - F0)/F0 and ready flags of the fiber's stages.
-    virtual void ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out);
+    virtual void ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out) = 0;
     // Fiber i's (F - F0)/F0 is valid: with a current experiment, the record exists and (unless
     // the experiment is a photometry version 2 one) its three stages are ready.
-    virtual bool IsDffReady(QVX_SourceProcessor& p, int i);
+    virtual bool IsDffReady(QVX_SourceProcessor& p, int i) = 0;
     // The arena has zones, as many as fiber records, and every fiber whose zone has a shape
     // passes IsDffReady.
-    virtual bool IsDffReadyForAll(QVX_SourceProcessor& p);
+    virtual bool IsDffReadyForAll(QVX_SourceProcessor& p) = 0;
     // The frames stored with the session's photometry data and the time of the last one
-    // (seconds); the built-in host asks the processor's open photometry data file.
-    virtual int GetStoredFrameCount(QVX_SourceProcessor& p);
-    virtual double GetLastStoredFrameTime(QVX_SourceProcessor& p);
+    // (seconds): the processor's open photometry data file.
+    virtual int GetStoredFrameCount(QVX_SourceProcessor& p) = 0;
+    virtual double GetLastStoredFrameTime(QVX_SourceProcessor& p) = 0;
     // Loads stored frame `frame` into the fiber records and returns its time in seconds, 0.0
-    // when there is no such frame (the built-in host: the processor's data file). Processor
-    // lock held.
-    virtual double LoadStoredPhotometryFrame(QVX_SourceProcessor& p, int frame);
+    // when there is no such frame (the processor's data file). Processor lock held.
+    virtual double LoadStoredPhotometryFrame(QVX_SourceProcessor& p, int frame) = 0;
     // Loads the input events' stored states of a frame (QVX_InputEvent::storedState).
-    virtual void LoadStoredInputEventStates(int frame);
+    virtual void LoadStoredInputEventStates(int frame) = 0;
     // The photometry tracker's running range and its offset and gain (Reset Y).
-    virtual void ResetPhotometryRange(QVX_SourceProcessor& p);
-    virtual void ResetPhotometryOffsetGain(QVX_SourceProcessor& p);
+    virtual void ResetPhotometryRange(QVX_SourceProcessor& p) = 0;
+    virtual void ResetPhotometryOffsetGain(QVX_SourceProcessor& p) = 0;
     // The file playback state: 0 playing, 1 stopped, 2 paused.
-    virtual int GetFilePlaybackState();
-    virtual void SetFilePlaybackState(int state);
+    virtual int GetFilePlaybackState() = 0;
+    virtual void SetFilePlaybackState(int state) = 0;
     // The state of a trigger-box digital input line (0 to 11).
-    virtual bool GetDigitalInputState(int line);
+    virtual bool GetDigitalInputState(int line) = 0;
     // The source's visualisation pane and its Auto Y Scale items.
-    virtual bool IsPhotoVisualPaneOpen(int source);
-    virtual void SetVisualAutoYCheck(int source, bool computedGraph, bool on);
+    virtual bool IsPhotoVisualPaneOpen(int source) = 0;
+    virtual void SetVisualAutoYCheck(int source, bool computedGraph, bool on) = 0;
 };
-// The host the views use; null restores the built-in one. Not owned.
+// Every fiber record of the processor as the host's ReadFiberRecords answers it, read from the
+// processor under its lock: for hosts that take the values from the live processor.
+void ReadProcessorFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out);
+
+// The host the views use; not owned, null removes it. PhotoGraphHost() with none installed
+// throws std::logic_error: a graph drawn before its host was installed is a start-up fault.
 void SetPhotoGraphHost(IPhotoGraphHost* host);
 IPhotoGraphHost& PhotoGraphHost();
 

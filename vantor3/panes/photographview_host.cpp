@@ -1,10 +1,11 @@
-// The built-in answers of IPhotoGraphHost and the graph-notice feed of the main frame.
+// The graph views' host slot, the processor's fiber records, and the graph-notice feed of the main
+// frame.
 #include "vantor3/panes/photographview.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "vantor3/core/vantorapp.h"
-#include "vantor3/devices/trigbox.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sessioninputevents.h"
@@ -14,17 +15,20 @@
 
 namespace {
 
-IPhotoGraphHost g_builtInHost;
 IPhotoGraphHost* g_host = nullptr;
 
 } // namespace
 
 void SetPhotoGraphHost(IPhotoGraphHost* host) { g_host = host; }
-IPhotoGraphHost& PhotoGraphHost() { return g_host ? *g_host : g_builtInHost; }
 
-double IPhotoGraphHost::GetElapsedSeconds(QVX_SourceProcessor& p) { return p.GetRecorder() ? p.GetRecordedTime() : 0.0; }
+IPhotoGraphHost& PhotoGraphHost()
+{
+    if (!g_host)
+        throw std::logic_error("A photometry graph was used before its host was installed");
+    return *g_host;
+}
 
-void IPhotoGraphHost::ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out)
+void ReadProcessorFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out)
 {
     QVX_ProcessorLock lock(p);
     const int n = p.GetFiberCount();
@@ -42,35 +46,6 @@ void IPhotoGraphHost::ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_P
         }
     }
 }
-
-// The processor answers readiness, the stored session values and the range resets itself.
-bool IPhotoGraphHost::IsDffReady(QVX_SourceProcessor& p, int i) { return p.IsDffReady(i); }
-bool IPhotoGraphHost::IsDffReadyForAll(QVX_SourceProcessor& p) { return p.IsDffReadyForAll(); }
-int IPhotoGraphHost::GetStoredFrameCount(QVX_SourceProcessor& p) { return p.GetStoredFrameCount(); }
-double IPhotoGraphHost::GetLastStoredFrameTime(QVX_SourceProcessor& p) { return p.GetLastStoredFrameTime(); }
-double IPhotoGraphHost::LoadStoredPhotometryFrame(QVX_SourceProcessor& p, int frame)
-{
-    return p.LoadStoredPhotometryFrame(frame);
-}
-// The played session's input-event data file (open while a session is viewed or analysed).
-void IPhotoGraphHost::LoadStoredInputEventStates(int frame)
-{
-    if (frame >= 0)
-        ReadInputEventFrame(static_cast<std::uint32_t>(frame));
-}
-void IPhotoGraphHost::ResetPhotometryRange(QVX_SourceProcessor& p) { p.ResetPhotometryRange(); }
-void IPhotoGraphHost::ResetPhotometryOffsetGain(QVX_SourceProcessor& p) { p.ResetPhotometryOffsetGain(); }
-int IPhotoGraphHost::GetFilePlaybackState() { return 0; }
-void IPhotoGraphHost::SetFilePlaybackState(int /*state*/) {}
-
-bool IPhotoGraphHost::GetDigitalInputState(int line)
-{
-    // The box keeps the last levels its worker read; the read is a plain value.
-    return g_pTrigBox != nullptr && g_pTrigBox->GetDigitalInputState(line);
-}
-
-bool IPhotoGraphHost::IsPhotoVisualPaneOpen(int /*source*/) { return false; }
-void IPhotoGraphHost::SetVisualAutoYCheck(int /*source*/, bool /*computedGraph*/, bool /*on*/) {}
 
 // ---- the graph notices ---------------------------------------------------------------------------
 

@@ -67,53 +67,54 @@ IVideoViewHost* GetVideoViewHost();
 
 // ---- shape editing: what the view needs of the Scene pane and the main frame ---------------------
 // The panes library does not link the Scene pane or the main frame; the side that links both
-// installs one link (SetVideoEditLink). Without one every operation does nothing and every query
-// answers false, so the view edits shapes on its own (tests drive it so).
+// installs one link (SetVideoEditLink): the main frame for its lifetime, tests their fakes.
 class IVideoEditLink {
 public:
     virtual ~IVideoEditLink() = default;
     // The Scene pane keeps its own copy of the editing target (arena or zone current, current zone,
     // selections, tool, combine operation): loaded into the view before each mouse gesture and
     // stored back after it.
-    virtual void LoadEditTarget(CVideoView& /*view*/) {}
-    virtual void StoreEditTarget(const CVideoView& /*view*/) {}
+    virtual void LoadEditTarget(CVideoView& view) = 0;
+    virtual void StoreEditTarget(const CVideoView& view) = 0;
     // The source's Scene pane is open.
-    virtual bool IsScenePaneOpen(int /*view*/) { return false; }
+    virtual bool IsScenePaneOpen(int view) = 0;
     // Rows of the Scene pane (when open): a new last shape of the arena (zone -1) or of a zone; the
     // selection of the arena row, an arena shape row, a zone row (expanded) or a zone shape row.
-    virtual void AddLastShapeRow(int /*view*/, int /*zone*/) {}
-    virtual void SelectArenaRow(int /*view*/) {}
-    virtual void SelectArenaShapeRow(int /*view*/, int /*shape*/) {}
-    virtual void SelectZoneRow(int /*view*/, int /*zone*/, bool /*expand*/) {}
-    virtual void SelectZoneShapeRow(int /*view*/, int /*zone*/, int /*shape*/) {}
+    virtual void AddLastShapeRow(int view, int zone) = 0;
+    virtual void SelectArenaRow(int view) = 0;
+    virtual void SelectArenaShapeRow(int view, int shape) = 0;
+    virtual void SelectZoneRow(int view, int zone, bool expand) = 0;
+    virtual void SelectZoneShapeRow(int view, int zone, int shape) = 0;
     // The arena row is selected in the pane.
-    virtual bool IsArenaRowSelected(int /*view*/) { return false; }
+    virtual bool IsArenaRowSelected(int view) = 0;
     // Removes one shape's rows (zone -1: the arena's); rebuilds the arena's or a zone's shape rows.
-    virtual void RemoveShapeRows(int /*view*/, int /*zone*/, int /*shape*/) {}
-    virtual void RefreshShapeRows(int /*view*/, int /*zone*/) {}
+    virtual void RemoveShapeRows(int view, int zone, int shape) = 0;
+    virtual void RefreshShapeRows(int view, int zone) = 0;
     // A zone was copied into the source: the pane shows its rows, selected and expanded.
-    virtual void RefreshScene(int /*view*/, int /*zone*/) {}
+    virtual void RefreshScene(int view, int zone) = 0;
     // The pane's fiber deletion (its Delete step for the selected fiber shape).
-    virtual void DeleteSelectedFiber(int /*view*/) {}
+    virtual void DeleteSelectedFiber(int view) = 0;
     // Writes a readout text into the pane's item of that id.
-    virtual void SetSceneItemText(int /*view*/, std::uint32_t /*itemId*/, const std::string& /*text*/) {}
+    virtual void SetSceneItemText(int view, std::uint32_t itemId, const std::string& text) = 0;
     // The tracking-events pane re-evaluates the events that use the zone (when open).
-    virtual void ZoneEventsChanged(int /*view*/, int /*zone*/) {}
+    virtual void ZoneEventsChanged(int view, int zone) = 0;
     // The current overlay's settings record of one shape (type 10025..10028, view, zone or -1,
     // shape); the whole overlay settings file.
-    virtual void UpdateOverlaySettingsRecord(std::uint16_t /*type*/, int /*view*/, int /*zone*/, int /*shape*/) {}
-    virtual void SaveOverlaySettings() {}
+    virtual void UpdateOverlaySettingsRecord(std::uint16_t type, int view, int zone, int shape) = 0;
+    virtual void SaveOverlaySettings() = 0;
     // Session-update job `kind` of the experiment list with its zone and shape (-1: none).
-    virtual void StartSessionUpdateJob(int /*kind*/, int /*zone*/, int /*shape*/) {}
+    virtual void StartSessionUpdateJob(int kind, int zone, int shape) = 0;
     // Run state of the main frame and the experiment list.
-    virtual bool IsSessionUpdateJobRunning() { return false; }
-    virtual bool IsBackgroundJobRunning() { return false; }
-    virtual bool AreSessionsViewedAsRecorded() { return false; }
-    virtual bool AreSessionsAnalyzed() { return false; }
-    virtual bool IsLedTestModeOn() { return false; }
-    virtual bool IsFiberWindowPositioningOn() { return false; }
-    virtual bool IsStartCountdownRunning() { return false; }
+    virtual bool IsSessionUpdateJobRunning() = 0;
+    virtual bool IsBackgroundJobRunning() = 0;
+    virtual bool AreSessionsViewedAsRecorded() = 0;
+    virtual bool AreSessionsAnalyzed() = 0;
+    virtual bool IsLedTestModeOn() = 0;
+    virtual bool IsFiberWindowPositioningOn() = 0;
+    virtual bool IsStartCountdownRunning() = 0;
 };
+// Not owned; null removes it. VideoEditLink() with none installed throws std::logic_error: a
+// view edited before its link was installed is a start-up fault, not a skipped step.
 void SetVideoEditLink(IVideoEditLink* link);
 IVideoEditLink& VideoEditLink();
 

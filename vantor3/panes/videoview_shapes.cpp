@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
@@ -25,7 +26,6 @@ namespace {
 constexpr int kMaxShapes = 100;
 constexpr int kMinHalfSize = 4;
 
-IVideoEditLink g_defaultLink;
 IVideoEditLink* g_link = nullptr;
 
 const CVantorEdition& Edition()
@@ -69,7 +69,12 @@ void ApplyGeometry(QVX_Shape& s, const videoshapes::Geometry& g)
 } // namespace
 
 void SetVideoEditLink(IVideoEditLink* link) { g_link = link; }
-IVideoEditLink& VideoEditLink() { return g_link ? *g_link : g_defaultLink; }
+IVideoEditLink& VideoEditLink()
+{
+    if (!g_link)
+        throw std::logic_error("A video view was edited before its edit link was installed");
+    return *g_link;
+}
 
 // ---- pure steps --------------------------------------------------------------------------------
 

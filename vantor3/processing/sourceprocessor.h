@@ -953,7 +953,8 @@ public:
     // goes back to 0. False (and no file) on failure; the reason is logged.
     bool OpenVideoFile(const std::string& path);
     void CloseVideoFile();
-    // Takes the open video file's size as the frame geometry again (false: no file is open).
+    // Takes the open video file's frame size as the frame geometry again (after a settings load
+    // of the same size); false without an open file.
     bool ApplyVideoFileGeometry();
     // Rebuild the settings record set ("NVST") and the per-frame header ("NVDN") of the open
     // file; false when the file has no such chunk or it is damaged (nothing is kept then).

@@ -28,6 +28,16 @@ void FileLog(int line, const char* format, ...)
 
 } // namespace
 
+bool QVX_SourceProcessor::ApplyVideoFileGeometry()
+{
+    QVX_ProcessorLock lock(*this);
+    if (!m_aviFile)
+        return false;
+    const CAviReader& reader = m_aviFile->Reader();
+    SetFrameGeometry(reader.GetWidth(), reader.GetHeight());
+    return true;
+}
+
 bool QVX_SourceProcessor::OpenVideoFile(const std::string& path)
 {
     QVX_ProcessorLock lock(*this);
@@ -53,16 +63,6 @@ bool QVX_SourceProcessor::OpenVideoFile(const std::string& path)
     m_shownFrame = 0;
     if (m_hooks != nullptr)
         m_hooks->VideoFileOpened(*this, reader.GetWidth(), reader.GetHeight());
-    return true;
-}
-
-bool QVX_SourceProcessor::ApplyVideoFileGeometry()
-{
-    QVX_ProcessorLock lock(*this);
-    if (!m_aviFile)
-        return false;
-    const CAviReader& reader = m_aviFile->Reader();
-    SetFrameGeometry(reader.GetWidth(), reader.GetHeight());
     return true;
 }
 

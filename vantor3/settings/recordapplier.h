@@ -31,7 +31,7 @@ class RecordApplyTarget {
 public:
     virtual ~RecordApplyTarget() = default;
     virtual void Apply(int view, const SettingsRecord& record) = 0;
-    virtual void SetFilePlaySpeed(int /*source*/, int /*speed*/) {}
+    virtual void SetFilePlaySpeed(int source, int speed) = 0;
 };
 
 class SettingsRecordApplier {

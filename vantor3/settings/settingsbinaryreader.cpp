@@ -1,12 +1,14 @@
 #include "vantor3/settings/settingsbinaryreader.h"
 
-#include "vantor3/settings/loadrecordset.h"
-
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/settings/loadrecordset.h"
 #include "vantor3/formats/storerecords.h"
 #include "vantor3/formats/storerecordsb.h"
 
@@ -520,6 +522,50 @@ static void ApplyZoneCommon(QVX_BasicZOI& zone, const ZoneRecord& r, QVX_SourceP
     zone.fillColor = ZoneColour(r.fillColor);
 }
 
+// The analysis side of a zone or zone sequence a record adds in the photometry editions and the
+// flag-I-only edition: an analysis event of the source for it (averaged centre of gravity) and,
+// once every earlier source has it too, the analysis element the Analysis Parameters pane shows.
+// Without it a loaded store would leave the pane with the global element only. The caller holds
+// the source's processor lock.
+static bool HasAnalysisElements(const CVantorEdition& e) { return e.IsPhotometrySystem() || e.HasEditionFlagIOnly(); }
+
+static void AddZoneAnalysis(QVX_SourceProcessor& p, int source, int position)
+{
+    if (QVX_TrackEventAnal* e = p.AddAnalysisEvent()) {
+        e->SetTarget(QVX_EventZone);
+        e->zone = position;
+        e->useAveragedCG = 1;
+    }
+    for (int i = 0; i < source; ++i) {
+        QVX_SourceProcessor* q = GetSourceProcessor(i);
+        const QVX_Arena* a = q ? q->GetArena() : nullptr;
+        if (!a || a->GetZoneCount() <= position)
+            return;
+    }
+    QVX_AnalElemList& list = GlobalAnalElemList();
+    if (!list.HasZoneElement(position))
+        list.InsertZoneElement(position);
+}
+
+static void AddSequenceAnalysis(QVX_SourceProcessor& p, int source, int position)
+{
+    if (QVX_TrackEventAnal* e = p.AddAnalysisEvent()) {
+        e->SetTarget(QVX_EventZoneSequence);
+        e->zone = position;
+        e->useAveragedCG = 1;
+    }
+    if (TheVideoConfig().IsFiles() && MainExperimentList().GetSessionMode() == 0)
+        return;
+    for (int i = 0; i < source; ++i) {
+        QVX_SourceProcessor* q = GetSourceProcessor(i);
+        if (!q || q->GetSequenceCount() <= position)
+            return;
+    }
+    QVX_AnalElemList& list = GlobalAnalElemList();
+    if (!list.HasSequenceElement(position))
+        list.InsertSequenceElement(position);
+}
+
 void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
 {
     Store10076 r;
@@ -536,6 +582,8 @@ void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
     if (!zone)
         return;
     ApplyZoneCommon(*zone, r, *p, "ZS");
+    if (HasAnalysisElements(m_options.edition) && IsBehavioralSource(r.source))
+        AddZoneAnalysis(*p, r.source, p->GetZoneCount() - 1);
     if (p->IsPhotometryView()) {
         // A photometry view's zone is a fiber: "F<n>" and "Fiber <n>".
         char text[32];
@@ -565,6 +613,8 @@ void SettingsBinaryReader::ApplyDynamicZone(std::span<const uint8_t> payload)
     if (!zone)
         return;
     ApplyZoneCommon(*zone, r, *p, "ZD");
+    if (HasAnalysisElements(m_options.edition))
+        AddZoneAnalysis(*p, r.source, p->GetZoneCount() - 1);
     zone->threshold = r.threshold;
     zone->ledNumber = r.led;
     zone->markerNumber = r.marker;
@@ -592,6 +642,8 @@ void SettingsBinaryReader::ApplySequence(std::span<const uint8_t> payload)
     seq->fillColor[0] = r.fillColor.r;
     seq->fillColor[1] = r.fillColor.g;
     seq->fillColor[2] = r.fillColor.b;
+    if (HasAnalysisElements(m_options.edition))
+        AddSequenceAnalysis(*p, r.source, p->GetSequenceCount() - 1);
 }
 
 void SettingsBinaryReader::ApplySequenceZone(std::span<const uint8_t> payload)

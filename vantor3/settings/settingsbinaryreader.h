@@ -55,11 +55,11 @@ public:
     virtual void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) = 0;
     // Record 10000: the trigger box is asked for the stored camera frame rate (only outside
     // the photometry editions, with a rate above 0 and the box open).
-    virtual void RequestTriggerBoxFrameRate(int /*fps*/) {}
+    virtual void RequestTriggerBoxFrameRate(int fps) = 0;
     // Record 10000: the file play speed (0 to 5) of source i.
-    virtual void SetFilePlaySpeed(int /*source*/, int /*speed*/) {}
+    virtual void SetFilePlaySpeed(int source, int speed) = 0;
     // The whole-body tracker's motion-measure flag of a source, for the tracker check.
-    virtual bool IsMotionMeasureOn(int /*source*/) { return false; }
+    virtual bool IsMotionMeasureOn(int source) = 0;
 };
 
 struct BinaryReaderOptions {

@@ -48,26 +48,23 @@ class RecordBuilderValues {
 public:
     virtual ~RecordBuilderValues() = default;
     // Records of one source or of the whole system (source is the index the list asks for).
-    virtual std::optional<std::vector<uint8_t>> Payload(int32_t /*id*/, int /*source*/) { return std::nullopt; }
+    virtual std::optional<std::vector<uint8_t>> Payload(int32_t id, int source) = 0;
     // List records: 1062 and 1063 the marker and LED connections of a source, 1106 the trigger
     // box's LED table (source -1). Count, then the payload of element i.
-    virtual int ListCount(int32_t /*id*/, int /*source*/) { return 0; }
-    virtual std::optional<std::vector<uint8_t>> ListPayload(int32_t /*id*/, int /*source*/, int /*i*/)
-    {
-        return std::nullopt;
-    }
+    virtual int ListCount(int32_t id, int source) = 0;
+    virtual std::optional<std::vector<uint8_t>> ListPayload(int32_t id, int source, int i) = 0;
     // The camera record of a source: 1079, 1081 or 1108 by the camera's model, 0 without a camera.
-    virtual int32_t CameraRecordId(int /*source*/) { return 0; }
+    virtual int32_t CameraRecordId(int source) = 0;
     // Record 1000: the number of sources (-1: the sources that exist) and the file play speed.
-    virtual int SourceCount() { return -1; }
-    virtual int FilePlaySpeed() { return 0; }
+    virtual int SourceCount() = 0;
+    virtual int FilePlaySpeed() = 0;
     // Record 1008: the played file and its image adjustment in whole units.
     struct FileSettings {
         std::string fileName;
         float brightness = 0;
         float contrast = 0;
     };
-    virtual FileSettings FileSettingsOf(int /*source*/) { return {}; }
+    virtual FileSettings FileSettingsOf(int source) = 0;
 };
 
 class SettingsRecordBuilder {

@@ -52,26 +52,26 @@ public:
     // (source -1), 10063 and 10062 a source's LED and marker connections, 10061 the 3D
     // reconstruction's marker connections (source -1; 0 entries when there is no
     // reconstruction). ListCount is the number of elements, ListPayload the record of one.
-    virtual int ListCount(uint16_t, int32_t) { return 0; }
-    virtual std::optional<std::vector<uint8_t>> ListPayload(uint16_t, int32_t, int) { return std::nullopt; }
+    virtual int ListCount(uint16_t type, int32_t source) = 0;
+    virtual std::optional<std::vector<uint8_t>> ListPayload(uint16_t type, int32_t source, int i) = 0;
     // The video file image adjustment of a source (record 10008), in whole units; none for a
     // source without one.
     struct ImageAdjust {
         float brightness = 0;
         float contrast = 0;
     };
-    virtual std::optional<ImageAdjust> ImageAdjustment(int) { return std::nullopt; }
+    virtual std::optional<ImageAdjust> ImageAdjustment(int source) = 0;
     // The external data sender (record 10060): its system (-1 none, 0 TDT) and receiver name;
     // none when no sender exists.
     struct ExternalSender {
         int32_t system = -1;
         std::string receiverName;
     };
-    virtual std::optional<ExternalSender> ExternalDataSender() { return std::nullopt; }
+    virtual std::optional<ExternalSender> ExternalDataSender() = 0;
     // The number of sources of the save (record 10000).
-    virtual int SourceCount() { return 1; }
+    virtual int SourceCount() = 0;
     // The file play speed (record 10000).
-    virtual int FilePlaySpeed() { return 0; }
+    virtual int FilePlaySpeed() = 0;
 };
 
 class SettingsStoreWriter : public StorePayloadSource {

@@ -1,3 +1,4 @@
+#include "support/fake_calibrationhost.h"
 #include "vantor3/devices/tavima.h"
 
 #include "support/temp_dir.h"
@@ -46,7 +47,7 @@ void WriteAll(const std::filesystem::path& p, const std::vector<std::uint8_t>& b
     out.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
-class RecordingHost : public ICalibrationHost {
+class RecordingHost : public FakeCalibrationHost {
 public:
     void ShowWarning(const std::string& text) override { warnings.push_back(text); }
     std::vector<std::string> warnings;

@@ -2,6 +2,7 @@
 // request loop, and the checks of a finished calibration against the truth.
 #pragma once
 
+#include "support/fake_calibrationhost.h"
 #include "support/fake_reconstructionhost.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
@@ -18,7 +19,7 @@
 namespace calibtest {
 
 // Counts the prompts and wakes the test whenever a work has ended (every work ends with one).
-class SignallingHost : public ICalibrationHost {
+class SignallingHost : public FakeCalibrationHost {
 public:
     void PlaySoundFile(const std::string&) override { Note(); }
     void Beep(int, int, int, int) override { Note(); }

@@ -1,3 +1,4 @@
+#include "support/fake_calibrationhost.h"
 #include "rig3d.h"
 #include "vantor3/devices/tavima.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-class PromptHost : public ICalibrationHost {
+class PromptHost : public FakeCalibrationHost {
 public:
     void PlaySoundFile(const std::string& path) override
     {

@@ -116,9 +116,8 @@ TEST(Sound, GoldenPcmHeaderIsReadAndNamedWhenPlayed)
     EXPECT_NE(log.lines[0].find("\"GoodCalibFrame.wav\""), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[0].find("8000 Hz"), std::string::npos) << log.lines[0];
 
-    // The engine host's default plays the prompt through the layer.
-    ICalibrationHost host;
-    host.PlaySoundFile(path);
+    // The calibration host's sound plays the prompt through the layer.
+    PlayCalibrationSoundFile(path);
     EXPECT_EQ(log.lines.size(), 2u);
 }
 

@@ -1,3 +1,4 @@
+#include "support/fake_calibrationhost.h"
 #include "calibhost.h"
 #include "rig3d.h"
 #include "vantor3/devices/metr3d.h"
@@ -147,6 +148,8 @@ TEST(Tavima, MultiReferenceStartAfterAFailedChainIsClean)
     config.configuration = VideoConfiguration::Cameras;
     config.cameraOn = {true, true, true};
     CTavima tav(64, 48, 50);
+    FakeCalibrationHost host;
+    tav.SetHost(&host);
     tav.SetVideoConfig(&config);
     tav.SetSourceCount(3);
     tav.SetCalibrationType(1);

@@ -2,6 +2,7 @@
 // owned values and read back give the same cameras, folder, conditions, LED currents and sender;
 // refused LED currents keep the old values; the text reader hands its owner blocks on only
 // outside the check pass.
+#include "support/fake_settingsowners.h"
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 
 #include "platform/rig/rig.h"
@@ -324,7 +325,7 @@ TEST_F(RecordOwnersTest, text_file_led_current_above_the_maximum_keeps_the_old_v
 }
 
 // Records what the text reader hands on.
-class Catcher : public RecordApplyTarget {
+class Catcher : public FakeRecordApplyTarget {
 public:
     std::vector<int32_t> ids;
     std::string folder;

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame_ui_wait.h"
+#include "seams_fixture.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
@@ -26,19 +27,25 @@
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
+#include "vantor3/experiments/jobenv.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/trackevent.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/eventstat/eventstatgrid.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/globalitems.h"
 #include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -47,62 +54,8 @@ namespace {
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
-class FrameSeamsTest : public ::testing::Test {
+class FrameSeamsTest : public SeamsRigTest {
 protected:
-    void SetUp() override
-    {
-        NORV_REQUIRE_DISPLAY();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
-        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->GetFramesProcessed() >= 3; }));
-    }
-
-    void TearDown() override
-    {
-        if (frame_)
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        MainExperimentList().Clear();
-        SetVantorApp(nullptr);
-        core_.reset();
-        g_pTrigBox = nullptr;
-        box_.reset();
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
-    }
-
     // Posts a grid notice the way the grid does (through the message queue) and lets it arrive.
     void Notify(UINT msg, int row)
     {
@@ -110,15 +63,6 @@ protected:
         frame_->PostMessage(msg, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&EventStatNoticeRow()));
         Pump();
     }
-
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 // Every entry of the pane host the panes call, and the run-state environment, answered by the
@@ -195,6 +139,38 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     host.AreAllOpenFilesAtEnd();
     host.WaitForAnalysisWorker();
     host.ResetAllEvents();
+    // The graph views' host and the video views' edit link, as installed by the frame.
+    IPhotoGraphHost& graphs = PhotoGraphHost();
+    QVX_SourceProcessor& p0 = *GetSourceProcessor(0);
+    graphs.GetElapsedSeconds(p0);
+    EXPECT_EQ(graphs.GetStoredFrameCount(p0), 0) << "no session is open";
+    graphs.LoadStoredInputEventStates(0);
+    const int playback = graphs.GetFilePlaybackState();
+    graphs.SetFilePlaybackState(kFilePlaybackStopped);
+    EXPECT_EQ(host.GetFilePlaybackState(), kFilePlaybackStopped) << "the graph holds the frame's playback";
+    graphs.SetFilePlaybackState(playback);
+    graphs.GetDigitalInputState(0);
+    graphs.IsPhotoVisualPaneOpen(0);
+    IVideoEditLink& link = VideoEditLink();
+    EXPECT_EQ(link.IsScenePaneOpen(0), IsScenePaneOpen(0));
+    link.IsSessionUpdateJobRunning();
+    link.IsStartCountdownRunning();
+    link.IsLedTestModeOn();
+    link.IsFiberWindowPositioningOn();
+    // The exports' and the analysis job's environment: the frame's sources and their session
+    // targets, handed over again at every job start.
+    frame_->InstallJobEnvironment();
+    const QVX_JobEnvironment* jobs = MainExperimentList().GetJobEnvironment();
+    ASSERT_NE(jobs, nullptr) << "the jobs would fall back to the process-wide defaults";
+    EXPECT_EQ(jobs->Processor(0), GetSourceProcessor(0));
+    ASSERT_NE(jobs->sessionSources.Get(0), nullptr);
+    EXPECT_EQ(&static_cast<QVX_ProcessorSessionTarget*>(jobs->sessionSources.Get(0))->Processor(), GetSourceProcessor(0));
+    EXPECT_NE(jobs->prompts, nullptr);
+    ASSERT_TRUE(jobs->refreshBehaviorSourceScenes && jobs->redrawTracking);
+    jobs->refreshBehaviorSourceScenes();
+    jobs->redrawTracking(0);
+    jobs->PhotometryFile(1);
+    jobs->shownSession(0);
     // The run-state environment and the Extractor command.
     GetTrackModeController();
     ITrackModeEnvironment* env = frame_->GetVideoState().trackModeEnvironment.get();
@@ -228,22 +204,15 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
 
 // A frame-rate change with the trigger box open stops the Firefly behaviour camera for the box's
 // new rate; the camera is made again and its frames reach the processor again.
-// Disabled: the rate chosen in the Global Config pane is taken, but the processor's camera rate
-// stays at 30 since the pane's change handler and the camera-rate hook were merged; open with the
-// seams work (the camera comes back after a rate change is not shown end to end yet).
-TEST_F(FrameSeamsTest, DISABLED_a_frame_rate_change_with_the_trigger_box_open_brings_the_behaviour_camera_back)
+// The camera made again starts at its view's start rate (30): the chosen rate must reach it and
+// the processor again.
+TEST_F(FrameSeamsTest, a_frame_rate_change_with_the_trigger_box_open_brings_the_behaviour_camera_back)
 {
     ASSERT_TRUE(box_->IsOpen());
     ASSERT_TRUE(PaneHost().IsFireflyMV03Source(0));
     // The photometry editions lock the source settings until an experiment is current: the user
     // picks one in the experiment browser first.
-    QVX_ExperimentList& list = MainExperimentList();
-    list.m_rootFolder = dir_.path().string() + "/";
-    auto experiment = std::make_unique<QVX_Experiment>();
-    experiment->m_name = "Rates";
-    list.m_experiments.push_back(std::move(experiment));
-    list.SetCurrentExperimentIndex(0);
-    ASSERT_NE(list.GetCurrentExperiment(), nullptr);
+    ASSERT_NO_FATAL_FAILURE(MakeExperimentCurrent("Rates"));
     frame_->PresentPane(PaneId::GlobalConfig);
     Pump();
     CPropWndGlobal* w = PropWndGlobalPtr;
@@ -255,6 +224,7 @@ TEST_F(FrameSeamsTest, DISABLED_a_frame_rate_change_with_the_trigger_box_open_br
         << GetTrackModeController()->IsArmed() << " recording " << GetTrackModeController()->IsAnyActiveSourceRecording();
     EXPECT_EQ(GetSourceProcessor(0)->GetCameraFrameRate(), 20);
     ASSERT_NE(frame_->GetVideoSources()->GetCamera(0), nullptr) << "the camera was made again";
+    EXPECT_EQ(frame_->GetVideoSources()->GetCamera(0)->GetFrameRate(), 20);
     EXPECT_TRUE(GetSourceProcessor(0)->IsAcquiring());
     const int from = GetSourceProcessor(0)->GetFramesProcessed();
     EXPECT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetFramesProcessed() >= from + 5; }))

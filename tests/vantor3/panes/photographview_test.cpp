@@ -1,6 +1,7 @@
 // The graph view and pane fed from a photometry processor: frames of a synthetic fiber camera
 // run through the processor, its graph notices reach a stand-in of the main frame's handler, and
 // the view's plot takes the measured fiber values.
+#include "support/fake_photographhost.h"
 #include "plot_fixture.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
@@ -49,7 +50,7 @@ public:
 };
 
 // The recording clock: one frame period per frame.
-class ClockHost : public IPhotoGraphHost {
+class ClockHost : public FakePhotoGraphHost {
 public:
     double GetElapsedSeconds(QVX_SourceProcessor&) override { return seconds; }
     bool GetDigitalInputState(int line) override { return line == 2 && inputOn; }

@@ -1,7 +1,9 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "support/fake_settingsowners.h"
 #include "fake_frame_steps.h"
 #include "tests/vantor3/formats/golden.h"
+#include "vantor3/model/analelem.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -26,7 +28,7 @@ namespace {
 // The main frame's side behind the processors' owners: the recording conditions it keeps as
 // values (10085), the trigger box's rate requests and the play speeds; every other record that
 // reaches it is only counted (the processors' owners hold theirs).
-class FrameSideFake : public StoreLiveValues, public StoreRecordTarget {
+class FrameSideFake : public FakeStoreOwners {
 public:
     std::optional<Store10085> conditions;
     std::vector<std::pair<uint16_t, int32_t>> applied;
@@ -235,6 +237,38 @@ TEST_F(BinaryReaderTest, SavedStoreClearedAndLoadedGivesTheSameLiveValues)
     EXPECT_EQ(Save(), store);
     std::vector<SettingsIndexEntry> loaded = index.Entries();
     EXPECT_EQ(loaded, savedIndex);
+}
+
+// In the editions whose analysis runs on the overlay's zones (flag I without 3D, the photometry
+// editions) every loaded zone and sequence brings its analysis event and the analysis element
+// the Analysis Parameters pane shows; the other editions keep the global element only.
+TEST_F(BinaryReaderTest, LoadedZonesAndSequencesGetTheirAnalysisElementsInTheOverlayEditions)
+{
+    const std::vector<uint8_t> store = Save();
+    struct Case {
+        const char* edition;
+        bool elements;
+    };
+    for (const Case& c : {Case{"BCI", true}, Case{"BCDEFGHIJ", false}}) {
+        QVX_AnalElemList& list = GlobalAnalElemList();
+        list.Rebuild(0, 0);
+        SettingsIndex index;
+        BinaryReaderOptions o = Options();
+        o.edition = *CVantorEdition::Parse(c.edition);
+        SettingsBinaryReader reader(index, o);
+        Load(reader, store);
+        ASSERT_FALSE(reader.Damaged()) << reader.Problem();
+        ASSERT_EQ(p->GetZoneCount(), 2) << c.edition;
+        EXPECT_EQ(list.HasZoneElement(0), c.elements) << c.edition << ": static zone";
+        EXPECT_EQ(list.HasZoneElement(1), c.elements) << c.edition << ": dynamic zone";
+        EXPECT_EQ(list.HasSequenceElement(0), c.elements) << c.edition;
+        EXPECT_EQ(p->GetAnalysisEventCount(), c.elements ? 3 : 0) << c.edition;
+        if (c.elements) {
+            EXPECT_EQ(p->GetAnalysisEvent(1)->zone, 1);
+            EXPECT_EQ(p->GetAnalysisEvent(2)->target, QVX_EventZoneSequence);
+        }
+    }
+    GlobalAnalElemList().Clear();
 }
 
 TEST_F(BinaryReaderTest, CheckOnlyPassChangesNothingAndIndexesNothing)

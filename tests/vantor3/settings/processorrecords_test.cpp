@@ -1,6 +1,7 @@
 // The processor's settings through a recorded file's settings chunk: the record builder with the
 // processors' values, the chunk read back, the applier with the processors' target on fresh
 // sources gives every tracker, connection, visualisation and option value back.
+#include "support/fake_settingsowners.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/settings/processorrecords.h"
 #include "vantor3/formats/records.h"
@@ -81,7 +82,7 @@ TEST_F(ProcessorRecordsTest, RecordedChunkGivesEveryTrackerAndOptionValueBack)
 
 TEST_F(ProcessorRecordsTest, OtherRecordsGoToTheNextOwner)
 {
-    struct Next : RecordApplyTarget {
+    struct Next : FakeRecordApplyTarget {
         std::vector<int32_t> ids;
         void Apply(int, const SettingsRecord& r) override { ids.push_back(r.Id()); }
     } next;

@@ -1,6 +1,7 @@
 // The processors' owners of the binary store: every record they own survives a save, the
 // factory reset of the source and a load through the real reader; a hand-built record reaches
 // the processor field by field; records they do not own go on to the next owner.
+#include "support/fake_settingsowners.h"
 #include "support/temp_dir.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -20,7 +21,7 @@ using namespace settings;
 
 namespace {
 
-class Behind : public StoreLiveValues, public StoreRecordTarget {
+class Behind : public FakeStoreOwners {
 public:
     std::vector<uint16_t> applied;
     std::optional<std::vector<uint8_t>> Payload(uint16_t, int32_t) override { return std::nullopt; }

@@ -1,5 +1,6 @@
 // The record-set applier: the settings chunk of a recorded file, written record by record as the
 // recorder writes it, read back and applied to a live source and to the calibration engine.
+#include "support/fake_settingsowners.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -13,7 +14,7 @@ using namespace settings;
 
 namespace {
 
-class FakeTarget : public RecordApplyTarget {
+class FakeTarget : public FakeRecordApplyTarget {
 public:
     std::vector<int32_t> ids;
     std::map<int, int> playSpeeds;

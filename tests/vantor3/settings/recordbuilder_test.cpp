@@ -1,5 +1,6 @@
 // The settings record set builder: which records a source's live state gives, their values as the
 // layouts hold them, and a built set applied back to a cleared view.
+#include "support/fake_settingsowners.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
@@ -29,7 +30,7 @@ std::unique_ptr<SettingsRecordSet> ReadSet(const MemoryStream& s)
 }
 
 // A provider that knows a colour camera for source 0 only.
-class CameraValues : public RecordBuilderValues {
+class CameraValues : public FakeRecordBuilderValues {
 public:
     int32_t CameraRecordId(int source) override { return source == 0 ? 1079 : 0; }
     std::optional<std::vector<uint8_t>> Payload(int32_t id, int) override

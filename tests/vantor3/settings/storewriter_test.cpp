@@ -1,3 +1,4 @@
+#include "support/fake_settingsowners.h"
 #include "tests/vantor3/formats/golden.h"
 #include "support/temp_dir.h"
 #include "vantor3/model/eventlists.h"
@@ -18,7 +19,7 @@ namespace {
 
 // The values the processors do not hold: a whole-body tracker record and the start and stop
 // conditions, filled as their owners would.
-class FakeLiveValues : public StoreLiveValues {
+class FakeLiveValues : public FakeStoreLiveValues {
 public:
     std::map<std::pair<uint16_t, int32_t>, std::vector<uint8_t>> payloads;
     std::optional<std::vector<uint8_t>> Payload(uint16_t type, int32_t source) override
@@ -439,7 +440,7 @@ TEST(StoreRecordsB, AnglesBecomeWholeDegrees)
 
 namespace {
 
-class ConvertingValues : public StoreLiveValues {
+class ConvertingValues : public FakeStoreLiveValues {
 public:
     std::optional<std::vector<uint8_t>> Payload(uint16_t, int32_t) override { return std::nullopt; }
     std::optional<ImageAdjust> ImageAdjustment(int source) override

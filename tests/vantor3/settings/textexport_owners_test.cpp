@@ -1,6 +1,7 @@
 // The text blocks of the values the main frame's owners keep (recording folder, start and stop
 // conditions, trigger-box LEDs, external sender, cameras, photometry schedule): exported through
 // the owner's record payloads, loaded back through its record target.
+#include "support/fake_settingsowners.h"
 #include "vantor3/settings/recordapplier.h"
 #include "vantor3/formats/records.h"
 #include "vantor3/settings/settingscmds.h"
@@ -27,7 +28,7 @@ template <class R> std::vector<uint8_t> Encode(const R& r)
 
 // Holds the owned values as the records lay them out; hands them as payloads and takes them
 // back from the reader.
-struct FakeOwner : RecordBuilderValues, RecordApplyTarget {
+struct FakeOwner : FakeRecordBuilderValues, FakeRecordApplyTarget {
     std::optional<std::string> folder;
     std::optional<Rec1085> conditions;
     std::optional<Rec1060> sender;

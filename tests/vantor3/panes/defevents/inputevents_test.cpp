@@ -1,5 +1,6 @@
 // The Input Events pane through its grid: rows per edition, add with its numbering and limit,
 // name and line refusals, delete with its refusals and the renumbered rows.
+#include "support/fake_photographhost.h"
 #include "defevents_fixture.h"
 
 #include "vantor3/panes/defevents/defeventsrules.h"
@@ -248,6 +249,11 @@ TEST_F(InputEventsGraphs, Add_and_delete_follow_in_the_open_photometry_graphs)
     MakeSource(0, 1);
     MakeSource(1, 2);
     GetSource(1)->graphViews = {1040, 1041};
+    FakePhotoGraphHost graphHost;
+    SetPhotoGraphHost(&graphHost);
+    struct HostReset {
+        ~HostReset() { SetPhotoGraphHost(nullptr); }
+    } hostReset;
     QMainWindow frame;
     CPhotoGraphPane graph(1040);
     ASSERT_NE(nullptr, graph.CreateViewFrame(&frame));

@@ -2,6 +2,7 @@
 // the video configuration, the refresh and the enabling around runs, the calibration controls
 // (pattern, camera sides, Start/Stop, load and save of calibration files) and the reconstruction
 // and connection controls (options, refusals, adding, removing, naming, colouring, markers).
+#include "support/fake_calibrationhost.h"
 #include <QApplication>
 #include <QLineEdit>
 #include <QWidget>
@@ -118,6 +119,7 @@ protected:
         config.cameraOn = {true, false, true, false, false, false, false, false};
         config.fileOn = {true, true, false, false, false, false, false, false};
         engine = std::make_unique<CTavima>(640, 480, 50);
+        engine->SetHost(&calibrationHost);
         engine->SetVideoConfig(&config);
         metr = std::make_unique<CMetr3D>();
         metr->SetVideoConfig(&config);
@@ -226,6 +228,7 @@ protected:
     FakeHost host;
     FakeView view;
     VideoConfigState config;
+    FakeCalibrationHost calibrationHost;  // before the engine: destroyed after it
     std::unique_ptr<CTavima> engine;
     std::unique_ptr<CMetr3D> metr;
 

@@ -1,5 +1,6 @@
 // Shape drawing and editing on the video view: the pure steps, and a view on a 640 x 480 source
 // driven through its mouse handlers (scale 1: window points are frame points).
+#include "support/fake_videoeditlink.h"
 #include <QApplication>
 #include <QMouseEvent>
 #include <QWidget>
@@ -97,7 +98,7 @@ TEST(VideoShapeSteps, SizeTexts)
 
 // ---- the view ----------------------------------------------------------------------------------
 
-class RecordingLink : public IVideoEditLink {
+class RecordingLink : public FakeVideoEditLink {
 public:
     bool IsScenePaneOpen(int) override { return sceneOpen; }
     void SetSceneItemText(int, std::uint32_t id, const std::string& text) override { texts.emplace_back(id, text); }

@@ -229,6 +229,12 @@ TEST_F(RoadFixture, DemoRecordingPlaysThroughProcessCurrentFileFrameInOrder)
     p->SetShownFrameIndex(options.frames);
     EXPECT_FALSE(p->ProcessCurrentFileFrame());
 
+    // A settings load of the same size gives the processor the file's frame size again.
+    p->SetFrameGeometry(320, 240);
+    ASSERT_TRUE(p->ApplyVideoFileGeometry());
+    EXPECT_EQ(p->GetFrameWidth(), demovideo::kBehaviourWidth);
+    EXPECT_EQ(p->GetFrameHeight(), demovideo::kBehaviourHeight);
+
     // The fiber file of the same recording carries its own view record.
     ASSERT_TRUE(p->OpenVideoFile(written.fiberFile.string()));
     EXPECT_EQ(p->GetFrameWidth(), demovideo::kFiberWidth);
@@ -323,6 +329,7 @@ TEST_F(RoadFixture, OpenVideoFileRefusesAFileThatIsNotAVideoAndKeepsNoFile)
     QVX_Source* s = CreateSource(kBehaviourView);
     QVX_SourceProcessor* p = s->CreateProcessor(notices_.hwnd, nullptr, 640, 480, kBehaviourView);
     EXPECT_FALSE(p->OpenVideoFile(bad.string()));
+    EXPECT_FALSE(p->ApplyVideoFileGeometry()) << "no file to take the size from";
     EXPECT_FALSE(p->IsVideoFileOpen());
     EXPECT_EQ(p->GetFileSettings(), nullptr);
     EXPECT_FALSE(p->ProcessCurrentFileFrame());
