@@ -37,9 +37,6 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     {"RecordedBackgroundImage", 24},
     // Tracking display: the 3D reconstruction's read of the video tracks
     {"ReadVideoTrack", 25},
-    // Recording control: LED test modes, fiber-window positioning
-    {"FiberWindowPositioning", 26},
-    {"LedTestMode", 26},
     // Recording control: status bar
     {"FrameDropMeasurePane", 26},
 };

@@ -54,7 +54,7 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     InstallMainFramePaneHost(*this);
     InstallTrackViewHost(*this);
     InstallClearSceneRefresh();
-    InstallMainFrameVideoEditLink(true);  // video views' shape editing
+    InstallMainFrameVideoEditLink(true, this);  // video views' shape editing
     InstallMainFrameExperHost(*this);     // the experiment browser
 }
 
@@ -169,6 +169,8 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     if (OnRecordingCommand(id, code, cmdUI))
         return true;
     if (OnConditionsCommand(id, code, cmdUI))
+        return true;
+    if (OnTestModeCommand(id, code, cmdUI))
         return true;
     if (OnSettingsCommand(id, code, cmdUI))
         return true;

@@ -48,6 +48,7 @@
 
 class CFrameTrackModeEnvironment : public ITrackModeEnvironment {
 public:
+    explicit CFrameTrackModeEnvironment(const CMainFrame& frame) : m_frame(frame) {}
     VideoConfigState GetVideoConfig() const override { return TheVideoConfig(); }
     // Cameras run when the Cameras configuration has a source that acquires from its camera.
     bool AreCamerasRunning() const override
@@ -76,10 +77,11 @@ public:
         return MainExperimentList().CurrentExperimentHasRecordedSessions();
     }
     bool AreSessionsViewedAsRecorded() const override { return MainExperimentList().IsViewingAsRecorded(); }
-    // The LED test modes and the fiber-window positioning belong to the recording-control work
-    // that is not built yet.
-    bool IsLedTestModeOn() const override { return NotYetConnected("LedTestMode"); }
-    bool IsFiberWindowPositioningOn() const override { return NotYetConnected("FiberWindowPositioning"); }
+    bool IsLedTestModeOn() const override { return m_frame.IsLedTestModeOn(); }
+    bool IsFiberWindowPositioningOn() const override { return m_frame.IsFiberWindowPositioningOn(); }
+
+private:
+    const CMainFrame& m_frame;
 };
 
 // ---- the 3D reconstruction's view of the sources ------------------------------------------------
@@ -327,7 +329,7 @@ void CMainFrame::InitVideoSide()
     }
 
     // The run-state object.
-    v.trackModeEnvironment = std::make_unique<CFrameTrackModeEnvironment>();
+    v.trackModeEnvironment = std::make_unique<CFrameTrackModeEnvironment>(*this);
     v.trackMode = std::make_unique<CTrackModeController>(ed, v.trackModeEnvironment.get());
     SetTrackModeController(v.trackMode.get());
 
@@ -481,10 +483,15 @@ void CMainFrame::ReadOtherAppState()
     MainExperimentList().SetStartupSessionMode(a.startupSessionMode);
     if (ed.IsPhotometrySystem())
         a.renamedExperimentCheck = app->GetProfileInt(kStateSection, "RenamedExperimentCheck", 1) != 0;
-    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
+    // A window kept in the state is where the cameras open it; without one they keep their own.
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+        a.fiberWindowStored[0] = !app->GetProfileString(kStateSection, "FiberWindow1", "").empty();
         ReadPosition(app->GetProfileString(kStateSection, "FiberWindow1", "560,300"), a.fiberWindow[0]);
-    if (ed.IsThreeWavelengthPhotometry())
+    }
+    if (ed.IsThreeWavelengthPhotometry()) {
+        a.fiberWindowStored[1] = !app->GetProfileString(kStateSection, "FiberWindow2", "").empty();
         ReadPosition(app->GetProfileString(kStateSection, "FiberWindow2", "560,300"), a.fiberWindow[1]);
+    }
 }
 
 // The default folders: "<D: or C:>\NorvekData\" on a machine with a drive D: (D: when it is a
@@ -544,11 +551,12 @@ void CMainFrame::WriteAppState()
         app->WriteProfileInt(kStateSection, "RenamedExperimentCheck", a.renamedExperimentCheck ? 1 : 0);
     }
     char xy[32];
-    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+    // The windows are kept once positioning placed them (or an earlier run kept them).
+    if ((ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) && a.fiberWindowStored[0]) {
         std::snprintf(xy, sizeof xy, "%d,%d", a.fiberWindow[0][0], a.fiberWindow[0][1]);
         app->WriteProfileString(kStateSection, "FiberWindow1", xy);
     }
-    if (ed.IsThreeWavelengthPhotometry()) {
+    if (ed.IsThreeWavelengthPhotometry() && a.fiberWindowStored[1]) {
         std::snprintf(xy, sizeof xy, "%d,%d", a.fiberWindow[1][0], a.fiberWindow[1][1]);
         app->WriteProfileString(kStateSection, "FiberWindow2", xy);
     }

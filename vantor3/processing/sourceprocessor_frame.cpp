@@ -166,7 +166,8 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
     ++m_framesProcessed;
     m_frameRead = true;
-    SignalResult();
+    if (!m_positioning.load() && m_testView.load() == 0)
+        SignalResult();
     return true;
 }
 
@@ -174,6 +175,10 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
 {
     if (frame.bytesPerPixel == 2)
         ConvertPhotometryFrame(frame);
+    // Positioning and the LED test views show the picture only: the fibers of the arena do not
+    // lie where the frames come from then.
+    if (m_positioning.load() || m_testView.load() != 0)
+        return;
     if (m_hooks != nullptr)
         m_hooks->ProcessPhotometryFrame(*this, frame);
     // The graph views of the source take the new values when there are fibers: every frame,
