@@ -1195,6 +1195,10 @@ public:
     bool GetFiberWindowOffset(int& x, int& y) const;
 
 private:
+    // A played file's frame with the picture's brightness and contrast coefficients applied
+    // (into m_adjustedFrame; the frame is left as it is while both are 1 or unset).
+    void AdjustFileFrame(QVX_FrameData& frame);
+    std::vector<std::uint8_t> m_adjustedFrame;
     std::atomic<bool> m_positioning{false};
     std::atomic<int> m_testView{0};
     std::unique_ptr<QVX_Arena> m_fiberPosArena;
