@@ -19,6 +19,8 @@ using HRESULT = std::int32_t;
 constexpr HRESULT MakeResult(std::uint32_t code) { return static_cast<HRESULT>(code); }
 
 constexpr HRESULT D3D_OK = 0;
+// A success that did nothing (an upload whose previous one is still in flight).
+constexpr HRESULT D3D_STILLBUSY = 1;
 constexpr HRESULT E_FAIL = MakeResult(0x80004005u);
 constexpr HRESULT E_OUTOFMEMORY = MakeResult(0x8007000Eu);
 constexpr HRESULT D3DERR_INVALIDCALL = MakeResult(0x8876086Cu);

@@ -336,6 +336,7 @@ Texture::Texture(Device* device, UINT w, UINT h, Pool pool) : device_(device), w
 Texture::~Texture()
 {
     WaitForUpload();
+    std::free(staging_);
     std::free(memory_);
     if (glTexture_) {
         const unsigned id = glTexture_;
@@ -360,15 +361,19 @@ void Texture::UploadDone()
 
 std::vector<Rect> Texture::DirtyRects() const
 {
-    WaitForUpload();
     return dirty_;
+}
+
+bool Texture::IsUploading() const
+{
+    std::scoped_lock lock(uploadMutex_);
+    return uploading_;
 }
 
 HRESULT Texture::LockRect(LockedRect* out, const Rect* rect, DWORD /*flags*/)
 {
     if (!out || pool_ != Pool::SystemMem || !memory_ || locked_)
         return D3DERR_INVALIDCALL;
-    WaitForUpload();
     if (failLock_) {
         failLock_ = false;
         return D3DERR_INVALIDCALL;
@@ -547,6 +552,15 @@ SwapChain::SwapChain(Device* device, const PresentParameters& params, HWND windo
 
 SwapChain::~SwapChain() = default;
 
+bool SwapChain::IsPresentBehind(HWND window) const
+{
+    const Surface* back = backBuffer_.get();
+    if (!back || !back->glFramebuffer_)
+        return false;
+    const std::shared_ptr<PresentTarget> into = PresentTargetFor(window ? window : window_);
+    return into && into->IsBehind(kPresentsInFlight);
+}
+
 HRESULT SwapChain::Present(HWND window)
 {
     if (device_->loss_ != 0)
@@ -612,6 +626,11 @@ void Device::Gl(const std::function<void()>& task, unsigned touches) const
 {
     if (gl_)
         gl_->Invoke(task, touches);
+}
+
+void Device::HoldOwnerThread(std::shared_future<void> released) const
+{
+    GlPost([released] { released.wait(); }, kTouchesNothing);
 }
 
 void Device::GlPost(std::function<void()> task, unsigned touches) const
@@ -911,6 +930,35 @@ HRESULT Device::SetRenderTarget(DWORD index, Surface* target)
     return D3D_OK;
 }
 
+HRESULT Device::SetScissorRects(std::vector<Rect> rects)
+{
+    if (rects.empty())
+        scissor_.reset();
+    else
+        scissor_ = std::make_shared<const std::vector<Rect>>(std::move(rects));
+    return D3D_OK;
+}
+
+namespace {
+
+// Runs `draw` once for each part (scissored), or once over the whole target when there are none.
+template <class Draw>
+void ForEachScissorPart(QOpenGLExtraFunctions* f, const std::vector<Rect>* parts, Draw&& draw)
+{
+    if (!parts) {
+        draw();
+        return;
+    }
+    f->glEnable(GL_SCISSOR_TEST);
+    for (const Rect& r : *parts) {
+        f->glScissor(r.left, r.top, r.Width(), r.Height());
+        draw();
+    }
+    f->glDisable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
 HRESULT Device::Clear(DWORD color)
 {
     Surface* rt = renderTarget_;
@@ -929,12 +977,12 @@ HRESULT Device::Clear(DWORD color)
     const unsigned fbo = rt->glFramebuffer_;
     const GLsizei w = static_cast<GLsizei>(rt->width_), h = static_cast<GLsizei>(rt->height_);
     GlPost(
-        [this, fbo, w, h, r, g, b, a] {
+        [this, fbo, w, h, r, g, b, a, parts = scissor_] {
             GlBindings& gl = Bindings();
             gl.BindDrawFramebuffer(fbo);
             gl.Viewport(w, h);
             gl.F()->glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f);
-            gl.F()->glClear(GL_COLOR_BUFFER_BIT);
+            ForEachScissorPart(gl.F(), parts.get(), [&] { gl.F()->glClear(GL_COLOR_BUFFER_BIT); });
         },
         fbo);
     return D3D_OK;
@@ -1054,6 +1102,7 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
         std::shared_ptr<const std::vector<std::uint8_t>> vertices;
         GLint first;
         GLsizei count;
+        std::shared_ptr<const std::vector<Rect>> parts;
     } job{this,
           vb->glVertexArray_,
           vb->glBuffer_,
@@ -1065,7 +1114,8 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
           {0, 0, 0, 0},
           nullptr,
           static_cast<GLint>(startVertex),
-          static_cast<GLsizei>(primitiveCount + 2)};
+          static_cast<GLsizei>(primitiveCount + 2),
+          scissor_};
     for (int unit = 0; unit < 4; ++unit)
         job.textures[unit] = textures_[unit] ? textures_[unit]->glTexture_ : 0;
     if (vb->dirty_) {
@@ -1088,7 +1138,7 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
         f->glUniform2f(job.targetSizeLocation, static_cast<float>(job.width), static_cast<float>(job.height));
         for (int unit = 0; unit < 4; ++unit)
             gl.BindTexture(unit, job.textures[unit]);
-        f->glDrawArrays(GL_TRIANGLE_STRIP, job.first, job.count);
+        ForEachScissorPart(f, job.parts.get(), [&] { f->glDrawArrays(GL_TRIANGLE_STRIP, job.first, job.count); });
     }, touches);
     ++draws_;
     return D3D_OK;
@@ -1096,16 +1146,25 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
 
 HRESULT Device::UpdateTexture(Texture* source, Texture* destination)
 {
+    return CopyLockedRegions(source, destination, true);
+}
+
+HRESULT Device::TryUpdateTexture(Texture* source, Texture* destination)
+{
+    return CopyLockedRegions(source, destination, false);
+}
+
+HRESULT Device::CopyLockedRegions(Texture* source, Texture* destination, bool wait)
+{
     if (!source || !destination || source->pool_ != Pool::SystemMem || destination->pool_ != Pool::Default ||
         source->width_ != destination->width_ || source->height_ != destination->height_ || source->locked_)
         return D3DERR_INVALIDCALL;
-    // The regions are copied, then forgotten.
-    source->WaitForUpload();
     std::vector<Rect>& dirty = source->dirty_;
     if (dirty.empty())
         return D3D_OK;
     const int pitch = source->pitch_;
     if (!gl_) {
+        // The regions are copied, then forgotten.
         for (const Rect& r : dirty)
             for (LONG y = r.top; y < r.bottom; ++y)
                 std::memcpy(destination->memory_ + static_cast<std::ptrdiff_t>(y) * pitch + r.left * 4,
@@ -1114,11 +1173,26 @@ HRESULT Device::UpdateTexture(Texture* source, Texture* destination)
         dirty.clear();
         return D3D_OK;
     }
-    // The owner thread copies the regions straight from the texture's memory, later: the caller
-    // does not wait. Until the copy is done the texture is busy, and whoever writes it next
-    // (its LockRect, the next upload, its release) waits for it. The copy writes a default-pool
-    // texture, which no deferred present reads (the renderer itself lets a draw still sampling
-    // the texture finish first).
+    // The staging memory is read by the previous upload until it is done.
+    if (wait)
+        source->WaitForUpload();
+    else if (source->IsUploading())
+        return D3D_STILLBUSY;
+    if (!source->staging_) {
+        source->staging_ = AllocPixels(static_cast<std::size_t>(pitch) * source->height_);
+        if (!source->staging_)
+            return E_OUTOFMEMORY;
+    }
+    // The regions are copied into the staging memory now and uploaded from there later on the
+    // owner thread: the caller may lock and write the texture again at once, and the upload
+    // still shows the regions as they were when it was asked for. The copy writes a
+    // default-pool texture, which no deferred present reads (the renderer itself lets a draw
+    // still sampling the texture finish first).
+    for (const Rect& r : dirty)
+        for (LONG y = r.top; y < r.bottom; ++y) {
+            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * pitch + r.left * 4;
+            std::memcpy(source->staging_ + at, source->memory_ + at, static_cast<std::size_t>(r.Width()) * 4);
+        }
     {
         std::scoped_lock lock(source->uploadMutex_);
         source->uploading_ = true;
@@ -1127,18 +1201,19 @@ HRESULT Device::UpdateTexture(Texture* source, Texture* destination)
         Device* device;
         Texture* source;
         unsigned texture;
-    } job{this, source, destination->glTexture_};
+        std::vector<Rect> regions;
+    } job{this, source, destination->glTexture_, dirty};
+    // The list keeps its room for the next frame's regions.
+    dirty.clear();
     GlPost(
         [job] {
             Texture& src = *job.source;
             GlBindings& gl = job.device->Bindings();
             gl.BindTexture(GlBindings::kScratchUnit, job.texture);
             gl.UnpackRowLength(static_cast<int>(src.width_));
-            for (const Rect& r : src.dirty_)
+            for (const Rect& r : job.regions)
                 gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.Width(), r.Height(), GL_BGRA, kPixelType,
-                                        src.memory_ + static_cast<std::ptrdiff_t>(r.top) * src.pitch_ + r.left * 4);
-            // The list keeps its room for the next frame's regions.
-            src.dirty_.clear();
+                                        src.staging_ + static_cast<std::ptrdiff_t>(r.top) * src.pitch_ + r.left * 4);
             src.UploadDone();
         },
         kTouchesNothing);

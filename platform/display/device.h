@@ -17,8 +17,11 @@
 // OpenGL owner thread in call order, so calls of two threads are serialised as the calls of a
 // multithreaded device are. Calls that hand back data (creation, read-backs) wait for the owner
 // thread; state changes, clears, draws, uploads, stretch copies, presents and releases are
-// queued and return at once. An upload reads the system-memory texture later, on the owner
-// thread: until then the texture is busy, and its next LockRect, upload or release waits. A
+// queued and return at once. An upload copies the locked regions of the system-memory texture
+// into the texture's staging memory at once and uploads from there later, on the owner thread:
+// LockRect never waits for the renderer; until the upload is done the staging memory is busy,
+// and the next upload waits for it (TryUpdateTexture does not: it answers D3D_STILLBUSY), as does
+// the texture's release. A
 // present is announced to the window's present target, whose newest frame waits for it; the
 // owner thread reads the back buffer back once the renderer is done with it, before anything
 // queued later may change it. LockRect/UnlockRect of system-memory textures touch processor
@@ -28,6 +31,7 @@
 #pragma once
 
 #include <atomic>
+#include <future>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -116,12 +120,14 @@ public:
 
     // System-memory textures only. The whole texture when rect is null; the region is
     // remembered for the next UpdateTexture. Fails when already locked or outside the texture.
-    // Waits for an upload from this texture still being carried out (see UpdateTexture).
+    // Never waits for the renderer: an upload in flight reads the staging copy.
     HRESULT LockRect(LockedRect* out, const Rect* rect, DWORD flags);
     HRESULT UnlockRect();
     bool IsLocked() const { return locked_; }
-    // Regions locked since the last upload (once an upload in flight is done).
+    // Regions locked since the last upload.
     std::vector<Rect> DirtyRects() const;
+    // Whether an upload from this texture is still being carried out on the owner thread.
+    bool IsUploading() const;
     // The pixels of a system-memory texture (null otherwise), for reading; rows of Pitch bytes.
     const std::uint8_t* Bits() const { return pool_ == Pool::SystemMem ? memory_ : nullptr; }
     int Pitch() const { return pitch_; }
@@ -143,10 +149,11 @@ private:
     bool locked_ = false;
     bool failLock_ = false;
     bool failUnlock_ = false;
-    std::vector<Rect> dirty_;
-    // An upload from this system-memory texture queued on the OpenGL owner thread, which reads
-    // memory_ and dirty_ (and then empties dirty_) until it is done. Whoever writes either
-    // first waits for it: LockRect, a further upload, the destructor.
+    std::vector<Rect> dirty_;  // written by the callers only (LockRect, the upload's start)
+    // An upload from this system-memory texture queued on the OpenGL owner thread reads
+    // staging_ (the locked regions copied there when the upload was asked for) until it is
+    // done. The next upload into staging_ and the destructor wait for it.
+    std::uint8_t* staging_ = nullptr;
     void WaitForUpload() const;
     void UploadDone();
     mutable std::mutex uploadMutex_;
@@ -252,6 +259,9 @@ public:
     // D3DERR_DEVICELOST while the device is lost. On the OpenGL device the frame lands in the
     // window's present target a little later (LastPresentedFrame waits for it).
     HRESULT Present(HWND window);
+    // Whether a Present into `window` (null: the own window) would wait for earlier presents
+    // the owner thread has not carried out yet.
+    bool IsPresentBehind(HWND window) const;
     const PresentParameters& Parameters() const { return params_; }
 
 private:
@@ -300,6 +310,10 @@ public:
     HRESULT SetRenderTarget(DWORD index, Surface* target);
     // Clears the render target to a colour 0xAARRGGBB.
     HRESULT Clear(DWORD color);
+    // The parts of the render target that Clear and DrawPrimitive write (empty: all of it). A
+    // device without OpenGL writes all of it regardless (the same pixels, as the layers outside
+    // the parts did not change).
+    HRESULT SetScissorRects(std::vector<Rect> rects);
     HRESULT BeginScene();
     HRESULT EndScene();
     HRESULT SetTexture(DWORD sampler, Texture* texture);
@@ -310,6 +324,9 @@ public:
     // Copies the locked regions of a system-memory texture into a default-pool texture (on the
     // OpenGL device: queued; the source stays busy until it is done, see above).
     HRESULT UpdateTexture(Texture* source, Texture* destination);
+    // The same, except that it does not wait for an upload from the source still in flight:
+    // D3D_STILLBUSY then, and the regions stay for the next upload.
+    HRESULT TryUpdateTexture(Texture* source, Texture* destination);
     // Copies a rectangle of one surface onto a rectangle of another (null: the whole surface).
     HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
                         TextureFilter filter);
@@ -329,8 +346,12 @@ public:
     std::uint64_t DrawCount() const { return draws_; }
     // Presents carried out so far (tests).
     std::uint64_t PresentCount() const { return presents_; }
+    // Test hook: the owner thread carries out nothing queued after this until `released` is
+    // ready (a renderer far behind its callers).
+    void HoldOwnerThread(std::shared_future<void> released) const;
 
 private:
+    HRESULT CopyLockedRegions(Texture* source, Texture* destination, bool wait);
     friend class Direct3D;
     friend class Texture;
     friend class Surface;
@@ -361,6 +382,7 @@ private:
 
     // State set by the display window, read by DrawPrimitive.
     Surface* renderTarget_ = nullptr;
+    std::shared_ptr<const std::vector<Rect>> scissor_;  // null: the whole target
     Texture* textures_[4] = {nullptr, nullptr, nullptr, nullptr};
     PixelShader* shader_ = nullptr;
     VertexDeclaration* declaration_ = nullptr;

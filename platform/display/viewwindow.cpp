@@ -35,6 +35,12 @@ void PresentTarget::Announce(int inFlight)
     ++pending_;
 }
 
+bool PresentTarget::IsBehind(int inFlight)
+{
+    std::scoped_lock lock(mutex_);
+    return pending_ >= inFlight;
+}
+
 std::uint8_t* PresentTarget::Back(int width, int height)
 {
     {

@@ -39,6 +39,8 @@ public:
     // One more present is on its way to this target, once fewer than `inFlight` announced ones
     // are still on their way (waits for that: a presenter cannot run ahead of the device).
     void Announce(int inFlight);
+    // Whether `inFlight` announced presents are still on their way (an Announce would wait).
+    bool IsBehind(int inFlight);
     // Makes a width × height frame the newest: `fill(pixels)` writes its rows (packed, top row
     // first) into a frame that nobody reads, which then becomes the newest. `announced`: the
     // present was announced. Asks the widget for a repaint (once until the repaint ran).

@@ -74,6 +74,10 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
     const unsigned int fw = w * binning, fh = h * binning;
     std::vector<double> full(static_cast<std::size_t>(fw) * fh, options_.background);
     std::vector<double> levels = Truth(frame, wavelength);
+    struct Box {
+        int x0, y0, x1, y1;  // in the unbinned frame, inclusive
+    };
+    std::vector<Box> lit;
     for (std::size_t f = 0; f < fibers_.size(); ++f) {
         const FiberDisc& d = fibers_[f];
         double add = levels[f] - options_.background;
@@ -85,6 +89,9 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
                            static_cast<int>(std::ceil(d.x + d.radius)) - static_cast<int>(x0));
         int iy1 = std::min(static_cast<int>(fh) - 1,
                            static_cast<int>(std::ceil(d.y + d.radius)) - static_cast<int>(y0));
+        if (ix0 > ix1 || iy0 > iy1)
+            continue;
+        lit.push_back(Box{ix0, iy0, ix1, iy1});
         const double r2 = d.radius * d.radius;
         const double in2 = (d.radius - 0.75) * (d.radius - 0.75);
         const double out2 = (d.radius + 0.75) * (d.radius + 0.75);
@@ -111,17 +118,29 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
             }
         }
     }
-    out.assign(static_cast<std::size_t>(w) * h, 0);
+    // A bin outside every lit disc's box holds the background only: it takes the value of a
+    // bin of background, summed as any bin is. Only the bins of the discs' boxes are summed.
     const double n = static_cast<double>(binning) * binning;
-    for (unsigned int y = 0; y < h; ++y)
-        for (unsigned int x = 0; x < w; ++x) {
-            double sum = 0.0;
-            for (unsigned int b = 0; b < binning; ++b)
-                for (unsigned int a = 0; a < binning; ++a)
-                    sum += full[static_cast<std::size_t>(y * binning + b) * fw + x * binning + a];
-            out[static_cast<std::size_t>(y) * w + x] =
-                static_cast<std::uint16_t>(std::clamp(std::lround(sum / n), 0L, 65535L));
-        }
+    auto level = [&](double sum) {
+        return static_cast<std::uint16_t>(std::clamp(std::lround(sum / n), 0L, 65535L));
+    };
+    double backgroundSum = 0.0;
+    for (unsigned int k = 0; k < binning * binning; ++k)
+        backgroundSum += options_.background;
+    out.assign(static_cast<std::size_t>(w) * h, level(backgroundSum));
+    for (const Box& box : lit) {
+        const unsigned int bx0 = static_cast<unsigned int>(box.x0) / binning;
+        const unsigned int by0 = static_cast<unsigned int>(box.y0) / binning;
+        const unsigned int bx1 = std::min(w - 1, static_cast<unsigned int>(box.x1) / binning);
+        const unsigned int by1 = std::min(h - 1, static_cast<unsigned int>(box.y1) / binning);
+        for (unsigned int y = by0; y <= by1; ++y)
+            for (unsigned int x = bx0; x <= bx1; ++x) {
+                double sum = 0.0;
+                for (unsigned int b = 0; b < binning; ++b)
+                    for (unsigned int a = 0; a < binning; ++a)
+                        sum += full[static_cast<std::size_t>(y * binning + b) * fw + x * binning + a];
+                out[static_cast<std::size_t>(y) * w + x] = level(sum);
+            }
+    }
 }
-
 }  // namespace rig

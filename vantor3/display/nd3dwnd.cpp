@@ -42,7 +42,11 @@ CND3DWnd::CND3DWnd(int viewCount, int gridOrder)
       m_nViewHeight(static_cast<std::size_t>(m_nViews), 0),
       m_resize(static_cast<std::size_t>(m_nViews)),
       m_pOwnSwapChain(static_cast<std::size_t>(m_nViews)),
-      m_pBackBuffer(static_cast<std::size_t>(m_nViews), nullptr)
+      m_pBackBuffer(static_cast<std::size_t>(m_nViews), nullptr),
+      m_viewChanged(static_cast<std::size_t>(m_nViews)),
+      m_lastShown(static_cast<std::size_t>(m_nViews), 0u),
+      m_lastClient(static_cast<std::size_t>(m_nViews)),
+      m_presentDue(static_cast<std::size_t>(m_nViews), 0)
 {
     InitializeCriticalSection(&m_csVideo);
     InitializeCriticalSection(&m_csTrack);
@@ -284,6 +288,7 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
         source = scratch;
     }
     CopyRows(static_cast<std::uint8_t*>(locked.pBits), locked.Pitch, source, w * 4, w, h);
+    MarkViewChanged(view);
     return Failed(texture->UnlockRect()) ? 3 : 0;
 }
 
@@ -340,6 +345,7 @@ int CND3DWnd::LockArenaTile(int view, BYTE** bits, int* pitch)
     auto* p = static_cast<std::uint8_t*>(locked.pBits);
     for (int y = 0; y < m_nTileHeight; ++y)
         std::memset(p + static_cast<std::ptrdiff_t>(y) * locked.Pitch, 0, static_cast<std::size_t>(m_nTileWidth) * 4);
+    MarkViewChanged(view);
     if (bits)
         *bits = p;
     if (pitch)
@@ -368,6 +374,7 @@ int CND3DWnd::ClearLayerTile(display::Texture* layer, int view)
     auto* p = static_cast<std::uint8_t*>(locked.pBits);
     for (int y = 0; y < m_nTileHeight; ++y)
         std::memset(p + static_cast<std::ptrdiff_t>(y) * locked.Pitch, 0, static_cast<std::size_t>(m_nTileWidth) * 4);
+    MarkViewChanged(view);
     return Failed(layer->UnlockRect()) ? 3 : 0;
 }
 
@@ -415,6 +422,7 @@ void CND3DWnd::SetArenaCoeff(float value)
 {
     EnterCriticalSection(&m_csWindow);
     m_fCoeffAr = value;
+    m_bWholePassDue = true;
     if (m_pConstantTable && m_pDevice)
         m_pConstantTable->SetFloat(m_pDevice.get(), m_hCoeffAr, value);
     LeaveCriticalSection(&m_csWindow);
@@ -424,6 +432,7 @@ void CND3DWnd::SetContourCoeff(float value)
 {
     EnterCriticalSection(&m_csWindow);
     m_fCoeffCont = value;
+    m_bWholePassDue = true;
     if (m_pConstantTable && m_pDevice)
         m_pConstantTable->SetFloat(m_pDevice.get(), m_hCoeffCont, value);
     LeaveCriticalSection(&m_csWindow);
@@ -433,6 +442,7 @@ void CND3DWnd::SetTrackCoeff(float value)
 {
     EnterCriticalSection(&m_csWindow);
     m_fCoeffTr = value;
+    m_bWholePassDue = true;
     if (m_pConstantTable && m_pDevice)
         m_pConstantTable->SetFloat(m_pDevice.get(), m_hCoeffTr, value);
     LeaveCriticalSection(&m_csWindow);
@@ -491,6 +501,7 @@ HRESULT CND3DWnd::CreatePoolObjects(int deviceView)
     display::Device* device = m_pDevice.get();
     if (!device)
         return display::E_FAIL;
+    m_bWholePassDue = true;  // new targets and swap chains: every view is drawn again
     EnterCriticalSection(&m_csWindow);
     struct Leave {
         CRITICAL_SECTION& cs;
@@ -648,37 +659,106 @@ HRESULT CND3DWnd::Render(int flags)
         }
     }
 
+    // The render thread's pass neither waits for the renderer to catch up with earlier presents
+    // nor for a layer's previous upload: it draws later (while it would wait, frame threads
+    // copying their tiles would wait behind it).
+    const bool wait = (flags & kRenderWithoutWaiting) == 0;
+    if (!wait && IsAnyPresentBehind()) {
+        if (flags & 0xFF)
+            m_bArenaUploadDue = true;
+        return kRenderSkipped;
+    }
+    // The views to draw: a pass of the render thread draws and presents only the views whose
+    // tiles changed since its last pass (a view shown again or moved counts as changed); any
+    // other pass (after an edit, a reset, an arena or coefficient change) draws every view.
+    const bool wholeDue = m_bWholePassDue.exchange(false);
+    const bool whole = wait || (flags & 0xFF) || wholeDue;
+    std::vector<bool> draw(static_cast<std::size_t>(m_nViews), whole);
+    bool any = whole;
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        const bool moved = m_lastShown[v] != m_nShownChanges[v] || !(m_lastClient[v] == m_rcClient[v]);
+        m_lastShown[v] = m_nShownChanges[v];
+        m_lastClient[v] = m_rcClient[v];
+        // Taken before the uploads: a copy made meanwhile is drawn by this pass or the next.
+        const bool changed = m_viewChanged[v].exchange(false);
+        draw[v] = draw[v] || changed || moved;
+        any = any || draw[v];
+    }
+    if (!any)
+        return kRenderNothing;
+
+    bool again = false;
     auto upload = [&](DisplayLayer layer) {
         EnterCriticalSection(&LayerLock(layer));
-        device->UpdateTexture(m_pSysTexture[kLayerOf(layer)].get(), m_pPoolTexture[kLayerOf(layer)].get());
+        display::Texture* from = m_pSysTexture[kLayerOf(layer)].get();
+        display::Texture* into = m_pPoolTexture[kLayerOf(layer)].get();
+        const HRESULT done = wait ? device->UpdateTexture(from, into) : device->TryUpdateTexture(from, into);
         LeaveCriticalSection(&LayerLock(layer));
+        if (done == display::D3D_STILLBUSY)
+            again = true;
+        return done != display::D3D_STILLBUSY;
     };
     upload(DisplayLayer::Video);
-    if (flags & 0xFF)
-        upload(DisplayLayer::Arena);
+    // The arena layer is uploaded when it changed; a change whose upload had to wait is
+    // uploaded by the next pass.
+    if ((flags & 0xFF) || m_bArenaUploadDue.exchange(false)) {
+        if (!upload(DisplayLayer::Arena))
+            m_bArenaUploadDue = true;
+    }
     upload(DisplayLayer::Contour);
     upload(DisplayLayer::Track);
+    if (again) {
+        // What could not be uploaded yet is drawn by the next pass.
+        for (int i = 0; i < m_nViews; ++i)
+            if (draw[static_cast<std::size_t>(i)])
+                m_viewChanged[static_cast<std::size_t>(i)] = true;
+    }
 
     if (m_pConstantTable) {
         m_pConstantTable->SetFloat(device, m_hCoeffCont, m_fCoeffCont);
         m_pConstantTable->SetFloat(device, m_hCoeffTr, m_fCoeffTr);
         m_pConstantTable->SetFloat(device, m_hCoeffAr, m_fCoeffAr);
     }
+    // Only the drawn views' tiles are blended again: the others' layers did not change.
+    std::vector<Rect> parts;
+    if (!whole)
+        for (int i = 0; i < m_nViews; ++i)
+            if (draw[static_cast<std::size_t>(i)]) {
+                const Rect t = TileRect(i);
+                parts.push_back(Rect{t.left, t.top, t.left + m_nTileWidth, t.top + m_nTileHeight});
+            }
     device->SetRenderTarget(0, m_pRenderTarget.get());
+    device->SetScissorRects(parts);
     device->Clear(0xFFFFFFFFu);
-    const HRESULT hr = device->BeginScene();
+    HRESULT hr = device->BeginScene();
+    if (Succeeded(hr)) {
+        device->DrawPrimitive(display::PrimitiveType::TriangleStrip, 0, 2);
+        device->EndScene();
+    }
+    device->SetScissorRects({});
     if (Failed(hr))
         return hr;
-    device->DrawPrimitive(display::PrimitiveType::TriangleStrip, 0, 2);
-    device->EndScene();
 
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
-        if (!m_bShown[v] || !m_pBackBuffer[v])
+        m_presentDue[v] = draw[v] && m_bShown[v] && m_pBackBuffer[v];
+        if (!m_presentDue[v])
             continue;
         const Rect source = TileRect(i);
         const Rect dest = m_rcClient[v];
         device->StretchRect(m_pRenderTarget.get(), &source, m_pBackBuffer[v], &dest, display::TextureFilter::Linear);
     }
-    return D3D_OK;
+    return again ? kRenderAgain : D3D_OK;
+}
+
+bool CND3DWnd::IsPresentDue(int view) const
+{
+    return view >= 0 && view < m_nViews && m_presentDue[static_cast<std::size_t>(view)];
+}
+
+void CND3DWnd::MarkViewChanged(int view)
+{
+    if (view >= 0 && view < m_nViews)
+        m_viewChanged[static_cast<std::size_t>(view)] = true;
 }

@@ -19,7 +19,8 @@
 //   renders after edits;
 // - a source's frame thread: CopyVideoTile, CopyTrackTile, CopyContourTile under that source's
 //   processor lock; each copy takes its layer's lock itself (recursive, so a caller may hold it);
-// - the render thread: RenderAndPresent under the current source's processor lock.
+// - the render thread: RenderAndPresent without waiting for the renderer (the current source's
+//   processor lock is held only to take its arena flag, never during the pass).
 // Each layer lock guards that layer's system-memory texture (writes, clears and its upload);
 // the window lock guards the device-dependent objects, constants, render target, stretch copies
 // and presents (QVXD3D).
@@ -103,6 +104,7 @@ public:
     HRESULT ReleasePoolObjects() override;
     HRESULT ReleaseSystemObjects() override;
     HRESULT Render(int flags) override;
+    bool IsPresentDue(int view) const override;
 
     // ---- geometry and inspection ----
     int GetViewCount() const { return m_nViews; }
@@ -122,6 +124,7 @@ private:
     void CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
     CRITICAL_SECTION& LayerLock(DisplayLayer layer);
     void ClearUnderLock(DisplayLayer layer, int view);
+    void MarkViewChanged(int view);
     float ViewScale(int view) const;
     void ReleaseResizeState(ViewResizeState& state);
 
@@ -150,6 +153,14 @@ private:
     float m_fCoeffTr = 0.0f;
     float m_fCoeffAr = 0.5f;
     std::atomic<bool> m_bClearAll{true};
+    std::atomic<bool> m_bArenaUploadDue{false};  // an arena change whose upload had to wait
+    std::atomic<bool> m_bWholePassDue{true};     // the next pass draws every view
+    std::vector<std::atomic<bool>> m_viewChanged;  // a tile of the view written since the last pass
+    // Under the window lock (Render): each view as the last pass saw it, and whether the
+    // last pass drew it (so it is presented).
+    std::vector<unsigned> m_lastShown;  // m_nShownChanges as the last pass saw them
+    std::vector<display::Rect> m_lastClient;
+    std::vector<BYTE> m_presentDue;
     std::atomic<bool> m_bReady{false};
     const float* m_pScaleTable = nullptr;
     std::string m_shaderPath;

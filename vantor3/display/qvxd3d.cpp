@@ -9,6 +9,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/display/renderthread.h"
 
 using display::D3D_OK;
 using display::Failed;
@@ -73,7 +74,8 @@ QVXD3D::QVXD3D(int viewCount, int gridOrder)
       m_rcWindow(static_cast<std::size_t>(m_nViews)),
       m_rcClient(static_cast<std::size_t>(m_nViews)),
       m_pSwapChain(static_cast<std::size_t>(m_nViews), nullptr),
-      m_bShown(static_cast<std::size_t>(m_nViews), 0)
+      m_bShown(static_cast<std::size_t>(m_nViews), 0),
+      m_nShownChanges(static_cast<std::size_t>(m_nViews), 0u)
 {
     InitializeCriticalSection(&m_csWindow);
 }
@@ -91,7 +93,10 @@ void QVXD3D::SetViewShown(int view, bool shown)
         return;
     // The render thread reads the flags while it presents, under the window lock.
     EnterCriticalSection(&m_csWindow);
-    m_bShown[static_cast<std::size_t>(view)] = shown ? 1 : 0;
+    const std::size_t v = static_cast<std::size_t>(view);
+    if ((m_bShown[v] != 0) != shown)
+        ++m_nShownChanges[v];
+    m_bShown[v] = shown ? 1 : 0;
     LeaveCriticalSection(&m_csWindow);
 }
 
@@ -371,6 +376,24 @@ HRESULT QVXD3D::ResizeViews()
     return last;
 }
 
+bool QVXD3D::IsAnyPresentBehind() const
+{
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        if (m_pSwapChain[v] && m_bShown[v] && m_pSwapChain[v]->IsPresentBehind(m_hWndView[v]))
+            return true;
+    }
+    return false;
+}
+
+void QVXD3D::RequestRenderPass()
+{
+    if (HANDLE event = OpenEventA(0, FALSE, CRenderThread::kEventName)) {
+        SetEvent(event);
+        CloseHandle(event);
+    }
+}
+
 HRESULT QVXD3D::RenderAndPresent(int flags)
 {
     if (!m_pDevice)
@@ -405,17 +428,30 @@ HRESULT QVXD3D::RenderAndPresent(int flags)
     HRESULT hr = FrameStep();
     if (Failed(hr))
         return hr;
+    // The render and its presents under one hold of the window lock: another thread's render
+    // cannot change which views are due in between.
+    EnterCriticalSection(&m_csWindow);
+    struct Leave {
+        CRITICAL_SECTION& cs;
+        ~Leave() { LeaveCriticalSection(&cs); }
+    } leave{m_csWindow};
     hr = Render(flags);
     if (Failed(hr))
         return hr;
+    if (hr == kRenderNothing)
+        return D3D_OK;
+    if (hr == kRenderSkipped) {
+        RequestRenderPass();
+        return D3D_OK;
+    }
+    if (hr == kRenderAgain)
+        RequestRenderPass();
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
-        EnterCriticalSection(&m_csWindow);
-        if (m_pSwapChain[v] && m_bShown[v]) {
+        if (m_pSwapChain[v] && m_bShown[v] && IsPresentDue(i)) {
             if (m_pSwapChain[v]->Present(m_hWndView[v]) == display::D3DERR_DEVICELOST)
                 m_bDeviceLost = true;
         }
-        LeaveCriticalSection(&m_csWindow);
     }
     return D3D_OK;
 }

@@ -82,7 +82,19 @@ public:
     HRESULT ResizeViews();
     // Tests the device, renders (flags bit 0: upload the arena layer) and presents every shown
     // view. A lost device draws nothing until it can be reset.
+    // With kRenderWithoutWaiting (the render thread's passes) a pass never waits for the
+    // renderer: when the renderer is still behind with earlier presents nothing is drawn, and a
+    // layer whose previous upload is still in flight is uploaded by a later pass; either way
+    // the render thread is asked for another pass ("RendEvent"). A frame thread copying a tile
+    // therefore never waits for the renderer behind a pass that waits for it.
     HRESULT RenderAndPresent(int flags);
+    static constexpr int kRenderWithoutWaiting = 0x100;
+    // What Render answers besides failures: drawn (D3D_OK); drawn, but a layer waits for a
+    // later pass (kRenderAgain); nothing drawn, the renderer is behind (kRenderSkipped).
+    // kRenderNothing: nothing changed since the last pass, nothing drawn or presented.
+    static constexpr HRESULT kRenderAgain = 1;
+    static constexpr HRESULT kRenderSkipped = 2;
+    static constexpr HRESULT kRenderNothing = 3;
     HRESULT ReportError(HRESULT code, int kind);
 
     void SetViewShown(int view, bool shown);
@@ -117,6 +129,12 @@ public:
     float ElapsedTime() const { return m_fElapsedTime; }
 
 protected:
+    // Whether the last Render drew the view, so that it is presented (window lock held).
+    virtual bool IsPresentDue(int view) const { return view >= 0; }
+    // Whether a present into a shown view would wait for the renderer (window lock held).
+    bool IsAnyPresentBehind() const;
+    // Sets the render thread's event, so that it renders once more (none: nothing to do).
+    static void RequestRenderPass();
     // Shows a message box (UI thread) or logs it and shows it later on the UI thread.
     void ShowMessage(const std::string& title, const std::string& text);
     static void Log(int line, const std::string& text);
@@ -138,6 +156,7 @@ protected:
     std::vector<display::Rect> m_rcClient;
     std::vector<display::SwapChain*> m_pSwapChain;  // owned by the derived class
     std::vector<BYTE> m_bShown;
+    std::vector<unsigned> m_nShownChanges;  // changes of m_bShown, per view
 
     std::unique_ptr<display::Direct3D> m_pD3D;
     std::unique_ptr<display::Device> m_pDevice;

@@ -79,10 +79,13 @@ void CRenderThread::Run()
                 break;
         }
         next = clock::now() + RefreshPeriod(*window);
+        // The processor lock is held only to take the arena flag: the pass itself takes the
+        // window and layer locks, and a frame thread (which holds its processor lock while it
+        // copies its tiles) must never wait for the renderer behind this thread.
         EnterCriticalSection(lock);
         const int flags = source_.TakeArenaChanged() ? 1 : 0;
-        window->RenderAndPresent(flags);
         LeaveCriticalSection(lock);
+        window->RenderAndPresent(flags | QVXD3D::kRenderWithoutWaiting);
         {
             std::scoped_lock guard(mutex_);
             ++renders_;

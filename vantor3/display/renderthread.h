@@ -27,6 +27,7 @@ public:
     // The lock of the current source's processor; null when no source is bound.
     virtual CRITICAL_SECTION* ProcessorLock() = 0;
     // Under the processor lock: whether the arena changed since the last render; clears it.
+    // The render itself runs outside the processor lock.
     virtual bool TakeArenaChanged() = 0;
 };
 

@@ -180,10 +180,27 @@ void CVideoRecorder::AllocateRing(int width, int height)
     m_encoder.height = height;
     const size_t bytes = size_t(width) * size_t(height) * 2;
     m_slotStride = std::max<size_t>((bytes + 15) & ~size_t(15), 16);
-    const size_t total = m_slotStride * kRingSlots;
-    m_slots.reset(static_cast<uint8_t*>(::operator new[](total, std::align_val_t(16))));
-    std::memset(m_slots.get(), 0, total);
+    // The slots are made when a recording first opens its files: a source that never records
+    // (one of the eight the configuration does not use, a view only shown) holds no ring.
+    m_slots.reset();
     m_slotTimes.fill(0);
+}
+
+bool CVideoRecorder::EnsureRing()
+{
+    std::scoped_lock lock(m_lock);
+    if (m_slots)
+        return true;
+    const size_t total = m_slotStride * kRingSlots;
+    void* memory = ::operator new[](total, std::align_val_t(16), std::nothrow);
+    if (!memory) {
+        RecLog(__LINE__, 0, "Recorder of source %d: no memory for the %zu bytes of its frame ring", m_sourceIndex,
+               total);
+        return false;
+    }
+    std::memset(memory, 0, total);
+    m_slots.reset(static_cast<uint8_t*>(memory));
+    return true;
 }
 
 // ---- buffers ---------------------------------------------------------------------------------
@@ -577,6 +594,8 @@ int CVideoRecorder::OpenRecordingFiles()
                m_sourceIndex);
         return kOpenWriterFailed;
     }
+    if (!EnsureRing())
+        return kOpenWriterFailed;
     m_bytesWritten.store(0);
     m_writeFailed.store(false);
 
@@ -998,7 +1017,7 @@ int CVideoRecorder::RingFill(int writeIndex, int readIndex)
 
 bool CVideoRecorder::FillCurrentSlotFromBGR(const uint8_t* bgr, int step)
 {
-    if (m_width <= 0 || m_height <= 0)
+    if (m_width <= 0 || m_height <= 0 || !m_slots)
         return false;
     return ippiBGRToCbYCr422_8u_C3C2R(bgr, step, GetCurrentSlotBuffer(), m_width * 2,
                                       IppiSize{m_width, m_height}) == ippStsNoErr;
@@ -1006,7 +1025,7 @@ bool CVideoRecorder::FillCurrentSlotFromBGR(const uint8_t* bgr, int step)
 
 bool CVideoRecorder::FillCurrentSlotFromBGRA(const uint8_t* bgra, int step)
 {
-    if (m_width <= 0 || m_height <= 0)
+    if (m_width <= 0 || m_height <= 0 || !m_slots)
         return false;
     return ippiBGRToCbYCr422_8u_AC4C2R(bgra, step, GetCurrentSlotBuffer(), m_width * 2,
                                        IppiSize{m_width, m_height}) == ippStsNoErr;

@@ -261,6 +261,8 @@ public:
     int GetFramesWritten() const { return m_framesWritten.load(); }
     StopCounts GetLastStopCounts() const;
     int GetWidth() const { return m_width; }
+    // Whether the frame ring's slots exist (made when a recording first opens its files).
+    bool HasRing() const { return m_slots != nullptr; }
     int GetHeight() const { return m_height; }
     int64_t GetFrameBytes() const { return int64_t(m_width) * m_height * 3; }
 
@@ -375,6 +377,8 @@ private:
     bool ReserveSlot();
     void AllocateRing(int width, int height);
     uint8_t* SlotBuffer(int i) { return m_slots.get() + size_t(i) * m_slotStride; }
+    // Makes the ring's slots (once; false when there is no memory for them).
+    bool EnsureRing();
     uint8_t* FrameData(int i) { return m_frameData.data() + size_t(i) * size_t(m_frameDataSize); }
     std::string VolumeFolder() const;
     uint64_t UsableBytes(uint64_t freeBytes) const;

@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstring>
 #include <atomic>
+#include <chrono>
+#include <future>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -468,6 +470,108 @@ TEST_F(DisplayWindowTest, Render_thread_UI_thread_and_frame_thread_work_at_the_s
     wnd->RenderAndPresent(1);
     EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 64, 40, 20), Pixel(1, 2, 3));
     EXPECT_TRUE(prompts_.Texts().empty()) << Texts();
+}
+
+// The software renderer can fall far behind the frames (a large window, a loaded machine). A
+// frame thread copying its tile and a thread wanting the processor lock must not wait for it:
+// while they did, the processor locks were held for as long as the renderer took, and the
+// window froze.
+TEST_F(DisplayWindowTest, A_renderer_that_is_behind_holds_up_neither_a_tile_copy_nor_the_processor_lock)
+{
+    auto wnd = Build(1, 1, 16, 8);
+    if (!wnd->GetDevice()->IsOpenGL())
+        GTEST_SKIP() << "only the OpenGL device renders behind its callers";
+    wnd->RenderAndPresent(1);  // the first render makes the quad's objects (and waits for that)
+    struct Source : IRenderSource {
+        CND3DWnd* window = nullptr;
+        CRITICAL_SECTION lock;
+        CND3DWnd* DisplayWindow() override { return window; }
+        CRITICAL_SECTION* ProcessorLock() override { return &lock; }
+        bool TakeArenaChanged() override { return false; }
+    } source;
+    InitializeCriticalSection(&source.lock);
+    source.window = wnd.get();
+    HANDLE event = OpenEventA(EVENT_MODIFY_STATE, FALSE, "RendEvent");
+    CRenderThread thread(source);
+    ASSERT_TRUE(thread.Start());
+    event = event ? event : OpenEventA(EVENT_MODIFY_STATE, FALSE, "RendEvent");
+    ASSERT_NE(event, nullptr);
+
+    // The renderer's owner thread is held: every upload and present stays in flight.
+    std::promise<void> release;
+    std::shared_future<void> held = release.get_future().share();
+    wnd->GetDevice()->HoldOwnerThread(held);
+    const auto first = Solid(16, 8, Pixel(10, 20, 30));
+    const auto second = Solid(16, 8, Pixel(40, 50, 60));
+    auto work = std::async(std::launch::async, [&] {
+        // Frames keep coming while the render thread's passes pile up behind the renderer.
+        for (int i = 0; i < 4; ++i) {
+            if (wnd->CopyVideoTile(0, first.data()) != 0)
+                return false;
+            SetEvent(event);
+            if (!thread.WaitForRenders(static_cast<std::uint64_t>(i) + 1, 10000))
+                return false;
+        }
+        const bool copied = wnd->CopyVideoTile(0, second.data()) == 0;
+        EnterCriticalSection(&source.lock);
+        LeaveCriticalSection(&source.lock);
+        return copied;
+    });
+    const bool done = work.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    release.set_value();
+    EXPECT_TRUE(done) << "a tile copy, a render pass or the processor lock waited for the renderer";
+    EXPECT_TRUE(work.get());
+
+    // Once the renderer catches up, a later pass shows the last copy.
+    bool shown = false;
+    for (int i = 0; i < 200 && !shown; ++i) {
+        SetEvent(event);
+        thread.WaitForRenders(thread.RenderCount() + 1, 1000);
+        shown = At(wnd->RenderTarget()->ReadPixels(), 16, 2, 2) == Pixel(40, 50, 60);
+    }
+    EXPECT_TRUE(shown);
+    thread.Stop();
+    CloseHandle(event);
+    DeleteCriticalSection(&source.lock);
+}
+
+// The render thread's passes draw and present only the views whose tiles changed; an edit's
+// render (the UI thread's) draws every view.
+TEST_F(DisplayWindowTest, A_render_thread_pass_presents_only_the_views_whose_tiles_changed)
+{
+    auto wnd = Build(4, 2, 16, 8);
+    wnd->RenderAndPresent(1);
+    auto counts = [&] {
+        std::vector<std::uint64_t> c;
+        for (int i = 0; i < 4; ++i)
+            c.push_back(display::LastPresentedFrame(windows_[static_cast<std::size_t>(i)]->hwnd()).count);
+        return c;
+    };
+    const std::vector<std::uint64_t> start = counts();
+    const int pass = QVXD3D::kRenderWithoutWaiting;
+
+    const auto image = Solid(16, 8, Pixel(70, 80, 90));
+    ASSERT_EQ(wnd->CopyVideoTile(2, image.data()), 0);
+    wnd->RenderAndPresent(pass);
+    std::vector<std::uint64_t> now = counts();
+    EXPECT_EQ(now[2], start[2] + 1);
+    for (const int other : {0, 1, 3})
+        EXPECT_EQ(now[static_cast<std::size_t>(other)], start[static_cast<std::size_t>(other)]) << other;
+    // View 2 lies in column 1, row 0 of the 2x2 grid of 16x8 tiles.
+    EXPECT_EQ(At(wnd->RenderTarget()->ReadPixels(), 32, 16 + 3, 3), Pixel(70, 80, 90));
+
+    wnd->RenderAndPresent(pass);
+    EXPECT_EQ(counts(), now) << "nothing changed: nothing presented";
+
+    wnd->SetViewShown(0, false);
+    wnd->SetViewShown(0, true);
+    wnd->RenderAndPresent(pass);
+    EXPECT_EQ(counts()[0], now[0] + 1) << "a view shown again is drawn";
+
+    now = counts();
+    wnd->RenderAndPresent(0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(counts()[static_cast<std::size_t>(i)], now[static_cast<std::size_t>(i)] + 1) << "an edit's render draws every view";
 }
 
 // ---- error texts -----------------------------------------------------------------------------

@@ -291,6 +291,21 @@ TEST(VideoRecorder, WriteIndexWrapsAndFillCountsAcrossTheWrap)
 
 // ---- sequences and notices ----------------------------------------------------------------------
 
+// Eight recorders exist whatever the configuration uses: a recorder holds its frame ring only
+// once a recording opened its files, and a resize before that makes none either.
+TEST(VideoRecorder, TheFrameRingIsMadeByTheFirstRecordingOnly)
+{
+    Rig rig(0);
+    EXPECT_FALSE(rig.rec->HasRing());
+    ASSERT_TRUE(rig.rec->Resize(kW, kH));
+    EXPECT_FALSE(rig.rec->HasRing());
+    ASSERT_TRUE(rig.rec->Start());
+    EXPECT_TRUE(rig.rec->HasRing());
+    EXPECT_TRUE(rig.Frame(0.0, 1));
+    ASSERT_TRUE(rig.window.WaitFor(CVideoRecorder::kNoticeStarted));
+    ASSERT_TRUE(rig.StopAndWait());
+}
+
 TEST(VideoRecorder, StartPauseResumeStopPostNoticesAndKeepRecordedTime)
 {
     Rig rig(3);

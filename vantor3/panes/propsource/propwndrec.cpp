@@ -204,8 +204,11 @@ std::string CPropWndRec::WavelengthText() const
 double CPropWndRec::LedMaximum(bool deviceCategory) const
 {
     const int channel = LedChannel();
-    if (QVX_TrigBox* box = TrigBox(); box && box->IsOpen() && channel >= 0 && channel < box->m_boxInfo.GetCount())
-        return box->m_boxInfo.At(channel).second;
+    if (QVX_TrigBox* box = TrigBox(); box && box->IsOpen()) {
+        QVX_TrigBoxLock held(*box);  // the box's worker rewrites the LED table
+        if (channel >= 0 && channel < box->m_boxInfo.GetCount())
+            return box->m_boxInfo.At(channel).second;
+    }
     return deviceCategory ? DefaultDeviceMaxCurrent(channel) : DefaultFileMaxCurrent(channel);
 }
 

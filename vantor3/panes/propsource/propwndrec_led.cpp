@@ -4,7 +4,8 @@
 // The requests are posted through the trigger box's request calls, which take the trigger-box
 // lock, set the request byte and the worker event, and refuse while no box is open; this code
 // holds no other lock meanwhile. The LED's running state is the box's "on" byte of the channel,
-// read without the lock.
+// read under the trigger-box lock (the box's worker rewrites it when the box's configuration is
+// reset).
 #include "vantor3/panes/propsource/propwndrec.h"
 
 #include "vantor3/panes/photographview.h"
@@ -21,7 +22,10 @@ namespace {
 bool IsLedRunning(int channel)
 {
     QVX_TrigBox* box = TrigBox();
-    return box && channel >= 0 && channel < box->m_boxInfo.GetCount() && box->m_boxInfo.At(channel).flag != 0;
+    if (!box)
+        return false;
+    QVX_TrigBoxLock lock(*box);
+    return channel >= 0 && channel < box->m_boxInfo.GetCount() && box->m_boxInfo.At(channel).flag != 0;
 }
 
 // The two photometry graph views of a source that are open.

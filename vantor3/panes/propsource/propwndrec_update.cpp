@@ -398,8 +398,11 @@ void CPropWndRec::UpdatePhotometryFileValues()
         return;
     QVX_TrigBox* box = TrigBox();
     double current = DefaultFileCurrent(channel);
-    if (box && box->IsOpen() && channel < box->m_boxInfo.GetCount())
-        current = box->m_boxInfo.At(channel).first;
+    if (box && box->IsOpen()) {
+        QVX_TrigBoxLock held(*box);
+        if (channel < box->m_boxInfo.GetCount())
+            current = box->m_boxInfo.At(channel).first;
+    }
     SetItemValue(kFileLedCurrent, FormatNumber("%.1f", current));
     if (p->IsManualLedMode()) {
         SetItemValue(kFileLedSchedule, "Manual");
