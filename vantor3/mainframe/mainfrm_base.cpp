@@ -172,6 +172,8 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     if (OnTestModeCommand(id, code, cmdUI))
         return true;
+    if (OnShrinkCommand(id, code, cmdUI))
+        return true;
     if (OnSettingsCommand(id, code, cmdUI))
         return true;
     if (OnCalib3DCommand(id, code, cmdUI))

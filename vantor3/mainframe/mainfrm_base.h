@@ -196,6 +196,12 @@ public:
     void ResumeSource(int i);
     // The frame-rate pane names the running test or positioning mode.
     void ShowTestModeInFrameRatePane();
+    // Command 32897 "&Shrink" (mainfrm_shrink.cpp): the normal and the reduced window, each with
+    // its own layout file; true when the id is it.
+    bool OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnShrink();
+    void ShrinkToCorner();
+    bool IsShrunk() const;
     LRESULT OnDioBoardError(WPARAM kind, LPARAM);
     // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice.
     bool OpenVideoFileForView(int i, const std::string& path);
@@ -678,6 +684,8 @@ private:
     void EndFiberPositioning();
     void SwitchPhotometryLedsOff();
     void ResetPhotometryGraphs();
+    // The maker, frame-size and frame-drop panes of the normal window.
+    void ShowShrinkPanes(bool shown);
     void ShowSourceViewPane(int item, int n, int paneId);
     void UpdateViewItem(ui::CCmdUI* cmdUI, const struct ViewItemState& state, int paneId);
     void ApplyViewPrompt(UINT id, const std::string& prompt);

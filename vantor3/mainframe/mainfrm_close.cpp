@@ -102,7 +102,11 @@ bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         else if (code == ui::CmdCode::Update && cmdUI) {
             cmdUI->Show(c.IsCameras() && i < m_video->detectedCameraCount);
             cmdUI->SetCheck(c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0);
-            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording());
+            // A test mode or positioning switches cameras itself and back at its end.
+            const CVantorEdition& e = Edition();
+            const bool modeRuns = (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) &&
+                                  (IsLedTestModeOn() || IsFiberWindowPositioningOn());
+            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording() && !modeRuns);
         }
         return true;
     }

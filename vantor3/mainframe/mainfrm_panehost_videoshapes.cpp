@@ -5,7 +5,6 @@
 #include "vantor3/mainframe/mainfrm_panehost.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
-#include "vantor3/core/notyetconnected.h"
 
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"

@@ -162,6 +162,9 @@ void CMainFrame::CreateStatusBarPanes()
         OnStatusBarResized(window->width());
     }
     LayoutStatusBarPanes(false);
+    // A window that was reduced when the program ended starts without the normal window's panes.
+    if (IsShrunk())
+        ShowShrinkPanes(false);
 }
 
 void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
