@@ -551,12 +551,11 @@ void CMainFrame::WriteAppState()
         app->WriteProfileInt(kStateSection, "RenamedExperimentCheck", a.renamedExperimentCheck ? 1 : 0);
     }
     char xy[32];
-    // The windows are kept once positioning placed them (or an earlier run kept them).
-    if ((ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) && a.fiberWindowStored[0]) {
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
         std::snprintf(xy, sizeof xy, "%d,%d", a.fiberWindow[0][0], a.fiberWindow[0][1]);
         app->WriteProfileString(kStateSection, "FiberWindow1", xy);
     }
-    if (ed.IsThreeWavelengthPhotometry() && a.fiberWindowStored[1]) {
+    if (ed.IsThreeWavelengthPhotometry()) {
         std::snprintf(xy, sizeof xy, "%d,%d", a.fiberWindow[1][0], a.fiberWindow[1][1]);
         app->WriteProfileString(kStateSection, "FiberWindow2", xy);
     }
