@@ -196,11 +196,13 @@ void InstallMainFrameExperHost(CMainFrame& frame)
 {
     g_host = std::make_unique<CMainFrameExperHost>(frame);
     SetExperPaneHost(g_host.get());
+    InstallMainFrameOverlayHost(frame);
     frame.GetRecordingState().sessionPromptRunner = RunSessionValuesPrompt;
 }
 
 void UninstallMainFrameExperHost(CMainFrame& frame)
 {
+    UninstallMainFrameOverlayHost(frame);
     if (g_host && &g_host->Frame() == &frame) {
         SetExperPaneHost(nullptr);
         g_host.reset();

@@ -10,6 +10,9 @@ class CVantorApp;
 // the recording code's session prompt.
 void InstallMainFrameExperHost(CMainFrame& frame);
 void UninstallMainFrameExperHost(CMainFrame& frame);
+// The overlay dialogs' host (mainfrm_overlay_host.cpp), installed and removed with the above.
+void InstallMainFrameOverlayHost(CMainFrame& frame);
+void UninstallMainFrameOverlayHost(CMainFrame& frame);
 // The first activation: in the photometry editions the experiment list is loaded from the
 // experiments root and the experiment browser, when open, shows it.
 void LoadExperimentListAtStart(CMainFrame& frame);

@@ -220,7 +220,11 @@ class FrameMasterOverlaySteps final : public IMasterOverlaySteps {
 public:
     explicit FrameMasterOverlaySteps(CMainFrame& frame) : m_frame(frame) {}
     void LoadExperimentSettings(const std::string& path, bool) override { m_frame.LoadSettingsFile(path); }
-    void ReloadSceneIntoProcessors() override { m_frame.RefreshPanesAfterLoad(-1); }
+    void ReloadSceneIntoProcessors() override
+    {
+        m_frame.ReloadSceneIntoProcessors();
+        m_frame.RefreshPanesAfterLoad(-1);
+    }
     void UpdateGlobalPane() override
     {
         if (IsPaneWndOpen(PropWndGlobalPtr))

@@ -2,6 +2,9 @@
 #include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/experiments/ui/experviews.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sessionload.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptracker/proptracker.h"
@@ -36,8 +39,18 @@ void CMainFramePaneHost::ShowTrackerStaticZoneColor(int source, bool shown)
         item->SetHidden(!shown);
 }
 
-// Copying a session's overlay folder belongs to the session work that is not built yet.
-void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int /*source*/)
+// A dynamic zone's new radius while sessions are analysed belongs to the session the source
+// plays: its scene (and calibration) files in the current overlay are written from the live
+// scene, and the sessions view shows the session's files as present.
+void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
 {
-    NotYetConnected("DynamicZoneRadiusWhileAnalyzing");
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const int session = list.GetCurrentSessionIndex();
+    if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size()) ||
+        e->m_sessions[static_cast<std::size_t>(session)]->m_cameraIndex != source)
+        return;
+    if (CopyOverlayFolder(list, session, m_frame.MakeSessionSources()))
+        if (ISessionsView* view = TrialsViewPtr())
+            view->ColourSessionRows();
 }

@@ -3,6 +3,8 @@
 // clearing the tile of a view whose file was refused, and the panes that show values in the
 // calibration units.
 #include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/processing/sessionload.h"
 
 #include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
@@ -109,5 +111,15 @@ bool CMainFramePaneHost::GetTrackerBackgroundSize(int view, int& width, int& hei
     return width > 0 && height > 0;
 }
 
-// Session calibration files belong to the session work that is not built yet.
-void CMainFramePaneHost::SaveSessionCalibration(int /*view*/) { NotYetConnected("SaveSessionCalibration"); }
+// The calibration of a view that plays the current session is written into that session's
+// calibration file of the current overlay (the view of any other session keeps its files).
+void CMainFramePaneHost::SaveSessionCalibration(int view)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const int session = list.GetCurrentSessionIndex();
+    if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size()) ||
+        e->m_sessions[static_cast<std::size_t>(session)]->m_cameraIndex != view)
+        return;
+    ::SaveSessionCalibration(list, session, m_frame.MakeSessionSources());
+}

@@ -105,3 +105,17 @@ bool ReadSessionCalibrationFile(const std::string& path, SessionScaleCalibration
     std::vector<std::uint8_t> bytes;
     return ReadWholeFile(path, bytes, error) && DecodeSessionCalibration(bytes, c, error);
 }
+
+SessionScaleCalibration CalibrationInUnits(const SessionScaleCalibration& c, std::int32_t units)
+{
+    if ((units != 0 && units != 1) || c.units == units || (c.units != 0 && c.units != 1))
+        return c;
+    SessionScaleCalibration out = c;
+    // Inches to centimetres multiplies by 2.54; centimetres to inches divides.
+    const double factor = units == 0 ? 2.54 : 1.0 / 2.54;
+    out.units = units;
+    out.oneBarLength *= factor;
+    out.horizBarLength *= factor;
+    out.vertBarLength *= factor;
+    return out;
+}

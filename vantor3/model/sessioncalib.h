@@ -36,3 +36,7 @@ bool WriteSessionCalibrationFile(const std::string& path, const SessionScaleCali
 // False when the file cannot be opened or is damaged; c is then unchanged.
 bool ReadSessionCalibrationFile(const std::string& path, SessionScaleCalibration& c,
                                 std::string* error = nullptr);
+
+// The calibration in `units` (0 centimetres, 1 inches): the three bar lengths converted by the
+// factor 2.54 when c is in the other unit; everything else as in c. Another units value gives c.
+SessionScaleCalibration CalibrationInUnits(const SessionScaleCalibration& c, std::int32_t units);

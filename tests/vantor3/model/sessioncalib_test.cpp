@@ -61,4 +61,28 @@ TEST(SessionCalibration, damaged_or_missing_file_leaves_the_values)
     EXPECT_EQ(c.oneBarLength, 7.0);
 }
 
+TEST(SessionCalibration, lengths_convert_by_2_54_between_the_units)
+{
+    SessionScaleCalibration inches;
+    inches.units = 1;
+    inches.used = 1;
+    inches.oneBarEnds = {1, 2, 3, 4};
+    inches.oneBarLength = 10.0;
+    inches.horizBarLength = 1.0;
+    inches.vertBarLength = 2.0;
+    const SessionScaleCalibration cm = CalibrationInUnits(inches, 0);
+    EXPECT_EQ(cm.units, 0);
+    EXPECT_DOUBLE_EQ(cm.oneBarLength, 25.4);
+    EXPECT_DOUBLE_EQ(cm.horizBarLength, 2.54);
+    EXPECT_DOUBLE_EQ(cm.vertBarLength, 5.08);
+    EXPECT_EQ(cm.oneBarEnds, inches.oneBarEnds);  // the bars stay where they are on the video
+    EXPECT_EQ(cm.used, 1);
+    const SessionScaleCalibration back = CalibrationInUnits(cm, 1);
+    EXPECT_DOUBLE_EQ(back.oneBarLength, 10.0);
+    EXPECT_DOUBLE_EQ(back.vertBarLength, 2.0);
+    // The same unit, or a unit that does not exist, changes nothing.
+    EXPECT_EQ(CalibrationInUnits(inches, 1), inches);
+    EXPECT_EQ(CalibrationInUnits(inches, 5), inches);
+}
+
 } // namespace

@@ -1,8 +1,9 @@
 // The files of an experiment that the main frame's experiment operations open: the master and
 // current-overlay settings files, and the current overlay's included-sessions and
 // analysis-parameter files. Paths are the experiments root (ending with a separator), the
-// experiment's folder name and the parts below it, joined with backslashes as the experiment
-// list keeps them; NativePath (experimentfiles.h) turns one into a path to open.
+// experiment's folder name and the parts below it, joined with the separator the root ends with
+// (a root written with backslashes keeps them; NativePath, experimentfiles.h, turns any such
+// path into one to open).
 //
 // Pure functions; any thread.
 #pragma once
@@ -26,3 +27,9 @@ std::string OverlayAnalysisParamsPath(const std::string& root, const QVX_Experim
 // The experiment file "<name>.ktxf" and the session index "<name>.ktif" of the experiment folder.
 std::string ExperimentFilePath(const std::string& root, const QVX_Experiment& e);
 std::string SessionIndexPath(const std::string& root, const QVX_Experiment& e);
+
+// The overlay's folder: root + name + "/Overlays/" + number + "/" (with the root's separator);
+// empty without such an overlay.
+std::string OverlayFolderPath(const std::string& root, const QVX_Experiment& e, int overlay);
+// The overlay index "<name>.ktov" of the experiment folder.
+std::string OverlayIndexPath(const std::string& root, const QVX_Experiment& e);

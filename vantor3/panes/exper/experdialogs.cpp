@@ -24,6 +24,9 @@
 #include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/panes/exper/experhost.h"
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/exper/overlaydlg.h"
+#include "vantor3/experiments/ui/experpaths.h"
+#include "vantor3/model/experimentfiles.h"
 #include "vantor3/processing/sourceglobals.h"
 
 CAddNewExperDlg* g_pAddNewExperDlg = nullptr;
@@ -151,6 +154,7 @@ int CAddNewExperDlg::DoModal()
                               : QStringLiteral("New Experiment based on: Factory Defaults"));
     });
     QObject::connect(browse, &QPushButton::clicked, &dialog, [this] { OnBrowseBasis(); });
+    m_basisLabel = basis;
     auto* basedRow = new QHBoxLayout;
     basedRow->addWidget(new QLabel(QStringLiteral("Base New Experiment on"), &dialog));
     basedRow->addWidget(basedOn);
@@ -203,6 +207,7 @@ int CAddNewExperDlg::DoModal()
     m_name.clear();
     const int answer = RunModalDialog(dialog);
     m_dialog = nullptr;
+    m_basisLabel = nullptr;
     return answer == IDOK && !m_name.empty() ? IDOK : IDCANCEL;
 }
 
@@ -324,6 +329,8 @@ bool CAddNewExperDlg::IsVariableNameTaken(const std::string& name, int row) cons
 void CAddNewExperDlg::OnBasedOnChanged(int mode)
 {
     m_overlaySettingsPath.clear();
+    m_overlayAnalysisPath.clear();
+    m_overlayImageBase.clear();
     m_basedOn = mode == 1 ? 1 : 0;
     PickerExperimentList().SetCurrentOverlayIndex(-1);
     PickerExperimentList().SetCurrentExperimentIndex(-1);
@@ -332,8 +339,28 @@ void CAddNewExperDlg::OnBasedOnChanged(int mode)
 
 void CAddNewExperDlg::OnBrowseBasis()
 {
-    // The overlay picker belongs to the overlay dialogs.
-    NotYetConnected("OverlayPicker");
+    const CVantorEdition& ed = Edition();
+    if (!ed.IsPhotometrySystem())
+        return;
+    LoadExperimentList(PickerExperimentList(), ExperimentsRoot(),
+                       ed.IsThreeWavelengthPhotometry() ? 2 : ed.IsTwoWavelengthPhotometry() ? 3 : 1);
+    COverlaysForSettingsDlg dlg;
+    if (dlg.DoModal() != IDOK)
+        return;
+    const QVX_ExperimentList& picker = PickerExperimentList();
+    const QVX_Experiment* source = picker.GetCurrentExperiment();
+    m_overlaySettingsPath = dlg.m_selectedSettingsPath;
+    m_overlayAnalysisPath = dlg.m_selectedAnalysisPath;
+    // The background images always come from the source experiment's master overlay.
+    const std::string master = source ? OverlayFolderPath(dlg.GetCurrentFolder(), *source, 0) : std::string();
+    m_overlayImageBase = master.empty() ? std::string() : master + source->m_name;
+    if (m_basisLabel && source) {
+        const int o = picker.GetCurrentOverlayIndex();
+        const std::string overlay =
+            o >= 0 && o < static_cast<int>(source->m_overlays.size()) ? source->m_overlays[static_cast<std::size_t>(o)].GetName() : "";
+        m_basisLabel->setText(QString::fromStdString("New Experiment based on: Overlay \"" + overlay +
+                                                     "\" of Experiment \"" + source->m_name + "\""));
+    }
 }
 
 bool CAddNewExperDlg::OnBnClickedOk()

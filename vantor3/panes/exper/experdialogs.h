@@ -55,6 +55,10 @@ public:
     DescrList m_descriptors, m_comments, m_sessionVars, m_sessionComments;
     int m_basedOn = 0;
     std::string m_overlaySettingsPath;
+    // The chosen overlay's analysis parameters, and its experiment's background images without
+    // their number and ".ktbg" (the source's master overlay folder and name).
+    std::string m_overlayAnalysisPath;
+    std::string m_overlayImageBase;
     int m_selectedDescriptor = 0;
     int m_selectedVariable = 0;
     int m_sourceIndex = 0;
@@ -67,6 +71,7 @@ private:
     UGExperDescriptGrid m_descriptorGrid;
     UGTrialDescriptGrid m_variableGrid;
     QDialog* m_dialog = nullptr;
+    QLabel* m_basisLabel = nullptr;
 };
 extern CAddNewExperDlg* g_pAddNewExperDlg;
 

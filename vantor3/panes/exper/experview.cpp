@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/ui/prompts.h"
 #include "platform/win/wintime.h"
@@ -18,9 +19,11 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/experiments/ui/experpaths.h"
+#include "vantor3/experiments/ui/overlayedits.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experhost.h"
+#include "vantor3/panes/exper/overlaydlg.h"
 #include "vantor3/processing/sourceglobals.h"
 
 CExperView* ExperViewWndPtr = nullptr;
@@ -458,14 +461,34 @@ void CExperView::OnAddExperiment()
     const std::string n = e->m_name;
     const std::string d = root + n + "\\";
     host->CloseAllVideoFiles();
-    // A new experiment starts from the factory settings (the overlay picker is not available).
-    host->RestoreFactorySettings();
     const std::string master = d + "Overlays\\0\\" + n + ".ktst";
-    if (!host->SaveSettingsToFile(NativePath(master)))
-        Warn("Cannot write the settings of the new experiment to " + NativePath(master));
-    if (!list.WriteAnalysisParams(d + "Overlays\\0\\" + n + ".ktap", list.GetCurrentExperimentIndex(),
-                                  list.GetCurrentOverlayIndex(), &error))
-        Warn("Cannot write the analysis parameters of the new experiment: " + error);
+    std::error_code ec;
+    const bool fromOverlay = request.basedOnOverlay && std::filesystem::is_regular_file(NativePath(dlg.m_overlaySettingsPath), ec);
+    if (request.basedOnOverlay && !fromOverlay)
+        Warn("The settings of the selected overlay cannot be found: " + NativePath(dlg.m_overlaySettingsPath) +
+             ". The new experiment starts from the factory settings.");
+    if (fromOverlay) {
+        // The chosen overlay's settings (already loaded into the sources by the picker), its
+        // analysis parameters and its experiment's background images become the master overlay's.
+        const std::string overlayFolder = d + "Overlays\\0\\" + n;
+        if (!CopyOverlayFile(dlg.m_overlaySettingsPath, master, &error))
+            Warn("Cannot write the settings of the new experiment: " + error);
+        if (!CopyOverlayFile(dlg.m_overlayAnalysisPath, overlayFolder + ".ktap", &error))
+            Warn("Cannot write the analysis parameters of the new experiment: " + error);
+        for (int i = 1; i <= 8 && !dlg.m_overlayImageBase.empty(); ++i) {
+            const std::string image = dlg.m_overlayImageBase + std::to_string(i) + ".ktbg";
+            if (std::filesystem::is_regular_file(NativePath(image), ec))
+                CopyOverlayFile(image, overlayFolder + std::to_string(i) + ".ktbg", nullptr);
+        }
+    } else {
+        host->RestoreFactorySettings();
+        if (!host->SaveSettingsToFile(NativePath(master)))
+            Warn("Cannot write the settings of the new experiment to " + NativePath(master));
+        if (!request.basedOnOverlay &&
+            !list.WriteAnalysisParams(d + "Overlays\\0\\" + n + ".ktap", list.GetCurrentExperimentIndex(),
+                                      list.GetCurrentOverlayIndex(), &error))
+            Warn("Cannot write the analysis parameters of the new experiment: " + error);
+    }
     if (IsExperimentEdition()) {
         // The file was written by this program with the six header bytes: read it with them.
         if (!ReadExperiment(list, d, n, d + n + ".ktxf", d + n + ".ktif", d + n + ".ktov", 3, &error)) {
@@ -542,8 +565,15 @@ void CExperView::OnOverlays()
              MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (Edition().IsPhotometrySystem())
-        NotYetConnected("OverlayManager");
+    if (!Edition().IsPhotometrySystem() || !MainExperimentList().GetCurrentExperiment())
+        return;
+    // The source grid lists the experiments of the root first.
+    const CVantorEdition& ed = Edition();
+    LoadExperimentList(PickerExperimentList(), ExperimentsRoot(),
+                       ed.IsThreeWavelengthPhotometry() ? 2 : ed.IsTwoWavelengthPhotometry() ? 3 : 1);
+    COverlayDlg dlg;
+    dlg.DoModal();
+    PickerExperimentList().ClearExperiments();
 }
 
 void CExperView::OnRestoreOriginalOverlay()
@@ -750,12 +780,4 @@ void CExperPane::UpdateToolbarState()
         if (cmdUI.visible)
             a->setVisible(*cmdUI.visible);
     }
-}
-
-QWidget* CSessionsPlaceholderPane::CreateClient(QWidget* parent)
-{
-    NotYetConnected("SessionsView");
-    auto* label = new QLabel(QStringLiteral("The sessions of the current experiment are not shown yet."), parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
 }

@@ -19,11 +19,11 @@ TEST(ExperimentPaths, settings_files_by_version)
         const char* included;
     };
     const Case cases[] = {
-        {4, 0, 0, "R/E\\E.ktst", "R/E\\E.ktst", ""},
-        {4, 1, 1, "R/E\\E.ktst", "R/E\\E.ktst", ""},
+        {4, 0, 0, "R/E/E.ktst", "R/E/E.ktst", ""},
+        {4, 1, 1, "R/E/E.ktst", "R/E/E.ktst", ""},
         {4, 0, 5, "", "", ""},
-        {4, 1, 2, "R/E\\Overlays\\0\\E.ktst", "R/E\\Overlays\\7\\E.ktst", ""},
-        {4, 1, 3, "R/E\\Overlays\\0\\E.ktst", "R/E\\Overlays\\7\\E.ktst", "R/E\\Overlays\\7\\E.ktes"},
+        {4, 1, 2, "R/E/Overlays/0/E.ktst", "R/E/Overlays/7/E.ktst", ""},
+        {4, 1, 3, "R/E/Overlays/0/E.ktst", "R/E/Overlays/7/E.ktst", "R/E/Overlays/7/E.ktes"},
     };
     for (const Case& c : cases) {
         auto e = MakeExperiment("E", c.major, c.minor, c.build);
@@ -36,9 +36,11 @@ TEST(ExperimentPaths, settings_files_by_version)
         EXPECT_EQ(OverlayIncludedSessionsPath("R/", *e, 1), c.included);
     }
     auto e = MakeExperiment("E", 4, 1, 3);
-    EXPECT_EQ(OverlayAnalysisParamsPath("R/", *e, 0), "R/E\\Overlays\\0\\E.ktap");
+    EXPECT_EQ(OverlayAnalysisParamsPath("R/", *e, 0), "R/E/Overlays/0/E.ktap");
     EXPECT_EQ(OverlaySettingsPath("R/", *e, 5), "");  // no such overlay
     EXPECT_EQ(OverlaySettingsPath("R/", *e, -1), "");
+    // A root written with backslashes keeps them throughout.
+    EXPECT_EQ(OverlaySettingsPath("R\\", *e, 0), "R\\E\\Overlays\\0\\E.ktst");
 }
 
 TEST(JobArithmetic, percent_truncates_and_an_empty_total_gives_zero)

@@ -1,0 +1,476 @@
+// Overlays in the real main frame on the simulated three-wavelength rig (Files configuration),
+// driven the way the window is: the experiment browser's Overlays command opens the overlay
+// manager, whose grids are clicked and edited and whose buttons are pressed through the modal
+// runner. What is checked is what the user sees (button states, grid rows, the browser's
+// overlay cell), the live scene (the zones follow the current overlay) and the files on disk.
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+
+#include "frame_ui_wait.h"
+#include "gl_environment.h"
+#include "norvui/modaldlg.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rigfile.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/experiments/ui/experiment_fixture.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/model/experimentfiles.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/exper/overlaydlg.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace fs = std::filesystem;
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+namespace {
+
+class OverlaysRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NORV_REQUIRE_DISPLAY();
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        winApp_.SetPrompts(&boxes_);
+        // The overlay manager runs the test's script; the options dialog chooses "Analyze Session
+        // Data" as the start-up mode; every other dialog is confirmed.
+        SetModalDialogRunner([this](QDialog& dialog) {
+            if (COverlayDlg* d = g_pOverlayDlg) {
+                // Shown as the modal loop would, so its grids' editors open.
+                dialog.show();
+                Pump();
+                ++overlayDialogs_;
+                if (script_)
+                    script_(*d);
+                return IDOK;
+            }
+            if (COverlaysForSettingsDlg* d = g_pOverlaysForSettingsDlg) {
+                dialog.show();
+                Pump();
+                ++pickerDialogs_;
+                if (pickerScript_)
+                    return pickerScript_(*d);
+                return IDCANCEL;
+            }
+            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
+                d->SetName("Rats");
+                d->OnBasedOnChanged(1);
+                d->OnBrowseBasis();
+                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
+            }
+            if (CExperOptionsDialog* d = g_pExperOptionsDlg)
+                d->m_startupMode = 1;
+            return IDOK;
+        });
+    }
+
+    void TearDown() override
+    {
+        if (frame_)
+            norv::test::RunWatched("the main frame's close", [&] {
+                frame_->SendMessage(WM_CLOSE);
+                Pump();
+                frame_.reset();
+            });
+        SetModalDialogRunner({});
+        MainExperimentList().Clear();
+        MainExperimentList().m_rootFolder.clear();
+        PickerExperimentList().Clear();
+        winApp_.SetPrompts(nullptr);
+        SetVantorApp(nullptr);
+        core_.reset();
+        if (box_) {
+            g_pTrigBox = nullptr;
+            box_.reset();
+        }
+        if (rig_) {
+            rig::UninstallRig();
+            rig_.reset();
+        }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+    }
+
+    void InstallThreeWavelengthRig()
+    {
+        std::string error;
+        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
+        ASSERT_TRUE(description) << error;
+        rig_ = rig::Rig::Create(*description);
+        ASSERT_TRUE(rig_);
+        rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 7;
+        box_->CreateLedTable(3);
+        box_->ReadBoxInfo();
+        rig_->StartClock();
+    }
+
+    // An experiment of this system with one recorded session, written as the recording side
+    // leaves it; its master settings store is the frame's own save of the live settings.
+    void WriteExperiment(std::vector<QVX_Overlay> more = {})
+    {
+        auto e = experui_test::MakeExperiment("Mice", 5, 0, 0, 1, 2);
+        for (const QVX_Overlay& o : more)
+            e->m_overlays.push_back(o);
+        ASSERT_TRUE(WriteExperimentFiles(root_, *e, nullptr));
+        const fs::path master = Folder() / "Overlays" / "0";
+        ASSERT_TRUE(WriteFileReplacing((master / "Mice.ktes").string(), EncodeIncludedSessions({0}), nullptr));
+        ASSERT_TRUE(WriteFileReplacing((master / "Mice.ktap").string(), EncodeIncludedSessions({}), nullptr));
+        ASSERT_TRUE(frame_->SaveSettingsToFile((master / "Mice.ktst").string()));
+    }
+
+    // Runs the browser's Overlays command with a script for the dialog.
+    void RunOverlays(std::function<void(COverlayDlg&)> script)
+    {
+        script_ = std::move(script);
+        const int before = overlayDialogs_;
+        pane_->ExecuteCommand(ID_EXPER_OVERLAYS);
+        Pump();
+        script_ = nullptr;
+        ASSERT_EQ(overlayDialogs_, before + 1) << "the overlay manager did not open";
+    }
+
+    std::vector<QVX_Overlay> IndexOnDisk() const
+    {
+        std::vector<std::uint8_t> bytes;
+        std::vector<QVX_Overlay> overlays;
+        EXPECT_TRUE(ReadWholeFile((Folder() / "Mice.ktov").string(), bytes, nullptr));
+        EXPECT_TRUE(DecodeOverlayList(bytes, overlays, nullptr));
+        return overlays;
+    }
+
+    bool Shown(const std::string& text) const
+    {
+        for (const auto& t : boxes_.Texts())
+            if (t == text)
+                return true;
+        return false;
+    }
+
+    fs::path Folder() const { return fs::path(root_) / "Mice"; }
+
+    void MakeFilesFrame()
+    {
+        fs::create_directories(root_);
+        InstallThreeWavelengthRig();
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1200, 800);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        frame_->OnVideoSourceChanged(1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+    }
+
+    CExperView* PresentBrowserOnRoot()
+    {
+        EXPECT_TRUE(frame_->OnCmdMsg(kExperPaneId, ui::CmdCode::Execute, nullptr));
+        Pump();
+        pane_ = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        if (!pane_)
+            return nullptr;
+        boxes_.AnswerFolder(root_);
+        pane_->ExecuteCommand(ID_EXPER_REC_FOLDER);
+        Pump();
+        return pane_->GetView();
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    std::string root_ = (dir_.path() / "experiments").string() + "/";
+    ui::CWinApp winApp_{"NorvPhoto"};
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::shared_ptr<rig::Rig> rig_;
+    std::unique_ptr<QVX_TrigBox> box_;
+    std::unique_ptr<CMainFrame> frame_;
+    CExperPane* pane_ = nullptr;
+    std::function<void(COverlayDlg&)> script_;
+    std::function<int(COverlaysForSettingsDlg&)> pickerScript_;
+    int overlayDialogs_ = 0;
+    int pickerDialogs_ = 0;
+};
+
+TEST_F(OverlaysRoadTest, add_switch_rename_and_delete_an_overlay_and_the_zones_follow)
+{
+    MakeFilesFrame();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->GetZoneCount(), 0);
+    WriteExperiment();
+
+    // The browser: the root, "Analyze Session Data" at start, the experiment selected.
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
+    pane_->ExecuteCommand(ID_EXPER_OPTIONS);
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_EQ(list.GetExperimentCount(), 1);
+    view->GetExperGrid().ClickCell(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20));
+    ASSERT_TRUE(list.IsAnalyzing());
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);
+    EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 2), "Master");
+
+    // Only the master overlay: nothing to set or delete. Add a copy of it from the root's list.
+    RunOverlays([&](COverlayDlg& d) {
+        EXPECT_EQ(d.GetCaption(), "Overlays for Experiment \"Mice\"");
+        EXPECT_FALSE(d.IsButtonEnabled(COverlayDlg::kSetCurrent));
+        EXPECT_FALSE(d.IsButtonEnabled(COverlayDlg::kDelete));
+        EXPECT_FALSE(d.IsButtonEnabled(COverlayDlg::kAdd));
+        UGExperOverlaysGrid& sources = d.GetSourceGrid();
+        ASSERT_EQ(sources.GetNumberRows(), 2);  // the experiment, its master overlay
+        EXPECT_EQ(sources.QuickGetText(0, 0), "\"Mice\"");
+        sources.ClickCell(0, 0);  // the experiment row picks nothing
+        EXPECT_FALSE(d.IsButtonEnabled(COverlayDlg::kAdd));
+        sources.ClickCell(0, 1);
+        EXPECT_TRUE(d.IsButtonEnabled(COverlayDlg::kAdd));
+        d.OnAddOverlay();
+        ASSERT_EQ(d.GetOverlaysGrid().GetNumberRows(), 2);
+        EXPECT_EQ(d.GetOverlaysGrid().QuickGetText(0, 1), "Overlay 1");
+        EXPECT_EQ(sources.GetNumberRows(), 3);  // the root's list shows the new overlay too
+    });
+    ASSERT_EQ(list.GetCurrentExperiment()->m_overlays.size(), 2u);
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);
+    for (const char* f : {"Mice.ktst", "Mice.ktap", "Mice.ktes"})
+        EXPECT_TRUE(fs::exists(Folder() / "Overlays" / "1" / f)) << f;
+    std::vector<QVX_Overlay> index = IndexOnDisk();
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[1].GetId(), 1);
+    EXPECT_EQ(index[1].GetComment(), "Created from overlay \"Master\" of Experiment \"Mice\"");
+
+    // Overlay 1 made current; its zones are edited and its store saved.
+    RunOverlays([&](COverlayDlg& d) {
+        d.GetOverlaysGrid().ClickCell(0, 1);
+        EXPECT_TRUE(d.IsButtonEnabled(COverlayDlg::kSetCurrent));
+        EXPECT_TRUE(d.IsButtonEnabled(COverlayDlg::kDelete));
+        d.OnSetCurrent();
+        EXPECT_FALSE(d.IsButtonEnabled(COverlayDlg::kSetCurrent));
+    });
+    ASSERT_EQ(list.GetCurrentOverlayIndex(), 1);
+    EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 2), "Overlay 1");
+    {
+        QVX_ProcessorLock lock(*p);
+        p->AddStaticZone();
+        ASSERT_NE(p->AddZoneCircle(0, 100, 100, 20, 20, 0, 3), nullptr);
+    }
+    ASSERT_TRUE(frame_->SaveSettingsToFile((Folder() / "Overlays" / "1" / "Mice.ktst").string()));
+
+    // Switching: the master's scene has no zone, overlay 1's has one.
+    RunOverlays([&](COverlayDlg& d) {
+        d.GetOverlaysGrid().ClickCell(0, 0);
+        d.OnSetCurrent();
+    });
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);
+    EXPECT_EQ(p->GetZoneCount(), 0);
+    RunOverlays([&](COverlayDlg& d) {
+        d.GetOverlaysGrid().ClickCell(1, 1);
+        d.OnSetCurrent();
+    });
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 1);
+    EXPECT_EQ(p->GetZoneCount(), 1);
+
+    // Renaming in the grid: a name taken in other letters is refused, a new one reaches the index
+    // and the browser; so does a comment.
+    RunOverlays([&](COverlayDlg& d) {
+        UGOverlaysGrid& g = d.GetOverlaysGrid();
+        g.DoubleClickCell(0, 1);
+        ASSERT_TRUE(g.TypeIntoEditor("MASTER"));
+        Pump();  // the editor's text is committed after the key
+        EXPECT_TRUE(Shown("Overlay with such name already exists. Please select a different name."));
+        g.DoubleClickCell(0, 1);
+        ASSERT_TRUE(g.TypeIntoEditor("Zones B"));
+        Pump();
+        g.DoubleClickCell(1, 1);
+        ASSERT_TRUE(g.TypeIntoEditor("one circle"));
+        Pump();
+        g.DoubleClickCell(0, 0);  // the master's name is not editable
+        Pump();
+        EXPECT_EQ(g.GetEditor(), nullptr);
+    });
+    index = IndexOnDisk();
+    ASSERT_EQ(index.size(), 2u);
+    EXPECT_EQ(index[0].GetName(), "Master");
+    EXPECT_EQ(index[1].GetName(), "Zones B");
+    EXPECT_EQ(index[1].GetComment(), "one circle");
+    EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 2), "Zones B");
+
+    // Deleting the current overlay: the master comes back with its scene; the folder goes.
+    RunOverlays([&](COverlayDlg& d) {
+        d.GetOverlaysGrid().ClickCell(0, 1);
+        d.OnDeleteOverlay();
+        EXPECT_EQ(d.GetOverlaysGrid().GetNumberRows(), 1);
+        EXPECT_FALSE(d.IsButtonEnabled(COverlayDlg::kDelete));
+    });
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);
+    EXPECT_EQ(p->GetZoneCount(), 0);
+    EXPECT_FALSE(fs::exists(Folder() / "Overlays" / "1"));
+    EXPECT_TRUE(fs::exists(Folder() / "Overlays" / "0" / "Mice.ktst"));
+    index = IndexOnDisk();
+    ASSERT_EQ(index.size(), 1u);
+    EXPECT_EQ(index[0].GetName(), "Master");
+    EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 2), "Master");
+}
+
+TEST_F(OverlaysRoadTest, a_new_experiment_starts_from_an_overlay_picked_in_the_overlay_picker)
+{
+    MakeFilesFrame();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    QVX_Overlay zones;
+    zones.SetId(1);
+    zones.SetName("Zones B");
+    WriteExperiment({zones});
+    // Overlay 1 holds a scene with one zone; the live scene has none again.
+    {
+        QVX_ProcessorLock lock(*p);
+        p->AddStaticZone();
+        ASSERT_NE(p->AddZoneCircle(0, 100, 100, 20, 20, 0, 3), nullptr);
+    }
+    const fs::path one = Folder() / "Overlays" / "1";
+    ASSERT_TRUE(frame_->SaveSettingsToFile((one / "Mice.ktst").string()));
+    ASSERT_TRUE(WriteFileReplacing((one / "Mice.ktap").string(), EncodeIncludedSessions({}), nullptr));
+    std::ofstream(Folder() / "Overlays" / "0" / "Mice2.ktbg", std::ios::binary) << "image 2";
+    {
+        QVX_ProcessorLock lock(*p);
+        ASSERT_TRUE(p->DeleteZone(0));
+    }
+    ASSERT_EQ(p->GetZoneCount(), 0);
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_EQ(list.GetExperimentCount(), 1);
+
+    // The picker: an experiment row is no choice; the overlay row is loaded and chosen.
+    pickerScript_ = [&](COverlaysForSettingsDlg& d) {
+        UGExperOverlaysGrid& g = d.GetGrid();
+        EXPECT_EQ(g.QuickGetText(0, -2), "Experiments Created by 3-Wavelength VELTR 2.X.X");
+        EXPECT_EQ(g.GetNumberRows(), 3);
+        g.ClickCell(0, 0);
+        EXPECT_FALSE(d.OnUseSelectedOverlay());
+        const int row = g.FindOverlayRow(0, 1);
+        EXPECT_EQ(row, 2);
+        g.ClickCell(0, row);
+        return d.OnUseSelectedOverlay() ? IDOK : IDCANCEL;
+    };
+    pane_->ExecuteCommand(ID_EXPER_ADD);
+    ASSERT_EQ(pickerDialogs_, 1);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 1; }, 20));
+    ASSERT_EQ(list.GetCurrentExperiment()->m_name, "Rats");
+    const fs::path master = fs::path(root_) / "Rats" / "Overlays" / "0";
+    auto bytes = [](const fs::path& f) {
+        std::ifstream in(f, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(master / "Rats.ktst"), bytes(one / "Mice.ktst"));
+    EXPECT_EQ(bytes(master / "Rats.ktap"), bytes(one / "Mice.ktap"));
+    EXPECT_EQ(bytes(master / "Rats2.ktbg"), "image 2");
+    EXPECT_EQ(p->GetZoneCount(), 1);  // the new experiment's settings are the picked overlay's
+    EXPECT_EQ(PickerExperimentList().GetExperimentCount(), 0);  // emptied with the picker
+}
+
+TEST_F(OverlaysRoadTest, the_master_calibration_survives_a_session_mode_switch_and_back)
+{
+    MakeFilesFrame();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    SessionScaleCalibration master;
+    master.used = 1;
+    master.units = 1;  // inches
+    master.type = 0;
+    master.oneBarEnds = {10, 20, 110, 20};
+    master.oneBarLength = 10.0;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetScaleCalibration(master);
+    }
+    WriteExperiment();
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
+    pane_->ExecuteCommand(ID_EXPER_OPTIONS);
+    QVX_ExperimentList& list = MainExperimentList();
+    view->GetExperGrid().ClickCell(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20));
+    ASSERT_TRUE(list.IsAnalyzing());
+    EXPECT_EQ(p->GetScaleCalibration(), master);
+
+    // A session of the experiment brings its own calibration, in centimetres.
+    SessionScaleCalibration session = master;
+    session.units = 0;
+    session.oneBarEnds = {0, 0, 50, 0};
+    session.oneBarLength = 3.0;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetScaleCalibration(session);
+    }
+    // The stored copy comes back in the live unit: 10 inches are 25.4 centimetres.
+    frame_->RestoreProcessorScenes();
+    SessionScaleCalibration restored = p->GetScaleCalibration();
+    EXPECT_EQ(restored.units, 0);
+    EXPECT_DOUBLE_EQ(restored.oneBarLength, 25.4);
+    EXPECT_EQ(restored.oneBarEnds, master.oneBarEnds);
+
+    // Through the session-mode combo: Add New Sessions and back to Analyze Session Data.
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetScaleCalibration(session);
+    }
+    QComboBox* combo = frame_->GetSessionModeCombo();
+    ASSERT_NE(combo, nullptr);
+    Q_EMIT combo->activated(2);
+    Pump();
+    ASSERT_TRUE(list.IsAddingSessions());
+    restored = p->GetScaleCalibration();
+    EXPECT_EQ(restored.oneBarEnds, master.oneBarEnds);
+    EXPECT_DOUBLE_EQ(restored.oneBarLength, restored.units == 0 ? 25.4 : 10.0);
+    Q_EMIT combo->activated(1);
+    Pump();
+    ASSERT_TRUE(list.IsAnalyzing());
+    EXPECT_EQ(p->GetScaleCalibration(), master);
+}
+
+TEST(OverlayGridEditor, names_hold_40_characters_comments_200_and_erasing_always_works)
+{
+    const struct {
+        int col;
+        unsigned ch;
+        std::size_t typed;
+        bool accepted;
+    } cases[] = {
+        {0, 'a', 39, true}, {0, 'a', 40, false}, {0, 8, 40, true}, {0, 127, 40, true},
+        {1, 'a', 199, true}, {1, 'a', 200, false}, {1, 8, 200, true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OverlayEditAccepts(c.col, c.ch, std::string(c.typed, 'x')), c.accepted)
+            << c.col << " " << c.ch << " " << c.typed;
+}
+
+}  // namespace
