@@ -279,7 +279,7 @@ TEST_F(FrameTestModesTest, positioning_moves_the_fiber_windows_and_the_next_star
     for (UINT test : {kTest465, kTest410, kTest560})
         EXPECT_FALSE(Update(test).enabled.value_or(true)) << test;
 
-    // The user drags the rectangle 20 pixels right and 10 down on the 465 nm video view.
+    // The user drags the rectangle 20 pixels left and 10 up on the 465 nm video view.
     CVideoView* view = GetVideoView(1);
     ASSERT_NE(view, nullptr) << "the 465 nm video pane is open";
     const auto window = [&](float fx, float fy) {
@@ -287,10 +287,12 @@ TEST_F(FrameTestModesTest, positioning_moves_the_fiber_windows_and_the_next_star
     };
     const float cx = rect->centerX, cy = rect->centerY;
     view->OnLButtonDown(window(cx, cy));
-    view->OnMouseMove(window(cx + 20, cy + 10));
-    view->OnLButtonUp(window(cx + 20, cy + 10));
-    EXPECT_NEAR(rect->centerX, cx + 20, 1.0);
-    EXPECT_NEAR(rect->centerY, cy + 10, 1.0);
+    ASSERT_TRUE(view->IsMoving()) << "grabbed at " << cx << "," << cy << " scale " << view->GetScaleX() << " arena "
+                                  << (view->GetFiberWindowTarget() != nullptr) << " current " << view->IsArenaCurrent();
+    view->OnMouseMove(window(cx - 20, cy - 10));
+    view->OnLButtonUp(window(cx - 20, cy - 10));
+    EXPECT_NEAR(rect->centerX, cx - 20, 1.0);
+    EXPECT_NEAR(rect->centerY, cy - 10, 1.0);
     QVX_Shape* partner = GetSourceProcessor(3)->GetFiberPositionArena()->GetShape(0);
     EXPECT_FLOAT_EQ(partner->centerX, rect->centerX) << "the 410 nm window lies on the same camera";
 
@@ -300,8 +302,8 @@ TEST_F(FrameTestModesTest, positioning_moves_the_fiber_windows_and_the_next_star
     EXPECT_EQ(p->GetFiberPositionArena(), nullptr);
     EXPECT_FALSE(cam465->GetPositioningMode());
     const int x1 = cam465->GetRoiOffsetX(), y1 = cam465->GetRoiOffsetY();
-    EXPECT_NEAR(x1, x0 + 40, 4) << "the window moved by twice the binned picture's move";
-    EXPECT_NEAR(y1, y0 + 20, 2);
+    EXPECT_NEAR(x1, x0 - 40, 4) << "the window moved by twice the binned picture's move";
+    EXPECT_NEAR(y1, y0 - 20, 2);
     EXPECT_EQ(x1 % 4, 0);
     EXPECT_EQ(y1 % 2, 0);
     EXPECT_EQ(core_->GetProfileString("MainFrame", "FiberWindow1", ""), std::to_string(x1) + "," + std::to_string(y1));
