@@ -1,13 +1,19 @@
-// A long live run of the program for the sanitizer builds (scripts/road soak): live video on the
-// three-wavelength rig for NORV_SOAK_MINUTES minutes (10 unless set), a short recording of every
-// view once a minute, and the resident size sampled each minute. It fails when a recording does
-// not start or end, or when the resident size grows beyond the first minute's by more than a
-// tenth. Not a CTest case: its run takes minutes.
+// Long live runs of the program, each chosen by its test name (scripts/road soak, soak-tsan). Not
+// CTest cases: their runs take minutes.
+// - The recording soak: the four sources of the three-wavelength rig record at their rates for
+//   NORV_SOAK_MINUTES minutes (60 unless set) in one recording; no recorder drops a frame and the
+//   AVI files hold every frame the recorders were given. The figures are printed each minute.
+// - The sanitizer soak: live video for NORV_SOAK_MINUTES minutes (10 unless set), a short
+//   recording of every view once a minute, and the resident size sampled each minute. It fails
+//   when a recording does not start or end, or when the resident size grows beyond the first
+//   minute's by more than a tenth.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -15,6 +21,8 @@
 
 #include "gl_environment.h"
 #include "road_program.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -33,11 +41,17 @@ long ResidentKiB()
     return -1;
 }
 
+// NORV_SOAK_MINUTES, or `unset` minutes.
+int SoakMinutes(int unset)
+{
+    const char* text = std::getenv("NORV_SOAK_MINUTES");
+    return text ? std::max(1, std::atoi(text)) : unset;
+}
+
 TEST(RoadSoak, live_video_with_a_recording_every_minute_keeps_its_resident_size)
 {
     NORV_REQUIRE_DISPLAY();
-    const char* minutesText = std::getenv("NORV_SOAK_MINUTES");
-    const int minutes = minutesText ? std::max(2, std::atoi(minutesText)) : 10;
+    const int minutes = std::max(2, SoakMinutes(10));
     norv::test::ScopedUserFolders users;
     norv::test::TempDir dir;
     Program program("three-wavelength");
@@ -62,6 +76,69 @@ TEST(RoadSoak, live_video_with_a_recording_every_minute_keeps_its_resident_size)
     ASSERT_GE(resident.size(), 2u);
     EXPECT_LE(resident.back(), resident.front() + resident.front() / 10)
         << "resident size after the first minute " << resident.front() << " KiB, at the end " << resident.back() << " KiB";
+}
+
+TEST(RoadSoak, four_sources_record_at_their_rates_without_losing_a_frame)
+{
+    NORV_REQUIRE_DISPLAY();
+    const int minutes = SoakMinutes(60);
+    norv::test::ScopedUserFolders users;
+    norv::test::TempDir dir;
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    ASSERT_TRUE(WaitUntil([] { return LiveViews().size() >= 4; })) << LastLogLines();
+    const std::vector<int> views = LiveViews();
+    const std::filesystem::path folder = dir.path() / "rec";
+    UseRoadExperiment(*program.Frame(), folder);
+
+    PressOkOnDialogs dialogs;
+    ASSERT_TRUE(program.Command(kRecord));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::all_of(views.begin(), views.end(), [](int v) { return GetSourceProcessor(v)->IsRecordStarted(); });
+    })) << (program.prompts.messageBoxes.empty() ? "" : program.prompts.messageBoxes.back().text) << LastLogLines();
+    const auto report = [&](const char* when) {
+        std::printf("soak %s:", when);
+        for (int v : views)
+            if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder())
+                std::printf(" view %d given %d written %d dropped %d;", v, r->GetFramesQueued(), r->GetFramesWritten(),
+                            r->GetDroppedFrames());
+        std::printf("\n");
+        std::fflush(stdout);
+    };
+    for (int m = 0; m < minutes; ++m) {
+        WaitUntil([] { return false; }, 60);
+        char when[32];
+        std::snprintf(when, sizeof when, "minute %d", m + 1);
+        report(when);
+        for (int v : views)
+            ASSERT_TRUE(GetSourceProcessor(v)->IsRecordStarted()) << "view " << v << " stopped recording";
+    }
+    ASSERT_TRUE(program.Command(kStop));
+    ASSERT_TRUE(WaitUntil([&] {
+        return std::none_of(views.begin(), views.end(), [](int v) {
+            CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
+            return r && r->IsRecording();
+        });
+    }));
+    long long written = 0;
+    for (int v : views) {
+        CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(r->WaitForPendingStop());
+        EXPECT_EQ(r->GetDroppedFrames(), 0) << "view " << v;
+        EXPECT_GT(r->GetFramesWritten(), 0) << "view " << v;
+        written += r->GetFramesWritten();
+    }
+    report("end");
+    long long inFiles = 0;
+    for (const std::filesystem::path& avi : FilesIn(folder, ".AVI")) {
+        CAviReader reader;
+        reader.Open(avi.string());
+        EXPECT_TRUE(reader.IsOpenedOk()) << avi;
+        inFiles += reader.GetFrameCount();
+    }
+    EXPECT_EQ(inFiles, written) << "the AVI files hold every frame written";
+    program.Close();
 }
 
 } // namespace

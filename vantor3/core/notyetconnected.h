@@ -22,9 +22,6 @@ struct NotYetConnectedEntry {
 
 // Keep sorted by issue, then by name.
 inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
-    // Recording control: LED test modes, fiber-window positioning
-    {"FiberWindowPositioning", 26},
-    {"LedTestMode", 26},
     // Recording control: status bar
     {"FrameDropMeasurePane", 26},
 };

@@ -57,7 +57,7 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     InstallMainFramePaneHost(*this);
     InstallTrackViewHost(*this);
     InstallClearSceneSteps(*this);
-    InstallMainFrameVideoEditLink(true);  // video views' shape editing
+    InstallMainFrameVideoEditLink(true, this);  // video views' shape editing
     InstallMainFrameExperHost(*this);     // the experiment browser
     InstallMainFrameSessionsHost(*this);  // the sessions pane
 }
@@ -176,6 +176,10 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     if (OnRecordingCommand(id, code, cmdUI))
         return true;
     if (OnConditionsCommand(id, code, cmdUI))
+        return true;
+    if (OnTestModeCommand(id, code, cmdUI))
+        return true;
+    if (OnShrinkCommand(id, code, cmdUI))
         return true;
     if (OnSettingsCommand(id, code, cmdUI))
         return true;

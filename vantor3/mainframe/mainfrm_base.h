@@ -186,6 +186,31 @@ public:
     // The bitmap the recording indicator (pane 50147) shows: 139, 141 or 142.
     UINT GetRecordStateBitmap() const { return m_recordStateBitmap; }
     // ---- end of the timers and status bar block ------------------------------------------------
+    // ---- LED test modes and fiber-window positioning (mainfrm_testmodes.cpp) -------------------
+    // Commands 33493-33495 (465, 410, 560 nm LED test modes) and 33505 (fiber-window
+    // positioning), each toggling its own mode; true when the id is one of them.
+    bool OnTestModeCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnLedTestMode465();
+    void OnLedTestMode410();
+    void OnLedTestMode560();
+    void OnFiberWindowPositioning();
+    void OnUpdateLedTestMode(ui::CCmdUI* cmdUI, int mode);
+    void OnUpdateFiberWindowPositioning(ui::CCmdUI* cmdUI);
+    // 0 none, 1 the 465 nm test, 2 the 410 nm test, 3 the 560 nm test.
+    int GetLedTestMode() const { return m_ledTestMode; }
+    bool IsLedTestModeOn() const { return m_ledTestMode != 0; }
+    bool IsFiberWindowPositioningOn() const { return m_fiberPositioning; }
+    // The per-source forms of SuspendSources and ResumeSources.
+    void SuspendSource(int i);
+    void ResumeSource(int i);
+    // The frame-rate pane names the running test or positioning mode.
+    void ShowTestModeInFrameRatePane();
+    // Command 32897 "&Shrink" (mainfrm_shrink.cpp): the normal and the reduced window, each with
+    // its own layout file; true when the id is it.
+    bool OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    void OnShrink();
+    void ShrinkToCorner();
+    bool IsShrunk() const;
     LRESULT OnDioBoardError(WPARAM kind, LPARAM);
     // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice.
     bool OpenVideoFileForView(int i, const std::string& path);
@@ -668,6 +693,22 @@ private:
     // Timers and status bar block.
     UINT m_recordStateBitmap = 141;
     bool m_statusPanesCreated = false;
+    // LED test modes and positioning block: the running mode and what a test saved at its start
+    // (per wavelength 465, 410, 560: the view's scheduled LED mode and the LED's current; the
+    // 560 nm camera's shutter).
+    int m_ledTestMode = 0;
+    bool m_fiberPositioning = false;
+    std::array<bool, 3> m_savedLedScheduled{};
+    std::array<double, 3> m_savedLedCurrent{};
+    float m_savedShutter = 0.0f;
+    void StartLedTestMode(int mode);
+    void StopLedTestMode(int mode);
+    void StartFiberPositioning();
+    void EndFiberPositioning();
+    void SwitchPhotometryLedsOff();
+    void ResetPhotometryGraphs();
+    // The maker, frame-size and frame-drop panes of the normal window.
+    void ShowShrinkPanes(bool shown);
     void ShowSourceViewPane(int item, int n, int paneId);
     void UpdateViewItem(ui::CCmdUI* cmdUI, const struct ViewItemState& state, int paneId);
     void ApplyViewPrompt(UINT id, const std::string& prompt);

@@ -19,7 +19,9 @@
 #include "vantor3/devices/tavima.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/photographview.h"
@@ -102,7 +104,11 @@ bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         else if (code == ui::CmdCode::Update && cmdUI) {
             cmdUI->Show(c.IsCameras() && i < m_video->detectedCameraCount);
             cmdUI->SetCheck(c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0);
-            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording());
+            // A test mode or positioning switches cameras itself and back at its end.
+            const CVantorEdition& e = Edition();
+            const bool modeRuns = (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) &&
+                                  (IsLedTestModeOn() || IsFiberWindowPositioningOn());
+            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording() && !modeRuns);
         }
         return true;
     }
@@ -376,8 +382,11 @@ void CMainFrame::OnVideoFileOpened(int i)
         }
         if (CVideoView* view = GetVideoView(i))
             view->UpdateOverlay(p->GetArena());
-        // The playback pace: files below 21 frames per second set the timer's period.
-        v.playbackTimer.SetPeriod(rate > 0.0 && rate < 21.0 ? static_cast<UINT>(1000.0 / rate) : 50u);
+        // The playback pace: the file's rate at the play speed; below 21 frames per second it
+        // sets the timer's period.
+        const double played = FilePlaybackRateFor(rate, FrameRecordOwners().GetFilePlaySpeed(i));
+        TheFilePlayback().playbackRate = played;
+        v.playbackTimer.SetPeriod(FilePlaybackPeriodFor(played));
     }
     if (v.sources)
         v.sources->RewindFile(i);

@@ -17,6 +17,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
@@ -45,6 +46,7 @@ void ResetFilePlayback()
         e = false;
     g.noticePending = false;
     g.endNotice = 0;
+    g.playbackRate = 0.0;
 }
 
 bool IsFilePlayedToEnd(int view, const CVideoSourceSet* sources)
@@ -62,6 +64,15 @@ UINT FilePlaybackPeriodFor(double framesPerSecond)
     if (framesPerSecond >= 1.0 && framesPerSecond < 21.0)
         return static_cast<UINT>(1000.0 / framesPerSecond);
     return 50u;
+}
+
+double FilePlaybackRateFor(double fileRate, int speed)
+{
+    if (speed == 5)
+        return 200.0;
+    if (speed >= 1 && speed <= 4)
+        return fileRate * static_cast<double>(1 << speed);
+    return fileRate;
 }
 
 FileCommandState FilePlayCommandState(const FileCommandInputs& in)
@@ -521,7 +532,8 @@ void CMainFrame::OnFilePlaybackTick(CVideoSourceSet& sources)
     const bool advancing = IsFilePlaybackAdvancing(state);
     // Above 20 frames per second the 50 ms timer moves the files on by rate / 20 frames a tick,
     // so they play in real time; a recording from the files takes every frame.
-    const double rate = OpenFilesRate();
+    const double played = g.playbackRate.load();
+    const double rate = played > 0.0 ? played : OpenFilesRate();
     const double framesPerTick = state != kFilePlaybackRecording && rate >= 21.0 ? rate / 20.0 : 1.0;
     const CVideoSourceSet::PlaybackTickResult r = sources.PlaybackTick(advancing, framesPerTick);
     if (!advancing)
@@ -618,7 +630,16 @@ void CMainFrame::RestartPlaybackTimer()
 {
     MainFrameVideoState& v = GetVideoState();
     v.playbackTimer.Stop();
-    v.playbackTimer.SetPeriod(FilePlaybackPeriodFor(OpenFilesRate()));
+    // The play speed of the first open file source paces them all (they play in lock-step).
+    int speed = 0;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (OpenFileSource(i)) {
+            speed = FrameRecordOwners().GetFilePlaySpeed(i);
+            break;
+        }
+    const double rate = FilePlaybackRateFor(OpenFilesRate(), speed);
+    TheFilePlayback().playbackRate = rate;
+    v.playbackTimer.SetPeriod(FilePlaybackPeriodFor(rate));
     v.playbackTimer.Start();
 }
 

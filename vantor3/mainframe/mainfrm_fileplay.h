@@ -40,6 +40,9 @@ struct FilePlaybackGlobals {
     // carries: 0 none, 1 stopped, 2 repeated, 3 ended while recording from the files.
     std::atomic<bool> noticePending{false};
     std::atomic<int> endNotice{0};
+    // The frames per second the files play at (their rate scaled by the play speed), set on the
+    // user-interface thread when the playback timer restarts and read by its ticks; 0 before.
+    std::atomic<double> playbackRate{0.0};
 };
 
 FilePlaybackGlobals& TheFilePlayback();
@@ -61,6 +64,10 @@ bool IsFilePlaybackRunning();
 // The playback timer's period for a playback rate in frames per second: 1000 / rate
 // milliseconds (truncated) below 21 frames per second, 50 ms otherwise (and for no rate).
 UINT FilePlaybackPeriodFor(double framesPerSecond);
+// The playback rate of files of `fileRate` frames per second at play speed `speed`: speeds 0 to
+// 4 play them 1, 2, 4, 8 or 16 times as fast, speed 5 at 200 frames per second; another speed
+// plays them at their own rate.
+double FilePlaybackRateFor(double fileRate, int speed);
 
 // Which of the four file commands is shown and enabled.
 struct FileCommandInputs {

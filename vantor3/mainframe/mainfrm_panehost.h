@@ -175,8 +175,9 @@ void InstallMainFramePaneHost(CMainFrame& frame);
 void UninstallMainFramePaneHost(CMainFrame& frame);
 // ---- videoshapes: the video views' shape-editing link (mainfrm_panehost_videoshapes.cpp) -----
 // Installs (true) or removes the link through which the video views reach the Scene panes and
-// the overlay services; with the frame's pane host.
-void InstallMainFrameVideoEditLink(bool install);
+// the overlay services; with the frame's pane host. The views follow the LED test and
+// positioning modes of `frame` (none: neither mode runs).
+void InstallMainFrameVideoEditLink(bool install, const CMainFrame* frame = nullptr);
 // ---- end of the videoshapes block -----------------------------------------------------------
 
 // The photometry graph views' host that forwards to the Visualizations panes (installed and

@@ -3,8 +3,8 @@
 // Scene pane's, rows and readouts go to the source's Scene window when it is open, records, saves
 // and session-update jobs go to the frame's overlay services. UI thread only.
 #include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/mainframe/mainfrm_base.h"
 
-#include "vantor3/core/notyetconnected.h"
 
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
@@ -157,20 +157,24 @@ public:
     {
         return scenehost::IsStartCountdownRunning() || scenehost::IsAnySourceCountingDown();
     }
-    // The LED test modes and the fiber-window positioning belong to the recording-control work
-    // that is not built yet.
-    bool IsLedTestModeOn() override { return NotYetConnected("LedTestMode"); }
-    bool IsFiberWindowPositioningOn() override { return NotYetConnected("FiberWindowPositioning"); }
+    bool IsLedTestModeOn() override { return m_frame && m_frame->IsLedTestModeOn(); }
+    bool IsFiberWindowPositioningOn() override { return m_frame && m_frame->IsFiberWindowPositioningOn(); }
+
+    // The frame whose modes the views follow (null while no frame is installed).
+    const CMainFrame* m_frame = nullptr;
 };
 
 CMainFrameVideoEditLink g_link;
 
 } // namespace
 
-void InstallMainFrameVideoEditLink(bool install)
+void InstallMainFrameVideoEditLink(bool install, const CMainFrame* frame)
 {
-    if (install)
+    if (install) {
+        g_link.m_frame = frame;
         SetVideoEditLink(&g_link);
-    else if (&VideoEditLink() == &g_link)
+    } else if (&VideoEditLink() == &g_link) {
         SetVideoEditLink(nullptr);
+        g_link.m_frame = nullptr;
+    }
 }

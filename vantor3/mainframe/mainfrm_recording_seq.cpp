@@ -483,6 +483,14 @@ void CMainFrame::StopRecordingOnSignalLoss()
                 r->SetFilesOpen(false);
     }
     EndRecordingAllSources();
+    // A recorder ends its recording at its next frame; the source whose signal was lost sends
+    // none, so each recording is ended here, under its processor lock as the frame path does.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            if (CVideoRecorder* r = RecorderOfSource(i)) {
+                QVX_ProcessorLock lock(*p);
+                r->StopRecording();
+            }
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (p && p->IsCameraSource())

@@ -122,6 +122,8 @@ bool CVideoSourceSet::ActivateCamera(int view, bool virtualCamera)
     if (!virtualCamera) {
         in.camera->ConfigureTrigger();
         in.camera->ApplyStartSettings();
+        if (const std::size_t k = static_cast<std::size_t>(view); m_hasFiberWindow[k])
+            in.camera->SetRoiOffset(m_fiberWindow[k][0], m_fiberWindow[k][1]);
         in.camera->ConfigureVideoMode();
     }
     if (const int fps = StartFrameRateOf(view); fps > 0)
@@ -131,6 +133,15 @@ bool CVideoSourceSet::ActivateCamera(int view, bool virtualCamera)
     if (!virtualCamera)
         in.camera->StartCapture();
     return true;
+}
+
+void CVideoSourceSet::SetFiberWindowOffset(int view, int x, int y)
+{
+    if (view < 0 || view >= kSources)
+        return;
+    const std::size_t k = static_cast<std::size_t>(view);
+    m_hasFiberWindow[k] = true;
+    m_fiberWindow[k] = {x, y};
 }
 
 int CVideoSourceSet::StartFrameRateOf(int view)

@@ -80,6 +80,9 @@ public:
     // Stops the capture and the thread and releases the camera.
     void ReleaseCamera(int view);
     QVX_Camera* GetCamera(int view) const;
+    // The fiber window a photometry camera of view takes when it connects (the offsets kept
+    // with the application state); without one the camera keeps its own.
+    void SetFiberWindowOffset(int view, int x, int y);
     QVX_SourceCameraHost& CameraHost() { return m_host; }
 
     // ---- file playback ----
@@ -133,6 +136,9 @@ private:
     std::unique_ptr<CRenderThread> m_render;
     std::unique_ptr<CTrigBoxEventLines> m_lines;
     std::array<std::atomic<int>, kSources> m_nextFrame{};
+    // Per view: the fiber window offset is set, and its x and y (UI thread).
+    std::array<bool, kSources> m_hasFiberWindow{};
+    std::array<std::array<int, 2>, kSources> m_fiberWindow{};
     // The fraction of a frame each view's position carries from one tick to the next (media
     // timer thread).
     std::array<double, kSources> m_fraction{};

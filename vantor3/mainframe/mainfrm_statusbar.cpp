@@ -162,6 +162,9 @@ void CMainFrame::CreateStatusBarPanes()
         OnStatusBarResized(window->width());
     }
     LayoutStatusBarPanes(false);
+    // A window that was reduced when the program ended starts without the normal window's panes.
+    if (IsShrunk())
+        ShowShrinkPanes(false);
 }
 
 void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
@@ -215,7 +218,9 @@ void CMainFrame::UpdateStatusIndicators()
         UpdateRecordingStatus();
         UpdateFdmPane();
         UpdateRemotePanes();
-        if (Edition().HasEditionFlagIOnly() || WavelengthEdition())
+        if (c.IsCameras() && (IsLedTestModeOn() || IsFiberWindowPositioningOn()))
+            ShowTestModeInFrameRatePane();
+        else if (Edition().HasEditionFlagIOnly() || WavelengthEdition())
             UpdateSourceFrameRates();
         else
             UpdateFrameRatePane();
@@ -443,6 +448,16 @@ void CMainFrame::UpdateFrameRatePane()
             std::snprintf(text, sizeof text, "%3.1f fps", p->GetFileFrameRate());
     }
     bar->SetPaneText(kFpsPane, text);
+}
+
+void CMainFrame::ShowTestModeInFrameRatePane()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar)
+        return;
+    static const char* const kTexts[] = {"", "465 nm Test Mode", "410 nm Test Mode", "560 nm Test Mode"};
+    const int mode = GetLedTestMode();
+    bar->SetPaneText(kFpsPane, mode >= 1 && mode <= 3 ? kTexts[mode] : "Fiber Window Positioning");
 }
 
 void CMainFrame::UpdateSourceFrameRates()

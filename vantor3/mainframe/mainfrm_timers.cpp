@@ -238,9 +238,14 @@ bool CMainFrame::IsStartCountdownRunning() { return GetRecordingState().countdow
 
 bool CMainFrame::IsAnySourceCountingDown()
 {
-    for (bool running : GetRecordingState().sourceCountdownRunning)
-        if (running)
+    // Only a source whose camera is on counts down its delayed start.
+    const VideoConfigState& c = TheVideoConfig();
+    const MainFrameRecordingState& st = GetRecordingState();
+    for (int i = 0; i < kMaxVideoSources && i < m_video->sourceCount; ++i) {
+        const std::size_t k = static_cast<std::size_t>(i);
+        if (c.cameraOn[k] && st.sourceCountdownRunning[k])
             return true;
+    }
     return false;
 }
 

@@ -49,6 +49,7 @@
 
 class CFrameTrackModeEnvironment : public ITrackModeEnvironment {
 public:
+    explicit CFrameTrackModeEnvironment(const CMainFrame& frame) : m_frame(frame) {}
     VideoConfigState GetVideoConfig() const override { return TheVideoConfig(); }
     // Cameras run when the Cameras configuration has a source that acquires from its camera.
     bool AreCamerasRunning() const override
@@ -77,10 +78,11 @@ public:
         return MainExperimentList().CurrentExperimentHasRecordedSessions();
     }
     bool AreSessionsViewedAsRecorded() const override { return MainExperimentList().IsViewingAsRecorded(); }
-    // The LED test modes and the fiber-window positioning belong to the recording-control work
-    // that is not built yet.
-    bool IsLedTestModeOn() const override { return NotYetConnected("LedTestMode"); }
-    bool IsFiberWindowPositioningOn() const override { return NotYetConnected("FiberWindowPositioning"); }
+    bool IsLedTestModeOn() const override { return m_frame.IsLedTestModeOn(); }
+    bool IsFiberWindowPositioningOn() const override { return m_frame.IsFiberWindowPositioningOn(); }
+
+private:
+    const CMainFrame& m_frame;
 };
 
 // ---- the 3D reconstruction's view of the sources ------------------------------------------------
@@ -349,7 +351,7 @@ void CMainFrame::InitVideoSide()
     }
 
     // The run-state object.
-    v.trackModeEnvironment = std::make_unique<CFrameTrackModeEnvironment>();
+    v.trackModeEnvironment = std::make_unique<CFrameTrackModeEnvironment>(*this);
     v.trackMode = std::make_unique<CTrackModeController>(ed, v.trackModeEnvironment.get());
     SetTrackModeController(v.trackMode.get());
 
@@ -503,10 +505,15 @@ void CMainFrame::ReadOtherAppState()
     MainExperimentList().SetStartupSessionMode(a.startupSessionMode);
     if (ed.IsPhotometrySystem())
         a.renamedExperimentCheck = app->GetProfileInt(kStateSection, "RenamedExperimentCheck", 1) != 0;
-    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
+    // A window kept in the state is where the cameras open it; without one they keep their own.
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+        a.fiberWindowStored[0] = !app->GetProfileString(kStateSection, "FiberWindow1", "").empty();
         ReadPosition(app->GetProfileString(kStateSection, "FiberWindow1", "560,300"), a.fiberWindow[0]);
-    if (ed.IsThreeWavelengthPhotometry())
+    }
+    if (ed.IsThreeWavelengthPhotometry()) {
+        a.fiberWindowStored[1] = !app->GetProfileString(kStateSection, "FiberWindow2", "").empty();
         ReadPosition(app->GetProfileString(kStateSection, "FiberWindow2", "560,300"), a.fiberWindow[1]);
+    }
 }
 
 // The default folders: "<D: or C:>\NorvekData\" on a machine with a drive D: (D: when it is a

@@ -62,6 +62,7 @@ struct MainFrameAppValues {
     int startupSessionMode = 1;
     bool renamedExperimentCheck = true;
     int fiberWindow[2][2] = {{560, 300}, {560, 300}};  // x, y of the two photometry cameras' windows
+    bool fiberWindowStored[2] = {false, false};         // the state held that window
 };
 
 struct MainFrameVideoState {

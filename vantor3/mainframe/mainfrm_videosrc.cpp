@@ -341,6 +341,14 @@ void CMainFrame::CreateVideoSources()
         return;
     v.sources = std::make_unique<CVideoSourceSet>();
     v.sources->CreateSources(GetSafeHwnd(), v.frameWidth, v.frameHeight);
+    // The photometry cameras open their fiber windows where positioning last put them.
+    if (WavelengthEdition()) {
+        if (v.app.fiberWindowStored[0])
+            for (int view : {View465Index(), View410Index()})
+                v.sources->SetFiberWindowOffset(view, v.app.fiberWindow[0][0], v.app.fiberWindow[0][1]);
+        if (View560Index() >= 0 && v.app.fiberWindowStored[1])
+            v.sources->SetFiberWindowOffset(View560Index(), v.app.fiberWindow[1][0], v.app.fiberWindow[1][1]);
+    }
     v.sources->Display().SetScaleTable(v.grid.scales.data());
     const VideoConfigState& c = TheVideoConfig();
     for (int i = 0; i < kMaxVideoSources; ++i) {
@@ -970,37 +978,45 @@ void CMainFrame::RestoreCameraFrameSizes()
 
 void CMainFrame::SuspendSources()
 {
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        QVX_SourceProcessor* p = GetSourceProcessor(i);
-        if (!p || !p->IsCameraSource())
-            continue;
-        {
-            QVX_ProcessorLock lock(*p);
-            if (m_video->sources)
-                m_video->sources->CameraHost().SetViewSuspended(i, true);
-        }
-        // The capture stops outside the lock (see ReleaseCameraOf).
-        if (m_video->sources && CamerasFollowSuspension(i))
-            m_video->sources->StopCamera(i);
-    }
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        SuspendSource(i);
 }
 
 void CMainFrame::ResumeSources()
 {
-    const VideoConfigState& c = TheVideoConfig();
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        QVX_SourceProcessor* p = GetSourceProcessor(i);
-        if (!p || !p->IsCameraSource() || !m_video->sources)
-            continue;
-        if (!c.cameraOn[static_cast<std::size_t>(i)]) {
-            m_video->sources->CameraHost().SetViewSuspended(i, false);
-            continue;
-        }
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        ResumeSource(i);
+}
+
+void CMainFrame::SuspendSource(int i)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!p || !p->IsCameraSource())
+        return;
+    {
         QVX_ProcessorLock lock(*p);
-        m_video->sources->CameraHost().SetViewSuspended(i, false);
-        if (CamerasFollowSuspension(i))
-            m_video->sources->StartCamera(i);
+        if (m_video->sources)
+            m_video->sources->CameraHost().SetViewSuspended(i, true);
     }
+    // The capture stops outside the lock (see ReleaseCameraOf).
+    if (m_video->sources && CamerasFollowSuspension(i))
+        m_video->sources->StopCamera(i);
+}
+
+void CMainFrame::ResumeSource(int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    if (!p || !p->IsCameraSource() || !m_video->sources)
+        return;
+    if (!c.cameraOn[static_cast<std::size_t>(i)]) {
+        m_video->sources->CameraHost().SetViewSuspended(i, false);
+        return;
+    }
+    QVX_ProcessorLock lock(*p);
+    m_video->sources->CameraHost().SetViewSuspended(i, false);
+    if (CamerasFollowSuspension(i))
+        m_video->sources->StartCamera(i);
 }
 
 LRESULT CMainFrame::OnDioBoardError(WPARAM kind, LPARAM)

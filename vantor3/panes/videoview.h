@@ -287,6 +287,14 @@ public:
     // shape is left and their plot reset when its Y scale is automatic.
     static void RefreshPhotoGraphs(int view, bool clearWhenEmpty);
 
+    // ---- fiber-window positioning (videoview_fiberpos.cpp) ----------------------------------------
+    // While the main frame's positioning mode runs, the view edits its processor's positioning
+    // arena instead of the scene: a press inside the window's rectangle grabs it, a drag moves
+    // it (and the partner fiber view's rectangle with it), the release rasterises it again. Null
+    // ends it (the view edits the scene again).
+    void SetFiberWindowTarget(QVX_Arena* window);
+    QVX_Arena* GetFiberWindowTarget() const { return m_fiberWindow; }
+
     // ---- shape deletions (view number i) ----------------------------------------------------------
     static void DeleteArenaShape(int view, int shape);
     static void DeleteZoneShape(int view, int zone, int shape);
@@ -324,6 +332,14 @@ private:
     void ClearGestureFlags();
     void WriteShapeRecords(EditObject o);
     static VideoCursor HandleCursor(int handle);
+
+    // The positioning gestures on m_fiberWindow (the processor's positioning arena, not owned).
+    bool FiberWindowActive() const;
+    void FiberWindowPress(int x, int y);
+    void FiberWindowMove(int x, int y);
+    void FiberWindowRelease(int x, int y);
+    void FinishFiberWindowMove(int x, int y);
+    QVX_Arena* m_fiberWindow = nullptr;
 
     QVX_Arena* m_arena = nullptr;
     QVX_BasicZOI* m_currentZone = nullptr;

@@ -432,6 +432,11 @@ void CVideoView::OnLButtonDown(QPoint point)
 {
     if (IsPressGated())
         return;
+    if (FiberWindowActive()) {
+        const QPoint f = ToFrame(point);
+        FiberWindowPress(f.x(), f.y());
+        return;
+    }
     IVideoEditLink& link = VideoEditLink();
     link.LoadEditTarget(*this);
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
@@ -744,6 +749,11 @@ void CVideoView::PolygonPress(EditObject o, int x, int y)
 
 void CVideoView::OnMouseMove(QPoint point)
 {
+    if (FiberWindowActive()) {
+        const QPoint f = ToFrame(point);
+        FiberWindowMove(f.x(), f.y());
+        return;
+    }
     RevalidateScene();
     const QPoint f = ToFrame(point);
     const int x = f.x();
@@ -877,6 +887,13 @@ void CVideoView::MoveWithDrag(EditObject o, int x, int y)
 
 void CVideoView::OnLButtonUp(QPoint point)
 {
+    if (FiberWindowActive()) {
+        if (!IsReleaseGated()) {
+            const QPoint f = ToFrame(point);
+            FiberWindowRelease(f.x(), f.y());
+        }
+        return;
+    }
     RevalidateScene();
     if (IsReleaseGated())
         return;

@@ -1211,6 +1211,39 @@ private:
     std::vector<std::uint8_t> m_resultsFrame;
     QVX_FrameData m_resultsFrameData;
     // ---- end of tracking results on the video -------------------------------------------------
+
+    // ---- fiber-window positioning and the LED test views (sourceprocessor_fiberpos.cpp) --------
+    // While the positioning flag or the test-view field is set, a photometry frame is only shown:
+    // no fiber is measured, no graph notice is posted and the result event is not signalled. The
+    // positioning arena "Arena Fiber Pos" holds one rectangle in half-size picture coordinates
+    // over the camera's whole (binned) sensor; the user moves it to where the fiber window lies.
+    // Each call takes the processor lock.
+public:
+    void SetPositioning(bool on);
+    bool IsPositioning() const { return m_positioning.load(); }
+    // 2 on the 465 nm view during the 410 nm test, otherwise 0.
+    void SetTestView(int value);
+    int GetTestView() const { return m_testView.load(); }
+    // Replaces the positioning arena by one whose rectangle is placed for the window offset
+    // (x, y): centre ((x + 400) / 2 - 80, y / 2 + 150), half sizes 200 and 150.
+    QVX_Arena* CreateFiberPositionArena(int x, int y);
+    void DestroyFiberPositionArena();
+    // Null when positioning does not run. Hold the processor lock around its use.
+    QVX_Arena* GetFiberPositionArena() const { return m_fiberPosArena.get(); }
+    // The window offset the rectangle stands for: x = (cx - hx + 80) * 2 rounded down to a
+    // multiple of 4, y = (cy - hy) * 2 rounded down to an even number, neither below 0. False
+    // without a positioning arena or rectangle.
+    bool GetFiberWindowOffset(int& x, int& y) const;
+
+private:
+    // A played file's frame with the picture's brightness and contrast coefficients applied
+    // (into m_adjustedFrame; the frame is left as it is while both are 1 or unset).
+    void AdjustFileFrame(QVX_FrameData& frame);
+    std::vector<std::uint8_t> m_adjustedFrame;
+    std::atomic<bool> m_positioning{false};
+    std::atomic<int> m_testView{0};
+    std::unique_ptr<QVX_Arena> m_fiberPosArena;
+    // ---- end of fiber-window positioning ------------------------------------------------------
 };
 
 // Holds a processor's lock for a scope.

@@ -16,6 +16,7 @@
 #include "vantor3/processing/sourceglobals.h"
 
 #include <algorithm>
+#include <cmath>
 #include <mutex>
 
 using win::Held;
@@ -117,6 +118,8 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
     QVX_FrameData frame = input;
     frame.frameNumber = m_frameNumber++;
+    if (IsFileSource())
+        AdjustFileFrame(frame);
 
     // A 3D calibration snapshot takes the frame as it came, before any tracker sees it.
     AnswerCalibrationSnapshots(frame);
@@ -168,7 +171,8 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
     ++m_framesProcessed;
     m_frameRead = true;
-    SignalResult();
+    if (!m_positioning.load() && m_testView.load() == 0)
+        SignalResult();
     return true;
 }
 
@@ -176,6 +180,10 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
 {
     if (frame.bytesPerPixel == 2)
         ConvertPhotometryFrame(frame);
+    // Positioning and the LED test views show the picture only: the fibers of the arena do not
+    // lie where the frames come from then.
+    if (m_positioning.load() || m_testView.load() != 0)
+        return;
     if (m_hooks != nullptr)
         m_hooks->ProcessPhotometryFrame(*this, frame);
     // The graph views of the source take the new values when there are fibers: every frame,
@@ -272,4 +280,42 @@ void QVX_SourceProcessor::SignalResult()
 {
     if (GetResultSource() == m_view && m_resultEvent != nullptr)
         SetEvent(m_resultEvent);
+}
+
+namespace {
+
+// A coefficient of the file's picture: a value above zero, or 1 (no change) when none is set.
+float Coefficient(float value) { return value > 0.0f && std::isfinite(value) ? value : 1.0f; }
+
+} // namespace
+
+void QVX_SourceProcessor::AdjustFileFrame(QVX_FrameData& frame)
+{
+    const float b = Coefficient(m_sourceOptions.brightness);
+    const float c = Coefficient(m_sourceOptions.contrast);
+    // Grey and colour frames of 8 bits per channel only; 16-bit fiber frames are shown as read.
+    if ((b == 1.0f && c == 1.0f) || frame.data == nullptr || frame.width <= 0 || frame.height <= 0 ||
+        !(frame.bytesPerPixel == 1 || frame.bytesPerPixel == 3 || frame.bytesPerPixel == 4))
+        return;
+    // Brightness scales every level; contrast then stretches the levels about the middle grey.
+    std::uint8_t table[256];
+    for (int v = 0; v < 256; ++v) {
+        const float out = (static_cast<float>(v) * b - 128.0f) * c + 128.0f;
+        table[v] = static_cast<std::uint8_t>(std::clamp(std::lround(out), 0L, 255L));
+    }
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * static_cast<std::size_t>(frame.bytesPerPixel);
+    m_adjustedFrame.resize(rowBytes * static_cast<std::size_t>(frame.height));
+    const int colourBytes = frame.bytesPerPixel == 4 ? 3 : frame.bytesPerPixel;
+    for (int y = 0; y < frame.height; ++y) {
+        const std::uint8_t* src = frame.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
+        std::uint8_t* dst = m_adjustedFrame.data() + static_cast<std::size_t>(y) * rowBytes;
+        for (std::size_t x = 0; x < rowBytes; x += static_cast<std::size_t>(frame.bytesPerPixel)) {
+            for (int k = 0; k < colourBytes; ++k)
+                dst[x + static_cast<std::size_t>(k)] = table[src[x + static_cast<std::size_t>(k)]];
+            if (frame.bytesPerPixel == 4)
+                dst[x + 3] = src[x + 3];
+        }
+    }
+    frame.data = m_adjustedFrame.data();
+    frame.stride = static_cast<int>(rowBytes);
 }

@@ -665,9 +665,22 @@ bool QVX_SourceProcessor::SetSendCoordsMode(int mode)
     return true;
 }
 int QVX_SourceProcessor::GetSendCoordsMode() const { Held hold(m_lock); return m_sourceOptions.sendCoordsMode; }
-void QVX_SourceProcessor::SetBrightness(float brightness) { Held hold(m_lock); m_sourceOptions.brightness = brightness; }
+// A shown frame of a played file is processed again with the new coefficient.
+void QVX_SourceProcessor::SetBrightness(float brightness)
+{
+    Held hold(m_lock);
+    m_sourceOptions.brightness = brightness;
+    if (IsFileSource())
+        MarkShownFrameStale();
+}
 float QVX_SourceProcessor::GetBrightness() const { Held hold(m_lock); return m_sourceOptions.brightness; }
-void QVX_SourceProcessor::SetContrast(float contrast) { Held hold(m_lock); m_sourceOptions.contrast = contrast; }
+void QVX_SourceProcessor::SetContrast(float contrast)
+{
+    Held hold(m_lock);
+    m_sourceOptions.contrast = contrast;
+    if (IsFileSource())
+        MarkShownFrameStale();
+}
 float QVX_SourceProcessor::GetContrast() const { Held hold(m_lock); return m_sourceOptions.contrast; }
 void QVX_SourceProcessor::SetJitterDetection(bool on) { Held hold(m_lock); m_sourceOptions.jitterDetection = Flag(on); }
 bool QVX_SourceProcessor::IsJitterDetectionOn() const { Held hold(m_lock); return m_sourceOptions.jitterDetection != 0; }

@@ -25,9 +25,11 @@
 #include "support/temp_dir.h"
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/videoedit/videoedit.h"
@@ -278,6 +280,84 @@ TEST_F(FilePlayFrameTest, a_30_fps_file_plays_in_real_time_passing_over_every_th
     // and only the frame of each tick is processed (one frame a tick would process all 90).
     EXPECT_GE(timer.GetTickCount() - ticks, 59u);
     EXPECT_LE(p->GetFramesProcessed() - processed, 66);
+}
+
+TEST(FilePlaybackRate, the_play_speed_scales_the_files_rate)
+{
+    struct Case {
+        int speed;
+        double expected;
+    };
+    for (const Case& c : {Case{0, 30.0}, Case{1, 60.0}, Case{2, 120.0}, Case{3, 240.0}, Case{4, 480.0},
+                          Case{5, 200.0}, Case{6, 30.0}, Case{-1, 30.0}})
+        EXPECT_DOUBLE_EQ(FilePlaybackRateFor(30.0, c.speed), c.expected) << c.speed;
+}
+
+TEST_F(FilePlayFrameTest, the_play_speed_changes_how_far_each_tick_moves_the_files)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(600);
+    ASSERT_NE(p, nullptr);
+    // Twice as fast: 3 frames a tick of the 50 ms timer instead of 1.5.
+    FrameRecordOwners().SetFilePlaySpeed(0, 1);
+    CMediaTimer& timer = frame_->GetVideoState().playbackTimer;
+    Run(ID_FILE_PLAYBACK);
+    const UINT ticks = timer.GetTickCount();
+    const int from = Current();
+    ASSERT_TRUE(WaitUntil([&] { return Current() >= from + 150; })) << "current " << Current();
+    Run(ID_FILE_PLAYBACK);  // pause
+    Pump();
+    const double perTick = static_cast<double>(Current() - from) / (timer.GetTickCount() - ticks);
+    EXPECT_NEAR(perTick, 3.0, 0.35);
+    FrameRecordOwners().SetFilePlaySpeed(0, 0);
+}
+
+TEST_F(FilePlayFrameTest, brightness_and_contrast_change_the_played_frame_on_its_tile)
+{
+    MakeFilesFrame("BCF");
+    QVX_SourceProcessor* p = OpenStopped(30);
+    ASSERT_NE(p, nullptr);
+    CND3DWnd* wnd = frame_->GetDisplayWindow();
+    ASSERT_NE(wnd, nullptr);
+    // The mean green level of the view's video tile once the shown frame was handed to it again.
+    const auto tileMean = [&] {
+        frame_->SeekAndProcessFileSources(0);
+        Pump();
+        const display::Texture* t = wnd->SystemTexture(DisplayLayer::Video);
+        EXPECT_NE(t, nullptr);
+        if (!t)
+            return 0.0;
+        const display::Rect r = wnd->TileRect(0);
+        double sum = 0;
+        int n = 0;
+        for (int y = r.top; y < r.bottom; y += 4)
+            for (int x = r.left; x < r.right; x += 4) {
+                sum += t->Bits()[static_cast<std::ptrdiff_t>(y) * t->Pitch() + x * 4 + 1];
+                ++n;
+            }
+        return n ? sum / n : 0.0;
+    };
+    const double plain = tileMean();
+    ASSERT_GT(plain, 10.0);
+    ASSERT_LT(plain, 200.0);
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetBrightness(1.5f);
+    }
+    const double brighter = tileMean();
+    EXPECT_GT(brighter, plain * 1.2) << "plain " << plain;
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetBrightness(1.0f);
+        p->SetContrast(0.2f);
+    }
+    const double flat = tileMean();
+    EXPECT_LT(std::abs(flat - 128.0), std::abs(plain - 128.0)) << "less contrast pulls the levels to the middle";
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetContrast(1.0f);
+    }
+    EXPECT_NEAR(tileMean(), plain, 1.0) << "both at 1: the frame as read";
 }
 
 TEST_F(FilePlayFrameTest, the_end_of_the_files_stops_and_refuses_play_until_stop)

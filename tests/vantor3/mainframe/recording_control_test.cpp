@@ -352,7 +352,11 @@ TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera
     seconds(2);
     EXPECT_TRUE(tm->IsClockLost());
     EXPECT_TRUE(WaitUntil(NoneStarted, 10));
-    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Photometry camera 2!")) << prompts_.shown.size() << (prompts_.shown.empty() ? std::string() : prompts_.shown.front().text.substr(0, 60));
+    EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Photometry camera 2!"))
+        << prompts_.shown.size() << (prompts_.shown.empty() ? "" : ": " + prompts_.shown.front().text);
+    // The unplugged camera's recording ends with the others, without a frame of its own.
+    EXPECT_FALSE(fiber560->GetVideoRecorder()->IsRecording()) << "its files still open";
+    EXPECT_TRUE(WaitUntil(NoneRecording, 10));
 }
 
 TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
@@ -372,9 +376,10 @@ TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
     EXPECT_TRUE(tm->IsClockLost());
     EXPECT_TRUE(NoneStarted());
     EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Behavioral camera!")) << "the first camera without frames";
+    // Fault: the recordings ended only at the next frame, which never comes without the clock.
+    EXPECT_TRUE(NoneRecording()) << "the files close at the watchdog's stop";
     Tick(100);
     EXPECT_EQ(Pane(50156), "N/A");
-    // With the clock back the files are closed at the next frames and the clock counts as found.
     rig_->StartClock();
     EXPECT_TRUE(WaitUntil(NoneRecording, 10));
 }

@@ -195,9 +195,9 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
         named.erase("ReadVideoTrack");
     }
     // The table also names refusals of commands and panes this walk does not reach, so every
-    // refusal met here must be a named one, and the walk must meet some.
+    // refusal met here must be a named one (once the services the walk reaches are all built,
+    // it meets none).
     const std::vector<std::string> refused = NotYetConnectedRefusals();
-    EXPECT_FALSE(refused.empty());
     for (const std::string& service : refused)
         EXPECT_TRUE(named.count(service)) << service << ": a refusal outside the table";
 }

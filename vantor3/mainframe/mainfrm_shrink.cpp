@@ -1,0 +1,145 @@
+// CMainFrame: command 32897 "&Shrink", which toggles between the normal window and a reduced one
+// in a corner of the screen. Each size keeps its own docking layout in its file
+// ("<B>_Restored_gui.xml", "<B>_Shrinked_gui.xml"), saved when the window leaves that size and
+// loaded when it comes back. UI thread only.
+#include "vantor3/mainframe/mainfrm_base.h"
+
+#include <QMainWindow>
+#include <QMenu>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include <filesystem>
+
+#include "norvui/customizepages.h"
+#include "platform/ui/statusbar.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_cmdbars.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
+#include "platform/ui/docking.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+
+using namespace recside;
+
+namespace {
+
+constexpr UINT kMakerPane = 50145, kFdmPane = 50151, kFrameSizePane = 50157, kStatusTextPane = 50158;
+constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
+
+void SetToolbarIconSize(QMainWindow* window, bool large)
+{
+    if (!window)
+        return;
+    const int size = large ? 32 : 16;
+    for (QToolBar* bar : window->findChildren<QToolBar*>())
+        bar->setIconSize(QSize(size, size));
+}
+
+void LogShrink(const char* code, const char* text)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.LogCode(code, "%s", text);
+}
+
+} // namespace
+
+bool CMainFrame::OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    if (id != ID_SHRINK)
+        return false;
+    if (code == ui::CmdCode::Execute)
+        OnShrink();
+    else if (code == ui::CmdCode::Update && cmdUI)
+        cmdUI->SetCheck(m_video->app.shrunk ? 1 : 0);
+    return true;
+}
+
+bool CMainFrame::IsShrunk() const { return m_video->app.shrunk; }
+
+void CMainFrame::ShowShrinkPanes(bool shown)
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar)
+        return;
+    for (UINT id : {kMakerPane, kFrameSizePane, kFdmPane})
+        if (bar->HasPane(id))
+            bar->ShowPane(id, shown);
+    bar->GetBar()->update();
+    LayoutStatusBarPanes(false);
+}
+
+void CMainFrame::OnShrink()
+{
+    MainFrameAppValues& a = m_video->app;
+    CCommandBarOptions& options = GetCommandBarOptions();
+    if (!a.shrunk) {
+        SaveLayoutFile(m_restoredLayoutFile);
+        if (std::filesystem::exists(m_shrinkedLayoutFile)) {
+            DestroyAllPanes();
+            LoadLayoutFile(m_shrinkedLayoutFile);
+        } else {
+            ShrinkToCorner();
+        }
+        LogShrink("C165", "QVX Vantor window size reduced by Shrink button");
+        a.shrunk = true;
+        ShowShrinkPanes(false);
+        if (ui::CStatusBar* bar = GetStatusBar())
+            bar->SetPaneText(kStatusTextPane, "");
+        a.largeIcons = options.largeIcons != 0;
+        options.largeIcons = 0;
+        SetToolbarIconSize(GetMainWindow(), false);
+        SaveLayoutFile(m_shrinkedLayoutFile);
+        return;
+    }
+    SaveLayoutFile(m_shrinkedLayoutFile);
+    if (std::filesystem::exists(m_restoredLayoutFile)) {
+        DestroyAllPanes();
+        LoadLayoutFile(m_restoredLayoutFile);
+    } else {
+        CreateDefaultLayout();
+    }
+    options.largeIcons = a.largeIcons ? 1 : 0;
+    SetToolbarIconSize(GetMainWindow(), a.largeIcons);
+    a.shrunk = false;
+    ShowShrinkPanes(true);
+    if (ui::CStatusBar* bar = GetStatusBar()) {
+        const CVantorEdition& ed = Edition();
+        if (ed.HasEditionFlagIOnly() || ed.IsPhotometrySystem()) {
+            const QVX_ExperimentList& list = MainExperimentList();
+            const QVX_Experiment* e = list.GetCurrentExperiment();
+            const int overlay = list.GetCurrentOverlayIndex();
+            if (e && overlay >= 0 && overlay < static_cast<int>(e->m_overlays.size()))
+                bar->SetPaneText(kStatusTextPane,
+                                 "Current Overlay: " + e->m_overlays[static_cast<std::size_t>(overlay)].GetName());
+        } else {
+            bar->SetPaneText(kStatusTextPane, GetCurrentSettingsFile());
+        }
+    }
+    LogShrink("C166", "Tessiv window size restored by Expand button");
+}
+
+void CMainFrame::ShrinkToCorner()
+{
+    std::vector<int> panes{kGlobalConfigPane, kEventStatPane, kGlobalCombPane, kMessagesPane};
+    for (SourcePaneKind kind : {SourcePaneKind::Scene, SourcePaneKind::Events, SourcePaneKind::Sequences,
+                                SourcePaneKind::Source, SourcePaneKind::Tracking})
+        for (int i = 0; i < kMaxVideoSources; ++i)
+            panes.push_back(SourcePaneId(kind, i));
+    ui::DockingPaneManager* docking = GetDockingPaneManager();
+    for (int id : panes)
+        if (CNorvPane* pane = FindPane(id); pane && docking && pane->GetDockingPane())
+            docking->ClosePane(pane->GetDockingPane());
+    if (QMainWindow* w = GetMainWindow()) {
+        // The menu and toolbars may need more room than the box: the window keeps its
+        // bottom-right corner whatever size it takes.
+        const QRect r = w->geometry();
+        w->resize(445, 460);
+        const QSize got = w->size();
+        w->move(w->pos() + QPoint(r.right() - (r.left() + got.width() - 1), r.bottom() - (r.top() + got.height() - 1)));
+        w->update();
+    }
+}
