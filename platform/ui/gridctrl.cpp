@@ -436,6 +436,43 @@ bool CGridCtrl::SetCellEditable(int col, int row, bool editable)
     return true;
 }
 
+bool CGridCtrl::SetCellCheck(int col, int row, bool checked, bool enabled)
+{
+    QTableWidgetItem* cell = col >= 0 && row >= 0 ? Cell(col, row) : nullptr;
+    if (!cell)
+        return false;
+    // Shown only: the owner toggles the value in its click hook, so the table's own
+    // check handling stays off.
+    cell->setFlags(cell->flags() & ~Qt::ItemIsUserCheckable);
+    cell->setData(Qt::CheckStateRole, checked ? Qt::Checked : Qt::Unchecked);
+    cell->setData(Qt::UserRole + 7, enabled);
+    cell->setForeground(enabled ? QBrush() : QBrush(QColor(128, 128, 128)));
+    return true;
+}
+
+std::optional<bool> CGridCtrl::GetCellCheck(int col, int row) const
+{
+    QTableWidgetItem* cell = Cell(col, row);
+    if (!cell || !cell->data(Qt::CheckStateRole).isValid())
+        return std::nullopt;
+    return cell->data(Qt::CheckStateRole).toInt() == Qt::Checked;
+}
+
+bool CGridCtrl::IsCellCheckEnabled(int col, int row) const
+{
+    QTableWidgetItem* cell = Cell(col, row);
+    return cell && cell->data(Qt::CheckStateRole).isValid() && cell->data(Qt::UserRole + 7).toBool();
+}
+
+void CGridCtrl::ClearCellCheck(int col, int row)
+{
+    if (QTableWidgetItem* cell = Cell(col, row)) {
+        cell->setData(Qt::CheckStateRole, QVariant());
+        cell->setData(Qt::UserRole + 7, QVariant());
+        cell->setForeground(QBrush());
+    }
+}
+
 void CGridCtrl::SetHeadingColor(COLORREF c)
 {
     headingColor_ = c;

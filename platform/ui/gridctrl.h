@@ -83,6 +83,13 @@ public:
     // A cell the user may edit (double-click or StartEdit); data cells only.
     bool SetCellEditable(int col, int row, bool editable);
 
+    // A check box in a data cell, shown checked or not, and enabled (editable) or greyed; the
+    // click hook decides what a click does. Get: nothing for a cell without a box.
+    bool SetCellCheck(int col, int row, bool checked, bool enabled);
+    std::optional<bool> GetCellCheck(int col, int row) const;
+    bool IsCellCheckEnabled(int col, int row) const;
+    void ClearCellCheck(int col, int row);
+
     // ---- look ----
     void SetHeadingColor(COLORREF c);
     COLORREF GetHeadingColor() const { return headingColor_; }

@@ -25,14 +25,9 @@ inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
     // Experiments: the video file geometry after a settings file
     {"VideoFileGeometryAfterSettings", 22},
     // Sessions, extractor, exports, report, overlays
-    {"AnalysisReportView", 23},
-    {"Extractor", 23},
-    {"SessionsView", 23},
     // Settings: the recorded background image and the graph refresh after a load
     {"PhotometryGraphRefreshAfterLoad", 24},
     {"RecordedBackgroundImage", 24},
-    // Tracking display: the 3D reconstruction's read of the video tracks
-    {"ReadVideoTrack", 25},
     // Recording control: LED test modes, fiber-window positioning
     {"FiberWindowPositioning", 26},
     {"LedTestMode", 26},

@@ -138,6 +138,7 @@ void CMetr3D::ClearFrameData()
 
 void CMetr3D::ResetCameraPoses()
 {
+    liveCalibration_ = false;
     for (int i = 0; i < kViews; ++i) {
         boardToCamera[i] = cv::Matx44d::zeros();
         nextBoardToCamera[i] = cv::Matx44d::zeros();
@@ -253,6 +254,7 @@ void CMetr3D::SetSingleReferenceCalibration(const CTavima& calib)
         boardToReference[i] = cv::Matx44d::eye();
         poseValid_[i] = IsInvertible(boardToCamera[i]);
     }
+    liveCalibration_ = true;
 }
 
 int CMetr3D::SetMultiReferenceCalibration(const CTavima& calib)
@@ -286,6 +288,7 @@ int CMetr3D::SetMultiReferenceCalibration(const CTavima& calib)
                 poseValid_[v] = false;
         }
     }
+    liveCalibration_ = true;
     return n;
 }
 
@@ -507,6 +510,34 @@ void CMetr3D::ReconstructFrame()
         std::fputs("\r\n", dv3File);
     if (host_ && host_->IsDisplayFrame() && notifyWindow)
         PostMessageA(notifyWindow, WM_USER + 21, 0, 0);
+}
+
+bool CMetr3D::ReconstructSyncedFrame(int frame, double time, const std::vector<SyncedView>& views)
+{
+    const int mode = host_ ? host_->GetTrackingMode() : 0;
+    const int objects = mode == 2 ? 3 : (mode == 3 || mode == 4) ? kMarkers : 0;
+    if (!reconstructLive || !HasLiveCalibration() || objects == 0)
+        return false;
+    EnterCriticalSection(&reconstructionLock);
+    SetFrame(frame, time);
+    std::vector<float> xy;
+    for (const SyncedView& v : views) {
+        if (v.view < 0 || v.view >= kViews || !v.found || !v.positions)
+            continue;
+        // A slot of another mode (fewer flags) leaves the missing objects not found.
+        bool found[kMarkers] = {};
+        for (int j = 0; j < objects && j < static_cast<int>(v.found->size()); ++j)
+            found[j] = (*v.found)[static_cast<std::size_t>(j)] != 0;
+        xy.clear();
+        for (const auto& [x, y] : *v.positions) {
+            xy.push_back(x);
+            xy.push_back(y);
+        }
+        CopyPositions(objects, found, xy, v.view);
+    }
+    ReconstructFrame();
+    LeaveCriticalSection(&reconstructionLock);
+    return true;
 }
 
 // ---- live data file ------------------------------------------------------------------------------

@@ -8,8 +8,9 @@
 //
 // Threads and locks:
 // - Live work (SetFrame*, Copy*Positions, ReconstructFrame, the live data file lines) runs on the
-//   synchronisation thread under reconstructionLock; Copy*Positions take it themselves. The main
-//   frame destroys the object while holding it.
+//   synchronisation thread under reconstructionLock; Copy*Positions and ReconstructSyncedFrame
+//   take it themselves, and so does CTavima::UpdateReconstruction while it applies a
+//   calibration. The main frame destroys the object while holding it.
 // - Offline processing, loading, options, styles and enable flags belong to the UI thread.
 //
 // Rays that are parallel (1 - c^2 below kParallelEpsilon) and views whose pose cannot be
@@ -24,9 +25,11 @@
 #include <opencv2/core.hpp>
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CTavima;
@@ -127,6 +130,20 @@ public:
     void CopyLedPositions(const bool* found, const std::vector<float>& positions, int view);
     void CopyMarkerPositions(const bool* found, const std::vector<float>& positions, int view);
     void ReconstructFrame();
+    // One view of a synchronised set of camera frames: one found flag per tracked object (in
+    // object order) and the (x, y) positions of the found ones only, in the same order.
+    struct SyncedView {
+        int view = -1;
+        const std::vector<std::uint8_t>* found = nullptr;
+        const std::vector<std::pair<float, float>>* positions = nullptr;
+    };
+    // The live step of a synchronised set of frames, under the reconstruction lock: the frame
+    // number and time, every view's observations of the 3 LEDs (mode 2) or 12 markers (modes 3
+    // and 4) and the reconstruction. False (nothing changed) when live reconstruction is off, no
+    // calibration was applied or the mode tracks neither LEDs nor markers.
+    bool ReconstructSyncedFrame(int frame, double time, const std::vector<SyncedView>& views);
+    // A calibration's camera poses were applied (SetSingle/MultiReferenceCalibration) and not reset.
+    bool HasLiveCalibration() const { return liveCalibration_.load(); }
 
     // ---- live data file ----
     void SetDv3FileName(const char* path);
@@ -202,6 +219,7 @@ public:
     CRITICAL_SECTION reconstructionLock;
 
 private:
+    std::atomic<bool> liveCalibration_{false};
     void CopyPositions(int count, const bool* found, const std::vector<float>& positions, int view);
     // Reconstructs marker m from the observations of the given views; offline adds the outlier
     // test. Returns the stored point.

@@ -679,8 +679,11 @@ void CTavima::UpdateReconstruction()
     CMetr3D* metr = hasMetr_ ? metr_ : g_pMetr3D;
     if (!metr)
         return;
+    // The synchronisation thread reconstructs with these poses: never with half of them.
+    EnterCriticalSection(&metr->reconstructionLock);
     if (calibrationType == 0)
         metr->SetSingleReferenceCalibration(*this);
     else
         metr->SetMultiReferenceCalibration(*this);
+    LeaveCriticalSection(&metr->reconstructionLock);
 }

@@ -135,7 +135,7 @@ void QVX_ExperimentList::AnalyzeGroup(QVX_Experiment& experiment, int g)
     for (QVX_GroupResult& r : group.m_results)
         r.sessions.resize(group.m_sessions.size());
 
-    for (std::size_t p = 0; p < group.m_sessions.size(); ++p) {
+    for (std::size_t p = 0; p < group.m_sessions.size() && !IsJobCancelled(); ++p) {
         if (!m_analysisRunning) {
             Post(*this, kExportFinished);
             break;

@@ -261,7 +261,7 @@ public:
         out.Write("\n");
         const std::int32_t rows = RowCount();
         m_list.m_rowTotal = static_cast<std::uint32_t>(rows);
-        for (std::int32_t r = 0; r < rows; ++r) {
+        for (std::int32_t r = 0; r < rows && !m_list.IsJobCancelled(); ++r) {
             if (!m_list.m_exportRunning)
                 break;
             m_list.m_rowIndex = static_cast<std::uint32_t>(r);
@@ -330,7 +330,7 @@ public:
                 out.Print(",RawF_%s_%dpix", label.c_str(), pixels);
             out.Write(",LED\n");
             const auto rows = static_cast<std::int32_t>(s.file->GetRecordCount());
-            for (std::int32_t r = 0; r < rows; ++r) {
+            for (std::int32_t r = 0; r < rows && !m_list.IsJobCancelled(); ++r) {
                 // A cancelled job still leaves every file with its header line.
                 if (!m_list.m_exportRunning)
                     break;

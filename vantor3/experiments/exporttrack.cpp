@@ -90,7 +90,7 @@ void QVX_ExperimentList::ExportTrack(std::string path)
     m_rowTotal = static_cast<std::uint32_t>(h.records);
     const bool rows = h.kind >= 1 && h.kind <= 3;
     QVX_TrackRecord r;
-    for (std::int32_t i = 0; rows && i < h.records; ++i) {
+    for (std::int32_t i = 0; rows && i < h.records && !IsJobCancelled(); ++i) {
         if (!m_exportRunning)
             break;
         m_rowIndex = static_cast<std::uint32_t>(i);
@@ -142,7 +142,7 @@ void QVX_ExperimentList::ExportFrameSpeeds(std::string path)
     out.Write("\n");
     out.Flush();
     const std::uint32_t frames = m_frameCount;
-    for (std::uint32_t j = 0; j + 1 < frames; ++j) {
+    for (std::uint32_t j = 0; j + 1 < frames && !IsJobCancelled(); ++j) {
         if (!m_frameSpeedRunning)
             break;
         bool first = true;

@@ -10,6 +10,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
+#include "vantor3/mainframe/mainfrm_sessions_host.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_trackviews.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -18,7 +19,9 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/report/reportview.h"
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/sessions/trialsview.h"
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/photographview.h"
@@ -56,6 +59,7 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
     InstallClearSceneRefresh();
     InstallMainFrameVideoEditLink(true);  // video views' shape editing
     InstallMainFrameExperHost(*this);     // the experiment browser
+    InstallMainFrameSessionsHost(*this);  // the sessions pane
 }
 
 CMainFrame::~CMainFrame()
@@ -64,6 +68,7 @@ CMainFrame::~CMainFrame()
     DestroyAllPanes();
     InstallMainFrameVideoEditLink(false);  // video views' shape editing
     UninstallMainFrameExperHost(*this);
+    UninstallMainFrameSessionsHost(*this);
     UninstallMainFramePaneHost(*this);
     UninstallTrackViewHost(*this);
     UninstallClearSceneRefresh();
@@ -109,7 +114,7 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
     case 1010:
         return new CExperPane;
     case 1011:
-        return new CSessionsPlaceholderPane;
+        return new CTrialsPane;
     case 1020: case 1021: case 1022: case 1023: case 1024: case 1025: case 1026: case 1027:
         return new CEventCombLitePropPane(paneId);
     case 915:
@@ -118,6 +123,8 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
         return new CAnalParamPropPane;
     case 1014:
         return new CAnalysisGraphPane;
+    case 1017:
+        return new CReportPane;
     case 33260:
         return new CBehavOccPropPane;
     case 33249:

@@ -574,6 +574,12 @@ public:
     void SetExperimentPanesBusy(bool busy);
     struct QVX_SessionSources MakeSessionSources();
     void PresentAnalysisResults();
+    // The open report view ("Table", 1017) filled again from the analysis results / emptied.
+    void RebuildReportView();
+    void RefreshReportView();
+    // The recorded-events export dialog over the current session's loaded recordings (the
+    // sessions pane's export command).
+    void ExportRecordedEventsOfCurrentSession();
     // The analysis chart pane (1014) / the analysis report pane (1017) is registered, has its
     // view and is the active pane.
     bool IsAnalysisGraphPaneActive();

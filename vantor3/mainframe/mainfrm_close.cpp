@@ -18,10 +18,12 @@
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
@@ -226,6 +228,11 @@ void CMainFrame::ShutdownVideoSide()
         win::UnpublishWindow(GetSafeHwnd());
         v.published = false;
     }
+    // The background jobs read the sources and the experiment list: they stop and are joined
+    // before anything they read goes.
+    if (m_exper)
+        m_exper->CancelAndJoinJobs(MainExperimentList());
+    CloseInputEventDataFile();
     // Threads first (cameras, camera-frame threads, playback, render), then the display window
     // leaves every processor, then the sources with their recorders go.
     if (v.sources)
@@ -455,4 +462,5 @@ void CMainFrame::OnCloseAllVideoFiles()
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
         CloseFileOfSource(i);
+    CloseInputEventDataFile();
 }

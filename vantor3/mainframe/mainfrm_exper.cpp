@@ -226,8 +226,10 @@ void CMainFrame::SelectExperiment(int index)
                 w->EnableItems();
         }
     }
-    if (config.IsCameras() || (config.IsFiles() && list.GetSessionMode() != 0))
+    if (config.IsCameras() || (config.IsFiles() && list.GetSessionMode() != 0)) {
         UpdateAnalysisElements();
+        RefreshReportView();
+    }
     if (IsWavelengthEdition() && config.IsCameras() && GetExperState().showCheckFibers) {
         const int v465 = View465Index();
         QVX_SourceProcessor* p = GetSourceProcessor(v465);
@@ -479,6 +481,7 @@ void CMainFrame::RefreshExperimentViews()
     }
     RefreshTrackerPaneLocks();
     RepaintTrackViews(true);
+    RebuildReportView();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
             w->UpdateCalibrationItems();

@@ -6,6 +6,7 @@
 #include "vantor3/mainframe/mainfrm_experstate.h"
 
 #include "platform/ui/statusbar.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/experiments/jobenv.h"
 #include "vantor3/experiments/jobthreads.h"
 #include "vantor3/experiments/ui/experjobmath.h"
@@ -40,6 +41,30 @@ DWORD SessionUpdateThread(LPVOID p)
 }
 
 }  // namespace
+
+void MainFrameExperState::CancelAndJoinJobs(QVX_ExperimentList& list)
+{
+    constexpr DWORD kJoinMs = 10000;
+    list.m_cancelJobs = true;
+    list.m_exportRunning = false;
+    auto join = [](HANDLE h) {
+        if (WaitForSingleObject(h, kJoinMs) != WAIT_OBJECT_0) {
+            TheNorvLog().SetLocation("mainfrm_experjobs", __LINE__, 0);
+            TheNorvLog().Log("%s", "A background job did not stop in time at close; waiting for it");
+            WaitForSingleObject(h, INFINITE);
+        }
+        CloseHandle(h);
+    };
+    for (Thread& t : threads)
+        if (t.handle) {
+            join(t.handle);
+            t = {};
+        }
+    for (HANDLE h : closedHandleThreads)
+        join(h);
+    closedHandleThreads.clear();
+    list.m_cancelJobs = false;
+}
 
 MainFrameExperState::~MainFrameExperState()
 {
@@ -368,6 +393,8 @@ void CMainFrame::PresentAnalysisResults()
         show(kReportPane, false);
         show(kChartPane, true);
     }
+    // The report is made from the results the job has just formed.
+    RebuildReportView();
     if (MainExperimentList().FirstGroupHasSessions() && IsAnalParamPaneOpen() && AnalParamWndPtr->IsSelectionValid())
         AnalParamWndPtr->ApplySelection();
 }

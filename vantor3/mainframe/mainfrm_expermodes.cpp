@@ -3,9 +3,9 @@
 // the file sources ("Data from AVI", "Retrack AVI"), with their combo boxes, the "Extractor"
 // command, the scene rebuilds of the behavioural processors and the steps after a session's
 // video was opened in a source. UI thread only.
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
@@ -215,6 +215,12 @@ LRESULT CMainFrame::OnSessionModeChanged(int r)
     }
     if (r == m || m < 0 || m > 2 || r > 2)
         return 1;
+    // The mode decides which files the sources hold: it cannot change while they play.
+    if (IsFilePlaybackRunning()) {
+        if (QComboBox* combo = GetSessionModeCombo())
+            combo->setCurrentIndex(m);
+        return 0;
+    }
     RetrackCurrentFrames();
     switch (r) {
     case 0: SwitchToViewAsRecordedMode(); break;
@@ -239,11 +245,10 @@ void CMainFrame::OnUpdateSessionMode(ui::CCmdUI* cmdUI)
     const CVantorEdition& ed = ModesEdition();
     cmdUI->SetText(std::to_string(e ? list.GetSessionMode() : list.GetStartupSessionMode()));
     cmdUI->Show((config.IsFiles() && ed.IsPhotometrySystem()) || ed.HasEditionFlagIOnly());
-    // The file playback state (stopped or paused) is the video side's; without it the combo
-    // follows the other conditions.
+    // While files play the mode stays as it is (stopped or paused files may change it).
     cmdUI->Enable(e && !e->m_sessions.empty() && e->HasRecordedSessions() &&
                   (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo()) && !list.m_parameterJobRunning &&
-                  GetExperState().sessionModeComboEnabled);
+                  GetExperState().sessionModeComboEnabled && !IsFilePlaybackRunning());
 }
 
 LRESULT CMainFrame::OnAviDataModeChanged(int r)
@@ -302,8 +307,7 @@ void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
     cmdUI->Enable(allOpen && !GetExperState().settingsApplied);
 }
 
-// The extraction dialog belongs to the session tools that are not built yet.
-void CMainFrame::OnExtractor() { NotYetConnected("Extractor"); }
+// OnExtractor is in mainfrm_exports.cpp.
 
 void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
 {
@@ -396,10 +400,15 @@ void CMainFrame::OnSessionVideoOpened(int source)
         LoadSessionOverlayData(list, n, MakeSessionSources());
     if (TheVideoConfig().IsFiles()) {
         SwitchToRetrackAviMode();
-        if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
-            const double fps = p->GetFileFrameRate();
-            m_video->playbackTimer.SetPeriod(static_cast<UINT>(PlaybackTimerPeriodMs(fps)));
-        }
+        // The pace of the played files is one for all of them: the rate of the first open file
+        // source, whichever source this video was opened in.
+        double fps = 0.0;
+        for (int i = 0; i < kMaxVideoSources && fps <= 0.0; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsFileSource() && p->IsVideoFileOpen())
+                fps = p->GetFileFrameRate();
+        m_video->playbackTimer.SetPeriod(static_cast<UINT>(PlaybackTimerPeriodMs(fps)));
+        if (fps > 0.0)
+            m_video->playbackTimer.Start();
     }
     ResetEventStatistics();
 }

@@ -33,6 +33,10 @@ struct MainFrameExperState {
     MainFrameExperState() = default;
     // Waits for every job thread whose handle is still held (the workers use the jobs below).
     ~MainFrameExperState();
+    // At close, before the sources go: every running job is told to stop (the list's cancel
+    // flag) and its thread joined. Each wait is bounded; a worker that overruns it is logged and
+    // still waited for, since it reads the sources that go next.
+    void CancelAndJoinJobs(QVX_ExperimentList& list);
     MainFrameExperState(const MainFrameExperState&) = delete;
     MainFrameExperState& operator=(const MainFrameExperState&) = delete;
 
@@ -82,14 +86,7 @@ struct MainFrameExperState {
     bool combosConnected = false;
 };
 
-// The experiment browser's view as the frame's steps reach it: null while its pane is not open.
-// The sessions pane's view is built by the session work that is not built yet: while no view
-// exists, the step is refused through NotYetConnected.
+// The experiment browser's and the sessions pane's views as the frame's steps reach them: null
+// while their panes are not open.
 inline IExperimentBrowserView* FrameExperimentView() { return ExperViewPtr(); }
-inline ISessionsView* FrameSessionsView()
-{
-    ISessionsView* view = TrialsViewPtr();
-    if (!view)
-        NotYetConnected("SessionsView");
-    return view;
-}
+inline ISessionsView* FrameSessionsView() { return TrialsViewPtr(); }

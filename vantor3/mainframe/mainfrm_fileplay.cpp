@@ -602,6 +602,16 @@ bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
     return true;
 }
 
+bool IsFilePlaybackRunning()
+{
+    if (!TheVideoConfig().IsFiles() || !IsFilePlaybackAdvancing(TheFilePlayback().state.load()))
+        return false;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (OpenFileSource(i))
+            return true;
+    return false;
+}
+
 // ---- restarts ---------------------------------------------------------------------------------------------
 
 void CMainFrame::RestartPlaybackTimer()

@@ -55,6 +55,9 @@ inline bool IsFilePlaybackAdvancing(int state)
     return state == kFilePlaybackPlaying || state == kFilePlaybackRecording;
 }
 
+// The Files configuration with a file open in a file source, and its playback advancing.
+bool IsFilePlaybackRunning();
+
 // The playback timer's period for a playback rate in frames per second: 1000 / rate
 // milliseconds (truncated) below 21 frames per second, 50 ms otherwise (and for no rate).
 UINT FilePlaybackPeriodFor(double framesPerSecond);

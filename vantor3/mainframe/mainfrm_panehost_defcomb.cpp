@@ -1,7 +1,6 @@
 // The pane host's services for the combination, analysis and behaviour panes.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -68,8 +67,7 @@ void CMainFramePaneHost::ShowAnalysisGraphView(bool activate)
         AnalParamWndPtr->ApplySelection();
 }
 
-// The report pane belongs to the report work that is not built yet.
-void CMainFramePaneHost::ShowAnalysisReportView(bool /*activate*/) { NotYetConnected("AnalysisReportView"); }
+// ShowAnalysisReportView is in mainfrm_exports.cpp.
 
 void CMainFramePaneHost::ShowGroupTrackView()
 {

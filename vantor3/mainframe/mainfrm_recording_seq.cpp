@@ -667,8 +667,12 @@ void CMainFrame::AppendSourceSession(int source)
     std::string error;
     if (!list.StoreAddedSession(source, &error))
         LogRecording(__LINE__, "", "The session of source %d is not stored: %s", source + 1, error.c_str());
-    else if (IsExperimentsPaneOpen())
-        ExperViewWndPtr->UpdateSessionCount();
+    else {
+        if (IsExperimentsPaneOpen())
+            ExperViewWndPtr->UpdateSessionCount();
+        if (ISessionsView* view = TrialsViewPtr())
+            view->AddSessionRow(st.sessionIndexOfSource[static_cast<std::size_t>(source)]);
+    }
 }
 
 // ---- notices and messages ----------------------------------------------------------------------------------------------
@@ -687,6 +691,10 @@ void CMainFrame::OnRecordingStoppedNotice(int source)
             OnLocalRecordingStopped(source);
     }
     (void)ed;
+    // The session's row shows the length of the track just written.
+    if (source >= 0 && source < kMaxVideoSources)
+        if (ISessionsView* view = TrialsViewPtr())
+            view->UpdateSessionDuration(GetRecordingState().sessionIndexOfSource[static_cast<std::size_t>(source)]);
     // The last recording stopped and nothing is armed: the panes are editable again.
     if (!IsEditingLockedByRun())
         EnablePropertyPanes();
@@ -811,8 +819,11 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         switch (wParam) {
         case 0:
         case 1:
+            // Each processor posts its own change; the flag is for the whole run, so a source
+            // whose objects are reasonable does not hide another one's that are not.
             if (m_video->trackMode)
-                m_video->trackMode->SetReasonableObjects(wParam == 1);
+                m_video->trackMode->SetReasonableObjects(wParam == 1 &&
+                                                         m_video->trackMode->AllActiveSourcesHaveReasonableObjects());
             break;
         case 2:
             LogRecording(__LINE__, "C900", "%s", "Clock signal not detected");

@@ -129,6 +129,11 @@ void FillRecord(QVX_Trial& rec, const SessionFrame& s, int source, const Session
     rec.m_view560 = w.view560;
     rec.m_dateTime = {s.now.wYear, s.now.wMonth, s.now.wDay, s.now.wDayOfWeek, s.now.wHour, s.now.wMinute, s.now.wSecond};
     rec.m_valid = true;
+    // The video files this recording writes: the sessions list shows only sessions with files.
+    std::uint16_t files = 0;
+    for (const std::string* name : {&rec.m_videoFile, &rec.m_video465File, &rec.m_video410File, &rec.m_video560File})
+        files = static_cast<std::uint16_t>(files + (name->empty() ? 0 : 1));
+    rec.m_recordedFileCount = files;
     if (prompt == Prompt::Ok) {
         rec.SetDescriptorValues(entered);
     } else {

@@ -2,8 +2,8 @@
 //
 // The frame makes the sender in the editions with flag F or I and the synchronisation thread
 // with it, or without it in the 3D editions. The thread matches the frame numbers of the active
-// sources' synchronisation rings and hands every matched set to the sender, which sends it to
-// the TDT system over UDP. The sources exist only after the first activation, so the thread
+// sources' synchronisation rings and hands every matched set to the live 3D reconstruction (3D
+// editions) and then to the sender, which sends it to the TDT system over UDP. The sources exist only after the first activation, so the thread
 // starts with no views and UpdateSyncFeed restarts it over the active sources once they exist.
 //
 // Threads: everything here runs on the UI thread except the consumer (SendSyncPacket), which the
@@ -19,7 +19,9 @@
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/devices/metr3d.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/extsender.h"
@@ -60,9 +62,22 @@ std::vector<int> ActiveSyncViews(int sourceCount)
     return views;
 }
 
-// Synchronisation thread: one matched set of frames becomes one frame packet. Only matched
-// sets are sent; a set in which a view lacks the frame is not a synchronised frame.
-void SendSyncPacket(CExtSender& sender, const QVX_SyncPacket& packet)
+// Synchronisation thread: a matched set of frames into the live 3D reconstruction, every view's
+// found flags with the positions of its found objects. True when the markers were reconstructed.
+bool ReconstructSyncPacket(CMetr3D& metr, const QVX_SyncPacket& packet)
+{
+    if (!packet.matched || packet.frameNumber < 0 || packet.slots.empty())
+        return false;
+    std::vector<CMetr3D::SyncedView> views;
+    for (std::size_t k = 0; k < packet.slots.size() && k < packet.views.size(); ++k)
+        views.push_back({packet.views[k], &packet.slots[k].found, &packet.slots[k].positions});
+    return metr.ReconstructSyncedFrame(packet.frameNumber, packet.slots.front().frameTime, views);
+}
+
+// Synchronisation thread: one matched set of frames becomes one frame packet, with the markers
+// reconstructed from it when there are. Only matched sets are sent; a set in which a view lacks
+// the frame is not a synchronised frame.
+void SendSyncPacket(CExtSender& sender, const QVX_SyncPacket& packet, const CMetr3D* reconstructed, int markers)
 {
     if (!packet.matched || packet.frameNumber < 0 || !sender.IsConnected())
         return;
@@ -77,6 +92,11 @@ void SendSyncPacket(CExtSender& sender, const QVX_SyncPacket& packet)
         for (const auto& [x, y] : positions)
             points.push_back(TdtPoint2D{x, y});
     }
+    if (reconstructed)
+        for (int m = 0; m < markers && m < CMetr3D::kMarkers; ++m) {
+            const CMetr3D::Point3& p = reconstructed->markers3D[static_cast<std::size_t>(m)];
+            frame.markers3D.push_back(TdtPoint3D{p.c[0], p.c[1], p.c[2]});
+        }
     sender.SubmitFrame(frame);
 }
 
@@ -129,9 +149,19 @@ void CMainFrame::UpdateSyncFeed()
         if (QVX_SourceProcessor* first = GetSourceProcessor(views.front()))
             m_sync->sender->GetTDTSender().SetTrackingMode(first->GetTrackingMode());
     CExtSender* sender = m_sync->sender.get();
+    // The reconstruction is made with the frame and goes after this thread has been joined.
+    CMetr3D* metr = m_video ? m_video->metr3d.get() : nullptr;
     QVX_SyncThread::Consumer consumer;
-    if (sender)
-        consumer = [sender](const QVX_SyncPacket& packet) { SendSyncPacket(*sender, packet); };
+    if (sender || metr)
+        consumer = [sender, metr](const QVX_SyncPacket& packet) {
+            const bool reconstructed = metr && ReconstructSyncPacket(*metr, packet);
+            if (sender) {
+                const CTrackModeController* run = GetTrackModeController();
+                const int mode = run ? run->GetMode() : 0;
+                SendSyncPacket(*sender, packet, reconstructed ? metr : nullptr,
+                               mode == 2 ? 3 : (mode == 3 || mode == 4) ? CMetr3D::kMarkers : 0);
+            }
+        };
     const bool started = m_sync->thread->Start(
         views, [](int view) -> QVX_SyncDataQueue* {
             QVX_SourceProcessor* p = GetSourceProcessor(view);

@@ -33,6 +33,7 @@
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
+#include "vantor3/processing/avifilesource.h"
 #include "vantor3/processing/parallel.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
@@ -137,11 +138,32 @@ public:
                 return i;
         return -1;
     }
-    // Reading the recorded tracks of a video's per-frame data belongs to the tracking-results
-    // work that is not built yet.
-    bool ReadVideoTrack(int /*view*/, int /*markerCount*/, std::vector<RecordedTrackFrame>& /*frames*/) override
+    // The tracks of the view's open video file, from the per-frame data of an own recording:
+    // one point per object of the mode (the LEDs, the markers or the body, in object order); an
+    // object that was not found keeps (-1, -1), which the reconstruction does not use.
+    bool ReadVideoTrack(int view, int markerCount, std::vector<RecordedTrackFrame>& frames) override
     {
-        return NotYetConnected("ReadVideoTrack");
+        const std::string path = GetVideoFileName(view);
+        if (path.empty() || markerCount <= 0)
+            return false;
+        std::vector<QVX_RecordedTrackSample> samples;
+        std::string problem;
+        const bool whole = ReadRecordedTrack(path, markerCount, samples, &problem);
+        if (!whole) {
+            NorvLog& log = TheNorvLog();
+            log.SetLocation("mainfrm", __LINE__, 0);
+            log.Log("Source %d: the tracks of \"%s\" cannot be read whole: %s", view + 1, path.c_str(),
+                    problem.c_str());
+        }
+        for (const QVX_RecordedTrackSample& s : samples) {
+            RecordedTrackFrame f;
+            f.frameNumber = s.frameNumber;
+            f.time = s.time;
+            for (const auto& [x, y] : s.positions)
+                f.points.push_back(CalibPoint2f{x, y});
+            frames.push_back(std::move(f));
+        }
+        return whole;
     }
 
 private:

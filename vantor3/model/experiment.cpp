@@ -216,7 +216,14 @@ std::uint32_t QVX_Experiment::GetShortestTrackFrameCount(const std::string& fold
             continue;
         QVX_TrackHeader h;
         if (ReadTrackHeader(f, h)) {
-            const auto n = static_cast<std::uint32_t>(h.records);
+            // A damaged record count counts no more records than the file holds.
+            std::uint32_t n = static_cast<std::uint32_t>(h.records);
+            if (fseeko(f, 0, SEEK_END) == 0) {
+                const off_t header = static_cast<off_t>(QVX_TrackHeader::kBytes);
+                const off_t end = ftello(f);
+                const std::uint64_t body = end > header ? static_cast<std::uint64_t>(end - header) : 0;
+                n = static_cast<std::uint32_t>(std::min<std::uint64_t>(n, body / h.RecordBytes()));
+            }
             if (!any || n < shortest)
                 shortest = n;
             any = true;
@@ -238,7 +245,7 @@ QVX_Experiment* QVX_ExperimentList::GetExperiment(int i) const
 std::string QVX_ExperimentList::GetCurrentExperimentFolder() const
 {
     const QVX_Experiment* e = GetCurrentExperiment();
-    return e ? m_rootFolder + e->m_name + "\\" : std::string();
+    return e ? m_rootFolder + e->m_name + GetFolderSeparator() : std::string();
 }
 
 void QVX_ExperimentList::SetSessionMode(int mode)
@@ -533,7 +540,8 @@ bool QVX_ExperimentList::StoreAddedSession(int sourceIndex, std::string* error)
     // The overlays include the new session from the start.
     if (session->m_recordedFileCount != 0 && session->m_include) {
         for (const QVX_Overlay& o : e->m_overlays) {
-            const std::string es = folder + "Overlays\\" + std::to_string(o.GetId()) + "\\" + e->m_name + ".ktes";
+            const char sep = GetFolderSeparator();
+            const std::string es = folder + "Overlays" + sep + std::to_string(o.GetId()) + sep + e->m_name + ".ktes";
             std::vector<std::uint8_t> bytes;
             std::vector<std::int32_t> numbers;
             if (!std::filesystem::exists(NativePath(es)) || !ReadWholeFile(es, bytes, nullptr) ||
@@ -758,7 +766,8 @@ bool QVX_ExperimentList::ConvertTo_4_1_3(std::string* error)
         if (s->m_recordedFileCount != 0 && s->m_include)
             included.push_back(s->m_sessionNumber);
     for (const QVX_Overlay& o : c->m_overlays) {
-        const std::string base = folder + "Overlays\\" + std::to_string(o.GetId()) + "\\" + c->m_name;
+        const char sep = GetFolderSeparator();
+        const std::string base = folder + "Overlays" + sep + std::to_string(o.GetId()) + sep + c->m_name;
         if (!WriteFileReplacing(base + ".ktes", EncodeIncludedSessions(included), error) ||
             !WriteFileReplacing(base + ".ktap", EncodeAnalysisParams(GlobalAnalElemList()), error))
             return false;

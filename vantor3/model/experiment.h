@@ -311,8 +311,13 @@ public:
     int GetExperimentCount() const { return static_cast<int>(m_experiments.size()); }
     QVX_Experiment* GetExperiment(int i) const;
     QVX_Experiment* GetCurrentExperiment() const { return GetExperiment(m_currentExperiment); }
-    // The current experiment's folder: root + name + "\" ("" without a current experiment).
+    // The current experiment's folder: root + name + the root's separator ("" without a
+    // current experiment).
     std::string GetCurrentExperimentFolder() const;
+    // The separator the folders below the root are built with: the one the root ends with ('\\'
+    // for a root written that way, '/' otherwise: on this system a '\\' inside a path is part
+    // of a file name, not a folder).
+    char GetFolderSeparator() const { return !m_rootFolder.empty() && m_rootFolder.back() == '\\' ? '\\' : '/'; }
 
     int GetCurrentExperimentIndex() const { return m_currentExperiment; }
     void SetCurrentExperimentIndex(int i) { m_currentExperiment = i; }
@@ -455,12 +460,15 @@ public:
     std::atomic<bool> m_frameSpeedRunning{false};
     std::atomic<bool> m_exportRunning{false};
     std::atomic<bool> m_sessionUpdateRunning{false};
-    std::atomic<bool> m_resultsReady{false};
     std::atomic<bool> m_parameterJobRunning{false};
     std::atomic<bool> m_perFrameRunning{false};
+    // Raised when the program closes: the jobs' loops stop at their next row or session.
+    std::atomic<bool> m_cancelJobs{false};
+    bool IsJobCancelled() const { return m_cancelJobs.load(); }
     bool IsExportJobRunning() const { return m_exportRunning; }
     bool IsSessionUpdateJobRunning() const { return m_sessionUpdateRunning; }
-    void SetAnalysisResultsReady(bool on) { m_resultsReady = on; }
+    // The analysis results stand ready for the report and the exports (the analysis-done flag).
+    void SetAnalysisResultsReady(bool on) { m_analysisDone = on; }
     HWND m_jobWindow = nullptr;
     // Written by a job's worker while the user-interface thread reads them for its progress.
     std::atomic<std::uint32_t> m_jobCounter{0}, m_jobTotal{0}, m_rowIndex{0}, m_rowTotal{0}, m_frameCount{0};

@@ -156,6 +156,9 @@ public:
     void AddInputStatePoints(bool redraw);
     void ShowPlaybackPosition();
     void RebuildFromSession();
+    // The played session's stored signals and input-event states of the current time window
+    // plotted again (after its files were opened).
+    void LoadRecordedSeries() { RebuildFromSession(); }
 
     // ---- axes and flags ----
     void RestartTimeAxis();

@@ -7,6 +7,7 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -51,7 +52,12 @@ double IPhotoGraphHost::LoadStoredPhotometryFrame(QVX_SourceProcessor& p, int fr
 {
     return p.LoadStoredPhotometryFrame(frame);
 }
-void IPhotoGraphHost::LoadStoredInputEventStates(int /*frame*/) {}
+// The played session's input-event data file (open while a session is viewed or analysed).
+void IPhotoGraphHost::LoadStoredInputEventStates(int frame)
+{
+    if (frame >= 0)
+        ReadInputEventFrame(static_cast<std::uint32_t>(frame));
+}
 void IPhotoGraphHost::ResetPhotometryRange(QVX_SourceProcessor& p) { p.ResetPhotometryRange(); }
 void IPhotoGraphHost::ResetPhotometryOffsetGain(QVX_SourceProcessor& p) { p.ResetPhotometryOffsetGain(); }
 int IPhotoGraphHost::GetFilePlaybackState() { return 0; }

@@ -2,7 +2,9 @@
 
 #include "vantor3/formats/dynheader.h"
 
+#include <algorithm>
 #include <span>
+#include <string>
 
 namespace {
 
@@ -94,5 +96,45 @@ bool QVX_AviFileSource::ReadFrame(int index, QVX_FrameData& frame)
     frame.timeStamp = static_cast<LONGLONG>(static_cast<double>(index) * 1e6 / rate + 0.5);
     frame.frameCounter = static_cast<std::uint32_t>(index);
     frame.fromCamera = false;
+    return true;
+}
+
+bool ReadRecordedTrack(const std::string& path, int objects, std::vector<QVX_RecordedTrackSample>& frames,
+                       std::string* problem)
+{
+    auto fail = [problem](std::string text) {
+        if (problem)
+            *problem = std::move(text);
+        return false;
+    };
+    CAviReader reader;
+    reader.Open(path);
+    if (!reader.IsOpenedOk())
+        return fail(reader.GetLastProblem().empty() ? "the file cannot be opened as a video file"
+                                                    : reader.GetLastProblem());
+    if (!reader.IsOwnRecording() || reader.GetDescriptionData() == nullptr || reader.GetDescriptionSize() <= 0)
+        return fail("the file carries no per-frame data");
+    DynHeader header;
+    if (!header.DecodeDynHeader(std::span<const std::uint8_t>(reader.GetDescriptionData(),
+                                                              static_cast<size_t>(reader.GetDescriptionSize()))))
+        return fail("the per-frame description of the file is damaged");
+    header.MakeBuffers4DynValues();
+    std::vector<std::uint8_t> data(static_cast<size_t>(kFrameDataCapacity));
+    const int count = reader.GetFrameCount();
+    for (int i = 0; i < count; ++i) {
+        std::int32_t size = 0;
+        if (reader.ReadFrameData(data.data(), kFrameDataCapacity, &size, i) != CAviReader::kReadOk)
+            return fail("frame " + std::to_string(i + 1) + ": " + reader.GetLastProblem());
+        if (size <= 0 || !header.LoadValues(std::span<const std::uint8_t>(data.data(), static_cast<size_t>(size))))
+            return fail("frame " + std::to_string(i + 1) + " holds no whole per-frame data");
+        QVX_RecordedTrackSample sample;
+        sample.frameNumber = header.GetFrameNumber();
+        sample.time = header.GetTime();
+        sample.positions.assign(static_cast<size_t>(std::max(objects, 0)), {-1.0f, -1.0f});
+        for (int k = 0; k < objects && k < header.PositionCount(); ++k)
+            if (const auto p = header.GetPosition(k))
+                sample.positions[static_cast<size_t>(k)] = {p->x, p->y};
+        frames.push_back(std::move(sample));
+    }
     return true;
 }

@@ -17,9 +17,27 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DynHeader;
+
+// One frame of the tracks an own recording carries in its per-frame data: the frame's number
+// and time, and the recorded position of each tracked object (x, y in frame pixels; -1, -1 for
+// an object that was not found).
+struct QVX_RecordedTrackSample {
+    int frameNumber = 0;
+    double time = 0.0;
+    std::vector<std::pair<float, float>> positions;
+};
+
+// Reads the tracks of an own recording, frame by frame from the first, without decoding the
+// pictures: every frame's number, time and its first `objects` positions (objects the
+// recording lacks are (-1, -1)). False, with the reason in `problem`, when the file is not an
+// own recording with a readable per-frame description or a frame's data cannot be read; the
+// frames read before that stay in `frames`.
+bool ReadRecordedTrack(const std::string& path, int objects, std::vector<QVX_RecordedTrackSample>& frames,
+                       std::string* problem = nullptr);
 
 class QVX_AviFileSource : public IVideoFileSource {
 public:

@@ -77,6 +77,7 @@ void QVX_TrackDrawing::AllocateImages(int w, int h, int c, bool photometryView)
     spareImage = cv::Mat::zeros(h, w, CV_8UC(c));
     countMap.assign(static_cast<std::size_t>(w) * h, 0);
     overlay = cv::Mat::zeros(h, w, CV_8UC(c));
+    dirtyTop_ = dirtyBottom_ = 0;
     std::memset(allOnes, 255, sizeof allOnes);
 }
 
@@ -92,6 +93,7 @@ void QVX_TrackDrawing::FreeImages()
     countMap.clear();
     countMap.shrink_to_fit();
     overlay.release();
+    dirtyTop_ = dirtyBottom_ = 0;
     ClearContourStores();
 }
 
@@ -110,8 +112,55 @@ void QVX_TrackDrawing::ClearRecentTrackImage()
 
 void QVX_TrackDrawing::ClearOverlayImage()
 {
-    if (!overlay.empty())
-        overlay.setTo(cv::Scalar::all(0));
+    if (overlay.empty()) {
+        dirtyTop_ = dirtyBottom_ = 0;
+        return;
+    }
+    const int top = std::clamp(dirtyTop_, 0, overlay.rows), bottom = std::clamp(dirtyBottom_, top, overlay.rows);
+    if (bottom > top) {
+        if (overlay.isContinuous())
+            std::memset(overlay.ptr(top), 0, static_cast<std::size_t>(bottom - top) * overlay.step[0]);
+        else
+            overlay.rowRange(top, bottom).setTo(cv::Scalar::all(0));
+    }
+    dirtyTop_ = dirtyBottom_ = 0;
+}
+
+void QVX_TrackDrawing::MarkOverlayRows(int firstRow, int lastRow)
+{
+    if (overlay.empty() || lastRow < firstRow)
+        return;
+    const int top = std::max(firstRow, 0), bottom = std::min(lastRow + 1, overlay.rows);
+    if (bottom <= top)
+        return;
+    if (dirtyBottom_ <= dirtyTop_) {
+        dirtyTop_ = top;
+        dirtyBottom_ = bottom;
+    } else {
+        dirtyTop_ = std::min(dirtyTop_, top);
+        dirtyBottom_ = std::max(dirtyBottom_, bottom);
+    }
+}
+
+void QVX_TrackDrawing::MarkOverlayDrawn() { MarkOverlayRows(0, overlay.rows - 1); }
+
+void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, int top, int bottom, int margin)
+{
+    if (&image == &overlay)
+        MarkOverlayRows(std::min(top, bottom) - margin, std::max(top, bottom) + margin);
+}
+
+void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin)
+{
+    MarkDrawn(image, box.y, box.y + box.height - 1, margin);
+}
+
+void QVX_TrackDrawing::DrawOverlayLine(cv::Point from, cv::Point to, const cv::Scalar& color, int thickness)
+{
+    if (overlay.empty())
+        return;
+    cv::line(overlay, from, to, color, thickness, kLineType);
+    MarkDrawn(overlay, from.y, to.y, thickness + 1);
 }
 
 void QVX_TrackDrawing::ClearContourStores()
@@ -280,6 +329,7 @@ void QVX_TrackDrawing::DrawMarker(cv::Mat& image, int x, int y, const cv::Scalar
         return;
     const QVX_VisualizStruct& vis = Visualiz();
     const int s = vis.cgSize;
+    MarkDrawn(image, y - s, y + s, std::max(thickness, 1) + 1);
     switch (vis.cgShape) {
     case 0:
         cv::line(image, {x - s, y}, {x + s, y}, color, thickness, kLineType);
@@ -343,8 +393,10 @@ void QVX_TrackDrawing::DrawTrackingWindow(const QVX_TrackObject& object)
     if (!drawingEnabled || !vis.showTrackingWindow || vis.trackingWindowsSuppressed || overlay.empty())
         return;
     const QVX_WindowBlock& b = object.Full();
+    const int thickness = Scaled(vis.trackingWindowThickness);
     cv::rectangle(overlay, cv::Point(b.x0, b.y0), cv::Point(b.x0 + b.w - 1, b.y0 + b.h - 1), object.windowScalar,
-                  Scaled(vis.trackingWindowThickness), kLineType);
+                  thickness, kLineType);
+    MarkDrawn(overlay, b.y0, b.y0 + b.h - 1, std::max(thickness, 1) + 1);
 }
 
 void QVX_TrackDrawing::DrawContourInto(cv::Mat& image, const QVX_TrackObject& object)
@@ -362,6 +414,7 @@ void QVX_TrackDrawing::DrawContourInto(cv::Mat& image, const QVX_TrackObject& ob
         // The fitted angle turns counter-clockwise on screen (y up); OpenCV turns clockwise
         // (y down), so the ellipse is drawn at the mirrored angle to lie over its blob.
         const double angle = 180.0 - e.angle;
+        MarkDrawn(image, c.y, c.y, std::max(std::abs(axes.width), std::abs(axes.height)) + 2);
         if (fill)
             cv::ellipse(image, c, axes, angle, 0, 360, object.fillScalar, cv::FILLED, kLineType);
         if (show)
@@ -373,6 +426,9 @@ void QVX_TrackDrawing::DrawContourInto(cv::Mat& image, const QVX_TrackObject& ob
     const QVX_ContourStore& store = contourStores[static_cast<std::size_t>(object.storeIndex)];
     if (object.contourIndex >= static_cast<int>(store.contours.size()))
         return;
+    const auto& contour = store.contours[static_cast<std::size_t>(object.contourIndex)];
+    if (!contour.empty())
+        MarkDrawn(image, cv::boundingRect(contour) + object.contourOffset, 2);
     if (fill)
         cv::drawContours(image, store.contours, object.contourIndex, object.fillScalar, cv::FILLED, kLineType,
                          cv::noArray(), INT_MAX, object.contourOffset);
@@ -405,6 +461,9 @@ void QVX_TrackDrawing::DrawStoredInto(cv::Mat& image, const QVX_TrackObject& obj
         } else if (!fillAllWhenLost && store.contours[static_cast<std::size_t>(i)].size() < 4) {
             continue;
         }
+        const auto& contour = store.contours[static_cast<std::size_t>(i)];
+        if (!contour.empty())
+            MarkDrawn(image, cv::boundingRect(contour) + store.offset, 2);
         cv::drawContours(image, store.contours, i, vis.fillAllScalar, cv::FILLED, kLineType, cv::noArray(), INT_MAX,
                          store.offset);
     }
@@ -425,11 +484,16 @@ void QVX_TrackDrawing::ClipOverlayToArena(const QVX_Arena* arena)
     const cv::Mat& mask = fullImages.arenaMaskC;
     if (overlay.empty() || mask.empty() || mask.size() != overlay.size() || mask.type() != overlay.type())
         return;
-    const int w = overlay.cols, h = overlay.rows;
+    // Rows that were not drawn since the last clear are zero already.
+    const int top = std::clamp(dirtyTop_, 0, overlay.rows), bottom = std::clamp(dirtyBottom_, top, overlay.rows);
+    if (bottom <= top)
+        return;
+    const int w = overlay.cols, h = bottom - top;
     if (overlay.channels() == 4)
-        ParallelAndColor4(mask.data, static_cast<int>(mask.step), overlay.data, static_cast<int>(overlay.step), w, h);
+        ParallelAndColor4(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
+                          w, h);
     else
-        ParallelAndPlane(mask.data, static_cast<int>(mask.step), overlay.data, static_cast<int>(overlay.step),
+        ParallelAndPlane(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
                          w * overlay.channels(), h);
 }
 
@@ -472,6 +536,8 @@ void QVX_TrackDrawing::DrawFiberSignal(int fiberIndex, const QVX_BasicZOI* zone,
     const QVX_Shape* outline = zone->GetShape(0);
     if (!outline)
         return;
+    // The heat map, its name and the legend's frame and bars reach from the top to the bottom.
+    MarkOverlayDrawn();
     int red = 0, green = 0, blue = 0;
     MapValueToColor(value, minimum, maximum, red, green, blue);
     const cv::Point centre(static_cast<int>(outline->centerX), static_cast<int>(outline->centerY));
@@ -519,6 +585,7 @@ void QVX_TrackDrawing::DrawComputingNotice()
 {
     if (!drawingEnabled || overlay.empty())
         return;
+    MarkOverlayRows(0, 2 * textHeight + 2);
     cv::putText(overlay, "Computing, please wait ...", cv::Point(75, textHeight), fontFace, 0.7, kWhite, 1, kLineType);
 }
 
@@ -533,9 +600,12 @@ void QVX_TrackDrawing::DrawDirectionArrow(const QVX_DirectionArrow& arrow)
         return cv::Point(arrow.tip.x + static_cast<int>(std::lround(x * c + y * s)),
                          arrow.tip.y + static_cast<int>(std::lround(-x * s + y * c)));
     };
+    const cv::Point a = barb(-l, l / 2), b = barb(-l, -l / 2);
+    MarkDrawn(overlay, std::min({arrow.start.y, arrow.tip.y, a.y, b.y}), std::max({arrow.start.y, arrow.tip.y, a.y, b.y}),
+              3);
     cv::line(overlay, arrow.start, arrow.tip, arrow.color, 2, kLineType);
-    cv::line(overlay, arrow.tip, barb(-l, l / 2), arrow.color, 2, kLineType);
-    cv::line(overlay, arrow.tip, barb(-l, -l / 2), arrow.color, 2, kLineType);
+    cv::line(overlay, arrow.tip, a, arrow.color, 2, kLineType);
+    cv::line(overlay, arrow.tip, b, arrow.color, 2, kLineType);
 }
 
 void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGreen, std::uint8_t oldBlue,

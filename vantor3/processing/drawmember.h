@@ -69,7 +69,15 @@ public:
     void ClearWholeTrackImage();
     // Zeroes the recent-track image and its count map.
     void ClearRecentTrackImage();
+    // Zeroes the overlay. Only the rows drawn since the last clear are touched: the rest is
+    // still zero, and a full clear of a frame-sized image costs more than the drawing.
     void ClearOverlayImage();
+    // Code that draws into `overlay` by itself (not through the members below) names the rows
+    // it drew into, so that the next clear takes them away; without rows, the whole image.
+    void MarkOverlayRows(int firstRow, int lastRow);
+    void MarkOverlayDrawn();
+    // A line into the overlay (the connections between tracked objects).
+    void DrawOverlayLine(cv::Point from, cv::Point to, const cv::Scalar& color, int thickness);
 
     // Appends a packed point (kNoPackedPoint for "not found") to the object's track ring and
     // draws or erases the segments of the recent-track image; adapts the ring when "Number of
@@ -139,7 +147,7 @@ public:
     std::uint8_t drawingEnabled = 0;
     float displayScale = 1.0f;            // the view's display scale; thicknesses grow above 1
     std::uint8_t* frameBuffer = nullptr;  // the processor's buffer of the current file frame
-    cv::Mat secondOverlay;                // three-channel view on the file frame
+    cv::Mat secondOverlay;                // marker contours of a file's recorded frames, while it is open
     std::uint8_t resultsInImage = 0;      // "Results in Image"
     int fontFace = 2;
     int textHeight = 0;
@@ -157,6 +165,13 @@ private:
     void DrawMarker(cv::Mat& image, int x, int y, const cv::Scalar& color, int thickness);
     void DrawContourInto(cv::Mat& image, const QVX_TrackObject& object);
     void DrawStoredInto(cv::Mat& image, const QVX_TrackObject& object, bool fillAllWhenLost);
+    // The rows of `image` around a drawn box, when the image is the overlay.
+    void MarkDrawn(const cv::Mat& image, int top, int bottom, int margin);
+    void MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin);
+
+    // Rows [dirtyTop_, dirtyBottom_) of the overlay may hold drawn pixels; empty when equal.
+    int dirtyTop_ = 0;
+    int dirtyBottom_ = 0;
 
     QVX_VisualizStruct ownVisualiz_;
     QVX_VisualizPhotoStruct ownVisualizPhoto_;

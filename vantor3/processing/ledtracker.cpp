@@ -482,9 +482,9 @@ void QVX_TrackingFunctionLED::DrawConnections(const QVX_OneRat& rat)
         const QVX_LED& lb = rat.leds[static_cast<std::size_t>(b)];
         if (!la.active || !la.found || !lb.active || !lb.found)
             continue;
-        cv::line(drawing->overlay, cv::Point(PackedX(la.Full().packed), PackedY(la.Full().packed)),
-                 cv::Point(PackedX(lb.Full().packed), PackedY(lb.Full().packed)), ConnectionColor(*connections, c),
-                 std::max(thickness, 1), cv::LINE_8);
+        drawing->DrawOverlayLine(cv::Point(PackedX(la.Full().packed), PackedY(la.Full().packed)),
+                                 cv::Point(PackedX(lb.Full().packed), PackedY(lb.Full().packed)),
+                                 ConnectionColor(*connections, c), std::max(thickness, 1));
     }
 }
 

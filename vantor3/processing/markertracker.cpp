@@ -406,9 +406,9 @@ void QVX_TrackingFunctionMarkers::DrawConnections(const QVX_OneRat& rat)
         const QVX_Marker& mb = rat.markers[static_cast<std::size_t>(b)];
         if (!ma.active || !ma.found || !mb.active || !mb.found)
             continue;
-        cv::line(drawing->overlay, cv::Point(PackedX(ma.Full().packed), PackedY(ma.Full().packed)),
-                 cv::Point(PackedX(mb.Full().packed), PackedY(mb.Full().packed)), ConnectionColor(*connections, c),
-                 thickness, cv::LINE_8);
+        drawing->DrawOverlayLine(cv::Point(PackedX(ma.Full().packed), PackedY(ma.Full().packed)),
+                                 cv::Point(PackedX(mb.Full().packed), PackedY(mb.Full().packed)),
+                                 ConnectionColor(*connections, c), thickness);
     }
 }
 

@@ -73,7 +73,8 @@ std::string OverlayFolder(const QVX_ExperimentList& list)
     const int o = list.GetCurrentOverlayIndex();
     if (!e || o < 0 || o >= static_cast<int>(e->m_overlays.size()))
         return {};
-    return list.GetCurrentExperimentFolder() + "Overlays\\" + std::to_string(e->m_overlays[o].GetId()) + "\\";
+    const char sep = list.GetFolderSeparator();
+    return list.GetCurrentExperimentFolder() + "Overlays" + sep + std::to_string(e->m_overlays[o].GetId()) + sep;
 }
 
 // A session file name as the experiment file stores it must stay inside its folder: the jobs
@@ -140,7 +141,7 @@ void ForEachSession(QVX_ExperimentList& list, const QVX_SessionSources& sources,
         const QVX_Experiment* e = list.GetCurrentExperiment();
         count = e ? e->m_sessions.size() : 0;
     }
-    for (std::size_t i = 0; i < count; ++i) {
+    for (std::size_t i = 0; i < count && !list.IsJobCancelled(); ++i) {
         {
             ListLock lock(list);
             QVX_Trial* s = SessionOf(list, static_cast<int>(i));

@@ -100,6 +100,10 @@ public:
     {
         return false;
     }
+    // The source's video file was opened (its frame size) or closed: the image the results are
+    // drawn into for the file's recorded frames ("Results in Image") follows the file.
+    virtual void VideoFileOpened(QVX_SourceProcessor&, int /*width*/, int /*height*/) {}
+    virtual void VideoFileClosed(QVX_SourceProcessor&) {}
     // ---- end of tracking results on the video ----
 };
 

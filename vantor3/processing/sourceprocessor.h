@@ -58,6 +58,7 @@ class QVX_AviFileSource;
 struct RecTrackingDescriptor;
 
 // Notices posted to the notify window.
+constexpr UINT kNoticeObjectSize = WM_USER + 3;            // (1 reasonable, 0 too large, 0)
 constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
 constexpr UINT kNoticeEventOccurred = WM_USER + 7;        // (event index, source index)
 constexpr UINT kNoticeCombinationOccurred = WM_USER + 8;  // (combination index, source index)
@@ -155,6 +156,14 @@ public:
     void SetArmed(bool armed) override { m_armed = armed; }
     bool HasReasonableObjects() const override { return m_reasonableObjects.load(); }
     void SetReasonableObjects(bool on) { m_reasonableObjects = on; }
+    // The tracked objects of the mode against a quarter of the full frame: some active, found
+    // object (the body, an LED or a marker) has a larger full-size area; false in mode 0.
+    bool IsTrackedObjectTooLarge() const;
+    // The complement of the check above; false in mode 0.
+    bool AreTrackedObjectsSmallEnough() const;
+    // Consecutive frames with objects small enough before the reasonable-objects flag is set
+    // again after it was cleared.
+    static constexpr int kReasonableObjectFrames = 5;
     bool IsRetrackMode() const { return m_retrack.load(); }
     void SetRetrackMode(bool on) { m_retrack = on; }
     bool IsShowStoredData() const { return m_showStoredData.load(); }
@@ -832,6 +841,10 @@ private:
     // The event evaluation step of the pipeline (eventeval.h).
     void EvaluateEvents(const QVX_FrameData& frame);
     bool ProcessFrameLocked(const QVX_FrameData& frame, QVX_SyncSlot* sync);
+    // After a frame's tracking: the reasonable-objects flag follows the trackers' results and
+    // every change is posted to the notify window (WM_USER+3, wParam 1 or 0).
+    void UpdateReasonableObjects();
+    int m_reasonableFrames = 0;  // consecutive frames with objects small enough
     void ProcessPhotometryFrame(const QVX_FrameData& frame);
     void ProcessBehaviourFrame(const QVX_FrameData& frame);
     void PushSync(const QVX_SyncSlot& slot);

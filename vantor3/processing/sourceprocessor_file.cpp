@@ -51,6 +51,8 @@ bool QVX_SourceProcessor::OpenVideoFile(const std::string& path)
     }
     SetVideoFile(m_aviFile.get());
     m_shownFrame = 0;
+    if (m_hooks != nullptr)
+        m_hooks->VideoFileOpened(*this, reader.GetWidth(), reader.GetHeight());
     return true;
 }
 
@@ -59,6 +61,8 @@ void QVX_SourceProcessor::CloseVideoFile()
     QVX_ProcessorLock lock(*this);
     if (m_file == m_aviFile.get())
         SetVideoFile(nullptr);
+    if (m_aviFile && m_hooks != nullptr)
+        m_hooks->VideoFileClosed(*this);
     m_aviFile.reset();
     m_fileHeader.reset();
     m_fileSettings.reset();

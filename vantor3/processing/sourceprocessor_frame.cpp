@@ -15,6 +15,7 @@
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
 
+#include <algorithm>
 #include <mutex>
 
 using win::Held;
@@ -124,6 +125,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
         ProcessPhotometryFrame(frame);
     else
         ProcessBehaviourFrame(frame);
+    UpdateReasonableObjects();
 
     EvaluateEvents(frame);
 
@@ -199,6 +201,47 @@ void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
     default:
         break;
     }
+}
+
+bool QVX_SourceProcessor::IsTrackedObjectTooLarge() const
+{
+    const int quarter = m_frame.width * m_frame.height / 4;
+    auto tooLarge = [quarter](const QVX_TrackObject& o) { return o.active && o.found && o.Full().area > quarter; };
+    switch (m_trackingMode.load()) {
+    case 1:
+        return m_animal.body.found && m_animal.body.Full().area > quarter;
+    case 2:
+        return std::any_of(m_animal.leds.begin(), m_animal.leds.end(), tooLarge);
+    case 3:
+    case 4:
+        return std::any_of(m_animal.markers.begin(), m_animal.markers.end(), tooLarge);
+    default:
+        return false;
+    }
+}
+
+bool QVX_SourceProcessor::AreTrackedObjectsSmallEnough() const
+{
+    return m_trackingMode.load() != 0 && !IsTrackedObjectTooLarge();
+}
+
+void QVX_SourceProcessor::UpdateReasonableObjects()
+{
+    bool reasonable = true;
+    if (m_trackingMode.load() == 0 || IsPhotometryView()) {
+        // Nothing is tracked in this view: nothing can be too large.
+        m_reasonableFrames = kReasonableObjectFrames;
+    } else if (IsTrackedObjectTooLarge()) {
+        m_reasonableFrames = 0;
+        reasonable = false;
+    } else {
+        m_reasonableFrames = std::min(m_reasonableFrames + 1, kReasonableObjectFrames);
+        // Once set, the flag stays until an object is too large; once cleared, it waits for
+        // a run of good frames, so that one small frame between large ones does not set it.
+        reasonable = m_reasonableObjects.load() || m_reasonableFrames >= kReasonableObjectFrames;
+    }
+    if (m_reasonableObjects.exchange(reasonable) != reasonable && m_notifyWnd != nullptr)
+        PostMessageA(m_notifyWnd, kNoticeObjectSize, reasonable ? 1 : 0, 0);
 }
 
 void QVX_SourceProcessor::EvaluateEvents(const QVX_FrameData& frame)

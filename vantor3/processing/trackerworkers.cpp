@@ -206,16 +206,13 @@ void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_Frame
     drawing.drawingEnabled = 1;
     drawing.sourceType = processor.GetSourceType();
     photometry.UseFiberList(&processor.FiberList());
-    // "Results in Image": the marker contours go into the second overlay too, an image of the
-    // frame's size that is drawn into the recorded frame with the other results.
+    // "Results in Image": while a video file is open the marker contours go into the second
+    // overlay too, which is drawn into the recorded frame with the other results; it starts
+    // every frame empty.
     drawing.resultsInImage = processor.IsResultsInImage() && !photometryView ? 1 : 0;
-    if (drawing.resultsInImage) {
-        if (drawing.secondOverlay.cols != frame.width || drawing.secondOverlay.rows != frame.height)
-            drawing.secondOverlay.create(frame.height, frame.width, CV_8UC4);
+    if (drawing.resultsInImage && drawing.secondOverlay.cols == frame.width &&
+        drawing.secondOverlay.rows == frame.height)
         drawing.secondOverlay.setTo(cv::Scalar::all(0));
-    } else if (!drawing.secondOverlay.empty()) {
-        drawing.secondOverlay.release();
-    }
     SyncArenaMasks(processor, photometryView);
     halfFrame_ = full;
     halfFrame_.width = full.halfWidth;
@@ -481,7 +478,8 @@ bool QVX_ProcessorTrackers::DrawResultsInto(QVX_SourceProcessor& processor, std:
     bool drawn = DrawLayerInto(processor.IsWholeTrackShown() ? drawing.wholeTrack : drawing.recentTrack, image,
                                width, height, stride);
     drawn = DrawLayerInto(drawing.overlay, image, width, height, stride) || drawn;
-    drawn = DrawLayerInto(drawing.secondOverlay, image, width, height, stride) || drawn;
+    if (drawing.resultsInImage)
+        drawn = DrawLayerInto(drawing.secondOverlay, image, width, height, stride) || drawn;
     return drawn;
 }
 
@@ -509,6 +507,21 @@ void QVX_ProcessorTrackers::TakeBackgroundIfRequested(QVX_SourceProcessor& proce
     full.image0.copyTo(full.background);
     Subsample(full.background, drawing.halfImages.background);
     processor.SetTrackerSetUp(true);
+}
+
+void QVX_ProcessorTrackers::VideoFileOpened(QVX_SourceProcessor& /*processor*/, int width, int height)
+{
+    if (width <= 0 || height <= 0) {
+        drawing.secondOverlay.release();
+        return;
+    }
+    drawing.secondOverlay = cv::Mat::zeros(height, width, CV_8UC4);
+}
+
+void QVX_ProcessorTrackers::VideoFileClosed(QVX_SourceProcessor& /*processor*/)
+{
+    drawing.secondOverlay.release();
+    drawing.frameBuffer = nullptr;
 }
 
 bool QVX_ProcessorTrackers::CopyBackgroundImage(QVX_SourceProcessor& /*processor*/, std::uint8_t* dst,

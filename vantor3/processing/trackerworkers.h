@@ -123,6 +123,10 @@ public:
     bool ReadFramePixel(QVX_SourceProcessor& processor, int x, int y, std::uint8_t& r, std::uint8_t& g,
                         std::uint8_t& b) override;
     bool CopyBackgroundImage(QVX_SourceProcessor& processor, std::uint8_t* dst, std::size_t bytes) override;
+    // The second overlay (the marker contours of a file's recorded frames) has the file's frame
+    // size while the file is open, and is released when it closes.
+    void VideoFileOpened(QVX_SourceProcessor& processor, int width, int height) override;
+    void VideoFileClosed(QVX_SourceProcessor& processor) override;
     // Binds the photometry function to the processor's one fiber list; the owner calls it when
     // it installs the hooks (the frame step binds it again).
     void AttachTo(QVX_SourceProcessor& processor);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -156,6 +157,57 @@ TEST(Metr3D, LiveReconstructionOfKnownPoints)
     rig.metr.ReconstructFrame();
     EXPECT_NEAR(rig.metr.markers3D[1].c[1], 40, 1e-2);
     EXPECT_NEAR(rig.metr.markers3D[1].c[2], 150, 1e-2);
+}
+
+// The synchronisation slots list the positions of the found objects only: each view's found
+// flags pair them with their markers, so every marker seen by two views is reconstructed, also
+// when a view lost markers before it.
+TEST(Metr3D, SyncedFramePairsEveryViewsPositionsWithTheirFoundFlags)
+{
+    Rig rig(3);
+    rig.host.mode = 3;
+    std::vector<cv::Vec3d> truth;
+    for (int m = 0; m < CMetr3D::kMarkers; ++m)
+        truth.emplace_back(-100.0 + 25.0 * m, 60.0 - 10.0 * m, 15.0 * (m % 4));
+    // View 0 lost markers 0 and 5, view 1 lost marker 5, view 2 lost markers 3 and 11.
+    const std::vector<std::vector<int>> lost = {{0, 5}, {5}, {3, 11}};
+    std::vector<std::vector<std::uint8_t>> found(3);
+    std::vector<std::vector<std::pair<float, float>>> positions(3);
+    std::vector<CMetr3D::SyncedView> views;
+    for (int c = 0; c < 3; ++c) {
+        for (int m = 0; m < CMetr3D::kMarkers; ++m) {
+            const bool seen = std::find(lost[c].begin(), lost[c].end(), m) == lost[c].end();
+            found[c].push_back(seen ? 1 : 0);
+            if (seen) {
+                const cv::Point2d q = rig3d::Project(rig.rvec[c], rig.tvec[c], truth[m]);
+                positions[c].emplace_back(static_cast<float>(q.x), static_cast<float>(q.y));
+            }
+        }
+        views.push_back({c, &found[c], &positions[c]});
+    }
+    ASSERT_TRUE(rig.metr.ReconstructSyncedFrame(17, 0.5, views));
+    EXPECT_EQ(rig.metr.frameNumber, 17);
+    EXPECT_DOUBLE_EQ(rig.metr.frameTime, 0.5);
+    for (int m = 0; m < CMetr3D::kMarkers; ++m) {
+        const auto& p = rig.metr.markers3D[m];
+        if (m == 5) {
+            // Seen by view 2 only.
+            EXPECT_FALSE(p.valid);
+            continue;
+        }
+        ASSERT_TRUE(p.valid) << m;
+        EXPECT_NEAR(p.c[0], truth[m][1], 1e-2) << m;
+        EXPECT_NEAR(p.c[1], truth[m][0], 1e-2) << m;
+        EXPECT_NEAR(p.c[2], truth[m][2], 1e-2) << m;
+    }
+
+    // Nothing is reconstructed in whole-body mode, nor without a calibration applied.
+    rig.host.mode = 1;
+    EXPECT_FALSE(rig.metr.ReconstructSyncedFrame(18, 0.6, views));
+    rig.host.mode = 3;
+    rig.metr.ResetCameraPoses();
+    EXPECT_FALSE(rig.metr.ReconstructSyncedFrame(18, 0.6, views));
+    EXPECT_EQ(rig.metr.frameNumber, 17);
 }
 
 TEST(Metr3D, ThreeCamerasGiveThePlainMeanAndRejectedPairsGiveMinus11000)

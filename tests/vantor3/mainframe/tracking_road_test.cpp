@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 
 #include "frame_ui_wait.h"
@@ -190,6 +191,54 @@ protected:
 
     bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
 
+    // The fiber discs of the 465 nm camera as the fibers of view 1, in frame coordinates;
+    // returns their centres.
+    std::vector<std::pair<int, int>> OutlineFibersOfView1()
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(1);
+        std::shared_ptr<rig::SimCamera> camera = rig_->CameraBySerial(17420001);
+        std::vector<std::pair<int, int>> centres;
+        if (!p || !camera || !camera->Fiber())
+            return centres;
+        const flycap::DeviceControls controls = camera->GetControls();
+        const int bin = controls.format7.mode == flycap::MODE_1 ? 2 : 1;
+        QVX_ProcessorLock lock(*p);
+        p->ResetArena();
+        for (const rig::FiberDisc& d : camera->Fiber()->Fibers()) {
+            const float x = static_cast<float>(d.x / bin - controls.format7.offsetX - 0.5);
+            const float y = static_cast<float>(d.y / bin - controls.format7.offsetY - 0.5);
+            const float r = static_cast<float>(d.radius / bin - 2.0);
+            const int z = p->GetZoneCount();
+            p->AddStaticZone();
+            p->AddZoneCircle(z, x, y, r, r, 0.0f, QVX_OpUnion);
+            centres.emplace_back(static_cast<int>(x), static_cast<int>(y));
+        }
+        p->RebuildScene();
+        p->RefreshPhotometryArena();
+        return centres;
+    }
+
+    // How many of the fibers' discs are filled in the contour tile of view 1.
+    int FilledFiberDiscs(const std::vector<std::pair<int, int>>& centres) const
+    {
+        CND3DWnd* wnd = frame_->GetDisplayWindow();
+        if (!wnd || !wnd->SystemTexture(DisplayLayer::Contour))
+            return 0;
+        const display::Texture& t = *wnd->SystemTexture(DisplayLayer::Contour);
+        const display::Rect tile = wnd->TileRect(1);
+        const float scale = frame_->GetDisplayScale(1);
+        int filled = 0;
+        for (const auto& [x, y] : centres) {
+            const int tx = tile.left + static_cast<int>(x / scale) + 3, ty = tile.top + static_cast<int>(y / scale) + 3;
+            if (tx >= tile.right || ty >= tile.bottom)
+                continue;
+            DWORD v;
+            std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
+            filled += (v & 0x00FFFFFFu) != 0 ? 1 : 0;
+        }
+        return filled;
+    }
+
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
     ui::CWinApp winApp_{"NorvPhoto"};
@@ -245,6 +294,60 @@ TEST_F(TrackingRoadTest, whole_body_is_drawn_at_the_animal_and_the_arena_keeps_t
     EXPECT_TRUE(DrawnNear(DisplayLayer::Track, FrameX(truth.bodyX), FrameY(truth.bodyY)));
     // Nothing is drawn far from the animal, in the surround.
     EXPECT_FALSE(DrawnNear(DisplayLayer::Contour, 3.0, 3.0, 2));
+}
+
+// The processors report whether their tracked objects are of a reasonable size, and Record of
+// the Cameras configuration waits for it: an animal that covers the whole frame keeps it
+// disabled; once the trackers find an animal of its size for some frames, Record starts every
+// source.
+TEST_F(TrackingRoadTest, record_in_cameras_waits_for_tracked_objects_of_reasonable_size_then_starts)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr UINT kRecord = 32813, kStop = 32815;
+    std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
+    frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
+    auto recordEnabled = [&] {
+        ui::CCmdUI s(kRecord);
+        frame_->OnCmdMsg(kRecord, ui::CmdCode::Update, &s);
+        return s.enabled.value_or(false);
+    };
+    EXPECT_FALSE(recordEnabled()) << "no frame tracked yet";
+
+    // Every grey level below 255 counts as the animal: the body is the whole frame.
+    {
+        QVX_ProcessorLock lock(*p_);
+        p_->SetObjectBackgroundType(0);
+        p_->SetBodyThreshold(0);
+        p_->SetBodyMinArea(200);
+    }
+    ASSERT_TRUE(Command(32820));
+    RunFrames(8);
+    Pump();
+    EXPECT_FALSE(p_->HasReasonableObjects());
+    EXPECT_FALSE(GetTrackModeController()->HasReasonableObjects());
+    EXPECT_FALSE(recordEnabled()) << "the body covers more than a quarter of the frame";
+    for (int i = 1; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->HasReasonableObjects()) << "fiber view " << i << " tracks nothing";
+
+    // The animal's own threshold inside the arena.
+    {
+        QVX_ProcessorLock lock(*p_);
+        p_->SetBodyThreshold(170);
+    }
+    DrawArenaOverTheFloor();
+    RunFrames(QVX_SourceProcessor::kReasonableObjectFrames + 3);
+    EXPECT_TRUE(p_->HasReasonableObjects());
+    ASSERT_TRUE(WaitUntil(recordEnabled)) << "Record stays disabled";
+    EXPECT_TRUE(GetTrackModeController()->HasReasonableObjects());
+
+    rig_->StartClock();
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsRecordStarted()) << i << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    EXPECT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 0.5; }));
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    rig_->StopClock();
 }
 
 TEST_F(TrackingRoadTest, results_in_image_are_in_the_recorded_frames_decoded_from_the_avi)
@@ -392,27 +495,12 @@ TEST_F(TrackingRoadTest, a_fiber_view_draws_the_heat_maps_of_its_fibers)
     QVX_SourceProcessor* p = GetSourceProcessor(1);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(p->IsPhotometryView());
-    std::shared_ptr<rig::SimCamera> camera = rig_->CameraBySerial(17420001);
-    ASSERT_TRUE(camera && camera->Fiber());
-    const flycap::DeviceControls controls = camera->GetControls();
-    const int bin = controls.format7.mode == flycap::MODE_1 ? 2 : 1;
-    std::vector<std::pair<int, int>> centres;
+    const std::vector<std::pair<int, int>> centres = OutlineFibersOfView1();
     {
+        // A fixed raw scale (the Visualizations pane's "Auto Y" off): with no excitation LED
+        // lit every fiber shows the background, and an automatic range of one value draws no
+        // colour.
         QVX_ProcessorLock lock(*p);
-        p->ResetArena();
-        for (const rig::FiberDisc& d : camera->Fiber()->Fibers()) {
-            const float x = static_cast<float>(d.x / bin - controls.format7.offsetX - 0.5);
-            const float y = static_cast<float>(d.y / bin - controls.format7.offsetY - 0.5);
-            const float r = static_cast<float>(d.radius / bin - 2.0);
-            const int z = p->GetZoneCount();
-            p->AddStaticZone();
-            p->AddZoneCircle(z, x, y, r, r, 0.0f, QVX_OpUnion);
-            centres.emplace_back(static_cast<int>(x), static_cast<int>(y));
-        }
-        p->RebuildScene();
-        p->RefreshPhotometryArena();
-        // A fixed raw scale (the Visualizations pane's "Auto Y" off): the rig's fibers shine
-        // steadily, and an automatic range of one value draws no colour.
         QVX_VisualizPhotoStruct vis = p->GetPhotoVisualiz();
         vis.rawAutoY = 0;
         vis.rawYMin = 0.0f;
@@ -457,21 +545,51 @@ TEST_F(TrackingRoadTest, a_fiber_view_draws_the_heat_maps_of_its_fibers)
         return a == p->GetFramesProcessed();
     }));
     // The fiber discs are filled in the contour tile of the view.
-    CND3DWnd* wnd = frame_->GetDisplayWindow();
-    ASSERT_NE(wnd, nullptr);
-    const display::Texture& t = *wnd->SystemTexture(DisplayLayer::Contour);
-    const display::Rect tile = wnd->TileRect(1);
-    const float scale = frame_->GetDisplayScale(1);
-    int filled = 0;
-    for (const auto& [x, y] : centres) {
-        const int tx = tile.left + static_cast<int>(x / scale) + 3, ty = tile.top + static_cast<int>(y / scale) + 3;
-        if (tx >= tile.right || ty >= tile.bottom)
-            continue;
-        DWORD v;
-        std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
-        filled += (v & 0x00FFFFFFu) != 0 ? 1 : 0;
+    EXPECT_EQ(FilledFiberDiscs(centres), static_cast<int>(centres.size()));
+}
+
+// While a recording runs the trigger box lights the excitation LEDs and the fibers shine at
+// their own levels: with the Visualizations pane's "Auto Y" (the default) the heat maps take
+// the range of the live values, and every fiber's disc is drawn.
+TEST_F(TrackingRoadTest, heat_maps_of_a_recording_take_the_range_of_the_live_values)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    constexpr UINT kRecord = 32813, kStop = 32815;
+    std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
+    frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    ASSERT_TRUE(p && p->IsPhotometryView());
+    const std::vector<std::pair<int, int>> centres = OutlineFibersOfView1();
+    ASSERT_FALSE(centres.empty());
+    ASSERT_TRUE(p->GetPhotoVisualiz().rawAutoY) << "Auto Y is the default";
+    CVideoPane* pane = dynamic_cast<CVideoPane*>(frame_->FindPane(904));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_TRUE(pane->OnCmdMsg(CVideoPane::kHeatMaps, ui::CmdCode::Execute, nullptr));
+
+    // Nothing is tracked: the objects are reasonable as soon as frames come, and Record starts.
+    // The excitation LEDs are switched on at the box (the switches of the program's LED
+    // controls belong to the recording-control work).
+    RunFrames(3);
+    box_->SwitchAllLeds(true);
+    rig_->StartClock();
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(p->IsRecordStarted()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    const int from = p->GetFramesProcessed();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() >= from + 20; }));
+    float lo = 1e9f, hi = -1e9f;
+    {
+        QVX_ProcessorLock lock(*p);
+        for (int i = 0; i < p->GetFiberCount(); ++i) {
+            lo = std::min(lo, p->GetFiberSignal(i));
+            hi = std::max(hi, p->GetFiberSignal(i));
+        }
     }
-    EXPECT_EQ(filled, static_cast<int>(centres.size()));
+    EXPECT_LT(lo, hi) << "the lit fibers shine at different levels";
+    EXPECT_TRUE(WaitUntil([&] { return FilledFiberDiscs(centres) == static_cast<int>(centres.size()); }))
+        << FilledFiberDiscs(centres) << " of " << centres.size() << " discs drawn";
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    rig_->StopClock();
 }
 
 }  // namespace

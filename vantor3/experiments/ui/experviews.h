@@ -1,7 +1,6 @@
 // The experiment browser view and the sessions view as the main frame's experiment operations
-// call them. Neither view exists in this program yet: their pointers stay null, and every call
-// site tests the pointer first, so a call to a missing view does nothing. A view that is built
-// later derives from its interface and sets its pointer while it has a window.
+// call them. Each view derives from its interface and sets its pointer while it has a window;
+// the pointers are null while the panes are closed, and every call site tests them first.
 //
 // UI thread only.
 #pragma once
@@ -32,9 +31,15 @@ public:
     // The include-in-analysis cells read-only (during an export) or editable again.
     virtual void DisableSessionEditing() = 0;
     virtual void EnableSessionEditing() = 0;
+    // A row for session n after a recording appended it (negative without a current
+    // experiment), and its duration once the recording stopped.
+    virtual int AddSessionRow(int session) = 0;
+    virtual void UpdateSessionDuration(int session) = 0;
+    // The row of session n highlighted.
+    virtual void SelectSession(int session) = 0;
 };
 
-// Null while the view has no window (always, until the views are built).
+// Null while the view has no window.
 IExperimentBrowserView* ExperViewPtr();
 void SetExperViewPtr(IExperimentBrowserView* view);
 ISessionsView* TrialsViewPtr();

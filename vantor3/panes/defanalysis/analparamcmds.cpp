@@ -50,7 +50,7 @@ AnalCommandState CAnalParamPropWnd::CommandState() const
     s.configuration = config.IsCameras() ? 1 : config.IsFiles() ? 2 : 0;
     s.experiment = e != nullptr;
     s.computing = list.m_analysisRunning;
-    s.results = list.m_resultsReady;
+    s.results = list.m_analysisDone;
     s.sessionUpdate = list.m_sessionUpdateRunning;
     s.groups = !list.m_groups.empty();
     s.analysing = list.GetSessionMode() != QVX_ExperimentList::kViewAsRecorded;

@@ -54,6 +54,44 @@ bool IsBehavOccPaneOpen()
 
 UGBehavGrid::UGBehavGrid() = default;
 
+void UGBehavGrid::OnSetup()
+{
+    QFont heading("Tahoma");
+    heading.setPixelSize(13);
+    heading.setBold(true);
+    SetHeadingFont(heading);
+    SetDefaultFont(ColumnFont(0));
+    SetHeadingColor(RGB(182, 207, 242));
+    SetSideHeadingCount(1);
+    SetHeadingRowCount(1);
+    SetNumberCols(4);
+    SetNumberRows(0);
+    SetRowHeight(-1, 20);
+    const char* headings[4] = {"Name", "Color", "Code", "Button"};
+    for (int c = 0; c < 4; ++c)
+        QuickSetText(c, -1, headings[c]);
+    QuickSetText(-1, -1, "#");
+    if (QTableWidget* t = GetWidget()) {
+        t->setSelectionMode(QAbstractItemView::SingleSelection);
+        t->setSelectionBehavior(QAbstractItemView::SelectItems);
+    }
+    m_buttonCellType = kButtonCellType;
+}
+
+QFont UGBehavGrid::ColumnFont(int col) const
+{
+    QFont f("Tahoma");
+    f.setPixelSize(13);
+    f.setBold(col == 2);
+    return f;
+}
+
+void UGBehavGrid::OnDClicked(int col, int row)
+{
+    if (col == 0 && row >= 0)
+        StartEdit(col, row);
+}
+
 // The view's window: the grid covers it and follows its size.
 class CBehavPropView::ViewWidget : public QWidget {
 public:
@@ -93,13 +131,6 @@ int CBehavPropView::OnCreate()
         if (!m_grid.Create(GetWidget()))
             return -1;
         m_grid.GetWidget()->setObjectName(QString::number(kBehavGridId));
-        m_grid.SetSideHeadingCount(1);
-        m_grid.SetHeadingRowCount(1);
-        m_grid.SetNumberCols(4);
-        const char* headings[4] = {"Name", "Color", "Code", "Button"};
-        for (int c = 0; c < 4; ++c)
-            m_grid.QuickSetText(c, -1, headings[c]);
-        m_grid.QuickSetText(-1, -1, "#");
         m_grid.GetWidget()->setGeometry(GetWidget()->rect());
     }
     m_event = CreateEventA(nullptr, FALSE, FALSE, kLearningProgressEventName);

@@ -10,6 +10,8 @@
 // UI thread only, except the worker, which touches nothing but its event and its stop flag.
 #pragma once
 
+#include <QFont>
+
 #include <QPointer>
 
 #include <atomic>
@@ -61,10 +63,23 @@ constexpr UINT ID_SHOW_PREDICTION_2 = 143;
 constexpr UINT kBehavGridId = 1234;
 constexpr const char* kLearningProgressEventName = "UpdateLProgressEvent";
 
-// The behaviour definitions grid: a "#" row heading and the columns Name, Color, Code, Button.
+// The behaviour definitions grid: a "#" row heading and the columns Name, Color, Code, Button
+// under one heading row of 20 pixels, no rows at set-up, single selection; the Code column in
+// the bold face. A double click on a Name cell starts its edit. The "Button" column's cells are
+// of the button cell type whose index the grid keeps for the view.
 class UGBehavGrid : public ui::CGridCtrl {
 public:
+    static constexpr int kButtonCellType = 1;
+
     UGBehavGrid();
+    void OnSetup() override;
+    void OnDClicked(int col, int row) override;
+    int GetButtonCellType() const { return m_buttonCellType; }
+    // The face of a data cell of column `col` (bold for the Code column).
+    QFont ColumnFont(int col) const;
+
+private:
+    int m_buttonCellType = -1;
 };
 
 class CBehavPropView : public ui::CWnd, public CNorvCmdTarget {

@@ -781,11 +781,3 @@ void CExperPane::UpdateToolbarState()
             a->setVisible(*cmdUI.visible);
     }
 }
-
-QWidget* CSessionsPlaceholderPane::CreateClient(QWidget* parent)
-{
-    NotYetConnected("SessionsView");
-    auto* label = new QLabel(QStringLiteral("The sessions of the current experiment are not shown yet."), parent);
-    label->setAlignment(Qt::AlignCenter);
-    return label;
-}

@@ -127,12 +127,3 @@ bool IsExperimentsPaneOpen();
 
 // The experiments root of the main list (ends with a separator).
 std::string ExperimentsRoot();
-
-// Pane 1011 "Sessions" until the sessions view is built: an empty client that says so; its
-// creation logs the missing service once.
-class CSessionsPlaceholderPane : public CNorvPane {
-public:
-    CSessionsPlaceholderPane() : CNorvPane(1011) {}
-    std::string GetTitle() const override { return "Sessions"; }
-    QWidget* CreateClient(QWidget* parent) override;
-};

@@ -218,8 +218,21 @@ int DrawTrackFile(QVX_TrackImage& image, const std::string& path, const QVX_Trac
     if (!f)
         return 0;
     const std::size_t size = h.RecordBytes();
-    const std::uint32_t wanted = span.last - span.first;
-    if (std::fseek(f.get(), static_cast<long>(h.RecordOffset(span.first)), SEEK_SET) != 0)
+    if (size == 0)
+        return 0;
+    // The span comes from the header's counts: only the records the file really holds are read,
+    // so a damaged header never asks for more memory than the file's size.
+    if (std::fseek(f.get(), 0, SEEK_END) != 0)
+        return 0;
+    const long end = std::ftell(f.get());
+    const std::int64_t at = h.RecordOffset(span.first);
+    const std::uint64_t offset = at < 0 ? ~std::uint64_t{0} : static_cast<std::uint64_t>(at);
+    if (end < 0 || offset >= static_cast<std::uint64_t>(end))
+        return 0;
+    const std::uint64_t present = (static_cast<std::uint64_t>(end) - offset) / size;
+    const std::uint32_t wanted =
+        static_cast<std::uint32_t>(std::min<std::uint64_t>(span.last - span.first, present));
+    if (wanted == 0 || std::fseek(f.get(), static_cast<long>(offset), SEEK_SET) != 0)
         return 0;
     std::vector<std::uint8_t> block(size * wanted);
     const std::size_t got = std::fread(block.data(), size, wanted, f.get());

@@ -57,7 +57,7 @@ protected:
         QVX_ExperimentList& list = MainExperimentList();
         list.Clear();
         list.m_analysisRunning = false;
-        list.m_resultsReady = false;
+        list.m_analysisDone = false;
         list.SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
         GlobalAnalElemList().Clear();
     }

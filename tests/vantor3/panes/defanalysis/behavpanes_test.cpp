@@ -55,6 +55,18 @@ TEST_F(BehavPaneTest, DefinitionsViewGridWorkerAndLearningFile)
         EXPECT_EQ(view.GetGrid().GetNumberCols(), 4);
         EXPECT_EQ(view.GetGrid().QuickGetText(0, -1), "Name");
         EXPECT_EQ(view.GetGrid().QuickGetText(3, -1), "Button");
+        EXPECT_EQ(view.GetGrid().QuickGetText(-1, -1), "#");
+        EXPECT_EQ(view.GetGrid().GetNumberRows(), 0);
+        EXPECT_EQ(view.GetGrid().GetRowHeight(-1), 20);
+        EXPECT_TRUE(view.GetGrid().ColumnFont(2).bold() && !view.GetGrid().ColumnFont(0).bold()) << "Code in bold";
+        EXPECT_EQ(view.GetGrid().GetButtonCellType(), UGBehavGrid::kButtonCellType);
+        // A double click edits a Name cell, not the others.
+        view.GetGrid().SetNumberRows(1);
+        view.GetGrid().DoubleClickCell(1, 0);
+        EXPECT_EQ(view.GetGrid().GetEditor(), nullptr);
+        view.GetGrid().DoubleClickCell(0, 0);
+        EXPECT_NE(view.GetGrid().GetEditor(), nullptr);
+        view.GetGrid().SetNumberRows(0);
 
         // A narrow view keeps the Name column at least as wide as its heading plus 40.
         view.SetColumnWidths(50);

@@ -226,3 +226,27 @@ TEST(TrackImage, ScaledTracksLandInTheirCellWithTheMargin)
 }
 
 } // namespace
+
+// A header whose record count is far beyond the file (a damaged or truncated track file) draws
+// the records the file holds, without asking for memory for the ones it claims.
+TEST(TrackImage, DamagedRecordCountsReadOnlyTheRecordsTheFileHolds)
+{
+    norv::test::TempDir dir;
+    QVX_TrackHeader h;
+    h.records = 3;
+    h.kind = QVX_TrackHeader::kKindLeds;
+    h.points = 1;
+    h.slots[0] = 1;
+    const std::string path = WriteTrackFile(dir.path(), h, {{10, 10}, {30, 10}, {30, 30}});
+    QVX_TrackHeader read;
+    ASSERT_TRUE(ReadTrackFileHeader(path, read));
+    QVX_TrackImage image;
+    ASSERT_TRUE(image.Allocate(50, 50));
+    for (const std::uint32_t claimed : {4u, 1000000u, 0xFFFFFFF0u}) {
+        image.FillBytes(0);
+        EXPECT_EQ(DrawTrackFile(image, path, {read, 0, claimed}, {kRed}, QVX_TrackTransform{}, nullptr), 3) << claimed;
+        EXPECT_EQ(image.PixelAt(30, 20), kRed) << claimed;
+    }
+    // A span that starts after the last record draws nothing.
+    EXPECT_EQ(DrawTrackFile(image, path, {read, 5, 0xFFFFFFF0u}, {kRed}, QVX_TrackTransform{}, nullptr), 0);
+}

@@ -6,8 +6,10 @@
 
 #include "platform/rig/scene_arena.h"
 #include "tools/make-demo-video/demovideo.h"
+#include "vantor3/processing/avifilesource.h"
 #include "vantor3/processing/camerahost.h"
 #include "vantor3/processing/framethreads.h"
+#include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/formats/dynheader.h"
 #include "vantor3/formats/records.h"
@@ -228,6 +230,78 @@ TEST_F(RoadFixture, DemoRecordingPlaysThroughProcessCurrentFileFrameInOrder)
     EXPECT_EQ(p->GetFileSettings()->GetRecord(1004, 0)->As<settings::Rec1004>()->viewNum, 1);
     p->SetShownFrameIndex(0);
     EXPECT_TRUE(p->ProcessCurrentFileFrame());
+}
+
+// The tracks of an own recording, as the offline 3D reconstruction reads them: every frame's
+// number, time and the positions of the objects asked for, without decoding the pictures;
+// objects beyond the recorded ones stay (-1, -1). A file without per-frame data is refused.
+TEST_F(RoadFixture, RecordedTrackOfADemoRecordingHoldsEveryFramesLedPositions)
+{
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 12;
+    options.seed = 5;
+    const demovideo::Result written = demovideo::Write(options);
+    ASSERT_TRUE(written.ok) << written.problem;
+
+    std::vector<QVX_RecordedTrackSample> frames;
+    std::string problem;
+    ASSERT_TRUE(ReadRecordedTrack(written.behaviourFile.string(), demovideo::kLedObjects + 1, frames, &problem))
+        << problem;
+    ASSERT_EQ(frames.size(), size_t(options.frames));
+    rig::ArenaSceneOptions ao;
+    ao.width = demovideo::kBehaviourWidth;
+    ao.height = demovideo::kBehaviourHeight;
+    ao.seed = options.seed;
+    const rig::ArenaScene scene(ao);
+    for (int i = 0; i < options.frames; ++i) {
+        const QVX_RecordedTrackSample& f = frames[size_t(i)];
+        EXPECT_EQ(f.frameNumber, i + 1);
+        EXPECT_NEAR(f.time, i / 30.0, 1e-9);
+        ASSERT_EQ(f.positions.size(), size_t(demovideo::kLedObjects + 1));
+        const rig::ArenaTruth truth = scene.Truth(uint64_t(i));
+        for (int k = 0; k < demovideo::kLedObjects && k < int(truth.leds.size()); ++k) {
+            EXPECT_FLOAT_EQ(f.positions[size_t(k)].first, float(truth.leds[size_t(k)].x)) << i << " " << k;
+            EXPECT_FLOAT_EQ(f.positions[size_t(k)].second, float(truth.leds[size_t(k)].y)) << i << " " << k;
+        }
+        EXPECT_EQ(f.positions.back(), std::make_pair(-1.0f, -1.0f)) << "an object the recording lacks";
+    }
+
+    const auto bad = dir_ / "notavideo.AVI";
+    {
+        std::FILE* f = std::fopen(bad.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("RIFF-but-not-really", f);
+        std::fclose(f);
+    }
+    frames.clear();
+    EXPECT_FALSE(ReadRecordedTrack(bad.string(), 3, frames, &problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_TRUE(frames.empty());
+}
+
+// "Results in Image" of a played file: the second overlay, into which the marker tracker draws
+// the contours of the recorded frames, has the file's frame size while the file is open and is
+// released when it closes.
+TEST_F(RoadFixture, TheSecondOverlayFollowsTheOpenVideoFile)
+{
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 3;
+    const demovideo::Result written = demovideo::Write(options);
+    ASSERT_TRUE(written.ok) << written.problem;
+    QVX_Source* s = CreateSource(kBehaviourView);
+    QVX_SourceProcessor* p = s->CreateProcessor(notices_.hwnd, nullptr, 320, 240, kBehaviourView);
+    s->SetSourceType(kSourceTypeFile);
+    QVX_ProcessorTrackers trackers;
+    p->SetTrackerHooks(&trackers);
+    EXPECT_TRUE(trackers.drawing.secondOverlay.empty());
+    ASSERT_TRUE(p->OpenVideoFile(written.behaviourFile.string()));
+    EXPECT_EQ(trackers.drawing.secondOverlay.cols, demovideo::kBehaviourWidth);
+    EXPECT_EQ(trackers.drawing.secondOverlay.rows, demovideo::kBehaviourHeight);
+    p->CloseVideoFile();
+    EXPECT_TRUE(trackers.drawing.secondOverlay.empty());
+    p->SetTrackerHooks(nullptr);
 }
 
 TEST_F(RoadFixture, OpenVideoFileRefusesAFileThatIsNotAVideoAndKeepsNoFile)

@@ -320,3 +320,96 @@ TEST(SecondOverlay, DrawingWhileNoFileIsOpenIsSkipped)
     f.drawing.DrawObjectContour(f.object);
     EXPECT_EQ(f.drawing.overlay.at<cv::Vec4b>(5, 12), cv::Vec4b(1, 1, 1, 0));
 }
+
+// The overlay clear touches only the rows drawn since the last one; what a frame draws after
+// it must be exactly what it draws into a fresh overlay. Each frame draws one kind of mark
+// (each centre-of-gravity shape, a tracking window, a contour, a fitted ellipse, stored
+// contours, a connection, the direction arrow, the notice, the heat map), the frames alternate
+// between the top and the bottom of the image, so a mark whose rows were not named stays behind.
+TEST(OverlayClear, a_cleared_overlay_holds_exactly_what_a_fresh_one_would)
+{
+    constexpr int kW = 160, kH = 120;
+    QVX_BasicZOI fiber(0);
+    fiber.name = "F1";
+    fiber.AddShape(std::make_unique<QVX_CircleShape>(0, 80.0f, 60.0f, 12.0f, 12.0f, 0.0f, QVX_OpUnion, 0));
+    QVX_Frame frame;
+    frame.width = kW;
+    frame.height = kH;
+    frame.ComputeSizes();
+    enum Kind { kCross, kCircle, kDisc, kSquare, kBox, kWindow, kContour, kFilled, kEllipse, kStored, kLine, kArrow,
+                kNotice, kHeatMap, kKinds };
+    auto drawFrame = [&](QVX_TrackDrawing& d, QVX_LED& led, int kind, int x, int y) {
+        QVX_VisualizStruct& v = d.Visualiz();
+        v.cgShape = kind <= kBox ? kind : 0;
+        v.cgSize = 5;
+        v.showCenterOfGravity = 1;
+        v.showTrackingWindow = 1;
+        v.showContour = 1;
+        v.fillContour = kind == kFilled || kind == kEllipse ? 1 : 0;
+        v.fillAllContours = 1;
+        d.ClearOverlayImage();
+        QVX_WindowBlock& b = led.Full();
+        b.packed = PackPoint(x, y);
+        b.x0 = x - 9;
+        b.y0 = y - 7;
+        b.w = 18;
+        b.h = 14;
+        QVX_ContourStore& store = d.contourStores[0];
+        store.Clear();
+        store.contours.push_back({{x - 4, y - 5}, {x + 6, y - 3}, {x + 2, y + 6}});
+        store.contours.push_back({{x + 20, y - 8}, {x + 28, y - 6}, {x + 24, y + 4}, {x + 19, y}});
+        led.storeIndex = 0;
+        led.contourIndex = 0;
+        led.found = 1;
+        led.shapeFitted = kind == kEllipse ? 1 : 0;
+        led.fitted[0].majorAxis = 9.0f;
+        led.fitted[0].minorAxis = 4.0f;
+        led.fitted[0].angle = 30.0f;
+        QVX_DirectionArrow arrow;
+        arrow.start = {x, y};
+        arrow.tip = {x + 15, y - 6};
+        arrow.angle = 0.6f;
+        arrow.color = cv::Scalar(255, 0, 255, 0);
+        switch (kind) {
+        case kWindow: d.DrawTrackingWindow(led); break;
+        case kContour:
+        case kFilled:
+        case kEllipse: d.DrawObjectContour(led); break;
+        case kStored: d.DrawStoredContours(led); break;
+        case kLine: d.DrawOverlayLine({x - 30, y - 6}, {x + 30, y + 6}, cv::Scalar(0, 255, 255, 0), 3); break;
+        case kArrow: d.DrawDirectionArrow(arrow); break;
+        case kNotice: d.DrawComputingNotice(); break;
+        case kHeatMap:
+            d.VisualizPhoto().showHeatMaps = 1;
+            d.DrawFiberSignal(0, &fiber, 5.0, 0.0, 10.0, frame);
+            break;
+        default: d.DrawObjectCG(led); break;
+        }
+    };
+    QVX_TrackDrawing running;
+    running.AllocateImages(kW, kH, 4);
+    running.drawingEnabled = 1;
+    QVX_LED a;
+    a.SetCGColor(200, 10, 10);
+    a.SetContourColor(10, 200, 10);
+    a.SetFillColor(10, 10, 200);
+    a.SetTrackingWindowColor(90, 90, 90);
+    for (int k = 0; k <= kKinds; ++k) {
+        // Every kind once, then one more frame to clear the last; top and bottom in turn.
+        const int kind = k % kKinds;
+        const int x = 40 + 7 * k, y = k % 2 == 0 ? 16 : 100;
+        drawFrame(running, a, kind, x, y);
+        QVX_TrackDrawing fresh;
+        fresh.AllocateImages(kW, kH, 4);
+        fresh.drawingEnabled = 1;
+        QVX_LED b = a;
+        drawFrame(fresh, b, kind, x, y);
+        ASSERT_GT(cv::countNonZero(fresh.overlay.reshape(1)), 0) << kind;
+        EXPECT_TRUE(SameImage(running.overlay, fresh.overlay)) << "frame " << k << " after kind " << (k + kKinds - 1) % kKinds;
+    }
+    // Drawn from outside the drawing member and named: cleared whole.
+    running.overlay.setTo(cv::Scalar::all(7));
+    running.MarkOverlayDrawn();
+    running.ClearOverlayImage();
+    EXPECT_EQ(cv::countNonZero(running.overlay.reshape(1)), 0);
+}

@@ -112,6 +112,7 @@ TEST(PhotometryFunction, zone_count_differing_from_the_chains_leaves_F_and_a_cle
     r.photo.GetFiber(0)->F = 42.0f;
     r.AddFiber(25.0f, 15.0f, 3.0f);
     r.drawing.overlay.setTo(cv::Scalar::all(9));
+    r.drawing.MarkOverlayDrawn();  // drawn from outside the drawing member
     r.Live();
     EXPECT_EQ(r.photo.GetFiber(0)->F, 42.0f);
     EXPECT_EQ(cv::countNonZero(r.drawing.overlay.reshape(1)), 0);

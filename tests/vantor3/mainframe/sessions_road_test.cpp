@@ -1,0 +1,484 @@
+// The sessions of an experiment through the real main frame of the default edition on the
+// simulated three-wavelength rig: an experiment made in the experiment browser, two short sessions
+// recorded from the cameras with a tracked animal, fibers and an input event; in Files the
+// Sessions pane lists both with their lengths; a click opens one with its behaviour and fiber
+// videos, photometry data and input-event file, and playing it fills the photometry graphs; a
+// descriptor value and the comment edited in the pane are read back from the experiment's files;
+// the coordinate and photometry exports of the pane's toolbar write CSV files that parse into the
+// rows and columns of their layouts. Deleting a session removes it and its files.
+#include <QApplication>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+#include "frame_ui_wait.h"
+#include "gl_environment.h"
+#include "norvui/modaldlg.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/rigfile.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/model/experimentfiles.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/photographview.h"
+#include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/processing/sessioninputevents.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace fs = std::filesystem;
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+namespace {
+
+constexpr UINT kRecord = 32813, kStop = 32815, kWholeBody = 32820, kVideoFile1 = 33041;
+
+// A CSV file as rows of cells (CR LF or LF line ends; no quoted cells in these files).
+std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::vector<std::string> cells(1);
+        for (char c : line) {
+            if (c == ',')
+                cells.emplace_back();
+            else
+                cells.back() += c;
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
+class SessionsRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        NORV_REQUIRE_DISPLAY();
+        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
+        core_->SetRegistryKey(CVantorApp::kRegistryKey);
+        core_->SetPrompts(&prompts_);
+        SetVantorApp(core_.get());
+        winApp_.SetPrompts(&boxes_);
+        // The new-experiment and comment dialogs are filled as a user would.
+        SetModalDialogRunner([this](QDialog&) {
+            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
+                d->SetName("Mice");
+                d->OnAddTextDescriptor();
+                d->SetDescriptorName("Strain", 0);
+                d->SetDescriptorValue("C57", 0);
+                d->OnAddNumericVariable();
+                d->SetVariableName("Dose", 0);
+                d->OnAddTextVariable();
+                d->SetVariableName("Group", 1);
+                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
+            }
+            if (CEditCommentDialog* d = g_pEditCommentDlg) {
+                shownComment_ = d->m_editText;
+                d->OnOK(comment_);
+                return IDOK;
+            }
+            return IDOK;
+        });
+        std::string error;
+        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
+        ASSERT_TRUE(description) << error;
+        rig_ = rig::Rig::Create(*description);
+        ASSERT_TRUE(rig_);
+        rig::InstallRig(rig_);
+        ReleaseFrontPanelDeviceList();
+        BuildFrontPanelDeviceList();
+        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
+        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
+        box_ = std::make_unique<QVX_TrigBox>();
+        g_pTrigBox = box_.get();
+        ASSERT_TRUE(box_->IdentifyBox());
+        box_->m_systemType = 7;
+        box_->CreateLedTable(3);
+        box_->ReadBoxInfo();
+        rig_->StartClock();
+        frame_ = std::make_unique<CMainFrame>(128);
+        ASSERT_TRUE(frame_->Create("NorvPhoto"));
+        frame_->GetMainWindow()->resize(1400, 900);
+        frame_->RestoreWindowPlacement(SW_SHOW);
+        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
+    }
+
+    void TearDown() override
+    {
+        if (frame_) {
+            norv::test::RunWatched("the main frame's close", [&] {
+                frame_->SendMessage(WM_CLOSE);
+                Pump();
+                frame_.reset();
+            });
+        }
+        SetModalDialogRunner({});
+        GlobalEventLists().DeleteAllInputEvents();
+        MainExperimentList().Clear();
+        MainExperimentList().m_rootFolder.clear();
+        winApp_.SetPrompts(nullptr);
+        SetVantorApp(nullptr);
+        core_.reset();
+        if (box_) {
+            g_pTrigBox = nullptr;
+            box_.reset();
+        }
+        if (rig_) {
+            rig::UninstallRig();
+            rig_.reset();
+        }
+        ReleaseFrontPanelDeviceList();
+        SetDeviceLibraryFolder("");
+    }
+
+    bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
+
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : boxes_.Texts())
+            all += " [" + t + "]";
+        for (const auto& s : prompts_.shown)
+            all += " {" + s.text + "}";
+        return all;
+    }
+
+    // The experiment "Mice" made in the browser, with the experiments root in the test folder.
+    void MakeExperiment()
+    {
+        ASSERT_TRUE(Command(kExperPaneId));
+        Pump();
+        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        ASSERT_NE(pane, nullptr);
+        fs::create_directories(root_);
+        boxes_.AnswerFolder(root_);
+        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
+        Pump();
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+        // Selecting the experiment switches every channel output of the trigger box off, which
+        // on the simulated rig also stops the camera pulses; they are switched on again as the
+        // frame's camera configuration does, so that the sessions can be recorded.
+        g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
+        g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+    }
+
+    // What the recording asks for each session: Dose and Group.
+    void AnswerSessionValues(float dose, const std::string& group)
+    {
+        frame_->GetRecordingState().sessionPromptRunner = [dose, group](const std::string&, const QVX_Experiment& e,
+                                                                        QVX_Trial& entered) {
+            entered.m_values.clear();
+            for (const auto& var : e.m_sessionVars) {
+                auto v = CreateDescriptor(var->GetType());
+                v->SetName(var->GetName());
+                if (auto* f = dynamic_cast<QVX_FloatDescr*>(v.get()))
+                    f->SetValue(dose);
+                else if (auto* t = dynamic_cast<QVX_StringDescr*>(v.get()))
+                    t->SetText(group);
+                entered.m_values.push_back(std::move(v));
+            }
+            entered.m_comments.clear();
+            entered.AddDefaultComment();
+            return true;
+        };
+    }
+
+    // The scene of the recording: the animal tracked as a whole body, a fiber on each photometry
+    // view and an input event of the trigger box.
+    void PrepareScene()
+    {
+        for (int i = 0; i < 4; ++i)
+            GetSourceProcessor(i)->SetReasonableObjects(true);
+        ASSERT_TRUE(Command(kWholeBody));
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << Said();
+        for (int view = 1; view <= 3; ++view) {
+            QVX_SourceProcessor* p = GetSourceProcessor(view);
+            ASSERT_TRUE(p && p->IsPhotometryView()) << view;
+            QVX_ProcessorLock lock(*p);
+            QVX_BasicZOI* fiber = p->AddStaticZone();
+            fiber->code = "F1";
+            fiber->label = "Fiber 1";
+            p->AddZoneCircle(0, 400, 300, 30, 30, 0, QVX_OpUnion);
+            p->InitPhotometryFunction();
+        }
+        {
+            QVX_GlobalEventLists& lists = GlobalEventLists();
+            std::lock_guard<std::recursive_mutex> g(lists.GetLock());
+            if (lists.GetInputEventCount() == 0)
+                lists.AddInputEvent();
+        }
+        std::array<int, 4> before{};
+        for (int i = 0; i < 4; ++i)
+            before[static_cast<std::size_t>(i)] = GetSourceProcessor(i)->GetFramesProcessed();
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int i = 0; i < 4; ++i)
+                if (GetSourceProcessor(i)->GetFramesProcessed() < before[static_cast<std::size_t>(i)] + 5)
+                    return false;
+            return true;
+        }, 20)) << "the cameras deliver frames " << GetSourceProcessor(0)->GetFramesProcessed() << " "
+                << GetSourceProcessor(1)->GetFramesProcessed() << Said();
+    }
+
+    void RecordSession(double seconds)
+    {
+        ASSERT_TRUE(Command(kRecord));
+        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
+        ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }, 30))
+            << "recorded " << GetTrackModeController()->GetLongestRecordedTime() << " s, frames "
+            << GetSourceProcessor(0)->GetFramesProcessed() << ", queued "
+            << GetSourceProcessor(0)->GetVideoRecorder()->GetFramesQueued() << Said();
+        ASSERT_TRUE(Command(kStop));
+        ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+        for (int i = 0; i < 4; ++i) {
+            if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder()) {
+                ASSERT_TRUE(r->WaitForPendingStop()) << i;
+            }
+        }
+        Pump();
+    }
+
+    CTrialsView* PresentSessions()
+    {
+        EXPECT_TRUE(Command(kSessionsPaneId));
+        Pump();
+        auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+        EXPECT_NE(pane, nullptr);
+        return pane ? pane->GetView() : nullptr;
+    }
+
+    // The experiment as its files hold it now.
+    std::unique_ptr<QVX_ExperimentList> ReadBack()
+    {
+        auto back = std::make_unique<QVX_ExperimentList>();
+        EXPECT_EQ(LoadExperimentList(*back, MainExperimentList().m_rootFolder, 2), 1);
+        return back;
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    std::string root_ = (dir_.path() / "experiments").string() + "/";
+    std::string comment_ = "second look";
+    std::string shownComment_;
+    ui::CWinApp winApp_{"NorvPhoto"};
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
+    RecordingPrompts prompts_;
+    std::unique_ptr<CVantorApp> core_;
+    std::shared_ptr<rig::Rig> rig_;
+    std::unique_ptr<QVX_TrigBox> box_;
+    std::unique_ptr<CMainFrame> frame_;
+};
+
+TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_exported)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    QVX_ExperimentList& list = MainExperimentList();
+    CTrialsView* view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetGrid().GetNumberRows(), 0);
+
+    AnswerSessionValues(1.5f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.5));
+    EXPECT_EQ(view->GetGrid().GetNumberRows(), 1) << "the row of the session just recorded";
+    AnswerSessionValues(2.0f, "B");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->m_sessions.size(), 2u);
+    const fs::path folder = dir_.path() / "experiments" / "Mice";
+    const QVX_Trial& first = *e->m_sessions[0];
+    for (const std::string* name : {&first.m_videoFile, &first.m_video465File, &first.m_photo465File,
+                                    &first.m_video560File, &first.m_trackFile, &first.m_digitalInputFile})
+        EXPECT_TRUE(fs::exists(folder / *name)) << *name;
+
+    // Files: the experiment is made current again and the grid lists both sessions.
+    frame_->OnVideoSourceChanged(1);
+    Pump();
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    // The four file sources activated from the Video menu ("Video File 1" to "Video File 4").
+    for (int i = 0; i < 4; ++i) {
+        if (!TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
+            ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
+        }
+    }
+    Pump();
+    if (CExperView* browser = ExperViewWndPtr) {
+        browser->GetExperGrid().ClickCell(0, 0);
+        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
+    }
+    view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    if (list.GetSessionMode() != 0)
+        frame_->OnSessionModeChanged(0);
+    ASSERT_EQ(list.GetSessionMode(), 0);
+    view->RefillGrid();
+    UGTrialsGrid& rows = view->GetGrid();
+    ASSERT_EQ(rows.GetNumberRows(), 2);
+    EXPECT_EQ(rows.QuickGetText(-1, 0), "1");
+    EXPECT_EQ(rows.QuickGetText(-1, 1), "2");
+    EXPECT_EQ(rows.QuickGetText(0, -1), "Dose");
+    EXPECT_EQ(rows.QuickGetText(0, 0), "1.50");
+    EXPECT_EQ(rows.QuickGetText(1, 1), "B");
+    EXPECT_EQ(rows.QuickGetText(trialsgrid::kSourcesCol, 0), "3Ph/1Beh");
+    for (int r = 0; r < 2; ++r) {
+        const std::string d = rows.QuickGetText(trialsgrid::kDurationCol, r);
+        EXPECT_EQ(d.size(), 8u) << d;
+        EXPECT_NE(d, "N/A");
+    }
+    EXPECT_EQ(rows.QuickGetText(trialsgrid::kDurationCol, 0).substr(0, 7), "00:00:0");
+
+    // A click on the first row opens its videos and photometry data in the four file sources.
+    rows.ClickCell(2, 0);
+    Pump();
+    EXPECT_EQ(list.GetCurrentSessionIndex(), 0);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_TRUE(GetSourceProcessor(i)->IsPhotometryDataFileOpen()) << i;
+        EXPECT_GT(GetSourceProcessor(i)->GetStoredFrameCount(), 10) << i;
+    }
+    EXPECT_TRUE(IsInputEventDataFileOpen());
+    EXPECT_GT(GetInputEventDataFrameCount(), 10u);
+
+    // Played: the 465 nm graph shows the stored signal of its fiber and the input event.
+    if (!GetPhotoGraphView(0)) {
+        ASSERT_TRUE(Command(kPhotoGraphFirstPaneId));
+        Pump();
+    }
+    CPhotoGraphView* graph = GetPhotoGraphView(0);
+    ASSERT_NE(graph, nullptr);
+    ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetShownFrameIndex() >= 8; }, 20)) << Said();
+    // The session mode stays while the files play.
+    frame_->OnSessionModeChanged(1);
+    EXPECT_EQ(list.GetSessionMode(), 0);
+    ASSERT_TRUE(Command(ID_FILE_PAUSE));
+    graph->LoadRecordedSeries();
+    ASSERT_GE(graph->GetPlot().GetSignalCount(), 1)
+        << "fibers " << GetSourceProcessor(1)->GetFiberCount() << ", source " << graph->GetSourceIndex() << ", zones "
+        << GetSourceProcessor(1)->GetArena()->GetZoneCount();
+    EXPECT_GT(graph->GetPlot().GetSignal(0)->DrawnCount(), 0);
+    ASSERT_GE(graph->GetPlot().GetStateCount(), 1);
+    EXPECT_GT(graph->GetPlot().GetState(0)->DrawnCount(), 0);
+    ASSERT_TRUE(Command(ID_FILE_STOP));
+
+    // A descriptor value typed into the grid and the comment dialog's text reach the files.
+    rows.DoubleClickCell(0, 1);
+    ASSERT_TRUE(rows.TypeIntoEditor("7.25"));
+    Pump();
+    EXPECT_EQ(list.GetCurrentSessionIndex(), 1);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_COMMENT, ui::CmdCode::Execute, nullptr));
+    {
+        auto back = ReadBack();
+        const QVX_Trial& s = *back->GetExperiment(0)->m_sessions[1];
+        EXPECT_FLOAT_EQ(s.m_values[0]->GetFloat(), 7.25f);
+        EXPECT_EQ(s.m_values[1]->GetText(), "B");
+        ASSERT_FALSE(s.m_comments.empty());
+        EXPECT_EQ(s.m_comments[0]->GetText(), comment_);
+        EXPECT_EQ(back->GetExperiment(0)->m_sessions[0]->m_values[0]->GetText(), "1.50");
+    }
+
+    // Exports of the first session from the pane's toolbar into the Results folder.
+    rows.ClickCell(2, 0);
+    Pump();
+    ASSERT_EQ(list.GetCurrentSessionIndex(), 0);
+    const fs::path results = folder / "Results";
+    auto waitForJob = [&] {
+        return WaitUntil([&] {
+            Pump();
+            return !list.IsExportJobRunning();
+        });
+    };
+    boxes_.AnswerFile((results / "coords.csv").string());
+    ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_COORDS, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(waitForJob());
+    ASSERT_FALSE(boxes_.fileDialogs.empty());
+    EXPECT_EQ(boxes_.fileDialogs.back().fileName, (results / "Mice_Session1_Coords").string())
+        << "the default name in the Results folder";
+    const auto coords = ReadCsv(results / "coords.csv");
+    ASSERT_GE(coords.size(), 10u) << Said();
+    EXPECT_EQ(coords[0], (std::vector<std::string>{"Frame", "Time", "X", "Y"}));
+    for (std::size_t r = 1; r < coords.size(); ++r) {
+        ASSERT_EQ(coords[r].size(), 4u) << r;
+        EXPECT_EQ(coords[r][0], std::to_string(r));
+    }
+
+    boxes_.AnswerFile((results / "photo.csv").string());
+    ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_PHOTO, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(waitForJob());
+    const auto photo = ReadCsv(results / "photo.csv");
+    ASSERT_GE(photo.size(), 10u) << Said();
+    ASSERT_GE(photo[0].size(), 5u);
+    EXPECT_EQ(photo[0][0], "Frame");
+    EXPECT_EQ(photo[0][1], "timestamp");
+    EXPECT_EQ(photo[0][2].rfind("RawF_465nm_", 0), 0u) << photo[0][2];
+    for (std::size_t r = 1; r < photo.size(); ++r)
+        EXPECT_EQ(photo[r].size(), photo[0].size()) << r;
+
+    // One file per wavelength after the question: three files with their own headers.
+    boxes_.AnswerMessageBox(IDYES);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_WAVELENGTHS, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(waitForJob());
+    for (const char* nm : {"465nm", "410nm", "560nm"}) {
+        const auto file = ReadCsv(results / ("Mice_Session1_" + std::string(nm) + ".csv"));
+        ASSERT_GE(file.size(), 10u) << nm;
+        EXPECT_EQ(file[0].front(), "Frame") << nm;
+        EXPECT_EQ(file[0].back(), "LED") << nm;
+    }
+
+    // Deleting the second session removes it, its row and its files.
+    rows.ClickCell(2, 1);
+    Pump();
+    const QVX_Trial& second = *list.GetCurrentExperiment()->m_sessions[1];
+    const fs::path secondVideo = folder / second.m_videoFile;
+    ASSERT_TRUE(fs::exists(secondVideo));
+    boxes_.AnswerMessageBox(IDYES);
+    ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_DELETE, ui::CmdCode::Execute, nullptr));
+    Pump();
+    EXPECT_FALSE(fs::exists(secondVideo));
+    EXPECT_EQ(rows.GetNumberRows(), 1);
+    EXPECT_EQ(list.GetCurrentSessionIndex(), 0);
+    EXPECT_EQ(ReadBack()->GetExperiment(0)->m_sessions.size(), 1u);
+
+    // Analyzed: the session opens in its camera's source and its input events are made from
+    // the recorded definitions.
+    GlobalEventLists().DeleteAllInputEvents();
+    frame_->OnSessionModeChanged(1);
+    ASSERT_EQ(list.GetSessionMode(), 1) << Said();
+    rows.ClickCell(2, 0);
+    Pump();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+    EXPECT_TRUE(IsInputEventDataFileOpen());
+    EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+// The recorded-events export's engine: the events the recordings of a session carry per frame
+// (tracking events of every taking-part view, and the behaviour recording's global event
+// combinations and input events) offered as items, and the two files made of them: the state
+// of every chosen event in every frame ("_EventData") and the intervals during which each was
+// on ("_EventIntervals").
+//
+// View positions: position 0 is the behaviour recording; in the photometry systems 1, 2 and 3
+// are the 465 nm, 560 nm and 410 nm recordings. An item names its position and its entry among
+// that recording's frame entries of the item's value class; kinds sharing a class share its
+// count, in the order of the event definitions.
+//
+// Frames carry an event's state and its current value (speed, angle), not its track length:
+// the track-length column keeps its place and each row leaves it empty. Event kinds the frames
+// do not carry (a source's own combinations, the Nth-frame pulse) are not offered.
+//
+// Threads: the texts are pure; the worker loops run on the export's worker thread.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "vantor3/extractor/extractdata.h"
+
+class QVX_CsvFile;
+class SettingsRecordSet;
+
+namespace extract {
+
+constexpr int kViewPositions = 8;
+
+enum EventKind : std::uint8_t {
+    kPhotometryEvent = 13,
+    kSourceCombination = 14,
+    kGlobalCombination = 15,
+    kInputEvent = 16,
+    kNthFrame = 17,
+};
+
+struct EventExportItem {
+    std::uint8_t kind = 0;      // 7-12 tracking events by target, 13 photometry, 15, 16
+    std::int32_t position = 0;  // the view position whose recording holds it
+    std::uint16_t valueIndex = 0;
+    std::string name;
+    std::string label;  // the name in double quotes
+};
+
+// The items of one recording: its tracking events (records 1107), and for the behaviour
+// recording (position 0) also its global combinations (1098) and input events (1086). Only
+// events whose entry the frames carry are offered.
+std::vector<EventExportItem> RecordingEventItems(int position, const DynHeader& frame, const SettingsRecordSet* settings);
+
+// "#,Timestamp" and every item's headings, then "\n"; units from the behaviour source's facts.
+std::string EventDataHeader(const std::vector<EventExportItem>& items, const ExtractFacts& facts);
+// One frame's row: the behaviour frame's number and time, then every item's cells.
+std::string EventDataRow(const std::vector<const DynHeader*>& frames, const std::vector<EventExportItem>& items,
+                         const ExtractFacts& facts);
+
+// The open interval of the event being written and its last on time.
+struct IntervalState {
+    bool open = false;
+    double lastOn = 0.0;
+};
+// The text one frame adds for the item: the start of an interval when the state turns on, its
+// end (the last on time) when it turns off, and the end at the last frame.
+std::string IntervalStep(const EventExportItem& item, bool on, double time, bool lastFrame, IntervalState& state);
+
+// The worker loops over the taking-part recordings (readers by position, null where a position
+// takes no part). notify(1) / notify(2) after every 100 frames; false (the reason in *why) when
+// a frame cannot be read or the file not written (the target then stays as it was).
+bool WriteEventData(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile& out, const std::vector<EventExportItem>& items,
+                    const ExtractFacts& facts, ExtractRun& run, const std::function<void(int)>& notify, std::string* why);
+bool WriteEventIntervals(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile& out,
+                         const std::vector<EventExportItem>& items, ExtractRun& run, std::atomic<std::uint64_t>& processed,
+                         const std::function<void(int)>& notify, std::string* why);
+
+} // namespace extract

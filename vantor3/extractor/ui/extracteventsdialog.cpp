@@ -1,0 +1,453 @@
+#include "vantor3/extractor/ui/extracteventsdialog.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include "norvui/modaldlg.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/tessivlog.h"
+#include "vantor3/experiments/csvfile.h"
+#include "vantor3/extractor/ui/listpairdrag.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+CExtractEventsLiteDialog* g_pExtractEventsDialog = nullptr;
+
+namespace {
+
+constexpr const char* kCannotWrite =
+    "Cannot write to the file. The file might be opened by other application. Please close the file first.";
+
+class EventsWindow : public QDialog {
+public:
+    EventsWindow(CExtractEventsLiteDialog& owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
+    void reject() override
+    {
+        if (!m_owner.IsRunning())
+            QDialog::reject();
+    }
+
+private:
+    CExtractEventsLiteDialog& m_owner;
+};
+
+} // namespace
+
+CExtractEventsLiteDialog::CExtractEventsLiteDialog(QWidget* parent, TessivLog* captureLog) : m_captureLog(captureLog)
+{
+    m_dialog = new EventsWindow(*this, parent);
+    m_dialog->setWindowTitle("Export Recorded Events for Current Session");
+    BuildWidgets();
+}
+
+CExtractEventsLiteDialog::~CExtractEventsLiteDialog()
+{
+    m_run.running = false;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (g_pExtractEventsDialog == this)
+        g_pExtractEventsDialog = nullptr;
+    m_available.DeleteRows();
+    m_export.DeleteRows();
+    m_rows.clear();
+    delete m_dialog.data();
+}
+
+void CExtractEventsLiteDialog::BuildWidgets()
+{
+    auto* top = new QVBoxLayout(m_dialog);
+    auto* lists = new QHBoxLayout;
+    m_available.Create(m_dialog);
+    m_export.Create(m_dialog);
+    m_available.GetWidget()->setObjectName(QString::number(kAvailableList));
+    m_export.GetWidget()->setObjectName(QString::number(kExportList));
+    lists->addWidget(m_available.GetWidget());
+    lists->addWidget(m_export.GetWidget());
+    top->addLayout(lists);
+    auto* buttons = new QHBoxLayout;
+    auto button = [&](UINT id, const char* text) {
+        auto* b = new QPushButton(text, m_dialog);
+        b->setObjectName(QString::number(id));
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+        return b;
+    };
+    QObject::connect(button(kExportData, "Export Event Data per Frame"), &QPushButton::clicked, m_dialog,
+                     [this] { OnExportEventData(); });
+    QObject::connect(button(kExportIntervals, "Export Event Intervals"), &QPushButton::clicked, m_dialog,
+                     [this] { OnExportEventIntervals(); });
+    QObject::connect(button(kStop, "Stop"), &QPushButton::clicked, m_dialog, [this] { OnStop(); });
+    top->addLayout(buttons);
+    auto* progress = new QHBoxLayout;
+    m_progressLabel = new QLabel("Data export started ...", m_dialog);
+    m_progressLabel->setObjectName(QString::number(kProgressLabel));
+    m_progress = new QProgressBar(m_dialog);
+    m_progress->setObjectName(QString::number(kProgress));
+    progress->addWidget(m_progressLabel);
+    progress->addWidget(m_progress);
+    top->addLayout(progress);
+    m_dialog->resize(690, 400);
+}
+
+QPushButton* CExtractEventsLiteDialog::GetButton(UINT id) const
+{
+    return m_dialog ? m_dialog->findChild<QPushButton*>(QString::number(id)) : nullptr;
+}
+
+void CExtractEventsLiteDialog::OnInitDialog()
+{
+    g_pExtractEventsDialog = this;
+    const int width = std::max(60, m_available.GetWidget()->viewport()->width() - 15);
+    m_available.InsertColumn(0, "Available Events", ui::LVCFMT_CENTER, width);
+    m_export.InsertColumn(0, "Events to Export", ui::LVCFMT_CENTER, width);
+    for (shell::QVXListCtrlEx* l : {&m_available, &m_export}) {
+        l->SetGridLines(true);
+        l->SetFullRowSelect(false);
+        l->InitHeader();
+    }
+    ListPairDrag::Hooks hooks;
+    hooks.activated = [this](shell::QVXListCtrlEx& l) { OnListActivated(l); };
+    hooks.doubleClicked = [this] {};
+    hooks.drop = [this](shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int row) { DropRows(from, to, row); };
+    hooks.deleteKey = [this] { OnDeleteKey(); };
+    hooks.selectAllKey = [this] { OnSelectAllKey(); };
+    m_drag = new ListPairDrag(*m_dialog, m_available, m_export, std::move(hooks));
+    m_active = &m_available;
+    // Position 0, the behaviour recording, always takes part with source 0.
+    m_positions[0] = 0;
+    QVX_SourceProcessor* behaviour = GetSourceProcessor(0);
+    if (behaviour && behaviour->IsVideoFileOpen())
+        FillEventLists();
+    for (UINT id : {kExportData, kExportIntervals, kStop})
+        GetButton(id)->setEnabled(false);
+    m_progress->setRange(0, 100);
+    m_progress->hide();
+    m_progressLabel->hide();
+}
+
+int CExtractEventsLiteDialog::DoModal()
+{
+    OnInitDialog();
+    const int result = RunModalDialog(*m_dialog);
+    m_run.running = false;
+    if (m_worker.joinable())
+        m_worker.join();
+    if (g_pExtractEventsDialog == this)
+        g_pExtractEventsDialog = nullptr;
+    return result;
+}
+
+void CExtractEventsLiteDialog::FillEventLists()
+{
+    m_facts = extract::ExtractFacts{};
+    if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
+        std::uint32_t words[4] = {};
+        p->GetFileFormatVersion(words);
+        for (int i = 0; i < 4; ++i)
+            m_facts.version[i] = static_cast<std::int32_t>(words[i]);
+    }
+    m_available.DeleteRows();
+    m_export.DeleteRows();
+    m_rows.clear();
+    std::uint32_t frames = UINT32_MAX;
+    QTableWidget* t = m_available.GetWidget();
+    t->setUpdatesEnabled(false);
+    for (int pos = 0; pos < extract::kViewPositions; ++pos) {
+        const int source = m_positions[static_cast<std::size_t>(pos)];
+        // A position other than the behaviour one takes part only with a source above 0.
+        if (source < 0 || (pos > 0 && source <= 0)) {
+            m_positions[static_cast<std::size_t>(pos)] = pos == 0 ? 0 : -1;
+            continue;
+        }
+        QVX_SourceProcessor* p = GetSourceProcessor(source);
+        if (!p || !p->IsVideoFileOpen()) {
+            m_positions[static_cast<std::size_t>(pos)] = -1;
+            continue;
+        }
+        m_files[static_cast<std::size_t>(pos)] = p->GetVideoFilePath();
+        frames = std::min(frames, static_cast<std::uint32_t>(std::max(0, p->GetFileFrameCount())));
+        std::vector<extract::EventExportItem> items;
+        {
+            QVX_ProcessorLock lock(*p);
+            if (const DynHeader* h = p->GetFileDynHeader())
+                items = extract::RecordingEventItems(pos, *h, p->GetFileSettings());
+        }
+        for (extract::EventExportItem& it : items) {
+            auto row = std::make_unique<Row>();
+            row->item = std::move(it);
+            AddRow(m_available, m_available.GetItemCount(), std::move(row));
+        }
+    }
+    t->setUpdatesEnabled(true);
+    m_run.frameCount = frames == UINT32_MAX ? 0 : frames;
+}
+
+int CExtractEventsLiteDialog::AddRow(shell::QVXListCtrlEx& list, int index, std::unique_ptr<Row> row)
+{
+    const int at = list.AddRow(index, row->item.label.c_str());
+    if (at < 0)
+        return at;
+    list.SetRowData(at, row.get());
+    m_rows.push_back(std::move(row));
+    return at;
+}
+
+CExtractEventsLiteDialog::Row* CExtractEventsLiteDialog::RowAt(const shell::QVXListCtrlEx& list, int row) const
+{
+    return static_cast<Row*>(list.GetRowData(row));
+}
+
+const extract::EventExportItem* CExtractEventsLiteDialog::ItemOf(const shell::QVXListCtrlEx& list, int row) const
+{
+    const Row* r = RowAt(list, row);
+    return r ? &r->item : nullptr;
+}
+
+void CExtractEventsLiteDialog::DeleteRow(shell::QVXListCtrlEx& list, int row)
+{
+    Row* r = RowAt(list, row);
+    list.DeleteRow(row);
+    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [r](const auto& p) { return p.get() == r; }), m_rows.end());
+}
+
+bool CExtractEventsLiteDialog::HasText(const shell::QVXListCtrlEx& list, const std::string& text) const
+{
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        if (list.GetItemText(i, 0) == text)
+            return true;
+    return false;
+}
+
+void CExtractEventsLiteDialog::UpdateButtons()
+{
+    if (m_runningExport)
+        return;
+    const bool rows = m_export.GetItemCount() > 0;
+    GetButton(kExportData)->setEnabled(rows);
+    GetButton(kExportIntervals)->setEnabled(rows);
+}
+
+void CExtractEventsLiteDialog::DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow)
+{
+    if (m_runningExport)
+        return;
+    std::vector<Row*> selected;
+    for (int i = 0; i < from.GetItemCount(); ++i)
+        if (from.IsItemSelected(i))
+            selected.push_back(RowAt(from, i));
+    int drop = dropRow < 0 || dropRow > to.GetItemCount() ? to.GetItemCount() : dropRow;
+    if (&from == &m_available && &to == &m_export) {
+        for (Row* r : selected) {
+            if (!r || HasText(m_export, r->item.label))
+                continue;
+            auto copy = std::make_unique<Row>();
+            copy->item = r->item;
+            if (AddRow(m_export, drop, std::move(copy)) >= 0)
+                ++drop;
+        }
+    } else if (&from == &m_export && &to == &m_available) {
+        for (Row* r : selected)
+            for (int i = 0; r && i < m_export.GetItemCount(); ++i)
+                if (RowAt(m_export, i) == r && HasText(m_available, r->item.label)) {
+                    DeleteRow(m_export, i);
+                    break;
+                }
+    } else if (&from == &m_export && &to == &m_export) {
+        for (Row* r : selected) {
+            int at = -1;
+            for (int i = 0; i < m_export.GetItemCount(); ++i)
+                if (RowAt(m_export, i) == r)
+                    at = i;
+            if (at < 0)
+                continue;
+            if (at == drop) {
+                ++drop;
+                continue;
+            }
+            m_export.DeleteRow(at);
+            const int row = m_export.AddRow(at < drop ? drop - 1 : drop, r->item.label.c_str());
+            m_export.SetRowData(row, r);
+            drop = row + 1;
+        }
+    }
+    from.DeselectAll();
+    to.Invalidate();
+    UpdateButtons();
+}
+
+void CExtractEventsLiteDialog::OnDeleteKey()
+{
+    if (m_runningExport || m_active != &m_export)
+        return;
+    for (int i = m_export.GetItemCount() - 1; i >= 0; --i)
+        if (m_export.IsItemSelected(i))
+            DeleteRow(m_export, i);
+    m_available.Invalidate();
+    m_export.Invalidate();
+    UpdateButtons();
+}
+
+void CExtractEventsLiteDialog::OnSelectAllKey()
+{
+    if (m_active)
+        m_active->SelectAll();
+}
+
+bool CExtractEventsLiteDialog::ChooseFile(const char* suffix, std::string* path)
+{
+    ui::FileRequest r;
+    r.open = false;
+    r.defaultExt = "csv";
+    r.filter = "Result Files (*.csv)|*.csv||";
+    r.initialFolder = m_initialFolder;
+    r.fileName = m_baseName + suffix;
+    const std::optional<std::string> chosen = ui::CurrentPrompts().FileDialog(r);
+    if (!chosen)
+        return false;
+    std::error_code ec;
+    if (std::filesystem::exists(std::filesystem::path(*chosen), ec) &&
+        ui::CurrentPrompts().MessageBox("File exists already. Replace?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return false;
+    *path = *chosen;
+    return true;
+}
+
+void CExtractEventsLiteDialog::OnExportEventData()
+{
+    std::string path;
+    if (m_runningExport || m_export.GetItemCount() == 0 || !ChooseFile("_EventData", &path))
+        return;
+    StartExport(false, path);
+}
+
+void CExtractEventsLiteDialog::OnExportEventIntervals()
+{
+    if (m_runningExport || m_export.GetItemCount() == 0)
+        return;
+    if (m_export.GetItemCount() == 1 && RowAt(m_export, 0) && RowAt(m_export, 0)->item.kind == extract::kNthFrame) {
+        ui::CurrentPrompts().MessageBox("Intervals are not applicable to the Nth frame event.", MB_OK | MB_ICONWARNING);
+        return;
+    }
+    std::string path;
+    if (!ChooseFile("_EventIntervals", &path))
+        return;
+    StartExport(true, path);
+}
+
+void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& path)
+{
+    auto out = std::make_shared<QVX_CsvFile>();
+    if (!out->Open(path)) {
+        ui::CurrentPrompts().MessageBox(std::string("C995 ") + kCannotWrite, MB_OK | MB_ICONWARNING);
+        NorvLog& log = TheNorvLog();
+        log.SetLocation("extracteventsdlg", __LINE__, 0);
+        log.LogCode("C995", "%s", kCannotWrite);
+        if (m_captureLog)
+            m_captureLog->Printf("C995", "%s", kCannotWrite);
+        return;
+    }
+    // Readers of their own over every taking-part recording.
+    auto readers = std::make_shared<std::vector<std::unique_ptr<extract::ExtractFrameReader>>>(extract::kViewPositions);
+    for (int pos = 0; pos < extract::kViewPositions; ++pos) {
+        if (m_positions[static_cast<std::size_t>(pos)] < 0 || m_files[static_cast<std::size_t>(pos)].empty())
+            continue;
+        auto r = std::make_unique<extract::ExtractFrameReader>();
+        std::string why;
+        if (!r->Open(m_files[static_cast<std::size_t>(pos)], &why)) {
+            out->Abandon();
+            ui::CurrentPrompts().MessageBox(why, MB_OK | MB_ICONWARNING);
+            return;
+        }
+        (*readers)[static_cast<std::size_t>(pos)] = std::move(r);
+    }
+    std::vector<extract::EventExportItem> items;
+    for (int i = 0; i < m_export.GetItemCount(); ++i)
+        if (const extract::EventExportItem* it = ItemOf(m_export, i))
+            items.push_back(*it);
+    // The behaviour source's calibration when the export starts.
+    if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
+        m_facts.calibrated = p->IsScaleCalibrationUsed();
+        m_facts.calibrationUnits = p->GetCalibrationUnits();
+        m_facts.unitsPerPixel = p->GetMeanUnitsPerPixel();
+    }
+    m_intervals = intervals;
+    m_processed = 0;
+    m_intervalTotal = static_cast<std::uint64_t>(items.size()) * m_run.frameCount;
+    if (intervals)
+        out->Write("Event,\"Start Time (s)\",\"End Time (s)\"\n");
+    else
+        out->Write(extract::EventDataHeader(items, m_facts));
+    m_run.current = 0;
+    m_run.running = true;
+    m_runningExport = true;
+    m_workerProblem.clear();
+    GetButton(kStop)->setEnabled(true);
+    GetButton(kExportData)->setEnabled(false);
+    GetButton(kExportIntervals)->setEnabled(false);
+    m_progress->setValue(0);
+    m_progress->show();
+    m_progressLabel->show();
+
+    QPointer<QDialog> window = m_dialog;
+    auto post = [this, window](int code) {
+        if (window)
+            QMetaObject::invokeMethod(window, [this, code] { OnExportProgress(code); }, Qt::QueuedConnection);
+    };
+    const extract::ExtractFacts facts = m_facts;
+    try {
+        m_worker = std::thread([this, out, readers, items, facts, intervals, post] {
+            std::vector<extract::ExtractFrameReader*> byPosition;
+            for (auto& r : *readers)
+                byPosition.push_back(r.get());
+            std::string problem;
+            const bool ok = intervals ? extract::WriteEventIntervals(byPosition, *out, items, m_run, m_processed, post, &problem)
+                                      : extract::WriteEventData(byPosition, *out, items, facts, m_run, post, &problem);
+            if (!ok)
+                m_workerProblem = problem;
+            post(3);
+        });
+    } catch (const std::system_error&) {
+        out->Abandon();
+        m_workerProblem = "The export could not be started.";
+        OnExportProgress(3);
+    }
+}
+
+void CExtractEventsLiteDialog::OnExportProgress(int code)
+{
+    if (code == 1) {
+        if (m_run.frameCount > 0)
+            m_progress->setValue(static_cast<int>(static_cast<std::uint64_t>(m_run.current.load()) * 100 / m_run.frameCount));
+        return;
+    }
+    if (code == 2) {
+        if (m_intervalTotal > 0)
+            m_progress->setValue(static_cast<int>(static_cast<double>(m_processed.load()) * 100.0 / static_cast<double>(m_intervalTotal)));
+        return;
+    }
+    if (code != 3)
+        return;
+    if (m_worker.joinable())
+        m_worker.join();
+    m_run.running = false;
+    m_runningExport = false;
+    GetButton(kStop)->setEnabled(false);
+    UpdateButtons();
+    m_progress->setValue(0);
+    m_progress->hide();
+    m_progressLabel->hide();
+    if (!m_workerProblem.empty())
+        ui::CurrentPrompts().MessageBox(m_workerProblem, MB_OK | MB_ICONWARNING);
+}
+
+int CExtractEventsLiteDialog::GetProgressPercent() const { return m_progress->isVisible() ? m_progress->value() : 0; }

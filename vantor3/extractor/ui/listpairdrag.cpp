@@ -1,0 +1,104 @@
+#include "vantor3/extractor/ui/listpairdrag.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTableWidget>
+
+#include "vantor3/shell/qvxlistctrlex.h"
+
+ListPairDrag::ListPairDrag(QDialog& dialog, shell::QVXListCtrlEx& available, shell::QVXListCtrlEx& chosen, Hooks hooks)
+    : QObject(&dialog), m_dialog(dialog), m_available(available), m_chosen(chosen), m_hooks(std::move(hooks))
+{
+    for (shell::QVXListCtrlEx* l : {&m_available, &m_chosen}) {
+        l->GetWidget()->installEventFilter(this);
+        l->GetWidget()->viewport()->installEventFilter(this);
+    }
+}
+
+shell::QVXListCtrlEx* ListPairDrag::ListOf(QObject* o) const
+{
+    for (shell::QVXListCtrlEx* l : {&m_available, &m_chosen})
+        if (QTableWidget* t = l->GetWidget(); t && (o == t || o == t->viewport()))
+            return l;
+    return nullptr;
+}
+
+shell::QVXListCtrlEx* ListPairDrag::ListAt(const QPoint& global) const
+{
+    for (QWidget* w = QApplication::widgetAt(global); w; w = w->parentWidget())
+        if (shell::QVXListCtrlEx* l = ListOf(w))
+            return l;
+    return nullptr;
+}
+
+bool ListPairDrag::eventFilter(QObject* watched, QEvent* event)
+{
+    shell::QVXListCtrlEx* list = ListOf(watched);
+    if (!list)
+        return false;
+    switch (event->type()) {
+    case QEvent::FocusIn:
+        m_hooks.activated(*list);
+        break;
+    case QEvent::MouseButtonDblClick:
+        m_hooks.doubleClicked();
+        break;
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        m_hooks.activated(*list);
+        if (e->button() == Qt::LeftButton) {
+            m_from = list;
+            m_start = e->globalPosition().toPoint();
+            m_dragging = false;
+        }
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (!m_from || !(e->buttons() & Qt::LeftButton))
+            break;
+        if (!m_dragging && (e->globalPosition().toPoint() - m_start).manhattanLength() >= QApplication::startDragDistance()) {
+            // From the available list only while the other list is shown.
+            const bool allowed = m_from == &m_chosen || m_chosen.GetWidget()->isVisible();
+            m_dragging = allowed && m_from->GetSelectedCount() > 0;
+        }
+        if (m_dragging) {
+            shell::QVXListCtrlEx* over = ListAt(e->globalPosition().toPoint());
+            const bool refused = !over || (m_from == &m_available && over == &m_available);
+            m_dialog.setCursor(refused ? Qt::ForbiddenCursor : Qt::ArrowCursor);
+            return true;
+        }
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (m_dragging && m_from) {
+            m_dialog.unsetCursor();
+            const QPoint global = e->globalPosition().toPoint();
+            if (shell::QVXListCtrlEx* to = ListAt(global)) {
+                const QPoint local = to->GetWidget()->viewport()->mapFromGlobal(global);
+                m_hooks.drop(*m_from, *to, to->GetWidget()->indexAt(local).row());
+            }
+            m_dragging = false;
+            m_from = nullptr;
+            return true;
+        }
+        m_from = nullptr;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        auto* e = static_cast<QKeyEvent*>(event);
+        if (e->key() == Qt::Key_Delete)
+            m_hooks.deleteKey();
+        else if (e->key() == Qt::Key_A && (e->modifiers() & Qt::ControlModifier))
+            m_hooks.selectAllKey();
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}

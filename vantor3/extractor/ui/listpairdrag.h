@@ -1,0 +1,47 @@
+// The mouse and key handling the export dialogs share over their two lists ("available" and
+// "to export"): a drag with the left button from one list onto a list (the selection stays as
+// it was when the drag began; the cursor shows whether a drop is allowed), the active list on a
+// click, a double click and the focus, and Delete and Ctrl+A on key release. What a drop or a
+// key does is the dialog's, through the hooks.
+//
+// UI thread only.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+
+#include <functional>
+
+class QDialog;
+
+namespace shell {
+class QVXListCtrlEx;
+}
+
+class ListPairDrag : public QObject {
+public:
+    struct Hooks {
+        std::function<void(shell::QVXListCtrlEx&)> activated;
+        std::function<void()> doubleClicked;
+        std::function<void(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow)> drop;
+        std::function<void()> deleteKey;
+        std::function<void()> selectAllKey;
+    };
+
+    ListPairDrag(QDialog& dialog, shell::QVXListCtrlEx& available, shell::QVXListCtrlEx& chosen, Hooks hooks);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    shell::QVXListCtrlEx* ListOf(QObject* o) const;
+    shell::QVXListCtrlEx* ListAt(const QPoint& global) const;
+
+    QDialog& m_dialog;
+    shell::QVXListCtrlEx& m_available;
+    shell::QVXListCtrlEx& m_chosen;
+    Hooks m_hooks;
+    shell::QVXListCtrlEx* m_from = nullptr;
+    QPoint m_start;
+    bool m_dragging = false;
+};

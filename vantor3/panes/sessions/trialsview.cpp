@@ -1,0 +1,836 @@
+#include "vantor3/panes/sessions/trialsview.h"
+
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTimer>
+#include <QToolBar>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/vantorapp.h"
+#include "vantor3/experiments/ui/sessiondelete.h"
+#include "vantor3/experiments/ui/sessionrecordwrite.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/model/experimentfiles.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/sessions/sessionshost.h"
+#include "vantor3/processing/sourceglobals.h"
+
+using namespace trialsgrid;
+
+CTrialsView* TrialsViewWndPtr = nullptr;
+
+namespace {
+
+ISessionsPaneHost* g_host = nullptr;
+
+const CVantorEdition& Edition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
+}
+
+bool IsWavelengthEdition() { return Edition().IsThreeWavelengthPhotometry() || Edition().IsTwoWavelengthPhotometry(); }
+
+int Warn(const std::string& text, UINT flags = MB_OK | MB_ICONWARNING)
+{
+    return ui::CurrentPrompts().MessageBox(text, flags);
+}
+
+bool NoHost()
+{
+    TheNorvLog().SetLocation("trialsview", __LINE__, 0);
+    TheNorvLog().Log("%s", "The sessions pane has no main frame to work with");
+    return false;
+}
+
+bool JobRunning()
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    return list.IsExportJobRunning() || list.IsSessionUpdateJobRunning();
+}
+
+QVX_Trial* CurrentSession()
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetCurrentExperiment();
+    const int n = list.GetCurrentSessionIndex();
+    if (!e || n < 0 || n >= static_cast<int>(e->m_sessions.size()))
+        return nullptr;
+    return e->m_sessions[static_cast<std::size_t>(n)].get();
+}
+
+std::string Format(const char* format, const std::string& a, const std::string& b, int n)
+{
+    char buf[2048];
+    std::snprintf(buf, sizeof buf, format, a.c_str(), b.c_str(), n);
+    return buf;
+}
+
+// The save dialog of the exports: "csv", the Results folder, the default name.
+std::optional<std::string> AskSavePath(const std::string& folder, const std::string& defaultPath)
+{
+    ui::FileRequest r;
+    r.open = false;
+    r.defaultExt = "csv";
+    r.fileName = defaultPath;
+    r.filter = "Result Files (*.csv)|*.csv||";
+    r.initialFolder = folder;
+    r.flags = OFN_EXPLORER | OFN_FILEMUSTEXIST;
+    return ui::CurrentPrompts().FileDialog(r);
+}
+
+}  // namespace
+
+ISessionsPaneHost* SessionsPaneHost() { return g_host; }
+void SetSessionsPaneHost(ISessionsPaneHost* host) { g_host = host; }
+
+bool IsSessionsPaneOpen() { return TrialsViewWndPtr != nullptr && TrialsViewWndPtr->GetSafeHwnd() != nullptr; }
+
+// ---- the window ------------------------------------------------------------------------------------------
+
+class CTrialsView::ViewWidget : public QWidget {
+public:
+    ViewWidget(CTrialsView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QWidget::resizeEvent(e);
+        if (QTableWidget* t = m_view.GetGrid().GetWidget())
+            t->setGeometry(0, 0, width(), height());
+        m_view.SetColumnWidths();
+    }
+
+private:
+    CTrialsView& m_view;
+};
+
+CTrialsView::CTrialsView() { m_grid.SetView(this); }
+
+CTrialsView::~CTrialsView()
+{
+    if (TrialsViewWndPtr == this)
+        TrialsViewWndPtr = nullptr;
+    if (TrialsViewPtr() == this)
+        SetTrialsViewPtr(nullptr);
+}
+
+std::unique_ptr<ui::CWnd> CTrialsView::CreateView(QWidget* parent)
+{
+    auto view = std::make_unique<CTrialsView>();
+    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+        return nullptr;
+    return view;
+}
+
+int CTrialsView::OnCreate()
+{
+    if (!m_grid.GetWidget()) {
+        if (!m_grid.Create(GetWidget()))
+            return -1;
+        m_grid.GetWidget()->setGeometry(0, 0, GetWidget()->width(), GetWidget()->height());
+        m_grid.GetWidget()->show();
+    }
+    SetTrialsViewPtr(this);
+    TrialsViewWndPtr = this;
+    RefillGrid();
+    return 0;
+}
+
+void CTrialsView::OnDestroy()
+{
+    if (TrialsViewPtr() == this)
+        SetTrialsViewPtr(nullptr);
+    if (TrialsViewWndPtr == this)
+        TrialsViewWndPtr = nullptr;
+}
+
+// ---- the grid ----------------------------------------------------------------------------------------------
+
+bool CTrialsView::HasTrackingMode() const
+{
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    return host && host->AreSourcesReady() && host->GetTrackingMode() != 0;
+}
+
+std::vector<double> CTrialsView::TrackLengths(const QVX_Experiment& e) const
+{
+    const std::string folder = MainExperimentList().GetCurrentExperimentFolder();
+    std::vector<double> lengths(e.m_sessions.size(), -1.0);
+    for (std::size_t i = 0; i < e.m_sessions.size(); ++i)
+        if (e.m_sessions[i]->m_recordedFileCount != 0)
+            lengths[i] = e.ReadSessionTrackLength(static_cast<int>(i), folder);
+    return lengths;
+}
+
+void CTrialsView::RefillGrid()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const bool was = list.IsRefreshingPanes();
+    list.SetRefreshingPanes(true);
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    if (!e) {
+        SetColumnWidths();
+        m_grid.SetNumberRows(0);
+        m_grid.RedrawAll();
+        list.SetCurrentSessionIndex(-1);
+    } else {
+        SetColumnWidths();
+        const ISessionsPaneHost* host = SessionsPaneHost();
+        const bool readOnly = (host && host->IsFilesConfiguration() && list.IsViewingAsRecorded()) || !m_boxesEnabled;
+        m_grid.FillSessions(*e, TrackLengths(*e), HasTrackingMode(), readOnly, IsWavelengthEdition());
+        if (!e->m_sessions.empty())
+            list.SetCurrentSessionIndex(0);
+        m_grid.SetCurrentRow(m_grid.RowOfSession(list.GetCurrentSessionIndex()));
+        m_grid.ColourRows(*e);
+    }
+    list.SetRefreshingPanes(was);
+}
+
+void CTrialsView::ColourSessionRows()
+{
+    if (const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment())
+        m_grid.ColourRows(*e);
+}
+
+int CTrialsView::AddSessionRow(int session)
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e)
+        return -1;
+    m_grid.AddSessionRow(*e, session, HasTrackingMode(), IsWavelengthEdition());
+    m_grid.RedrawAll();
+    return m_grid.GetNumberRows() - 1;
+}
+
+void CTrialsView::UpdateSessionDuration(int session)
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    if (!e)
+        return;
+    const int row = m_grid.RowOfSession(session);
+    if (row < 0)
+        return;
+    m_grid.SetDuration(row, e->ReadSessionTrackLength(session, list.GetCurrentExperimentFolder()));
+    m_grid.RedrawAll();
+}
+
+void CTrialsView::SelectSession(int session)
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size()))
+        return;
+    const int row = m_grid.RowOfSession(session);
+    if (row < 0)
+        return;
+    m_grid.ColourRow(*e, row);
+    m_grid.SetCurrentRow(row);
+    m_grid.RedrawAll();
+}
+
+void CTrialsView::DisableSessionEditing()
+{
+    m_boxesEnabled = false;
+    m_grid.SetBoxesEnabled(false);
+}
+
+void CTrialsView::EnableSessionEditing()
+{
+    m_boxesEnabled = true;
+    m_grid.SetBoxesEnabled(true);
+}
+
+void CTrialsView::SetColumnWidths()
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!m_grid.GetWidget())
+        return;
+    if (!e) {
+        for (int c = -2; c < kColumns; ++c)
+            m_grid.SetColWidth(c, 0);
+        return;
+    }
+    m_grid.SetColWidth(-2, 10);
+    m_grid.SetColWidth(-1, 50);
+    m_grid.SetColWidth(kSourcesCol, 50);
+    m_grid.SetColWidth(kDateCol, 65);
+    m_grid.SetColWidth(kTimeCol, 55);
+    m_grid.SetColWidth(kDurationCol, 60);
+    m_grid.SetColWidth(kAnalyzeCol, 60);
+    const int n = std::min(static_cast<int>(e->m_sessionVars.size()), kMaxDescriptors);
+    const int client = GetWidget() ? GetWidget()->width() : 0;
+    const int share = n > 0 ? (client - (65 + 55 + 60 + 60) - 60 - m_grid.GetVScrollBarWidth()) / n : 0;
+    const QFontMetrics metrics(m_grid.GetWidget()->font());
+    for (int c = 0; c < kMaxDescriptors; ++c) {
+        if (c >= n) {
+            m_grid.SetColWidth(c, 0);
+            continue;
+        }
+        int w = metrics.horizontalAdvance(QString::fromStdString(e->m_sessionVars[static_cast<std::size_t>(c)]->GetName())) + 10;
+        if (share > 9 && share > w)
+            w = share;
+        m_grid.SetColWidth(c, w);
+    }
+}
+
+void CTrialsView::SelectAndOpenSession(int session)
+{
+    MainExperimentList().SetCurrentSessionIndex(session);
+    if (session >= 0)
+        OpenSession(session);
+}
+
+void CTrialsView::OpenSession(int session)
+{
+    ISessionsPaneHost* host = SessionsPaneHost();
+    if (!host) {
+        NoHost();
+        return;
+    }
+    m_grid.SetCurrentRow(m_grid.RowOfSession(session));
+    host->OpenSession(session);
+}
+
+bool CTrialsView::SetSessionDescriptorValue(int session, int i, const std::string& text)
+{
+    return ::SetSessionDescriptorValue(MainExperimentList(), session, i, text);
+}
+
+bool CTrialsView::IsLedTestMode() const
+{
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    return host && host->IsLedTestModeOn();
+}
+
+bool CTrialsView::CanEditCell(int col, int row) const
+{
+    const QVX_Trial* s = CurrentSession();
+    if (!s || m_grid.SessionOfRow(row) < 0)
+        return false;
+    return col >= 0 && col < static_cast<int>(s->m_values.size()) && m_grid.ParamOf(col, row) != 0;
+}
+
+bool CTrialsView::FinishCellEdit(int col, int row, const std::string& text)
+{
+    const QVX_Trial* s = CurrentSession();
+    const int n = m_grid.SessionOfRow(row);
+    if (!s || n < 0 || col < 0 || col >= static_cast<int>(s->m_values.size()))
+        return true;
+    return SetSessionDescriptorValue(n, col, text);
+}
+
+void CTrialsView::OnAnalyzeClicked(int row)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetCurrentExperiment();
+    const int n = m_grid.SessionOfRow(row);
+    const std::optional<bool> checked = m_grid.GetCellCheck(kAnalyzeCol, row);
+    if (!e || n < 0 || !checked || !m_grid.IsCellCheckEnabled(kAnalyzeCol, row))
+        return;
+    QVX_Trial& s = *e->m_sessions[static_cast<std::size_t>(n)];
+    const bool nowChecked = !*checked;  // the click toggles the box
+    if (nowChecked) {
+        std::string problem;
+        if (e->IsVersionAtLeast_4_1_2() || e->IsVersion_4_1_1()) {
+            const char sep = list.GetFolderSeparator();
+            const int o = list.GetCurrentOverlayIndex();
+            const std::string folder =
+                e->IsVersion_4_1_1() ? list.GetCurrentExperimentFolder()
+                                     : list.GetCurrentExperimentFolder() + "Overlays" + sep +
+                                           std::to_string(o >= 0 && o < static_cast<int>(e->m_overlays.size())
+                                                              ? e->m_overlays[static_cast<std::size_t>(o)].GetId()
+                                                              : 0) +
+                                           sep;
+            auto readable = [](const std::string& path) {
+                std::FILE* f = path.empty() ? nullptr : std::fopen(NativePath(path).c_str(), "rb");
+                if (f)
+                    std::fclose(f);
+                return f != nullptr;
+            };
+            if (s.m_sceneFile.empty() || !readable(folder + s.m_sceneFile))
+                problem = "Cannot include this trial into analysis, since scenes information for this trial is either "
+                          "damaged or cannot be found.";
+            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(folder + s.m_calibFile)))
+                problem = "Cannot include this trial into analysis, since calibration information for this trial is "
+                          "either damaged or cannot be found.";
+            if (problem.empty()) {
+                s.m_include = 1;
+                m_grid.SetCellCheck(kAnalyzeCol, row, true, true);
+            } else {
+                s.m_include = 0;
+                m_grid.SetCellCheck(kAnalyzeCol, row, false, true);
+                Warn(problem);
+            }
+        }
+        // Experiments older than 4.1.1 keep their flag and box as they were.
+    } else {
+        s.m_include = 0;
+        m_grid.SetCellCheck(kAnalyzeCol, row, false, true);
+    }
+    m_grid.RedrawAll();
+    OnIncludedSessionsChanged();
+    SelectAndOpenSession(n);
+}
+
+bool CTrialsView::CanMarkAllIncluded() const
+{
+    return MainExperimentList().GetCurrentExperiment() && HasTrackingMode() && !MainExperimentList().IsExportJobRunning();
+}
+
+void CTrialsView::MarkAllSessions(bool include)
+{
+    QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    if (!e || !HasTrackingMode())
+        return;
+    for (std::size_t i = 0; i < e->m_sessions.size(); ++i) {
+        QVX_Trial& s = *e->m_sessions[i];
+        if (s.m_recordedFileCount == 0)
+            continue;
+        s.m_include = include ? 1 : 0;
+        const int row = m_grid.RowOfSession(static_cast<int>(i));
+        if (row >= 0 && m_grid.GetCellCheck(kAnalyzeCol, row))
+            m_grid.SetCellCheck(kAnalyzeCol, row, include, m_grid.IsCellCheckEnabled(kAnalyzeCol, row));
+    }
+    m_grid.RedrawAll();
+    OnIncludedSessionsChanged();
+}
+
+void CTrialsView::OnIncludedSessionsChanged()
+{
+    if (ISessionsPaneHost* host = SessionsPaneHost())
+        host->OnIncludedSessionsChanged();
+    else
+        NoHost();
+}
+
+// ---- commands --------------------------------------------------------------------------------------------
+
+bool CTrialsView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    static const ui::CommandMap<CTrialsView> kCommands{
+        ui::CommandEntry(ID_SESSION_TRAJECTORY, &CTrialsView::OnTrajectory),
+        ui::CommandEntry(ID_SESSION_VIDEO, &CTrialsView::OnSessionVideo),
+        ui::CommandEntry(ID_SESSION_COMMENT, &CTrialsView::OnSessionComment),
+        ui::CommandEntry(ID_SESSION_DELETE, &CTrialsView::OnDeleteSession),
+        ui::CommandEntry(ID_SESSION_EXPORT_COORDS, &CTrialsView::OnExportCoordinates),
+        ui::CommandEntry(ID_SESSION_EXPORT_PHOTO, &CTrialsView::OnExportPhotometry),
+        ui::CommandEntry(ID_SESSION_EXPORT_PHOTO_COORDS, &CTrialsView::OnExportPhotometryWithCoordinates),
+        ui::CommandEntry(ID_SESSION_EXPORT_WAVELENGTHS, &CTrialsView::OnExportWavelengthFiles),
+        ui::CommandEntry(ID_SESSION_EXPORT_EVENTS, &CTrialsView::OnExportEvents),
+        ui::UpdateEntry(ID_SESSION_TRAJECTORY, &CTrialsView::OnUpdateTrajectory),
+        ui::UpdateEntry(ID_SESSION_VIDEO, &CTrialsView::OnUpdateSessionVideo),
+        ui::UpdateEntry(ID_SESSION_COMMENT, &CTrialsView::OnUpdateSessionComment),
+        ui::UpdateEntry(ID_SESSION_DELETE, &CTrialsView::OnUpdateDeleteSession),
+        ui::UpdateEntry(ID_SESSION_EXPORT_COORDS, &CTrialsView::OnUpdateExportCoordinates),
+        ui::UpdateEntry(ID_SESSION_EXPORT_EVENTS, &CTrialsView::OnUpdateExportCoordinates),
+        ui::UpdateEntry(ID_SESSION_EXPORT_PHOTO, &CTrialsView::OnUpdateExportPhotometry),
+        ui::UpdateEntry(ID_SESSION_EXPORT_PHOTO_COORDS, &CTrialsView::OnUpdateExportPhotometry),
+        ui::UpdateEntry(ID_SESSION_EXPORT_WAVELENGTHS, &CTrialsView::OnUpdateExportPhotometry)};
+    return kCommands.Route(*this, id, code, cmdUI);
+}
+
+std::string CTrialsView::ResultsFolder()
+{
+    const QVX_ExperimentList& list = MainExperimentList();
+    if (!list.GetCurrentExperiment())
+        return {};
+    const std::string folder = list.GetCurrentExperimentFolder() + "Results" + list.GetFolderSeparator();
+    std::error_code ec;
+    std::filesystem::create_directories(NativePath(folder), ec);  // a failure shows in the export job
+    return folder;
+}
+
+int CTrialsView::FileSessionNumber(const QVX_Trial& session) { return session.m_sessionNumber + 1; }
+
+void CTrialsView::OnTrajectory()
+{
+    if (ISessionsPaneHost* host = SessionsPaneHost())
+        host->ShowSingleTrackView();
+    else
+        NoHost();
+}
+
+void CTrialsView::OnSessionVideo()
+{
+    if (ISessionsPaneHost* host = SessionsPaneHost())
+        host->LoadSessionVideos();
+    else
+        NoHost();
+}
+
+void CTrialsView::OnSessionComment()
+{
+    CEditCommentDialog dialog;
+    dialog.SetCommentKind(1);
+    if (dialog.DoModal() != IDOK)
+        return;
+    QVX_ExperimentList& list = MainExperimentList();
+    QVX_Experiment* e = list.GetCurrentExperiment();
+    QVX_Trial* s = CurrentSession();
+    if (!e || !s)
+        return;
+    if (s->m_comments.empty())
+        s->AddDefaultComment();
+    QVX_BasicDescr& comment = *s->m_comments.front();
+    if (dialog.m_comment == comment.GetText())
+        return;
+    if (auto* text = dynamic_cast<QVX_StringDescr*>(&comment))
+        text->SetText(dialog.m_comment);
+    const bool written = e->IsVersionAtLeast_4_1()
+                             ? WriteSessionComment(list.m_rootFolder, *e, list.GetCurrentSessionIndex())
+                             : WriteSessionCommentV40(list.m_rootFolder, *e, list.GetCurrentSessionIndex());
+    if (!written)
+        Warn("The session comment could not be written into the experiment file.");
+}
+
+void CTrialsView::OnDeleteSession()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const int n = list.GetCurrentSessionIndex();
+    if (!CurrentSession()) {
+        Warn("No sessions selected. Please select a session by clicking on its in the sessions list.",
+             MB_OK | MB_ICONINFORMATION);
+        return;
+    }
+    char question[256];
+    std::snprintf(question, sizeof question,
+                  "Selected session %d with all its files will be deleted. Undo operation will not be possible. Proceed?",
+                  n + 1);
+    if (Warn(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+    ISessionsPaneHost* host = SessionsPaneHost();
+    if (!host) {
+        NoHost();
+        return;
+    }
+    host->CloseAllVideoFiles();
+    std::string error;
+    if (!DeleteSessionWithFiles(list, n, &error)) {
+        Warn("The session could not be deleted: " + error);
+        return;
+    }
+    const int first = list.GetCurrentSessionIndex();
+    if (first >= 0)
+        OpenSession(first);
+    RefillGrid();
+    list.SetCurrentSessionIndex(first);
+    m_grid.SetCurrentRow(m_grid.RowOfSession(first));
+    if (IsExperimentsPaneOpen())
+        ExperViewWndPtr->UpdateSessionCount();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    host->AfterSessionDeleted(!e || !e->HasRecordedSessions());
+}
+
+void CTrialsView::OnExportCoordinates()
+{
+    ISessionsPaneHost* host = SessionsPaneHost();
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const QVX_Trial* s = CurrentSession();
+    if (!host) {
+        NoHost();
+        return;
+    }
+    if (!e || !s)
+        return;
+    if (list.GetSessionMode() != 0) {
+        Warn("To export coordinates for the selected session please switch to \"View Sessions As Recorded\" mode.");
+        return;
+    }
+    if (!host->HasTrackingCoordinates()) {
+        Warn("This session doesn't have any tracking data, so tracking coordinates cannot be exported.");
+        return;
+    }
+    if (host->IsFilePlaybackRunning()) {
+        Warn("Please stop file playing first to be able to export coordinates.");
+        return;
+    }
+    const std::string folder = ResultsFolder();
+    char name[2048];
+    if (IsWavelengthEdition())
+        std::snprintf(name, sizeof name, "%s%s_Session%d_Coords", folder.c_str(), e->m_name.c_str(), FileSessionNumber(*s));
+    else
+        std::snprintf(name, sizeof name, "%s%s_Session%d_%d_Coords", folder.c_str(), e->m_name.c_str(),
+                      FileSessionNumber(*s), s->m_cameraIndex + 1);
+    const std::optional<std::string> path = AskSavePath(folder, name);
+    if (!path)
+        return;
+    host->StartTrackExport(*path);
+}
+
+void CTrialsView::ExportPhotometry(int kind)
+{
+    ISessionsPaneHost* host = SessionsPaneHost();
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const QVX_Trial* s = CurrentSession();
+    if (!host) {
+        NoHost();
+        return;
+    }
+    if (!e || !s)
+        return;
+    if (list.GetSessionMode() != 0) {
+        Warn(kind == ID_SESSION_EXPORT_PHOTO_COORDS
+                 ? "To export photometry and coordinate data for the selected session please switch to \"View Sessions As "
+                   "Recorded\" mode."
+                 : "To export photometry data for the selected session please switch to \"View Sessions As Recorded\" mode.");
+        return;
+    }
+    const bool three = Edition().IsThreeWavelengthPhotometry();
+    const bool two = Edition().IsTwoWavelengthPhotometry();
+    if ((three && (s->m_view465 < 0 || s->m_view560 < 0 || s->m_view410 < 0)) ||
+        (two && (s->m_view465 < 0 || s->m_view410 < 0))) {
+        Warn("This session doesn't have all photometry data to export.");
+        return;
+    }
+    if (host->IsFilePlaybackRunning()) {
+        Warn("Please stop file playing first to be able to export photometry data.");
+        return;
+    }
+    const std::string folder = ResultsFolder();
+    const int number = FileSessionNumber(*s);
+    if (kind == ID_SESSION_EXPORT_WAVELENGTHS) {
+        const std::string base = Format("%s%s_Session%d", folder, e->m_name, number);
+        char question[8192];
+        std::snprintf(question, sizeof question, "Export photometry data per wavelength to files %s, %s and %s.",
+                      (base + "_465nm.csv").c_str(), (base + "_410nm.csv").c_str(), (base + "_560nm.csv").c_str());
+        if (Warn(question, MB_YESNO) != IDYES)
+            return;
+        host->StartPhotometryExport(base, true, false);
+        return;
+    }
+    const char* format = kind == ID_SESSION_EXPORT_PHOTO ? "%s%s_Session%d_PhotoData" : "%s%s_Session%d_Photo_Coords";
+    const std::optional<std::string> path = AskSavePath(folder, Format(format, folder, e->m_name, number));
+    if (!path)
+        return;
+    host->StartPhotometryExport(*path, false, kind == ID_SESSION_EXPORT_PHOTO_COORDS);
+}
+
+void CTrialsView::OnExportPhotometry() { ExportPhotometry(ID_SESSION_EXPORT_PHOTO); }
+void CTrialsView::OnExportPhotometryWithCoordinates() { ExportPhotometry(ID_SESSION_EXPORT_PHOTO_COORDS); }
+void CTrialsView::OnExportWavelengthFiles() { ExportPhotometry(ID_SESSION_EXPORT_WAVELENGTHS); }
+
+void CTrialsView::OnExportEvents()
+{
+    ISessionsPaneHost* host = SessionsPaneHost();
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    const QVX_Trial* s = CurrentSession();
+    if (!host) {
+        NoHost();
+        return;
+    }
+    if (!e || !s)
+        return;
+    if (list.GetSessionMode() != 0) {
+        Warn("To export events for the selected session please switch to \"View Sessions As Recorded\" mode.");
+        return;
+    }
+    if (host->IsFilePlaybackRunning()) {
+        Warn("Please stop file playing first to be able to export coordinates.");
+        return;
+    }
+    host->StopFilePlayback();
+    const std::string folder = ResultsFolder();
+    if (!host->IsBehaviourVideoOpen()) {
+        Warn("Problem loading video file the selected trial. Video file is required for the event data export in \"View "
+             "Sessions As Recorded\" mode");
+        return;
+    }
+    std::array<int, 8> sources;
+    sources.fill(-1);
+    sources[0] = 0;
+    const std::array<std::pair<int, int>, 3> wavelengths{
+        {{View465Index(), s->m_view465}, {View410Index(), s->m_view410}, {View560Index(), s->m_view560}}};
+    for (const auto& [view, index] : wavelengths)
+        if (view > 0 && view < 8)
+            sources[static_cast<std::size_t>(view)] = index;
+    host->RunRecordedEventsExport(sources, folder, Format("%s%s_Session%d", folder, e->m_name, FileSessionNumber(*s)));
+}
+
+// ---- update handlers -----------------------------------------------------------------------------------
+
+bool CTrialsView::SessionsEditable() const
+{
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    return host && MainExperimentList().GetCurrentExperiment() && CurrentSession() && !JobRunning() &&
+           host->AreSourcesReady() && !host->AreAllActiveSourcesRecording() && !host->IsWizardRunning() &&
+           !host->IsCameraLinkSet();
+}
+
+void CTrialsView::OnUpdateTrajectory(ui::CCmdUI* cmdUI)
+{
+    const CVantorEdition& ed = Edition();
+    if (ed.GetFlag212() && !ed.HasEditionFlagB() && !ed.HasBehaviorFeatures()) {
+        cmdUI->Show(false);
+        return;
+    }
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    if (!host || !CurrentSession()) {
+        cmdUI->Enable(false);
+        return;
+    }
+    if (host->IsCamerasConfiguration())
+        cmdUI->Enable(!host->AreAllLiveSourcesRecordStarted() && !host->IsArmed() && !host->AreAllActiveSourcesRecording() &&
+                      !host->IsWizardRunning() && !host->IsCameraLinkSet() && !JobRunning());
+    else
+        cmdUI->Enable(!JobRunning());
+}
+
+void CTrialsView::OnUpdateSessionVideo(ui::CCmdUI* cmdUI) { cmdUI->Show(false); }
+
+void CTrialsView::OnUpdateSessionComment(ui::CCmdUI* cmdUI)
+{
+    cmdUI->Show(true);
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    if (!host || !CurrentSession() || JobRunning()) {
+        cmdUI->Enable(false);
+        return;
+    }
+    if (host->IsCamerasConfiguration())
+        cmdUI->Enable(!host->IsArmed() && !host->AreAllLiveSourcesRecordStarted() && SessionsEditable());
+    else if (host->IsFilesConfiguration())
+        cmdUI->Enable(SessionsEditable());
+}
+
+void CTrialsView::OnUpdateDeleteSession(ui::CCmdUI* cmdUI)
+{
+    cmdUI->Show(true);
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    if (!host || !CurrentSession()) {
+        cmdUI->Enable(false);
+        return;
+    }
+    if (host->IsCamerasConfiguration())
+        cmdUI->Enable(!host->IsArmed() && !host->AreAllActiveSourcesRecording() && !host->IsWizardRunning() &&
+                      !host->IsCameraLinkSet() && !host->IsLedTestModeOn() && !JobRunning());
+    else
+        cmdUI->Enable(!JobRunning());
+}
+
+void CTrialsView::OnUpdateExportCoordinates(ui::CCmdUI* cmdUI)
+{
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    const bool cameras = !host || host->IsCamerasConfiguration();
+    cmdUI->Show((Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) && !cameras);
+    if (host && host->IsFilesConfiguration())
+        cmdUI->Enable(SessionsEditable());
+}
+
+void CTrialsView::OnUpdateExportPhotometry(ui::CCmdUI* cmdUI)
+{
+    const ISessionsPaneHost* host = SessionsPaneHost();
+    if (IsWavelengthEdition())
+        cmdUI->Show(host && !host->IsCamerasConfiguration());
+    if (host && host->IsFilesConfiguration())
+        cmdUI->Enable(SessionsEditable());
+}
+
+// ---- the pane ----------------------------------------------------------------------------------------------
+
+CTrialsPane::CTrialsPane() : CNorvPane(kSessionsPaneId)
+{
+    if (Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) {
+        SetToolbar(IDR_SESSIONS_TOOLBAR, "Sessions");
+        auto options = std::make_unique<Options>();
+        options->m_bShowToolbar = 1;
+        options->m_bShowLargeIcons = 1;
+        SetOptions(std::move(options));
+    }
+    SetViewClass([](QWidget* parent) { return CTrialsView::CreateView(parent); });
+}
+
+CTrialsPane::~CTrialsPane()
+{
+    if (m_view && TrialsViewWndPtr == m_view)
+        TrialsViewWndPtr = nullptr;
+    if (m_view && TrialsViewPtr() == m_view)
+        SetTrialsViewPtr(nullptr);
+}
+
+void CTrialsPane::AttachView(ui::CWnd* view)
+{
+    CNorvPane::AttachView(view);
+    m_view = dynamic_cast<CTrialsView*>(view);
+    TrialsViewWndPtr = m_view;
+    if (m_view)
+        SetTrialsViewPtr(m_view);
+}
+
+int CTrialsPane::OnCreate()
+{
+    if (CNorvPane::OnCreate() == -1)
+        return -1;
+    if (QToolBar* bar = GetToolbar()) {
+        bar->setIconSize(QSize(24, 24));
+        // The toolbar's update pass, as the frame runs one for its own bars.
+        auto* idle = new QTimer(bar);
+        idle->setInterval(200);
+        QObject::connect(idle, &QTimer::timeout, bar, [this] { UpdateToolbarState(); });
+        idle->start();
+    }
+    return 0;
+}
+
+bool CTrialsPane::LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId)
+{
+    if (toolbarResourceId != IDR_SESSIONS_TOOLBAR)
+        return false;
+    struct Button {
+        UINT id;
+        const char* text;
+        const char* tip;
+    };
+    static const Button kButtons[] = {
+        {ID_SESSION_TRAJECTORY, "View trajectory", "View trajectory for one session"},
+        {ID_SESSION_VIDEO, "Video for session", "Open session video"},
+        {ID_SESSION_COMMENT, "Comment", "View or edit session comment"},
+        {ID_SESSION_DELETE, "Delete Session", "Delete selected session"},
+        {0, nullptr, nullptr},
+        {ID_SESSION_EXPORT_COORDS, "Export coords", "Export coordinate values per frame single session"},
+        {ID_SESSION_EXPORT_PHOTO, "Export photo One File",
+         "Export all photometry results per frame for a single session into one file"},
+        {ID_SESSION_EXPORT_PHOTO_COORDS, "Export photo  and coords",
+         "Export all photometry results and tracking coordinates per frame for a single session into one file"},
+        {ID_SESSION_EXPORT_WAVELENGTHS, "Export Wavelength Files",
+         "Export all photometry results per frame for a single session into a separate file for each wavelength"},
+        {ID_SESSION_EXPORT_EVENTS, "Export Events", "Export events for selected single session"},
+    };
+    for (const Button& b : kButtons) {
+        if (b.id == 0) {
+            toolbar->addSeparator();
+            continue;
+        }
+        AddToolButton(b.id, b.text);
+        for (QAction* a : toolbar->actions())
+            if (a->property("norvCommandId").toUInt() == b.id)
+                a->setToolTip(QString::fromUtf8(b.tip));
+    }
+    return true;
+}
+
+void CTrialsPane::UpdateToolbarState()
+{
+    QToolBar* bar = GetToolbar();
+    if (!bar || !m_view)
+        return;
+    for (QAction* a : bar->actions()) {
+        const UINT id = a->property("norvCommandId").toUInt();
+        if (id == 0)
+            continue;
+        ui::CCmdUI cmdUI(id);
+        m_view->OnCmdMsg(id, ui::CmdCode::Update, &cmdUI);
+        a->setEnabled(cmdUI.enabled.value_or(true));
+        if (cmdUI.visible)
+            a->setVisible(*cmdUI.visible);
+    }
+}
