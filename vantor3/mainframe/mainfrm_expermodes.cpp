@@ -73,6 +73,13 @@ void DisableFileButtons()
             w->DisableFileButton();
 }
 
+void SetTrackingEnabled(bool on)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetTrackingEnabled(on);
+}
+
 void SetRetrackFlags(bool on)
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
@@ -95,6 +102,7 @@ void CMainFrame::SwitchToViewAsRecordedMode()
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
     OnCloseAllVideoFiles();
     SwitchToRetrackAviMode();
+    SetTrackingEnabled(true);
     ShowModeCaption();
     ClearAnalysisElements();
     ReopenCurrentSession();
@@ -108,6 +116,7 @@ void CMainFrame::SwitchToAnalyzeMode()
     ApplyMasterOverlay(false);
     DisableFileButtons();
     SwitchToRetrackAviMode();
+    SetTrackingEnabled(true);
     ShowModeCaption();
     ReopenCurrentSession();
     LogVideo(__LINE__, "C239", "Switched to 'Data from Sessions' mode");
@@ -120,6 +129,7 @@ void CMainFrame::SwitchToAddSessionsMode()
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
     SwitchToRetrackAviMode();
+    SetTrackingEnabled(false);
     DisableFileButtons();
     ShowModeCaption();
     if (IsGroupTrackPaneOpen()) {

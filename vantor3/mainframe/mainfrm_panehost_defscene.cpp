@@ -41,7 +41,7 @@ void CMainFramePaneHost::ShowTrackerStaticZoneColor(int source, bool shown)
 
 // A dynamic zone's new radius while sessions are analysed belongs to the session the source
 // plays: its scene (and calibration) files in the current overlay are written from the live
-// scene, and the sessions view shows the session's files as present.
+// scene, and the sessions view shows the session's files as present and selects it.
 void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
 {
     QVX_ExperimentList& list = MainExperimentList();
@@ -51,6 +51,8 @@ void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
         e->m_sessions[static_cast<std::size_t>(session)]->m_cameraIndex != source)
         return;
     if (CopyOverlayFolder(list, session, m_frame.MakeSessionSources()))
-        if (ISessionsView* view = TrialsViewPtr())
+        if (ISessionsView* view = TrialsViewPtr()) {
             view->ColourSessionRows();
+            view->SelectSession(session);
+        }
 }

@@ -370,6 +370,12 @@ public:
     // started recording (the analysis jobs raise it).
     void SetEventEvaluationGate(bool raised) { m_evaluationGate = raised; }
     bool GetEventEvaluationGate() const { return m_evaluationGate.load(); }
+    // Whether the per-frame worker runs the tracker on a played file's frames (set by the main
+    // frame's session modes: off while sessions are added, on otherwise). Camera frames are
+    // always tracked, so a mode left behind in the Files configuration never stops a live
+    // recording's tracking.
+    void SetTrackingEnabled(bool on) { m_trackingEnabled = on; }
+    bool IsTrackingEnabled() const { return m_trackingEnabled.load(); }
     // The LED and marker connection lists that connection-angle events measure (not owned;
     // null for none).
     void SetEventConnectionLists(const CMrkConnect* leds, const CMrkConnect* markers);
@@ -911,6 +917,7 @@ private:
 
     std::unique_ptr<QVX_EventEvaluator> m_eval;
     std::atomic<bool> m_evaluationGate{false};
+    std::atomic<bool> m_trackingEnabled{true};
 
     QVX_SyncDataQueue m_syncQueue;
     HANDLE m_syncEvent = nullptr;

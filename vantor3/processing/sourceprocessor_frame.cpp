@@ -193,7 +193,7 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
 
 void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
 {
-    if (m_hooks == nullptr)
+    if (m_hooks == nullptr || (!m_trackingEnabled.load() && IsFileSource()))
         return;
     switch (m_trackingMode.load()) {
     case 1:

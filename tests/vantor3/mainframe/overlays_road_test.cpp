@@ -340,6 +340,58 @@ TEST_F(OverlaysRoadTest, add_switch_rename_and_delete_an_overlay_and_the_zones_f
     EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 2), "Master");
 }
 
+TEST_F(OverlaysRoadTest, an_overlay_is_copied_from_an_experiment_of_another_folder)
+{
+    MakeFilesFrame();
+    WriteExperiment();
+    // Another folder: Src of this system with a usable overlay and one whose folder is gone, and
+    // an experiment of the two-wavelength system.
+    const std::string other = (dir_.path() / "other").string() + "/";
+    auto src = experui_test::MakeExperiment("Src", 5, 0, 0, 1, 2);
+    QVX_Overlay zones, gone;
+    zones.SetId(4);
+    zones.SetName("Zones B");
+    gone.SetId(7);
+    gone.SetName("Gone");
+    src->m_overlays.push_back(zones);
+    src->m_overlays.push_back(gone);
+    ASSERT_TRUE(WriteExperimentFiles(other, *src, nullptr));
+    fs::remove_all(fs::path(other) / "Src" / "Overlays" / "7");
+    const fs::path four = fs::path(other) / "Src" / "Overlays" / "4";
+    ASSERT_TRUE(frame_->SaveSettingsToFile((four / "Src.ktst").string()));
+    ASSERT_TRUE(WriteFileReplacing((four / "Src.ktap").string(), EncodeIncludedSessions({}), nullptr));
+    auto two = experui_test::MakeExperiment("Two", 5, 0, 0, 2, 2);
+    ASSERT_TRUE(WriteExperimentFiles(other, *two, nullptr));
+
+    CExperView* view = PresentBrowserOnRoot();
+    ASSERT_NE(view, nullptr);
+    pane_->ExecuteCommand(ID_EXPER_OPTIONS);
+    QVX_ExperimentList& list = MainExperimentList();
+    view->GetExperGrid().ClickCell(0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20));
+    ASSERT_TRUE(list.IsAnalyzing());
+
+    RunOverlays([&](COverlayDlg& d) {
+        boxes_.AnswerFolder(other);
+        d.OnChangeFolder();
+        EXPECT_EQ(NativePath(d.GetCurrentFolder()), other);
+        UGExperOverlaysGrid& sources = d.GetSourceGrid();
+        ASSERT_EQ(sources.GetNumberRows(), 3);  // "Src", its master, "Zones B"
+        EXPECT_EQ(sources.QuickGetText(0, 0), "\"Src\"");
+        EXPECT_EQ(sources.QuickGetText(0, 2), "Zones B");
+        sources.ClickCell(1, 2);
+        d.OnAddOverlay();
+        EXPECT_EQ(d.GetOverlaysGrid().GetNumberRows(), 2);
+    });
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    ASSERT_EQ(e->m_overlays.size(), 2u);
+    EXPECT_EQ(e->m_overlays[1].GetName(), "Overlay 1");
+    EXPECT_EQ(e->m_overlays[1].GetComment(), "Created from overlay \"Zones B\" of Experiment \"Src\"");
+    EXPECT_TRUE(fs::exists(Folder() / "Overlays" / "1" / "Mice.ktst"));
+    EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);  // the master stays current
+    EXPECT_EQ(IndexOnDisk(), e->m_overlays);
+}
+
 TEST_F(OverlaysRoadTest, a_new_experiment_starts_from_an_overlay_picked_in_the_overlay_picker)
 {
     MakeFilesFrame();

@@ -1,6 +1,7 @@
 #include "vantor3/panes/exper/overlaydlg.h"
 
 #include <QDialog>
+#include <QEvent>
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -141,6 +142,25 @@ void ShowCurrentOverlayInBrowser()
     if (ExperViewWndPtr)
         ExperViewWndPtr->ShowCurrentOverlayName();
 }
+
+// Keeps a grid's comment column as wide as its widget allows whenever the widget is resized.
+template <class Grid>
+class CommentColumnFitter : public QObject {
+public:
+    CommentColumnFitter(Grid& grid, QWidget* widget) : QObject(widget), m_grid(grid) { widget->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize)
+            if (auto* w = qobject_cast<QWidget*>(watched))
+                m_grid.FitCommentColumn(w->width());
+        return QObject::eventFilter(watched, e);
+    }
+
+private:
+    Grid& m_grid;
+};
 
 bool SameFolder(const std::string& a, const std::string& b)
 {
@@ -500,6 +520,8 @@ int COverlayDlg::DoModal()
     QObject::connect(close, &QPushButton::clicked, &dialog, &QDialog::accept);
     layout->addWidget(close, 0, Qt::AlignRight);
 
+    new CommentColumnFitter<UGOverlaysGrid>(m_overlays, m_overlays.GetWidget());
+    new CommentColumnFitter<UGExperOverlaysGrid>(m_sources, m_sources.GetWidget());
     // Enter finishes an edit in the grids; it presses no button.
     for (QPushButton* b : dialog.findChildren<QPushButton*>())
         b->setAutoDefault(false);
@@ -856,6 +878,7 @@ int COverlaysForSettingsDlg::DoModal()
     buttons->addWidget(use);
     buttons->addWidget(cancel);
     layout->addLayout(buttons);
+    new CommentColumnFitter<UGExperOverlaysGrid>(m_grid, m_grid.GetWidget());
     OnInitDialog();
     dialog.resize(720, 480);
     const int answer = RunModalDialog(dialog);

@@ -434,4 +434,25 @@ TEST(SyncDataEvents, reset_sets_the_views_without_a_camera)
     TheVideoConfig() = VideoConfigState{};
 }
 
+TEST_F(FrameThreadsTest, a_played_file_is_tracked_only_while_tracking_is_enabled)
+{
+    std::vector<std::uint8_t> image(64 * 48 * 4, 1);
+    QVX_FrameData f;
+    f.data = image.data();
+    f.width = 64;
+    f.height = 48;
+    f.bytesPerPixel = 4;
+    f.stride = 64 * 4;
+    behaviourP->SetTrackingEnabled(false);
+    ASSERT_TRUE(behaviourP->ProcessFrame(f));
+    EXPECT_EQ(trackers.leds, 1) << "a camera's frames are tracked whatever the flag";
+    GetSource(kBehaviourView)->SetSourceType(kSourceTypeFile);
+    ASSERT_TRUE(behaviourP->ProcessFrame(f));
+    EXPECT_EQ(trackers.leds, 1) << "a played file is not tracked with tracking off";
+    EXPECT_EQ(recorder.frames.Of(kBehaviourView).size(), 2u) << "its frames still go on";
+    behaviourP->SetTrackingEnabled(true);
+    ASSERT_TRUE(behaviourP->ProcessFrame(f));
+    EXPECT_EQ(trackers.leds, 2);
+}
+
 } // namespace
