@@ -75,12 +75,12 @@ long long AreaOf(const QRegion& region)
     return area;
 }
 
-// The count of distinct colours of what the screen shows of a widget (sampled), up to
-// `enough`. The screen's picture holds what the video views draw with OpenGL.
+// The count of distinct colours of what a widget shows (sampled), up to `enough`. The widget's
+// own picture (with its children) holds the frames the video views present; a grab of the
+// screen would see the windows of other tests that share the display.
 std::size_t ColoursOf(QWidget* w, std::size_t enough = 8)
 {
-    const QPoint at = w->mapToGlobal(QPoint(0, 0));
-    const QImage image = w->screen()->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
+    const QImage image = w->grab().toImage();
     std::set<QRgb> colours;
     for (int y = 0; y < image.height() && colours.size() < enough; y += 3)
         for (int x = 0; x < image.width() && colours.size() < enough; x += 3)

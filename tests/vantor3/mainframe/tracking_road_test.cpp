@@ -605,8 +605,9 @@ TEST_F(TrackingRoadTest, the_screen_shows_the_centre_of_gravity_over_the_behavio
     QWidget* view = pane->GetClientWidget();
     auto magentaOnScreen = [&] {
         Pump();
-        const QPoint at = view->mapToGlobal(QPoint(0, 0));
-        const QImage image = view->screen()->grabWindow(0, at.x(), at.y(), view->width(), view->height()).toImage();
+        // The view as it paints itself (with its children): a grab of the screen would see the
+        // windows of other tests that share the display.
+        const QImage image = view->grab().toImage();
         int n = 0;
         for (int y = 0; y < image.height(); ++y)
             for (int x = 0; x < image.width(); ++x) {
