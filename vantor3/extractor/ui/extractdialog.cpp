@@ -252,18 +252,10 @@ void CExtractDialog::FillAvailableData()
 
 int CExtractDialog::AddRow(shell::QVXListCtrlEx& list, int index, std::unique_ptr<Row> row)
 {
-    const int at = list.AddRow(index, row->item.label.c_str());
-    if (at < 0)
-        return at;
-    list.SetRowData(at, row.get());
-    m_rows.push_back(std::move(row));
-    return at;
+    return m_rows.Add(list, index, std::move(row));
 }
 
-CExtractDialog::Row* CExtractDialog::RowAt(const shell::QVXListCtrlEx& list, int row) const
-{
-    return static_cast<Row*>(list.GetRowData(row));
-}
+CExtractDialog::Row* CExtractDialog::RowAt(const shell::QVXListCtrlEx& list, int row) const { return m_rows.At(list, row); }
 
 const extract::ExtractItem* CExtractDialog::ItemOf(const shell::QVXListCtrlEx& list, int row) const
 {
@@ -271,18 +263,13 @@ const extract::ExtractItem* CExtractDialog::ItemOf(const shell::QVXListCtrlEx& l
     return r ? &r->item : nullptr;
 }
 
-void CExtractDialog::DeleteRow(shell::QVXListCtrlEx& list, int row)
-{
-    Row* r = RowAt(list, row);
-    list.DeleteRow(row);
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [r](const auto& p) { return p.get() == r; }), m_rows.end());
-}
+void CExtractDialog::DeleteRow(shell::QVXListCtrlEx& list, int row) { m_rows.Delete(list, row); }
 
 void CExtractDialog::ClearLists()
 {
     m_available.DeleteRows();
     m_extract.DeleteRows();
-    m_rows.clear();
+    m_rows.Clear();
 }
 
 int CExtractDialog::FindAvailable(const Row* origin) const

@@ -26,6 +26,7 @@
 
 #include "platform/ui/uidef.h"
 #include "vantor3/extractor/extractdata.h"
+#include "vantor3/extractor/ui/listrows.h"
 #include "vantor3/shell/qvxlistctrlex.h"
 
 class QComboBox;
@@ -114,7 +115,7 @@ private:
     shell::QVXListCtrlEx m_available;
     shell::QVXListCtrlEx m_extract;
     shell::QVXListCtrlEx* m_active = nullptr;
-    std::vector<std::unique_ptr<Row>> m_rows;
+    OwnedListRows<Row> m_rows;
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_settingsEdit = nullptr;
     QLineEdit* m_dataEdit = nullptr;

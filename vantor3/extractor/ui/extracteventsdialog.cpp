@@ -59,7 +59,7 @@ CExtractEventsLiteDialog::~CExtractEventsLiteDialog()
         g_pExtractEventsDialog = nullptr;
     m_available.DeleteRows();
     m_export.DeleteRows();
-    m_rows.clear();
+    m_rows.Clear();
     delete m_dialog.data();
 }
 
@@ -158,7 +158,7 @@ void CExtractEventsLiteDialog::FillEventLists()
     }
     m_available.DeleteRows();
     m_export.DeleteRows();
-    m_rows.clear();
+    m_rows.Clear();
     std::uint32_t frames = UINT32_MAX;
     QTableWidget* t = m_available.GetWidget();
     t->setUpdatesEnabled(false);
@@ -194,18 +194,10 @@ void CExtractEventsLiteDialog::FillEventLists()
 
 int CExtractEventsLiteDialog::AddRow(shell::QVXListCtrlEx& list, int index, std::unique_ptr<Row> row)
 {
-    const int at = list.AddRow(index, row->item.label.c_str());
-    if (at < 0)
-        return at;
-    list.SetRowData(at, row.get());
-    m_rows.push_back(std::move(row));
-    return at;
+    return m_rows.Add(list, index, std::move(row));
 }
 
-CExtractEventsLiteDialog::Row* CExtractEventsLiteDialog::RowAt(const shell::QVXListCtrlEx& list, int row) const
-{
-    return static_cast<Row*>(list.GetRowData(row));
-}
+CExtractEventsLiteDialog::Row* CExtractEventsLiteDialog::RowAt(const shell::QVXListCtrlEx& list, int row) const { return m_rows.At(list, row); }
 
 const extract::EventExportItem* CExtractEventsLiteDialog::ItemOf(const shell::QVXListCtrlEx& list, int row) const
 {
@@ -213,12 +205,7 @@ const extract::EventExportItem* CExtractEventsLiteDialog::ItemOf(const shell::QV
     return r ? &r->item : nullptr;
 }
 
-void CExtractEventsLiteDialog::DeleteRow(shell::QVXListCtrlEx& list, int row)
-{
-    Row* r = RowAt(list, row);
-    list.DeleteRow(row);
-    m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [r](const auto& p) { return p.get() == r; }), m_rows.end());
-}
+void CExtractEventsLiteDialog::DeleteRow(shell::QVXListCtrlEx& list, int row) { m_rows.Delete(list, row); }
 
 bool CExtractEventsLiteDialog::HasText(const shell::QVXListCtrlEx& list, const std::string& text) const
 {

@@ -26,6 +26,7 @@
 
 #include "platform/ui/uidef.h"
 #include "vantor3/extractor/eventexport.h"
+#include "vantor3/extractor/ui/listrows.h"
 #include "vantor3/shell/qvxlistctrlex.h"
 
 class ListPairDrag;
@@ -91,7 +92,7 @@ private:
     shell::QVXListCtrlEx m_available;
     shell::QVXListCtrlEx m_export;
     shell::QVXListCtrlEx* m_active = nullptr;
-    std::vector<std::unique_ptr<Row>> m_rows;
+    OwnedListRows<Row> m_rows;
     QProgressBar* m_progress = nullptr;
     QLabel* m_progressLabel = nullptr;
     ListPairDrag* m_drag = nullptr;
