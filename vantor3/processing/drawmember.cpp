@@ -29,6 +29,19 @@ constexpr int kLineType = cv::LINE_8;
 
 } // namespace
 
+void QVX_RowSpan::Add(int first, int end)
+{
+    if (end <= first)
+        return;
+    if (Empty()) {
+        top = first;
+        bottom = end;
+    } else {
+        top = std::min(top, first);
+        bottom = std::max(bottom, end);
+    }
+}
+
 void QVX_ContourStore::Clear()
 {
     contours.clear();
@@ -45,6 +58,16 @@ QVX_TrackDrawing::QVX_TrackDrawing()
 }
 
 QVX_TrackDrawing::~QVX_TrackDrawing() { FreeImages(); }
+
+void QVX_TrackDrawing::SetViewIndex(int index)
+{
+    if (index == viewIndex)
+        return;
+    viewIndex = index;
+    MarkAllChanged(overlay);
+    MarkAllChanged(wholeTrack);
+    MarkAllChanged(recentTrack);
+}
 
 QVX_VisualizStruct& QVX_TrackDrawing::Visualiz()
 {
@@ -77,7 +100,11 @@ void QVX_TrackDrawing::AllocateImages(int w, int h, int c, bool photometryView)
     spareImage = cv::Mat::zeros(h, w, CV_8UC(c));
     countMap.assign(static_cast<std::size_t>(w) * h, 0);
     overlay = cv::Mat::zeros(h, w, CV_8UC(c));
-    dirtyTop_ = dirtyBottom_ = 0;
+    overlayDrawn_.Reset();
+    // New images: their tiles get them whole.
+    MarkAllChanged(overlay);
+    MarkAllChanged(wholeTrack);
+    MarkAllChanged(recentTrack);
     std::memset(allOnes, 255, sizeof allOnes);
 }
 
@@ -93,7 +120,10 @@ void QVX_TrackDrawing::FreeImages()
     countMap.clear();
     countMap.shrink_to_fit();
     overlay.release();
-    dirtyTop_ = dirtyBottom_ = 0;
+    overlayDrawn_.Reset();
+    overlayChanged_.Reset();
+    wholeTrackChanged_.Reset();
+    recentTrackChanged_.Reset();
     ClearContourStores();
 }
 
@@ -101,6 +131,7 @@ void QVX_TrackDrawing::ClearWholeTrackImage()
 {
     if (!wholeTrack.empty())
         wholeTrack.setTo(cv::Scalar::all(0));
+    MarkAllChanged(wholeTrack);
 }
 
 void QVX_TrackDrawing::ClearRecentTrackImage()
@@ -108,22 +139,26 @@ void QVX_TrackDrawing::ClearRecentTrackImage()
     if (!recentTrack.empty())
         recentTrack.setTo(cv::Scalar::all(0));
     std::fill(countMap.begin(), countMap.end(), std::uint16_t{0});
+    MarkAllChanged(recentTrack);
 }
 
 void QVX_TrackDrawing::ClearOverlayImage()
 {
     if (overlay.empty()) {
-        dirtyTop_ = dirtyBottom_ = 0;
+        overlayDrawn_.Reset();
         return;
     }
-    const int top = std::clamp(dirtyTop_, 0, overlay.rows), bottom = std::clamp(dirtyBottom_, top, overlay.rows);
+    const int top = std::clamp(overlayDrawn_.top, 0, overlay.rows),
+              bottom = std::clamp(overlayDrawn_.bottom, top, overlay.rows);
     if (bottom > top) {
         if (overlay.isContinuous())
             std::memset(overlay.ptr(top), 0, static_cast<std::size_t>(bottom - top) * overlay.step[0]);
         else
             overlay.rowRange(top, bottom).setTo(cv::Scalar::all(0));
+        // The cleared rows leave the tile at the next presentation.
+        overlayChanged_.Add(top, bottom);
     }
-    dirtyTop_ = dirtyBottom_ = 0;
+    overlayDrawn_.Reset();
 }
 
 void QVX_TrackDrawing::MarkOverlayRows(int firstRow, int lastRow)
@@ -133,21 +168,38 @@ void QVX_TrackDrawing::MarkOverlayRows(int firstRow, int lastRow)
     const int top = std::max(firstRow, 0), bottom = std::min(lastRow + 1, overlay.rows);
     if (bottom <= top)
         return;
-    if (dirtyBottom_ <= dirtyTop_) {
-        dirtyTop_ = top;
-        dirtyBottom_ = bottom;
-    } else {
-        dirtyTop_ = std::min(dirtyTop_, top);
-        dirtyBottom_ = std::max(dirtyBottom_, bottom);
-    }
+    overlayDrawn_.Add(top, bottom);
+    overlayChanged_.Add(top, bottom);
 }
 
 void QVX_TrackDrawing::MarkOverlayDrawn() { MarkOverlayRows(0, overlay.rows - 1); }
 
 void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, int top, int bottom, int margin)
 {
+    const int first = std::min(top, bottom) - margin, last = std::max(top, bottom) + margin;
+    if (&image == &overlay) {
+        MarkOverlayRows(first, last);
+        return;
+    }
+    if (QVX_RowSpan* changed = ChangedRows(image))
+        changed->Add(std::max(first, 0), std::min(last + 1, image.rows));
+}
+
+QVX_RowSpan* QVX_TrackDrawing::ChangedRows(const cv::Mat& image)
+{
     if (&image == &overlay)
-        MarkOverlayRows(std::min(top, bottom) - margin, std::max(top, bottom) + margin);
+        return &overlayChanged_;
+    if (&image == &wholeTrack)
+        return &wholeTrackChanged_;
+    if (&image == &recentTrack)
+        return &recentTrackChanged_;
+    return nullptr;
+}
+
+void QVX_TrackDrawing::MarkAllChanged(const cv::Mat& image)
+{
+    if (QVX_RowSpan* changed = ChangedRows(image))
+        changed->Add(0, image.rows);
 }
 
 void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin)
@@ -207,6 +259,8 @@ void QVX_TrackDrawing::TrackLine(int x1, int y1, int x2, int y2, cv::Mat& image,
     geometry.width = std::min(frame.width, image.cols);
     geometry.height = std::min(frame.height, image.rows);
     drawTools.DrawThickLine(x1, y1, x2, y2, geometry, image.data, counts, t, color);
+    // The copies of a thick line go down (or right) from the line by up to t - 1 pixels.
+    MarkDrawn(image, std::min(y1, y2), std::max(y1, y2) + std::max(t, 1) - 1, 1);
     if (vis.showTrackPoints)
         DrawMarker(image, x2, y2, ScalarOfPacked(color), Scaled(vis.markerThickness));
 }
@@ -485,9 +539,11 @@ void QVX_TrackDrawing::ClipOverlayToArena(const QVX_Arena* arena)
     if (overlay.empty() || mask.empty() || mask.size() != overlay.size() || mask.type() != overlay.type())
         return;
     // Rows that were not drawn since the last clear are zero already.
-    const int top = std::clamp(dirtyTop_, 0, overlay.rows), bottom = std::clamp(dirtyBottom_, top, overlay.rows);
+    const int top = std::clamp(overlayDrawn_.top, 0, overlay.rows),
+              bottom = std::clamp(overlayDrawn_.bottom, top, overlay.rows);
     if (bottom <= top)
         return;
+    overlayChanged_.Add(top, bottom);
     const int w = overlay.cols, h = bottom - top;
     if (overlay.channels() == 4)
         ParallelAndColor4(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
@@ -617,6 +673,7 @@ void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGr
     for (cv::Mat* image : {&wholeTrack, &recentTrack}) {
         if (image->empty() || image->elemSize() != 4 || !image->isContinuous())
             continue;
+        MarkAllChanged(*image);
         const long long total =
             std::min<long long>(static_cast<long long>(frame.width) * frame.height, image->total());
         const int bands = GetParallelWorkerCount();
@@ -639,31 +696,40 @@ void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGr
 
 // ---- Presenting --------------------------------------------------------------------------------
 
+void QVX_TrackDrawing::Present(DisplayLayer layer, const cv::Mat& image, QVX_RowSpan* changed)
+{
+    const int top = changed ? changed->top : 0, bottom = changed ? changed->bottom : 0;
+    display->CopyDrawnRows(layer, viewIndex, image.data, top, bottom);
+    if (changed)
+        changed->Reset();
+}
+
 void QVX_TrackDrawing::PresentOverlayImage()
 {
     if (!display || !display->IsReady() || overlay.empty())
         return;
     if (TheVideoConfig().IsCameras()) {
         DisplayLayerLock lock(*display, DisplayLayer::Contour);
-        display->CopyContourTile(viewIndex, overlay.data);
+        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
     } else {
-        display->CopyContourTile(viewIndex, overlay.data);
+        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
     }
 }
 
 void QVX_TrackDrawing::PresentTrackLayer(bool whole)
 {
-    const cv::Mat& image = whole ? wholeTrack : recentTrack;
+    cv::Mat& image = whole ? wholeTrack : recentTrack;
     if (!display || !display->IsReady() || image.empty())
         return;
     DisplayLayerLock lock(*display, DisplayLayer::Track);
-    display->CopyTrackTile(viewIndex, image.data);
+    Present(DisplayLayer::Track, image, ChangedRows(image));
 }
 
 void QVX_TrackDrawing::PresentBlankTrackImage()
 {
     if (!display || !display->IsReady() || spareImage.empty())
         return;
+    // Never drawn: once the tile holds it, nothing changes.
     DisplayLayerLock lock(*display, DisplayLayer::Track);
-    display->CopyTrackTile(viewIndex, spareImage.data);
+    Present(DisplayLayer::Track, spareImage, nullptr);
 }
