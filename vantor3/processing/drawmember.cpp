@@ -29,17 +29,44 @@ constexpr int kLineType = cv::LINE_8;
 
 } // namespace
 
-void QVX_RowSpan::Add(int first, int end)
+void QVX_RowBands::Add(int first, int end)
 {
     if (end <= first)
         return;
-    if (Empty()) {
-        top = first;
-        bottom = end;
-    } else {
-        top = std::min(top, first);
-        bottom = std::max(bottom, end);
+    // Bands that overlap or touch the new rows join them; the rest keep their order.
+    int k = 0;
+    while (k < count && bands[static_cast<std::size_t>(k)].bottom < first)
+        ++k;
+    int last = k;
+    QVX_RowSpan joined{first, end};
+    while (last < count && bands[static_cast<std::size_t>(last)].top <= end) {
+        joined.top = std::min(joined.top, bands[static_cast<std::size_t>(last)].top);
+        joined.bottom = std::max(joined.bottom, bands[static_cast<std::size_t>(last)].bottom);
+        ++last;
     }
+    const int removed = last - k;
+    if (removed == 0) {
+        for (int i = count; i > k; --i)
+            bands[static_cast<std::size_t>(i)] = bands[static_cast<std::size_t>(i - 1)];
+        ++count;
+    } else {
+        for (int i = last; i < count; ++i)
+            bands[static_cast<std::size_t>(i - removed + 1)] = bands[static_cast<std::size_t>(i)];
+        count -= removed - 1;
+    }
+    bands[static_cast<std::size_t>(k)] = joined;
+    if (count <= kMaxBands)
+        return;
+    // One band too many: the two with the smallest gap between them become one.
+    int closest = 0;
+    for (int i = 1; i + 1 < count; ++i)
+        if (bands[static_cast<std::size_t>(i + 1)].top - bands[static_cast<std::size_t>(i)].bottom <
+            bands[static_cast<std::size_t>(closest + 1)].top - bands[static_cast<std::size_t>(closest)].bottom)
+            closest = i;
+    bands[static_cast<std::size_t>(closest)].bottom = bands[static_cast<std::size_t>(closest + 1)].bottom;
+    for (int i = closest + 1; i + 1 < count; ++i)
+        bands[static_cast<std::size_t>(i)] = bands[static_cast<std::size_t>(i + 1)];
+    --count;
 }
 
 void QVX_ContourStore::Clear()
@@ -148,9 +175,10 @@ void QVX_TrackDrawing::ClearOverlayImage()
         overlayDrawn_.Reset();
         return;
     }
-    const int top = std::clamp(overlayDrawn_.top, 0, overlay.rows),
-              bottom = std::clamp(overlayDrawn_.bottom, top, overlay.rows);
-    if (bottom > top) {
+    for (const QVX_RowSpan& band : overlayDrawn_) {
+        const int top = std::clamp(band.top, 0, overlay.rows), bottom = std::clamp(band.bottom, top, overlay.rows);
+        if (bottom <= top)
+            continue;
         if (overlay.isContinuous())
             std::memset(overlay.ptr(top), 0, static_cast<std::size_t>(bottom - top) * overlay.step[0]);
         else
@@ -181,11 +209,11 @@ void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, int top, int bottom, int 
         MarkOverlayRows(first, last);
         return;
     }
-    if (QVX_RowSpan* changed = ChangedRows(image))
+    if (QVX_RowBands* changed = ChangedRows(image))
         changed->Add(std::max(first, 0), std::min(last + 1, image.rows));
 }
 
-QVX_RowSpan* QVX_TrackDrawing::ChangedRows(const cv::Mat& image)
+QVX_RowBands* QVX_TrackDrawing::ChangedRows(const cv::Mat& image)
 {
     if (&image == &overlay)
         return &overlayChanged_;
@@ -198,7 +226,7 @@ QVX_RowSpan* QVX_TrackDrawing::ChangedRows(const cv::Mat& image)
 
 void QVX_TrackDrawing::MarkAllChanged(const cv::Mat& image)
 {
-    if (QVX_RowSpan* changed = ChangedRows(image))
+    if (QVX_RowBands* changed = ChangedRows(image))
         changed->Add(0, image.rows);
 }
 
@@ -539,18 +567,19 @@ void QVX_TrackDrawing::ClipOverlayToArena(const QVX_Arena* arena)
     if (overlay.empty() || mask.empty() || mask.size() != overlay.size() || mask.type() != overlay.type())
         return;
     // Rows that were not drawn since the last clear are zero already.
-    const int top = std::clamp(overlayDrawn_.top, 0, overlay.rows),
-              bottom = std::clamp(overlayDrawn_.bottom, top, overlay.rows);
-    if (bottom <= top)
-        return;
-    overlayChanged_.Add(top, bottom);
-    const int w = overlay.cols, h = bottom - top;
-    if (overlay.channels() == 4)
-        ParallelAndColor4(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
-                          w, h);
-    else
-        ParallelAndPlane(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
-                         w * overlay.channels(), h);
+    for (const QVX_RowSpan& band : overlayDrawn_) {
+        const int top = std::clamp(band.top, 0, overlay.rows), bottom = std::clamp(band.bottom, top, overlay.rows);
+        if (bottom <= top)
+            continue;
+        overlayChanged_.Add(top, bottom);
+        const int w = overlay.cols, h = bottom - top;
+        if (overlay.channels() == 4)
+            ParallelAndColor4(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top),
+                              static_cast<int>(overlay.step), w, h);
+        else
+            ParallelAndPlane(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top),
+                             static_cast<int>(overlay.step), w * overlay.channels(), h);
+    }
 }
 
 // ---- Photometry --------------------------------------------------------------------------------
@@ -592,16 +621,22 @@ void QVX_TrackDrawing::DrawFiberSignal(int fiberIndex, const QVX_BasicZOI* zone,
     const QVX_Shape* outline = zone->GetShape(0);
     if (!outline)
         return;
-    // The heat map, its name and the legend's frame and bars reach from the top to the bottom.
-    MarkOverlayDrawn();
     int red = 0, green = 0, blue = 0;
     MapValueToColor(value, minimum, maximum, red, green, blue);
     const cv::Point centre(static_cast<int>(outline->centerX), static_cast<int>(outline->centerY));
     const int radius = static_cast<int>(outline->halfWidth);
-    cv::circle(overlay, centre, radius, cv::Scalar(blue, green, red, 0), cv::FILLED, kLineType);
-
     int baseline = 0;
     const cv::Size name = cv::getTextSize(zone->name, fontFace, 1.0, 1, &baseline);
+    // The rows drawn: the disc with its name, and the legends' frames with their bars and
+    // labels at the top and at the bottom.
+    {
+        const int u = 2 * name.height, h = frame.height, reach = std::max(std::abs(radius), name.height + baseline) + 2;
+        MarkOverlayRows(centre.y - reach, centre.y + reach);
+        MarkOverlayRows(0, u + 102);
+        MarkOverlayRows(h - u - 104, h - 1);
+    }
+    cv::circle(overlay, centre, radius, cv::Scalar(blue, green, red, 0), cv::FILLED, kLineType);
+
     cv::putText(overlay, zone->name, cv::Point(centre.x - name.width / 2, centre.y + name.height / 2), fontFace, 1.0,
                 kWhite, 1, kLineType);
 
@@ -696,12 +731,16 @@ void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGr
 
 // ---- Presenting --------------------------------------------------------------------------------
 
-void QVX_TrackDrawing::Present(DisplayLayer layer, const cv::Mat& image, QVX_RowSpan* changed)
+void QVX_TrackDrawing::Present(DisplayLayer layer, const cv::Mat& image, QVX_RowBands* changed)
 {
-    const int top = changed ? changed->top : 0, bottom = changed ? changed->bottom : 0;
-    display->CopyDrawnRows(layer, viewIndex, image.data, top, bottom);
-    if (changed)
-        changed->Reset();
+    // Without changed rows the call still lets a tile that lost its copy get the image whole.
+    if (!changed || changed->Empty()) {
+        display->CopyDrawnRows(layer, viewIndex, image.data, 0, 0);
+        return;
+    }
+    for (const QVX_RowSpan& band : *changed)
+        display->CopyDrawnRows(layer, viewIndex, image.data, band.top, band.bottom);
+    changed->Reset();
 }
 
 void QVX_TrackDrawing::PresentOverlayImage()

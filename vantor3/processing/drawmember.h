@@ -44,11 +44,23 @@ struct QVX_ContourStore {
 struct QVX_RowSpan {
     int top = 0;
     int bottom = 0;
+};
 
-    bool Empty() const { return bottom <= top; }
-    // Widens the span to hold rows [first, end) as well.
+// Up to four bands of rows of an image, apart and in order: objects drawn far apart (three LEDs,
+// the heat map's legends at the top and bottom) keep the rows between them out. A fifth band
+// merges with its nearest neighbour.
+struct QVX_RowBands {
+    static constexpr int kMaxBands = 4;
+
+    bool Empty() const { return count == 0; }
+    // Adds rows [first, end).
     void Add(int first, int end);
-    void Reset() { top = bottom = 0; }
+    void Reset() { count = 0; }
+    const QVX_RowSpan* begin() const { return bands.data(); }
+    const QVX_RowSpan* end() const { return bands.data() + count; }
+
+    std::array<QVX_RowSpan, kMaxBands + 1> bands{};
+    int count = 0;
 };
 
 // The head-direction arrow: a line from start to tip and two barbs at the tip.
@@ -184,16 +196,16 @@ private:
     void MarkDrawn(const cv::Mat& image, int top, int bottom, int margin);
     void MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin);
     // The rows of a presented image changed since its last presentation (null for other images).
-    QVX_RowSpan* ChangedRows(const cv::Mat& image);
+    QVX_RowBands* ChangedRows(const cv::Mat& image);
     void MarkAllChanged(const cv::Mat& image);
-    void Present(DisplayLayer layer, const cv::Mat& image, QVX_RowSpan* changed);
+    void Present(DisplayLayer layer, const cv::Mat& image, QVX_RowBands* changed);
 
     // Rows of the overlay that may hold drawn pixels.
-    QVX_RowSpan overlayDrawn_;
+    QVX_RowBands overlayDrawn_;
     // Rows changed since the image was last presented.
-    QVX_RowSpan overlayChanged_;
-    QVX_RowSpan wholeTrackChanged_;
-    QVX_RowSpan recentTrackChanged_;
+    QVX_RowBands overlayChanged_;
+    QVX_RowBands wholeTrackChanged_;
+    QVX_RowBands recentTrackChanged_;
 
     QVX_VisualizStruct ownVisualiz_;
     QVX_VisualizPhotoStruct ownVisualizPhoto_;

@@ -578,3 +578,58 @@ TEST(PresentedRows, tiles_fed_the_changed_rows_equal_their_images_after_draws_mo
     g_VisualizStruct[3] = saved3;
     g_VisualizStruct[4] = saved4;
 }
+
+// Bands of rows: overlapping and touching rows join, apart ones stay apart in order, and a fifth
+// band merges with its nearest neighbour.
+TEST(RowBands, rows_join_stay_apart_or_merge_with_the_nearest_band)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> added, bands;
+    } cases[] = {
+        {"empty rows", {{5, 5}, {7, 3}}, {}},
+        {"apart, in order", {{50, 60}, {10, 20}, {30, 40}}, {{10, 20}, {30, 40}, {50, 60}}},
+        {"touching", {{10, 20}, {20, 30}}, {{10, 30}}},
+        {"bridging two", {{10, 20}, {30, 40}, {15, 35}}, {{10, 40}}},
+        {"inside", {{10, 40}, {20, 30}}, {{10, 40}}},
+        {"fifth merges nearest", {{0, 10}, {20, 30}, {100, 110}, {200, 210}, {33, 40}}, {{0, 10}, {20, 40}, {100, 110}, {200, 210}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVX_RowBands bands;
+        for (const auto& [first, end] : c.added)
+            bands.Add(first, end);
+        std::vector<std::pair<int, int>> got;
+        for (const QVX_RowSpan& b : bands)
+            got.emplace_back(b.top, b.bottom);
+        EXPECT_EQ(got, c.bands);
+    }
+}
+
+// A fiber's heat map names its rows: the disc with its name and the two legends. A clear then
+// leaves nothing behind, and the rows between them are neither cleared nor presented.
+TEST(HeatMapRows, the_disc_and_the_legends_are_named_and_the_rows_between_are_not)
+{
+    constexpr int kW = 160, kH = 800;
+    DrawingFixture f(kW, kH);
+    RowTiles tiles(kW, kH);
+    f.drawing.display = &tiles;
+    QVX_BasicZOI fiber(0);
+    fiber.name = "F1";
+    fiber.AddShape(std::make_unique<QVX_CircleShape>(0, 90.0f, 400.0f, 15.0f, 15.0f, 0.0f, QVX_OpUnion, 0));
+    f.drawing.VisualizPhoto().showHeatMaps = 1;
+    f.drawing.PresentOverlayImage();  // the tile holds the empty overlay
+    const int before = tiles.rowsCopied;
+    for (int index : {0, 3})
+        f.drawing.DrawFiberSignal(index, &fiber, 7.0, 0.0, 10.0, f.frame);
+    ASSERT_GT(cv::countNonZero(f.drawing.overlay.rowRange(380, 420).reshape(1)), 0);
+    ASSERT_GT(cv::countNonZero(f.drawing.overlay.rowRange(0, 100).reshape(1)), 0);
+    ASSERT_GT(cv::countNonZero(f.drawing.overlay.rowRange(700, kH).reshape(1)), 0);
+    f.drawing.PresentOverlayImage();
+    EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Contour, -1), f.drawing.overlay));
+    EXPECT_LT(tiles.rowsCopied - before, kH / 2);
+    f.drawing.ClearOverlayImage();
+    EXPECT_EQ(cv::countNonZero(f.drawing.overlay.reshape(1)), 0);
+    f.drawing.PresentOverlayImage();
+    EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Contour, -1), f.drawing.overlay));
+}
