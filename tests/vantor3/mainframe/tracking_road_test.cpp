@@ -714,26 +714,27 @@ TEST_F(TrackingRoadTest, the_view_window_shows_the_filled_contour_at_the_animal_
     ASSERT_GE(path.size(), 2u);
     const double cx = FrameX(truth.bodyX), cy = FrameY(truth.bodyY);
     Seen seen;
-    // The presents of the last frames reach the window's picture shortly after.
+    double mx = 0.0, my = 0.0;
+    auto fillCentre = [&] {
+        mx = my = 0.0;
+        for (const auto& [x, y] : seen.fill) {
+            mx += x;
+            my += y;
+        }
+        mx /= static_cast<double>(std::max<std::size_t>(seen.fill.size(), 1));
+        my /= static_cast<double>(std::max<std::size_t>(seen.fill.size(), 1));
+        return std::hypot(mx - cx, my - cy);
+    };
+    // The presents of the last frames reach the window's picture shortly after (a loaded
+    // renderer skips passes and catches up): the filled body ends centred on the animal.
     EXPECT_TRUE(WaitUntil([&] {
         seen = look();
-        return seen.fill.size() >= 50 && !seen.track.empty();
-    }, 10)) << seen.fill.size() << " fill and " << seen.track.size() << " track pixels; path from "
-             << path.front().first << "," << path.front().second << " to " << path.back().first << ","
-             << path.back().second << ", body " << truth.bodyLength << " x " << truth.bodyWidth;
-
-    // The filled body: centred on the animal, of the body's area (the ellipse's), screen pixels
-    // counted at their size in the frame.
+        return seen.fill.size() >= 50 && !seen.track.empty() && fillCentre() <= 3.0;
+    }, 10)) << seen.fill.size() << " fill and " << seen.track.size() << " track pixels, the fill centred at " << mx
+             << "," << my << " for the animal at " << cx << "," << cy << "; path from " << path.front().first << ","
+             << path.front().second << " to " << path.back().first << "," << path.back().second << ", body "
+             << truth.bodyLength << " x " << truth.bodyWidth;
     ASSERT_FALSE(seen.fill.empty());
-    double mx = 0.0, my = 0.0;
-    for (const auto& [x, y] : seen.fill) {
-        mx += x;
-        my += y;
-    }
-    mx /= static_cast<double>(seen.fill.size());
-    my /= static_cast<double>(seen.fill.size());
-    EXPECT_NEAR(mx, cx, 3.0);
-    EXPECT_NEAR(my, cy, 3.0);
     QImage probe = target->GetWidget()->grab().toImage();
     const double pixelArea = (static_cast<double>(p_->GetFrameWidth()) / probe.width()) *
                              (static_cast<double>(p_->GetFrameHeight()) / probe.height());
