@@ -192,6 +192,8 @@ void CMainFrame::SelectExperiment(int index)
             p->ResetMarkerTracking();
             SetSourceLoading(i, false);
         }
+    // The sources and panes the experiment needs, before its settings are applied to them.
+    ApplyExperimentSourceLayout();
 
     if (config.IsCameras()) {
         if (g_pTrigBox && g_pTrigBox->IsOpen())

@@ -100,6 +100,7 @@ bool IsRetrackModeOn()
 void CMainFrame::SwitchToViewAsRecordedMode()
 {
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
+    ApplyExperimentSourceLayout();
     OnCloseAllVideoFiles();
     SwitchToRetrackAviMode();
     SetTrackingEnabled(true);
@@ -112,6 +113,7 @@ void CMainFrame::SwitchToViewAsRecordedMode()
 void CMainFrame::SwitchToAnalyzeMode()
 {
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kAnalyze);
+    ApplyExperimentSourceLayout();
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
     DisableFileButtons();
@@ -126,6 +128,7 @@ void CMainFrame::SwitchToAddSessionsMode()
 {
     QVX_ExperimentList& list = MainExperimentList();
     list.SetSessionMode(QVX_ExperimentList::kAddSessions);
+    ApplyExperimentSourceLayout();
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
     SwitchToRetrackAviMode();

@@ -40,5 +40,6 @@ void ResetEventStats(int source, int event) { PaneHost().ResetEventStats(source,
 void UpdateZoneEventTexts(int source, int zone) { PaneHost().UpdateZoneEventTexts(source, zone); }
 void UpdateSequenceEventTexts(int source, int sequence) { PaneHost().UpdateSequenceEventTexts(source, sequence); }
 void DynamicZoneRadiusChangedWhileAnalyzing(int source) { PaneHost().DynamicZoneRadiusChangedWhileAnalyzing(source); }
+void ZoneObjectsCopiedToOtherSources(int source) { PaneHost().ZoneObjectsCopiedToOtherSources(source); }
 
 } // namespace scenehost

@@ -40,5 +40,7 @@ void UpdateSequenceEventTexts(int source, int sequence);
 // A dynamic zone's radius changed while sessions are analysed from files: the overlay folder of
 // the source's session is copied and the session selected in the sessions pane.
 void DynamicZoneRadiusChangedWhileAnalyzing(int source);
+// The other sources' dynamic zones now follow the LED or marker chosen for a zone of `source`.
+void ZoneObjectsCopiedToOtherSources(int source);
 
 } // namespace scenehost

@@ -97,6 +97,10 @@ public:
     // A dynamic zone's radius changed while sessions are analysed from files: the overlay
     // folder of the source's session is copied and the session selected in the sessions pane.
     virtual void DynamicZoneRadiusChangedWhileAnalyzing(int source) = 0;
+    // The dynamic zones of the other sources were given the LED or marker that a zone of
+    // `source` follows: the LEDs and markers they follow become active, and the panes of every
+    // source but `source` show it.
+    virtual void ZoneObjectsCopiedToOtherSources(int source) = 0;
     // ---- end of the defscene block ------------------------------------------------------------
 
     // ---- proptavima: the 3D Properties pane ----------------------------------------------------
