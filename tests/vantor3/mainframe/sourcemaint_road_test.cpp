@@ -5,29 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <memory>
 #include <string>
 
-#include "frame_ui_wait.h"
-#include "gl_environment.h"
-#include "platform/rig/rig.h"
-#include "platform/rig/rigfile.h"
 #include "platform/ui/prompts.h"
-#include "platform/ui/winapp.h"
-#include "support/temp_dir.h"
+#include "rig_frame_fixture.h"
 #include "vantor3/core/trackmode.h"
-#include "vantor3/core/vantorapp.h"
-#include "vantor3/devices/trigbox.h"
-#include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
-#include "vantor3/mainframe/mainfrm_video.h"
-#include "vantor3/model/experiment.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/scenelogic.h"
 #include "vantor3/panes/propbase/panetables.h"
-#include "vantor3/processing/sourceglobals.h"
-#include "vantor3/processing/sourceprocessor.h"
 
 namespace {
 
@@ -36,90 +23,32 @@ using norv::test::Pump;
 constexpr UINT ID_FILE_SAVE_OVERLAY_SETTINGS = 33365;
 constexpr UINT ID_TRACKER_LED = 32821;
 
-class SourceMaintRoadTest : public ::testing::Test {
+class SourceMaintRoadTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
+    void SetUp() override
+    {
+        RigFrameTest::SetUp();
+        winApp_.SetPrompts(&ui_);
+    }
     void TearDown() override
     {
-        if (frame_)
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        winApp_.SetPrompts(nullptr);
-        MainExperimentList().Clear();
+        RigFrameTest::TearDown();
         MainExperimentList().m_rootFolder.clear();
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        winApp_.SetPrompts(nullptr);
     }
 
-    // The frame of the edition `letters`; with a rig text on that simulated rig and its trigger
-    // box in the Cameras configuration, without one in the Files configuration.
-    void MakeFrame(const char* letters, const char* rigText, int systemType, int leds)
+    // The current experiment with its master overlay, below the test's folder.
+    void MakeExperimentCurrent(const char* name)
     {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&appPrompts_);
-        SetVantorApp(core_.get());
-        winApp_.SetPrompts(&ui_);
-        if (rigText) {
-            std::string error;
-            auto description = rig::ParseRigDescription(rigText, &error);
-            ASSERT_TRUE(description) << error;
-            rig_ = rig::Rig::Create(*description);
-            ASSERT_TRUE(rig_);
-            rig::InstallRig(rig_);
-            ReleaseFrontPanelDeviceList();
-            BuildFrontPanelDeviceList();
-            SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-            ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-            box_ = std::make_unique<QVX_TrigBox>();
-            g_pTrigBox = box_.get();
-            ASSERT_TRUE(box_->IdentifyBox());
-            box_->m_systemType = systemType;
-            if (leds > 0)
-                box_->CreateLedTable(leds);
-            box_->ReadBoxInfo();
-            rig_->StartClock();
-        } else {
-            rig::UninstallRig();
-        }
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
-        ASSERT_EQ(TheVideoConfig().IsCameras(), rigText != nullptr);
-    }
-
-    // An experiment of this version with its master overlay, current in the main list.
-    void MakeExperimentCurrent(const std::string& name)
-    {
-        QVX_ExperimentList& list = MainExperimentList();
-        list.m_rootFolder = dir_.path().string() + "/";
-        auto e = std::make_unique<QVX_Experiment>();
-        e->m_name = name;
+        MainExperimentList().m_rootFolder = dir_.path().string() + "/";
+        AddCurrentExperiment(name);
+        QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+        ASSERT_NE(e, nullptr);
         QVX_Overlay master;
         master.SetId(0);
         master.SetName("Master");
         e->m_overlays.push_back(master);
-        list.m_experiments.push_back(std::move(e));
-        list.SetCurrentExperimentIndex(0);
-        list.SetCurrentOverlayIndex(0);
-        ASSERT_NE(list.GetCurrentExperiment(), nullptr);
+        MainExperimentList().SetCurrentOverlayIndex(0);
     }
 
     void Run(UINT id) { EXPECT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id; }
@@ -132,22 +61,17 @@ protected:
         item->OnConstraintChosen(i);
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
     ui::ScriptedPrompts ui_{"NorvPhoto"};
-    RecordingPrompts appPrompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 // "Save settings to the currently selected overlay" writes the overlay's store whatever holds the
 // auto-save back; loading that store gives the saved values again.
 TEST_F(SourceMaintRoadTest, save_settings_writes_the_current_overlays_store_also_during_a_pane_refresh)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeFrame("BCL", rig::kThreeWavelengthRigText, 7, 3));
+    UseEdition("BCL");
+    ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    ASSERT_TRUE(TheVideoConfig().IsCameras());
     ASSERT_NO_FATAL_FAILURE(MakeExperimentCurrent("Mice"));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_TRUE(p && p->IsBehaviourView());
@@ -180,7 +104,10 @@ TEST_F(SourceMaintRoadTest, save_settings_writes_the_current_overlays_store_also
 // inactive and dropped the association again).
 TEST_F(SourceMaintRoadTest, a_zones_led_chosen_for_one_source_is_switched_on_and_shown_for_the_other)
 {
-    ASSERT_NO_FATAL_FAILURE(MakeFrame("BCI", nullptr, 0, 0));
+    UseEdition("BCI");
+    rig::UninstallRig();
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
     ASSERT_TRUE(GetSourceProcessor(0) && GetSourceProcessor(1));
     ASSERT_TRUE(IsBehaviorTrackingSource(0) && IsBehaviorTrackingSource(1));
     // The experiment edition tracks LEDs for a current experiment.

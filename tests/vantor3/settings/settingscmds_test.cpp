@@ -235,6 +235,11 @@ TEST_F(SettingsCmdsTest, OverlayStoreIsSavedUpdatedInPlaceWithoutStaleCopiesAndR
     o.steps = &steps;
     std::string current;
     ASSERT_TRUE(LoadBinarySettingsFile(reader, path.string(), o, current)) << (prompts.shown.empty() ? "" : prompts.shown[0].text);
+    // Playback stays still while the sources are rebuilt: the media timer is stopped around it.
+    EXPECT_EQ(steps.timerStops, 1);
+    EXPECT_TRUE(steps.timerRunning);
+    EXPECT_GT(steps.sourceRefreshes, 0);
+    EXPECT_EQ(steps.stepsWhileTimerRuns, 0);
     ASSERT_EQ(p->GetZoneCount(), 1);
     EXPECT_EQ(p->GetZone(0)->name, "Right");
     auto* loaded = dynamic_cast<QVX_FreehandShape*>(p->GetArena()->GetShape(1));
