@@ -93,9 +93,20 @@ bool CMainFrame::ApplyExperimentSourceLayout()
         return true;
     }
 
+    // No file plays while the sources change; the timer paces files opened later again.
     if (m_video)
         m_video->playbackTimer.Stop();
     OnCloseAllVideoFiles();
+    struct TimerBack {
+        CMainFrame& frame;
+        bool ran;
+        ~TimerBack()
+        {
+            MainFrameVideoState& v = frame.GetVideoState();
+            if (ran && !v.playbackTimer.IsRunning())
+                v.playbackTimer.Start();
+        }
+    } timerBack{*this, timerRan && m_video != nullptr};
     const QVX_Experiment* e = list.GetCurrentExperiment();
     if (!e)
         return false;
