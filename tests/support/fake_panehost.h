@@ -60,6 +60,7 @@ public:
     void UpdateSequenceEventTexts(int /*source*/, int /*sequence*/) override {}
     void DynamicZoneRadiusChangedWhileAnalyzing(int /*source*/) override {}
     void RepaintTrackViews(bool /*singleToo*/) override {}
+    void ZoneObjectsCopiedToOtherSources(int /*source*/) override {}
     // ---- end of the defscene block ------------------------------------------------------------
 
     // ---- proptavima: the 3D Properties pane ----------------------------------------------------

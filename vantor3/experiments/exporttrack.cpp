@@ -200,8 +200,7 @@ void QVX_ExperimentList::WriteFrameSpeedCell(std::uint32_t row, std::uint8_t fir
         ConvertPoint(p, r2.xy[0], r2.xy[1], false, x2, y2)) {
         const float dx = x2 - x1;
         const float dy = y2 - y1;
-        const float d = std::sqrt(dx * dx + dy * dy);
-        const double v = LengthScaleOf(p).Apply(d);
+        const double v = LengthScaleOf(p).ApplyXY(dx, dy);
         // Two records with one time stamp have no speed.
         if (r2.time == r1.time)
             file.Write(",-10000");

@@ -70,15 +70,16 @@ bool ConvertPoint(QVX_SourceProcessor* p, float x, float y, bool calibrate, floa
     const bool inside = !arena || arena->GetShapeCount() == 0 ||
                         arena->ContainsPoint(static_cast<int>(x), static_cast<int>(y));
     const bool scaled = calibrate && p->IsScaleCalibrationUsed();
-    const double unitsPerPixel = scaled ? p->GetMeanUnitsPerPixel() : 1.0;
+    const double perPixelX = scaled ? p->GetUnitsPerPixelX() : 1.0;
+    const double perPixelY = scaled ? p->GetUnitsPerPixelY() : 1.0;
     p->Unlock();
     if (!inside)
         return false;
     float up = height - y;
     float across = x;
     if (scaled) {
-        across = static_cast<float>(across * unitsPerPixel);
-        up = static_cast<float>(up * unitsPerPixel);
+        across = static_cast<float>(across * perPixelX);
+        up = static_cast<float>(up * perPixelY);
     }
     outX = across;
     outY = up;
@@ -102,8 +103,13 @@ LengthScale LengthScaleOf(const QVX_SourceProcessor* p)
     LengthScale s;
     if (p) {
         s.factor = p->GetMeanUnitsPerPixel();
-        if (p->GetCalibrationUnits() == 0)
+        s.factorX = p->GetUnitsPerPixelX();
+        s.factorY = p->GetUnitsPerPixelY();
+        if (p->GetCalibrationUnits() == 0) {
             s.factor /= 100.0;
+            s.factorX /= 100.0;
+            s.factorY /= 100.0;
+        }
         s.calibrated = p->IsScaleCalibrationUsed();
     }
     return s;

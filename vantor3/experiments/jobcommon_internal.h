@@ -4,6 +4,7 @@
 #include "vantor3/experiments/jobenv.h"
 #include "vantor3/model/experiment.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -54,9 +55,16 @@ double BlockValue(const QVX_GroupSessionResult& r, int block);
 // units per pixel (a centimetre calibration gives metres) when the processor uses its scale
 // calibration, unchanged otherwise or without a processor.
 struct LengthScale {
-    double factor = 1.0;
+    double factor = 1.0;  // the mean of the two axes' factors, for lengths summed in pixels
+    double factorX = 1.0;
+    double factorY = 1.0;
     bool calibrated = false;
     double Apply(double pixels) const { return calibrated ? pixels * factor : pixels; }
+    // A move of (dx, dy) pixels, each axis by its own factor.
+    double ApplyXY(double dx, double dy) const
+    {
+        return calibrated ? std::hypot(dx * factorX, dy * factorY) : std::hypot(dx, dy);
+    }
 };
 LengthScale LengthScaleOf(const QVX_SourceProcessor* processor);
 

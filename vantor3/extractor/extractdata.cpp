@@ -283,7 +283,8 @@ EventScaling ScalingFor(const std::int32_t v[4])
 std::string CsvRow(std::uint32_t i, const DynHeader& frame, const std::vector<ExtractItem>& items,
                    const ExtractFacts& facts, int decimals)
 {
-    const double upp = facts.calibrated ? facts.unitsPerPixel : 1.0;
+    const double uppX = facts.calibrated ? facts.unitsPerPixelX : 1.0;
+    const double uppY = facts.calibrated ? facts.unitsPerPixelY : 1.0;
     const EventScaling scaling = ScalingFor(facts.version);
     // Without calibration every value is written as stored; with it, only when the format
     // version says how the recording stored it.
@@ -295,8 +296,8 @@ std::string CsvRow(std::uint32_t i, const DynHeader& frame, const std::vector<Ex
             row += ",,";
             return;
         }
-        Number(row, p->x * upp, decimals);
-        Number(row, p->y * upp, decimals);
+        Number(row, p->x * uppX, decimals);
+        Number(row, p->y * uppY, decimals);
     };
     for (const ExtractItem& it : items) {
         switch (it.kind) {
@@ -329,8 +330,9 @@ std::string CsvRow(std::uint32_t i, const DynHeader& frame, const std::vector<Ex
                 }
                 double value = v->second;
                 // Negative speeds mean "no speed known" and keep their value; angles never scale.
+                // A recorded speed has no direction left: it takes the mean of the two factors.
                 if (it.kind == kSpeedEvent && facts.calibrated && scaling.speed && value >= 0.0)
-                    value *= upp;
+                    value *= facts.unitsPerPixel;
                 Number(row, value, decimals);
             }
             break;

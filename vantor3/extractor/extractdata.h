@@ -71,7 +71,9 @@ struct ExtractFacts {
     int trackingMode = 0;            // 1 whole body, 2 LEDs, 3 and 4 colour markers
     bool calibrated = false;         // the source's scale calibration is used
     int calibrationUnits = 0;        // 0 centimetres, 1 inches
-    double unitsPerPixel = 1.0;
+    double unitsPerPixel = 1.0;      // the mean of the two factors (recorded speeds)
+    double unitsPerPixelX = 1.0;     // coordinates: each axis by its own factor
+    double unitsPerPixelY = 1.0;
     std::int32_t version[4] = {4, 0, 0, 0};  // the recording's file format version
     int frameWidth = 640;
     int recordingView = -1;          // the recording's own view number (records 1004 / 1101)

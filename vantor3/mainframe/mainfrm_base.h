@@ -83,6 +83,19 @@ public:
     // The settings file that Save Settings writes and the last load took (empty after the
     // factory defaults).
     const std::string& GetCurrentSettingsFile() const;
+    // The current overlay's settings of all sources, saved whatever the guards, with the store
+    // index built again from the file; 1 when saved (store editions only).
+    int SaveCurrentOverlaySettings();
+    // ---- source and pane maintenance (mainfrm_sourcemaint.cpp) ----
+    // The active sources, their view types and the panes in line with the current experiment;
+    // true when the layout was rebuilt.
+    bool ApplyExperimentSourceLayout();
+    // The panes of every source but `source` show their live values again.
+    void RefreshOtherSourcePanes(int source);
+    // With tracking features: every inactive LED (0-2) / marker (0-11) that a dynamic zone of
+    // its source's arena follows becomes active.
+    void ActivateLedsWithFiberZones();
+    void ActivateMarkersWithFiberZones();
     // ---- end of the settings commands block ---------------------------------------------------
 
     // ---- video sources, devices and the video view (mainfrm_video*.cpp, mainfrm_close.cpp) ----

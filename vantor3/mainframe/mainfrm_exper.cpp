@@ -192,6 +192,8 @@ void CMainFrame::SelectExperiment(int index)
             p->ResetMarkerTracking();
             SetSourceLoading(i, false);
         }
+    // The sources and panes the experiment needs, before its settings are applied to them.
+    ApplyExperimentSourceLayout();
 
     if (config.IsCameras()) {
         // The digital outputs of the previous experiment's events go off (with the LEDs, as

@@ -149,6 +149,7 @@ bool IsRetrackModeOn()
 void CMainFrame::SwitchToViewAsRecordedMode()
 {
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
+    ApplyExperimentSourceLayout();
     OnCloseAllVideoFiles();
     SwitchToRetrackAviMode();
     SetTrackingEnabled(true);
@@ -162,6 +163,7 @@ void CMainFrame::SwitchToViewAsRecordedMode()
 void CMainFrame::SwitchToAnalyzeMode()
 {
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kAnalyze);
+    ApplyExperimentSourceLayout();
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
     AdaptSourcesToSessionMode();
@@ -188,6 +190,7 @@ void CMainFrame::SwitchToAddSessionsMode()
 {
     QVX_ExperimentList& list = MainExperimentList();
     list.SetSessionMode(QVX_ExperimentList::kAddSessions);
+    ApplyExperimentSourceLayout();
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
     SwitchToRetrackAviMode();

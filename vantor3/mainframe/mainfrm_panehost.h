@@ -88,6 +88,7 @@ public:
     void ShowTrackerStaticZoneColor(int source, bool shown) override;
     void DynamicZoneRadiusChangedWhileAnalyzing(int source) override;
     void RepaintTrackViews(bool singleToo) override;
+    void ZoneObjectsCopiedToOtherSources(int source) override;
     // ---- end of the defscene block -------------------------------------------------------------
 
     // ---- propglobal: the Global Config and Visualizations panes (mainfrm_panehost_propglobal.cpp)

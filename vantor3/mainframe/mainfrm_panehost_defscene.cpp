@@ -67,3 +67,13 @@ void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
             view->SelectSession(session);
         }
 }
+
+// The LED or marker chosen for a dynamic zone was copied into the same zone of the other
+// sources, where it may not be tracked yet: those become active, and the other sources' panes
+// show their new state.
+void CMainFramePaneHost::ZoneObjectsCopiedToOtherSources(int source)
+{
+    m_frame.ActivateLedsWithFiberZones();
+    m_frame.ActivateMarkersWithFiberZones();
+    m_frame.RefreshOtherSourcePanes(source);
+}

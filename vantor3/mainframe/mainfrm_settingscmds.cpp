@@ -153,6 +153,11 @@ bool CMainFrame::LoadSettingsFile(const std::string& path)
 void CMainFrame::OnSaveSettings()
 {
     FrameContext f(*this);
+    // Store editions with a current experiment: the settings go to the current overlay.
+    if (f.c.IsStoreEdition() && f.c.overlay.hasExperiment) {
+        SaveCurrentOverlaySettings();
+        return;
+    }
     FrameYesNo ui;
     RunSaveSettings(State().commands, f.c, State().currentSettingsFile, ui, [this] { OnSaveSettingsAs(); });
 }
@@ -336,6 +341,12 @@ void CMainFrame::LoadSourceFactoryDefaults(int source)
     FrameFactorySteps steps(*this);
     ::LoadSourceFactoryDefaults(f.c, source, steps);
     RefreshPanesAfterSettings();
+}
+
+int CMainFrame::SaveCurrentOverlaySettings()
+{
+    FrameContext f(*this);
+    return State().commands.SaveCurrentOverlaySettings(f.c);
 }
 
 bool CMainFrame::SaveOverlaySettings()

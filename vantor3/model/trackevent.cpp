@@ -54,6 +54,7 @@ void QVX_TrackEvent::ResetState()
     QVX_TrackEventBasic::ResetState();
     sequenceStarted = 0;
     value = target == QVX_EventPhotometry ? -2.0 : -1.0;
+    scaledValue = -1.0;
 }
 
 void QVX_TrackEvent::SetTarget(int type)

@@ -115,11 +115,15 @@ public:
     int condition = QVX_CondPresentIn;
     int zone = -1;                   // zone, sequence or fiber index, -1 none
     double threshold = 0.0;          // speed (pixels per second) or angle (radians)
-    // Speed events: the threshold in pixels per second, converted from calibrated units when
-    // the scale calibration is used (set by the processor when the calibration changes).
+    // Speed events: the threshold in calibrated units per second (threshold times the units
+    // per pixel) while the scale calibration is used, else the threshold itself (set by the
+    // processor when the calibration changes).
     double scaledThreshold = 0.0;
     double angleTolerance = 0.0;     // radians (head direction to an object)
     double value = -1.0;             // current speed, angle or photometry value; see ResetState
+    // Speed events while the scale calibration is used: the current speed in calibrated units
+    // per second, each axis scaled by its own factor (-1.0: no value yet).
+    double scaledValue = -1.0;
     int timeThreshold = 0;           // frames
     int activeLed = -1;
     int activeMarker = -1;

@@ -39,8 +39,8 @@ std::uint32_t ZoneShapeItemId(int zone, int shape)
     return MakePackedId8x10x10x4(1, static_cast<std::uint32_t>(zone), static_cast<std::uint32_t>(shape + 1), 7);
 }
 
-// The readout of one shape with the source's calibration; arena circles use the mean units per
-// pixel, zone circles and boxes the same value on both axes (the calibration keeps one scale).
+// The readout of one shape with the source's calibration: a circle's diameter by the mean units
+// per pixel (a circle has one size), widths by the x factor and heights by the y factor.
 std::string SizeText(const QVX_SourceProcessor& p, const QVX_Shape& s)
 {
     const bool calibrated = p.IsScaleCalibrationUsed();
@@ -51,9 +51,10 @@ std::string SizeText(const QVX_SourceProcessor& p, const QVX_Shape& s)
     if (s.kind == QVX_ShapePolygon) {
         const auto& poly = static_cast<const QVX_FreehandShape&>(s);
         return videoshapes::PolygonSizeText(std::abs(poly.maxX - poly.minX), std::abs(poly.maxY - poly.minY), calibrated,
-                                            units, upp, upp);
+                                            units, p.GetUnitsPerPixelX(), p.GetUnitsPerPixelY());
     }
-    return videoshapes::BoxSizeText(2.0 * s.halfWidth, 2.0 * s.halfHeight, calibrated, units, upp, upp);
+    return videoshapes::BoxSizeText(2.0 * s.halfWidth, 2.0 * s.halfHeight, calibrated, units, p.GetUnitsPerPixelX(),
+                                    p.GetUnitsPerPixelY());
 }
 
 // A copy of a newly drawn shape for source k: appended to its arena (zone -1) or to its zone, its

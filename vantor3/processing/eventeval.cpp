@@ -322,6 +322,8 @@ QVX_EventEvaluator::Point QVX_EventEvaluator::TrackedPoint(int index) const
     p.x = o->Full().x;
     p.y = o->Full().y;
     p.speed = o->speed;
+    p.speedX = o->speedX;
+    p.speedY = o->speedY;
     return p;
 }
 
@@ -334,6 +336,8 @@ QVX_EventEvaluator::Point QVX_EventEvaluator::DefaultPoint() const
         p.x = rat.body.Full().x;
         p.y = rat.body.Full().y;
         p.speed = rat.body.speed;
+        p.speedX = rat.body.speedX;
+        p.speedY = rat.body.speedY;
     } else {
         p.found = rat.avcg.found != 0;
         p.x = rat.avcg.x;
@@ -353,8 +357,11 @@ QVX_EventEvaluator::Point QVX_EventEvaluator::ObjectPoint(const QVX_TrackEvent& 
     else
         p = DefaultPoint();
     // The averaged centre of gravity has no speed of its own: distance since the last frame.
-    if (p.found && p.speed < 0.0 && s.hasLast)
-        p.speed = std::hypot(p.x - s.lastX, p.y - s.lastY) / m_info.period;
+    if (p.found && p.speed < 0.0 && s.hasLast) {
+        p.speedX = std::fabs(p.x - s.lastX) / m_info.period;
+        p.speedY = std::fabs(p.y - s.lastY) / m_info.period;
+        p.speed = std::hypot(p.speedX, p.speedY);
+    }
     return p;
 }
 
@@ -487,11 +494,17 @@ bool QVX_EventEvaluator::SingleCondition(QVX_TrackEvent& e, State& s, bool& deci
         }
         s.lostFrames = 0;
         e.value = p.speed;
-        // The tracked speed is in pixels per second; a threshold in calibrated units per
-        // second is compared in pixels per second.
-        const double unitsPerPixel = m_owner.IsScaleCalibrationUsed() ? m_owner.GetMeanUnitsPerPixel() : 1.0;
-        const double threshold = unitsPerPixel > 0.0 ? e.threshold / unitsPerPixel : e.threshold;
-        return e.condition == QVX_CondAtMost ? p.speed <= threshold : p.speed >= threshold;
+        if (!m_owner.IsScaleCalibrationUsed()) {
+            e.scaledValue = -1.0;
+            return e.condition == QVX_CondAtMost ? p.speed <= e.threshold : p.speed >= e.threshold;
+        }
+        // Calibrated: the speed in real units, x and y each by its own factor (two bars may
+        // differ), against the threshold in those units (the pixel threshold times the units
+        // per pixel, as the pane shows and stores it).
+        const double real = m_owner.ScaledDistance(p.speedX, p.speedY);
+        const double threshold = e.threshold * m_owner.GetMeanUnitsPerPixel();
+        e.scaledValue = real;
+        return e.condition == QVX_CondAtMost ? real <= threshold : real >= threshold;
     }
     case QVX_EventHeadDirObject:
         return HeadDirectionToObject(e, decided);

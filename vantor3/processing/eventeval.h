@@ -156,6 +156,8 @@ private:
         float x = 0.0f;
         float y = 0.0f;
         double speed = -1.0;  // pixels per second, -1 unknown
+        double speedX = 0.0;  // its x and y parts (absolute), pixels per second
+        double speedY = 0.0;
     };
     struct FrameInfo {
         double seconds = 0.0;

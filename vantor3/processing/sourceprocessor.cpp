@@ -24,6 +24,7 @@ QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition
     m_frame.width = 640;
     m_frame.height = 480;
     m_frame.ComputeSizes();
+    m_calibration = DefaultScaleCalibration(m_frame.width, m_frame.height);
     m_eval = std::make_unique<QVX_EventEvaluator>(*this);
     // Connection-angle events measure the source's own LED and marker connections.
     m_eval->SetConnectionLists(&m_ledConnections, &m_markerConnections);
@@ -138,9 +139,13 @@ void QVX_SourceProcessor::SetFrameGeometry(int width, int height)
     if (width <= 0 || height <= 0)
         return;
     Held h(m_lock);
+    // Bars nobody placed yet sit at the quarter positions of whatever frame the source has.
+    const bool defaultBars = m_calibration == DefaultScaleCalibration(m_frame.width, m_frame.height);
     m_frame.width = width;
     m_frame.height = height;
     m_frame.ComputeSizes();
+    if (defaultBars)
+        m_calibration = DefaultScaleCalibration(width, height);
     if (m_arena)
         m_arena->RebuildAll(width, height);
     ArenaEdited();
@@ -285,6 +290,9 @@ QVX_Arena* QVX_SourceProcessor::EnsureArena()
     Held h(m_lock);
     if (!m_arena) {
         m_arena = std::make_unique<QVX_Arena>(m_view);
+        // A new arena is drawn in the display's arena layer, at its transparency.
+        if (m_view >= 0 && m_view < kVisualizViewCount)
+            m_arena->transparency = g_VisualizStruct[m_view].arenaTransparency;
         m_animal.avcg.arena = m_arena.get();
         ArenaEdited();
     }

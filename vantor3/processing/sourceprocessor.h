@@ -500,6 +500,9 @@ public:
     bool SetLedActive(int led, bool on);
     bool IsLedActive(int led) const;
     int CountActiveLeds() const;
+    // The arena holds a dynamic zone that follows LED i (A) / marker i (B).
+    bool HasFiberZoneA(int led) const;
+    bool HasFiberZoneB(int marker) const;
     bool SetLedTargetColor(int led, int red, int green, int blue);
     QVX_Rgb GetLedTargetColor(int led) const;
     bool SetLedTrackColor(int led, int red, int green, int blue);
@@ -706,6 +709,16 @@ public:
     bool HasStoredCameraSettings() const;
     void ClearStoredCameraSettings();
     // Scale calibration.
+    // The calibration of a source nobody calibrated yet: not used, centimetres, one bar, green
+    // bars of 100 units each at the quarter positions of a width x height frame (the single and
+    // the horizontal bar from (W/4, H/2) to (W/4 + W/2, H/2), the vertical one from (W/2, H/4)
+    // to (W/2, H/4 + H/2); quarters by integer division).
+    static SessionScaleCalibration DefaultScaleCalibration(int width, int height);
+    // The calibration back to those defaults for the current full-size frame.
+    void ResetScaleCalibration();
+    // The distance of a move of (dx, dy) pixels in calibrated units (per-axis factors) while
+    // the calibration is used, else in pixels.
+    double ScaledDistance(double dx, double dy) const;
     SessionScaleCalibration GetScaleCalibration() const;
     void SetScaleCalibration(const SessionScaleCalibration& calibration);
     void SetCalibrationChanged(bool changed);

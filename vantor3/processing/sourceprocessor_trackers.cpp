@@ -58,7 +58,7 @@ void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
     m_sourceOptions = {};
     m_storedCamera = {};
     m_hasStoredCamera = false;
-    m_calibration = {};
+    m_calibration = DefaultScaleCalibration(m_frame.width, m_frame.height);
     m_calibrationChanged = false;
     m_animal.body.bodyThreshold = 0;
     m_animal.body.bodyMinArea = 0;
@@ -191,6 +191,34 @@ bool QVX_SourceProcessor::SetLedActive(int led, bool on)
     m_animal.leds[static_cast<std::size_t>(led)].active = Flag(on);
     return true;
 }
+namespace {
+
+// A dynamic zone of the arena that test() accepts.
+template <class Test> bool HasFollowingZone(const QVX_Arena* arena, Test test)
+{
+    if (!arena)
+        return false;
+    for (int z = 0; z < arena->GetZoneCount(); ++z)
+        if (const auto* d = dynamic_cast<const QVX_DynamicZOI*>(arena->GetZone(z)); d && test(*d))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+bool QVX_SourceProcessor::HasFiberZoneA(int led) const
+{
+    Held hold(m_lock);
+    return led >= 0 && HasFollowingZone(GetArena(), [led](const QVX_DynamicZOI& d) { return d.ledNumber == led; });
+}
+
+bool QVX_SourceProcessor::HasFiberZoneB(int marker) const
+{
+    Held hold(m_lock);
+    return marker >= 0 &&
+           HasFollowingZone(GetArena(), [marker](const QVX_DynamicZOI& d) { return d.markerNumber == marker; });
+}
+
 bool QVX_SourceProcessor::IsLedActive(int led) const
 {
     Held hold(m_lock);
@@ -732,6 +760,28 @@ void QVX_SourceProcessor::ClearStoredCameraSettings()
 
 // ---- scale calibration --------------------------------------------------------------------------------------
 
+SessionScaleCalibration QVX_SourceProcessor::DefaultScaleCalibration(int width, int height)
+{
+    SessionScaleCalibration c;
+    c.used = 0;
+    c.units = 0;
+    c.type = 0;
+    c.barColor = QVX_MakeColorRef(0, 255, 0);
+    const int halfW = width / 2, halfH = height / 2;
+    const int quarterW = halfW / 2, quarterH = halfH / 2;
+    c.horizBarEnds = {quarterW, halfH, quarterW + halfW, halfH};
+    c.vertBarEnds = {halfW, quarterH, halfW, quarterH + halfH};
+    c.oneBarEnds = c.horizBarEnds;
+    c.oneBarLength = 100.0;
+    c.horizBarLength = 100.0;
+    c.vertBarLength = 100.0;
+    return c;
+}
+void QVX_SourceProcessor::ResetScaleCalibration()
+{
+    Held hold(m_lock);
+    m_calibration = DefaultScaleCalibration(m_frame.width, m_frame.height);
+}
 SessionScaleCalibration QVX_SourceProcessor::GetScaleCalibration() const { Held hold(m_lock); return m_calibration; }
 void QVX_SourceProcessor::SetScaleCalibration(const SessionScaleCalibration& c)
 {
@@ -832,6 +882,14 @@ double QVX_SourceProcessor::GetMeanUnitsPerPixel() const
     return (GetUnitsPerPixelX() + GetUnitsPerPixelY()) / 2.0;
 }
 
+double QVX_SourceProcessor::ScaledDistance(double dx, double dy) const
+{
+    Held hold(m_lock);
+    if (m_calibration.used == 0)
+        return std::hypot(dx, dy);
+    return std::hypot(dx * GetUnitsPerPixelX(), dy * GetUnitsPerPixelY());
+}
+
 bool QVX_SourceProcessor::SetEventScaledSpeedThreshold(int i, double threshold)
 {
     Held hold(m_lock);
@@ -850,11 +908,11 @@ double QVX_SourceProcessor::GetEventScaledSpeedThreshold(int i) const
 void QVX_SourceProcessor::UpdateScaledSpeedThresholds()
 {
     Held hold(m_lock);
-    // The tracked speed is in pixels per second; a threshold in calibrated units per second is
-    // converted to pixels per second (divided by units per pixel).
+    // The threshold is kept in pixels per second; its calibrated form is in real units per
+    // second (times units per pixel), which the events pane shows and edits.
     const double k = GetMeanUnitsPerPixel();
     const bool used = IsScaleCalibrationUsed();
     for (int i = 0; i < GetEventCount(); ++i)
         if (QVX_TrackEvent* e = Event(i); e && e->target == QVX_EventSpeed)
-            e->scaledThreshold = used ? e->threshold / k : e->threshold;
+            e->scaledThreshold = used ? e->threshold * k : e->threshold;
 }

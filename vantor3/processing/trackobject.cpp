@@ -73,6 +73,8 @@ void QVX_TrackObject::Init(const QVX_TrackRegion& region)
     shapeFitted = 0;
     ring.Reset(ring.capacity);
     speed = 0.0f;
+    speedX = 0.0f;
+    speedY = 0.0f;
     speedCount = 0;
     speedHead = 0;
 }
@@ -108,7 +110,10 @@ void QVX_TrackObject::UpdateSpeed()
     const cv::Point2f oldest = speedRing[static_cast<std::size_t>(speedHead)];
     const cv::Point2f newest = speedRing[static_cast<std::size_t>((speedHead + speedWindow - 1) % speedWindow)];
     const double dx = newest.x - oldest.x, dy = newest.y - oldest.y;
-    speed = static_cast<float>(std::sqrt(dx * dx + dy * dy) / ((speedWindow - 1) * frameInterval));
+    const double span = (speedWindow - 1) * frameInterval;
+    speed = static_cast<float>(std::sqrt(dx * dx + dy * dy) / span);
+    speedX = static_cast<float>(std::fabs(dx) / span);
+    speedY = static_cast<float>(std::fabs(dy) / span);
 }
 
 void QVX_TrackObject::SetTrackColor(std::uint8_t red, std::uint8_t green, std::uint8_t blue)

@@ -140,6 +140,10 @@ public:
     QVX_TrackRing ring;
 
     float speed = 0.0f;  // pixels per second
+    // The x and y parts of that speed (absolute, pixels per second): a calibration with its own
+    // factor per axis scales each.
+    float speedX = 0.0f;
+    float speedY = 0.0f;
     int speedWindow = 2;
     std::vector<cv::Point2f> speedRing;
     int speedCount = 0;

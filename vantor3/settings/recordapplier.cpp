@@ -4,6 +4,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +181,10 @@ int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)
         if (std::isfinite(transparency))
             p->SetArenaTransparency(transparency);
     }
+    // The arena layer is one for the whole display: every view's settings take it.
+    if (std::isfinite(transparency))
+        for (QVX_VisualizStruct& v : g_VisualizStruct)
+            v.arenaTransparency = transparency;
     m_sequenceCount = std::max(0, sequences);
     m_eventCount = std::max(0, events);
     return 0;

@@ -8,6 +8,7 @@
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/loadrecordset.h"
 #include "vantor3/formats/storerecords.h"
 #include "vantor3/formats/storerecordsb.h"
@@ -1115,8 +1116,12 @@ void SettingsBinaryReader::ApplyViewCounts(int source, int rate, bool fiberRate1
             s->ApplyFrameRate(rate);
         p->SetRecordingFrameRate(rate);
     }
-    if (std::isfinite(transparency))
+    if (std::isfinite(transparency)) {
         p->SetArenaTransparency(transparency);
+        // The arena layer is one for the whole display: every view's settings take it.
+        for (QVX_VisualizStruct& v : g_VisualizStruct)
+            v.arenaTransparency = transparency;
+    }
 }
 
 void SettingsBinaryReader::ApplyFiberConstants(std::span<const uint8_t> payload)

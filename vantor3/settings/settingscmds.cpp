@@ -16,9 +16,12 @@
 #include "vantor3/settings/storewriter.h"
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <vector>
 
 namespace fs = std::filesystem;
 using settings::ByteWriter;
@@ -368,6 +371,36 @@ bool SettingsCommands::SaveOverlaySettings(const SettingsCommandContext& c)
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     return SaveSettingsToFile(path, c);
+}
+
+int SettingsCommands::SaveCurrentOverlaySettings(const SettingsCommandContext& c)
+{
+    if (!c.IsStoreEdition() || !c.overlay.hasExperiment)
+        return 0;
+    const std::string path = OverlayStorePath(c.overlay, false);
+    if (path.empty()) {
+        RefuseStoreWithoutRoot(__LINE__, c.overlay);
+        return 0;
+    }
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (!SaveSettingsToFile(path, c))
+        return 0;
+    if (c.overlay.atLeast412) {
+        index_.Clear();
+        indexPath_.clear();
+        // The store is read-only now: it is read, not opened for update.
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad() || bytes.empty()) {
+            lastError_ = "cannot read " + path;
+        } else if (const settings::StoreScan scan = index_.Build(bytes); scan.damaged) {
+            lastError_ = scan.problem;
+        } else {
+            indexPath_ = path;
+        }
+    }
+    return 1;
 }
 
 StoreUpdate SettingsCommands::UpdateStore(const SettingsCommandContext& c,

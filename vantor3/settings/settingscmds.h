@@ -109,6 +109,12 @@ public:
     // Overlay auto-save; each does nothing without a current experiment or under a guard, and
     // falls back to the whole file for an experiment older than 4.1.3.
     bool SaveOverlaySettings(const SettingsCommandContext& c);
+    // The explicit save of the current overlay, whatever the guards (store editions only): the
+    // whole store of an experiment of 4.1.2 or later goes to its overlay folder and the index is
+    // built again from the written file, so later record updates address what is on disk; an
+    // older experiment's file goes to the experiment folder. 1 when a file was written, 0 when
+    // nothing was (no experiment, another edition, no usable root, or the write failed).
+    int SaveCurrentOverlaySettings(const SettingsCommandContext& c);
     StoreUpdate UpdateOverlaySettingsRecord(const SettingsCommandContext& c, uint16_t type, int32_t key1,
                                             int32_t key2, int32_t key3);
     StoreUpdate OnMpegQualityChanged(const SettingsCommandContext& c);

@@ -4,6 +4,7 @@
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/crlfline.h"
 
 #include <algorithm>
@@ -133,7 +134,11 @@ void SettingsTextExporter::WriteSource(std::string& out, int i, const CVantorEdi
     PutLine(out, "%d\t%s\n", s->GetSourceType(), "//Src type");
     PutLine(out, "%d\t%s\n", p->GetCameraFrameRate(), "//Camera framerate");
     PutLine(out, "%d\t%s\n", arena ? 1 : 0, "//Num arenas");
-    PutLine(out, "%.2f\t%s\n", arena ? arena->transparency : 0.0, "//Arena transpar");
+    // A view without an arena carries the display's arena layer transparency: a reader gives
+    // the block's value to every view, so a 0 here would clear the layer for all of them.
+    const double transparency = arena ? arena->transparency
+                                      : (i >= 0 && i < kVisualizViewCount ? g_VisualizStruct[i].arenaTransparency : 0.5);
+    PutLine(out, "%.2f\t%s\n", transparency, "//Arena transpar");
     PutLine(out, "%d\t%s\n", p->GetSequenceCount(), "//Num zone sequences");
     PutLine(out, "%d\t%s\n", p->GetEventCount(), "//Num tracking events");
     WriteCameraBlock(out, i);

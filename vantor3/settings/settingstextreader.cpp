@@ -8,6 +8,7 @@
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
 
 #include <algorithm>
 #include <cmath>
@@ -465,6 +466,9 @@ void SettingsTextReader::ReadViewInfo(std::FILE* f, bool v2)
     if (!checkPass) {
         p->SetArenaTransparency(t);
         m_viewTransparency[currentSource] = t;
+        // The arena layer is one for the whole display: every view's settings take it.
+        for (QVX_VisualizStruct& v : g_VisualizStruct)
+            v.arenaTransparency = t;
     }
     SkipLines(f, 2);
 }

@@ -111,9 +111,13 @@ TEST_F(ExtractTexts, csv_header_and_rows_in_pixels_and_calibrated_by_format_vers
     EXPECT_EQ(CsvRow(0, frame, items, facts, 2), "1,0.500000,15,320.00,100.46,1,,0,,12.35,1\n");
     EXPECT_EQ(CsvRow(249, frame, items, facts, 3), "250,0.500000,15,320.000,100.456,1,,0,,12.346,1\n");
 
+    // Calibrated coordinates take each axis's own factor (two bars: x 0.1, y 0.2 cm per pixel);
+    // a recorded speed, which keeps no direction, takes their mean.
     facts.calibrated = true;
     facts.calibrationUnits = 0;
     facts.unitsPerPixel = 0.1;
+    facts.unitsPerPixelX = 0.1;
+    facts.unitsPerPixelY = 0.2;
     EXPECT_EQ(CsvHeader(items, facts).substr(0, 33), "#,Timestamp,Frame_Number,X_cm,Y_c");
     const struct {
         std::int32_t version[4];
@@ -126,7 +130,7 @@ TEST_F(ExtractTexts, csv_header_and_rows_in_pixels_and_calibrated_by_format_vers
     };
     for (const auto& c : cases) {
         std::copy(std::begin(c.version), std::end(c.version), facts.version);
-        EXPECT_EQ(CsvRow(0, frame, items, facts, 2), std::string("1,0.500000,15,32.00,10.05,1,,0,,") + c.speed + ",1\n")
+        EXPECT_EQ(CsvRow(0, frame, items, facts, 2), std::string("1,0.500000,15,32.00,20.09,1,,0,,") + c.speed + ",1\n")
             << c.version[0] << "." << c.version[3];
     }
     facts.calibrationUnits = 1;

@@ -108,6 +108,7 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     host.UpdateSequenceEventTexts(0, -1);
     host.DynamicZoneRadiusChangedWhileAnalyzing(0);
     host.RepaintTrackViews(true);
+    host.ZoneObjectsCopiedToOtherSources(0);
     host.GetDataRootFolder();
     host.GetSourceFrameSize(0, w, h);
     host.AreAllFileSourcesOpen();

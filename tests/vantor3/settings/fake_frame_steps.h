@@ -47,13 +47,34 @@ public:
 
     void SetTrackingMode(int mode) override { runMode = mode; }
     void LoadFactoryDefaults() override { ++factoryLoads; }
-    void StopMediaTimer() override { ++timerStops; }
-    void StartMediaTimer() override { ++timerStarts; }
+    // Playback is paced by the media timer: a scene step taken while it runs could see the
+    // files move on under the load.
+    int stepsWhileTimerRuns = 0;
+    bool timerRunning = true;
+    void StopMediaTimer() override
+    {
+        ++timerStops;
+        timerRunning = false;
+    }
+    void StartMediaTimer() override
+    {
+        ++timerStarts;
+        timerRunning = true;
+    }
     void ImposeFrameSize(int w, int h) override { imposed.push_back({-1, w, h}); }
     void ImposeSourceFrameSize(int s, int w, int h) override { imposed.push_back({s, w, h}); }
     void ApplyVideoFileGeometry(int) override {}
-    void FrameResolutionChanged(int s, int w, int h, int kind) override { announced.push_back({s, w, h, kind}); }
-    void RefreshSourceViews(int) override {}
+    void FrameResolutionChanged(int s, int w, int h, int kind) override
+    {
+        stepsWhileTimerRuns += timerRunning ? 1 : 0;
+        announced.push_back({s, w, h, kind});
+    }
+    int sourceRefreshes = 0;
+    void RefreshSourceViews(int) override
+    {
+        ++sourceRefreshes;
+        stepsWhileTimerRuns += timerRunning ? 1 : 0;
+    }
     void ShowSettingsFile(const std::string& text) override { shown.push_back(text); }
     void RefreshPanesAfterLoad() override { ++paneRefreshes; }
 };

@@ -15,6 +15,18 @@ TEST_F(LoadTextTest, SecondLoadReplacesTheScene)
     EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 1);
 }
 
+// The media timer that paces file playback is stopped for the whole apply, so the played files
+// stay where they are while their sources are cleared and rebuilt, and runs again afterwards.
+TEST_F(LoadTextTest, PlaybackTimerIsStoppedWhileTheSourcesAreRebuilt)
+{
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + kScene), options, current));
+    EXPECT_EQ(steps.timerStops, 1);
+    EXPECT_EQ(steps.timerStarts, 1);
+    EXPECT_TRUE(steps.timerRunning);
+    EXPECT_GT(steps.sourceRefreshes, 0);
+    EXPECT_EQ(steps.stepsWhileTimerRuns, 0);
+}
+
 TEST_F(LoadTextTest, RefusedHeadersShowTheirMessageAndLeaveTheScene)
 {
     ASSERT_TRUE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + kScene), options, current));

@@ -6,6 +6,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 
@@ -105,6 +106,36 @@ TEST_F(OlderLayoutsTest, view_information_of_both_older_forms_sets_the_rate_wher
     EXPECT_EQ(P(0).GetFrameRate(), rate) << "10004 carries no rate";
     EXPECT_EQ(P(1).GetFrameRate(), 20);
     EXPECT_EQ(P(1).GetRecordingFrameRate(), 20);
+}
+
+// The arena layer is one for the whole display: the transparency of any view-information record,
+// of every layout, becomes that of all eight views' settings, and the source's arena takes it.
+TEST_F(OlderLayoutsTest, arena_transparency_of_every_view_information_layout_reaches_all_eight_views)
+{
+    const Bytes view10112 = Bytes::StoreRecord(
+        10112, Bytes(36).i32(0, 1).i32(4, 1).i32(8, 30).i32(12, 640).i32(16, 480).i32(20, 1).f32(24, 0.3f));
+    struct Case {
+        const char* layout;
+        Bytes record;
+        float transparency;
+    };
+    const Case cases[] = {
+        {"10004", ViewInfo10004(1, 0.2f, 0, 0), 0.2f},
+        {"10103", ViewInfo10103(1, 20, 0.7f), 0.7f},
+        {"10112", view10112, 0.3f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.layout);
+        for (QVX_VisualizStruct& v : g_VisualizStruct)
+            v.SetDefaults();
+        Load(Bytes(Header(2)).then(c.record));
+        for (int k = 0; k < kVisualizViewCount; ++k)
+            EXPECT_FLOAT_EQ(g_VisualizStruct[k].arenaTransparency, c.transparency) << "view " << k;
+        ASSERT_NE(P(1).GetArena(), nullptr);
+        EXPECT_FLOAT_EQ(P(1).GetArenaTransparency(), c.transparency);
+    }
+    for (QVX_VisualizStruct& v : g_VisualizStruct)
+        v.SetDefaults();
 }
 
 TEST_F(OlderLayoutsTest, tracking_events_of_10083_and_10105_take_every_field)

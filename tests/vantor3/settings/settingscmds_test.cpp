@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -233,6 +235,11 @@ TEST_F(SettingsCmdsTest, OverlayStoreIsSavedUpdatedInPlaceWithoutStaleCopiesAndR
     o.steps = &steps;
     std::string current;
     ASSERT_TRUE(LoadBinarySettingsFile(reader, path.string(), o, current)) << (prompts.shown.empty() ? "" : prompts.shown[0].text);
+    // Playback stays still while the sources are rebuilt: the media timer is stopped around it.
+    EXPECT_EQ(steps.timerStops, 1);
+    EXPECT_TRUE(steps.timerRunning);
+    EXPECT_GT(steps.sourceRefreshes, 0);
+    EXPECT_EQ(steps.stepsWhileTimerRuns, 0);
     ASSERT_EQ(p->GetZoneCount(), 1);
     EXPECT_EQ(p->GetZone(0)->name, "Right");
     auto* loaded = dynamic_cast<QVX_FreehandShape*>(p->GetArena()->GetShape(1));
@@ -493,4 +500,49 @@ TEST_F(SettingsCmdsTest, LoadersTakeTheBackgroundImagesBesideTheirFiles)
     ASSERT_TRUE(LoadTextSettingsFile(textReader, text.string(), to, current));
     EXPECT_TRUE(images.afterLoad[0]);
     EXPECT_TRUE(log.Has("Background image loaded from \"" + (dir / "t1.bin").string() + "\""));
+}
+
+// Save Settings with an experiment saves the current overlay even while a guard holds the
+// auto-save back, and the index is the written file's: the next single-record update rewrites
+// the record where it lies. The editions without a store and a missing experiment write nothing.
+TEST_F(SettingsCmdsTest, CurrentOverlayIsSavedWhateverTheGuardsAndItsIndexIsTheFilesOwn)
+{
+    c.overlay.guarded = true;
+    EXPECT_FALSE(commands.SaveOverlaySettings(c)) << "the auto-save waits for the guard";
+    EXPECT_FALSE(std::filesystem::exists(StorePath()));
+    EXPECT_EQ(commands.SaveCurrentOverlaySettings(c), 1);
+    const std::filesystem::path path = StorePath();
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_TRUE(IsReadOnly(path));
+    EXPECT_EQ(Scanned(path), index.Entries());
+
+    c.overlay.guarded = false;
+    const size_t size = ReadFile(path).size();
+    p->GetZone(0)->SetName("Right");
+    EXPECT_EQ(commands.UpdateOverlaySettingsRecord(c, 10076, 0, 0, -1), StoreUpdate::Rewritten);
+    EXPECT_EQ(ReadFile(path).size(), size);
+
+    // An experiment older than 4.1.2 keeps its one store beside the experiment.
+    c.overlay.atLeast412 = false;
+    c.overlay.atLeast413 = false;
+    EXPECT_EQ(commands.SaveCurrentOverlaySettings(c), 1);
+    EXPECT_TRUE(std::filesystem::exists(dir / "Exp" / "Exp.ktst"));
+
+    struct Case {
+        const char* name;
+        std::function<void(SettingsCommandContext&)> change;
+    };
+    const Case refusals[] = {
+        {"no store in this edition", [](SettingsCommandContext& k) { k.edition = *CVantorEdition::Parse("BC"); }},
+        {"no experiment", [](SettingsCommandContext& k) { k.overlay.hasExperiment = false; }},
+        {"relative data folder", [](SettingsCommandContext& k) { k.overlay.root = "relative"; }},
+    };
+    for (const Case& r : refusals) {
+        SettingsCommandContext k = c;
+        k.overlay.experimentName = "Other";
+        k.overlay.atLeast412 = true;
+        r.change(k);
+        EXPECT_EQ(commands.SaveCurrentOverlaySettings(k), 0) << r.name;
+        EXPECT_FALSE(std::filesystem::exists(dir / "Other")) << r.name;
+    }
 }

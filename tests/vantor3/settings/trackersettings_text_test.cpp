@@ -3,6 +3,7 @@
 // golden export; bad values from a file are refused or bounded.
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/mrkconnect.h"
+#include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/settingstextexport.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
 #include "tests/vantor3/settings/trackerscene.h"
@@ -339,6 +340,22 @@ TEST_F(TrackerTextTest, TrackingScansCompareTheActiveObjectsAndTheMotionMeasure)
     }
 }
 
+// The view block's arena transparency is that of the whole display's arena layer: all eight
+// views' settings take it, not only the block's view.
+TEST_F(TrackerTextTest, ArenaTransparencyOfTheViewBlockReachesAllEightViews)
+{
+    options.edition = *CVantorEdition::Parse("BCL");
+    for (QVX_VisualizStruct& v : g_VisualizStruct)
+        v.SetDefaults();
+    std::string view = kView;
+    view.replace(view.find("0.5\t//Arena"), 3, "0.2");
+    ReadDirect(std::string(kHeader) + view, false);
+    for (int k = 0; k < kVisualizViewCount; ++k)
+        EXPECT_FLOAT_EQ(g_VisualizStruct[k].arenaTransparency, 0.2f) << "view " << k;
+    for (QVX_VisualizStruct& v : g_VisualizStruct)
+        v.SetDefaults();
+}
+
 TEST_F(TrackerTextTest, ActiveLedsAndMarkersReachTheReconstructionInTheirTrackingMode)
 {
     options.edition = *CVantorEdition::Parse("BCL");
@@ -369,14 +386,14 @@ TEST_F(TrackerTextTest, CalibrationOfTheTypeInUseScalesSpeedThresholds)
         QVX_SourceProcessor& p = *P();
         p.AddEvent();
         p.SetEventTarget(0, QVX_EventSpeed);
-        p.SetEventThreshold(0, 10.0);  // units per second
+        p.SetEventThreshold(0, 10.0);  // pixels per second
         ReadDirect(std::string(kHeader) + kView + "//Q 1010 Calib\n1\n0\n" + std::to_string(type) +
                        "\n1 2 3\n//Q 1011 One bar\n0\t0\t100\t0\n50\n",
                    false);
         if (type == 0) {
-            // 50 units over 100 pixels: 10 units per second are 20 pixels per second.
+            // 50 units over 100 pixels: 10 pixels per second are 5 units per second.
             EXPECT_DOUBLE_EQ(p.GetMeanUnitsPerPixel(), 0.5);
-            EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(0), 20.0);
+            EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(0), 5.0);
             EXPECT_TRUE(p.IsCalibrationChanged());
         } else {
             EXPECT_EQ(p.GetOneBarEnds(), (std::array<int, 4>{0, 0, 100, 0}));

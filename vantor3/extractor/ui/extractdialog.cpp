@@ -200,6 +200,8 @@ void CExtractDialog::SelectSource(int source)
     m_facts.calibrated = p->IsScaleCalibrationUsed();
     m_facts.calibrationUnits = p->GetCalibrationUnits();
     m_facts.unitsPerPixel = p->GetMeanUnitsPerPixel();
+    m_facts.unitsPerPixelX = p->GetUnitsPerPixelX();
+    m_facts.unitsPerPixelY = p->GetUnitsPerPixelY();
     m_facts.frameWidth = p->GetFrameWidth();
     std::uint32_t words[4] = {};
     p->GetFileFormatVersion(words);

@@ -366,6 +366,8 @@ void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& pa
         m_facts.calibrated = p->IsScaleCalibrationUsed();
         m_facts.calibrationUnits = p->GetCalibrationUnits();
         m_facts.unitsPerPixel = p->GetMeanUnitsPerPixel();
+        m_facts.unitsPerPixelX = p->GetUnitsPerPixelX();
+        m_facts.unitsPerPixelY = p->GetUnitsPerPixelY();
     }
     m_intervals = intervals;
     m_processed = 0;

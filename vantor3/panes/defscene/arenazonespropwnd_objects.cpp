@@ -13,6 +13,7 @@
 #include "vantor3/shell/customslideritems.h"
 
 #include <QSlider>
+#include <vector>
 
 using namespace sceneitems;
 
@@ -207,6 +208,7 @@ void CArenaZonesPropWnd::OnObjectChoiceChanged(ui::CPropertyGridItem* item)
     if (!IsOverlayEdition() || !IsBehaviorTrackingSource(src))
         return;
     const int zones = ZoneCountOf(src);
+    std::vector<int> changed;
     for (int i = 0; i < kMaxVideoSources; ++i) {
         if (i == src || !IsTrackingSource(i) || ZoneCountOf(i) != zones)
             continue;
@@ -214,14 +216,20 @@ void CArenaZonesPropWnd::OnObjectChoiceChanged(ui::CPropertyGridItem* item)
         QVX_DynamicZOI* other = DynamicZoneOf(i, zone);
         if (!other)
             continue;
-        {
-            QVX_ProcessorLock lock(*q);
-            int& a = markers ? other->markerNumber : other->ledNumber;
-            if (a == association)
-                continue;
-            a = association;
-        }
-        // The other pane shows what its zone now holds (its active objects may differ).
+        QVX_ProcessorLock lock(*q);
+        int& a = markers ? other->markerNumber : other->ledNumber;
+        if (a == association)
+            continue;
+        a = association;
+        changed.push_back(i);
+    }
+    if (changed.empty())
+        return;
+    // The followed LED or marker may not be active on the other sources yet: it is switched on
+    // there first, so that their choice lists offer it and keep the new association.
+    scenehost::ZoneObjectsCopiedToOtherSources(src);
+    for (int i : changed) {
+        // The other pane shows what its zone now holds.
         if (CArenaZonesPropWnd* w = OpenSceneWnd(i)) {
             if (markers)
                 w->FillMarkerChoices(zone);

@@ -50,5 +50,6 @@ void InvalidateTrackViews(bool singleToo)
         return;
     PaneHost().RepaintTrackViews(singleToo);
 }
+void ZoneObjectsCopiedToOtherSources(int source) { PaneHost().ZoneObjectsCopiedToOtherSources(source); }
 
 } // namespace scenehost

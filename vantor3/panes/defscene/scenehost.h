@@ -43,5 +43,7 @@ void DynamicZoneRadiusChangedWhileAnalyzing(int source);
 // A scene change the track views draw: the group-track view and, with `singleToo`, the
 // single-track view repainted when open, unless a source records.
 void InvalidateTrackViews(bool singleToo);
+// The other sources' dynamic zones now follow the LED or marker chosen for a zone of `source`.
+void ZoneObjectsCopiedToOtherSources(int source);
 
 } // namespace scenehost

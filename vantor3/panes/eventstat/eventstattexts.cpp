@@ -151,7 +151,9 @@ std::optional<std::string> EventStatValueText(const QVX_TrackEvent& e, bool obje
     case QVX_EventSpeed:
         if (e.value < 0.0)
             return std::string("-");
-        return EventStatFormat3(f.calibrationUsed ? e.value * f.unitsPerPixel : e.value);
+        if (f.calibrationUsed)  // the speed with each axis scaled by its own factor
+            return e.scaledValue < 0.0 ? std::string("-") : EventStatFormat3(e.scaledValue);
+        return EventStatFormat3(e.value);
     case QVX_EventHeadDirObject:
         if (e.value < -kEventStatPi || e.value > kEventStatPi)
             return std::string("-");

@@ -99,6 +99,10 @@ public:
     virtual void DynamicZoneRadiusChangedWhileAnalyzing(int source) = 0;
     // The group-track view and, with `singleToo`, the single-track view repainted when open.
     virtual void RepaintTrackViews(bool singleToo) = 0;
+    // The dynamic zones of the other sources were given the LED or marker that a zone of
+    // `source` follows: the LEDs and markers they follow become active, and the panes of every
+    // source but `source` show it.
+    virtual void ZoneObjectsCopiedToOtherSources(int source) = 0;
     // ---- end of the defscene block ------------------------------------------------------------
 
     // ---- proptavima: the 3D Properties pane ----------------------------------------------------

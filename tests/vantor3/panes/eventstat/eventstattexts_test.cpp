@@ -144,12 +144,17 @@ TEST(EventStatTexts, LiveValuesAtTheirLimits)
         e.value = c.value;
         EXPECT_EQ(EventStatValueText(e, true, Facts()), c.text) << c.target << " " << c.value;
     }
+    // Calibrated, the speed the evaluator scaled axis by axis is shown, not the pixel speed
+    // times one mean factor.
     QVX_TrackEvent speed = Event(QVX_EventSpeed);
     speed.value = 10.0;
+    speed.scaledValue = 1.5;
     EventStatSourceFacts cm = Facts();
     cm.calibrationUsed = true;
     cm.unitsPerPixel = 0.1;
-    EXPECT_EQ(EventStatValueText(speed, true, cm), "1.000");
+    EXPECT_EQ(EventStatValueText(speed, true, cm), "1.500");
+    speed.scaledValue = -1.0;
+    EXPECT_EQ(EventStatValueText(speed, true, cm), "-");
     EXPECT_EQ(EventStatValueText(Event(QVX_EventHeadDirZone), true, cm), std::nullopt);
 }
 

@@ -117,13 +117,16 @@ protected:
         f.stride = 640 * 4;
         ASSERT_TRUE(p.ProcessFrame(f));
     }
-    void SetLed(int i, float x, float y, float speed = 0.0f)
+    // The LED moves along x at `speed` pixels per second, or along (vx, vy) when given.
+    void SetLed(int i, float x, float y, float speed = 0.0f, float vx = -1.0f, float vy = 0.0f)
     {
         QVX_LED& led = p.GetAnimal().leds[static_cast<std::size_t>(i)];
         led.found = 1;
         led.Full().x = x;
         led.Full().y = y;
         led.speed = speed;
+        led.speedX = vx < 0.0f ? speed : vx;
+        led.speedY = vx < 0.0f ? 0.0f : vy;
     }
     int CircleZone(float x, float y, float r, int threshold = 1)
     {
@@ -349,34 +352,67 @@ TEST_F(EventEvalTest, speed_at_least_and_at_most)
     }
 }
 
-// With the scale calibration in use the threshold is in calibrated units per second while the
-// tracked speed is in pixels per second: a bar of 100 pixels for 50 cm makes 10 cm/s 20 px/s.
-TEST_F(EventEvalTest, speed_threshold_in_calibrated_units_is_compared_in_pixels)
+// The threshold is kept in pixels per second (the events pane stores a typed 10 cm/s as 10 over
+// the units per pixel). With the calibration in use the tracked speed is measured in real units,
+// x and y each by its own factor, against the threshold in those units. One bar: 100 px for
+// 50 cm (0.5 cm/px on both axes). Two bars: x 0.5 cm/px, y 1.0 cm/px (mean 0.75); a typed
+// 15 cm/s is stored as 20 px/s, and a move along y at 16 px/s is 16 cm/s, along x at 25 px/s
+// 12.5 cm/s, whatever the mean factor would make of them.
+TEST_F(EventEvalTest, calibrated_speed_scales_each_axis_by_its_own_factor)
 {
-    SessionScaleCalibration c;
-    c.used = 1;
-    c.type = 0;
-    c.oneBarEnds = {0, 0, 100, 0};
-    c.oneBarLength = 50.0;
-    p.SetScaleCalibration(c);
-    p.SetScaleCalibrationUsed(true);
+    struct Case {
+        int type;
+        double threshold;  // pixels per second, as stored
+        float vx, vy;      // pixels per second
+        int expected;
+        double real;       // the speed shown, cm/s
+    };
+    const Case cases[] = {
+        {0, 20.0, 19.0f, 0.0f, 0, 9.5},  {0, 20.0, 21.0f, 0.0f, 1, 10.5}, {0, 20.0, 0.0f, 21.0f, 1, 10.5},
+        {1, 20.0, 0.0f, 16.0f, 1, 16.0}, {1, 20.0, 25.0f, 0.0f, 0, 12.5}, {1, 20.0, 30.0f, 0.0f, 1, 15.0},
+    };
     p.SetTrackingMode(2);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << k.type << " v " << k.vx << "," << k.vy);
+        SessionScaleCalibration c;
+        c.used = 1;
+        c.type = k.type;
+        c.oneBarEnds = {0, 0, 100, 0};
+        c.oneBarLength = 50.0;
+        c.horizBarEnds = {0, 0, 100, 0};
+        c.horizBarLength = 50.0;
+        c.vertBarEnds = {0, 0, 0, 100};
+        c.vertBarLength = 100.0;
+        p.SetScaleCalibration(c);
+        p.DeleteAllEvents();
+        QVX_TrackEvent* e = p.AddEvent();
+        e->SetTarget(QVX_EventSpeed);
+        e->activeLed = 1;
+        e->condition = QVX_CondAtLeast;
+        e->threshold = k.threshold;
+        e->timeThreshold = 1;
+        SetLed(1, 10, 10, std::hypot(k.vx, k.vy), k.vx, k.vy);
+        Run();
+        EXPECT_EQ(e->active, k.expected);
+        EXPECT_NEAR(e->scaledValue, k.real, 1e-4);
+        EXPECT_NEAR(e->value, std::hypot(k.vx, k.vy), 1e-4) << "the pixel speed stays the event's value";
+    }
+    // Without the calibration the stored threshold is compared in pixels.
+    p.SetScaleCalibrationUsed(false);
+    p.DeleteAllEvents();
     QVX_TrackEvent* e = p.AddEvent();
     e->SetTarget(QVX_EventSpeed);
     e->activeLed = 1;
     e->condition = QVX_CondAtLeast;
-    e->threshold = 10.0;
+    e->threshold = 20.0;
     e->timeThreshold = 1;
     SetLed(1, 10, 10, 19.0f);
     Run();
-    EXPECT_EQ(e->active, 0) << "19 px/s is 9.5 cm/s";
+    EXPECT_EQ(e->active, 0) << "19 px/s is below 20 px/s";
     SetLed(1, 10, 10, 21.0f);
     Run();
-    EXPECT_EQ(e->active, 1) << "21 px/s is 10.5 cm/s";
-    p.SetScaleCalibrationUsed(false);
-    SetLed(1, 10, 10, 19.0f);
-    Run();
-    EXPECT_EQ(e->active, 1) << "without the calibration the threshold is 10 px/s";
+    EXPECT_EQ(e->active, 1);
+    EXPECT_EQ(e->scaledValue, -1.0);
 }
 
 TEST_F(EventEvalTest, head_direction_to_a_fixed_angle_and_to_an_object)

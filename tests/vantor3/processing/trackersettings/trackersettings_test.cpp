@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <functional>
 
@@ -154,6 +155,53 @@ TEST_F(TrackerSettingsTest, ScaleFactorsPerAxisUnitsAndFrameSize)
     EXPECT_NEAR(p.GetUnitsPerPixelY(), 0.125, 1e-12);
 }
 
+// A source nobody calibrated has the quarter-position bars of its frame, 100 units each: on
+// 640 x 480 (and on 641 x 481, by integer division) the bars run from (160, 240) to (480, 240)
+// and from (320, 120) to (320, 360), 0.3125 units per pixel. The factory defaults bring them
+// back for the frame size the source has then.
+TEST_F(TrackerSettingsTest, DefaultCalibrationBarsSitAtTheQuarterPositionsOfTheFrame)
+{
+    struct Case {
+        int width, height;
+        std::array<int, 4> one, vertical;
+    };
+    const Case cases[] = {
+        {640, 480, {160, 240, 480, 240}, {320, 120, 320, 360}},
+        {641, 481, {160, 240, 480, 240}, {320, 120, 320, 360}},
+        {800, 600, {200, 300, 600, 300}, {400, 150, 400, 450}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.width << "x" << c.height);
+        const SessionScaleCalibration d = QVX_SourceProcessor::DefaultScaleCalibration(c.width, c.height);
+        EXPECT_EQ(d.used, 0);
+        EXPECT_EQ(d.units, 0);
+        EXPECT_EQ(d.type, 0);
+        EXPECT_EQ(d.barColor, QVX_MakeColorRef(0, 255, 0));
+        EXPECT_EQ(d.oneBarEnds, c.one);
+        EXPECT_EQ(d.horizBarEnds, c.one);
+        EXPECT_EQ(d.vertBarEnds, c.vertical);
+        EXPECT_EQ(d.oneBarLength, 100.0);
+        EXPECT_EQ(d.horizBarLength, 100.0);
+        EXPECT_EQ(d.vertBarLength, 100.0);
+    }
+
+    // A new source and the factory defaults, on the source's own frame.
+    EXPECT_EQ(p.GetScaleCalibration(), QVX_SourceProcessor::DefaultScaleCalibration(640, 480));
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelX(), 0.3125);
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelY(), 0.3125);
+    // Bars nobody placed follow a new frame size; placed bars stay where the user put them.
+    p.SetFrameGeometry(800, 600);
+    EXPECT_EQ(p.GetScaleCalibration(), QVX_SourceProcessor::DefaultScaleCalibration(800, 600));
+    p.SetScaleCalibrationUsed(true);
+    p.SetOneBarEnds(1, 2, 3, 4);
+    p.SetCalibrationType(1);
+    p.SetFrameGeometry(640, 480);
+    EXPECT_EQ(p.GetOneBarEnds(), (std::array<int, 4>{1, 2, 3, 4}));
+    p.SetFrameGeometry(800, 600);
+    p.ResetTrackerSettingsToDefaults();
+    EXPECT_EQ(p.GetScaleCalibration(), QVX_SourceProcessor::DefaultScaleCalibration(800, 600));
+}
+
 TEST_F(TrackerSettingsTest, MeanUnitsPerPixelOfEachCalibrationType)
 {
     p.SetOneBarEnds(0, 0, 30, 40);  // 50 pixels
@@ -181,7 +229,8 @@ TEST_F(TrackerSettingsTest, MeanUnitsPerPixelOfEachCalibrationType)
     p.SetOneBarEnds(0, 0, 30, 40);
     p.SetScaleCalibrationUsed(true);
     p.UpdateScaledSpeedThresholds();
-    EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(0), 16.0);
+    // 8 px/s at 0.5 units per pixel: 4 units per second.
+    EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(0), 4.0);
     EXPECT_DOUBLE_EQ(p.GetEventScaledSpeedThreshold(1), 0.0);
     p.SetScaleCalibrationUsed(false);
     p.UpdateScaledSpeedThresholds();
