@@ -4,6 +4,7 @@
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#include <tmmintrin.h>
 #endif
 
 namespace greytile {
@@ -74,7 +75,11 @@ std::size_t ResizeWorkWords(const IppiResizeSpec& spec)
     // the last column), then the horizontal weight pairs of every tile column.
     if (spec.srcSize.width < 1 || spec.dstSize.width < 1)
         return 0;
-    return static_cast<std::size_t>(spec.srcSize.width) + 1 + 2 * static_cast<std::size_t>(spec.dstSize.width);
+    // Then, for the shuffled pairs, eight words more after the sums (a group's load), and per
+    // group of four columns a 16-byte shuffle and a base (ten words), from a 16-byte boundary.
+    const std::size_t groups = static_cast<std::size_t>(spec.dstSize.width) / 4;
+    return static_cast<std::size_t>(spec.srcSize.width) + 8 + 2 * static_cast<std::size_t>(spec.dstSize.width) + 8 +
+           10 * groups;
 }
 
 namespace {
@@ -136,6 +141,77 @@ int HorizontalPairs(const std::uint16_t* v, const int* x0, const std::uint32_t* 
     }
     return d;
 }
+
+// A tile half the source's width (columns 2d and 2d + 1, equal weights): the pairs of four
+// columns are one load.
+bool ColumnsHalve(const IppiResizeSpec& spec)
+{
+    for (std::size_t d = 0; d < spec.x0.size(); ++d)
+        if (spec.x0[d] != 2 * static_cast<int>(d) || spec.x1[d] != 2 * static_cast<int>(d) + 1 || spec.xWeight[d] != 128)
+            return false;
+    return true;
+}
+
+int HorizontalHalving(const std::uint16_t* v, int n, std::uint8_t* out)
+{
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i w = _mm_set1_epi16(128);
+    const __m128i back = _mm_set1_epi32((32768 << 8) + (1 << 15));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int d = 0;
+    for (; d + 4 <= n; d += 4) {
+        const __m128i pairs = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(v + 2 * d)), bias);
+        const __m128i g = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), back), 16);
+        const __m128i px = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_or_si128(_mm_slli_epi32(g, 16), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * d), px);
+    }
+    return d;
+}
+
+// Where the processor has SSSE3: four tile columns whose pairs lie within eight sums of the
+// first column's (a tile at least about half the source's width) take their pairs from one
+// load through a byte shuffle prepared per group of four.
+struct ShuffleGroups {
+    std::uint8_t* masks = nullptr;  // 16 bytes a group
+    int* bases = nullptr;           // the first column's x0, a group
+    int count = 0;
+};
+
+bool PrepareShuffles(const IppiResizeSpec& spec, ShuffleGroups& g)
+{
+    const int groups = spec.dstSize.width / 4;
+    for (int k = 0; k < groups; ++k) {
+        const int base = spec.x0[static_cast<std::size_t>(4 * k)];
+        g.bases[k] = base;
+        for (int j = 0; j < 4; ++j) {
+            const int off = spec.x0[static_cast<std::size_t>(4 * k + j)] - base;
+            if (off < 0 || off > 6)
+                return false;
+            for (int b = 0; b < 4; ++b)
+                g.masks[16 * k + 4 * j + b] = static_cast<std::uint8_t>(2 * off + b);
+        }
+    }
+    g.count = groups;
+    return true;
+}
+
+__attribute__((target("ssse3"))) int HorizontalShuffled(const std::uint16_t* v, const ShuffleGroups& g,
+                                                        const std::uint32_t* weightPairs, std::uint8_t* out)
+{
+    const __m128i bias = _mm_set1_epi16(static_cast<short>(0x8000));
+    const __m128i back = _mm_set1_epi32((32768 << 8) + (1 << 15));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int k = 0; k < g.count; ++k) {
+        const __m128i run = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + g.bases[k]));
+        const __m128i mask = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g.masks + 16 * k));
+        const __m128i pairs = _mm_xor_si128(_mm_shuffle_epi8(run, mask), bias);
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(weightPairs + 4 * k));
+        const __m128i s = _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(pairs, w), back), 16);
+        const __m128i px = _mm_or_si128(_mm_or_si128(s, _mm_slli_epi32(s, 8)), _mm_or_si128(_mm_slli_epi32(s, 16), alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * k), px);
+    }
+    return 4 * g.count;
+}
 #endif
 
 } // namespace
@@ -153,17 +229,28 @@ bool ResizeSamplesToTile(const std::uint8_t* samples, int stride, const IppiResi
     if (stride < ss.width * 2 || pitch < ds.width * 4)
         return false;
     std::uint16_t* v = work;
-    v[ss.width] = 0;
+    std::memset(v + ss.width, 0, 8 * sizeof(std::uint16_t));
     // The weight pairs (w0 low, w1 high) of the tile columns, after the sums.
     std::uint32_t* weightPairs = nullptr;
 #if defined(__SSE2__)
-    if (ColumnsArePairs(spec)) {
-        std::uint16_t* words = work + ss.width + 1;
+    const bool halving = ColumnsHalve(spec);
+    if (!halving && ColumnsArePairs(spec)) {
+        std::uint16_t* words = work + ss.width + 8;
         for (int d = 0; d < ds.width; ++d) {
             words[2 * d] = static_cast<std::uint16_t>(256 - spec.xWeight[static_cast<std::size_t>(d)]);
             words[2 * d + 1] = spec.xWeight[static_cast<std::size_t>(d)];
         }
         weightPairs = reinterpret_cast<std::uint32_t*>(words);
+    }
+    static const bool ssse3 = __builtin_cpu_supports("ssse3");
+    ShuffleGroups groups;
+    bool shuffled = false;
+    if (weightPairs && ssse3) {
+        std::uint16_t* after = work + ss.width + 8 + 2 * ds.width;
+        auto* aligned = reinterpret_cast<std::uint8_t*>((reinterpret_cast<std::uintptr_t>(after) + 15) & ~std::uintptr_t(15));
+        groups.masks = aligned;
+        groups.bases = reinterpret_cast<int*>(aligned + 16 * (ds.width / 4));
+        shuffled = PrepareShuffles(spec, groups);
     }
 #endif
     int heldY0 = -1, heldY1 = -1;
@@ -189,7 +276,11 @@ bool ResizeSamplesToTile(const std::uint8_t* samples, int stride, const IppiResi
         std::uint8_t* out = tile + static_cast<std::ptrdiff_t>(y) * pitch;
         int done = 0;
 #if defined(__SSE2__)
-        if (weightPairs)
+        if (halving)
+            done = HorizontalHalving(v, ds.width, out);
+        else if (shuffled)
+            done = HorizontalShuffled(v, groups, weightPairs, out);
+        else if (weightPairs)
             done = HorizontalPairs(v, spec.x0.data(), weightPairs, ds.width, out);
 #endif
         HorizontalGeneric(v, spec, done, out);
