@@ -6,7 +6,8 @@
 //              the frame into a tile, as the video layer takes it) and the tracking results
 //              drawn and copied into the contour and track tiles;
 //   photometry 1280x1024 16-bit frames of the rig's fiber bundle, 8 fibers (7 in the bundle, 1
-//              on the background), 8 photometry events, the display hand-off.
+//              on the background), 8 photometry events, the display hand-off (the frame resized
+//              into its 640x480 grey tile, as the photometry editions show a fiber view).
 // The photometry figures print their ratios to a memcpy of the frame and to the bounding-box
 // OpenCV pipeline for the same fibers (bench/common/photometry_anchors.h), timed in the same run.
 // Every benchmark runs on one core: the parallel module's worker count is set to 1 (run with
@@ -23,8 +24,10 @@
 #include <vector>
 
 #include "bench/common/photometry_anchors.h"
+#include "platform/ipp/ippi.h"
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_fiber.h"
+#include "vantor3/display/greytile.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/parallel.h"
@@ -48,6 +51,34 @@ public:
         std::memcpy(tile.data(), f.data, tile.size());
     }
     void MarkArenaChanged(int) override {}
+    std::vector<std::uint8_t> tile;
+};
+
+// The display layer's part of the path for a fiber view, as the photometry editions show it
+// (CFrameDisplayHandOff and CND3DWnd::CopyVideoTileFromSamples): the camera frames the display
+// can show (greytile::ShownFrameGate: at 100 fps on a 60 Hz display, every other one) written
+// straight into the view's 640x480 video tile, resized linearly from the frame's size; the
+// tile stands for the texture's memory.
+class PhotometryTile : public IFrameDisplay {
+public:
+    static constexpr int kTileW = 640, kTileH = 480;
+    PhotometryTile(int frameW, int frameH) : tile(static_cast<std::size_t>(kTileW) * kTileH * 4)
+    {
+        ippiResizeLinearInit_8u(IppiSize{frameW, frameH}, IppiSize{kTileW, kTileH}, &spec);
+        work.resize(greytile::ResizeWorkWords(spec));
+    }
+    void HandVideoFrame(int, const QVX_FrameData& f) override
+    {
+        if (f.fromCamera && !gate.Take(f.timeStamp))
+            return;
+        greytile::ResizeSamplesToTile(f.data, f.stride, spec, tile.data(), kTileW * 4, work.data());
+        ++tiled;
+    }
+    void MarkArenaChanged(int) override {}
+    greytile::ShownFrameGate gate;
+    long long tiled = 0;
+    IppiResizeSpec spec;
+    std::vector<std::uint16_t> work;
     std::vector<std::uint8_t> tile;
 };
 
@@ -206,7 +237,7 @@ struct PhotometryView {
     static constexpr int kW = 1280, kH = 1024, kFrames = 4;
     QVX_SourceProcessor p{1, CVantorEdition::BuiltIn()};
     QVX_ProcessorTrackers trackers;
-    TileCopy display;
+    PhotometryTile display{kW, kH};
     std::vector<std::vector<std::uint16_t>> planes;
     std::vector<bench_anchor::Disc> discs;
 
@@ -303,6 +334,8 @@ void BM_PhotometryFrame8Fibers(benchmark::State& state)
     const double loop = timer.Stop();
     state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
     state.counters["F0"] = v.p.GetFiberSignal(0);
+    state.counters["tiles_per_frame"] =
+        state.iterations() > 0 ? static_cast<double>(v.display.tiled) / static_cast<double>(state.iterations() + 3) : 0.0;
     bench_anchor::FrameCopy copy(v.Planes(), v.planes[0].size() * 2);
     bench_anchor::BoxMean box(v.planes[0].data(), PhotometryView::kW, PhotometryView::kH, v.discs);
     bench_anchor::PrintRatios(state, loop, bench_anchor::TimeAnchor([&] { copy.Run(); }),
@@ -361,6 +394,44 @@ void BM_FourSourceFrameSet(benchmark::State& state)
     SetEventWordSink(nullptr);
 }
 
+// The display's share of one shown fiber frame: the 1280x1024 frame into its 640x480 tile,
+// straight from the samples (what the hand-off does now), and through a four-byte grey image of
+// the whole frame resized afterwards (what it did before; the same pixels).
+void BM_PhotometryTileFromSamples(benchmark::State& state)
+{
+    PhotometryView v;
+    PhotometryTile t(PhotometryView::kW, PhotometryView::kH);
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const auto& plane = v.planes[k++ % v.planes.size()];
+        greytile::ResizeSamplesToTile(reinterpret_cast<const std::uint8_t*>(plane.data()), PhotometryView::kW * 2, t.spec,
+                                      t.tile.data(), PhotometryTile::kTileW * 4, t.work.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void BM_PhotometryTileThroughFullImage(benchmark::State& state)
+{
+    PhotometryView v;
+    PhotometryTile t(PhotometryView::kW, PhotometryView::kH);
+    std::vector<std::uint8_t> full(static_cast<std::size_t>(PhotometryView::kW) * PhotometryView::kH * 4);
+    int bytes = 0;
+    ippiResizeGetBufferSize_8u(&t.spec, 4, &bytes);
+    std::vector<Ipp8u> buffer(static_cast<std::size_t>(bytes));
+    std::size_t k = 0;
+    for (auto _ : state) {
+        const auto& plane = v.planes[k++ % v.planes.size()];
+        for (std::size_t i = 0; i < plane.size(); ++i) {
+            const std::uint8_t g = static_cast<std::uint8_t>(plane[i] >> 8);
+            full[4 * i] = full[4 * i + 1] = full[4 * i + 2] = g;
+            full[4 * i + 3] = 255;
+        }
+        ippiResizeLinear_8u_C4R(full.data(), PhotometryView::kW * 4, t.tile.data(), PhotometryTile::kTileW * 4, &t.spec,
+                                buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+
 // The anchors on their own, for the record.
 void BM_PhotometryFrameOpenCVBox(benchmark::State& state)
 {
@@ -383,6 +454,8 @@ void BM_PhotometryFrameMemcpy(benchmark::State& state)
 BENCHMARK(BM_BehaviourFrameLed10Zones10Events)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BehaviourResultsDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrame8Fibers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhotometryTileFromSamples)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhotometryTileThroughFullImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrameOpenCVBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrameMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_FourSourceFrameSet)->Unit(benchmark::kMicrosecond)->UseRealTime();

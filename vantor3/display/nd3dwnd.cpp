@@ -7,6 +7,7 @@
 #include "platform/display/shaderfile.h"
 #include "platform/display/viewwindow.h"
 #include "platform/ipp/ippcore.h"
+#include "vantor3/display/greytile.h"
 #include "vantor3/core/vantorapp.h"
 
 using display::D3D_OK;
@@ -296,6 +297,47 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
 }
 
 int CND3DWnd::CopyVideoTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Video, view, image); }
+
+int CND3DWnd::CopyVideoTileFromSamples(int view, const std::uint8_t* samples, int stride, int width, int height)
+{
+    EnterCriticalSection(&m_csVideo);
+    struct Leave {
+        CRITICAL_SECTION& cs;
+        ~Leave() { LeaveCriticalSection(&cs); }
+    } leave{m_csVideo};
+
+    display::Texture* texture = m_pSysTexture[kLayerOf(DisplayLayer::Video)].get();
+    if (!texture)
+        return 1;
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews || !samples || width <= 0 ||
+        height <= 0 || stride < width * 2)
+        return 2;
+    // The same choice as CopyTile: the photometry editions resize a scaled view from its source
+    // size, the others decimate a view scaled above 1 (from a four-byte image only).
+    const float scale = ViewScale(view);
+    const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+    const bool resize = PhotometryEdition() && scale != 1.0f;
+    if (!PhotometryEdition() && scale > 1.0f)
+        return kNotFromSamples;
+    if (resize) {
+        if (state.srcWidth <= 0 || state.srcHeight <= 0 || !state.spec)
+            return 2;
+        if (width != state.srcWidth || height != state.srcHeight)
+            return kNotFromSamples;
+        m_sampleWork.resize(greytile::ResizeWorkWords(*state.spec));
+    }
+    const Rect rect = TileRect(view);
+    display::LockedRect locked;
+    if (Failed(texture->LockRect(&locked, &rect, 0)))
+        return 2;
+    auto* tile = static_cast<std::uint8_t*>(locked.pBits);
+    if (resize)
+        greytile::ResizeSamplesToTile(samples, stride, *state.spec, tile, locked.Pitch, m_sampleWork.data());
+    else
+        greytile::CutSamplesToTile(samples, stride, width, height, tile, locked.Pitch, m_nTileWidth, m_nTileHeight);
+    MarkViewChanged(view);
+    return Failed(texture->UnlockRect()) ? 3 : 0;
+}
 
 int CND3DWnd::CopyTrackTile(int view, const DWORD* image)
 {

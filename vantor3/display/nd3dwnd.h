@@ -70,6 +70,14 @@ public:
     // `image`: 32-bit pixels in the layer format, rows packed; the view's source size when the
     // copy scales, else the tile size.
     int CopyVideoTile(int view, const DWORD* image);
+    // A 16-bit frame (little-endian samples, `stride` bytes a row) shown by its high bytes,
+    // written straight into the view's video tile at the tile's size (greytile.h): cut to the
+    // tile, or resized to it when the view scales in the photometry editions. Answers as
+    // CopyVideoTile, or kNotFromSamples when the view takes this frame only as a four-byte
+    // image of its source size (a decimating view, or a frame of another size than the view's
+    // source size): the caller then converts it and calls CopyVideoTile.
+    static constexpr int kNotFromSamples = 4;
+    int CopyVideoTileFromSamples(int view, const std::uint8_t* samples, int stride, int width, int height);
     int CopyTrackTile(int view, const DWORD* image);
     int CopyContourTile(int view, const DWORD* image);
     int LockArenaTile(int view, BYTE** bits, int* pitch);
@@ -158,6 +166,7 @@ private:
 
     std::vector<std::uint8_t> m_fitBuffer[4];  // drawn images fitted to the tile, by layer
     std::array<std::array<DrawnCopy, kMaxViews>, 2> m_drawnCopy{};  // track, contour
+    std::vector<std::uint16_t> m_sampleWork;  // the resize of 16-bit frames (video layer lock)
     Ipp8u* m_pVideoBuffer = nullptr;
     Ipp8u* m_pTrackBuffer = nullptr;
     Ipp8u* m_pContourBuffer = nullptr;

@@ -43,10 +43,10 @@ void CFrameDisplayHandOff::PrepareView(int view)
         return;
     if (view < window->GetViewCount())
         window->SetSourceSize(view, s.width, s.height);
-    const std::size_t tile = static_cast<std::size_t>(std::max(0, window->GetTileWidth())) *
-                             static_cast<std::size_t>(std::max(0, window->GetTileHeight()));
-    const std::size_t source = static_cast<std::size_t>(s.width) * static_cast<std::size_t>(s.height);
-    s.image.assign(std::max(tile, source) * 4, 0);
+    // The four-byte image is made by the first frame that needs one (16-bit frames go into
+    // their tile without it), at the size that frame needs.
+    std::vector<std::uint8_t>().swap(s.image);
+    s.shownGate.Reset();
 }
 
 void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
@@ -60,6 +60,27 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
         ++m_dropped[v];
         return;
     }
+    const int stride = frame.stride > 0 ? frame.stride : frame.width * frame.bytesPerPixel;
+    if (frame.bytesPerPixel == 2) {
+        // A fiber camera faster than the display: only the frames the display can show are
+        // made into the tile (played files show every frame: one may be the last one shown).
+        if (frame.fromCamera && !m_views[v].shownGate.Take(frame.timeStamp)) {
+            ++m_notShown[v];
+            return;
+        }
+        // A 16-bit frame goes into the tile at the tile's size, without a four-byte image of
+        // the whole frame, unless the view takes it only from such an image.
+        const int code = window->CopyVideoTileFromSamples(view, frame.data, stride, frame.width, frame.height);
+        if (code != CND3DWnd::kNotFromSamples) {
+            if (code == 0)
+                ++m_copied[v];
+            else
+                ++m_dropped[v];
+            if (m_renderEvent)
+                SetEvent(m_renderEvent);
+            return;
+        }
+    }
     ViewState& s = m_views[v];
     // The image the window reads: the source size when it scales the view, else one tile.
     const bool scaled = ScaleOf(view) != 1.0f;
@@ -71,11 +92,10 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
     }
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
     if (s.image.size() < bytes)
-        s.image.assign(bytes, 0);  // only after a size the view was not prepared for
+        s.image.assign(bytes, 0);  // the first frame of this size
 
     const int cols = std::min(w, frame.width);
     const int rows = std::min(h, frame.height);
-    const int stride = frame.stride > 0 ? frame.stride : frame.width * frame.bytesPerPixel;
     if (cols < w || rows < h)
         std::memset(s.image.data(), 0, bytes);
     for (int y = 0; y < rows; ++y) {
@@ -118,6 +138,11 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
 int CFrameDisplayHandOff::GetTilesCopied(int view) const
 {
     return view >= 0 && view < kViews ? m_copied[static_cast<std::size_t>(view)].load() : 0;
+}
+
+int CFrameDisplayHandOff::GetFramesNotShown(int view) const
+{
+    return view >= 0 && view < kViews ? m_notShown[static_cast<std::size_t>(view)].load() : 0;
 }
 
 int CFrameDisplayHandOff::GetFramesDropped(int view) const

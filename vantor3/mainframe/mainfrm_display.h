@@ -7,7 +7,10 @@
 // Frames of one, two (16-bit, its high byte shown), three or four bytes per pixel are accepted.
 // A frame is always copied as an image of exactly the size the display window expects of the
 // view (the view's source size when the view's display scale is not 1, else the tile size);
-// a frame of another size is cut or padded to it, so a copy never reads past a frame.
+// a frame of another size is cut or padded to it, so a copy never reads past a frame. A 16-bit
+// frame is written by the window straight into the tile at the tile's size
+// (CND3DWnd::CopyVideoTileFromSamples), with the same pixels; only where the window cannot take
+// it so does it go through the four-byte image.
 //
 // Threads and locks:
 // - HandVideoFrame: the view's frame thread (or the UI thread inside a processor call), that
@@ -23,6 +26,7 @@
 #include <vector>
 
 #include "platform/win/kernel.h"
+#include "vantor3/display/greytile.h"
 #include "vantor3/display/renderthread.h"
 #include "vantor3/processing/sourcehooks.h"
 
@@ -60,12 +64,16 @@ public:
     // Frames copied into a tile, and frames dropped (no window, or not ready), per view.
     int GetTilesCopied(int view) const;
     int GetFramesDropped(int view) const;
+    // Fiber camera frames that came within one display refresh of the view's last tiled frame
+    // and were not made into the tile (greytile::ShownFrameGate).
+    int GetFramesNotShown(int view) const;
 
 private:
     struct ViewState {
         int width = 0;   // the frames' size as the window knows it
         int height = 0;
-        std::vector<std::uint8_t> image;  // the converted frame, kept between frames
+        std::vector<std::uint8_t> image;  // the converted frame, kept between frames (made on first use)
+        greytile::ShownFrameGate shownGate;  // which 16-bit camera frames go into the tile
     };
     void PrepareView(int view);
     float ScaleOf(int view) const;
@@ -77,5 +85,6 @@ private:
     std::array<ViewState, kViews> m_views;
     std::array<std::atomic<int>, kViews> m_copied{};
     std::array<std::atomic<int>, kViews> m_dropped{};
+    std::array<std::atomic<int>, kViews> m_notShown{};
     HANDLE m_renderEvent = nullptr;  // "RendEvent", auto reset (the render thread's event)
 };

@@ -11,10 +11,6 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 using win::Held;
 
 QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition)
@@ -606,44 +602,6 @@ double QVX_SourceProcessor::GetFiberF0Window(int i) const
     Held h(m_lock);
     QVX_PhotoFiberChain* chain = GetFiber(i);
     return chain != nullptr ? chain->f0Window : 0.0;
-}
-
-void QVX_SourceProcessor::ConvertPhotometryFrame(const QVX_FrameData& frame)
-{
-    Held h(m_lock);
-    if (frame.data == nullptr || frame.bytesPerPixel != 2 || frame.width <= 0 || frame.height <= 0)
-        return;
-    const std::size_t w = static_cast<std::size_t>(frame.width);
-    m_plane8.resize(w * static_cast<std::size_t>(frame.height));
-    for (int y = 0; y < frame.height; ++y) {
-        const std::uint8_t* row = frame.data + static_cast<std::size_t>(y) * static_cast<std::size_t>(frame.stride);
-        std::uint8_t* dst = m_plane8.data() + static_cast<std::size_t>(y) * w;
-        // Samples are little-endian: the high byte is the second of each pair.
-        std::size_t x = 0;
-#if defined(__SSE2__)
-        // Sixteen samples at a time: each shifted right by 8 and the two halves packed to bytes.
-        for (; x + 16 <= w; x += 16) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 2 * x + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + x),
-                             _mm_packus_epi16(_mm_srli_epi16(a, 8), _mm_srli_epi16(b, 8)));
-        }
-#endif
-        // Four samples at a time: their high bytes gathered from one 64-bit word (the bytes 1,
-        // 3, 5 and 7).
-        for (; x + 4 <= w; x += 4) {
-            std::uint64_t v;
-            std::memcpy(&v, row + 2 * x, 8);
-            const std::uint32_t high = static_cast<std::uint32_t>(((v >> 8) & 0xFFu) | ((v >> 16) & 0xFF00u) |
-                                                                  ((v >> 24) & 0xFF0000u) | ((v >> 32) & 0xFF000000u));
-            dst[x] = static_cast<std::uint8_t>(high);
-            dst[x + 1] = static_cast<std::uint8_t>(high >> 8);
-            dst[x + 2] = static_cast<std::uint8_t>(high >> 16);
-            dst[x + 3] = static_cast<std::uint8_t>(high >> 24);
-        }
-        for (; x < w; ++x)
-            dst[x] = row[2 * x + 1];
-    }
 }
 
 // ---- ITrackModeSource: the recorder's state and commands -------------------------------------------

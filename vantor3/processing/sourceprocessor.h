@@ -227,9 +227,6 @@ public:
     double GetFiberRatioTimeConstant(int i) const;
     double GetFiberAveragingWindow(int i) const;
     double GetFiberF0Window(int i) const;
-    // The high byte of every 16-bit sample of the frame into the processor's 8-bit plane.
-    void ConvertPhotometryFrame(const QVX_FrameData& frame);
-    const std::vector<std::uint8_t>& GetPhotometryPlane8() const { return m_plane8; }
 
     // ---- single events ---------------------------------------------------------------------------
     // Appends an event numbered after the last one, named by view and edition (see the .cpp),
@@ -926,7 +923,6 @@ private:
     std::mt19937 m_colorRandom;
 
     std::vector<std::uint8_t> m_frameBuffer;  // the frame taken from the camera slot
-    std::vector<std::uint8_t> m_plane8;       // high bytes of a 16-bit fiber frame
     int m_shownFrame = 0;
     std::atomic<int> m_playState{1};
     std::atomic<bool> m_shownFrameStale{false};  // set by a retrack, taken by the playback tick

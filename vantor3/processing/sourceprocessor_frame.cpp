@@ -178,8 +178,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
 void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
 {
-    if (frame.bytesPerPixel == 2)
-        ConvertPhotometryFrame(frame);
+    // The picture is made for the display by the display hand-off, at the tile's size.
     // Positioning and the LED test views show the picture only: the fibers of the arena do not
     // lie where the frames come from then.
     if (m_positioning.load() || m_testView.load() != 0)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -110,6 +111,26 @@ TEST_F(FrameVideoTest, three_wavelength_rig_gives_four_camera_sources_whose_fram
     ASSERT_NE(frame_->GetDisplayWindow(), nullptr);
     EXPECT_TRUE(frame_->GetDisplayWindow()->IsReady());
     EXPECT_TRUE(WaitUntil([&] { return display::LastPresentedFrame(view->GetTargetWindow()).count > 2; }));
+
+    // The first fiber view's tile, made from its 800x600 16-bit frames at the tile's size:
+    // opaque grey pixels, of more than one level (the bundle's cores glow above the background).
+    {
+        CND3DWnd* wnd = frame_->GetDisplayWindow();
+        wnd->LockLayer(DisplayLayer::Video);
+        const display::Texture& t = *wnd->SystemTexture(DisplayLayer::Video);
+        const display::Rect r = wnd->TileRect(1);
+        int notGrey = 0, lowest = 255, highest = 0;
+        for (int y = r.top; y < r.top + wnd->GetTileHeight(); ++y)
+            for (int x = r.left; x < r.left + wnd->GetTileWidth(); ++x) {
+                const std::uint8_t* p = t.Bits() + static_cast<std::ptrdiff_t>(y) * t.Pitch() + x * 4;
+                notGrey += !(p[0] == p[1] && p[1] == p[2] && p[3] == 255);
+                lowest = std::min<int>(lowest, p[0]);
+                highest = std::max<int>(highest, p[0]);
+            }
+        wnd->UnlockLayer(DisplayLayer::Video);
+        EXPECT_EQ(notGrey, 0);
+        EXPECT_LT(lowest, highest) << "the fiber view's tile is one level only";
+    }
 
     // Recording: the live frames reach the recorders; their stop notices come back to the frame,
     // which clears each recorder's files-open flag and arm.

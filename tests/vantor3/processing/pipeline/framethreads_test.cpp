@@ -232,7 +232,6 @@ TEST_F(FrameThreadsTest, camera_and_file_frames_flow_in_order_to_recorder_displa
     EXPECT_EQ(trackers.photometry.load(), kFrames);
     EXPECT_EQ(trackers.body.load(), 0);
     EXPECT_EQ(fiberP->GetFiber(0)->F, 1000.0f + kFrames - 1);
-    EXPECT_EQ(fiberP->GetPhotometryPlane8()[0], (1000 + kFrames - 1) >> 8);
 
     // Notices: the photometry graph notice per fiber frame (the fiber view's index; at 30 frames
     // per second every frame is drawn, kind 1) and at least one results notice for the current

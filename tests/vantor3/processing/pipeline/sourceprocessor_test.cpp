@@ -336,51 +336,6 @@ TEST_F(ProcessorTest, init_photometry_function_gives_one_chain_per_zone)
     EXPECT_EQ(p.GetFiberCount(), 0);
 }
 
-TEST_F(ProcessorTest, photometry_frame_high_bytes_into_the_8_bit_plane)
-{
-    QVX_SourceProcessor p(1, Edition("BCL"));
-    const std::uint16_t samples[2][3] = {{0x1234, 0xABCD, 0x00FF}, {0xFF00, 0x0100, 0x7F80}};
-    std::vector<std::uint8_t> bytes;
-    for (const auto& row : samples) {
-        for (std::uint16_t s : row) {
-            bytes.push_back(static_cast<std::uint8_t>(s & 0xFF));
-            bytes.push_back(static_cast<std::uint8_t>(s >> 8));
-        }
-        bytes.push_back(0xEE);  // padding: the row step is larger than the row
-        bytes.push_back(0xEE);
-    }
-    QVX_FrameData f;
-    f.data = bytes.data();
-    f.width = 3;
-    f.height = 2;
-    f.bytesPerPixel = 2;
-    f.stride = 8;
-    p.ConvertPhotometryFrame(f);
-    const std::vector<std::uint8_t> expected = {0x12, 0xAB, 0x00, 0xFF, 0x01, 0x7F};
-    EXPECT_EQ(p.GetPhotometryPlane8(), expected);
-
-    // Rows of 9 samples (two groups of four and one left over) and of 37 (two blocks of sixteen,
-    // one group of four and one left over), with a padded step.
-    for (const int width : {9, 37}) {
-        std::vector<std::uint8_t> wide;
-        std::vector<std::uint8_t> wideExpected;
-        for (int y = 0; y < 2; ++y) {
-            for (int x = 0; x < width; ++x) {
-                const auto v = static_cast<std::uint16_t>(0x0101 * (16 * y + x) + 0x80);
-                wide.push_back(static_cast<std::uint8_t>(v & 0xFF));
-                wide.push_back(static_cast<std::uint8_t>(v >> 8));
-                wideExpected.push_back(static_cast<std::uint8_t>(v >> 8));
-            }
-            wide.insert(wide.end(), {0xEE, 0xEE, 0xEE, 0xEE});
-        }
-        f.data = wide.data();
-        f.width = width;
-        f.stride = width * 2 + 4;
-        p.ConvertPhotometryFrame(f);
-        EXPECT_EQ(p.GetPhotometryPlane8(), wideExpected) << width << " samples a row";
-    }
-}
-
 class FakeEnvironment : public ITrackModeEnvironment {
 public:
     VideoConfigState GetVideoConfig() const override { return TheVideoConfig(); }
