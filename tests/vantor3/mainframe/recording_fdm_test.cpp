@@ -1,31 +1,15 @@
 // The frame-drop measure pane (50151) of the main frame on a real X display: the trigger-box
 // photometry edition over a rig of two behaviour cameras paced by the box. Timer 100 writes one
 // value per active camera, the frames due at the source's rate for each frame that came.
-#include <QApplication>
-#include <QMainWindow>
-
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "frame_ui_wait.h"
-#include "gl_environment.h"
-#include "platform/rig/rig.h"
-#include "platform/rig/rigfile.h"
 #include "platform/ui/statusbar.h"
-#include "platform/ui/winapp.h"
 #include "platform/win/window.h"
-#include "support/temp_dir.h"
-#include "vantor3/core/vantorapp.h"
-#include "vantor3/devices/trigbox.h"
-#include "vantor3/mainframe/mainfrm_base.h"
-#include "vantor3/mainframe/mainfrm_video.h"
-#include "vantor3/processing/sourceglobals.h"
-#include "vantor3/processing/sourceprocessor.h"
+#include "rig_frame_fixture.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace {
@@ -35,66 +19,20 @@ using norv::test::WaitUntil;
 
 constexpr UINT kFdmPane = 50151;
 
-class FrameDropMeasureTest : public ::testing::Test {
+class FrameDropMeasureTest : public norv::test::RigFrameTest {
 protected:
     void SetUp() override
     {
-        NORV_REQUIRE_DISPLAY();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCK").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
+        RigFrameTest::SetUp();
+        UseEdition("BCK");
         std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) + " scene=arena seed=" +
                     std::to_string(c + 1) + "\n";
-        std::string error;
-        auto description = rig::ParseRigDescription(text, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 6;
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1400, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(InstallRig(text, 6));
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         frame_->KillTimer(100);  // the test ticks it
-    }
-
-    void TearDown() override
-    {
-        if (frame_)
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
     }
 
     // Both recorders measured a window of frames since `after` (frames processed).
@@ -130,13 +68,6 @@ protected:
         return values;
     }
 
-    norv::test::ScopedUserFolders users_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FrameDropMeasureTest, the_pane_shows_each_cameras_frames_due_per_frame_delivered)
