@@ -241,6 +241,9 @@ bool Rig::BoxTick(std::int64_t notAfterUs)
     return true;
 }
 
+// How late the running clock may be and still fire the ticks it missed.
+constexpr std::int64_t kCatchUpLimitUs = 1000000;
+
 void Rig::BoxClockLoop()
 {
     using clock = std::chrono::steady_clock;
@@ -264,9 +267,13 @@ void Rig::BoxClockLoop()
             std::lock_guard<std::mutex> step(stepMutex_);
             std::vector<std::size_t> due;
             next = NextBoxEventLocked(board_->Timing(), &due);
-            // Events missed by more than a period are skipped, not caught up: the next one
-            // is taken from the trains after now, so time stamps stay on the box's grid.
-            if (now > next + period) {
+            // A box in hardware never misses a trigger, however busy the computer is: events
+            // this thread woke too late for are still fired, one after the other, with their
+            // own time stamps. Only events missed by more than a second (the process stopped
+            // or suspended) are skipped: the next one is taken from the trains after now, so
+            // time stamps stay on the box's grid.
+            if (now > next + std::max(period, kCatchUpLimitUs)) {
+                clockSkips_.fetch_add(1);
                 timeUs_ = std::max(timeUs_, now - 1);
                 board_->SetMicroseconds(static_cast<std::uint64_t>(timeUs_));
                 next = NextBoxEventLocked(board_->Timing(), &due);
@@ -356,8 +363,12 @@ void Rig::ClockLoop()
         atUs += period;
         const std::int64_t nowUs =
             std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - base).count();
-        if (nowUs > atUs + period)
-            atUs += (nowUs - atUs) / period * period;  // skip the ticks missed, stay on the grid
+        // Ticks late by up to a second are caught up, one after the other; later ones are
+        // skipped, staying on the grid.
+        if (nowUs > atUs + std::max(period, kCatchUpLimitUs)) {
+            clockSkips_.fetch_add(1);
+            atUs += (nowUs - atUs) / period * period;
+        }
         clockCv_.wait_until(lock, base + std::chrono::microseconds(atUs), [this] { return clockStop_; });
     }
 }

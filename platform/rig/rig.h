@@ -65,6 +65,9 @@ public:
     void Step(unsigned int n = 1);
     // Ticks run so far.
     std::uint64_t Ticks() const { return ticks_.load(); }
+    // Times the running clock woke more than a second late and skipped the ticks it missed
+    // (the process stopped or suspended; stepping never skips).
+    std::uint64_t ClockSkips() const { return clockSkips_.load(); }
     // Rig time of the last tick, microseconds since the rig started.
     std::int64_t TimeUs() const;
     // The LED cycle and which wavelength is lit on a tick (the rig without a trigger box).
@@ -74,8 +77,9 @@ public:
 
     // The clock thread ("rig-clock"): ticks at absolute deadlines start + k * period (with a
     // trigger box: at the events' times, waking at least once a period so a reprogrammed box
-    // is followed), and the frames' time stamps are those deadlines; ticks missed by more
-    // than a period are skipped, not caught up. Stepping while the clock runs is allowed (the
+    // is followed), and the frames' time stamps are those deadlines; ticks the thread wakes
+    // too late for are caught up, one after the other, unless they are more than a second
+    // late (then they are skipped). Stepping while the clock runs is allowed (the
     // ticks interleave: stepMutex_ serialises ticks and guards the rig time and the board's
     // clock; holding it, a tick takes the board's lock and each camera's lock one at a time,
     // and the board never calls back into the rig).
@@ -119,6 +123,7 @@ private:
     std::vector<std::pair<int, int>> wiring_;  // per camera: channel, output
     std::atomic<std::int64_t> periodUs_;
     std::atomic<std::uint64_t> ticks_{0};
+    std::atomic<std::uint64_t> clockSkips_{0};
     std::int64_t timeUs_ = 0;   // rig time of the last tick, guarded by stepMutex_
     std::int64_t epochUs_ = 0;  // wall-clock time the rig started, for time stamps
     mutable std::mutex ledMutex_;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "gl_environment.h"
+#include "platform/rig/rig.h"
 #include "road_program.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
@@ -96,12 +97,25 @@ TEST(RoadSoak, four_sources_record_at_their_rates_without_losing_a_frame)
     ASSERT_TRUE(WaitUntil([&] {
         return std::all_of(views.begin(), views.end(), [](int v) { return GetSourceProcessor(v)->IsRecordStarted(); });
     })) << (program.prompts.messageBoxes.empty() ? "" : program.prompts.messageBoxes.back().text) << LastLogLines();
+    // Per view: frames processed, frames the recorder was given, written to the AVI, left out
+    // because the queue was full, and missed by the camera timing; per camera the frames it took;
+    // and how often the rig's clock skipped triggers.
     const auto report = [&](const char* when) {
         std::printf("soak %s:", when);
-        for (int v : views)
-            if (CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder())
-                std::printf(" view %d given %d written %d dropped %d;", v, r->GetFramesQueued(), r->GetFramesWritten(),
-                            r->GetDroppedFrames());
+        for (int v : views) {
+            QVX_SourceProcessor* p = GetSourceProcessor(v);
+            if (CVideoRecorder* r = p->GetVideoRecorder())
+                std::printf(" view %d processed %d given %d written %d queue-full %d missed %d;", v,
+                            p->GetFramesProcessed(), r->GetFramesOffered(), r->GetFramesWritten(),
+                            r->GetRingDroppedFrames(), r->GetDroppedFrames());
+        }
+        if (const std::shared_ptr<rig::Rig> rig = rig::ActiveRig()) {
+            std::printf(" cameras took");
+            for (const auto& c : rig->Cameras())
+                std::printf(" %u", c->FramesTaken());
+            std::printf("; rig clock skips %llu", static_cast<unsigned long long>(rig->ClockSkips()));
+        }
+
         std::printf("\n");
         std::fflush(stdout);
     };
@@ -120,24 +134,28 @@ TEST(RoadSoak, four_sources_record_at_their_rates_without_losing_a_frame)
             return r && r->IsRecording();
         });
     }));
-    long long written = 0;
     for (int v : views) {
         CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
         ASSERT_NE(r, nullptr);
         ASSERT_TRUE(r->WaitForPendingStop());
-        EXPECT_EQ(r->GetDroppedFrames(), 0) << "view " << v;
-        EXPECT_GT(r->GetFramesWritten(), 0) << "view " << v;
-        written += r->GetFramesWritten();
     }
     report("end");
-    long long inFiles = 0;
-    for (const std::filesystem::path& avi : FilesIn(folder, ".AVI")) {
+    for (int v : views) {
+        CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
+        const CVideoRecorder::StopCounts counts = r->GetLastStopCounts();
+        EXPECT_EQ(r->GetDroppedFrames(), 0) << "view " << v << ": frames missed by the camera timing";
+        EXPECT_EQ(counts.dropped, 0) << "view " << v << ": frames left out, the queue full";
+        EXPECT_GT(counts.written, 0) << "view " << v;
+        EXPECT_EQ(counts.written, counts.captured) << "view " << v;
         CAviReader reader;
-        reader.Open(avi.string());
-        EXPECT_TRUE(reader.IsOpenedOk()) << avi;
-        inFiles += reader.GetFrameCount();
+        reader.Open(r->GetAviPath());
+        EXPECT_TRUE(reader.IsOpenedOk()) << r->GetAviPath();
+        std::printf("soak view %d: %d frames given, %d written, AVI %s holds %d frames at %.2f fps\n", v,
+                    counts.captured, counts.written, r->GetAviPath().c_str(), reader.GetFrameCount(),
+                    reader.GetFrameRate());
+        EXPECT_EQ(reader.GetFrameCount(), counts.captured) << "view " << v << ": the AVI holds every frame given";
     }
-    EXPECT_EQ(inFiles, written) << "the AVI files hold every frame written";
+    std::fflush(stdout);
     program.Close();
 }
 

@@ -12,6 +12,7 @@
 // Threads: every function may be called from any thread.
 #pragma once
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,9 @@ struct NotYetConnectedEntry {
     int issue; // the open issue that builds the service
 };
 
-// Keep sorted by issue, then by name.
-inline constexpr NotYetConnectedEntry kNotYetConnected[] = {
-    // Recording control: status bar
-    {"FrameDropMeasurePane", 26},
-};
+// Keep sorted by issue, then by name; the count is the number of entries (0: every service is
+// connected).
+inline constexpr std::array<NotYetConnectedEntry, 0> kNotYetConnected{};
 
 // Logs "Not yet connected: <service>" (the first time only for each service) and returns false.
 bool NotYetConnected(const char* service);

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #include "platform/win/kernel.h"
 
@@ -19,6 +21,37 @@ std::once_flag g_eventsOnce;
 HANDLE g_frameReadyEvents[kCameraFrameSlotCount] = {};
 
 constexpr unsigned int kUserBufferCount = 30;
+
+// How long an image callback waits for a view's thread to take the image before it; a slot
+// whose wait ran out is not waited for again until its thread takes an image.
+constexpr auto kSlotTakeWait = std::chrono::milliseconds(100);
+std::atomic<bool> g_slotStalled[kCameraFrameSlotCount] = {};
+
+// A slot holds one image. When the view's thread has not taken the last one yet (it was kept
+// off the processor by a busy machine, or the driver hands over images it queued meanwhile),
+// writing the next one over it would lose a frame: the callback waits for the take instead,
+// while the driver keeps the images that come meanwhile in its buffers.
+void WaitUntilSlotTaken(QVX_CameraHost& host, int target)
+{
+    if (target < 0 || target >= kCameraFrameSlotCount || host.GetCamera(target) == nullptr || host.IsViewBusy(target))
+        return;
+    QVX_CameraFrameSlot& slot = g_CameraFrameSlots[target];
+    const auto until = std::chrono::steady_clock::now() + kSlotTakeWait;
+    for (;;) {
+        {
+            std::scoped_lock held(slot.lock);
+            if (!slot.filled) {
+                g_slotStalled[target].store(false);
+                return;
+            }
+        }
+        if (g_slotStalled[target].load() || std::chrono::steady_clock::now() >= until) {
+            g_slotStalled[target].store(true);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
 constexpr unsigned int kMultiWavelengthFireflyImageBytes = 307200;
 constexpr unsigned int kFireflyImageBytes = 360960;
 
@@ -615,11 +648,16 @@ void QVX_Camera::OnImage(int k, flycap::Image* image)
     if (!data || size == 0)
         return;
     const flycap::ImageMetadata md = image->GetMetadata();
+    const auto targetView = [&] {
+        if (k == 1 && cam->IsMultiWavelength() && host->GetViewType(1) == 2)
+            return (md.embeddedGPIOPinState & (1u << 28)) ? 1 : host->GetSplitChannelView();
+        return k;
+    };
+    // Outside the processor's lock: the view's thread takes the image under it.
+    WaitUntilSlotTaken(*host, targetView());
 
     host->LockProcessor(k);
-    int target = k;
-    if (k == 1 && cam->IsMultiWavelength() && host->GetViewType(1) == 2)
-        target = (md.embeddedGPIOPinState & (1u << 28)) ? 1 : host->GetSplitChannelView();
+    const int target = targetView();
     // A target view without a slot buffer large enough (no split-channel camera was set up,
     // or an image larger than the configured mode) gets nothing rather than a write past
     // the buffer.

@@ -128,6 +128,8 @@ bool CVideoSourceSet::ActivateCamera(int view, bool virtualCamera)
     }
     if (const int fps = StartFrameRateOf(view); fps > 0)
         SetCameraFrameRate(view, fps);
+    else if (virtualCamera)
+        RetimeSplitChannelView();
     in.cameraThread = std::make_unique<QVX_CameraFrameThread>(view);
     in.cameraThread->Start();
     if (!virtualCamera)
@@ -166,10 +168,36 @@ bool CVideoSourceSet::SetCameraFrameRate(int view, int fps)
     if (camera->GetMaxFrameRate() > 0)
         fps = std::min(fps, camera->GetMaxFrameRate());
     camera->SetFrameRate(fps);
-    p->SetFrameRate(fps);
-    if (CVideoRecorder* r = p->GetVideoRecorder())
-        r->SetWriterFrameRate(fps);
+    RetimeProcessor(*p, fps);
+    if (view == View465Index())
+        RetimeSplitChannelView();
     return true;
+}
+
+void CVideoSourceSet::RetimeProcessor(QVX_SourceProcessor& p, int fps)
+{
+    p.SetFrameRate(fps);
+    // The recorder expects a frame every 1/fps seconds: at another rate it would count each
+    // frame of a slower camera as one missed, and its AVI would play at the wrong speed.
+    p.SetRecordingFrameRate(fps);
+    if (CVideoRecorder* r = p.GetVideoRecorder())
+        r->SetWriterFrameRate(fps);
+}
+
+void CVideoSourceSet::RetimeSplitChannelView()
+{
+    // The split-channel (410 nm) view is given every other frame of the 465 nm camera, so it
+    // runs at that camera's rate; its virtual camera has no rate of its own.
+    const int split = View410Index();
+    QVX_Source* fiber = GetSource(View465Index());
+    QVX_Source* source = GetSource(split);
+    if (split < 0 || !fiber || !source || !GetCamera(View465Index()) || !GetCamera(split))
+        return;
+    QVX_SourceProcessor* from = fiber->GetProcessor();
+    QVX_SourceProcessor* p = source->GetProcessor();
+    if (!from || !p || p->IsRecordStarted() || from->GetCameraFrameRate() < 1)
+        return;
+    RetimeProcessor(*p, from->GetCameraFrameRate());
 }
 
 bool CVideoSourceSet::IsCameraConnected(int view) const

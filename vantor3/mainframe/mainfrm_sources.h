@@ -123,6 +123,11 @@ public:
     void Shutdown();
 
 private:
+    // The processor, its recorder's frame timing and its AVI writer at fps.
+    static void RetimeProcessor(QVX_SourceProcessor& p, int fps);
+    // The split-channel view at the rate of the camera whose frames it shows (when both are on).
+    void RetimeSplitChannelView();
+
     struct Install;
     std::array<std::unique_ptr<Install>, kSources> m_installs;
     QVX_SourceCameraHost m_host;

@@ -12,7 +12,6 @@
 #include <cstdio>
 
 #include "platform/ui/statusbar.h"
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
@@ -84,6 +83,20 @@ double MeasuredRate(int i)
 {
     CVideoRecorder* r = RecorderOfSource(i);
     return r ? r->GetMeasuredFrameRate() : 0.0;
+}
+
+// The scale correction of a source's frame timing, its frame-drop measure: the frames due at
+// the processor's working rate for each frame that came, over the recorder's last window of
+// measured frames (1 no drops, 2 every other frame lost); 1 until a window is measured.
+double ScaleCorrection(int i)
+{
+    const QVX_SourceProcessor* p = GetSourceProcessor(i);
+    CVideoRecorder* r = RecorderOfSource(i);
+    const int rate = p ? p->GetFrameRate() : 0;
+    if (!r || rate < 1 || r->GetFrameNumber() < 2)
+        return 1.0;
+    const double measured = r->GetMeasuredFrameRate();
+    return measured > 0.0 ? rate / measured : 1.0;
 }
 
 // Follows the main window's width: the progress and status text panes take what is left.
@@ -494,10 +507,31 @@ void CMainFrame::UpdateSourceFrameRates()
 void CMainFrame::UpdateFdmPane()
 {
     ui::CStatusBar* bar = GetStatusBar();
-    if (!bar || !bar->HasPane(kFdmPane))
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!bar || !tm || !bar->HasPane(kFdmPane))
         return;
-    // The frame-drop measure needs the processors' scale-correction values.
-    NotYetConnected("FrameDropMeasurePane");
+    // The measure stands still while a recording holds it, and while the system is armed.
+    if (GetRecordingState().armed)
+        return;
+    const CVantorEdition& ed = Edition();
+    if (RemoteLinked()) {
+        if (tm->AreAllActiveSourcesRecording())
+            return;
+    } else if (ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem()) {
+        if (tm->IsAnyActiveSourceRecording())
+            return;
+    }
+    std::string text = "FDM: ";
+    bool firstValue = true;
+    for (int i : ListedSources(*m_video)) {
+        if (!GetSourceProcessor(i))
+            continue;
+        char value[32];
+        std::snprintf(value, sizeof value, firstValue ? "%3.2f" : "/%3.2f", ScaleCorrection(i));
+        text += value;
+        firstValue = false;
+    }
+    bar->SetPaneText(kFdmPane, text);
 }
 
 void CMainFrame::UpdateRemotePanes()

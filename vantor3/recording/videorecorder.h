@@ -258,6 +258,8 @@ public:
     int GetReadIndex() const { return m_readIndex.load(); }
     int GetHighestRingFill() const { return m_highestFill.load(); }
     int GetRingDroppedFrames() const { return m_ringDropped.load(); }
+    // Frames of the current (or last) recording that were to be recorded.
+    int GetFramesOffered() const { return m_framesOffered.load(); }
     int GetFramesWritten() const { return m_framesWritten.load(); }
     StopCounts GetLastStopCounts() const;
     int GetWidth() const { return m_width; }

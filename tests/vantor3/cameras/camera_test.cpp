@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -371,6 +372,24 @@ TEST_F(CameraTest, ImagesAreDroppedWhileAnyViewIsSuspendedOrTheViewIsBusyOrInFil
     }
 }
 
+TEST_F(CameraTest, AnImageWaitsForTheViewToTakeTheOneBeforeInsteadOfReplacingIt)
+{
+    // Three images come at once (the driver hands over what it queued while the view's thread
+    // was kept off the processor): each reaches the view, in order, none written over another.
+    DefaultRig("BCM");
+    StartView(0, 8, 1);
+    rig_->Step(3);
+    std::vector<std::uint8_t> image;
+    for (std::uint32_t expected = 1; expected <= 3; ++expected) {
+        ASSERT_TRUE(WaitFrame(0)) << expected;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // a slow view
+        QVX_CameraFrameInfo info;
+        std::lock_guard<std::mutex> l(host_.locks[0]);
+        ASSERT_TRUE(g_CameraFrameSlots[0].TakeInto(image, &info));
+        EXPECT_EQ(info.frameCounter, expected);
+    }
+}
+
 TEST_F(CameraTest, SplitFramesWithoutASplitCameraAreDroppedNotWrittenToANullSlot)
 {
     // Three wavelengths with one Grasshopper3: there is no virtual camera, so the split view
@@ -412,16 +431,18 @@ TEST_F(CameraTest, LiveClockPacesTheCamerasOnAGridOfPeriods)
     rig_->SetPeriodUs(20000);
     StartView(0, 8, 1);
     rig_->StartClock();
+    // The images are taken as the view's thread takes them.
     std::uint32_t lastCounter = 0;
-    flycap::TimeStamp last{};
+    LONGLONG last = 0;
+    std::vector<std::uint8_t> image;
     for (int i = 0; i < 4; ++i) {
         ASSERT_TRUE(WaitFrame(0));
         std::lock_guard<std::mutex> l(host_.locks[0]);
-        const QVX_CameraFrameSlot& b = g_CameraFrameSlots[0];
+        QVX_CameraFrameInfo b;
+        ASSERT_TRUE(g_CameraFrameSlots[0].TakeInto(image, &b));
         ASSERT_GT(b.frameCounter, lastCounter);
         if (lastCounter != 0) {
-            std::int64_t delta =
-                (b.timeStamp.seconds - last.seconds) * 1000000 + b.timeStamp.microSeconds - last.microSeconds;
+            const std::int64_t delta = b.timeStamp - last;
             EXPECT_EQ(delta % 20000, 0);
             EXPECT_GE(delta, 20000 * static_cast<std::int64_t>(b.frameCounter - lastCounter));
         }

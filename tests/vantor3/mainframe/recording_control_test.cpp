@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "frame_ui_wait.h"
 #include "gl_environment.h"
@@ -37,6 +38,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace {
@@ -382,6 +384,65 @@ TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
     EXPECT_EQ(Pane(50156), "N/A");
     rig_->StartClock();
     EXPECT_TRUE(WaitUntil(NoneRecording, 10));
+}
+
+TEST_F(FrameRecordingControlTest, every_recorder_times_its_frames_at_its_own_cameras_rate_and_misses_none)
+{
+    MakeRigFrame();
+    // The behaviour view at 30 frames per second; the 465 and 560 nm cameras at 15, and the
+    // 410 nm view, which shows every other frame of the 465 nm camera, at 15 too.
+    const std::array<int, 4> rate{30, 15, 15, 15};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(GetSourceProcessor(i)->GetCameraFrameRate(), rate[static_cast<std::size_t>(i)]) << "view " << i;
+    // Stepped, not paced, so that a busy machine cannot make the rig skip a trigger; one box
+    // event at a time, each view taking its frame before the next event (a frame stepped in
+    // before its view took the last one would replace that one in the view's slot).
+    rig_->StopClock();
+    const auto taken = [&] {
+        long n = 0;
+        for (const auto& c : rig_->Cameras())
+            n += c->FramesTaken();
+        return n;
+    };
+    const auto processed = [] {
+        long n = 0;
+        for (int i = 0; i < 4; ++i)
+            n += GetSourceProcessor(i)->GetFramesProcessed();
+        return n;
+    };
+    WaitUntil([] { return false; }, 1);  // the frames paced before the stop are taken
+    const long taken0 = taken(), processed0 = processed();
+    const auto step = [&] {
+        rig_->Step(1);
+        return WaitUntil([&] { return processed() - processed0 >= taken() - taken0; }, 5);
+    };
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(AllRecording()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    for (int event = 0; event < 240; ++event)
+        ASSERT_TRUE(step()) << "event " << event << ": " << taken() - taken0 << " frames taken, "
+                            << processed() - processed0 << " processed";
+    ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+    for (int event = 0; event < 100 && !NoneRecording(); ++event)
+        ASSERT_TRUE(step());
+    ASSERT_TRUE(NoneRecording());
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("view " + std::to_string(i));
+        CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder();
+        ASSERT_NE(r, nullptr);
+        ASSERT_TRUE(r->WaitForPendingStop());
+        EXPECT_EQ(r->GetRecordingFrameRate(), rate[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(r->GetDroppedFrames(), 0) << "frames missed by the camera timing";
+        const CVideoRecorder::StopCounts counts = r->GetLastStopCounts();
+        EXPECT_GE(counts.captured, 50);
+        EXPECT_EQ(counts.dropped, 0);
+        EXPECT_EQ(counts.written, counts.captured);
+        CAviReader reader;
+        reader.Open(r->GetAviPath());
+        ASSERT_TRUE(reader.IsOpenedOk()) << r->GetAviPath();
+        EXPECT_EQ(reader.GetFrameCount(), counts.captured) << "every frame given to the recorder is in its AVI";
+        EXPECT_DOUBLE_EQ(reader.GetFrameRate(), rate[static_cast<std::size_t>(i)]);
+    }
+    rig_->StartClock();
 }
 
 } // namespace
