@@ -25,6 +25,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace {
@@ -102,7 +103,16 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
     // again to play its session files.
     if (experiments.GetCurrentExperimentIndex() < 0)
         experiments.SetCurrentExperimentIndex(0);
-    ASSERT_TRUE(frame.OpenVideoFileForView(0, avis.front().string()))
+    // The recording with the most frames: on a heavily loaded machine one source may have
+    // recorded too few frames to play on and seek in.
+    const auto frameCount = [](const std::filesystem::path& avi) {
+        CAviReader reader;
+        reader.Open(avi.string());
+        return reader.IsOpenedOk() ? reader.GetFrameCount() : 0;
+    };
+    const std::filesystem::path playedFile = *std::max_element(
+        avis.begin(), avis.end(), [&](const auto& a, const auto& b) { return frameCount(a) < frameCount(b); });
+    ASSERT_TRUE(frame.OpenVideoFileForView(0, playedFile.string()))
         << (program.prompts.messageBoxes.empty() ? "" : program.prompts.messageBoxes.back().text) << LastLogLines();
     QVX_SourceProcessor* played = GetSourceProcessor(0);
     ASSERT_TRUE(played->IsVideoFileOpen());

@@ -62,6 +62,10 @@ class Program {
 public:
     explicit Program(const char* rig, const char* edition = nullptr)
     {
+        // The experiment list is process-wide: a run that follows another in the same process
+        // (scripts/road runs every road in one) starts without the experiments and sessions of
+        // the one before, whose folders are gone, as a freshly started program does.
+        MainExperimentList().Clear();
         setenv("NORV_RIG", rig, 1);
         rig::InstallRigFromSettings();
         BuildFrontPanelDeviceList();

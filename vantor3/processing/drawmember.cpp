@@ -715,7 +715,7 @@ void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGr
         const long long per = total / bands;
         std::uint8_t* data = image->data;
         // Equal bands as the workers; the last one also takes the remainder of the division.
-#pragma omp parallel for num_threads(bands) schedule(static, 1)
+#pragma omp parallel for num_threads(bands) schedule(static, 1) if (kParallelTeams)
         for (int band = 0; band < bands; ++band) {
             const long long first = band * per;
             const long long last = band == bands - 1 ? total : first + per;

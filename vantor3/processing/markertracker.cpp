@@ -216,7 +216,7 @@ void QVX_TrackingFunctionMarkers::SegmentByHsv(QVX_OneRat& rat, int i)
     const bool wraps = hh < hl;
     const int bands = std::clamp(bandCount, 1, std::max(r.height, 1));
     const int base = r.height / bands, extra = r.height % bands;
-#pragma omp parallel for num_threads(bands) schedule(static, 1) if (!trackwin::Small(r.width, r.height))
+#pragma omp parallel for num_threads(bands) schedule(static, 1) if (kParallelTeams && !trackwin::Small(r.width, r.height))
     for (int band = 0; band < bands; ++band) {
         const int first = band * base + std::min(band, extra);
         const int rows = base + (band < extra ? 1 : 0);

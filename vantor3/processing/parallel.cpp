@@ -39,7 +39,7 @@ IppStatus ForEachBand(int height, Band band)
         return band(0, 0, height);
     IppStatus status[kMaxParallelWorkers];
     const int base = height / bands, extra = height % bands;
-#pragma omp parallel for num_threads(bands) schedule(static, 1)
+#pragma omp parallel for num_threads(bands) schedule(static, 1) if (kParallelTeams)
     for (int b = 0; b < bands; ++b) {
         const int y0 = b * base + std::min(b, extra);
         const int rows = base + (b < extra ? 1 : 0);

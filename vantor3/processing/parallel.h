@@ -22,6 +22,24 @@
 
 constexpr int kMaxParallelWorkers = 6;
 
+// Whether the OpenMP loops of the processors run with a team of worker threads. In a
+// ThreadSanitizer build every loop runs on its calling thread (`if (kParallelTeams)` on each
+// `omp parallel`): the OpenMP runtime is not built with the tool, so the barrier that ends a
+// parallel loop is invisible to it, and every row a worker wrote and the caller then read would
+// be reported as a race. The bands and the code that runs them stay the same; only the team is one
+// thread, so the tool checks how the callers share the images between the program's own threads.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool kParallelTeams = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool kParallelTeams = false;
+#else
+inline constexpr bool kParallelTeams = true;
+#endif
+#else
+inline constexpr bool kParallelTeams = true;
+#endif
+
 // The worker count used by the Parallel* functions: min(cores, 6) until set.
 int GetParallelWorkerCount();
 // Sets the worker count, clamped to 1 .. 6. Takes effect from the next call on.

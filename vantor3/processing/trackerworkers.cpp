@@ -19,7 +19,7 @@ void Subsample(const cv::Mat& src, cv::Mat& dst)
         return;
     const int rows = std::min(dst.rows, src.rows / 2), cols = std::min(dst.cols, src.cols / 2);
     const std::size_t bpp = src.elemSize();
-#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static)
+#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static) if (kParallelTeams)
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* s = src.ptr<std::uint8_t>(2 * y);
         std::uint8_t* d = dst.ptr<std::uint8_t>(y);
@@ -462,7 +462,7 @@ bool DrawLayerInto(const cv::Mat& layer, std::uint8_t* image, int width, int hei
 {
     if (layer.empty() || layer.cols != width || layer.rows != height || layer.elemSize() != 4)
         return false;
-#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static)
+#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static) if (kParallelTeams)
     for (int y = 0; y < height; ++y) {
         const std::uint32_t* src = layer.ptr<std::uint32_t>(y);
         std::uint8_t* dst = image + static_cast<std::size_t>(y) * stride;

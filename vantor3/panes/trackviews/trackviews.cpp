@@ -354,8 +354,15 @@ void CGroupTrackView::RenderGroups(QVX_ExperimentList& list)
         TrackViewHost().RestoreProcessorScenes();
     }
     // Every source draws its tracking again, without tracking windows while the group shows.
+    // The source's frame thread reads the flag while it draws a frame under the processor's
+    // lock, so the flag is set and cleared under that lock too: frames drawn meanwhile keep
+    // their tracking windows.
     for (int v = 0; v < kMaxVideoSources; ++v)
         if (QVX_Source* source = GetSource(v)) {
+            QVX_SourceProcessor* p = source->GetProcessor();
+            if (p == nullptr)
+                continue;
+            QVX_ProcessorLock hold(*p);
             QVX_VisualizStruct& vis = g_VisualizStruct[std::min(v, kVisualizViewCount - 1)];
             vis.trackingWindowsSuppressed = 1;
             source->RedrawTracking();
