@@ -171,6 +171,8 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 
 bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
+    if (OnWindowCommandsUpdate(id, code, cmdUI))
+        return true;
     if (OnVideoCommand(id, code, cmdUI))
         return true;
     if (OnRecordingCommand(id, code, cmdUI))

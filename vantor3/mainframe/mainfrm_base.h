@@ -155,6 +155,11 @@ public:
     // from a file), with the sources suspended across the rebuild; true when the id is one of
     // them (mainfrm_layoutcmds.cpp).
     bool OnLayoutCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The enabling rule of the Window menu's commands (text below icons, layouts, themes,
+    // title bars, customise) and of About: off while sources record, the frame is armed or a
+    // LED test mode or positioning runs, by edition. Update requests only.
+    bool OnWindowCommandsUpdate(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    bool AreWindowCommandsEnabled();
     void OnResetLayout();
     // Slot 0 or 1: C912 when it was never saved, C913 when it cannot be applied (the default
     // layout stands then).

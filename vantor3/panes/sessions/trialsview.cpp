@@ -771,7 +771,6 @@ int CTrialsPane::OnCreate()
     if (CNorvPane::OnCreate() == -1)
         return -1;
     if (QToolBar* bar = GetToolbar()) {
-        bar->setIconSize(QSize(24, 24));
         // The toolbar's update pass, as the frame runs one for its own bars.
         auto* idle = new QTimer(bar);
         idle->setInterval(200);
