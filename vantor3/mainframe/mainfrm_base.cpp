@@ -83,6 +83,7 @@ int CMainFrame::OnCreate()
         LogCoded(__LINE__, "C812", "No layout found. Default layout is created.");
     else if (IsObsoleteLayout())
         LogCoded(__LINE__, "C811", "Obsolete layout format. Default layout format added instead.");
+    RaiseProcessPriority();
     SetUpMediaTimers();
     return 0;
 }

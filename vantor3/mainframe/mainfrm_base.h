@@ -127,9 +127,20 @@ public:
     void OnVideoFile(int i);
     void ToggleCameraSource(int i);
     void ActivateFileSource(int i);
+    // Shown, checked and enabled state of the camera and file commands of view i.
+    void UpdateCameraSourceCommand(ui::CCmdUI* cmdUI, int i);
+    void UpdateFileSourceCommand(ui::CCmdUI* cmdUI, int i);
     // Frame sizes and suspension.
     void OnFrameResolutionChanged(int n, int width, int height, bool flag);
     void RestoreCameraFrameSizes();
+    void RaiseProcessPriority();
+    // The "&PHT Tools" menu: shown in Cameras in the wavelength editions, hidden in Files.
+    void ShowPhtToolsMenu(bool show);
+    void RebuildLayoutForConfiguration(bool resumeSources);
+    void WatchCameraInitialisation();
+    // Status pane 50157: " WxH ".
+    void ShowFrameSizeInStatusBar(int w, int h);
+    void FitOverlayTextsToFrames();
     void SuspendSources();
     void ResumeSources();
     // ---- window timers, delayed starts and the status bar (mainfrm_timers.cpp,
