@@ -14,10 +14,67 @@ std::map<UINT, QPixmap>& Registered()
     return table;
 }
 
+// A status-bar plate of 27 x 15 pixels: a rounded plate of `fill` with a dark rim.
+QPixmap Plate(const QColor& fill)
+{
+    QPixmap pm(27, 15);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(70, 70, 70), 1));
+    p.setBrush(fill);
+    p.drawRoundedRect(QRectF(0.5, 0.5, 26, 14), 3, 3);
+    return pm;
+}
+
+// The digital I/O indicator: the plate reading "I/O".
+QPixmap IoPlate(const QColor& fill, const QColor& text)
+{
+    QPixmap pm = Plate(fill);
+    QPainter p(&pm);
+    QFont f = p.font();
+    f.setPixelSize(10);
+    f.setBold(true);
+    p.setFont(f);
+    p.setPen(text);
+    p.drawText(QRect(0, 0, 27, 15), Qt::AlignCenter, "I/O");
+    return pm;
+}
+
+// The recording indicator: a cassette (body, window and two reels) on the plate.
+QPixmap Cassette(const QColor& body, const QColor& reels)
+{
+    QPixmap pm(27, 15);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(60, 60, 60), 1));
+    p.setBrush(body);
+    p.drawRoundedRect(QRectF(1.5, 1.5, 24, 12), 2, 2);
+    p.setBrush(QColor(235, 235, 235));
+    p.drawRect(QRectF(6.5, 4.5, 14, 5));
+    p.setBrush(reels);
+    p.drawEllipse(QRectF(7.5, 5, 4, 4));
+    p.drawEllipse(QRectF(15.5, 5, 4, 4));
+    return pm;
+}
+
 // The program's own small pictures.
 QPixmap BuiltIn(UINT id)
 {
     switch (id) {
+    case 412:
+        return IoPlate(QColor(190, 190, 190), QColor(90, 90, 90));
+    case 415:
+        return IoPlate(QColor(60, 180, 70), QColor(255, 255, 255));
+    case 416:
+        return IoPlate(QColor(210, 50, 50), QColor(255, 255, 255));
+    case 139:  // recording
+        return Cassette(QColor(220, 40, 40), QColor(80, 20, 20));
+    case 141:  // idle
+        return Cassette(QColor(175, 175, 175), QColor(100, 100, 100));
+    case 142:  // armed, dim phase of the blink
+        return Cassette(QColor(120, 120, 120), QColor(70, 70, 70));
     case 167:
     case 168:
     case 169: {

@@ -20,6 +20,7 @@
 #include <thread>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
@@ -78,37 +79,15 @@ private:
     const char* text_;
 };
 
-class FrameCalib3DTest : public ::testing::Test {
+class FrameCalib3DTest : public norv::test::RigFrameTest {
 protected:
     void SetUp() override
     {
-        NORV_REQUIRE_DISPLAY();
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
         // The trigger-box photometry edition with 3D features: its behaviour cameras are the
         // chessboard cameras, paced by the box.
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCGK").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
-        std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
-        for (int c = 0; c < 3; ++c)
-            text += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) +
-                    " scene=chessboard board_view=" + std::to_string(c) + " board_cameras=3 board_hold=1\n";
-        std::string error;
-        auto description = rig::ParseRigDescription(text, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 6;
-        box_->ReadBoxInfo();
-        rig_->StartClock();
+        UseEdition("BCGK");
+        ASSERT_NO_FATAL_FAILURE(InstallRig(norv::test::ChessboardRigText(3), 6));
     }
 
     void TearDown() override
@@ -120,29 +99,13 @@ protected:
                 frame_->SendMessage(WM_CLOSE);
                 Pump();
             });
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        RigFrameTest::TearDown();
     }
 
     // A frame whose three cameras deliver, with a fast calibration: no waits between the steps.
     void MakeFrame()
     {
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::MakeFrame());
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         for (int i = 0; i < 3; ++i)
             ASSERT_TRUE(TheVideoConfig().cameraOn[static_cast<std::size_t>(i)]) << i;
@@ -181,15 +144,7 @@ protected:
             EXPECT_EQ(GetSource(i), nullptr) << i;
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
     RecordingPane pane_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
     CTavima* engine_ = nullptr;
 };
 

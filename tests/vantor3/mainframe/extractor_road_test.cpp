@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
@@ -86,42 +87,25 @@ std::string LastLog()
     return text;
 }
 
-class ExtractorRoadTest : public ::testing::Test {
+class ExtractorRoadTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
         SetModalDialogRunner(nullptr);
-        if (frame_) {
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        }
+        CloseFrame();
         winApp_.SetPrompts(nullptr);
-        MainExperimentList().Clear();
-        SetVantorApp(nullptr);
-        core_.reset();
+        RigFrameTest::TearDown();
     }
 
+    // The behaviour-and-files edition without a rig, in Files with the first file view on.
     void MakeFilesFrame()
     {
         rig::UninstallRig();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCF").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&appPrompts_);
-        SetVantorApp(core_.get());
+        UseEdition("BCF");
         winApp_.SetPrompts(&ui_);
         core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
         core_->WriteProfileString("MainFrame", "FileViews", "10000000");
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1000, 700);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1000, 700));
         ASSERT_TRUE(TheVideoConfig().IsFiles());
     }
 
@@ -168,13 +152,7 @@ protected:
         return true;
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
     ui::ScriptedPrompts ui_{"NorvPhoto"};
-    RecordingPrompts appPrompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen_columns_and_a_dvt_that_reads_back)
@@ -190,7 +168,7 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
     if (GetTrackModeController()->GetMode() != 2) {
         ASSERT_TRUE(frame_->OnCmdMsg(kLedTracking, ui::CmdCode::Execute, nullptr));
     }
-    ASSERT_EQ(GetSourceProcessor(0)->GetTrackingMode(), 2) << "run mode " << GetTrackModeController()->GetMode() << LastLog() << " " << (appPrompts_.shown.empty() ? std::string() : appPrompts_.shown.back().text) << (ui_.messageBoxes.empty() ? std::string() : ui_.messageBoxes.back().text);
+    ASSERT_EQ(GetSourceProcessor(0)->GetTrackingMode(), 2) << "run mode " << GetTrackModeController()->GetMode() << LastLog() << " " << (prompts_.shown.empty() ? std::string() : prompts_.shown.back().text) << (ui_.messageBoxes.empty() ? std::string() : ui_.messageBoxes.back().text);
     ASSERT_TRUE(Enabled(kExtractor)) << "a played file opens the extractor";
     ResetNotYetConnectedRefusals();
 
@@ -359,7 +337,7 @@ TEST_F(ExtractorRoadTest, recorded_events_of_a_session_export_per_frame_and_as_i
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     SetModalDialogRunner(nullptr);
     CVideoRecorder* recorder = p->GetVideoRecorder();
-    ASSERT_TRUE(p->IsRecordStarted()) << (appPrompts_.shown.empty() ? "" : appPrompts_.shown.front().text);
+    ASSERT_TRUE(p->IsRecordStarted()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
     ASSERT_TRUE(WaitUntil([&] { return recorder->GetFramesQueued() >= 20; }));
     ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));

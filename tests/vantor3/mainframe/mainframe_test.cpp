@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "platform/display/viewwindow.h"
 #include "platform/rig/rig.h"
@@ -45,80 +46,19 @@ namespace {
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
-class FrameVideoTest : public ::testing::Test {
+class FrameVideoTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
         if (frame_)
             CloseAndJoin();
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        RigFrameTest::TearDown();
     }
 
-    void UseEdition(const char* letters)
-    {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
-    }
-
-    // The paced three-wavelength rig with its trigger box, found and opened as the program does.
-    void InstallThreeWavelengthRig()
-    {
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-    }
-
-    void MakeFrame()
-    {
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
-    }
-
-    // Closes the frame on this (the UI) thread; a watchdog ends the process when the close
-    // does not return, so a hang fails loudly instead of holding the run.
+    // Closes the frame; every source goes with it.
     void CloseAndJoin()
     {
-        bool windowGone = false;
-        norv::test::RunWatched("the main frame's close", [&] {
-            frame_->SendMessage(WM_CLOSE);
-            Pump();
-            windowGone = frame_->GetSafeHwnd() == nullptr;
-            frame_.reset();
-        });
-        EXPECT_TRUE(windowGone);
+        EXPECT_TRUE(CloseFrame());
         for (int i = 0; i < kMaxVideoSources; ++i)
             EXPECT_EQ(GetSource(i), nullptr) << "source " << i << " outlived the frame";
     }
@@ -130,15 +70,6 @@ protected:
                 return true;
         return false;
     }
-
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FrameVideoTest, three_wavelength_rig_gives_four_camera_sources_whose_frames_reach_the_tiles)

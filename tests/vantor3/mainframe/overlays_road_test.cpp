@@ -15,6 +15,7 @@
 #include <memory>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
@@ -41,15 +42,12 @@ using norv::test::WaitUntil;
 
 namespace {
 
-class OverlaysRoadTest : public ::testing::Test {
+class OverlaysRoadTest : public norv::test::RigFrameTest {
 protected:
     void SetUp() override
     {
-        NORV_REQUIRE_DISPLAY();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCL");
         winApp_.SetPrompts(&boxes_);
         // The overlay manager runs the test's script; the options dialog chooses "Analyze Session
         // Data" as the start-up mode; every other dialog is confirmed.
@@ -85,50 +83,12 @@ protected:
 
     void TearDown() override
     {
-        if (frame_)
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
+        CloseFrame();
         SetModalDialogRunner({});
-        MainExperimentList().Clear();
         MainExperimentList().m_rootFolder.clear();
         PickerExperimentList().Clear();
         winApp_.SetPrompts(nullptr);
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
-    }
-
-    void InstallThreeWavelengthRig()
-    {
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        rig_->StartClock();
+        RigFrameTest::TearDown();
     }
 
     // An experiment of this system with one recorded session, written as the recording side
@@ -178,13 +138,8 @@ protected:
     void MakeFilesFrame()
     {
         fs::create_directories(root_);
-        InstallThreeWavelengthRig();
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
         frame_->OnVideoSourceChanged(1);
         Pump();
         ASSERT_TRUE(TheVideoConfig().IsFiles());
@@ -203,16 +158,8 @@ protected:
         return pane_->GetView();
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
     std::string root_ = (dir_.path() / "experiments").string() + "/";
-    ui::CWinApp winApp_{"NorvPhoto"};
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
     CExperPane* pane_ = nullptr;
     std::function<void(COverlayDlg&)> script_;
     std::function<int(COverlaysForSettingsDlg&)> pickerScript_;

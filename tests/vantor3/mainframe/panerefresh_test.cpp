@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
@@ -51,67 +52,18 @@ using norv::test::Pump;
 using norv::test::WaitUntil;
 
 // The trigger-box photometry edition with 3D features over three paced chessboard cameras.
-class Frame3DPanesTest : public ::testing::Test {
+class Frame3DPanesTest : public norv::test::RigFrameTest {
 protected:
     void SetUp() override
     {
-        NORV_REQUIRE_DISPLAY();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCGK").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
-        std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
-        for (int c = 0; c < 3; ++c)
-            text += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) +
-                    " scene=chessboard board_view=" + std::to_string(c) + " board_cameras=3 board_hold=1\n";
-        std::string error;
-        auto description = rig::ParseRigDescription(text, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 6;
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-    }
-
-    void TearDown() override
-    {
-        if (frame_)
-            norv::test::RunWatched("the main frame's end", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCGK");
+        ASSERT_NO_FATAL_FAILURE(InstallRig(norv::test::ChessboardRigText(3), 6));
     }
 
     void MakeFrame()
     {
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::MakeFrame());
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         ASSERT_TRUE(Delivering(3));
     }
@@ -132,14 +84,6 @@ protected:
             30);
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(Frame3DPanesTest, cameras_keep_delivering_after_a_settings_load_with_the_panes_open)
@@ -160,35 +104,15 @@ TEST_F(Frame3DPanesTest, cameras_keep_delivering_after_a_settings_load_with_the_
 }
 
 // The file edition without a rig: the definition panes of source 0 over the demo sources.
-class FramePanesTest : public ::testing::Test {
+class FramePanesTest : public norv::test::RigFrameTest {
 protected:
     void SetUp() override
     {
-        NORV_REQUIRE_DISPLAY();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCF").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCF");
         rig::UninstallRig();
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
         ASSERT_NE(GetSourceProcessor(0), nullptr);
-    }
-
-    void TearDown() override
-    {
-        if (frame_)
-            norv::test::RunWatched("the main frame's end", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        SetVantorApp(nullptr);
-        core_.reset();
     }
 
     std::string SettingsPath() const
@@ -205,12 +129,6 @@ protected:
         item->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(item));
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FramePanesTest, an_edit_after_a_load_changes_the_element_the_row_shows)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "norvui/norvpane.h"
@@ -27,36 +28,16 @@ namespace {
 
 using norv::test::Pump;
 
-class FrameShrinkTest : public ::testing::Test {
+class FrameShrinkTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
-    void TearDown() override
-    {
-        if (frame_) {
-            frame_->SendMessage(WM_CLOSE);
-            Pump();
-            frame_.reset();
-        }
-        SetVantorApp(nullptr);
-        core_.reset();
-    }
-
+    // The behaviour-and-files edition without a rig, in Files with the first file view on.
     void MakeFilesFrame()
     {
         rig::UninstallRig();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCF").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
+        UseEdition("BCF");
         core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
         core_->WriteProfileString("MainFrame", "FileViews", "10000000");
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
     }
 
     void Shrink()
@@ -65,12 +46,6 @@ protected:
         Pump();
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FrameShrinkTest, shrink_reduces_the_window_to_a_corner_and_the_second_use_restores_it)

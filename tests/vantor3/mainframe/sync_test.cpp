@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "gl_environment.h"
+#include "rig_frame_fixture.h"
 #include "platform/rig/rig.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
@@ -37,28 +38,8 @@
 
 namespace {
 
-void Pump()
-{
-    win::PumpMessages();
-    QApplication::processEvents();
-}
-
-bool WaitUntil(const std::function<bool()>& condition, int seconds = 30)
-{
-    HANDLE never = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    bool ok = false;
-    while (std::chrono::steady_clock::now() < deadline) {
-        Pump();
-        if (condition()) {
-            ok = true;
-            break;
-        }
-        WaitForSingleObject(never, 10);
-    }
-    CloseHandle(never);
-    return ok;
-}
+using norv::test::Pump;
+using norv::test::WaitUntil;
 
 // A UDP socket on an ephemeral port of 127.0.0.1 standing in for the TDT system; read without
 // blocking so the UI thread keeps pumping.
@@ -106,62 +87,24 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
-class FrameSyncTest : public ::testing::Test {
+class FrameSyncTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
-        if (frame_)
-            CloseAndJoin();
+        CloseFrame();
         CMainFrame::SetExtSenderPort(CTDTSender::kDefaultPort);
-        SetVantorApp(nullptr);
-        core_.reset();
+        RigFrameTest::TearDown();
     }
 
-    void UseEdition(const char* letters)
+    // The edition of `letters` without a rig.
+    void UseEditionWithoutRig(const char* letters)
     {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
+        UseEdition(letters);
         rig::UninstallRig();
     }
 
-    void MakeFrame()
-    {
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
-    }
+    void CloseAndJoin() { CloseFrame(); }
 
-    // A watchdog ends the process when the close does not return, so a hang fails loudly.
-    void CloseAndJoin()
-    {
-        HANDLE closed = CreateEventA(nullptr, TRUE, FALSE, nullptr);
-        std::thread watchdog([closed] {
-            if (WaitForSingleObject(closed, 60000) != WAIT_OBJECT_0) {
-                std::fprintf(stderr, "the main frame's close did not return within 60 s\n");
-                std::_Exit(3);
-            }
-        });
-        frame_->SendMessage(WM_CLOSE);
-        Pump();
-        frame_.reset();
-        SetEvent(closed);
-        watchdog.join();
-        CloseHandle(closed);
-    }
-
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FrameSyncTest, the_edition_decides_on_the_sender_and_the_synchronisation_thread)
@@ -178,7 +121,7 @@ TEST_F(FrameSyncTest, the_edition_decides_on_the_sender_and_the_synchronisation_
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.edition);
-        UseEdition(c.edition);
+        UseEditionWithoutRig(c.edition);
         MakeFrame();
         ASSERT_TRUE(frame_);
         CExtSender* sender = frame_->GetExtSender();
@@ -197,7 +140,7 @@ TEST_F(FrameSyncTest, the_edition_decides_on_the_sender_and_the_synchronisation_
 
 TEST_F(FrameSyncTest, the_synchronised_views_follow_the_file_sources_switched_on_and_off)
 {
-    UseEdition("BCF");
+    UseEditionWithoutRig("BCF");
     core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
     core_->WriteProfileString("MainFrame", "FileViews", "10000000");
     MakeFrame();
@@ -216,7 +159,7 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
 {
     LoopbackReceiver receiver;
     CMainFrame::SetExtSenderPort(receiver.port());
-    UseEdition("BCF");
+    UseEditionWithoutRig("BCF");
     core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
     core_->WriteProfileString("MainFrame", "FileViews", "10000000");
     MakeFrame();

@@ -14,6 +14,7 @@
 #include <memory>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
@@ -44,38 +45,13 @@ using norv::test::WaitUntil;
 constexpr UINT kTest465 = 33493, kTest410 = 33494, kTest560 = 33495, kPositioning = 33505, kBehaviourCamera = 33407;
 constexpr UINT kFpsPane = 50156;
 
-class FrameTestModesTest : public ::testing::Test {
+class FrameTestModesTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
         CloseFrame();
         SetModalDialogRunner(nullptr);
-        MainExperimentList().Clear();
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
-    }
-
-    void CloseFrame()
-    {
-        if (!frame_)
-            return;
-        norv::test::RunWatched("the main frame's close", [&] {
-            frame_->SendMessage(WM_CLOSE);
-            Pump();
-            frame_.reset();
-        });
+        RigFrameTest::TearDown();
     }
 
     // The three-wavelength edition on the paced rig with its trigger box, in Cameras, with an
@@ -83,46 +59,14 @@ protected:
     void MakeRigFrame()
     {
         if (!core_) {
-            core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-            core_->SetRegistryKey(CVantorApp::kRegistryKey);
-            core_->SetPrompts(&prompts_);
-            SetVantorApp(core_.get());
-            std::string error;
-            auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-            ASSERT_TRUE(description) << error;
-            rig_ = rig::Rig::Create(*description);
-            ASSERT_TRUE(rig_);
-            rig::InstallRig(rig_);
-            ReleaseFrontPanelDeviceList();
-            BuildFrontPanelDeviceList();
-            SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-            ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-            box_ = std::make_unique<QVX_TrigBox>();
-            g_pTrigBox = box_.get();
-            ASSERT_TRUE(box_->IdentifyBox());
-            box_->m_systemType = 7;
-            box_->CreateLedTable(3);
-            box_->ReadBoxInfo();
-            rig_->StartClock();
-            auto e = std::make_unique<QVX_Experiment>();
-            e->m_name = "Mouse A";
-            MainExperimentList().m_experiments.push_back(std::move(e));
-            MainExperimentList().SetCurrentExperimentIndex(0);
+            UseEdition("BCL");
+            ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+            AddCurrentExperiment("Mouse A");
         }
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1400, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         frame_->KillTimer(100);
-        ASSERT_TRUE(WaitUntil([] {
-            for (int i = 0; i < 4; ++i)
-                if (GetSourceProcessor(i)->GetFramesProcessed() < 3)
-                    return false;
-            return true;
-        })) << "the cameras deliver frames";
+        ASSERT_TRUE(SourcesProcessed(4, 3)) << "the cameras deliver frames";
     }
 
     void Run(UINT id)
@@ -161,14 +105,6 @@ protected:
 
     double LedCurrent(int e) const { return box_->m_boxInfo.At(e).first; }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FrameTestModesTest, the_465_nm_test_lights_its_led_steadily_with_the_other_cameras_off_and_its_end_restores_both)

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "vantor3/shell/qvxeditchecks.h"
 #include "vantor3/shell/qvxlistctrlex.h"
 #include "vantor3/shell/qvxstatuspanes.h"
@@ -118,6 +120,23 @@ TEST(StatusPanes, Bitmap_pane_keeps_only_the_last_bitmap)
 
     pane.SetBitmap(59999); // unknown: the old one is gone all the same
     EXPECT_FALSE(pane.HasBitmap());
+}
+
+TEST(StatusPanes, The_indicator_pictures_are_built_in_and_each_state_looks_different)
+{
+    // The I/O plate (unknown, box open, box closed) and the recording cassette (recording, idle,
+    // dim phase of the armed blink).
+    const UINT ids[] = {412, 415, 416, 139, 141, 142};
+    std::vector<QImage> pictures;
+    for (UINT id : ids) {
+        const QPixmap pm = LoadResourceBitmap(id);
+        ASSERT_FALSE(pm.isNull()) << id;
+        EXPECT_EQ(pm.size(), QSize(27, 15)) << id;
+        pictures.push_back(pm.toImage());
+    }
+    for (std::size_t i = 0; i < pictures.size(); ++i)
+        for (std::size_t j = i + 1; j < pictures.size(); ++j)
+            EXPECT_NE(pictures[i], pictures[j]) << ids[i] << " and " << ids[j];
 }
 
 // ---- edit controls ------------------------------------------------------------------------
