@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
+#include <QTimer>
 #include <QToolBar>
 
 #include "norvui/norvmainframe.h"
@@ -36,7 +37,9 @@ constexpr int kLargeIcon = ui::kToolbarIconSize;
 
 } // namespace
 
-// The pane's own frame: keys it receives go on to the client unchanged.
+// The pane's own frame: keys it receives go on to the client unchanged. A key the client leaves
+// (a key release, say) comes back up to the frame as its parent: it is not sent down again, or
+// the two would hand it to each other without end.
 class CNorvPane::PaneFrame : public QMainWindow {
 public:
     explicit PaneFrame(CNorvPane* owner, QWidget* parent) : QMainWindow(parent, Qt::Widget), owner_(owner)
@@ -51,16 +54,23 @@ protected:
 private:
     void Forward(QKeyEvent* e)
     {
+        if (forwarding_) {
+            e->ignore();
+            return;
+        }
         QWidget* client = owner_->GetClientWidget();
         if (client && client != this) {
             QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->nativeScanCode(), e->nativeVirtualKey(),
                            e->nativeModifiers(), e->text(), e->isAutoRepeat(), static_cast<quint16>(e->count()));
+            forwarding_ = true;
             QCoreApplication::sendEvent(client, &copy);
+            forwarding_ = false;
         }
         e->accept();
     }
 
     CNorvPane* owner_;
+    bool forwarding_ = false;
 };
 
 void CNorvPane::Options::Exchange(CNorvPropExchange& px)
@@ -175,6 +185,50 @@ void CNorvPane::AddToolButton(UINT id, const std::string& text)
     QAction* a = m_toolbar->addAction(ui::CommandIcon(id, text), QString::fromStdString(text));
     a->setProperty("norvCommandId", static_cast<uint>(id));
     QObject::connect(a, &QAction::triggered, a, [this, id] { ExecuteCommand(id); });
+}
+
+void CNorvPane::AddToolButtons(std::span<const ToolButton> buttons)
+{
+    if (!m_toolbar)
+        return;
+    for (const ToolButton& b : buttons) {
+        if (b.id == 0) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        AddToolButton(b.id, b.text);
+        for (QAction* a : m_toolbar->actions())
+            if (a->property("norvCommandId").toUInt() == b.id)
+                a->setToolTip(QString::fromUtf8(b.tip));
+    }
+}
+
+void CNorvPane::StartToolbarUpdates()
+{
+    QToolBar* bar = m_toolbar.data();
+    if (!bar)
+        return;
+    auto* idle = new QTimer(bar);
+    idle->setInterval(200);
+    QObject::connect(idle, &QTimer::timeout, bar, [this] { UpdateToolbarState(); });
+    idle->start();
+}
+
+void CNorvPane::UpdateToolbarState()
+{
+    auto* target = dynamic_cast<CNorvCmdTarget*>(m_clientWnd);
+    if (!m_toolbar || !target)
+        return;
+    for (QAction* a : m_toolbar->actions()) {
+        const UINT id = a->property("norvCommandId").toUInt();
+        if (id == 0)
+            continue;
+        ui::CCmdUI cmdUI(id);
+        target->OnCmdMsg(id, ui::CmdCode::Update, &cmdUI);
+        a->setEnabled(cmdUI.enabled.value_or(true));
+        if (cmdUI.visible)
+            a->setVisible(*cmdUI.visible);
+    }
 }
 
 void CNorvPane::ExecuteCommand(UINT id)

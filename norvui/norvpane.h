@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 #include "platform/ui/cmdui.h"
@@ -149,6 +150,20 @@ protected:
     virtual bool LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId);
     // A button of the pane's toolbar that runs the command through the pane's routing.
     void AddToolButton(UINT id, const std::string& text);
+    // One entry of a toolbar's button list: a command with its text and tooltip; id 0 is a
+    // separator.
+    struct ToolButton {
+        UINT id;
+        const char* text;
+        const char* tip;
+    };
+    // The buttons of the list added to the toolbar in order, each with its tooltip.
+    void AddToolButtons(std::span<const ToolButton> buttons);
+    // The toolbar's update pass, as the frame runs one for its own bars: every 200 ms each
+    // button takes the enabled and visible state its command's update handler gives in the
+    // client view's routing. Started once, after the toolbar was built.
+    void StartToolbarUpdates();
+    void UpdateToolbarState();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
 
 private:

@@ -18,6 +18,7 @@
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -50,16 +51,46 @@ public:
     std::vector<std::uint8_t> tile;
 };
 
-// The display's contour and track tiles as the drawing member fills them (a copy of the image).
+// The display's contour and track tiles as the drawing member fills them: a copy of the image,
+// whole when the tile holds another image, else of the rows the drawing member names.
 class DrawnTiles : public IDisplayTiles {
 public:
-    explicit DrawnTiles(std::size_t bytes) : contour(bytes), track(bytes) {}
+    DrawnTiles(int width, int height)
+        : contour(static_cast<std::size_t>(width) * height * 4), track(contour.size()),
+          rowBytes_(static_cast<std::size_t>(width) * 4), rows_(height)
+    {
+    }
     bool IsReady() const override { return true; }
     void LockLayer(DisplayLayer) override {}
     void UnlockLayer(DisplayLayer) override {}
-    void CopyContourTile(int, const std::uint8_t* image) override { std::memcpy(contour.data(), image, contour.size()); }
-    void CopyTrackTile(int, const std::uint8_t* image) override { std::memcpy(track.data(), image, track.size()); }
+    void CopyContourTile(int, const std::uint8_t* image) override { Copy(contour, contourImage_, image, 0, rows_); }
+    void CopyTrackTile(int, const std::uint8_t* image) override { Copy(track, trackImage_, image, 0, rows_); }
+    void CopyDrawnRows(DisplayLayer layer, int, const std::uint8_t* image, int firstRow, int endRow) override
+    {
+        if (layer == DisplayLayer::Contour)
+            Copy(contour, contourImage_, image, firstRow, endRow);
+        else
+            Copy(track, trackImage_, image, firstRow, endRow);
+    }
     std::vector<std::uint8_t> contour, track;
+
+private:
+    void Copy(std::vector<std::uint8_t>& tile, const std::uint8_t*& held, const std::uint8_t* image, int first, int end)
+    {
+        if (held != image) {
+            held = image;
+            first = 0;
+            end = rows_;
+        }
+        first = std::max(first, 0);
+        end = std::min(end, rows_);
+        if (end > first)
+            std::memcpy(tile.data() + first * rowBytes_, image + first * rowBytes_, (end - first) * rowBytes_);
+    }
+    std::size_t rowBytes_;
+    int rows_;
+    const std::uint8_t* contourImage_ = nullptr;
+    const std::uint8_t* trackImage_ = nullptr;
 };
 
 struct BehaviourView {
@@ -67,7 +98,7 @@ struct BehaviourView {
     QVX_SourceProcessor p{0, CVantorEdition::BuiltIn()};
     QVX_ProcessorTrackers trackers;
     TileCopy display;
-    DrawnTiles tiles{static_cast<std::size_t>(kW) * kH * 4};
+    DrawnTiles tiles{kW, kH};
     std::vector<cv::Mat> frames;
 
     BehaviourView()

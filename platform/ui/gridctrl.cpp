@@ -69,6 +69,50 @@ private:
     QLineEdit* edit_;
 };
 
+namespace {
+
+int GridKeyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Left: return GK_LEFT;
+    case Qt::Key_Up: return GK_UP;
+    case Qt::Key_Right: return GK_RIGHT;
+    case Qt::Key_Down: return GK_DOWN;
+    default: return 0;
+    }
+}
+
+int QtKeyOf(int gridKey)
+{
+    switch (gridKey) {
+    case GK_LEFT: return Qt::Key_Left;
+    case GK_UP: return Qt::Key_Up;
+    case GK_RIGHT: return Qt::Key_Right;
+    case GK_DOWN: return Qt::Key_Down;
+    default: return 0;
+    }
+}
+
+} // namespace
+
+// Tells the key hook of the arrow keys pressed on the table itself.
+class CGridCtrl::KeyFilter : public QObject {
+public:
+    KeyFilter(CGridCtrl* grid, QObject* parent) : QObject(parent), grid_(grid) {}
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::KeyPress)
+            if (const int key = GridKeyOf(static_cast<QKeyEvent*>(e)->key()); key != 0 && grid_->OnKeyDown(key))
+                return true;
+        return QObject::eventFilter(obj, e);
+    }
+
+private:
+    CGridCtrl* grid_;
+};
+
 class CGridCtrl::Delegate : public QStyledItemDelegate {
 public:
     Delegate(CGridCtrl* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
@@ -119,6 +163,7 @@ bool CGridCtrl::Create(QWidget* parent)
     t->setContextMenuPolicy(Qt::CustomContextMenu);
     delegate_ = new Delegate(this, t);
     t->setItemDelegate(delegate_);
+    t->installEventFilter(new KeyFilter(this, t));
     headingFont_ = t->font();
     headingFont_.setBold(true);
     defaultFont_ = t->font();
@@ -556,6 +601,17 @@ void CGridCtrl::ClickCell(int col, int row)
     int tc = 0, tr = 0;
     if (table_ && ToTable(col, row, &tc, &tr))
         Q_EMIT table_->cellClicked(tr, tc);
+}
+
+void CGridCtrl::PressKey(int key)
+{
+    const int q = QtKeyOf(key);
+    if (!table_ || q == 0)
+        return;
+    QKeyEvent press(QEvent::KeyPress, q, Qt::NoModifier);
+    QApplication::sendEvent(table_.data(), &press);
+    QKeyEvent release(QEvent::KeyRelease, q, Qt::NoModifier);
+    QApplication::sendEvent(table_.data(), &release);
 }
 
 void CGridCtrl::DoubleClickCell(int col, int row)

@@ -33,6 +33,12 @@ constexpr int GA_TOP = 0x08;
 constexpr int GA_VCENTER = 0x10;
 constexpr int GA_BOTTOM = 0x20;
 
+// The keys the key hook is told of (virtual-key codes).
+constexpr int GK_LEFT = 0x25;
+constexpr int GK_UP = 0x26;
+constexpr int GK_RIGHT = 0x27;
+constexpr int GK_DOWN = 0x28;
+
 class CGridCtrl {
 public:
     CGridCtrl();
@@ -119,14 +125,20 @@ public:
     virtual bool OnEditVerify(int /*col*/, int /*row*/, unsigned /*ch*/, const std::string& /*text*/) { return true; }
     // The finished text: false keeps the old text. `cancelled` when the user pressed Escape.
     virtual bool OnEditFinish(int /*col*/, int /*row*/, const std::string& /*text*/, bool /*cancelled*/) { return true; }
+    // An arrow key pressed on the table (not in the cell editor): true when the hook handled
+    // it, and the table then does not move its own current cell.
+    virtual bool OnKeyDown(int /*key*/) { return false; }
 
     // Test drivers: a click and a double-click on a cell.
     void ClickCell(int col, int row);
     void DoubleClickCell(int col, int row);
+    // Test driver: a key pressed on the table (GK_UP, GK_DOWN, GK_LEFT, GK_RIGHT).
+    void PressKey(int key);
 
 private:
     class Delegate;
     class EditorFilter;
+    class KeyFilter;
     friend class Delegate;
     QTableWidgetItem* Cell(int col, int row) const;
     bool ToTable(int col, int row, int* tc, int* tr) const;

@@ -155,6 +155,25 @@ TEST_F(PaneTest, keys_on_the_pane_reach_the_client_unchanged)
     EXPECT_EQ(client->keys[1], std::make_tuple(QEvent::KeyRelease, int(Qt::Key_A), QString("a")));
 }
 
+// A key that the client and its children leave travels up to the pane's frame as their parent;
+// the frame hands it to the client once and lets it go on (before, the two handed it to each
+// other until the stack overflowed).
+TEST_F(PaneTest, a_key_the_client_leaves_is_not_handed_back_to_it)
+{
+    auto f = MakeFrame();
+    CTestPane* pane = f->Add(kToolbarPaneId, 0);
+    ASSERT_TRUE(pane && pane->GetFrameWidget());
+    auto* client = new QWidget;
+    auto* child = new QWidget(client);
+    pane->GetFrameWidget()->setCentralWidget(client);
+    pane->SetClient(client);
+    for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent key(type, Qt::Key_Down, Qt::NoModifier);
+        QApplication::sendEvent(child, &key);
+        EXPECT_TRUE(key.isAccepted()) << "the frame takes it in the end";
+    }
+}
+
 TEST_F(PaneTest, unhandled_commands_reach_the_client_only_once_its_window_exists)
 {
     auto f = MakeFrame();

@@ -59,6 +59,7 @@ public:
     void UpdateZoneEventTexts(int /*source*/, int /*zone*/) override {}
     void UpdateSequenceEventTexts(int /*source*/, int /*sequence*/) override {}
     void DynamicZoneRadiusChangedWhileAnalyzing(int /*source*/) override {}
+    void RepaintTrackViews(bool /*singleToo*/) override {}
     // ---- end of the defscene block ------------------------------------------------------------
 
     // ---- proptavima: the 3D Properties pane ----------------------------------------------------

@@ -1,6 +1,7 @@
 #include "vantor3/display/nd3dwnd.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "platform/display/shaderfile.h"
@@ -80,6 +81,7 @@ void CND3DWnd::SetTileSize(int width, int height)
     m_nLayerWidth = m_nGridOrder * m_nTileWidth;
     m_nLayerHeight = m_nGridOrder * m_nTileHeight;
     m_nTileBytes = m_nTileWidth * m_nTileHeight * 4;
+    ForgetDrawnCopies(-1);
     ippsFree(m_pVideoBuffer);
     ippsFree(m_pTrackBuffer);
     ippsFree(m_pContourBuffer);
@@ -103,6 +105,7 @@ void CND3DWnd::SetSourceSize(int view, int width, int height)
 {
     if (view < 0 || view >= m_nViews)
         return;
+    ForgetDrawnCopies(view);
     ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
     ReleaseResizeState(state);
     state.srcWidth = width;
@@ -293,26 +296,186 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
 }
 
 int CND3DWnd::CopyVideoTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Video, view, image); }
-int CND3DWnd::CopyTrackTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Track, view, image); }
-int CND3DWnd::CopyContourTile(int view, const DWORD* image) { return CopyTile(DisplayLayer::Contour, view, image); }
 
-void CND3DWnd::CopyContourTile(int view, const std::uint8_t* image) { CopyDrawnTile(DisplayLayer::Contour, view, image); }
+int CND3DWnd::CopyTrackTile(int view, const DWORD* image)
+{
+    EnterCriticalSection(&LayerLock(DisplayLayer::Track));
+    ForgetDrawnCopy(DisplayLayer::Track, view);
+    const int done = CopyTile(DisplayLayer::Track, view, image);
+    LeaveCriticalSection(&LayerLock(DisplayLayer::Track));
+    return done;
+}
+
+int CND3DWnd::CopyContourTile(int view, const DWORD* image)
+{
+    EnterCriticalSection(&LayerLock(DisplayLayer::Contour));
+    ForgetDrawnCopy(DisplayLayer::Contour, view);
+    const int done = CopyTile(DisplayLayer::Contour, view, image);
+    LeaveCriticalSection(&LayerLock(DisplayLayer::Contour));
+    return done;
+}
+
+void CND3DWnd::CopyContourTile(int view, const std::uint8_t* image) { CopyDrawnRows(DisplayLayer::Contour, view, image, 0, INT_MAX); }
+
+CND3DWnd::DrawnCopy* CND3DWnd::DrawnCopyOf(DisplayLayer layer, int view)
+{
+    if ((layer != DisplayLayer::Track && layer != DisplayLayer::Contour) || view < 0 || view >= m_nViews)
+        return nullptr;
+    return &m_drawnCopy[layer == DisplayLayer::Track ? 0 : 1][static_cast<std::size_t>(view)];
+}
+
+void CND3DWnd::ForgetDrawnCopy(DisplayLayer layer, int view)
+{
+    if (DrawnCopy* copy = DrawnCopyOf(layer, view))
+        *copy = DrawnCopy{};
+}
+
+void CND3DWnd::ForgetDrawnCopies(int view)
+{
+    for (DisplayLayer layer : {DisplayLayer::Track, DisplayLayer::Contour}) {
+        EnterCriticalSection(&LayerLock(layer));
+        for (int i = 0; i < m_nViews; ++i)
+            if (view < 0 || i == view)
+                ForgetDrawnCopy(layer, i);
+        LeaveCriticalSection(&LayerLock(layer));
+    }
+}
+
+void CND3DWnd::CopyDrawnRows(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow)
+{
+    if (!image)
+        return;
+    EnterCriticalSection(&LayerLock(layer));
+    struct Leave {
+        CRITICAL_SECTION& cs;
+        ~Leave() { LeaveCriticalSection(&cs); }
+    } leave{LayerLock(layer)};
+    DrawnCopy* copy = DrawnCopyOf(layer, view);
+    if (!copy)
+        return;
+    const float scale = ViewScale(view);
+    const bool holds = copy->image == image && copy->scale == scale;
+    if (holds && endRow <= firstRow)
+        return;
+    *copy = DrawnCopy{};
+    const bool done = holds ? CopyDrawnRowsToTile(layer, view, image, firstRow, endRow) == 0
+                            : CopyDrawnTile(layer, view, image) == 0;
+    if (done)
+        *copy = DrawnCopy{image, scale};
+}
+
+// Source rows [firstRow, endRow) of a drawn image into the tile, as CopyTile and CopyDrawnTile
+// place the whole image: the tile rows that those source rows reach are computed again, the
+// others keep the last copy of the image. The caller holds the layer lock.
+int CND3DWnd::CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow)
+{
+    display::Texture* texture = m_pSysTexture[kLayerOf(layer)].get();
+    if (!texture)
+        return 1;
+    const int w = m_nTileWidth, h = m_nTileHeight;
+    if (w <= 0 || h < 2 || view < 0 || view >= m_nViews)
+        return 2;
+    const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+    const float scale = ViewScale(view);
+    const bool photometry = PhotometryEdition();
+    const bool resize = photometry && scale != 1.0f;
+    const bool decimate = !photometry && scale > 1.0f;
+    Ipp8u* scratch = layer == DisplayLayer::Track ? m_pTrackBuffer : m_pContourBuffer;
+    if ((resize || decimate) && (state.srcWidth <= 0 || state.srcHeight <= 0 || !scratch))
+        return 2;
+    if (resize && (!state.spec || state.spec->dstSize.width != w || state.spec->dstSize.height != h))
+        return 2;
+
+    // The tile rows [top, bottom) that the source rows reach, and where the tile's pixels of
+    // those rows are made (`source`, rows of w pixels).
+    int top = 0, bottom = 0;
+    const std::uint8_t* source = nullptr;
+    if (resize) {
+        // A tile row blends source rows y0 and y1 (y0 <= y1 <= y0 + 1, both non-decreasing).
+        const IppiResizeSpec& spec = *state.spec;
+        top = static_cast<int>(std::lower_bound(spec.y1.begin(), spec.y1.end(), firstRow) - spec.y1.begin());
+        bottom = static_cast<int>(std::lower_bound(spec.y0.begin(), spec.y0.end(), endRow) - spec.y0.begin());
+        if (bottom <= top)
+            return 0;
+        IppiResizeSpec rows;
+        rows.srcSize = spec.srcSize;
+        rows.dstSize = IppiSize{w, bottom - top};
+        rows.x0 = spec.x0;
+        rows.x1 = spec.x1;
+        rows.xWeight = spec.xWeight;
+        rows.y0.assign(spec.y0.begin() + top, spec.y0.begin() + bottom);
+        rows.y1.assign(spec.y1.begin() + top, spec.y1.begin() + bottom);
+        rows.yWeight.assign(spec.yWeight.begin() + top, spec.yWeight.begin() + bottom);
+        std::uint8_t* out = scratch + static_cast<std::ptrdiff_t>(top) * w * 4;
+        if (ippiResizeLinear_8u_C4R(image, state.srcWidth * 4, out, w * 4, &rows, state.buffer) != ippStsNoErr)
+            return 2;
+        source = scratch;
+    } else if (decimate) {
+        // Tile row y is source row y * k; the tile beyond the decimated source stays clear.
+        const int k = static_cast<int>(scale);
+        const int cols = std::min(state.srcWidth / k, w);
+        const int rows = std::min(state.srcHeight / k, h);
+        top = std::clamp((std::max(firstRow, 0) + k - 1) / k, 0, rows);
+        bottom = std::clamp(static_cast<int>((static_cast<long long>(std::max(endRow, 0)) + k - 1) / k), top, rows);
+        for (int y = top; y < bottom; ++y) {
+            const std::uint8_t* row = image + static_cast<std::ptrdiff_t>(y) * k * state.srcWidth * 4;
+            std::uint8_t* out = scratch + static_cast<std::ptrdiff_t>(y) * w * 4;
+            for (int x = 0; x < cols; ++x)
+                std::memcpy(out + x * 4, row + static_cast<std::ptrdiff_t>(x) * k * 4, 4);
+            if (cols < w)
+                std::memset(out + cols * 4, 0, static_cast<std::size_t>(w - cols) * 4);
+        }
+        source = scratch;
+    } else if (state.srcWidth > 0 && state.srcHeight > 0 && (state.srcWidth != w || state.srcHeight != h)) {
+        // Cut or padded to the tile: tile row y is source row y, the rest of the tile is clear.
+        std::vector<std::uint8_t>& fit = m_fitBuffer[kLayerOf(layer)];
+        if (fit.size() != static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4)
+            return 2;
+        const int cols = std::min(w, state.srcWidth);
+        top = std::clamp(firstRow, 0, std::min(h, state.srcHeight));
+        bottom = std::clamp(endRow, top, std::min(h, state.srcHeight));
+        for (int y = top; y < bottom; ++y) {
+            std::uint8_t* out = fit.data() + static_cast<std::size_t>(y) * w * 4;
+            std::memcpy(out, image + static_cast<std::size_t>(y) * state.srcWidth * 4, static_cast<std::size_t>(cols) * 4);
+            std::memset(out + cols * 4, 0, static_cast<std::size_t>(w - cols) * 4);
+        }
+        source = fit.data();
+    } else {
+        top = std::clamp(firstRow, 0, h);
+        bottom = std::clamp(endRow, top, h);
+        source = image;
+    }
+    if (bottom <= top)
+        return 0;
+
+    // The locked region stops short of the tile's last row, as a whole-tile copy's does.
+    const Rect tile = TileRect(view);
+    Rect rect = tile;
+    rect.top = std::min<LONG>(tile.top + top, tile.bottom - 1);
+    rect.bottom = std::max<LONG>(std::min<LONG>(tile.top + bottom, tile.bottom), rect.top + 1);
+    display::LockedRect locked;
+    if (Failed(texture->LockRect(&locked, &rect, 0)))
+        return 2;
+    std::uint8_t* first = static_cast<std::uint8_t*>(locked.pBits) +
+                          static_cast<std::ptrdiff_t>(tile.top + top - rect.top) * locked.Pitch;
+    CopyRows(first, locked.Pitch, source + static_cast<std::ptrdiff_t>(top) * w * 4, w * 4, w, bottom - top);
+    MarkViewChanged(view);
+    return Failed(texture->UnlockRect()) ? 3 : 0;
+}
 
 // A drawn image (overlay, track) has the view's source size, while the tile copy reads an image
 // of the tile's size unless it scales from the source size: a source of another size is cut or
 // padded to the tile first, so the copy never reads past the drawn image.
-void CND3DWnd::CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image)
+int CND3DWnd::CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image)
 {
     if (!image || view < 0 || view >= m_nViews)
-        return;
+        return 2;
     const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
     const float scale = ViewScale(view);
     const bool fromSource = PhotometryEdition() ? scale != 1.0f : scale > 1.0f;
     const int w = m_nTileWidth, h = m_nTileHeight;
-    if (fromSource || state.srcWidth <= 0 || state.srcHeight <= 0 || (state.srcWidth == w && state.srcHeight == h)) {
-        CopyTile(layer, view, reinterpret_cast<const DWORD*>(image));
-        return;
-    }
+    if (fromSource || state.srcWidth <= 0 || state.srcHeight <= 0 || (state.srcWidth == w && state.srcHeight == h))
+        return CopyTile(layer, view, reinterpret_cast<const DWORD*>(image));
     EnterCriticalSection(&LayerLock(layer));
     std::vector<std::uint8_t>& fit = m_fitBuffer[kLayerOf(layer)];
     fit.assign(static_cast<std::size_t>(std::max(0, w)) * static_cast<std::size_t>(std::max(0, h)) * 4, 0);
@@ -320,8 +483,9 @@ void CND3DWnd::CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* i
     for (int y = 0; y < rows; ++y)
         std::memcpy(fit.data() + static_cast<std::size_t>(y) * w * 4,
                     image + static_cast<std::size_t>(y) * state.srcWidth * 4, static_cast<std::size_t>(cols) * 4);
-    CopyTile(layer, view, reinterpret_cast<const DWORD*>(fit.data()));
+    const int done = CopyTile(layer, view, reinterpret_cast<const DWORD*>(fit.data()));
     LeaveCriticalSection(&LayerLock(layer));
+    return done;
 }
 
 void CND3DWnd::CopyVideoTile(int view, const std::uint8_t* image)
@@ -329,7 +493,7 @@ void CND3DWnd::CopyVideoTile(int view, const std::uint8_t* image)
     CopyVideoTile(view, reinterpret_cast<const DWORD*>(image));
 }
 
-void CND3DWnd::CopyTrackTile(int view, const std::uint8_t* image) { CopyDrawnTile(DisplayLayer::Track, view, image); }
+void CND3DWnd::CopyTrackTile(int view, const std::uint8_t* image) { CopyDrawnRows(DisplayLayer::Track, view, image, 0, INT_MAX); }
 
 int CND3DWnd::LockArenaTile(int view, BYTE** bits, int* pitch)
 {
@@ -367,6 +531,13 @@ int CND3DWnd::ClearLayerTile(display::Texture* layer, int view)
         return 1;
     if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews)
         return 2;
+    // A drawn image copied into this tile before is gone: its next copy is a whole one.
+    for (DisplayLayer drawn : {DisplayLayer::Track, DisplayLayer::Contour})
+        if (layer == m_pSysTexture[kLayerOf(drawn)].get()) {
+            EnterCriticalSection(&LayerLock(drawn));
+            ForgetDrawnCopy(drawn, view);
+            LeaveCriticalSection(&LayerLock(drawn));
+        }
     const Rect rect = TileRect(view);
     display::LockedRect locked;
     if (Failed(layer->LockRect(&locked, &rect, 0)))
@@ -461,6 +632,8 @@ HRESULT CND3DWnd::CreateSystemObjects()
         EnterCriticalSection(&LayerLock(layer));
         const HRESULT hr = device->CreateTexture(W, H, 1, 0, display::Format::A8R8G8B8, Pool::SystemMem,
                                                  &m_pSysTexture[kLayerOf(layer)]);
+        for (int i = 0; i < m_nViews; ++i)
+            ForgetDrawnCopy(layer, i);
         LeaveCriticalSection(&LayerLock(layer));
         if (Failed(hr))
             return hr;
@@ -623,6 +796,8 @@ HRESULT CND3DWnd::ReleaseSystemObjects()
     for (DisplayLayer layer : {DisplayLayer::Video, DisplayLayer::Track, DisplayLayer::Arena, DisplayLayer::Contour}) {
         EnterCriticalSection(&LayerLock(layer));
         m_pSysTexture[kLayerOf(layer)].reset();
+        for (int i = 0; i < m_nViews; ++i)
+            ForgetDrawnCopy(layer, i);
         LeaveCriticalSection(&LayerLock(layer));
     }
     m_pVertexDecl.reset();

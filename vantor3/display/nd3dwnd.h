@@ -26,6 +26,7 @@
 // and presents (QVXD3D).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -95,6 +96,7 @@ public:
     void UnlockLayer(DisplayLayer layer) override;
     void CopyContourTile(int view, const std::uint8_t* image) override;
     void CopyTrackTile(int view, const std::uint8_t* image) override;
+    void CopyDrawnRows(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow) override;
     // The byte form of the video copy, for the source processor's frame hand-off.
     void CopyVideoTile(int view, const std::uint8_t* image);
 
@@ -121,7 +123,17 @@ public:
 
 private:
     int CopyTile(DisplayLayer layer, int view, const DWORD* image);
-    void CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
+    int CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
+    int CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow);
+    // The drawn image a view's track or contour tile holds a copy of, and the display scale it
+    // was copied at; empty when anything else wrote the tile since (under the layer's lock).
+    struct DrawnCopy {
+        const std::uint8_t* image = nullptr;
+        float scale = 0.0f;
+    };
+    DrawnCopy* DrawnCopyOf(DisplayLayer layer, int view);
+    void ForgetDrawnCopy(DisplayLayer layer, int view);
+    void ForgetDrawnCopies(int view);  // -1: every view
     CRITICAL_SECTION& LayerLock(DisplayLayer layer);
     void ClearUnderLock(DisplayLayer layer, int view);
     void MarkViewChanged(int view);
@@ -145,6 +157,7 @@ private:
     std::vector<display::Surface*> m_pBackBuffer;
 
     std::vector<std::uint8_t> m_fitBuffer[4];  // drawn images fitted to the tile, by layer
+    std::array<std::array<DrawnCopy, kMaxViews>, 2> m_drawnCopy{};  // track, contour
     Ipp8u* m_pVideoBuffer = nullptr;
     Ipp8u* m_pTrackBuffer = nullptr;
     Ipp8u* m_pContourBuffer = nullptr;

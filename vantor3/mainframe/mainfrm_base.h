@@ -609,6 +609,12 @@ public:
     void RestoreProcessorScenes();
     void OnSourceVideoOpened(int source);
     void OnSessionVideoOpened(int source);
+    // In the Files configuration with a current experiment: the file sources the session mode
+    // loads the experiment's recorded sessions into are made active (source 0 or each session's
+    // camera source, and the photometry views of the wavelength editions). Sources the user
+    // activated stay active; the experiment list's source count is left as it is (the event
+    // panes use it for the sources of the experiment).
+    void AdaptSourcesToSessionMode();
     // Background jobs (mainfrm_experjobs.cpp).
     void StartTrackExportJob();
     void StartPhotometryExportJob();

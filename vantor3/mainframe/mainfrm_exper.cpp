@@ -194,8 +194,10 @@ void CMainFrame::SelectExperiment(int index)
         }
 
     if (config.IsCameras()) {
+        // The digital outputs of the previous experiment's events go off (with the LEDs, as
+        // in the factory reset); the camera channels keep running, so the views stay live.
         if (g_pTrigBox && g_pTrigBox->IsOpen())
-            g_pTrigBox->PostRequest(QVX_TrigBox::ReqAllChannelOutputsOff);
+            g_pTrigBox->PostRequest(QVX_TrigBox::ReqConfigurationReset);
         ApplyMasterOverlay(true);
     }
     if (IExperimentBrowserView* view = FrameExperimentView())

@@ -19,13 +19,20 @@
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/panes/videoedit/videoedit.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 #include <QComboBox>
+
+#include <algorithm>
+#include <array>
 
 namespace {
 
@@ -87,6 +94,48 @@ void SetRetrackFlags(bool on)
             p->SetRetrackMode(on);
 }
 
+// The scene pane of every photometry source shows its dynamic-zone rows again; with
+// `clearSelection` its list selection is dropped and it redraws.
+void RefreshPhotometryScenePanes(bool clearSelection)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsPhotometrySource(i))
+            if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, i); IsPaneWndOpen(w)) {
+                w->ForEachDynamicZone();
+                if (clearSelection) {
+                    w->ClearGridSelection();
+                    w->Refresh();
+                }
+            }
+}
+
+void RepaintPhotometryGraphs()
+{
+    const CVantorEdition& ed = ModesEdition();
+    if (!ed.IsThreeWavelengthPhotometry() && !ed.IsTwoWavelengthPhotometry())
+        return;
+    for (int mode = 0; mode < kPhotoGraphModeCount; ++mode)
+        if (CPhotoGraphView* view = GetPhotoGraphView(mode); view && view->GetSafeHwnd())
+            view->InvalidateGraph(true);
+}
+
+void RefreshVideoEditControls()
+{
+    if (CVideoEditView* view = GetVideoEditView())
+        view->UpdateControls();
+}
+
+// The video view of each source forgets its selected zone (current zone and zone shape).
+void ForgetSelectedZones()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CVideoView* v = GetVideoView(i)) {
+            v->SetCurrentZone(-1);
+            v->SetZoneCurrent(false);
+            v->SetSelectedZoneShape(-1);
+        }
+}
+
 bool IsRetrackModeOn()
 {
     QVX_SourceProcessor* p = GetSourceProcessor(0);
@@ -104,6 +153,7 @@ void CMainFrame::SwitchToViewAsRecordedMode()
     SwitchToRetrackAviMode();
     SetTrackingEnabled(true);
     ShowModeCaption();
+    AdaptSourcesToSessionMode();
     ClearAnalysisElements();
     ReopenCurrentSession();
     LogVideo(__LINE__, "C239", "Switched to 'View Sessions As Recorded' mode");
@@ -114,11 +164,23 @@ void CMainFrame::SwitchToAnalyzeMode()
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kAnalyze);
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
+    AdaptSourcesToSessionMode();
     DisableFileButtons();
+    RefreshPhotometryScenePanes(true);
+    // The video views of the photometry sources drop their shape selection and any gesture in
+    // progress: the analysed session brings its own zones.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsPhotometrySource(i))
+            if (CVideoView* v = GetVideoView(i)) {
+                v->ClearShapeSelection();
+                v->ClearZoneShapeSelection();
+                v->ClearGestureFlags();
+            }
     SwitchToRetrackAviMode();
     SetTrackingEnabled(true);
     ShowModeCaption();
     ReopenCurrentSession();
+    RepaintPhotometryGraphs();
     LogVideo(__LINE__, "C239", "Switched to 'Data from Sessions' mode");
 }
 
@@ -129,8 +191,11 @@ void CMainFrame::SwitchToAddSessionsMode()
     OnCloseAllVideoFiles();
     ApplyMasterOverlay(false);
     SwitchToRetrackAviMode();
+    AdaptSourcesToSessionMode();
+    RefreshVideoEditControls();
     SetTrackingEnabled(false);
     DisableFileButtons();
+    RefreshPhotometryScenePanes(false);
     ShowModeCaption();
     if (IsGroupTrackPaneOpen()) {
         list.ClearGroups();
@@ -143,11 +208,42 @@ void CMainFrame::SwitchToAddSessionsMode()
         EnterCriticalSection(&list.m_lock);
         RestoreProcessorScenes();
         LeaveCriticalSection(&list.m_lock);
-        }
+        RepaintPhotometryGraphs();
+    }
+    ForgetSelectedZones();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
             w->UpdateItems();
     LogVideo(__LINE__, "C240", "Switched to 'Add New Sessions' mode");
+}
+
+void CMainFrame::AdaptSourcesToSessionMode()
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    if (!TheVideoConfig().IsFiles() || !e)
+        return;
+    const int sources = std::clamp(m_video->sourceCount, 1, kMaxVideoSources);
+    const CVantorEdition& ed = ModesEdition();
+    const bool wavelengths = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+    const bool firstSource = list.IsViewingAsRecorded();
+    std::array<bool, kMaxVideoSources> needed{};
+    for (const auto& s : e->m_sessions) {
+        if (s->m_recordedFileCount == 0)
+            continue;
+        // The behaviour video: source 0 when viewed as recorded, its camera's source otherwise.
+        const int c = firstSource ? 0 : static_cast<int>(s->m_cameraIndex);
+        if (c < sources)
+            needed[static_cast<std::size_t>(c)] = true;
+        if (!wavelengths)
+            continue;
+        for (int v : {s->m_view465, s->m_view410, ed.IsThreeWavelengthPhotometry() ? s->m_view560 : -1})
+            if (v > 0 && v < sources)
+                needed[static_cast<std::size_t>(v)] = true;
+    }
+    for (int i = 0; i < sources; ++i)
+        if (needed[static_cast<std::size_t>(i)] && !TheVideoConfig().fileOn[static_cast<std::size_t>(i)] && GetSource(i))
+            ActivateFileSource(i);
 }
 
 // ---- AVI data modes -----------------------------------------------------------------------------------
@@ -274,6 +370,8 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
         }
         DisablePropertyPanes();
         if (p->IsFileSource() && p->IsVideoFileOpen()) {
+            p->SetPlayState(kFilePlaybackStopped);
+            TheFilePlayback().state = kFilePlaybackStopped;
             if (!ApplyLoadedSettings(i)) {
                 CloseFileForView(i);
                 GetExperState().settingsApplied = false;
@@ -369,6 +467,7 @@ void CMainFrame::OnSourceVideoOpened(int source)
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!p || !p->IsVideoFileOpen())
         return;
+    p->SetPlayState(kFilePlaybackStopped);
     TheFilePlayback().state = kFilePlaybackStopped;
     // The file's own settings and per-frame header, read afresh for the applier.
     p->LoadFileSettingsChunk();

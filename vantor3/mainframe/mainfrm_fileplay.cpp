@@ -154,6 +154,14 @@ bool IsAnyOpenFileAtEnd(const CVideoSourceSet* sources)
     return false;
 }
 
+// Every source takes the play state of the files (the global playback state's values).
+void SetSourcesPlayState(int state)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetPlayState(state);
+}
+
 void ClearEndMarkers()
 {
     for (auto& e : TheFilePlayback().atEnd)
@@ -317,6 +325,7 @@ void CMainFrame::StartFilePlayback()
                 view->SetPosition(0);
         }
     }
+    SetSourcesPlayState(kFilePlaybackPlaying);
     g.state = kFilePlaybackPlaying;
     if (CVideoEditView* view = GetVideoEditView())
         view->UpdatePlayButton();
@@ -326,6 +335,7 @@ void CMainFrame::StartFilePlayback()
 void CMainFrame::OnFilePause()
 {
     FilePlaybackGlobals& g = TheFilePlayback();
+    SetSourcesPlayState(kFilePlaybackPaused);
     g.state = kFilePlaybackPaused;
     if (IsAnyOpenFileSourceUnready())
         return;
@@ -340,6 +350,7 @@ void CMainFrame::OnFileStop()
     if (run && run->AreAllActiveSourcesRecording() && TheVideoConfig().IsFiles()) {
         EndRecordingAllSources();
     }
+    SetSourcesPlayState(kFilePlaybackStopped);
     g.state = kFilePlaybackStopped;
     ClearEndMarkers();
     SeekAndProcessFileSources(g.currentFrame);
@@ -431,6 +442,7 @@ void CMainFrame::PrepareFileSourcesForRecording()
         } else if (IsPhotometrySource(i)) {
             p->InitPhotometryFunction();
         }
+        p->SetPlayState(kFilePlaybackRecording);
     }
 }
 
@@ -512,6 +524,7 @@ bool CMainFrame::OnFilesEnded()
     FilePlaybackGlobals& g = TheFilePlayback();
     const int state = g.state.load();
     if (state != kFilePlaybackPlaying) {
+        SetSourcesPlayState(kFilePlaybackStopped);
         g.state = kFilePlaybackStopped;
         g.endNotice = state == kFilePlaybackRecording ? 3 : 1;
         return false;
@@ -520,6 +533,7 @@ bool CMainFrame::OnFilesEnded()
         g.endNotice = 2;
         return true;
     }
+    SetSourcesPlayState(kFilePlaybackStopped);
     g.state = kFilePlaybackStopped;
     g.endNotice = 1;
     return false;

@@ -87,6 +87,7 @@ public:
     void FillTrackEventSequenceChoices(int source) override;
     void ShowTrackerStaticZoneColor(int source, bool shown) override;
     void DynamicZoneRadiusChangedWhileAnalyzing(int source) override;
+    void RepaintTrackViews(bool singleToo) override;
     // ---- end of the defscene block -------------------------------------------------------------
 
     // ---- propglobal: the Global Config and Visualizations panes (mainfrm_panehost_propglobal.cpp)

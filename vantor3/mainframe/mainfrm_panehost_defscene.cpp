@@ -7,6 +7,7 @@
 #include "vantor3/processing/sessionload.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/proptracker/trackerids.h"
 
@@ -42,6 +43,16 @@ void CMainFramePaneHost::ShowTrackerStaticZoneColor(int source, bool shown)
 // A dynamic zone's new radius while sessions are analysed belongs to the session the source
 // plays: its scene (and calibration) files in the current overlay are written from the live
 // scene, and the sessions view shows the session's files as present and selects it.
+void CMainFramePaneHost::RepaintTrackViews(bool singleToo)
+{
+    if (IsGroupTrackPaneOpen())
+        if (CGroupTrackView* view = GetGroupTrackView())
+            view->InvalidateView();
+    if (singleToo && IsSingleTrackPaneOpen())
+        if (CSingleTrackView* view = GetSingleTrackView())
+            view->InvalidateView();
+}
+
 void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
 {
     QVX_ExperimentList& list = MainExperimentList();

@@ -68,6 +68,16 @@ bool AreAllFileSourcesOpen()
     return any;
 }
 
+bool AreAllFileSourcesStopped()
+{
+    const VideoConfigState& c = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (const QVX_SourceProcessor* p = GetSourceProcessor(i); p && c.fileOn[static_cast<std::size_t>(i)])
+            if (p->GetPlayState() != 1)
+                return false;
+    return true;
+}
+
 int FirstOpenFileSource()
 {
     const VideoConfigState& c = TheVideoConfig();

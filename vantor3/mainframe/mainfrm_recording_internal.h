@@ -29,6 +29,8 @@ bool IsActive(int i);
 bool AreAllFiberViewsPhotometry();
 // Every source with its file flag has its video file open.
 bool AreAllFileSourcesOpen();
+// Every existing source with its file flag stands stopped (its own play state).
+bool AreAllFileSourcesStopped();
 // The first source whose file flag is set and whose video file is open; -1 when none.
 int FirstOpenFileSource();
 // The first source with its camera flag; -1 when none.

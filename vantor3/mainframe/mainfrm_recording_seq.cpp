@@ -573,10 +573,15 @@ void CMainFrame::OnRemoteRecordingStopped(int source)
         g_pMetr3D->CloseDv3File();
     const VideoConfigState& c = TheVideoConfig();
     if (c.IsFiles()) {
-        EndRecordingAllSources();
-        LogRecordingStopped(source, "C142",
-                            PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
-                                         : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+        // The files go on recording until every source has been stopped.
+        if (!AreAllFileSourcesStopped()) {
+            EndRecordingAllSources();
+            LogRecordingStopped(source, "C142",
+                                PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
+                                             : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+        }
+        if (QVX_SourceProcessor* sp = GetSourceProcessor(source))
+            sp->SetPlayState(1);
     }
     if (!st.armed)
         return;

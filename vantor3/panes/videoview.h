@@ -229,6 +229,8 @@ public:
     void SetSelectedZoneShape(int index) { m_selZoneShape = index; }
     void ClearShapeSelection();
     void ClearZoneShapeSelection();
+    // A drag, move or resize in progress is forgotten (the view's drawing state).
+    void ClearGestureFlags();
     void ExtendShapeBounds(int shape, int x, int y);
     void ExtendZoneShapeBounds(int zone, int shape, int x, int y);
 
@@ -329,7 +331,6 @@ private:
     void ClosePolygon(EditObject o, int x, int y);
     void SelectRowOf(EditObject o);
     void ShowSizeOf(EditObject o);
-    void ClearGestureFlags();
     void WriteShapeRecords(EditObject o);
     static VideoCursor HandleCursor(int handle);
 

@@ -29,6 +29,46 @@ constexpr int kLineType = cv::LINE_8;
 
 } // namespace
 
+void QVX_RowBands::Add(int first, int end)
+{
+    if (end <= first)
+        return;
+    // Bands that overlap or touch the new rows join them; the rest keep their order.
+    int k = 0;
+    while (k < count && bands[static_cast<std::size_t>(k)].bottom < first)
+        ++k;
+    int last = k;
+    QVX_RowSpan joined{first, end};
+    while (last < count && bands[static_cast<std::size_t>(last)].top <= end) {
+        joined.top = std::min(joined.top, bands[static_cast<std::size_t>(last)].top);
+        joined.bottom = std::max(joined.bottom, bands[static_cast<std::size_t>(last)].bottom);
+        ++last;
+    }
+    const int removed = last - k;
+    if (removed == 0) {
+        for (int i = count; i > k; --i)
+            bands[static_cast<std::size_t>(i)] = bands[static_cast<std::size_t>(i - 1)];
+        ++count;
+    } else {
+        for (int i = last; i < count; ++i)
+            bands[static_cast<std::size_t>(i - removed + 1)] = bands[static_cast<std::size_t>(i)];
+        count -= removed - 1;
+    }
+    bands[static_cast<std::size_t>(k)] = joined;
+    if (count <= kMaxBands)
+        return;
+    // One band too many: the two with the smallest gap between them become one.
+    int closest = 0;
+    for (int i = 1; i + 1 < count; ++i)
+        if (bands[static_cast<std::size_t>(i + 1)].top - bands[static_cast<std::size_t>(i)].bottom <
+            bands[static_cast<std::size_t>(closest + 1)].top - bands[static_cast<std::size_t>(closest)].bottom)
+            closest = i;
+    bands[static_cast<std::size_t>(closest)].bottom = bands[static_cast<std::size_t>(closest + 1)].bottom;
+    for (int i = closest + 1; i + 1 < count; ++i)
+        bands[static_cast<std::size_t>(i)] = bands[static_cast<std::size_t>(i + 1)];
+    --count;
+}
+
 void QVX_ContourStore::Clear()
 {
     contours.clear();
@@ -45,6 +85,16 @@ QVX_TrackDrawing::QVX_TrackDrawing()
 }
 
 QVX_TrackDrawing::~QVX_TrackDrawing() { FreeImages(); }
+
+void QVX_TrackDrawing::SetViewIndex(int index)
+{
+    if (index == viewIndex)
+        return;
+    viewIndex = index;
+    MarkAllChanged(overlay);
+    MarkAllChanged(wholeTrack);
+    MarkAllChanged(recentTrack);
+}
 
 QVX_VisualizStruct& QVX_TrackDrawing::Visualiz()
 {
@@ -77,7 +127,11 @@ void QVX_TrackDrawing::AllocateImages(int w, int h, int c, bool photometryView)
     spareImage = cv::Mat::zeros(h, w, CV_8UC(c));
     countMap.assign(static_cast<std::size_t>(w) * h, 0);
     overlay = cv::Mat::zeros(h, w, CV_8UC(c));
-    dirtyTop_ = dirtyBottom_ = 0;
+    overlayDrawn_.Reset();
+    // New images: their tiles get them whole.
+    MarkAllChanged(overlay);
+    MarkAllChanged(wholeTrack);
+    MarkAllChanged(recentTrack);
     std::memset(allOnes, 255, sizeof allOnes);
 }
 
@@ -93,7 +147,10 @@ void QVX_TrackDrawing::FreeImages()
     countMap.clear();
     countMap.shrink_to_fit();
     overlay.release();
-    dirtyTop_ = dirtyBottom_ = 0;
+    overlayDrawn_.Reset();
+    overlayChanged_.Reset();
+    wholeTrackChanged_.Reset();
+    recentTrackChanged_.Reset();
     ClearContourStores();
 }
 
@@ -101,6 +158,7 @@ void QVX_TrackDrawing::ClearWholeTrackImage()
 {
     if (!wholeTrack.empty())
         wholeTrack.setTo(cv::Scalar::all(0));
+    MarkAllChanged(wholeTrack);
 }
 
 void QVX_TrackDrawing::ClearRecentTrackImage()
@@ -108,22 +166,27 @@ void QVX_TrackDrawing::ClearRecentTrackImage()
     if (!recentTrack.empty())
         recentTrack.setTo(cv::Scalar::all(0));
     std::fill(countMap.begin(), countMap.end(), std::uint16_t{0});
+    MarkAllChanged(recentTrack);
 }
 
 void QVX_TrackDrawing::ClearOverlayImage()
 {
     if (overlay.empty()) {
-        dirtyTop_ = dirtyBottom_ = 0;
+        overlayDrawn_.Reset();
         return;
     }
-    const int top = std::clamp(dirtyTop_, 0, overlay.rows), bottom = std::clamp(dirtyBottom_, top, overlay.rows);
-    if (bottom > top) {
+    for (const QVX_RowSpan& band : overlayDrawn_) {
+        const int top = std::clamp(band.top, 0, overlay.rows), bottom = std::clamp(band.bottom, top, overlay.rows);
+        if (bottom <= top)
+            continue;
         if (overlay.isContinuous())
             std::memset(overlay.ptr(top), 0, static_cast<std::size_t>(bottom - top) * overlay.step[0]);
         else
             overlay.rowRange(top, bottom).setTo(cv::Scalar::all(0));
+        // The cleared rows leave the tile at the next presentation.
+        overlayChanged_.Add(top, bottom);
     }
-    dirtyTop_ = dirtyBottom_ = 0;
+    overlayDrawn_.Reset();
 }
 
 void QVX_TrackDrawing::MarkOverlayRows(int firstRow, int lastRow)
@@ -133,21 +196,38 @@ void QVX_TrackDrawing::MarkOverlayRows(int firstRow, int lastRow)
     const int top = std::max(firstRow, 0), bottom = std::min(lastRow + 1, overlay.rows);
     if (bottom <= top)
         return;
-    if (dirtyBottom_ <= dirtyTop_) {
-        dirtyTop_ = top;
-        dirtyBottom_ = bottom;
-    } else {
-        dirtyTop_ = std::min(dirtyTop_, top);
-        dirtyBottom_ = std::max(dirtyBottom_, bottom);
-    }
+    overlayDrawn_.Add(top, bottom);
+    overlayChanged_.Add(top, bottom);
 }
 
 void QVX_TrackDrawing::MarkOverlayDrawn() { MarkOverlayRows(0, overlay.rows - 1); }
 
 void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, int top, int bottom, int margin)
 {
+    const int first = std::min(top, bottom) - margin, last = std::max(top, bottom) + margin;
+    if (&image == &overlay) {
+        MarkOverlayRows(first, last);
+        return;
+    }
+    if (QVX_RowBands* changed = ChangedRows(image))
+        changed->Add(std::max(first, 0), std::min(last + 1, image.rows));
+}
+
+QVX_RowBands* QVX_TrackDrawing::ChangedRows(const cv::Mat& image)
+{
     if (&image == &overlay)
-        MarkOverlayRows(std::min(top, bottom) - margin, std::max(top, bottom) + margin);
+        return &overlayChanged_;
+    if (&image == &wholeTrack)
+        return &wholeTrackChanged_;
+    if (&image == &recentTrack)
+        return &recentTrackChanged_;
+    return nullptr;
+}
+
+void QVX_TrackDrawing::MarkAllChanged(const cv::Mat& image)
+{
+    if (QVX_RowBands* changed = ChangedRows(image))
+        changed->Add(0, image.rows);
 }
 
 void QVX_TrackDrawing::MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin)
@@ -207,6 +287,8 @@ void QVX_TrackDrawing::TrackLine(int x1, int y1, int x2, int y2, cv::Mat& image,
     geometry.width = std::min(frame.width, image.cols);
     geometry.height = std::min(frame.height, image.rows);
     drawTools.DrawThickLine(x1, y1, x2, y2, geometry, image.data, counts, t, color);
+    // The copies of a thick line go down (or right) from the line by up to t - 1 pixels.
+    MarkDrawn(image, std::min(y1, y2), std::max(y1, y2) + std::max(t, 1) - 1, 1);
     if (vis.showTrackPoints)
         DrawMarker(image, x2, y2, ScalarOfPacked(color), Scaled(vis.markerThickness));
 }
@@ -485,16 +567,19 @@ void QVX_TrackDrawing::ClipOverlayToArena(const QVX_Arena* arena)
     if (overlay.empty() || mask.empty() || mask.size() != overlay.size() || mask.type() != overlay.type())
         return;
     // Rows that were not drawn since the last clear are zero already.
-    const int top = std::clamp(dirtyTop_, 0, overlay.rows), bottom = std::clamp(dirtyBottom_, top, overlay.rows);
-    if (bottom <= top)
-        return;
-    const int w = overlay.cols, h = bottom - top;
-    if (overlay.channels() == 4)
-        ParallelAndColor4(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
-                          w, h);
-    else
-        ParallelAndPlane(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top), static_cast<int>(overlay.step),
-                         w * overlay.channels(), h);
+    for (const QVX_RowSpan& band : overlayDrawn_) {
+        const int top = std::clamp(band.top, 0, overlay.rows), bottom = std::clamp(band.bottom, top, overlay.rows);
+        if (bottom <= top)
+            continue;
+        overlayChanged_.Add(top, bottom);
+        const int w = overlay.cols, h = bottom - top;
+        if (overlay.channels() == 4)
+            ParallelAndColor4(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top),
+                              static_cast<int>(overlay.step), w, h);
+        else
+            ParallelAndPlane(mask.ptr(top), static_cast<int>(mask.step), overlay.ptr(top),
+                             static_cast<int>(overlay.step), w * overlay.channels(), h);
+    }
 }
 
 // ---- Photometry --------------------------------------------------------------------------------
@@ -536,16 +621,22 @@ void QVX_TrackDrawing::DrawFiberSignal(int fiberIndex, const QVX_BasicZOI* zone,
     const QVX_Shape* outline = zone->GetShape(0);
     if (!outline)
         return;
-    // The heat map, its name and the legend's frame and bars reach from the top to the bottom.
-    MarkOverlayDrawn();
     int red = 0, green = 0, blue = 0;
     MapValueToColor(value, minimum, maximum, red, green, blue);
     const cv::Point centre(static_cast<int>(outline->centerX), static_cast<int>(outline->centerY));
     const int radius = static_cast<int>(outline->halfWidth);
-    cv::circle(overlay, centre, radius, cv::Scalar(blue, green, red, 0), cv::FILLED, kLineType);
-
     int baseline = 0;
     const cv::Size name = cv::getTextSize(zone->name, fontFace, 1.0, 1, &baseline);
+    // The rows drawn: the disc with its name, and the legends' frames with their bars and
+    // labels at the top and at the bottom.
+    {
+        const int u = 2 * name.height, h = frame.height, reach = std::max(std::abs(radius), name.height + baseline) + 2;
+        MarkOverlayRows(centre.y - reach, centre.y + reach);
+        MarkOverlayRows(0, u + 102);
+        MarkOverlayRows(h - u - 104, h - 1);
+    }
+    cv::circle(overlay, centre, radius, cv::Scalar(blue, green, red, 0), cv::FILLED, kLineType);
+
     cv::putText(overlay, zone->name, cv::Point(centre.x - name.width / 2, centre.y + name.height / 2), fontFace, 1.0,
                 kWhite, 1, kLineType);
 
@@ -617,6 +708,7 @@ void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGr
     for (cv::Mat* image : {&wholeTrack, &recentTrack}) {
         if (image->empty() || image->elemSize() != 4 || !image->isContinuous())
             continue;
+        MarkAllChanged(*image);
         const long long total =
             std::min<long long>(static_cast<long long>(frame.width) * frame.height, image->total());
         const int bands = GetParallelWorkerCount();
@@ -639,31 +731,44 @@ void QVX_TrackDrawing::ReplaceTrackColor(std::uint8_t oldRed, std::uint8_t oldGr
 
 // ---- Presenting --------------------------------------------------------------------------------
 
+void QVX_TrackDrawing::Present(DisplayLayer layer, const cv::Mat& image, QVX_RowBands* changed)
+{
+    // Without changed rows the call still lets a tile that lost its copy get the image whole.
+    if (!changed || changed->Empty()) {
+        display->CopyDrawnRows(layer, viewIndex, image.data, 0, 0);
+        return;
+    }
+    for (const QVX_RowSpan& band : *changed)
+        display->CopyDrawnRows(layer, viewIndex, image.data, band.top, band.bottom);
+    changed->Reset();
+}
+
 void QVX_TrackDrawing::PresentOverlayImage()
 {
     if (!display || !display->IsReady() || overlay.empty())
         return;
     if (TheVideoConfig().IsCameras()) {
         DisplayLayerLock lock(*display, DisplayLayer::Contour);
-        display->CopyContourTile(viewIndex, overlay.data);
+        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
     } else {
-        display->CopyContourTile(viewIndex, overlay.data);
+        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
     }
 }
 
 void QVX_TrackDrawing::PresentTrackLayer(bool whole)
 {
-    const cv::Mat& image = whole ? wholeTrack : recentTrack;
+    cv::Mat& image = whole ? wholeTrack : recentTrack;
     if (!display || !display->IsReady() || image.empty())
         return;
     DisplayLayerLock lock(*display, DisplayLayer::Track);
-    display->CopyTrackTile(viewIndex, image.data);
+    Present(DisplayLayer::Track, image, ChangedRows(image));
 }
 
 void QVX_TrackDrawing::PresentBlankTrackImage()
 {
     if (!display || !display->IsReady() || spareImage.empty())
         return;
+    // Never drawn: once the tile holds it, nothing changes.
     DisplayLayerLock lock(*display, DisplayLayer::Track);
-    display->CopyTrackTile(viewIndex, spareImage.data);
+    Present(DisplayLayer::Track, spareImage, nullptr);
 }

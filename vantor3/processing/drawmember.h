@@ -40,6 +40,29 @@ struct QVX_ContourStore {
     void Clear();
 };
 
+// Rows [top, bottom) of an image; empty when bottom <= top.
+struct QVX_RowSpan {
+    int top = 0;
+    int bottom = 0;
+};
+
+// Up to four bands of rows of an image, apart and in order: objects drawn far apart (three LEDs,
+// the heat map's legends at the top and bottom) keep the rows between them out. A fifth band
+// merges with its nearest neighbour.
+struct QVX_RowBands {
+    static constexpr int kMaxBands = 4;
+
+    bool Empty() const { return count == 0; }
+    // Adds rows [first, end).
+    void Add(int first, int end);
+    void Reset() { count = 0; }
+    const QVX_RowSpan* begin() const { return bands.data(); }
+    const QVX_RowSpan* end() const { return bands.data() + count; }
+
+    std::array<QVX_RowSpan, kMaxBands + 1> bands{};
+    int count = 0;
+};
+
 // The head-direction arrow: a line from start to tip and two barbs at the tip.
 struct QVX_DirectionArrow {
     cv::Point start;
@@ -115,6 +138,8 @@ public:
                            std::uint8_t newGreen, std::uint8_t newBlue, const QVX_Frame& frame);
 
     // Copies into the view's tiles of the display window (nothing without a ready display).
+    // Only the rows drawn or cleared since the image was last presented are copied; the display
+    // copies the whole image when its tile does not hold the last copy.
     void PresentOverlayImage();
     void PresentTrackLayer(bool wholeTrack);
     void PresentBlankTrackImage();
@@ -123,7 +148,8 @@ public:
     void ClearContourStore(int index);
 
     // Sets the view index; views 0 .. 7 draw with g_VisualizStruct / g_VisualizPhotoStruct.
-    void SetViewIndex(int index) { viewIndex = index; }
+    // A new index presents every image whole, to the other view's tiles.
+    void SetViewIndex(int index);
     QVX_VisualizStruct& Visualiz();
     QVX_VisualizPhotoStruct& VisualizPhoto();
 
@@ -165,13 +191,21 @@ private:
     void DrawMarker(cv::Mat& image, int x, int y, const cv::Scalar& color, int thickness);
     void DrawContourInto(cv::Mat& image, const QVX_TrackObject& object);
     void DrawStoredInto(cv::Mat& image, const QVX_TrackObject& object, bool fillAllWhenLost);
-    // The rows of `image` around a drawn box, when the image is the overlay.
+    // The rows of `image` around a drawn box: for the overlay the rows the next clear zeroes,
+    // for every presented image the rows its next presentation copies.
     void MarkDrawn(const cv::Mat& image, int top, int bottom, int margin);
     void MarkDrawn(const cv::Mat& image, const cv::Rect& box, int margin);
+    // The rows of a presented image changed since its last presentation (null for other images).
+    QVX_RowBands* ChangedRows(const cv::Mat& image);
+    void MarkAllChanged(const cv::Mat& image);
+    void Present(DisplayLayer layer, const cv::Mat& image, QVX_RowBands* changed);
 
-    // Rows [dirtyTop_, dirtyBottom_) of the overlay may hold drawn pixels; empty when equal.
-    int dirtyTop_ = 0;
-    int dirtyBottom_ = 0;
+    // Rows of the overlay that may hold drawn pixels.
+    QVX_RowBands overlayDrawn_;
+    // Rows changed since the image was last presented.
+    QVX_RowBands overlayChanged_;
+    QVX_RowBands wholeTrackChanged_;
+    QVX_RowBands recentTrackChanged_;
 
     QVX_VisualizStruct ownVisualiz_;
     QVX_VisualizPhotoStruct ownVisualizPhoto_;

@@ -392,6 +392,11 @@ public:
     // (the source's loading flag is set). Callers must not hold the processor lock when they
     // want the synchronisation ring fed (it is pushed after the lock is released).
     bool ProcessFrame(const QVX_FrameData& frame);
+    // The source's own play state, in the values of the global file playback state (0 playing,
+    // 1 stopped, 2 paused, 3 recording from the file): set by the playback commands and when a
+    // file is opened in the source; a closed file leaves the source stopped.
+    void SetPlayState(int state) { m_playState = state; }
+    int GetPlayState() const { return m_playState.load(); }
     // The file frame that playback shows next (set by the playback tick).
     void SetShownFrameIndex(int index);
     int GetShownFrameIndex() const;
@@ -910,6 +915,7 @@ private:
     std::vector<std::uint8_t> m_frameBuffer;  // the frame taken from the camera slot
     std::vector<std::uint8_t> m_plane8;       // high bytes of a 16-bit fiber frame
     int m_shownFrame = 0;
+    std::atomic<int> m_playState{1};
     std::atomic<bool> m_shownFrameStale{false};  // set by a retrack, taken by the playback tick
     int m_frameNumber = 0;
     std::atomic<int> m_framesProcessed{0};

@@ -1,5 +1,5 @@
-// The grid kit: a two-row spanned heading, cell text, alignment, colours, number cells and the
-// edit hooks.
+// The grid kit: a two-row spanned heading, cell text, alignment, colours, number cells, the
+// edit hooks and the key hook.
 #include <QApplication>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -49,8 +49,15 @@ public:
     {
         return !cancelled && !text.empty();
     }
+    bool OnKeyDown(int key) override
+    {
+        keys.push_back(key);
+        return key == GK_DOWN && takeDown;
+    }
     int setups = 0;
     std::vector<std::pair<int, int>> clicks;
+    std::vector<int> keys;
+    bool takeDown = false;
 };
 
 TEST(GridCtrl, Two_row_heading_with_spans)
@@ -141,6 +148,33 @@ TEST(GridCtrl, Edits_pass_through_the_hooks)
     ASSERT_TRUE(g.TypeIntoEditor(""));
     QApplication::processEvents();
     EXPECT_EQ(g.QuickGetText(4, 0), "1234"); // an empty text is refused by OnEditFinish
+}
+
+// The arrow keys reach the hook; a key the hook takes leaves the table's current cell where it
+// is, one it leaves moves it as in any table; an editor's keys are the editor's own.
+TEST(GridCtrl, Arrow_keys_reach_the_key_hook)
+{
+    StatsGrid g;
+    QWidget window;
+    window.resize(600, 300);
+    g.Create(&window);
+    g.GetWidget()->resize(600, 300);
+    window.show();
+    g.SetNumberRows(3);
+    QTableWidget* t = g.GetWidget();
+    const int first = g.GetHeadingRowCount();
+    t->setCurrentCell(first, 4);
+    g.PressKey(GK_DOWN);
+    EXPECT_EQ(t->currentRow(), first + 1) << "a key the hook leaves moves the table";
+    g.takeDown = true;
+    g.PressKey(GK_DOWN);
+    EXPECT_EQ(t->currentRow(), first + 1) << "a key the hook takes does not";
+    g.PressKey(GK_UP);
+    EXPECT_EQ(t->currentRow(), first);
+    EXPECT_EQ(g.keys, (std::vector<int>{GK_DOWN, GK_DOWN, GK_UP}));
+    ASSERT_TRUE(g.StartEdit(4, 0));
+    ASSERT_TRUE(g.TypeIntoEditor("12"));
+    EXPECT_EQ(g.keys.size(), 3u);
 }
 
 } // namespace

@@ -308,6 +308,74 @@ TEST_F(DisplayWindowTest, Decimating_a_larger_source_than_expected_stays_inside_
     EXPECT_EQ(TexelOf(layer, 0, 8), Pixel(1, 1, 1)) << "view 1's tile below view 0 is untouched";
 }
 
+// The drawing member names the rows it changed since its last copy of an image; the tile then
+// equals a whole copy of the image in every placement (copied, cut or padded to the tile,
+// decimated, resized). View 0 gets the rows only, view 1 below it a whole copy each time.
+TEST_F(DisplayWindowTest, Copying_the_changed_rows_of_a_drawn_image_leaves_the_tile_a_whole_copy_would)
+{
+    struct Case {
+        const char* edition;
+        float scale;
+        int sw, sh;
+    } cases[] = {
+        {"BC", 1.0f, 20, 12}, {"BC", 1.0f, 14, 9},  {"BC", 1.0f, 26, 15},  {"BC", 0.5f, 20, 12},
+        {"BC", 2.0f, 40, 24}, {"BC", 3.0f, 50, 30}, {"BCL", 2.0f, 40, 24}, {"BCL", 1.5f, 30, 18},
+        {"BCM", 0.5f, 10, 6}, {"BCL", 1.0f, 20, 12},
+    };
+    constexpr int kW = 20, kH = 12;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + " scale " + std::to_string(c.scale) + " source " + std::to_string(c.sw) +
+                     "x" + std::to_string(c.sh));
+        SetEdition(c.edition);
+        auto wnd = Build(2, 2, kW, kH);
+        const float scales[CND3DWnd::kMaxViews] = {c.scale, c.scale, 1, 1, 1, 1, 1, 1};
+        wnd->SetScaleTable(scales);
+        wnd->SetSourceSize(0, c.sw, c.sh);
+        wnd->SetSourceSize(1, c.sw, c.sh);
+        std::vector<DWORD> image(static_cast<std::size_t>(c.sw) * c.sh);
+        unsigned seed = 7;
+        auto paint = [&](std::vector<DWORD>& into, int first, int end) {
+            for (int y = first; y < end; ++y)
+                for (int x = 0; x < c.sw; ++x) {
+                    seed = seed * 1103515245u + 12345u;
+                    into[static_cast<std::size_t>(y) * c.sw + x] = Pixel((seed >> 8) & 0xFF, (seed >> 16) & 0xFF, 40);
+                }
+        };
+        auto bytes = [](const std::vector<DWORD>& v) { return reinterpret_cast<const std::uint8_t*>(v.data()); };
+        const display::Texture& layer = *wnd->SystemTexture(DisplayLayer::Track);
+        auto sameAsWholeCopy = [&](const std::vector<DWORD>& of) {
+            wnd->CopyTrackTile(1, bytes(of));
+            int wrong = 0;
+            for (int y = 0; y < kH; ++y)
+                for (int x = 0; x < kW; ++x)
+                    wrong += TexelOf(layer, x, y) != TexelOf(layer, x, kH + y) ? 1 : 0;
+            return wrong;
+        };
+        paint(image, 0, c.sh);
+        wnd->CopyDrawnRows(DisplayLayer::Track, 0, bytes(image), 0, 0);
+        EXPECT_EQ(sameAsWholeCopy(image), 0) << "the first copy of an image is whole";
+        const int edits[][2] = {{0, 1}, {3, 5}, {c.sh - 1, c.sh}, {c.sh / 2, c.sh / 2 + 1}, {1, c.sh - 2}};
+        for (const auto& e : edits) {
+            paint(image, e[0], e[1]);
+            wnd->CopyDrawnRows(DisplayLayer::Track, 0, bytes(image), e[0], e[1]);
+            EXPECT_EQ(sameAsWholeCopy(image), 0) << "rows " << e[0] << " to " << e[1];
+        }
+        // A cleared tile, another image, a new display scale: whole copies again.
+        wnd->ClearTrackLayers(0);
+        wnd->CopyDrawnRows(DisplayLayer::Track, 0, bytes(image), 0, 0);
+        EXPECT_EQ(sameAsWholeCopy(image), 0) << "after a clear";
+        std::vector<DWORD> other(image.size());
+        paint(other, 0, c.sh);
+        wnd->CopyDrawnRows(DisplayLayer::Track, 0, bytes(other), 0, 0);
+        EXPECT_EQ(sameAsWholeCopy(other), 0) << "another image";
+        const float rescaled[CND3DWnd::kMaxViews] = {1.0f, 1.0f, 1, 1, 1, 1, 1, 1};
+        wnd->SetScaleTable(rescaled);
+        wnd->CopyDrawnRows(DisplayLayer::Track, 0, bytes(other), 0, 0);
+        EXPECT_EQ(sameAsWholeCopy(other), 0) << "a new display scale";
+        windows_.clear();
+    }
+}
+
 TEST_F(DisplayWindowTest, Arena_changes_show_only_after_a_render_that_uploads_the_arena)
 {
     auto wnd = Build(1, 1, 16, 8);

@@ -107,6 +107,7 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     host.UpdateZoneEventTexts(0, -1);
     host.UpdateSequenceEventTexts(0, -1);
     host.DynamicZoneRadiusChangedWhileAnalyzing(0);
+    host.RepaintTrackViews(true);
     host.GetDataRootFolder();
     host.GetSourceFrameSize(0, w, h);
     host.AreAllFileSourcesOpen();

@@ -7,6 +7,7 @@
 // the coordinate and photometry exports of the pane's toolbar write CSV files that parse into the
 // rows and columns of their layouts. Deleting a session removes it and its files.
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 
 #include <gtest/gtest.h>
@@ -20,6 +21,7 @@
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
+#include "platform/ui/gridctrl.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
@@ -38,6 +40,7 @@
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -171,7 +174,9 @@ protected:
     }
 
     // The experiment "Mice" made in the browser, with the experiments root in the test folder.
-    void MakeExperiment()
+    // With `restartOutputs` the photometry outputs and camera pairs are switched on again after
+    // the selection, as the frame's camera configuration does.
+    void MakeExperiment(bool restartOutputs = true)
     {
         ASSERT_TRUE(Command(kExperPaneId));
         Pump();
@@ -183,11 +188,44 @@ protected:
         Pump();
         pane->ExecuteCommand(ID_EXPER_ADD);
         ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
-        // Selecting the experiment switches every channel output of the trigger box off, which
-        // on the simulated rig also stops the camera pulses; they are switched on again as the
-        // frame's camera configuration does, so that the sessions can be recorded.
+        if (!restartOutputs)
+            return;
         g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
         g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+    }
+
+    // The session mode chosen in the command bar's combo box, as a user picks its item.
+    void ChooseSessionMode(int item)
+    {
+        frame_->UpdateExperimentCombos();
+        QComboBox* combo = frame_->GetSessionModeCombo();
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(combo->isEnabled()) << "the session mode combo box is greyed" << Said();
+        combo->setCurrentIndex(item);
+        Q_EMIT combo->activated(item);
+        Pump();
+    }
+
+    // Files: the configuration switched, the experiment made current again in the browser; only
+    // "Video File 1" is active unless `allFour`.
+    void SwitchToFiles(bool allFour)
+    {
+        frame_->OnVideoSourceChanged(1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+        if (!TheVideoConfig().fileOn[0]) {
+            ASSERT_TRUE(Command(kVideoFile1));
+        }
+        for (int i = 1; i < 4; ++i)
+            if (TheVideoConfig().fileOn[static_cast<std::size_t>(i)] != allFour) {
+                ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
+            }
+        Pump();
+        QVX_ExperimentList& list = MainExperimentList();
+        if (CExperView* browser = ExperViewWndPtr) {
+            browser->GetExperGrid().ClickCell(0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
+        }
     }
 
     // What the recording asks for each session: Dose and Group.
@@ -479,6 +517,115 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
         EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
     EXPECT_TRUE(IsInputEventDataFileOpen());
     EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
+}
+
+// The session modes from the command bar: each adapts the file sources to the experiment (the
+// photometry views the sessions need are activated), opens the current session as the mode
+// loads it, and keeps each source's play state with the playback commands; "Add New Sessions"
+// closes the files and stops the trackers of the played files; the arrow keys move the grid's
+// current row and open the session reached. The experiment is selected in the Cameras
+// configuration without switching the outputs on again: the cameras keep delivering.
+TEST_F(SessionsRoadTest, session_modes_adapt_the_sources_and_arrow_keys_open_the_next_session)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(false));
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    AnswerSessionValues(2.0f, "B");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 2u);
+
+    // Files with only the behaviour source active: the experiment made current again enters
+    // its start-up mode (viewing or analysing), which activates the photometry views the
+    // sessions were recorded with. A view switched off again is activated by the other mode,
+    // and the current session opens in all four.
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(false));
+    const int startMode = list.GetSessionMode();
+    ASSERT_TRUE(startMode == 0 || startMode == 1) << startMode;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_TRUE(TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) << "file source " << i + 1;
+    CTrialsView* view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    UGTrialsGrid& rows = view->GetGrid();
+    ASSERT_EQ(rows.GetNumberRows(), 2);
+    if (TheVideoConfig().fileOn[3]) {
+        ASSERT_TRUE(Command(kVideoFile1 + 3));
+    }
+    ASSERT_FALSE(TheVideoConfig().fileOn[3]);
+    ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(1 - startMode));
+    ASSERT_EQ(list.GetSessionMode(), 1 - startMode) << Said();
+    ASSERT_GE(list.GetCurrentSessionIndex(), 0);
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_TRUE(TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) << "file source " << i + 1;
+        EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+    }
+
+    // Viewed as recorded: the session is open again, every source stopped; the playback
+    // commands carry each source's play state.
+    if (list.GetSessionMode() != 0) {
+        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(0));
+    }
+    ASSERT_EQ(list.GetSessionMode(), 0) << Said();
+    for (int i = 0; i < 4; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        ASSERT_TRUE(p->IsVideoFileOpen()) << "view " << i + 1 << Said();
+        EXPECT_EQ(p->GetPlayState(), kFilePlaybackStopped) << i;
+        EXPECT_TRUE(p->IsTrackingEnabled()) << i;
+    }
+    const struct {
+        UINT command;
+        int state;
+    } steps[] = {{ID_FILE_PLAYBACK, kFilePlaybackPlaying}, {ID_FILE_PAUSE, kFilePlaybackPaused},
+                 {ID_FILE_STOP, kFilePlaybackStopped}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(Command(step.command));
+        Pump();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(GetSourceProcessor(i)->GetPlayState(), step.state) << "command " << step.command << ", view " << i + 1;
+    }
+
+    // The arrow keys: down opens the second session, down again stays on it (last row), up
+    // opens the first again. The behaviour source plays the session's own video each time.
+    const QVX_Experiment& e = *list.GetCurrentExperiment();
+    auto showsVideoOf = [&](int n) {
+        const std::string path = GetSourceProcessor(0)->GetVideoFilePath();
+        const std::string& name = e.m_sessions[static_cast<std::size_t>(n)]->m_videoFile;
+        return path.size() >= name.size() && path.compare(path.size() - name.size(), name.size(), name) == 0;
+    };
+    rows.ClickCell(2, 0);
+    Pump();
+    ASSERT_EQ(list.GetCurrentSessionIndex(), 0);
+    EXPECT_TRUE(showsVideoOf(0)) << GetSourceProcessor(0)->GetVideoFilePath();
+    const struct {
+        int key, session;
+    } keys[] = {{ui::GK_DOWN, 1}, {ui::GK_DOWN, 1}, {ui::GK_UP, 0}};
+    for (const auto& k : keys) {
+        rows.PressKey(k.key);
+        Pump();
+        EXPECT_EQ(list.GetCurrentSessionIndex(), k.session) << "key " << k.key;
+        EXPECT_EQ(rows.GetCurrentRow(), k.session);
+        EXPECT_EQ(rows.QuickGetText(-2, k.session).empty(), false) << "the current-row arrow";
+        EXPECT_TRUE(GetSourceProcessor(0)->IsVideoFileOpen()) << Said();
+        EXPECT_TRUE(showsVideoOf(k.session)) << GetSourceProcessor(0)->GetVideoFilePath();
+    }
+
+    // Adding sessions: the files are closed, the played files' trackers stop, the views keep
+    // no selected zone and the data come from tracking again (Retrack AVI).
+    if (CVideoView* v = GetVideoView(0))
+        v->SetCurrentZone(0);
+    ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(2));
+    ASSERT_EQ(list.GetSessionMode(), 2) << Said();
+    for (int i = 0; i < 4; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        EXPECT_FALSE(p->IsVideoFileOpen()) << "view " << i + 1;
+        EXPECT_FALSE(p->IsTrackingEnabled()) << i;
+        EXPECT_TRUE(p->IsRetrackMode()) << i;
+        EXPECT_TRUE(TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) << "file source " << i + 1;
+        if (CVideoView* v = GetVideoView(i)) {
+            EXPECT_EQ(v->GetCurrentZoneIndex(), -1) << i;
+        }
+    }
 }
 
 }  // namespace

@@ -637,4 +637,129 @@ TEST_F(TrackingRoadTest, the_screen_shows_the_centre_of_gravity_over_the_behavio
         << magentaOnScreen() << " magenta pixels on the screen";
 }
 
+
+// What the user sees, placed: the picture of the behaviour view's window (the widget the display
+// presents into, read from the widget itself) shows the body's filled contour over the animal
+// (its centre at the scene's ground truth, its area the body's) and the whole track along the
+// path the animal took.
+TEST_F(TrackingRoadTest, the_view_window_shows_the_filled_contour_at_the_animal_and_the_track_along_its_path)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    CVideoView* view = GetVideoView(0);
+    ASSERT_NE(view, nullptr);
+    ui::CWnd* target = ui::CWnd::FromHandle(view->GetTargetWindow());
+    ASSERT_TRUE(target && target->GetWidget());
+    const QVX_VisualizStruct saved = g_VisualizStruct[0];
+    auto isFill = [](QRgb c) { return qRed(c) > 200 && qBlue(c) > 200 && qGreen(c) < 60; };
+    auto isTrack = [](QRgb c) { return qRed(c) > 200 && qGreen(c) > 200 && qBlue(c) < 60; };
+    struct Seen {
+        std::vector<std::pair<double, double>> fill, track;  // frame coordinates
+    };
+    auto look = [&] {
+        Pump();
+        const QImage image = target->GetWidget()->grab().toImage();
+        const double sx = static_cast<double>(p_->GetFrameWidth()) / std::max(image.width(), 1);
+        const double sy = static_cast<double>(p_->GetFrameHeight()) / std::max(image.height(), 1);
+        Seen seen;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                const std::pair<double, double> at{(x + 0.5) * sx - 0.5, (y + 0.5) * sy - 0.5};
+                if (isFill(c))
+                    seen.fill.push_back(at);
+                else if (isTrack(c))
+                    seen.track.push_back(at);
+            }
+        return seen;
+    };
+    RunFrames(3);
+    {
+        const Seen before = look();
+        EXPECT_TRUE(before.fill.empty() && before.track.empty()) << "nothing is drawn before tracking";
+    }
+    std::uint32_t firstCounter = 0;
+    {
+        QVX_ProcessorLock lock(*p_);
+        firstCounter = g_CameraFrameSlots[0].frameCounter + 1;
+        p_->SetObjectBackgroundType(0);
+        p_->SetBodyThreshold(170);
+        p_->SetBodyMinArea(200);
+        p_->SetBodyMaxArea(200000);
+        p_->SetCGShown(false);
+        p_->SetTrackingWindowShown(false);
+        p_->SetContourShown(false);
+        p_->SetContourFilled(true);
+        p_->SetBodyFillContourColor(255, 0, 255);
+        p_->SetBodyTrackColor(255, 255, 0);
+        p_->SetTrackConnected(true);
+        p_->SetWholeTrackShown(true);
+        g_VisualizStruct[0].trackThickness = 3;
+    }
+    DrawArenaOverTheFloor();
+    ASSERT_TRUE(Command(32820));
+    // Long enough for the animal to walk out from under its own body.
+    const rig::ArenaTruth truth = RunFrames(100);
+    std::uint32_t lastCounter = 0;
+    {
+        QVX_ProcessorLock lock(*p_);
+        lastCounter = g_CameraFrameSlots[0].frameCounter;
+    }
+    // The animal's path over the tracked frames, in frame coordinates.
+    std::vector<std::pair<double, double>> path;
+    for (std::uint32_t c = firstCounter; c <= lastCounter; ++c)
+        if (auto record = camera_->FrameRecordFor(c)) {
+            const rig::ArenaTruth t = camera_->Arena()->Truth(record->sceneFrame);
+            path.emplace_back(FrameX(t.bodyX), FrameY(t.bodyY));
+        }
+    ASSERT_GE(path.size(), 2u);
+    const double cx = FrameX(truth.bodyX), cy = FrameY(truth.bodyY);
+    Seen seen;
+    double mx = 0.0, my = 0.0;
+    auto fillCentre = [&] {
+        mx = my = 0.0;
+        for (const auto& [x, y] : seen.fill) {
+            mx += x;
+            my += y;
+        }
+        mx /= static_cast<double>(std::max<std::size_t>(seen.fill.size(), 1));
+        my /= static_cast<double>(std::max<std::size_t>(seen.fill.size(), 1));
+        return std::hypot(mx - cx, my - cy);
+    };
+    // The presents of the last frames reach the window's picture shortly after (a loaded
+    // renderer skips passes and catches up): the filled body ends centred on the animal.
+    EXPECT_TRUE(WaitUntil([&] {
+        seen = look();
+        return seen.fill.size() >= 50 && !seen.track.empty() && fillCentre() <= 3.0;
+    }, 10)) << seen.fill.size() << " fill and " << seen.track.size() << " track pixels, the fill centred at " << mx
+             << "," << my << " for the animal at " << cx << "," << cy << "; path from " << path.front().first << ","
+             << path.front().second << " to " << path.back().first << "," << path.back().second << ", body "
+             << truth.bodyLength << " x " << truth.bodyWidth;
+    ASSERT_FALSE(seen.fill.empty());
+    QImage probe = target->GetWidget()->grab().toImage();
+    const double pixelArea = (static_cast<double>(p_->GetFrameWidth()) / probe.width()) *
+                             (static_cast<double>(p_->GetFrameHeight()) / probe.height());
+    const double bodyArea = 3.14159265 * truth.bodyLength * truth.bodyWidth / 4.0;
+    EXPECT_NEAR(static_cast<double>(seen.fill.size()) * pixelArea, bodyArea, 0.35 * bodyArea);
+
+    // Every track pixel on the screen lies on the animal's path (within the line's thickness
+    // and a screen pixel's size in the frame).
+    auto distanceToPath = [&](double x, double y) {
+        double best = 1e9;
+        for (std::size_t i = 1; i < path.size(); ++i) {
+            const double ax = path[i - 1].first, ay = path[i - 1].second;
+            const double dx = path[i].first - ax, dy = path[i].second - ay;
+            const double len2 = dx * dx + dy * dy;
+            const double t = len2 > 0.0 ? std::clamp(((x - ax) * dx + (y - ay) * dy) / len2, 0.0, 1.0) : 0.0;
+            best = std::min(best, std::hypot(x - (ax + t * dx), y - (ay + t * dy)));
+        }
+        return best;
+    };
+    const double reach = 3.0 + 3.0 + std::sqrt(pixelArea);
+    int off = 0;
+    for (const auto& [x, y] : seen.track)
+        off += distanceToPath(x, y) > reach ? 1 : 0;
+    EXPECT_EQ(off, 0) << "of " << seen.track.size() << " track pixels, off the path by more than " << reach;
+    g_VisualizStruct[0] = saved;
+}
+
 }  // namespace

@@ -212,6 +212,8 @@ void CArenaZonesPropWnd::OnArenaValueChanged(ui::CPropertyGridItem* item)
                     SetZoneFillColor(*arena, box->GetRed(), box->GetGreen(), box->GetBlue());
             }
         }
+        if (outline && IsOverlayEdition())
+            scenehost::InvalidateTrackViews(false);
         UpdateOverlayRecord(10022, src, -1, -1);
         if (!outline)
             UpdateSceneOverlay(src, arena);
@@ -223,6 +225,8 @@ void CArenaZonesPropWnd::OnArenaValueChanged(ui::CPropertyGridItem* item)
             arena->grouped = arena->selectedWhole = GetCheck(item) ? 1 : 0;
         }
         UpdateOverlayRecord(10022, src, -1, -1);
+        if (IsOverlayEdition())
+            scenehost::InvalidateTrackViews(true);
         return;
     }
     default:
@@ -306,6 +310,8 @@ void CArenaZonesPropWnd::OnZoneValueChanged(ui::CPropertyGridItem* item)
         }
         UpdateSceneOverlay(src, p->GetArena());
         WriteZoneRecord(zone, dynamic);
+        if (IsOverlayEdition())
+            scenehost::InvalidateTrackViews(true);
         return;
     }
     case kSceneRowThreshold: {
@@ -434,6 +440,7 @@ void CArenaZonesPropWnd::OnZoneOutlineChanged(ui::CPropertyGridItem* item)
         UpdateSceneOverlay(src, p->GetArena());
         if (!IsOverlayEdition())
             return;
+        scenehost::InvalidateTrackViews(false);
         if (dynamic) {
             WriteZoneRecord(zone, true);
             return;
@@ -499,5 +506,7 @@ void CArenaZonesPropWnd::OnZoneOutlineChanged(ui::CPropertyGridItem* item)
         });
     }
     UpdateSceneOverlay(src, p->GetArena());
+    if (IsOverlayEdition() && IsBehavioralSource(src))
+        scenehost::InvalidateTrackViews(false);
     WriteZoneRecord(zone, dynamic);
 }

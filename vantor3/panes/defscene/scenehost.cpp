@@ -1,5 +1,7 @@
 #include "vantor3/panes/defscene/scenehost.h"
 
+#include "vantor3/core/trackmode.h"
+
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/propbase/panehost.h"
 
@@ -40,5 +42,13 @@ void ResetEventStats(int source, int event) { PaneHost().ResetEventStats(source,
 void UpdateZoneEventTexts(int source, int zone) { PaneHost().UpdateZoneEventTexts(source, zone); }
 void UpdateSequenceEventTexts(int source, int sequence) { PaneHost().UpdateSequenceEventTexts(source, sequence); }
 void DynamicZoneRadiusChangedWhileAnalyzing(int source) { PaneHost().DynamicZoneRadiusChangedWhileAnalyzing(source); }
+void InvalidateTrackViews(bool singleToo)
+{
+    // While a source records its views show the live track; they are repainted at its end.
+    const CTrackModeController* c = GetTrackModeController();
+    if (c && c->IsAnyActiveSourceRecording())
+        return;
+    PaneHost().RepaintTrackViews(singleToo);
+}
 
 } // namespace scenehost

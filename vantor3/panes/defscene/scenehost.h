@@ -40,5 +40,8 @@ void UpdateSequenceEventTexts(int source, int sequence);
 // A dynamic zone's radius changed while sessions are analysed from files: the overlay folder of
 // the source's session is copied and the session selected in the sessions pane.
 void DynamicZoneRadiusChangedWhileAnalyzing(int source);
+// A scene change the track views draw: the group-track view and, with `singleToo`, the
+// single-track view repainted when open, unless a source records.
+void InvalidateTrackViews(bool singleToo);
 
 } // namespace scenehost

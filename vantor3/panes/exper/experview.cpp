@@ -3,7 +3,6 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
@@ -720,25 +719,16 @@ int CExperPane::OnCreate()
         return -1;
     if (QToolBar* bar = GetToolbar()) {
         SetToolbarPosition(2);
-        // The toolbar's update pass, as the frame runs one for its own bars.
-        auto* idle = new QTimer(bar);
-        idle->setInterval(200);
-        QObject::connect(idle, &QTimer::timeout, bar, [this] { UpdateToolbarState(); });
-        idle->start();
+        StartToolbarUpdates();
     }
     return 0;
 }
 
-bool CExperPane::LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId)
+bool CExperPane::LoadToolbar(QToolBar* /*toolbar*/, UINT toolbarResourceId)
 {
     if (toolbarResourceId != IDR_EXPER_TOOLBAR)
         return false;
-    struct Button {
-        UINT id;
-        const char* text;
-        const char* tip;
-    };
-    static const Button kButtons[] = {
+    static const ToolButton kButtons[] = {
         {ID_EXPER_REC_FOLDER, "Rec Folder", "Change Recording Folder"},
         {0, nullptr, nullptr},
         {ID_EXPER_ADD, "Add Exper", "Add new experiment"},
@@ -751,32 +741,6 @@ bool CExperPane::LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId)
         {0, nullptr, nullptr},
         {ID_EXPER_CONVERT, "Convert", "Convert experiment to its new version with flexible scenes per session"},
     };
-    for (const Button& b : kButtons) {
-        if (b.id == 0) {
-            toolbar->addSeparator();
-            continue;
-        }
-        AddToolButton(b.id, b.text);
-        for (QAction* a : toolbar->actions())
-            if (a->property("norvCommandId").toUInt() == b.id)
-                a->setToolTip(QString::fromUtf8(b.tip));
-    }
+    AddToolButtons(kButtons);
     return true;
-}
-
-void CExperPane::UpdateToolbarState()
-{
-    QToolBar* bar = GetToolbar();
-    if (!bar || !m_view)
-        return;
-    for (QAction* a : bar->actions()) {
-        const UINT id = a->property("norvCommandId").toUInt();
-        if (id == 0)
-            continue;
-        ui::CCmdUI cmdUI(id);
-        m_view->OnCmdMsg(id, ui::CmdCode::Update, &cmdUI);
-        a->setEnabled(cmdUI.enabled.value_or(true));
-        if (cmdUI.visible)
-            a->setVisible(*cmdUI.visible);
-    }
 }

@@ -117,7 +117,6 @@ protected:
     bool LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId) override;
 
 private:
-    void UpdateToolbarState();
     CExperView* m_view = nullptr;
 };
 

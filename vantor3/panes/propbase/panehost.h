@@ -97,6 +97,8 @@ public:
     // A dynamic zone's radius changed while sessions are analysed from files: the overlay
     // folder of the source's session is copied and the session selected in the sessions pane.
     virtual void DynamicZoneRadiusChangedWhileAnalyzing(int source) = 0;
+    // The group-track view and, with `singleToo`, the single-track view repainted when open.
+    virtual void RepaintTrackViews(bool singleToo) = 0;
     // ---- end of the defscene block ------------------------------------------------------------
 
     // ---- proptavima: the 3D Properties pane ----------------------------------------------------

@@ -336,6 +336,25 @@ void UGTrialsGrid::OnDClicked(int col, int row)
         StartEdit(col, row);
 }
 
+bool UGTrialsGrid::OnKeyDown(int key)
+{
+    if (key != ui::GK_UP && key != ui::GK_DOWN)
+        return false;
+    // Without a current row the table moves its cell as any table does; nothing opens.
+    if (!m_view || m_currentRow < 0)
+        return false;
+    const int row = m_currentRow + (key == ui::GK_UP ? -1 : 1);
+    // At the first or last row the current session stays open as it is.
+    if (row < 0 || row >= GetNumberRows())
+        return true;
+    const int n = SessionOfRow(row);
+    if (n < 0)
+        return true;
+    SetCurrentRow(row);
+    m_view->SelectAndOpenSession(n);
+    return true;
+}
+
 void UGTrialsGrid::OnContextMenu(int /*col*/, int /*row*/, const QPoint& globalPos)
 {
     if (!m_view || !GetWidget())

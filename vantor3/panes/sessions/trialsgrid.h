@@ -86,6 +86,8 @@ public:
     void OnSetup() override;
     void OnLClicked(int col, int row) override;
     void OnDClicked(int col, int row) override;
+    // Up and down arrows move the current row and open the session of the row reached.
+    bool OnKeyDown(int key) override;
     void OnContextMenu(int col, int row, const QPoint& globalPos) override;
     bool OnEditStart(int col, int row) override;
     bool OnEditVerify(int col, int row, unsigned ch, const std::string& text) override;

@@ -2,7 +2,6 @@
 
 #include <QScrollBar>
 #include <QTableWidget>
-#include <QTimer>
 #include <QToolBar>
 
 #include <cstdio>
@@ -770,26 +769,17 @@ int CTrialsPane::OnCreate()
 {
     if (CNorvPane::OnCreate() == -1)
         return -1;
-    if (QToolBar* bar = GetToolbar()) {
-        // The toolbar's update pass, as the frame runs one for its own bars.
-        auto* idle = new QTimer(bar);
-        idle->setInterval(200);
-        QObject::connect(idle, &QTimer::timeout, bar, [this] { UpdateToolbarState(); });
-        idle->start();
+    if (GetToolbar()) {
+        StartToolbarUpdates();
     }
     return 0;
 }
 
-bool CTrialsPane::LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId)
+bool CTrialsPane::LoadToolbar(QToolBar* /*toolbar*/, UINT toolbarResourceId)
 {
     if (toolbarResourceId != IDR_SESSIONS_TOOLBAR)
         return false;
-    struct Button {
-        UINT id;
-        const char* text;
-        const char* tip;
-    };
-    static const Button kButtons[] = {
+    static const ToolButton kButtons[] = {
         {ID_SESSION_TRAJECTORY, "View trajectory", "View trajectory for one session"},
         {ID_SESSION_VIDEO, "Video for session", "Open session video"},
         {ID_SESSION_COMMENT, "Comment", "View or edit session comment"},
@@ -804,32 +794,6 @@ bool CTrialsPane::LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId)
          "Export all photometry results per frame for a single session into a separate file for each wavelength"},
         {ID_SESSION_EXPORT_EVENTS, "Export Events", "Export events for selected single session"},
     };
-    for (const Button& b : kButtons) {
-        if (b.id == 0) {
-            toolbar->addSeparator();
-            continue;
-        }
-        AddToolButton(b.id, b.text);
-        for (QAction* a : toolbar->actions())
-            if (a->property("norvCommandId").toUInt() == b.id)
-                a->setToolTip(QString::fromUtf8(b.tip));
-    }
+    AddToolButtons(kButtons);
     return true;
-}
-
-void CTrialsPane::UpdateToolbarState()
-{
-    QToolBar* bar = GetToolbar();
-    if (!bar || !m_view)
-        return;
-    for (QAction* a : bar->actions()) {
-        const UINT id = a->property("norvCommandId").toUInt();
-        if (id == 0)
-            continue;
-        ui::CCmdUI cmdUI(id);
-        m_view->OnCmdMsg(id, ui::CmdCode::Update, &cmdUI);
-        a->setEnabled(cmdUI.enabled.value_or(true));
-        if (cmdUI.visible)
-            a->setVisible(*cmdUI.visible);
-    }
 }

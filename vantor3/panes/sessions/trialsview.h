@@ -115,7 +115,6 @@ protected:
     bool LoadToolbar(QToolBar* toolbar, UINT toolbarResourceId) override;
 
 private:
-    void UpdateToolbarState();
     CTrialsView* m_view = nullptr;
 };
 

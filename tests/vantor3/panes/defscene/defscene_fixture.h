@@ -64,11 +64,13 @@ public:
     }
     void ShowTrackerStaticZoneColor(int source, bool shown) override { staticZoneColor.emplace_back(source, shown); }
     void MessageBeep() override { ++beeps; }
+    void RepaintTrackViews(bool singleToo) override { trackRepaints.push_back(singleToo); }
 
     std::vector<Record> records;
     std::vector<std::tuple<int, int, int>> jobs;
     std::vector<std::pair<bool, bool>> lastZoneRecords;
     std::vector<std::pair<int, bool>> staticZoneColor;
+    std::vector<bool> trackRepaints;  // with the single-track view too
     int saves = 0;
     int arenaRecords = 0;
     int beeps = 0;

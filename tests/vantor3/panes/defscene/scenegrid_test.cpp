@@ -11,6 +11,7 @@
 namespace {
 
 using defscene_test::ScenePaneFixture;
+using shell::CQVXCustomCheckBoxItem;
 using shell::CQVXCustomColorCheckBoxItem;
 
 class ScenePane : public ScenePaneFixture {
@@ -264,6 +265,34 @@ TEST_F(ScenePane, threshold_copied_to_the_other_behaviour_source_with_records)
     EXPECT_EQ(p0->GetZone(0)->threshold, 7);
     EXPECT_EQ(p1->GetZone(0)->threshold, 25);
     EXPECT_TRUE(host_.records.empty());
+}
+
+// Grouping the arena or a zone repaints the group-track and single-track views; a zone's outline
+// repaints the group-track view. Editions without records repaint nothing from here.
+TEST_F(ScenePane, group_and_outline_changes_repaint_the_track_views)
+{
+    for (const char* edition : {"BCI", "BC"}) {
+        scenes_.clear();
+        UseEdition(edition);
+        if (!GetSourceProcessor(0)) {
+            MakeSource(0);
+            AddZoneWithCircle(0);
+            OpenVideo(0);
+        }
+        CArenaZonesPropWnd& w = OpenScene(0);
+        host_.trackRepaints.clear();
+        auto* zoneGroup = dynamic_cast<CQVXCustomCheckBoxItem*>(w.FindItem(Id(1, 0, 0, 5)));
+        auto* arenaGroup = dynamic_cast<CQVXCustomCheckBoxItem*>(w.FindItem(Id(0, 0, 0, 5)));
+        auto* outline = dynamic_cast<CQVXCustomColorCheckBoxItem*>(w.FindItem(Id(1, 0, 0, 2)));
+        ASSERT_TRUE(zoneGroup && arenaGroup && outline) << edition;
+        zoneGroup->SetCheck(!zoneGroup->GetCheck());
+        arenaGroup->SetCheck(!arenaGroup->GetCheck());
+        outline->SetCheck(!outline->GetCheck());
+        if (std::string(edition) == "BCI")
+            EXPECT_EQ(host_.trackRepaints, (std::vector<bool>{true, true, false}));
+        else
+            EXPECT_TRUE(host_.trackRepaints.empty()) << edition;
+    }
 }
 
 TEST_F(ScenePane, radius_in_centimetres_is_stored_in_pixels)

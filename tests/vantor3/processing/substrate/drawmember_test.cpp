@@ -4,7 +4,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vantor3/core/videoconfig.h"
@@ -265,6 +268,13 @@ public:
         log += "track" + std::to_string(view) + " ";
         last = image;
     }
+    void CopyDrawnRows(DisplayLayer layer, int view, const std::uint8_t* image, int, int) override
+    {
+        if (layer == DisplayLayer::Contour)
+            CopyContourTile(view, image);
+        else
+            CopyTrackTile(view, image);
+    }
     bool ready = true;
     std::string log;
     const std::uint8_t* last = nullptr;
@@ -412,4 +422,214 @@ TEST(OverlayClear, a_cleared_overlay_holds_exactly_what_a_fresh_one_would)
     running.MarkOverlayDrawn();
     running.ClearOverlayImage();
     EXPECT_EQ(cv::countNonZero(running.overlay.reshape(1)), 0);
+}
+
+namespace {
+
+// The display's track and contour tiles as the display window keeps them: a copy whole when the
+// tile holds another image (or none), else only the rows the drawing member names.
+class RowTiles : public IDisplayTiles {
+public:
+    RowTiles(int w, int h) : w_(w), h_(h) {}
+    bool IsReady() const override { return true; }
+    void LockLayer(DisplayLayer) override {}
+    void UnlockLayer(DisplayLayer) override {}
+    void CopyContourTile(int view, const std::uint8_t* image) override
+    {
+        CopyDrawnRows(DisplayLayer::Contour, view, image, 0, h_);
+    }
+    void CopyTrackTile(int view, const std::uint8_t* image) override
+    {
+        CopyDrawnRows(DisplayLayer::Track, view, image, 0, h_);
+    }
+    void CopyDrawnRows(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow) override
+    {
+        Tile& t = tiles_[{static_cast<int>(layer), view}];
+        if (t.held != image) {
+            t.held = image;
+            t.pixels = cv::Mat::zeros(h_, w_, CV_8UC4);
+            firstRow = 0;
+            endRow = h_;
+        }
+        firstRow = std::max(firstRow, 0);
+        endRow = std::min(endRow, h_);
+        if (endRow <= firstRow)
+            return;
+        cv::Mat(h_, w_, CV_8UC4, const_cast<std::uint8_t*>(image)).rowRange(firstRow, endRow).copyTo(
+            t.pixels.rowRange(firstRow, endRow));
+        rowsCopied += endRow - firstRow;
+    }
+    cv::Mat Shown(DisplayLayer layer, int view) { return tiles_[{static_cast<int>(layer), view}].pixels; }
+    int rowsCopied = 0;
+
+private:
+    struct Tile {
+        const std::uint8_t* held = nullptr;
+        cv::Mat pixels;
+    };
+    int w_, h_;
+    std::map<std::pair<int, int>, Tile> tiles_;
+};
+
+} // namespace
+
+// Only the rows drawn or cleared since an image was last presented reach its tile; after every
+// frame of draws at a moving object (thick track lines, marks, windows, contours, arrows, lines),
+// overlay and track clears, a colour replacement, the switch between the whole and the recent
+// track, the blank track and a change of view, each tile equals the image it shows.
+TEST(PresentedRows, tiles_fed_the_changed_rows_equal_their_images_after_draws_moves_and_clears)
+{
+    constexpr int kW = 140, kH = 110;
+    const QVX_VisualizStruct saved3 = g_VisualizStruct[3], saved4 = g_VisualizStruct[4];
+    DrawingFixture f(kW, kH);
+    RowTiles tiles(kW, kH);
+    f.drawing.display = &tiles;
+    f.drawing.SetViewIndex(3);
+    QVX_LED& led = f.object;
+    led.SetContourColor(10, 200, 10);
+    led.SetFillColor(10, 10, 200);
+    led.SetTrackingWindowColor(90, 90, 90);
+    led.ring.Reset(6);
+    std::int32_t previous = kNoPackedPoint;
+    int view = 3;
+    constexpr int kFrames = 50, kWalkFrom = 30, kMeasureFrom = 46;
+    int rowsBeforeMeasure = 0;
+    for (int k = 0; k < kFrames; ++k) {
+        SCOPED_TRACE("frame " + std::to_string(k));
+        if (k == 24 || k == 28) {
+            view = view == 3 ? 4 : 3;
+            f.drawing.SetViewIndex(view);
+        }
+        QVX_VisualizStruct& v = f.drawing.Visualiz();
+        v.showCenterOfGravity = 1;
+        v.cgSize = 4;
+        v.cgShape = k % 5;
+        v.showTrackingWindow = 1;
+        v.trackingWindowsSuppressed = 0;
+        v.showContour = 1;
+        v.fillContour = k % 3 == 0 ? 1 : 0;
+        v.fillAllContours = 0;
+        v.connectTrackPoints = 1;
+        v.showTrackPoints = k % 4 == 0 ? 1 : 0;
+        v.trackPointCount = 6;
+        v.trackThickness = 1 + k % 3;
+        v.showWholeTrack = k >= 20 && k < 40 ? 1 : 0;
+        f.drawing.displayScale = k >= 20 ? 1.5f : 1.0f;
+
+        // The object jumps between the top and the bottom of the frame, then walks a few steps.
+        const bool walking = k >= kWalkFrom;
+        const int x = walking ? 60 + 2 * (k - kWalkFrom) : 20 + (k * 13) % 100,
+                  y = walking ? 50 + k - kWalkFrom : k % 2 == 0 ? 8 + k % 5 : 96 - k % 7;
+        if (k == kMeasureFrom)
+            rowsBeforeMeasure = tiles.rowsCopied;
+        QVX_WindowBlock& b = led.Full();
+        b.prevPacked = previous;
+        b.packed = PackPoint(x, y);
+        previous = b.packed;
+        b.x0 = x - 9;
+        b.y0 = y - 6;
+        b.w = 18;
+        b.h = 12;
+        led.found = led.wasFound = 1;
+        QVX_ContourStore& store = f.drawing.contourStores[0];
+        store.Clear();
+        store.contours.push_back({{-4, -5}, {6, -3}, {2, 6}});
+        led.storeIndex = 0;
+        led.contourIndex = 0;
+        led.contourOffset = {x, y};
+
+        if (k == 10)
+            f.drawing.ClearRecentTrackImage();
+        if (k == 33)
+            f.drawing.ClearWholeTrackImage();
+        if (k == 37)
+            f.drawing.ReplaceTrackColor(10, 200, 30, 0, 90, 250, f.frame);
+        f.drawing.ClearOverlayImage();
+        f.drawing.AddTrackPoint(led, b.packed, f.frame, nullptr);
+        f.drawing.DrawObject(led, f.frame, nullptr, false);
+        f.drawing.DrawObjectContour(led);
+        if (k % 6 == 5) {
+            QVX_DirectionArrow arrow;
+            arrow.start = {x, y};
+            arrow.tip = {x + 12, y + (y < 50 ? 8 : -8)};
+            arrow.angle = 0.5f;
+            arrow.color = cv::Scalar(255, 0, 255, 0);
+            f.drawing.DrawDirectionArrow(arrow);
+        }
+        if (k % 7 == 3 && !walking)
+            f.drawing.DrawOverlayLine({x - 15, y}, {x + 15, kH - 1 - y}, cv::Scalar(0, 255, 255, 0), 2);
+
+        f.drawing.PresentOverlayImage();
+        if (k == 22) {
+            f.drawing.PresentBlankTrackImage();
+            EXPECT_EQ(cv::countNonZero(tiles.Shown(DisplayLayer::Track, view).reshape(1)), 0);
+            continue;
+        }
+        const bool whole = v.showWholeTrack != 0;
+        f.drawing.PresentTrackLayer(whole);
+        EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Contour, view), f.drawing.overlay));
+        EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Track, view), whole ? f.drawing.wholeTrack : f.drawing.recentTrack));
+    }
+    ASSERT_GT(cv::countNonZero(f.drawing.wholeTrack.reshape(1)), 0);
+    ASSERT_GT(cv::countNonZero(f.drawing.recentTrack.reshape(1)), 0);
+    // While the object walks (and its recent track holds only the walk), a frame copies a band
+    // of rows around it, not the images whole.
+    EXPECT_LT(tiles.rowsCopied - rowsBeforeMeasure, (kFrames - kMeasureFrom) * kH / 2);
+    g_VisualizStruct[3] = saved3;
+    g_VisualizStruct[4] = saved4;
+}
+
+// Bands of rows: overlapping and touching rows join, apart ones stay apart in order, and a fifth
+// band merges with its nearest neighbour.
+TEST(RowBands, rows_join_stay_apart_or_merge_with_the_nearest_band)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<int, int>> added, bands;
+    } cases[] = {
+        {"empty rows", {{5, 5}, {7, 3}}, {}},
+        {"apart, in order", {{50, 60}, {10, 20}, {30, 40}}, {{10, 20}, {30, 40}, {50, 60}}},
+        {"touching", {{10, 20}, {20, 30}}, {{10, 30}}},
+        {"bridging two", {{10, 20}, {30, 40}, {15, 35}}, {{10, 40}}},
+        {"inside", {{10, 40}, {20, 30}}, {{10, 40}}},
+        {"fifth merges nearest", {{0, 10}, {20, 30}, {100, 110}, {200, 210}, {33, 40}}, {{0, 10}, {20, 40}, {100, 110}, {200, 210}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVX_RowBands bands;
+        for (const auto& [first, end] : c.added)
+            bands.Add(first, end);
+        std::vector<std::pair<int, int>> got;
+        for (const QVX_RowSpan& b : bands)
+            got.emplace_back(b.top, b.bottom);
+        EXPECT_EQ(got, c.bands);
+    }
+}
+
+// A fiber's heat map names its rows: the disc with its name and the two legends. A clear then
+// leaves nothing behind, and the rows between them are neither cleared nor presented.
+TEST(HeatMapRows, the_disc_and_the_legends_are_named_and_the_rows_between_are_not)
+{
+    constexpr int kW = 160, kH = 800;
+    DrawingFixture f(kW, kH);
+    RowTiles tiles(kW, kH);
+    f.drawing.display = &tiles;
+    QVX_BasicZOI fiber(0);
+    fiber.name = "F1";
+    fiber.AddShape(std::make_unique<QVX_CircleShape>(0, 90.0f, 400.0f, 15.0f, 15.0f, 0.0f, QVX_OpUnion, 0));
+    f.drawing.VisualizPhoto().showHeatMaps = 1;
+    f.drawing.PresentOverlayImage();  // the tile holds the empty overlay
+    const int before = tiles.rowsCopied;
+    for (int index : {0, 3})
+        f.drawing.DrawFiberSignal(index, &fiber, 7.0, 0.0, 10.0, f.frame);
+    ASSERT_GT(cv::countNonZero(f.drawing.overlay.rowRange(380, 420).reshape(1)), 0);
+    ASSERT_GT(cv::countNonZero(f.drawing.overlay.rowRange(0, 100).reshape(1)), 0);
+    ASSERT_GT(cv::countNonZero(f.drawing.overlay.rowRange(700, kH).reshape(1)), 0);
+    f.drawing.PresentOverlayImage();
+    EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Contour, -1), f.drawing.overlay));
+    EXPECT_LT(tiles.rowsCopied - before, kH / 2);
+    f.drawing.ClearOverlayImage();
+    EXPECT_EQ(cv::countNonZero(f.drawing.overlay.reshape(1)), 0);
+    f.drawing.PresentOverlayImage();
+    EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Contour, -1), f.drawing.overlay));
 }

@@ -5,6 +5,7 @@
 // synchronisation slot carrying every object of the mode.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,22 @@ public:
     void UnlockLayer(DisplayLayer) override {}
     void CopyContourTile(int, const std::uint8_t* image) override { Keep(contour, image, contourCopies); }
     void CopyTrackTile(int, const std::uint8_t* image) override { Keep(track, image, trackCopies); }
+    // As the display does: the whole image when the tile holds another one, else the rows named.
+    void CopyDrawnRows(DisplayLayer layer, int, const std::uint8_t* image, int firstRow, int endRow) override
+    {
+        const bool contourLayer = layer == DisplayLayer::Contour;
+        std::vector<std::uint8_t>& tile = contourLayer ? contour : track;
+        const std::uint8_t*& held = contourLayer ? contourImage_ : trackImage_;
+        ++(contourLayer ? contourCopies : trackCopies);
+        if (held != image || tile.empty()) {
+            held = image;
+            tile.assign(image, image + static_cast<std::size_t>(kW) * kH * 4);
+            return;
+        }
+        const std::size_t row = static_cast<std::size_t>(kW) * 4;
+        for (int y = std::max(firstRow, 0); y < std::min(endRow, kH); ++y)
+            std::memcpy(tile.data() + y * row, image + y * row, row);
+    }
 
     // A drawn pixel within one pixel of (x, y).
     static bool DrawnNear(const std::vector<std::uint8_t>& tile, int x, int y)
@@ -44,6 +61,9 @@ public:
     int contourCopies = 0, trackCopies = 0;
 
 private:
+    const std::uint8_t* contourImage_ = nullptr;
+    const std::uint8_t* trackImage_ = nullptr;
+
     static void Keep(std::vector<std::uint8_t>& tile, const std::uint8_t* image, int& copies)
     {
         tile.assign(image, image + static_cast<std::size_t>(kW) * kH * 4);
