@@ -717,7 +717,7 @@ int CExperPane::OnCreate()
 {
     if (CNorvPane::OnCreate() == -1)
         return -1;
-    if (QToolBar* bar = GetToolbar()) {
+    if (GetToolbar()) {
         SetToolbarPosition(2);
         StartToolbarUpdates();
     }
