@@ -31,8 +31,9 @@ Qt::ToolBarArea AreaOfPosition(int position)
     }
 }
 
-constexpr int kSmallIcon = 16;
-constexpr int kLargeIcon = 32;
+// The pane toolbars' two icon sizes, the same as the main command bars' small and large icons.
+constexpr int kSmallIcon = ui::kSmallIconSize;
+constexpr int kLargeIcon = ui::kToolbarIconSize;
 
 } // namespace
 
@@ -165,6 +166,9 @@ int CNorvPane::OnCreate()
         menu->exec(bar->mapToGlobal(at));
         delete menu;
     });
+    // A toolbar whose pictures load at the large size starts with the large-icons option on, so
+    // the option and the icons shown agree until the stored options say otherwise.
+    m_largeIcons = bar->iconSize().width() >= kLargeIcon;
     ApplyOptions();
     return 0;
 }
@@ -397,7 +401,9 @@ void CNorvPane::ExchangeOptions(CNorvPropExchange& px)
 {
     if (!m_options)
         return;
-    if (!px.IsLoading()) {
+    // A pane whose window was never made keeps the options it read: its toolbar's state is
+    // not there to take.
+    if (!px.IsLoading() && m_toolbar) {
         m_options->m_eToolbarPos = GetToolbarPosition();
         m_options->m_bShowToolbar = IsToolbarVisible() ? 1 : 0;
         m_options->m_bShowTextBelowIcons = GetTextBelowIcons() ? 1 : 0;

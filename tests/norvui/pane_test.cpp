@@ -99,7 +99,7 @@ TEST_F(PaneTest, toolbar_options_apply_and_a_position_of_4_or_more_docks_at_the_
     pane->ApplyOptions();
     EXPECT_TRUE(pane->GetTextBelowIcons());
     EXPECT_TRUE(pane->GetLargeIcons());
-    EXPECT_EQ(pane->GetToolbar()->iconSize(), QSize(32, 32));
+    EXPECT_EQ(pane->GetToolbar()->iconSize(), QSize(24, 24));
 
     // The commands of the toolbar's context menu.
     pane->ExecuteCommand(ID_PANE_LARGE_ICONS);

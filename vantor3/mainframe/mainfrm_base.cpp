@@ -83,6 +83,7 @@ int CMainFrame::OnCreate()
         LogCoded(__LINE__, "C812", "No layout found. Default layout is created.");
     else if (IsObsoleteLayout())
         LogCoded(__LINE__, "C811", "Obsolete layout format. Default layout format added instead.");
+    RaiseProcessPriority();
     SetUpMediaTimers();
     return 0;
 }
@@ -171,6 +172,8 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 
 bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
+    if (OnWindowCommandsUpdate(id, code, cmdUI))
+        return true;
     if (OnVideoCommand(id, code, cmdUI))
         return true;
     if (OnRecordingCommand(id, code, cmdUI))

@@ -140,9 +140,20 @@ public:
     void OnVideoFile(int i);
     void ToggleCameraSource(int i);
     void ActivateFileSource(int i);
+    // Shown, checked and enabled state of the camera and file commands of view i.
+    void UpdateCameraSourceCommand(ui::CCmdUI* cmdUI, int i);
+    void UpdateFileSourceCommand(ui::CCmdUI* cmdUI, int i);
     // Frame sizes and suspension.
     void OnFrameResolutionChanged(int n, int width, int height, bool flag);
     void RestoreCameraFrameSizes();
+    void RaiseProcessPriority();
+    // The "&PHT Tools" menu: shown in Cameras in the wavelength editions, hidden in Files.
+    void ShowPhtToolsMenu(bool show);
+    void RebuildLayoutForConfiguration(bool resumeSources);
+    void WatchCameraInitialisation();
+    // Status pane 50157: " WxH ".
+    void ShowFrameSizeInStatusBar(int w, int h);
+    void FitOverlayTextsToFrames();
     void SuspendSources();
     void ResumeSources();
     // ---- window timers, delayed starts and the status bar (mainfrm_timers.cpp,
@@ -168,6 +179,11 @@ public:
     // from a file), with the sources suspended across the rebuild; true when the id is one of
     // them (mainfrm_layoutcmds.cpp).
     bool OnLayoutCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The enabling rule of the Window menu's commands (text below icons, layouts, themes,
+    // title bars, customise) and of About: off while sources record, the frame is armed or a
+    // LED test mode or positioning runs, by edition. Update requests only.
+    bool OnWindowCommandsUpdate(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    bool AreWindowCommandsEnabled();
     void OnResetLayout();
     // Slot 0 or 1: C912 when it was never saved, C913 when it cannot be applied (the default
     // layout stands then).

@@ -24,6 +24,7 @@
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -97,43 +98,60 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
     const VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    const bool wavelength = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+    const bool three = ed.IsThreeWavelengthPhotometry();
+    const bool update = code == ui::CmdCode::Update && cmdUI;
     if (id >= kIdVideoCamera1 && id < kIdVideoCamera1 + kMaxVideoSources) {
         const int i = static_cast<int>(id - kIdVideoCamera1);
         if (code == ui::CmdCode::Execute)
             OnVideoCamera(i);
-        else if (code == ui::CmdCode::Update && cmdUI) {
-            cmdUI->Show(c.IsCameras() && i < m_video->detectedCameraCount);
-            cmdUI->SetCheck(c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0);
-            // A test mode or positioning switches cameras itself and back at its end.
-            const CVantorEdition& e = Edition();
-            const bool modeRuns = (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) &&
-                                  (IsLedTestModeOn() || IsFiberWindowPositioningOn());
-            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording() && !modeRuns);
-        }
+        else if (update && wavelength)
+            cmdUI->Show(FALSE);  // the named photometry commands stand for them
+        else if (update && (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()))
+            UpdateCameraSourceCommand(cmdUI, i);
         return true;
     }
     if (id >= kIdVideoFile1 && id < kIdVideoFile1 + kMaxVideoSources) {
         const int i = static_cast<int>(id - kIdVideoFile1);
         if (code == ui::CmdCode::Execute)
             OnVideoFile(i);
-        else if (code == ui::CmdCode::Update && cmdUI) {
-            cmdUI->Show(c.IsFiles() && i < m_video->sourceCount);
-            cmdUI->SetCheck(c.fileOn[static_cast<std::size_t>(i)] ? 1 : 0);
-            cmdUI->Enable(m_video->trackMode && !m_video->trackMode->IsAnyActiveSourceRecording());
-        }
+        else if (update && wavelength && i < 4)
+            cmdUI->Show(FALSE);
+        else if (update)
+            UpdateFileSourceCommand(cmdUI, i);
         return true;
     }
     // The named photometry commands of the wavelength editions.
-    const CVantorEdition& ed = Edition();
-    const bool wavelength = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
     const PhotometryViewAssignment& r = m_video->roles;
+    const bool experimentCurrent = MainExperimentList().GetCurrentExperiment() != nullptr;
     auto execute = [&](const std::function<void()>& run) {
         if (code == ui::CmdCode::Execute)
             run();
         return true;
     };
+    // The update of a named command: the camera or file rule of view `view`, hidden when -1.
+    auto camera = [&](int view) {
+        if (view < 0)
+            cmdUI->Show(FALSE);
+        else
+            UpdateCameraSourceCommand(cmdUI, view);
+        return true;
+    };
+    auto file = [&](int view) {
+        if (view < 0)
+            cmdUI->Show(FALSE);
+        else
+            UpdateFileSourceCommand(cmdUI, view);
+        return true;
+    };
+    constexpr const char* k465 = "465nm Photometry device cannot be deactivated in this version of Norvek Photometry system.";
+    constexpr const char* k560 = "560nm Photometry device cannot be deactivated in this version of Norvek Photometry system.";
+    constexpr const char* k410 = "410nm Photometry device cannot be deactivated in this version of Norvek Photometry system.";
     switch (id) {
     case 33407:  // "Behavioral Camera"
+        if (update)
+            return camera(wavelength ? 0 : -1);
         return execute([&] {
             if (wavelength && IsBehavioralSource(0) && c.cameraOn[0])
                 ShowWarning("Behavioral video camera cannot be deactivated.");
@@ -141,29 +159,66 @@ bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
                 ToggleCameraSource(0);
         });
     case 33403:  // "Photo Device for 465nm LED"
+        if (update)
+            return camera(wavelength ? 1 : -1);
         return execute([&] {
             if (wavelength)
-                ShowWarning("465nm Photometry device cannot be deactivated in this version of Norvek Photometry system.");
+                ShowWarning(k465);
             else
                 ToggleCameraSource(1);
         });
     case 33406:  // "Photo Device for 560nm LED"
+        if (update)
+            return camera(three ? 2 : -1);
         return execute([&] {
-            if (ed.IsThreeWavelengthPhotometry())
-                ShowWarning("560nm Photometry device cannot be deactivated in this version of Norvek Photometry system.");
+            if (three)
+                ShowWarning(k560);
             else
                 ToggleCameraSource(2);
         });
     case 33456:  // "Photo Device for 410nm LED"
-        return execute([&] {
-            ShowWarning("410nm Photometry device cannot be deactivated in this version of Norvek Photometry system.");
-        });
+        if (update)
+            return camera(three ? 3 : wavelength ? 2 : -1);
+        return execute([&] { ShowWarning(k410); });
     case 33460:  // "Behavioral File"
+        if (update)
+            return file(wavelength ? 0 : -1);
         return execute([&] {
             if (wavelength && IsBehavioralSource(r.behaviour) && c.fileOn[static_cast<std::size_t>(r.behaviour)])
                 ShowWarning("Behavioral video file source cannot be deactivated.");
             else
                 ActivateFileSource(0);
+        });
+    case 33457:  // "Video file for 465nm LED"
+        if (update)
+            return file(wavelength ? 1 : -1);
+        return execute([&] {
+            if (!(ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()))
+                return;
+            if (wavelength && experimentCurrent)
+                ShowWarning(k465);
+            else
+                ActivateFileSource(1);
+        });
+    case 33459:  // the 560 nm file
+        if (update)
+            return file(three ? 2 : -1);
+        return execute([&] {
+            if (three && experimentCurrent)
+                ShowWarning(k560);
+            else
+                ActivateFileSource(2);
+        });
+    case 33458:  // "Video file for 410nm LED"
+        if (update)
+            return file(three ? 3 : wavelength ? 2 : -1);
+        return execute([&] {
+            if (experimentCurrent)
+                ShowWarning(k410);
+            else if (three)
+                ActivateFileSource(3);
+            else if (wavelength)
+                ActivateFileSource(2);
         });
     default:
         break;
@@ -178,6 +233,77 @@ bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     }
     return false;
+}
+
+// ---- the update rules of the source commands ----------------------------------------------------
+
+void CMainFrame::UpdateCameraSourceCommand(ui::CCmdUI* cmdUI, int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    const PhotometryViewAssignment& r = m_video->roles;
+    const bool modeRuns = IsLedTestModeOn() || IsFiberWindowPositioningOn();
+    bool shown = false;
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+        // A test mode or positioning switches cameras off: their commands stay in sight.
+        const bool named = i == r.behaviour || i == r.view465 || i == r.view410 || i == r.view560;
+        int last = -1;
+        for (int k = 0; k < kMaxVideoSources; ++k)
+            if (c.cameraOn[static_cast<std::size_t>(k)])
+                last = k;
+        shown = (modeRuns && named) || (c.IsCameras() && i <= last);
+    } else {
+        shown = c.IsCameras() && i < m_video->detectedCameraCount;
+    }
+    cmdUI->Show(shown ? TRUE : FALSE);
+    if (!shown)
+        return;
+    cmdUI->SetCheck(c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0);
+    CTrackModeController* tm = m_video->trackMode.get();
+    const bool calibrating = m_video->tavima && m_video->tavima->IsCalibrationRunning();
+    const bool counting = GetRecordingState().countdownRunning || IsAnySourceCountingDown();
+    const bool initialising = m_video->camerasInitialising;
+    bool enabled = false;
+    if (!tm) {
+        enabled = false;
+    } else if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked()) {
+        enabled = !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording() || initialising ||
+                    calibrating);
+    } else if (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) {
+        enabled = !(tm->IsArmed() || tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() ||
+                    initialising || modeRuns || calibrating || counting);
+    } else if (ed.HasEditionFlagF() || (ed.HasEditionFlagI() && ed.Has3DFeatures())) {
+        enabled = !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || initialising ||
+                    calibrating || counting);
+    }
+    cmdUI->Enable(enabled ? TRUE : FALSE);
+}
+
+void CMainFrame::UpdateFileSourceCommand(ui::CCmdUI* cmdUI, int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    bool shown = false;
+    if (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) {
+        // Only the views the current experiment recorded sessions for.
+        const QVX_ExperimentList& list = MainExperimentList();
+        shown = c.IsFiles() && i < list.GetSourceCount() && list.GetSourceSessionCount(i) > 0;
+    } else {
+        shown = c.IsFiles() && i < m_video->sourceCount;
+    }
+    cmdUI->Show(shown ? TRUE : FALSE);
+    if (!shown)
+        return;
+    cmdUI->SetCheck(c.fileOn[static_cast<std::size_t>(i)] ? 1 : 0);
+    CTrackModeController* tm = m_video->trackMode.get();
+    bool enabled = false;
+    if (!tm)
+        enabled = false;
+    else if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked())
+        enabled = !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording());
+    else if (ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem())
+        enabled = !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording());
+    cmdUI->Enable(enabled ? TRUE : FALSE);
 }
 
 // ---- close and end --------------------------------------------------------------------------------------

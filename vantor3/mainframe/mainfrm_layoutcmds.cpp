@@ -8,8 +8,12 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/shell/aboutdlg.h"
 
 namespace {
 
@@ -22,13 +26,71 @@ bool IsLayoutFile(const std::string& path)
     return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
+// The Window menu's commands that share one enabling rule: text below icons, the layouts, the
+// themes, hiding the title bars and the customise sheet.
+bool IsWindowCommand(UINT id)
+{
+    switch (id) {
+    case ID_TEXT_BELOW_TOOLBAR_ICONS:
+    case ID_LAYOUT_RESET:
+    case ID_LAYOUT_APPLY_1:
+    case ID_LAYOUT_APPLY_2:
+    case ID_LAYOUT_LOAD_FROM_FILE:
+    case ID_LAYOUT_SAVE_AS_1:
+    case ID_LAYOUT_SAVE_AS_2:
+    case ID_LAYOUT_SAVE_TO_FILE:
+    case ID_THEME_NORVEK_BLUE:
+    case ID_THEME_NORVEK_BLUE_VISTA:
+    case ID_THEME_ICY_GRAY:
+    case ID_HIDE_WINDOW_TITLE_BARS:
+    case ID_NORV_CUSTOMIZE_FRAME:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+bool CMainFrame::AreWindowCommandsEnabled()
+{
+    CVantorApp* app = GetVantorApp();
+    if (!app)
+        return false;
+    const CVantorEdition& e = app->GetEdition();
+    CTrackModeController* run = GetTrackModeController();
+    // Rebuilding panes or switching themes while the sources record would hold their frames up.
+    if (e.HasEditionFlagDOrJ() || e.IsOrbinLinked()) {
+        const bool armed = GetRecordingState().armed || (run && run->IsArmed());
+        return !(run && run->AreAllActiveSourcesRecording()) && !armed;
+    }
+    if (e.HasEditionFlagFOrI() || e.IsPhotometrySystem())
+        return !(run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) &&
+               !IsLedTestModeOn() && !IsFiberWindowPositioningOn();
+    return false;
+}
+
+bool CMainFrame::OnWindowCommandsUpdate(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    if (code != ui::CmdCode::Update || !cmdUI)
+        return false;
+    if (id == ID_APP_ABOUT) {
+        cmdUI->SetText("About " + AppDisplayName() + " ...");
+    } else if (IsWindowCommand(id)) {
+        // The base frame's check marks (themes, text below icons, hidden title bars) stand.
+        CNorvMainFrame::OnCmdMsg(id, code, cmdUI);
+    } else {
+        return false;
+    }
+    cmdUI->Enable(AreWindowCommandsEnabled() ? TRUE : FALSE);
+    return true;
+}
 
 bool CMainFrame::OnLayoutCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
 {
     if (id != ID_LAYOUT_RESET && id != ID_LAYOUT_APPLY_1 && id != ID_LAYOUT_APPLY_2 && id != ID_LAYOUT_LOAD_FROM_FILE)
         return false;
-    // The base frame's update of these commands stands; only the commands are this frame's.
+    // Their update is the Window menu's rule (OnWindowCommandsUpdate).
     if (code == ui::CmdCode::Update)
         return false;
     if (code == ui::CmdCode::Execute) {
@@ -87,7 +149,7 @@ void CMainFrame::OnLoadLayoutFromFile()
     if (!chosen)
         return;
     if (!IsLayoutFile(*chosen)) {
-        LogPresentation(__FILE__, __LINE__, "C912", "Saved layout does n ot exist", "Saved layout does not exist");
+        LogPresentation(__FILE__, __LINE__, "C912", "Saved layout does not exist", "Saved layout does not exist");
         ShowWarning("C912 Saved layout does not exist!");
         return;
     }

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 #include <QComboBox>
+#include <QToolBar>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -421,6 +422,13 @@ void CMainFrame::OnUpdateVideoSource()
 {
     QComboBox* combo = GetVideoSourceCombo();
     if (!combo || !m_video)
+        return;
+    // The reduced window has no room for the combo box.
+    if (auto* bar = qobject_cast<QToolBar*>(combo->parentWidget()))
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == combo)
+                a->setVisible(!IsShrunk());
+    if (IsShrunk())
         return;
     if (m_video->selectedIndex >= 0 && m_video->selectedIndex < combo->count() && !combo->view()->isVisible())
         combo->setCurrentIndex(m_video->selectedIndex);

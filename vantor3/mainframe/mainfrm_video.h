@@ -77,6 +77,7 @@ struct MainFrameVideoState {
     bool switchingFromFiles = false;
     bool liveCamera = false;
     bool camerasInitialising = false;
+    bool inFirstActivation = false;  // while OnActivate runs its late start-up
     // Set once at the first activation in the Cameras configuration of the editions with flag D,
     // F, I or J and never cleared: the analysis commands of the Cameras configuration stay locked.
     bool liveCommandLock = false;

@@ -6,10 +6,19 @@
 
 #include <QGuiApplication>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
+#include <QTimer>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <cstdio>
 
+#include "norvui/norvapppaths.h"
+#include "platform/ui/statusbar.h"
+#include "platform/win/kernel.h"
 #include "platform/win/window.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
@@ -28,7 +37,11 @@
 #include "vantor3/processing/syncqueue.h"
 #include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/model/zone.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
 
 namespace {
 
@@ -289,6 +302,13 @@ void CMainFrame::OnActivate()
     if (v.lateStartDone || v.closing)
         return;
     v.lateStartDone = true;
+    v.inFirstActivation = true;
+    // The layout messages of the window's creation, once more for the capture log's reader.
+    if (!IsExistingFile(GetMainLayoutFile()))
+        LogVideo(__LINE__, "C812", "No layout found. Default layout is created.");
+    else if (IsObsoleteLayout())
+        LogVideo(__LINE__, "C811", "Obsolete layout format. Default layout format added instead.");
+    RaiseProcessPriority();
     // The media timers' set-up again (the frame listens twice on each).
     SetUpMediaTimers();
     CreateVideoSources();
@@ -332,6 +352,83 @@ void CMainFrame::OnActivate()
     StartWindowTimers();
     // The experiments of the experiments root, shown by the experiment browser.
     LoadExperimentListAtStart(*this);
+    v.inFirstActivation = false;
+    if (v.camerasInitialising)
+        WatchCameraInitialisation();
+}
+
+// The photometry and session editions lay the panes out anew for the configuration switched to,
+// with no experiment selected. At the first activation the stored layout stands: it was made for
+// the stored configuration, and it carries the panes' own options.
+void CMainFrame::RebuildLayoutForConfiguration(bool resumeSources)
+{
+    const CVantorEdition& ed = Edition();
+    if (!(ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) || m_video->inFirstActivation)
+        return;
+    QVX_ExperimentList& list = MainExperimentList();
+    list.ClearExperimentMarks();
+    SelectExperiment(-1);
+    list.SetCurrentOverlayIndex(-1);
+    SetLayoutRebuilding(true);
+    SuspendSources();
+    ResetLayout();
+    if (resumeSources)
+        ResumeSources();
+    SetLayoutRebuilding(false);
+}
+
+void CMainFrame::ShowPhtToolsMenu(bool show)
+{
+    if (QMenuBar* bar = GetMenuBar())
+        for (QAction* a : bar->actions())
+            if (a->menu() && a->text() == QStringLiteral("&PHT Tools"))
+                a->setVisible(show);
+}
+
+// The frames and their processing get the processor's time before other programs' work.
+void CMainFrame::RaiseProcessPriority()
+{
+    SetPriorityClass(GetCurrentProcess(), ABOVE_NORMAL_PRIORITY_CLASS);
+}
+
+// The editions that start their cameras at the first activation hold the source commands until
+// every camera that is on delivers frames (or has none to deliver after 20 s: the watchdogs
+// report a camera that never starts), then the commands and the status text are free again.
+void CMainFrame::WatchCameraInitialisation()
+{
+    MainFrameVideoState& v = *m_video;
+    LogVideo(__LINE__, "C211", "Initializing cameras at start");
+    if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->HasPane(50158)) {
+        bar->SetPaneText(50158, "Initializing cameras. Please wait ...");
+        bar->SetPaneTextColor(50158, RGB(255, 255, 0));
+        bar->SetPaneBold(50158, false);
+    }
+    QMainWindow* window = GetMainWindow();
+    if (!window) {
+        v.camerasInitialising = false;
+        return;
+    }
+    auto* poll = new QTimer(window);
+    poll->setInterval(200);
+    auto started = std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
+    QObject::connect(poll, &QTimer::timeout, poll, [this, poll, started] {
+        MainFrameVideoState& state = *m_video;
+        bool ready = !state.closing;
+        const VideoConfigState& c = TheVideoConfig();
+        for (int i = 0; i < kMaxVideoSources && ready; ++i)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && c.cameraOn[static_cast<std::size_t>(i)])
+                ready = !p->IsAcquiring() || p->GetFramesProcessed() > 0;
+        const bool late = std::chrono::steady_clock::now() - *started > std::chrono::seconds(20);
+        if (!ready && !late && !state.closing)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        state.camerasInitialising = false;
+        if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->HasPane(50158) &&
+            bar->GetPaneText(50158) == "Initializing cameras. Please wait ...")
+            bar->SetPaneText(50158, "");
+    });
+    poll->start();
 }
 
 void CMainFrame::CreateVideoSources()
@@ -592,6 +689,9 @@ void CMainFrame::ApplyVideoConfig()
         if (v.tavima || ed.HasEditionFlagFOrI())
             ResetSyncDataEvents();
         LogVideo(__LINE__, "C195", "Switched to Camera mode");
+        // The LED test modes and positioning work on live cameras only.
+        if (WavelengthEdition())
+            ShowPhtToolsMenu(true);
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (c.cameraOn[static_cast<std::size_t>(i)])
                 if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
@@ -599,6 +699,7 @@ void CMainFrame::ApplyVideoConfig()
                     StartCameraSource(i);
                 }
         LoadFactoryDefaults(true);
+        RebuildLayoutForConfiguration(true);
         FirstAndLastActive(v, c.cameraOn);
     } else if (c.IsFiles()) {
         AssignViewTypes();
@@ -620,7 +721,9 @@ void CMainFrame::ApplyVideoConfig()
             box->PostRequest(QVX_TrigBox::ReqAllLedsOff);
         }
         LogVideo(__LINE__, "C198", "Switched to File mode");
+        ShowPhtToolsMenu(false);
         LoadFactoryDefaults(true);
+        RebuildLayoutForConfiguration(false);
         FirstAndLastActive(v, c.fileOn);
     }
     UpdateSyncFeed();
@@ -797,10 +900,26 @@ void CMainFrame::ToggleCameraSource(int i)
         if (c.cameraOn[static_cast<std::size_t>(k)])
             firstOn = k;
     c.cameraOn[static_cast<std::size_t>(i)] = !wasOn;
+    QVX_TrigBox* box = g_pTrigBox;
+    const bool boxPulses = Edition().IsTriggerBoxPhotometry() && box && box->IsOpen() && i < 4;
     if (wasOn) {
         DeactivateSource(i);
         LogVideo(__LINE__, "C197", "Camera %d stopped", i + 1);
         ResetSyncDataEvents();
+        // The camera's pulse channel pair stops triggering it.
+        if (boxPulses)
+            for (auto r : {QVX_TrigBox::PairFirstOffLower, QVX_TrigBox::PairFirstOffUpper, QVX_TrigBox::PairSecondOffLower,
+                           QVX_TrigBox::PairSecondOffUpper})
+                box->PostPairRequest(i, r);
+        // A photometry camera going off leaves the 465 nm graphs without their signal: they
+        // start again empty, in their default range.
+        if (WavelengthEdition() && IsPhotometrySource(i))
+            for (int graph : {0, 1})
+                if (CPhotoGraphView* view = GetPhotoGraphView(graph)) {
+                    view->ResetPlot();
+                    view->ResetYDefaults();
+                    view->InvalidateGraph(true);
+                }
     } else if (s) {
         {
             QVX_ProcessorLock lock(*s->GetProcessor());
@@ -823,6 +942,22 @@ void CMainFrame::ToggleCameraSource(int i)
                     }
                 }
         }
+        if (boxPulses) {
+            box->PostPairRequest(i, QVX_TrigBox::PairFirstOnLower);
+            box->PostPairRequest(i, QVX_TrigBox::PairFirstOnUpper);
+            if (s->GetProcessor()->GetSyncPulseInterval() >= 1) {
+                box->PostPairRequest(i, QVX_TrigBox::PairSecondOnLower);
+                box->PostPairRequest(i, QVX_TrigBox::PairSecondOnUpper);
+            }
+        }
+        // The view's own graphs start again for the camera's new signal.
+        if (WavelengthEdition())
+            for (int pane : s->graphViews)
+                if (pane >= 0)
+                    if (CPhotoGraphView* view = GetPhotoGraphView(pane)) {
+                        const QVX_Arena* arena = s->GetProcessor()->GetArena();
+                        view->ResetGraph(arena && arena->GetZoneCount() > 0, true, true);
+                    }
         LogVideo(__LINE__, "C196", "Camera %d started", i + 1);
     }
     FirstAndLastActive(v, c.cameraOn);
@@ -900,6 +1035,7 @@ void CMainFrame::OnFrameResolutionChanged(int n, int w, int h, bool flag)
         LogVideo(__LINE__, "C111", "Frame resolution for View %d changed to %dx%d", n + 1, w, h);
     else
         LogVideo(__LINE__, "C111", "Frame resolution changed to %dx%d", w, h);
+    ShowFrameSizeInStatusBar(w, h);
     CVantorApp* app = GetVantorApp();
     if (n >= 0 && n < kMaxVideoSources) {
         v.frameWidth[static_cast<std::size_t>(n)] = w;
@@ -953,6 +1089,35 @@ void CMainFrame::OnFrameResolutionChanged(int n, int w, int h, bool flag)
     for (int i = kMaxVideoSources - 1; i >= 0; --i)
         if (CVideoView* view = GetVideoView(i); view && view->GetWidget())
             view->ResizeToSource(view->GetWidget()->width(), view->GetWidget()->height());
+    FitOverlayTextsToFrames();
+}
+
+void CMainFrame::ShowFrameSizeInStatusBar(int w, int h)
+{
+    char text[48];
+    std::snprintf(text, sizeof text, " %dx%d ", w, h);
+    if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->GetCount() > 1)
+        bar->SetPaneText(50157, text);
+}
+
+// A frame narrower than 640 pixels has no room for the timecode and the file name side by side:
+// they move to places of their own, and the Source panes show the new places.
+void CMainFrame::FitOverlayTextsToFrames()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        {
+            QVX_ProcessorLock lock(*p);
+            if (p->GetFrameWidth() < 640) {
+                p->SetTimecodeLocation(1);
+                p->SetFilenameLocation(4);
+            }
+        }
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+            w->UpdateItems();
+    }
 }
 
 void CMainFrame::RestoreCameraFrameSizes()
@@ -974,6 +1139,7 @@ void CMainFrame::RestoreCameraFrameSizes()
                 v.sources->Display().SetViewSize(i, v.frameWidth[static_cast<std::size_t>(i)],
                                                  v.frameHeight[static_cast<std::size_t>(i)]);
         }
+    FitOverlayTextsToFrames();
 }
 
 void CMainFrame::SuspendSources()

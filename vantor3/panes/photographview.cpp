@@ -775,7 +775,7 @@ int CPhotoGraphPane::OnCreate()
     QToolBar* bar = GetToolbar();
     if (!bar)
         return 0;
-    bar->setIconSize(QSize(24, 24));
+    SetLargeIcons(true);
     bar->addWidget(new QLabel(QStringLiteral("Auto Y Scale:"), bar));
     auto* check = new QCheckBox(bar);
     check->setObjectName(QStringLiteral("auto-y-scale"));

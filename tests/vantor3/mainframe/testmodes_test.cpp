@@ -42,7 +42,7 @@ namespace {
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
-constexpr UINT kTest465 = 33493, kTest410 = 33494, kTest560 = 33495, kPositioning = 33505, kVideoCamera1 = 33033;
+constexpr UINT kTest465 = 33493, kTest410 = 33494, kTest560 = 33495, kPositioning = 33505, kBehaviourCamera = 33407;
 constexpr UINT kFpsPane = 50156;
 
 class FrameTestModesTest : public norv::test::RigFrameTest {
@@ -130,7 +130,7 @@ TEST_F(FrameTestModesTest, the_465_nm_test_lights_its_led_steadily_with_the_othe
     for (UINT other : {kTest410, kTest560, kPositioning})
         EXPECT_EQ(Update(other).enabled, std::optional<bool>(false)) << other;
     // The test switches the cameras itself: the user's camera toggles wait for its end.
-    EXPECT_EQ(Update(kVideoCamera1).enabled, std::optional<bool>(false));
+    EXPECT_EQ(Update(kBehaviourCamera).enabled, std::optional<bool>(false));
 
     Run(kTest465);
     EXPECT_EQ(frame_->GetLedTestMode(), 0);
@@ -141,7 +141,7 @@ TEST_F(FrameTestModesTest, the_465_nm_test_lights_its_led_steadily_with_the_othe
     EXPECT_EQ(frame_->GetStatusBar()->GetPaneTextColor(kFpsPane), std::optional<COLORREF>(255));
     EXPECT_FALSE(Update(kTest465).checked.value_or(true));
     EXPECT_TRUE(Update(kPositioning).enabled.value_or(false));
-    EXPECT_TRUE(Update(kVideoCamera1).enabled.value_or(false));
+    EXPECT_TRUE(Update(kBehaviourCamera).enabled.value_or(false));
     EXPECT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->GetFramesProcessed() > 3; }));
 }
 

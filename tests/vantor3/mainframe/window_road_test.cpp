@@ -1,7 +1,8 @@
 // The window's own controls on the real main frame (X display): the Tools menu with the user's
 // tools, the customise sheet of the frame, the customise dialog of a pane's own toolbar reached
 // from its context menu, the menu button in a pane's caption, and the layout commands when a
-// saved layout is missing or damaged.
+// saved layout is missing or damaged, the Window menu's enabling rule by edition, and the panes'
+// large-icons option against the icons they show, across a restart.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -73,6 +74,23 @@ protected:
         core_->SetRegistryKey(CVantorApp::kRegistryKey);
         core_->SetPrompts(&warnings_);
         SetVantorApp(core_.get());
+        MakeFrame();
+    }
+
+    // The program closed with its layout saved, and started again.
+    void Restart()
+    {
+        frame_->SetSaveLayoutOnDestroy(true);
+        norv::test::RunWatched("the main frame's close", [&] {
+            frame_->SendMessage(WM_CLOSE);
+            Pump();
+            frame_.reset();
+        });
+        MakeFrame();
+    }
+
+    void MakeFrame()
+    {
         frame_ = std::make_unique<CMainFrame>(core_->GetMainFrameResourceId());
         frame_->SetSaveLayoutOnDestroy(false);
         ASSERT_TRUE(frame_->Create("NorvPhoto"));
@@ -268,6 +286,81 @@ TEST_F(WindowRoadTest, missing_and_damaged_layouts_give_C912_and_C913_and_the_de
     frame_->ExecuteCommand(ID_LAYOUT_LOAD_FROM_FILE);
     EXPECT_EQ(Warnings(), (std::vector<std::string>{"C912 Saved layout does not exist!"}));
     EXPECT_EQ(frame_->GetPanes().size(), defaultPanes);
+}
+
+// The Window menu's commands share one rule: enabled in the photometry and user-started
+// editions and in those tied to an external clock while nothing records; disabled in the plain
+// tracking edition. The update pass of the real frame sets the menu items.
+TEST_F(WindowRoadTest, the_window_menus_commands_are_enabled_by_the_editions_rule)
+{
+    const UINT commands[] = {ID_TEXT_BELOW_TOOLBAR_ICONS, ID_LAYOUT_RESET, ID_LAYOUT_APPLY_1, ID_LAYOUT_APPLY_2,
+                             ID_LAYOUT_LOAD_FROM_FILE, ID_LAYOUT_SAVE_AS_1, ID_LAYOUT_SAVE_AS_2, ID_LAYOUT_SAVE_TO_FILE,
+                             ID_THEME_NORVEK_BLUE, ID_THEME_ICY_GRAY, ID_HIDE_WINDOW_TITLE_BARS,
+                             ID_NORV_CUSTOMIZE_FRAME, 57664};
+    const struct {
+        const char* letters;
+        bool enabled;
+    } cases[] = {{"BCL", true}, {"BCF", true}, {"BCD", true}, {"BC", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letters);
+        Make(c.letters);
+        frame_->UpdateCommandUI();
+        for (UINT id : commands) {
+            const std::vector<QAction*> actions = frame_->FindCommandActions(id);
+            ASSERT_FALSE(actions.empty()) << id << " is in no menu";
+            for (QAction* a : actions)
+                EXPECT_EQ(a->isEnabled(), c.enabled) << id;
+        }
+        // The theme's check mark stays the base frame's.
+        bool checked = false;
+        for (UINT id : {ID_THEME_NORVEK_BLUE, ID_THEME_NORVEK_BLUE_VISTA, ID_THEME_ICY_GRAY})
+            for (QAction* a : frame_->FindCommandActions(id))
+                checked = checked || a->isChecked();
+        EXPECT_TRUE(checked) << "no theme is checked";
+        // About names the program.
+        for (QAction* a : frame_->FindCommandActions(57664))
+            EXPECT_EQ(a->text().toStdString(), "About " + AppDisplayName() + " ...");
+        TearDown();
+        winApp_.SetPrompts(&scripted_);
+    }
+}
+
+// A pane's large-icons option is what its toolbar shows (24 px on, 16 px off), from the first
+// start on; a change survives a restart.
+TEST_F(WindowRoadTest, a_panes_large_icons_option_matches_its_icons_and_survives_a_restart)
+{
+    Make("BCL");
+    auto agree = [&] {
+        for (CNorvPane* p : frame_->GetPanes())
+            if (QToolBar* bar = p->GetToolbar()) {
+                const int extent = p->GetLargeIcons() ? 24 : 16;
+                EXPECT_EQ(bar->iconSize(), QSize(extent, extent)) << "pane " << p->GetPaneId();
+            }
+    };
+    agree();
+    CNorvPane* pane = nullptr;
+    for (CNorvPane* p : frame_->GetPanes())
+        if (p->GetToolbar() && p->GetOptions() && p->GetLargeIcons())
+            pane = p;
+    ASSERT_NE(pane, nullptr) << "no pane with stored options starts with large icons";
+    const int id = pane->GetPaneId();
+    pane->SetLargeIcons(false);
+    agree();
+
+    Restart();
+    agree();
+    pane = frame_->FindPane(id);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetToolbar(), nullptr);
+    EXPECT_FALSE(pane->GetLargeIcons());
+    EXPECT_EQ(pane->GetToolbar()->iconSize(), QSize(16, 16));
+    pane->SetLargeIcons(true);
+
+    Restart();
+    pane = frame_->FindPane(id);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_TRUE(pane->GetLargeIcons());
+    EXPECT_EQ(pane->GetToolbar()->iconSize(), QSize(24, 24));
 }
 
 } // namespace

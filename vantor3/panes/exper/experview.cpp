@@ -717,8 +717,7 @@ int CExperPane::OnCreate()
 {
     if (CNorvPane::OnCreate() == -1)
         return -1;
-    if (QToolBar* bar = GetToolbar()) {
-        bar->setIconSize(QSize(24, 24));
+    if (GetToolbar()) {
         SetToolbarPosition(2);
         StartToolbarUpdates();
     }

@@ -769,8 +769,7 @@ int CTrialsPane::OnCreate()
 {
     if (CNorvPane::OnCreate() == -1)
         return -1;
-    if (QToolBar* bar = GetToolbar()) {
-        bar->setIconSize(QSize(24, 24));
+    if (GetToolbar()) {
         StartToolbarUpdates();
     }
     return 0;

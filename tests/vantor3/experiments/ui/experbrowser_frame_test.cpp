@@ -179,6 +179,11 @@ TEST_F(ExperBrowserFrameTest, create_select_record_rename_reopen_and_delete_an_e
     frame_->OnVideoSourceChanged(1);
     Pump();
     ASSERT_TRUE(TheVideoConfig().IsFiles());
+    // The switch laid the panes out anew: the browser is a new pane.
+    pane = PresentBrowser();
+    ASSERT_NE(pane, nullptr);
+    view = pane->GetView();
+    ASSERT_NE(view, nullptr);
     if (list.GetCurrentExperimentIndex() != 0) {
         view->GetExperGrid().ClickCell(0, 0);
         ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
