@@ -165,6 +165,17 @@ bool CVideoSourceSet::SetCameraFrameRate(int view, int fps)
     QVX_SourceProcessor* p = source ? source->GetProcessor() : nullptr;
     if (!camera || !p || fps < 1 || p->IsRecordStarted())
         return false;
+    // The split-channel (410 nm) view has no rate of its own: whatever rate a settings file or
+    // the Global Config pane gives it, it follows the 465 nm camera whose frames it shows.
+    if (view == View410Index() && GetCamera(View465Index())) {
+        RetimeSplitChannelView();
+        return true;
+    }
+    // A settings file's header and the Global Config pane give every source the behaviour rate;
+    // the fiber cameras that the box paces at 15 frames per second keep 15 for a rate of 30, as
+    // a store's view record does, so that their recorders and AVIs keep the real rate.
+    if (fps == 30 && StartFrameRateOf(view) == 15)
+        fps = 15;
     if (camera->GetMaxFrameRate() > 0)
         fps = std::min(fps, camera->GetMaxFrameRate());
     camera->SetFrameRate(fps);

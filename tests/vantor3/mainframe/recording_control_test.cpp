@@ -17,6 +17,7 @@
 #include <string>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
@@ -48,83 +49,30 @@ using norv::test::WaitUntil;
 
 constexpr UINT kRecord = 32813, kStop = 32815, kArm = 32812;
 
-class FrameRecordingControlTest : public ::testing::Test {
+class FrameRecordingControlTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
-        if (frame_) {
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        }
+        CloseFrame();
         FrameRecordOwners().SetConditions(StartStopConditions{});
         GlobalEventLists().DeleteAllInputEvents();
-        MainExperimentList().Clear();
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        RigFrameTest::TearDown();
     }
 
     // The three-wavelength edition on the paced rig with its trigger box, in Cameras, with an
     // experiment current and the recording folder in the test's folder.
     void MakeRigFrame()
     {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1400, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        UseEdition("BCL");
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         // The test drives timer 100 itself.
         frame_->KillTimer(100);
-        auto e = std::make_unique<QVX_Experiment>();
-        e->m_name = "Mouse A";
-        MainExperimentList().m_experiments.push_back(std::move(e));
-        MainExperimentList().SetCurrentExperimentIndex(0);
+        AddCurrentExperiment("Mouse A");
         std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
         frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
-        ASSERT_TRUE(WaitUntil([] {
-            for (int i = 0; i < 4; ++i)
-                if (GetSourceProcessor(i)->GetFramesProcessed() < 3)
-                    return false;
-            return true;
-        })) << "the cameras deliver frames";
+        ASSERT_TRUE(SourcesProcessed(4, 3)) << "the cameras deliver frames";
     }
 
     void SetConditions(int startMode, int startSeconds, int stopMode, int stopSeconds, int startInput = -1,
@@ -181,14 +129,6 @@ protected:
         return false;
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(FrameRecordingControlTest, delayed_start_counts_down_and_begins_on_the_sixth_tick_of_timer_105)
@@ -443,6 +383,32 @@ TEST_F(FrameRecordingControlTest, every_recorder_times_its_frames_at_its_own_cam
         EXPECT_DOUBLE_EQ(reader.GetFrameRate(), rate[static_cast<std::size_t>(i)]);
     }
     rig_->StartClock();
+}
+
+TEST_F(FrameRecordingControlTest, a_rate_given_to_every_source_keeps_each_view_at_its_cameras_rate_also_through_a_load)
+{
+    MakeRigFrame();
+    const std::array<int, 4> rate{30, 15, 15, 15};
+    const auto expectRates = [&](const char* when) {
+        for (int i = 0; i < 4; ++i) {
+            SCOPED_TRACE(std::string(when) + ", view " + std::to_string(i));
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            EXPECT_EQ(p->GetCameraFrameRate(), rate[static_cast<std::size_t>(i)]);
+            if (CVideoRecorder* r = p->GetVideoRecorder()) {
+                EXPECT_EQ(r->GetRecordingFrameRate(), rate[static_cast<std::size_t>(i)]);
+            }
+        }
+    };
+    // A settings file's header gives its rate to every source, as the Global Config pane does.
+    for (int i = 0; i < 4; ++i)
+        GetSource(i)->ApplyFrameRate(30);
+    expectRates("the rate of 30 given to every source");
+    // A store saved and loaded again.
+    const std::string file = (dir_.path() / "rates.ktst").string();
+    ASSERT_TRUE(frame_->SaveSettingsToFile(file));
+    ASSERT_TRUE(frame_->LoadSettingsFile(file));
+    Pump();
+    expectRates("after the load");
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <memory>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
@@ -77,15 +78,12 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
     return rows;
 }
 
-class SessionsRoadTest : public ::testing::Test {
+class SessionsRoadTest : public norv::test::RigFrameTest {
 protected:
     void SetUp() override
     {
-        NORV_REQUIRE_DISPLAY();
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCL");
         winApp_.SetPrompts(&boxes_);
         // The new-experiment and comment dialogs are filled as a user would.
         SetModalDialogRunner([this](QDialog&) {
@@ -107,58 +105,19 @@ protected:
             }
             return IDOK;
         });
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1400, 900);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
     }
 
     void TearDown() override
     {
-        if (frame_) {
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        }
+        CloseFrame();
         SetModalDialogRunner({});
         GlobalEventLists().DeleteAllInputEvents();
-        MainExperimentList().Clear();
         MainExperimentList().m_rootFolder.clear();
         winApp_.SetPrompts(nullptr);
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        RigFrameTest::TearDown();
     }
 
     bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
@@ -320,18 +279,10 @@ protected:
         return back;
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
     std::string root_ = (dir_.path() / "experiments").string() + "/";
     std::string comment_ = "second look";
     std::string shownComment_;
-    ui::CWinApp winApp_{"NorvPhoto"};
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_exported)

@@ -18,6 +18,7 @@
 #include <sstream>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "norvui/modaldlg.h"
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/recording/videorecorder.h"
@@ -52,65 +53,22 @@ constexpr UINT ID_FILE_SAVE_SETTINGS_AS = 32774;
 constexpr UINT ID_FILE_LOAD_SETTINGS = 32775;
 constexpr UINT ID_FILE_RESTORE_FACTORY_SETTINGS = 32776;
 
-class SettingsRoadTest : public ::testing::Test {
+class SettingsRoadTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
-        if (frame_) {
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        }
+        CloseFrame();
         winApp_.SetPrompts(nullptr);
-        MainExperimentList().Clear();
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
+        RigFrameTest::TearDown();
     }
 
+    // The three-wavelength edition on the paced rig with its trigger box open.
     void MakeFrame()
     {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&appPrompts_);
-        SetVantorApp(core_.get());
+        UseEdition("BCL");
         winApp_.SetPrompts(&ui_);
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        rig_->StartClock();
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::MakeFrame());
         ASSERT_TRUE(box_->IsOpen());
         ASSERT_TRUE(GetSourceProcessor(0) && GetSourceProcessor(0)->IsBehaviourView());
         ASSERT_TRUE(GetSourceProcessor(1) && GetSourceProcessor(1)->IsPhotometryView());
@@ -222,15 +180,7 @@ protected:
         in->inputLine = 1;
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
     ui::ScriptedPrompts ui_{"NorvPhoto"};
-    RecordingPrompts appPrompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
 };
 
 TEST_F(SettingsRoadTest, save_factory_defaults_load_gives_the_same_export)
