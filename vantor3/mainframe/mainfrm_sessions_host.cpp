@@ -15,7 +15,6 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
-#include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
@@ -309,6 +308,29 @@ void RefreshAfterSessionOpened(CMainFrame& frame)
     frame.RefreshPanesAfterSettings();
 }
 
+// The whole-body tracker of the session's camera source takes the background image that the
+// master overlay keeps beside the session's scene file ("<scene>.ktbg"): the tracking restarts
+// with it, and without it the tracker stops using a background.
+void LoadSessionBackgroundImage(const QVX_ExperimentList& list, const QVX_Trial& s)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(s.m_cameraIndex);
+    if (!FrameEdition().HasEditionFlagB() || !p || !list.GetCurrentExperiment() || s.m_sceneFile.size() < 4)
+        return;
+    QVX_ProcessorLock hold(*p);
+    if (p->GetTrackingMode() != 1 || !p->IsTrackerSetUp())
+        return;
+    const char sep = list.GetFolderSeparator();
+    const std::string path = list.GetCurrentExperimentFolder() + "Overlays" + sep + "0" + sep +
+                             s.m_sceneFile.substr(0, s.m_sceneFile.size() - 4) + "ktbg";
+    const bool loaded = p->LoadBackgroundImage(path);
+    p->SaveBodyTrackerImages();
+    if (loaded)
+        p->ResetTracking(IsVideoPaneOpen(s.m_cameraIndex));
+    p->SetTrackerSetUp(loaded);
+    if (!loaded)
+        p->SetBackgroundUse(0);
+}
+
 void OpenSessionForAnalysis(CMainFrame& frame, int n)
 {
     QVX_ExperimentList& list = MainExperimentList();
@@ -318,10 +340,7 @@ void OpenSessionForAnalysis(CMainFrame& frame, int n)
     const QVX_Trial& s = *e->m_sessions[static_cast<std::size_t>(n)];
     const QVX_SessionSources sources = frame.MakeSessionSources();
     LoadSessionOverlayData(list, n, sources);
-    // The session's background image is read by the tracker's stored-image loader.
-    if (FrameEdition().HasEditionFlagB() && GetSourceProcessor(s.m_cameraIndex) &&
-        GetSourceProcessor(s.m_cameraIndex)->GetTrackingMode() == 1)
-        NotYetConnected("RecordedBackgroundImage");
+    LoadSessionBackgroundImage(list, s);
     LoadSessionInputEvents(list, n, recside::IsTriggerBoxOpen());
     if (IsInputEventPaneOpen())
         InputEventWndPtr->BuildGrid();

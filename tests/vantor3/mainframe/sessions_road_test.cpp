@@ -468,6 +468,34 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
         EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
     EXPECT_TRUE(IsInputEventDataFileOpen());
     EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
+
+    // With the whole-body tracker set up, the session opened for analysis gives it the
+    // background image kept beside its scene in the master overlay; without that file the
+    // tracker stops using a background.
+    const QVX_Trial& analysed = *list.GetCurrentExperiment()->m_sessions[0];
+    QVX_SourceProcessor* body = GetSourceProcessor(analysed.m_cameraIndex);
+    ASSERT_GE(analysed.m_sceneFile.size(), 4u);
+    const fs::path image =
+        folder / "Overlays" / "0" / (analysed.m_sceneFile.substr(0, analysed.m_sceneFile.size() - 4) + "ktbg");
+    const auto setUpBodyTracking = [&] {
+        QVX_ProcessorLock hold(*body);
+        body->SetTrackingMode(1);
+        body->SetTrackerSetUp(true);
+        body->SetBackgroundUse(1);
+    };
+    const auto openWithBodyTracking = [&] {
+        setUpBodyTracking();
+        rows.ClickCell(2, 0);
+        Pump();
+    };
+    setUpBodyTracking();
+    ASSERT_TRUE(body->SaveBackgroundImage(image.string()));
+    openWithBodyTracking();
+    EXPECT_TRUE(body->IsTrackerSetUp()) << "the image beside the scene loaded";
+    fs::remove(image);
+    openWithBodyTracking();
+    EXPECT_FALSE(body->IsTrackerSetUp());
+    EXPECT_EQ(body->GetBackgroundUse(), 0);
 }
 
 // The session modes from the command bar: each adapts the file sources to the experiment (the
