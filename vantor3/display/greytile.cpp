@@ -86,7 +86,7 @@ namespace {
 
 #if defined(__SSE2__)
 // Every tile column reads the source columns x0 and x0 + 1 (the second weighing nothing where
-// the spec names x0 twice, at the right edge): the two sums are then one 32-bit load.
+// the resize table names x0 twice, at the right edge): the two sums are then one 32-bit load.
 bool ColumnsArePairs(const IppiResizeSpec& spec)
 {
     for (std::size_t d = 0; d < spec.x0.size(); ++d) {

@@ -63,8 +63,9 @@ protected:
 
     // The rig of `text`, found and opened as the program does. With `boxSystemType` >= 0 the
     // rig's trigger box is identified and given that system type (and an LED table of `leds`
-    // wavelengths when `leds` > 0). The clock starts.
-    void InstallRig(const std::string& text, int boxSystemType, int leds = 0)
+    // wavelengths when `leds` > 0). The clock starts unless `startClock` is false (a test that
+    // steps the rig itself).
+    void InstallRig(const std::string& text, int boxSystemType, int leds = 0, bool startClock = true)
     {
         std::string error;
         auto description = rig::ParseRigDescription(text, &error);
@@ -85,7 +86,8 @@ protected:
                 box_->CreateLedTable(leds);
             box_->ReadBoxInfo();
         }
-        rig_->StartClock();
+        if (startClock)
+            rig_->StartClock();
     }
 
     // The paced three-wavelength rig with its trigger box.

@@ -18,6 +18,7 @@
 #include <memory>
 
 #include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
 #include "platform/rig/rigfile.h"
@@ -51,72 +52,25 @@ using norv::test::Pump;
 using norv::test::WaitUntil;
 
 
-class TrackingRoadTest : public ::testing::Test {
+class TrackingRoadTest : public norv::test::RigFrameTest {
 protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-
     void TearDown() override
     {
-        if (frame_)
-            norv::test::RunWatched("the main frame's close", [&] {
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-                frame_.reset();
-            });
-        SetVantorApp(nullptr);
-        core_.reset();
-        if (box_) {
-            g_pTrigBox = nullptr;
-            box_.reset();
-        }
-        if (rig_) {
+        CloseFrame();
+        if (rig_)
             rig_->StopClock();
-            rig::UninstallRig();
-            rig_.reset();
-        }
-        ReleaseFrontPanelDeviceList();
-        SetDeviceLibraryFolder("");
-        QVX_ExperimentList& list = MainExperimentList();
-        list.m_experiments.clear();
-        list.SetCurrentExperimentIndex(-1);
+        RigFrameTest::TearDown();
     }
 
     // The three-wavelength edition on its paced rig (behaviour camera with the arena scene, two
     // fiber cameras, trigger box), with a current experiment so that the tracker commands run.
     void Start()
     {
-        core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse("BCL").value());
-        core_->SetRegistryKey(CVantorApp::kRegistryKey);
-        core_->SetPrompts(&prompts_);
-        SetVantorApp(core_.get());
-        std::string error;
-        auto description = rig::ParseRigDescription(rig::kThreeWavelengthRigText, &error);
-        ASSERT_TRUE(description) << error;
-        rig_ = rig::Rig::Create(*description);
-        ASSERT_TRUE(rig_);
-        rig::InstallRig(rig_);
-        ReleaseFrontPanelDeviceList();
-        BuildFrontPanelDeviceList();
-        SetDeviceLibraryFolder(NORV_FRONTPANEL_DIR);
-        ASSERT_TRUE(LoadFrontPanelLibrary(NORV_FRONTPANEL_DIR));
-        box_ = std::make_unique<QVX_TrigBox>();
-        g_pTrigBox = box_.get();
-        ASSERT_TRUE(box_->IdentifyBox());
-        box_->m_systemType = 7;
-        box_->CreateLedTable(3);
-        box_->ReadBoxInfo();
-        frame_ = std::make_unique<CMainFrame>(128);
-        ASSERT_TRUE(frame_->Create("NorvPhoto"));
-        frame_->GetMainWindow()->resize(1200, 800);
-        frame_->RestoreWindowPlacement(SW_SHOW);
-        frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
-        Pump();
+        UseEdition("BCL");
+        ASSERT_NO_FATAL_FAILURE(InstallRig(rig::kThreeWavelengthRigText, 7, 3, false));
+        ASSERT_NO_FATAL_FAILURE(MakeFrame());
         ASSERT_TRUE(TheVideoConfig().IsCameras());
-        QVX_ExperimentList& list = MainExperimentList();
-        auto e = std::make_unique<QVX_Experiment>();
-        e->m_name = "Mouse A";
-        list.m_experiments.push_back(std::move(e));
-        list.SetCurrentExperimentIndex(0);
+        AddCurrentExperiment("Mouse A");
         p_ = GetSourceProcessor(0);
         ASSERT_NE(p_, nullptr);
         ASSERT_TRUE(p_->IsBehaviourView());
@@ -242,15 +196,7 @@ protected:
         return filled;
     }
 
-    norv::test::ScopedUserFolders users_;
-    norv::test::TempDir dir_;
-    ui::CWinApp winApp_{"NorvPhoto"};
-    RecordingPrompts prompts_;
-    std::unique_ptr<CVantorApp> core_;
-    std::shared_ptr<rig::Rig> rig_;
     std::shared_ptr<rig::SimCamera> camera_;
-    std::unique_ptr<QVX_TrigBox> box_;
-    std::unique_ptr<CMainFrame> frame_;
     QVX_SourceProcessor* p_ = nullptr;
     int offsetX_ = 0;
     int offsetY_ = 0;
