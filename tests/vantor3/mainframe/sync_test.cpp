@@ -29,6 +29,7 @@
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/extsender.h"
@@ -181,19 +182,30 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
 
+    // The file plays to its end first; then every frame packet the sender still holds goes out.
     // The thread matches the newest frame of the ring, so frames that follow each other closely
-    // may go as one; the last frame is always sent.
+    // may go as one; the last processed frame is always sent.
+    QVX_SourceProcessor* processor = GetSourceProcessor(0);
+    ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }))
+        << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
+    const int processed = processor->GetFramesProcessed();
+    ASSERT_GT(processed, 0);
+    // A frame is numbered as it is processed, counted from 0.
+    const std::uint32_t last = static_cast<std::uint32_t>(processed - 1);
     std::vector<std::vector<std::uint8_t>> packets;
     std::vector<std::uint32_t> frameNumbers;
-    const std::uint32_t last = static_cast<std::uint32_t>(options.frames - 1);
     ASSERT_TRUE(WaitUntil([&] {
         receiver.Drain(packets);
         frameNumbers.clear();
         for (const auto& p : packets)
             if (p.size() >= 34 && U16(p, 6) == kTdtPacketFrame)
                 frameNumbers.push_back(U32(p, 16));
-        return !frameNumbers.empty() && frameNumbers.back() == last;
-    })) << "frame packets " << frameNumbers.size() << ", sync packets " << frame_->GetSyncThread()->GetPacketCount();
+        return !frameNumbers.empty() && frameNumbers.back() == last && sender->WaitUntilIdle(0);
+    })) << "frame packets " << frameNumbers.size() << " (last " << (frameNumbers.empty() ? -1 : static_cast<long>(frameNumbers.back()))
+        << "), sync packets " << frame_->GetSyncThread()->GetPacketCount() << ", processed " << processed;
+    // At 20 frames per second the files move on a frame a tick, and only a frame that stays
+    // unread for two seconds is passed over.
+    EXPECT_EQ(processed + processor->GetFramesSkipped(), options.frames);
 
     ASSERT_FALSE(packets.empty());
     EXPECT_EQ(U16(packets.front(), 6), kTdtPacketGreeting);
