@@ -201,6 +201,16 @@ TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sy
     ASSERT_TRUE(done) << "frames with every marker of every view: " << checked << ", reconstructed frame "
                       << lastFrame << ", packets " << frame_->GetSyncThread()->GetPacketCount();
     EXPECT_GT(frame_->GetSyncThread()->GetPacketCount(), packetsBefore) << "through the synchronisation thread";
+    // Each view's slots carry a found flag for every one of the twelve markers and the positions
+    // of the found ones: the four balls.
+    for (int v = 0; v < kViews; ++v) {
+        QVX_SyncSlot slot;
+        ASSERT_TRUE(GetSourceProcessor(v)->GetSyncQueue().GetCurrent(slot)) << v;
+        ASSERT_EQ(slot.found.size(), static_cast<std::size_t>(CMetr3D::kMarkers)) << v;
+        for (int m = 0; m < CMetr3D::kMarkers; ++m)
+            EXPECT_EQ(slot.found[static_cast<std::size_t>(m)], m < kMarkers ? 1 : 0) << v << " marker " << m;
+        EXPECT_EQ(slot.positions.size(), static_cast<std::size_t>(kMarkers)) << v;
+    }
     EXPECT_LE(worst, 2.0) << failures;
     EXPECT_LT(worstPixel, 0.5) << "the trackers' centres of the balls";
     RecordProperty("worst_error_mm", std::to_string(worst));
