@@ -75,6 +75,7 @@ SimCamera::SimCamera(const RigCameraEntry& entry, const PGRGuid& guid, double sc
         m.layout = o;
         m.markerCount = std::max(entry_.markers, 1u);
         markers_ = std::make_unique<MarkerScene>(m);
+        boardAway_ = entry_.boardAway;
     } else if (entry_.scene == SceneKind::Video) {
         video_ = VideoScene::Open(entry_.videoFile, model_.sensorWidth, model_.sensorHeight, &sceneError_);
     }

@@ -177,6 +177,12 @@ TEST(Rig, TakingTheBoardAwayShowsTheMarkersThroughTheColourCamerasBayerPattern)
     EXPECT_EQ(colourFrames.pixels[2], grey);
     colour->Stop();
     mono->Stop();
+
+    // A rig whose board is away from the start.
+    d = rig::ParseRigDescription("camera model=\"Firefly MV FMVU-03MTC\" serial=15230101 scene=chessboard board_away=1\n",
+                                 &error);
+    ASSERT_TRUE(d) << error;
+    EXPECT_TRUE(rig::Rig::Create(*d)->Cameras()[0]->IsBoardAway());
 }
 
 }  // namespace
