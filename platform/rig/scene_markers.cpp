@@ -23,6 +23,7 @@ constexpr double kLayoutSquareMm = 101.63;
 
 MarkerScene::MarkerScene(const MarkerSceneOptions& options) : options_(options)
 {
+    options_.layout = ChessboardScene(options_.layout).Options();  // the layout's limits
     options_.markerCount = std::clamp(options_.markerCount, 1u, kMaxMarkers);
     if (!(options_.radiusMm > 0.0))
         options_.radiusMm = 12.0;
@@ -53,7 +54,7 @@ int MarkerScene::Hue(unsigned int m)
 std::vector<MarkerBall> MarkerScene::Markers(std::uint64_t) const
 {
     const ChessboardSceneOptions& o = options_.layout;
-    const double s = (o.squareMm > 0.0 ? o.squareMm : kLayoutSquareMm) / kLayoutSquareMm;
+    const double s = o.squareMm / kLayoutSquareMm;
     const Vec3 middle{(o.cornersPerRow - 1) * o.squareMm / 2.0, (o.cornersPerColumn - 1) * o.squareMm / 2.0, 0.0};
     std::vector<MarkerBall> balls;
     for (unsigned int m = 0; m < options_.markerCount; ++m) {

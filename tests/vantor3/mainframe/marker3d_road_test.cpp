@@ -215,8 +215,9 @@ TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sy
     EXPECT_LT(worstPixel, 0.5) << "the trackers' centres of the balls";
     RecordProperty("worst_error_mm", std::to_string(worst));
     RecordProperty("worst_image_error_px", std::to_string(worstPixel));
-    std::printf("3D markers: worst error %.3f mm, worst image error %.3f px over %d frames\n", worst, worstPixel,
-                checked);
+    std::printf("3D markers: worst error %.3f mm, worst image error %.3f px over %d frames; calibration reprojection "
+                "errors %.3f %.3f %.3f px\n",
+                worst, worstPixel, checked, engine_->overallError[0], engine_->overallError[1], engine_->overallError[2]);
 }
 
 } // namespace
