@@ -139,10 +139,10 @@ int Rig::TakeBoardAway(bool away)
     return changed;
 }
 
-std::uint64_t Rig::HoldBoardStill(bool hold)
+std::uint64_t Rig::HoldBoardStill(bool hold, std::int64_t sceneFrame)
 {
-    std::uint64_t frame = 0;
-    {
+    std::uint64_t frame = static_cast<std::uint64_t>(std::max<std::int64_t>(sceneFrame, 0));
+    if (sceneFrame < 0) {
         // The scene frame of the last tick: the tick count without a box, the box's time in
         // clock periods with one (as the ticks give it to the cameras).
         std::lock_guard<std::mutex> lock(stepMutex_);

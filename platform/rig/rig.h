@@ -60,10 +60,11 @@ public:
     // so every chessboard camera shows its colour markers from its next frame on (false brings
     // the board back). The number of chessboard cameras changed.
     int TakeBoardAway(bool away = true);
-    // The person holds the board still in the pose it has now, as for a calibration's reference
-    // frame, which every camera must see in one pose (false: moves it on again). Returns the
-    // scene frame whose pose is held (ChessboardScene::BoardPoseAt).
-    std::uint64_t HoldBoardStill(bool hold = true);
+    // The person holds the board still in the pose it has now (or in the pose of scene frame
+    // `sceneFrame` when that is not negative), as for a calibration's reference frame, which
+    // every camera must see in one pose (false: moves it on again). Returns the scene frame
+    // whose pose is held (ChessboardScene::BoardPoseAt).
+    std::uint64_t HoldBoardStill(bool hold = true, std::int64_t sceneFrame = -1);
 
     // The clock. The period may be changed at any time; it applies from the next tick.
     void SetPeriodUs(std::int64_t periodUs);

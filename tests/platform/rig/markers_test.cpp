@@ -132,9 +132,14 @@ TEST(Rig, TakingTheBoardAwayShowsTheMarkersThroughTheColourCamerasBayerPattern)
     EXPECT_EQ(held, grey) << "the pose of the last frame";
     r->Step(2 * d->cameras[0].boardHold);
     EXPECT_EQ(colourFrames.pixels.back(), held);
+    // Or in a pose of the person's choosing.
+    colour->Chessboard()->RenderGrey(0, held);
+    r->HoldBoardStill(true, 0);
+    r->Step(1);
+    EXPECT_EQ(colourFrames.pixels.back(), held);
     r->HoldBoardStill(false);
     r->Step(1);
-    const std::uint64_t now = d->cameras[0].boardHold * 2 + 1;
+    const std::uint64_t now = d->cameras[0].boardHold * 2 + 2;
     colour->Chessboard()->RenderGrey(now, grey);
     EXPECT_EQ(colourFrames.pixels.back(), grey);
     EXPECT_NE(grey, held) << "another pose by then";

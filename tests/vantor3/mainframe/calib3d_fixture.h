@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -14,6 +15,7 @@
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
+#include "platform/rig/scene_chessboard.h"
 #include "vantor3/devices/cameralist.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
@@ -112,7 +114,20 @@ protected:
     {
         const std::filesystem::path file = dir_ / "rig.ncf";
         engine_->OpenCalibrationFile(file.string().c_str());
-        const std::uint64_t held = rig_->HoldBoardStill();
+        // A pose in which every camera sees the whole board: the first one from the front.
+        const rig::ChessboardScene* board = rig_->Cameras().front()->Chessboard();
+        std::int64_t frame = -1;
+        std::vector<std::array<double, 2>> corners;
+        for (int pose = 0; pose < rig::ChessboardScene::kPoseCount && frame < 0 && board; ++pose) {
+            const std::uint64_t f = static_cast<std::uint64_t>(pose) * board->Options().holdFrames;
+            bool all = true;
+            for (const auto& c : rig_->Cameras())
+                all = all && c->Chessboard() && c->Chessboard()->Corners(f, corners);
+            if (all)
+                frame = static_cast<std::int64_t>(f);
+        }
+        EXPECT_GE(frame, 0) << "a pose that every camera sees";
+        const std::uint64_t held = rig_->HoldBoardStill(true, frame);
         frame_->Start3DCalibration();
         EXPECT_TRUE(engine_->IsCalibrationRunning());
         EXPECT_TRUE(WaitUntil([&] { return !engine_->referenceStage.load() || !engine_->IsCalibrationRunning(); }))

@@ -3,7 +3,7 @@
 // away and the marked animal put in its place, the user chooses the extended colour-marker
 // tracking and sets each marker's hue in the Tracking pane of every view, and the
 // synchronisation thread hands every view's markers to the reconstruction, whose points lie on
-// the scene's ground truth.
+// the scene's ground truth, also when one view does not track one of the markers.
 #include <QApplication>
 
 #include <gtest/gtest.h>
@@ -49,6 +49,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SetUpRig(norv::test::ChessboardRigText(kViews, /*colour=*/true, kMarkers)));
     }
 
+    void RunTheRoad(int skippingView, int skipped);
+    static bool Skipped(int view, int marker, int skippingView, int skipped)
+    {
+        return view == skippingView && marker == skipped;
+    }
+
     bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
 
     std::shared_ptr<rig::SimCamera> Camera(int view) const { return rig_->CameraBySerial(15230101u + view); }
@@ -62,15 +68,17 @@ protected:
         return PaneWndAt(PropWndTrackerTable, view);
     }
 
-    // The user ticks marker m of a view's Tracking pane and slides its hue, saturation and
-    // value targets and tolerances to the marker's colour.
-    void SetMarkerInPane(CPropWndTracker& w, int m)
+    // The user ticks marker m of a view's Tracking pane (ticked in one view, a marker is ticked
+    // in all) and slides its hue to `hue`, its saturation and value targets and tolerances to
+    // the balls' colours.
+    void SetMarkerInPane(CPropWndTracker& w, int m, int hue)
     {
         using namespace trk;
         auto* box = dynamic_cast<shell::CQVXCustomCheckBoxItem*>(w.Item(MarkerGroup(m), m, kMarker));
         ASSERT_NE(box, nullptr) << m;
-        box->SetCheck(true);
-        const std::pair<int, float> sliders[] = {{kMarkerHue, static_cast<float>(rig::MarkerScene::Hue(m))},
+        if (!box->GetCheck())
+            box->SetCheck(true);
+        const std::pair<int, float> sliders[] = {{kMarkerHue, static_cast<float>(hue)},
                                                  {kMarkerHueTolerance, 20.0f},
                                                  {kMarkerSaturation, 80.0f},
                                                  {kMarkerSaturationTolerance, 30.0f},
@@ -98,7 +106,9 @@ protected:
     }
 };
 
-TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sync_slots_on_the_ground_truth)
+// The whole road: calibration, the board taken away, the tracking set in the panes, frames
+// flowing; in view `skippingView` marker `skipped` (-1: none) is given a hue of no ball.
+void Marker3DRoadTest::RunTheRoad(int skippingView, int skipped)
 {
     ASSERT_NO_FATAL_FAILURE(MakeFrame());
     CMetr3D* metr = g_pMetr3D;
@@ -141,12 +151,15 @@ TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sy
         SCOPED_TRACE(v);
         CPropWndTracker* w = OpenTrackingPane(v);
         ASSERT_NE(w, nullptr);
-        for (int m = 0; m < kMarkers; ++m)
-            ASSERT_NO_FATAL_FAILURE(SetMarkerInPane(*w, m));
+        for (int m = 0; m < kMarkers; ++m) {
+            // A view that does not see a ball: the opposite hue, of no ball.
+            const int hue = rig::MarkerScene::Hue(static_cast<unsigned int>(m));
+            ASSERT_NO_FATAL_FAILURE(SetMarkerInPane(*w, m, Skipped(v, m, skippingView, skipped) ? (hue + 180) % 360 : hue));
+        }
         QVX_SourceProcessor* p = GetSourceProcessor(v);
         QVX_ProcessorLock lock(*p);
         EXPECT_EQ(p->CountActiveMarkers(), kMarkers);
-        EXPECT_EQ(p->GetMarkerHue(1), rig::MarkerScene::Hue(1));
+        EXPECT_EQ(p->GetMarkerHue(3), rig::MarkerScene::Hue(3));
     }
 
     // 4. Frames flow: the reconstructions of synchronised sets, read under the reconstruction
@@ -172,11 +185,14 @@ TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sy
             lastFrame = frame;
             for (int v = 0; v < kViews; ++v)
                 for (int m = 0; m < kMarkers; ++m)
-                    if (!observations[static_cast<std::size_t>(v)][static_cast<std::size_t>(m)].present)
+                    if (observations[static_cast<std::size_t>(v)][static_cast<std::size_t>(m)].present ==
+                        Skipped(v, m, skippingView, skipped))
                         return false;  // a view still looking for a marker
             ++checked;
             for (int v = 0; v < kViews; ++v)
                 for (int m = 0; m < kMarkers; ++m) {
+                    if (Skipped(v, m, skippingView, skipped))
+                        continue;
                     const CMetr3D::Observation& o = observations[static_cast<std::size_t>(v)][static_cast<std::size_t>(m)];
                     double u = 0, y = 0;
                     Camera(v)->Markers()->ImagePoint(0, static_cast<unsigned int>(m), &u, &y);
@@ -202,14 +218,18 @@ TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sy
                       << lastFrame << ", packets " << frame_->GetSyncThread()->GetPacketCount();
     EXPECT_GT(frame_->GetSyncThread()->GetPacketCount(), packetsBefore) << "through the synchronisation thread";
     // Each view's slots carry a found flag for every one of the twelve markers and the positions
-    // of the found ones: the four balls.
+    // of the found ones: the balls ticked in its pane.
     for (int v = 0; v < kViews; ++v) {
         QVX_SyncSlot slot;
         ASSERT_TRUE(GetSourceProcessor(v)->GetSyncQueue().GetCurrent(slot)) << v;
         ASSERT_EQ(slot.found.size(), static_cast<std::size_t>(CMetr3D::kMarkers)) << v;
-        for (int m = 0; m < CMetr3D::kMarkers; ++m)
-            EXPECT_EQ(slot.found[static_cast<std::size_t>(m)], m < kMarkers ? 1 : 0) << v << " marker " << m;
-        EXPECT_EQ(slot.positions.size(), static_cast<std::size_t>(kMarkers)) << v;
+        int ticked = 0;
+        for (int m = 0; m < CMetr3D::kMarkers; ++m) {
+            const bool expected = m < kMarkers && !Skipped(v, m, skippingView, skipped);
+            ticked += expected ? 1 : 0;
+            EXPECT_EQ(slot.found[static_cast<std::size_t>(m)], expected ? 1 : 0) << v << " marker " << m;
+        }
+        EXPECT_EQ(slot.positions.size(), static_cast<std::size_t>(ticked)) << v;
     }
     EXPECT_LE(worst, 2.0) << failures;
     EXPECT_LT(worstPixel, 0.5) << "the trackers' centres of the balls";
@@ -218,6 +238,19 @@ TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sy
     std::printf("3D markers: worst error %.3f mm, worst image error %.3f px over %d frames; calibration reprojection "
                 "errors %.3f %.3f %.3f px\n",
                 worst, worstPixel, checked, engine_->overallError[0], engine_->overallError[1], engine_->overallError[2]);
+}
+
+TEST_F(Marker3DRoadTest, reconstruction_receives_every_views_markers_from_the_sync_slots_on_the_ground_truth)
+{
+    RunTheRoad(-1, -1);
+}
+
+// View 2 does not see the second ball (its hue is set to no ball's): its slots list three
+// positions, which the found flags pair with the first, third and fourth ball; the second is made
+// from views 0 and 1 alone.
+TEST_F(Marker3DRoadTest, a_marker_one_view_does_not_track_is_made_from_the_others_and_the_rest_stay_paired)
+{
+    RunTheRoad(2, 1);
 }
 
 } // namespace
