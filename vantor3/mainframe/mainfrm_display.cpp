@@ -113,10 +113,14 @@ void CFrameDisplayHandOff::HandVideoBuffer(int view, const QVX_FrameData& frame,
         return;
     }
     const CFrameExchange::Frame f = ExchangeFrameOf(frame);
-    // Only a frame that starts the buffer and lies within it changes hands; anything else is
-    // copied, as a frame the caller keeps.
-    if (frame.data != buffer.data() || FrameBytes(f) > buffer.size()) {
+    // Only a frame that starts the buffer changes hands; a frame elsewhere is copied, as a frame
+    // the caller keeps. A frame said to reach past its buffer is not read at all.
+    if (frame.data != buffer.data()) {
         HandVideoFrame(view, frame);
+        return;
+    }
+    if (FrameBytes(f) > buffer.size()) {
+        ++m_dropped[v];
         return;
     }
     if (m_views[v].exchange.Exchange(buffer, f))

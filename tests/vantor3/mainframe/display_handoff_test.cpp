@@ -186,6 +186,14 @@ TEST_F(DisplayHandOffTest, After_a_burst_the_tile_shows_the_newest_frame_and_the
     EXPECT_EQ(unrelated.data(), kept);
     handOff_.MakeNewTiles();
     EXPECT_EQ(Tile(), fromFrame5);
+
+    // A frame said to be larger than the buffer it starts is dropped, never read past the buffer.
+    const int dropped = handOff_.GetFramesDropped(0);
+    std::vector<std::uint8_t> tooSmall = Samples(50);
+    tooSmall.resize(tooSmall.size() / 2);
+    handOff_.HandVideoBuffer(0, FrameOf(tooSmall, 80000, true), tooSmall);
+    EXPECT_EQ(handOff_.GetFramesDropped(0), dropped + 1);
+    EXPECT_FALSE(handOff_.HasNewFrame(0));
 }
 
 } // namespace
