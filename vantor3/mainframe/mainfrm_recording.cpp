@@ -150,26 +150,43 @@ std::string GetSourceFinalDvtFileName(int i)
     return r ? r->GetExtraPath2() : std::string();
 }
 
+// The names go to the recorder under the processor lock: the frame thread reads the recorder's
+// display name under it for the file name shown over the video, which is drawn again at once.
 void SetSourceRecordingFileNames(int i, const RecordingNameSet& n, const std::string& eventPath,
                                  const std::string& eventName, int eventSource)
 {
-    if (CVideoRecorder* r = RecorderOfSource(i))
-        r->SetFileNames(n.aviPath.c_str(), n.aviName.c_str(), n.dvtPath.c_str(), n.dvtName.c_str(), eventPath.c_str(),
-                        eventName.c_str(), eventSource);
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    CVideoRecorder* r = RecorderOfSource(i);
+    if (!p || !r)
+        return;
+    QVX_ProcessorLock lock(*p);
+    r->SetFileNames(n.aviPath.c_str(), n.aviName.c_str(), n.dvtPath.c_str(), n.dvtName.c_str(), eventPath.c_str(),
+                    eventName.c_str(), eventSource);
+    p->RenderFilenameOverlay();
 }
 
 void SetSourceRecordingFileNamesWithData(int i, const NamePair& avi, const NamePair& data, const NamePair& dvt,
                                          const NamePair& event, int eventSource)
 {
-    if (CVideoRecorder* r = RecorderOfSource(i))
-        r->SetFileNamesWithData(avi.path.c_str(), avi.name.c_str(), data.path.c_str(), data.name.c_str(),
-                                dvt.path.c_str(), dvt.name.c_str(), event.path.c_str(), event.name.c_str(), eventSource);
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    CVideoRecorder* r = RecorderOfSource(i);
+    if (!p || !r)
+        return;
+    QVX_ProcessorLock lock(*p);
+    r->SetFileNamesWithData(avi.path.c_str(), avi.name.c_str(), data.path.c_str(), data.name.c_str(), dvt.path.c_str(),
+                            dvt.name.c_str(), event.path.c_str(), event.name.c_str(), eventSource);
+    p->RenderFilenameOverlay();
 }
 
 void SetSourceFinalRecordingFileNames(int i, const RecordingNameSet& n)
 {
-    if (CVideoRecorder* r = RecorderOfSource(i))
-        r->SetExtraFileNames(n.aviPath.c_str(), n.aviName.c_str(), n.dvtPath.c_str(), n.dvtName.c_str());
+    QVX_SourceProcessor* p = GetSourceProcessor(i);
+    CVideoRecorder* r = RecorderOfSource(i);
+    if (!p || !r)
+        return;
+    QVX_ProcessorLock lock(*p);
+    r->SetExtraFileNames(n.aviPath.c_str(), n.aviName.c_str(), n.dvtPath.c_str(), n.dvtName.c_str());
+    p->RenderFilenameOverlay();
 }
 
 // ---- state, folder, logging --------------------------------------------------------------------------------------

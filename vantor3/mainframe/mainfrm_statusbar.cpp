@@ -6,9 +6,11 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QMainWindow>
 #include <QStatusBar>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/ui/statusbar.h"
@@ -62,6 +64,50 @@ void AddTextPane(ui::CStatusBar& bar, UINT id, const std::string& text, int widt
 }
 
 int PaneWidth(const ui::CStatusBar& bar, UINT id) { return bar.HasPane(id) ? std::max(0, bar.GetPaneWidth(id)) : 0; }
+
+// A layout and the layouts in it forget their cached sizes (a nested layout keeps its own).
+void ForgetLayoutSizes(QLayout* layout)
+{
+    if (!layout)
+        return;
+    layout->invalidate();
+    for (int i = 0; i < layout->count(); ++i)
+        if (QLayoutItem* item = layout->itemAt(i))
+            ForgetLayoutSizes(item->layout());
+}
+
+bool PaneShown(const ui::CStatusBar& bar, UINT id)
+{
+    const QWidget* w = bar.GetPaneWidget(id);
+    return w && !w->isHidden();
+}
+
+// The widest pane `id` can be in a bar `barWidth` pixels wide without squeezing the other shown
+// panes (but `yielding`, which is to give way): the bar lays its panes out with spacing and a
+// size grip of its own, and a row of fixed widths wider than the bar makes the panes overlap and
+// cuts their texts.
+int RoomForPane(const ui::CStatusBar& bar, UINT id, int barWidth, UINT yielding = 0)
+{
+    QStatusBar* q = bar.GetBar();
+    if (!q)
+        return barWidth;
+    int panes = 0;
+    int others = 0;
+    for (int k = 0; k < bar.GetCount(); ++k) {
+        const UINT other = bar.GetItemID(k);
+        if (!PaneShown(bar, other))
+            continue;
+        const int w = bar.GetPaneWidget(other)->minimumWidth();
+        panes += w;
+        if (other != id && other != yielding)
+            others += w;
+    }
+    // What the bar needs beyond its shown panes' widths (spacing, margins, the size grip), from
+    // sizes measured now: widths just set are not in the nested layouts' cached sizes yet.
+    ForgetLayoutSizes(q->layout());
+    const int overhead = std::max(0, q->minimumSizeHint().width() - panes);
+    return std::max(0, barWidth - overhead - others);
+}
 
 // The sources a list of per-source values shows, in its order: the wavelength editions list
 // their photometry views, then the behaviour view; the others every active source.
@@ -194,7 +240,10 @@ void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
         width -= w(kDvrStatusPane) + 53;
     else
         width -= w(kFdmPane) + 63;
-    bar->SetPaneWidth(kStatusTextPane, std::max(0, width));
+    // The text pane comes last of the flexible panes: it takes what the panes before it leave
+    // (the progress and queue panes of a recording are not in the sum above) and never pushes
+    // them narrower than their widths.
+    bar->SetPaneWidth(kStatusTextPane, std::max(0, std::min(width, RoomForPane(*bar, kStatusTextPane, W))));
 }
 
 void CMainFrame::OnStatusBarResized(int clientWidth)
@@ -206,7 +255,10 @@ void CMainFrame::OnStatusBarResized(int clientWidth)
     const int width = clientWidth - w(kMakerPane) - w(kIoPane) - w(kRecordIconPane) - w(kDvrStatusPane) -
                       w(kQueuePane) - w(kDropsPane) - w(kRemotePausePane) - w(kRemoteRecordPane) - w(kFrameSizePane) -
                       w(kFpsPane) - 58;
-    bar->SetPaneWidth(kProgressPane, std::max(0, width));
+    // The bar's own spacing may take more than the 58 pixels kept for it: the progress pane then
+    // gets what is really left beside the other panes (the status text pane gives way).
+    bar->SetPaneWidth(kProgressPane,
+                      std::max(0, std::min(width, RoomForPane(*bar, kProgressPane, clientWidth, kStatusTextPane))));
     LayoutStatusBarPanes(GetRecordingState().armed);
 }
 
@@ -430,10 +482,16 @@ void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outp
     }
     // The ring's fill: the frames waiting for the writer, summed over the recording sources.
     const int percent = (r + e > 0 && std::abs(r + e - r) > 1e-5) ? static_cast<int>(r * 100 / (r + e)) : 0;
+    const bool wasShown = PaneShown(*bar, kProgressPane) && PaneShown(*bar, kQueuePane);
     bar->ShowPane(kProgressPane, true);
     bar->SetPaneText(kProgressPane, shown + (percent > 0 ? " [" + std::to_string(percent) + "%]" : std::string()));
     bar->ShowPane(kQueuePane, true);
     bar->SetPaneText(kQueuePane, "MQU: " + std::to_string(queued));
+    // Shown at the recording's start: the progress pane gets the width the window leaves it, and
+    // the text pane makes room for both.
+    if (!wasShown)
+        if (QMainWindow* window = GetMainWindow())
+            OnStatusBarResized(window->width());
 }
 
 void CMainFrame::UpdateFrameRatePane()

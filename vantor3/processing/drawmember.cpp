@@ -747,12 +747,84 @@ void QVX_TrackDrawing::PresentOverlayImage()
 {
     if (!display || !display->IsReady() || overlay.empty())
         return;
+    stampsPresented_ = true;
     if (TheVideoConfig().IsCameras()) {
         DisplayLayerLock lock(*display, DisplayLayer::Contour);
-        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
+        PresentOverlayWithStamps();
     } else {
-        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
+        PresentOverlayWithStamps();
     }
+}
+
+void QVX_TrackDrawing::PresentOverlayWithStamps()
+{
+    if (stamps_.empty() && stampedRows_.Empty()) {
+        Present(DisplayLayer::Contour, overlay, &overlayChanged_);
+        return;
+    }
+    // The rows the tile's old stamps took are copied again (the overlay under them, or the new
+    // stamps), and so are the rows of the new stamps.
+    for (const QVX_RowSpan& band : stampedRows_)
+        overlayChanged_.Add(band.top, band.bottom);
+    stampedRows_.Reset();
+    const bool fourBytes = overlay.elemSize() == 4;
+    if (fourBytes) {
+        // The overlay under each stamp is kept and put back after the copy.
+        std::size_t bytes = 0;
+        for (const QVX_OverlayStamp& s : stamps_)
+            bytes += static_cast<std::size_t>(StampBox(s).area()) * 4;
+        stampSaved_.resize(bytes);
+        std::uint8_t* save = stampSaved_.data();
+        for (const QVX_OverlayStamp& s : stamps_) {
+            const cv::Rect r = StampBox(s);
+            const int x0 = r.x, x1 = r.x + r.width, y0 = r.y, y1 = r.y + r.height;
+            for (int y = y0; y < y1; ++y, save += static_cast<std::size_t>(x1 - x0) * 4)
+                std::memcpy(save, overlay.ptr(y) + static_cast<std::size_t>(x0) * 4, static_cast<std::size_t>(x1 - x0) * 4);
+            if (BlitOverlayText(s.text, overlay.data, overlay.cols, overlay.rows, static_cast<int>(overlay.step[0]), s.x,
+                                s.y) > 0) {
+                stampedRows_.Add(y0, y1);
+                overlayChanged_.Add(y0, y1);
+            }
+        }
+    }
+    Present(DisplayLayer::Contour, overlay, &overlayChanged_);
+    if (!fourBytes)
+        return;
+    // Put back in reverse order: a stamp that overlaps an earlier one saved that one's pixels.
+    std::size_t end = 0;
+    for (const QVX_OverlayStamp& s : stamps_)
+        end += static_cast<std::size_t>(StampBox(s).area()) * 4;
+    for (auto it = stamps_.rbegin(); it != stamps_.rend(); ++it) {
+        const cv::Rect r = StampBox(*it);
+        const std::size_t rowBytes = static_cast<std::size_t>(r.width) * 4;
+        end -= rowBytes * static_cast<std::size_t>(r.height);
+        const std::uint8_t* saved = stampSaved_.data() + end;
+        for (int y = r.y; y < r.y + r.height; ++y, saved += rowBytes)
+            std::memcpy(overlay.ptr(y) + static_cast<std::size_t>(r.x) * 4, saved, rowBytes);
+    }
+}
+
+cv::Rect QVX_TrackDrawing::StampBox(const QVX_OverlayStamp& s) const
+{
+    const int x0 = std::clamp(s.x, 0, overlay.cols), x1 = std::clamp(s.x + s.text.Width(), x0, overlay.cols);
+    const int y0 = std::clamp(s.y, 0, overlay.rows), y1 = std::clamp(s.y + s.text.Height(), y0, overlay.rows);
+    return {x0, y0, x1 - x0, y1 - y0};
+}
+
+void QVX_TrackDrawing::SetOverlayStamps(std::vector<QVX_OverlayStamp> stamps)
+{
+    stamps_ = std::move(stamps);
+    stampsPresented_ = false;
+}
+
+void QVX_TrackDrawing::EnsureOverlay(int width, int height)
+{
+    if (width <= 0 || height <= 0 || (overlay.cols == width && overlay.rows == height && overlay.elemSize() == 4))
+        return;
+    overlay = cv::Mat::zeros(height, width, CV_8UC4);
+    overlayDrawn_.Reset();
+    stampedRows_.Reset();
+    MarkAllChanged(overlay);
 }
 
 void QVX_TrackDrawing::PresentTrackLayer(bool whole)

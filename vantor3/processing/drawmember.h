@@ -22,6 +22,7 @@
 #include "vantor3/processing/displaytiles.h"
 #include "vantor3/processing/drawtools.h"
 #include "vantor3/processing/frame.h"
+#include "vantor3/processing/overlaytext.h"
 #include "vantor3/processing/trackobject.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/processing/workimages.h"
@@ -144,6 +145,21 @@ public:
     void PresentTrackLayer(bool wholeTrack);
     void PresentBlankTrackImage();
 
+    // The recorder's texts over the video (time code, file name, marks): laid over the overlay
+    // only while it is copied into the tile, so that the overlay image itself never holds them
+    // (the trackers' clears, the drawn-row bookkeeping and the results drawn into recorded frames
+    // do not see them). Every presentation copies the rows they take now and took at the last
+    // presentation, so a changed or removed text leaves nothing behind in the tile.
+    void SetOverlayStamps(std::vector<QVX_OverlayStamp> stamps);
+    const std::vector<QVX_OverlayStamp>& OverlayStamps() const { return stamps_; }
+    // True when the overlay was presented since the last SetOverlayStamps.
+    bool StampsPresented() const { return stampsPresented_; }
+    // True when the tile holds stamps or stamps wait to be presented.
+    bool HasStampWork() const { return !stamps_.empty() || !stampedRows_.Empty(); }
+    // Makes the overlay a zeroed image of width x height when it has another size (a view whose
+    // frames no tracker has drawn yet still shows the texts).
+    void EnsureOverlay(int width, int height);
+
     void ClearContourStores();
     void ClearContourStore(int index);
 
@@ -199,6 +215,9 @@ private:
     QVX_RowBands* ChangedRows(const cv::Mat& image);
     void MarkAllChanged(const cv::Mat& image);
     void Present(DisplayLayer layer, const cv::Mat& image, QVX_RowBands* changed);
+    void PresentOverlayWithStamps();
+    // The part of the overlay a stamp covers.
+    cv::Rect StampBox(const QVX_OverlayStamp& stamp) const;
 
     // Rows of the overlay that may hold drawn pixels.
     QVX_RowBands overlayDrawn_;
@@ -206,6 +225,12 @@ private:
     QVX_RowBands overlayChanged_;
     QVX_RowBands wholeTrackChanged_;
     QVX_RowBands recentTrackChanged_;
+
+    // The stamps of the current frame and the overlay rows the tile's stamps take.
+    std::vector<QVX_OverlayStamp> stamps_;
+    bool stampsPresented_ = false;
+    QVX_RowBands stampedRows_;
+    std::vector<std::uint8_t> stampSaved_;
 
     QVX_VisualizStruct ownVisualiz_;
     QVX_VisualizPhotoStruct ownVisualizPhoto_;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "platform/win/windef.h"
+#include "vantor3/processing/overlaytext.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -123,6 +124,13 @@ public:
     // The tracker's kept copy refreshed from the working background image.
     virtual void KeepBackgroundImages(QVX_SourceProcessor&) {}
     // ---- end of tracking results on the video ----
+    // ---- the recorder's texts over the video (sourceprocessor_dvroverlay.cpp calls these) ----
+    // The texts laid over this frame's overlay when it is presented (before the frame's trackers).
+    virtual void SetOverlayTexts(QVX_SourceProcessor&, std::vector<QVX_OverlayStamp>) {}
+    // After the frame's trackers: the overlay presented with the texts when no tracker presented
+    // it this frame (no tracking mode, a file frame not tracked), or when texts went away.
+    virtual void PresentOverlayTexts(QVX_SourceProcessor&, const QVX_FrameData&) {}
+    // ---- end of the recorder's texts ----
 };
 
 // The source's recorder (its CVideoRecorder): the recording state and commands the run-state

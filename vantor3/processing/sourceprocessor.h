@@ -1058,7 +1058,9 @@ public:
     // The shown file frame is drawn again with the new overlay: playback processes it once more
     // (the flag TakeShownFrameStale takes).
     void MarkShownFrameStale();
-    // The file-name overlay is rendered again with its new location or colour; counted.
+    // The file-name text over the video is drawn again from the recorder's file name, with the
+    // current location and colour (the frame step also redraws it whenever that name changes);
+    // counted. Callers that change the recorder's names hold the processor lock around both.
     void RenderFilenameOverlay();
     int GetFilenameOverlayRenders() const;
 
@@ -1072,6 +1074,34 @@ private:
     bool m_resultsInImage = false;  // the processor's defaults clear "Results in Image"
     int m_filenameOverlayRenders = 0;
     // ---- end of Source pane: photometry LED schedule and overlay marks ----------------------
+
+    // ---- the recorder's texts over the video (sourceprocessor_dvroverlay.cpp) ------------------
+    // Per frame, under the processor lock, before the trackers: the time code (with the frame
+    // number), the file name and the Nth-frame mark at their corners (locations 1 upper left,
+    // 2 upper right, 3 lower right, 4 lower left; texts of one corner stack away from it), and
+    // the delayed start's countdown in the middle, handed to the tracker hooks, which lay them
+    // over the overlay as they present it; after the recorder has the frame, the hooks present
+    // them themselves when no tracker did. Shown on the display only: the recorded frames do not
+    // carry them.
+public:
+    // The font scale of a frame width: 1 below 640 pixels, then one more for every 320.
+    static int OverlayTextScale(int frameWidth);
+    // The time code text: format 1 "SSSSS.SSSSSS" (seconds), format 2 "HH:MM:SS.SSS"; another
+    // format is taken as 1. With a frame number, " #" and the number follow.
+    static std::string FormatOverlayTimecode(double seconds, int format, int frameNumber, bool withFrameNumber);
+
+private:
+    void ComposeOverlayTexts(const QVX_FrameData& frame);
+    void PresentOverlayTexts(const QVX_FrameData& frame);
+    bool RefreshFilenameImage(int scale, bool force);
+    QVX_OverlayTextImage m_filenameImage;
+    std::string m_filenameShown;
+    QVX_Rgb m_filenameImageColor{0, 0, 0};
+    int m_filenameImageScale = 0;
+    bool m_overlayTextsShown = false;  // the hooks were given texts at the last frame
+    bool m_timecodeRecording = false;  // the time code counts a recording
+    int m_timecodeStartFrame = 0;      // the frame number that recording started at
+    // ---- end of the recorder's texts over the video ---------------------------------------------
 
     // ---- photometry graph support (sourceprocessor_photo.cpp) ---------------------------------
     // What the photometry graphs read of a fiber view: readiness of (F - F0)/F0, the stored

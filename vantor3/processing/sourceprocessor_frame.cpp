@@ -4,7 +4,8 @@
 //      photometry function), a behaviour view runs the tracker of the current tracking mode;
 //   3. zone sequences, single events, combinations, input events and global combinations are
 //      evaluated (eventeval.h), unless the evaluation gate or the armed state holds them back;
-//   4. queued to the recorder and handed to the display;
+//   4. queued to the recorder and handed to the display (the recorder's texts over the video
+//      are composed before the trackers run and presented with their overlay);
 //   5. the photometry graph notice is posted, and the result thread woken for the current
 //      source.
 // After the lock is released the frame's synchronised data go to the synchronisation ring.
@@ -124,6 +125,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     // A 3D calibration snapshot takes the frame as it came, before any tracker sees it.
     AnswerCalibrationSnapshots(frame);
 
+    ComposeOverlayTexts(frame);
     if (IsPhotometryView())
         ProcessPhotometryFrame(frame);
     else
@@ -135,6 +137,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     if (m_recorder != nullptr)
         m_recorder->QueueFrame(m_view, FrameForRecorder(frame));
     CheckRecordingConditions();
+    PresentOverlayTexts(frame);
     if (m_display != nullptr) {
         // A camera frame lies in the processor's own buffer, which the display may take in
         // exchange for another (the next frame is taken into that); nothing below reads it.

@@ -41,5 +41,4 @@ bool QVX_SourceProcessor::IsResultsInImage() const { Held hold(m_lock); return m
 
 void QVX_SourceProcessor::MarkShownFrameStale() { m_shownFrameStale = true; }
 
-void QVX_SourceProcessor::RenderFilenameOverlay() { Held hold(m_lock); ++m_filenameOverlayRenders; }
-int QVX_SourceProcessor::GetFilenameOverlayRenders() const { Held hold(m_lock); return m_filenameOverlayRenders; }
+

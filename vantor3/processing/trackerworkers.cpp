@@ -583,3 +583,20 @@ bool QVX_ProcessorTrackers::CopyBackgroundImage(QVX_SourceProcessor& /*processor
         std::memcpy(dst + static_cast<std::size_t>(image.rows - 1 - y) * row, image.ptr(y), row);
     return true;
 }
+
+// ---- The recorder's texts over the video --------------------------------------------------------
+
+void QVX_ProcessorTrackers::SetOverlayTexts(QVX_SourceProcessor& /*processor*/, std::vector<QVX_OverlayStamp> stamps)
+{
+    drawing.SetOverlayStamps(std::move(stamps));
+}
+
+void QVX_ProcessorTrackers::PresentOverlayTexts(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
+{
+    if (drawing.StampsPresented() || !drawing.HasStampWork())
+        return;
+    // No tracker drew this frame: the overlay the texts lie on may not exist yet.
+    drawing.EnsureOverlay(frame.width, frame.height);
+    drawing.SetViewIndex(processor.GetViewIndex());
+    drawing.PresentOverlayImage();
+}

@@ -132,6 +132,8 @@ public:
     bool WriteBackgroundImage(QVX_SourceProcessor& processor, const std::uint8_t* pixels, int width,
                               int height) override;
     void KeepBackgroundImages(QVX_SourceProcessor& processor) override;
+    void SetOverlayTexts(QVX_SourceProcessor& processor, std::vector<QVX_OverlayStamp> stamps) override;
+    void PresentOverlayTexts(QVX_SourceProcessor& processor, const QVX_FrameData& frame) override;
     // Binds the photometry function to the processor's one fiber list; the owner calls it when
     // it installs the hooks (the frame step binds it again).
     void AttachTo(QVX_SourceProcessor& processor);

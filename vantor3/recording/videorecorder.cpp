@@ -721,10 +721,13 @@ void CVideoRecorder::Resume()
 
 void CVideoRecorder::ClearRateStatistics()
 {
-    m_winStart = m_winEnd = m_winStart2 = m_winEnd2 = 0;
+    // The measuring windows start again at the current frame: a window from time 0 would divide
+    // its frames by the whole time since the stream's first frame. The last estimates stand until
+    // the new windows give theirs, so that the rate shown does not go blank for a window's length
+    // at every recording start (three seconds and more for a fiber view).
+    m_winStart = m_winEnd = m_frameTime.load();
+    m_winStart2 = m_winEnd2 = m_prevTime2;
     m_winCount = m_winCount2 = 0;
-    m_rate.store(0);
-    m_rate2.store(0);
     m_dropped.store(0);
     m_dropped2.store(0);
     m_expectedFrames.store(0);
