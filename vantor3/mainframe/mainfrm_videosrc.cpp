@@ -385,6 +385,12 @@ void CMainFrame::OnActivate()
     ArrangeMenusAtFirstActivation();
     CreateStatusBarPanes();
     StartWindowTimers();
+    // Remote requests that reached the first camera's recorder before start-up are not acted
+    // on: each is dropped and reported.
+    if (TheVideoConfig().IsCameras())
+        if (const int first = FirstCameraSource(); first >= 0)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(first))
+                p->DiscardEarlyRemoteCommands();
     // The experiments of the experiments root, shown by the experiment browser.
     LoadExperimentListAtStart(*this);
     v.inFirstActivation = false;

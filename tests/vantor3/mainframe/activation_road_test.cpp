@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/ui/cmdui.h"
+#include "vantor3/core/norvlog.h"
 #include "rig_frame_fixture.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/recording/videorecorder.h"
@@ -200,6 +201,44 @@ TEST_F(ActivationRoadTest, an_event_statistics_view_of_the_saved_layout_is_known
             EXPECT_TRUE(s->GetProcessor()->IsEventStatViewOpen()) << "source " << i;
         }
     EXPECT_GE(behavioural, 1);
+}
+
+// Remote requests latched by the first camera's recorder before the frame was ready are dropped
+// at the first activation, each reported to the frame, which logs it as discarded. (The
+// activation itself runs before a test can reach the recorder it makes, so the test latches
+// requests afterwards and has the processor drop them the same way.)
+TEST_F(ActivationRoadTest, early_remote_requests_are_dropped_and_logged_as_discarded)
+{
+    UseEdition("BCL");
+    ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    const int first = frame_->FirstCameraSource();
+    ASSERT_GE(first, 0);
+    QVX_SourceProcessor* p = GetSourceProcessor(first);
+    ASSERT_NE(p, nullptr);
+    CVideoRecorder* r = p->GetVideoRecorder();
+    ASSERT_NE(r, nullptr);
+    for (int b = 0; b < 3; ++b)
+        EXPECT_FALSE(r->GetCommandByte(b)) << "the first activation left request " << b;
+
+    r->SetCommandByte(0, true);  // start
+    r->SetCommandByte(2, true);  // stop
+    r->SetCommandByte(3, true);  // not a remote request: kept
+    NorvLog& log = TheNorvLog();
+    const int before = log.m_lastIndex.load();
+    EXPECT_EQ(p->DiscardEarlyRemoteCommands(), 2);
+    Pump();
+    EXPECT_FALSE(r->GetCommandByte(0));
+    EXPECT_FALSE(r->GetCommandByte(2));
+    EXPECT_TRUE(r->GetCommandByte(3));
+    std::vector<std::string> logged;
+    for (int i = before + 1; i <= log.m_lastIndex.load(); ++i)
+        if (log.GetEntryCode(i) == "C127" || log.GetEntryCode(i) == "C128" || log.GetEntryCode(i) == "C129")
+            logged.push_back(log.GetEntryCode(i) + " " + log.GetEntryMessage(i));
+    EXPECT_EQ(logged, (std::vector<std::string>{"C127 Remote start received and discarded",
+                                                 "C128 Remote stop received and discarded"}));
+    EXPECT_EQ(p->DiscardEarlyRemoteCommands(), 0) << "nothing left to drop";
+    r->SetCommandByte(3, false);
 }
 
 } // namespace
