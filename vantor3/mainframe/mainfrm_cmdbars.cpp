@@ -31,6 +31,7 @@
 #include "norvui/modaldlg.h"
 #include "norvui/toolsmenu.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/cameralist.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -345,6 +346,29 @@ QMenu* TopMenu(QMenuBar* bar, int index)
     return nullptr;
 }
 
+// The entries made from the frame's menu resource carry this mark; the user's tools and the
+// entries other code adds to the menus do not.
+constexpr const char* kMenuResourceEntry = "norvMenuResourceEntry";
+
+void MarkMenuResourceEntry(QAction* a)
+{
+    if (a)
+        a->setProperty(kMenuResourceEntry, true);
+}
+
+// Shows again every entry of `menu` (and of its submenus) that the menu resource made.
+void ShowMenuResourceEntries(QMenu* menu, int depth = 0)
+{
+    if (!menu || depth > 8)
+        return;
+    for (QAction* a : menu->actions()) {
+        if (!a->property(kMenuResourceEntry).toBool())
+            continue;
+        a->setVisible(true);
+        ShowMenuResourceEntries(a->menu(), depth + 1);
+    }
+}
+
 // Sets the visibility of every direct entry of `menu` captioned exactly `caption`.
 void ShowEntries(QMenu* menu, const std::string& caption, bool visible, bool firstOnly = false)
 {
@@ -381,10 +405,12 @@ int CMainFrame::CreateCommandBars()
             AddSeparator(parent);
             break;
         case MenuEntry::Kind::Command:
-            AddCommand(parent, entry.id, entry.text);
+            MarkMenuResourceEntry(AddCommand(parent, entry.id, entry.text));
             break;
         case MenuEntry::Kind::Popup: {
             QMenu* popup = AddMenu(entry.text, parent);
+            if (popup)
+                MarkMenuResourceEntry(popup->menuAction());
             for (const MenuEntry& child : entry.children)
                 add(popup, child);
             break;
@@ -396,9 +422,12 @@ int CMainFrame::CreateCommandBars()
             // "&Shrink" acts as a button on the menu bar.
             QAction* a = bar->addAction(QString::fromStdString(top.text));
             BindCommand(a, top.id);
+            MarkMenuResourceEntry(a);
             continue;
         }
         QMenu* menu = AddMenu(top.text);
+        if (menu)
+            MarkMenuResourceEntry(menu->menuAction());
         for (const MenuEntry& child : top.children)
             add(menu, child);
         const UINT tearOff = TearOffIdOf(PlainCaption(top.text), e.HasTrackingFeatures(), e.IsPhotometrySystem(),
@@ -725,6 +754,19 @@ void CMainFrame::ArrangeMenusByEdition()
     }
 }
 
+void ReloadMenuBar(QMenuBar* bar)
+{
+    // The entries the arrangement by edition hid with what was known when the window was made
+    // are back, for the arrangement that follows.
+    if (!bar)
+        return;
+    for (QAction* a : bar->actions())
+        if (a->property(kMenuResourceEntry).toBool()) {
+            a->setVisible(true);
+            ShowMenuResourceEntries(a->menu());
+        }
+}
+
 void CMainFrame::ArrangeMenusAtFirstActivation()
 {
     const CVantorEdition& e = BarsEdition();
@@ -735,8 +777,17 @@ void CMainFrame::ArrangeMenusAtFirstActivation()
     UpdateAnalysisParametersMenu();
     if ((e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()) && TheVideoConfig().GetActiveSourceCount() > 0)
         HideTrackerMenu();
-    if (e.IsPhotometrySystem())
+    if (e.IsPhotometrySystem()) {
+        // A monochrome behaviour camera sees no colours: the LED and colour-marker trackers
+        // are not offered with one.
+        if (TheCameraList.GetMonochromeFireflyCount() >= 1)
+            if (QMenu* tracker = TopMenu(GetMenuBar(), 3)) {
+                const QList<QAction*> entries = tracker->actions();
+                for (int k = 1; k <= 3 && k < entries.size(); ++k)
+                    entries[k]->setVisible(false);
+            }
         HideDuplicateSettingsMenu();
+    }
 }
 
 void CMainFrame::OnFrameCreated() { ArrangeMenusAtFirstActivation(); }

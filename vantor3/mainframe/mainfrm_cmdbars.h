@@ -12,6 +12,8 @@
 
 #include "platform/win/windef.h"
 
+class QMenuBar;
+
 struct MenuEntry {
     enum class Kind { Command, Popup, Separator };
     Kind kind = Kind::Command;
@@ -70,3 +72,8 @@ struct CustomizeCategory {
 // "All Commands", "Built-in Menus" and "New Menu".
 std::vector<CustomizeCategory> CustomizeCategories(int frameResourceId, const CVantorEdition& edition,
                                                    const std::array<bool, 8>& photometrySource);
+
+// The menu bar back to the entries of the frame's menu resource, all shown as they were built
+// (the first activation arranges them anew). The actions stay: the user's shortcuts, the
+// toolbars and their places and the user's tools are kept.
+void ReloadMenuBar(QMenuBar* bar);

@@ -3,6 +3,7 @@
 // per-source steps, the source commands, frame-size changes and suspension, the media timer's
 // tick and the display window the video views share.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_cmdbars.h"
 
 #include <QGuiApplication>
 #include <QMainWindow>
@@ -39,6 +40,9 @@
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/panes/defevents/trackeventspropwnd.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
@@ -294,6 +298,31 @@ void CMainFrame::ReleaseDisplayView(int /*view*/)
 CND3DWnd* CMainFrame::GetDisplayWindow() const { return m_video ? m_video->display.get() : nullptr; }
 CVideoSourceSet* CMainFrame::GetVideoSources() const { return m_video ? m_video->sources.get() : nullptr; }
 
+namespace {
+
+// The panes a stored layout made before the sources existed found no processor: the event
+// statistics view tells the behaviour sources that it is open, and the Scene and Events panes
+// of those sources show their dynamic zones and their events' targets. (ApplyDockingLayout
+// refreshes the Global, Source and Tracking panes.)
+void RefreshBehaviourPanesAtStart()
+{
+    const bool eventStatOpen = EventStatViewPtr && EventStatViewPtr->GetSafeHwnd();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_Source* s = GetSource(i);
+        if (!s || !s->IsBehavioral())
+            continue;
+        if (eventStatOpen)
+            if (QVX_SourceProcessor* p = s->GetProcessor())
+                p->SetEventStatViewOpen(true);
+        if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, i); IsPaneWndOpen(w))
+            w->ForEachDynamicZone();
+        if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, i); IsPaneWndOpen(w))
+            w->RefreshAllEvents();
+    }
+}
+
+} // namespace
+
 // ---- first activation -----------------------------------------------------------------------------------
 
 void CMainFrame::OnActivate()
@@ -308,12 +337,17 @@ void CMainFrame::OnActivate()
         LogVideo(__LINE__, "C812", "No layout found. Default layout is created.");
     else if (IsObsoleteLayout())
         LogVideo(__LINE__, "C811", "Obsolete layout format. Default layout format added instead.");
+    // The menus are arranged anew below, from the menu resource, with the sources known.
+    ReloadMenuBar(GetMenuBar());
     RaiseProcessPriority();
     // The media timers' set-up again (the frame listens twice on each).
     SetUpMediaTimers();
     CreateVideoSources();
     // The stored equipment choice gives every processor its recording-input mode.
     ApplyEquipment(GetRecordingState().equipmentName);
+    // The recorders made just now keep the recording folder read with the application state.
+    if (!GetRecordingFolder().empty())
+        SetRecordingFolder(GetRecordingFolder());
     if (TheVideoConfig().IsCameras()) {
         if (Edition().HasEditionFlagDFIOrJ()) {
             v.camerasInitialising = true;
@@ -347,9 +381,16 @@ void CMainFrame::OnActivate()
             view->OnInitialUpdate();
     // The pane groups and menus of the edition and configuration now known.
     ApplyDockingLayout();
+    RefreshBehaviourPanesAtStart();
     ArrangeMenusAtFirstActivation();
     CreateStatusBarPanes();
     StartWindowTimers();
+    // Remote requests that reached the first camera's recorder before start-up are not acted
+    // on: each is dropped and reported.
+    if (TheVideoConfig().IsCameras())
+        if (const int first = FirstCameraSource(); first >= 0)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(first))
+                p->DiscardEarlyRemoteCommands();
     // The experiments of the experiments root, shown by the experiment browser.
     LoadExperimentListAtStart(*this);
     v.inFirstActivation = false;

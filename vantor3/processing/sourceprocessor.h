@@ -954,6 +954,10 @@ public:
     void DeleteRecorder();
     QVX_RecorderAdapter* GetRecorderAdapter() const;
     CVideoRecorder* GetVideoRecorder() const;
+    // The remote start, pause and stop requests the recorder latched before the main frame was
+    // ready (its command bytes 0, 1 and 2) are cleared, and each one cleared is reported to the
+    // notify window as discarded (WM_USER + 4 with 0 start, 2 stop, 1 pause). The number cleared.
+    int DiscardEarlyRemoteCommands();
 
     // The per-frame header of a recording (DynHeader), built when recording starts, for a
     // behaviour or a photometry view; the header bytes go to the recorder's "NVDN" chunk and

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <mutex>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -89,6 +90,31 @@ QVX_RecorderAdapter* QVX_SourceProcessor::GetRecorderAdapter() const
     QVX_RecorderAdapter* a = m_recorderAdapter.get();
     LeaveCriticalSection(&m_lock);
     return a;
+}
+
+int QVX_SourceProcessor::DiscardEarlyRemoteCommands()
+{
+    // Command byte of each request, and the code the frame reads for it.
+    static constexpr struct {
+        int byte;
+        WPARAM code;
+    } kRequests[] = {{0, 0}, {2, 2}, {1, 1}};  // start, stop, pause
+    std::vector<WPARAM> discarded;
+    HWND wnd = nullptr;
+    EnterCriticalSection(&m_lock);
+    if (CVideoRecorder* r = m_videoRecorder.get())
+        for (const auto& q : kRequests)
+            if (r->GetCommandByte(q.byte)) {
+                r->SetCommandByte(q.byte, false);
+                discarded.push_back(q.code);
+            }
+    wnd = m_notifyWnd;
+    LeaveCriticalSection(&m_lock);
+    // Posted outside the lock: the frame's handler may take it.
+    if (wnd != nullptr)
+        for (WPARAM code : discarded)
+            PostMessageA(wnd, WM_USER + 4, code, 0);
+    return static_cast<int>(discarded.size());
 }
 
 CVideoRecorder* QVX_SourceProcessor::GetVideoRecorder() const
