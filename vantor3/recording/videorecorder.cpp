@@ -844,8 +844,11 @@ void CVideoRecorder::StopRecording()
 void CVideoRecorder::TimingWindow(double t, uint32_t n, double& start, double& end, double& rate, int32_t& count)
 {
     if (n == 1) {
+        // Counting starts again with the first frame: frames counted before a restart of the
+        // frame numbers (a new rate for the source) would be set against the time after it.
         start = t;
         rate = 0;
+        count = 0;
     } else {
         end = t;
     }

@@ -572,6 +572,22 @@ TEST(VideoRecorder, FrameTimingCountsMissedFramesAndMeasuresTheRate)
     rig.rec->StopRecording();
 }
 
+TEST(VideoRecorder, RateWindowStartsAgainWhenTheFrameNumbersDo)
+{
+    // A source given a new rate numbers its frames from 1 again with times from 0; the frames
+    // of the unfinished window before that must not count towards the window after it.
+    Rig rig;
+    for (uint32_t n = 1; n <= 18; ++n)
+        rig.rec->UpdateFrameTime((n - 1) / 30.0, n);
+    for (uint32_t n = 1; n <= 12; ++n)
+        rig.rec->UpdateFrameTime((n - 1) / 30.0, n);
+    EXPECT_EQ(rig.rec->GetMeasuredFrameRate(), 0.0) << "no window measured yet since the restart";
+    for (uint32_t n = 13; n <= 30; ++n)
+        rig.rec->UpdateFrameTime((n - 1) / 30.0, n);
+    // 30 frames over 29 periods.
+    EXPECT_NEAR(rig.rec->GetMeasuredFrameRate(), 30.0 * 30.0 / 29.0, 1e-6);
+}
+
 TEST(VideoRecorder, InputLevelEdgesLatch)
 {
     Rig rig;
