@@ -374,6 +374,38 @@ TEST(VideoRecorder, StopWithoutVideoNotifiesAtOnceAndBehaviourDataCloseIsNoticed
     EXPECT_TRUE(rig.writer->opened.empty());
 }
 
+TEST(VideoRecorder, StopBeforeTheFirstFrameCompletesTheFilesOfTheEmptyRecording)
+{
+    // Started, and stopped before the source's next frame (a slow camera, or one that stopped
+    // delivering): the frames that follow find nothing recording, so the stop ends it at once.
+    Rig rig;
+    rig.rec->SetOutputDvt(true);
+    rig.Frame(0.0, 1);
+    ASSERT_TRUE(rig.rec->Start());
+    rig.rec->ClearStartedAndPaused();
+    rig.Frame(0.1, 2);
+    EXPECT_EQ(rig.window.Count(CVideoRecorder::kNoticeStopped), 0) << "a frame alone never ends it";
+    rig.rec->StopBeforeFirstFrame();
+    ASSERT_TRUE(rig.window.WaitFor(CVideoRecorder::kNoticeStopped));
+    EXPECT_FALSE(rig.rec->IsRecording());
+    EXPECT_FALSE(rig.rec->IsDataFileOpen());
+    EXPECT_EQ(rig.writer->closes, 1) << "the video file is completed by the writer thread";
+    EXPECT_TRUE(rig.writer->tags.empty());
+    EXPECT_EQ(rig.rec->GetLastStopCounts().captured, 0);
+    // Once only, and never for a recording that had its frame.
+    rig.rec->StopBeforeFirstFrame();
+    EXPECT_EQ(rig.window.Count(CVideoRecorder::kNoticeStopped), 0);
+    rig.rec->SetFilesOpen(false);  // as the frame does at the notice
+    ASSERT_TRUE(rig.rec->Start());
+    rig.Frame(0.2, 3);
+    rig.rec->ClearStartedAndPaused();
+    rig.rec->StopBeforeFirstFrame();
+    EXPECT_TRUE(rig.rec->IsRecording()) << "a recording with frames ends at its next frame";
+    ASSERT_TRUE(rig.StopAndWait());
+    EXPECT_EQ(rig.writer->closes, 2);
+    EXPECT_EQ(rig.writer->tags, std::vector<uint32_t>{3});
+}
+
 TEST(VideoRecorder, ArmedStopNeedsAStopRequest)
 {
     Rig rig;
