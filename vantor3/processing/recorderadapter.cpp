@@ -241,6 +241,8 @@ void QVX_RecorderAdapter::StopRecordingAt(LONGLONG stamp)
     if (m_recorder->IsArmed())
         m_recorder->SetStopRequest(true);
     m_recorder->ClearStartedAndPaused();
+    // A recording that has had no frame since its start ends now: no frame would end it.
+    m_recorder->StopBeforeFirstFrame();
     m_markedStarted = false;
 }
 

@@ -132,6 +132,7 @@ bool QVX_SyncThread::Start(const std::vector<int>& views, QueueOf queueOf, Consu
     }
     m_queueOf = std::move(queueOf);
     m_consumer = std::move(consumer);
+    m_lastHandedOver = -1;
     m_stop = false;
     if (m_stopEvent == nullptr)
         m_stopEvent = CreateEventA(nullptr, TRUE, FALSE, nullptr);
@@ -215,6 +216,13 @@ void QVX_SyncThread::MatchAndHandOver()
                 return;
             target = target < 0 ? current.frameNumber : std::min(target, current.frameNumber);
         }
+        // A view signals after it pushed its frame; when that push lands between this thread's
+        // wake-up and its read of the rings, the frame goes with the round it woke for, and the
+        // signal left set wakes a round that finds the same frame again. It went already: a
+        // second hand-over would reconstruct, record and send it twice.
+        if (target == m_lastHandedOver)
+            return;
+        m_lastHandedOver = target;
         packet.frameNumber = target;
         packet.matched = true;
         for (int v : m_views) {

@@ -114,6 +114,7 @@ private:
     std::vector<int> m_views;
     QueueOf m_queueOf;
     Consumer m_consumer;
+    int m_lastHandedOver = -1;  // the frame number of the last packet (under the synchronisation lock)
     std::atomic<bool> m_stop{false};
     std::atomic<int> m_timeouts{0};
     std::atomic<int> m_packets{0};

@@ -550,6 +550,7 @@ bool CVideoRecorder::CloseUnusedFiles()
     // recording runs, so the writer may be closed here.
     if (!WaitForPendingStop())
         return false;
+    m_noFrameSinceStart = false;
     CloseAllFiles();
     std::scoped_lock lock(m_lock);
     if (m_writer->IsOpen()) {
@@ -652,6 +653,8 @@ int CVideoRecorder::OpenRecordingFiles()
 
 int CVideoRecorder::RequestOpenRecordingFiles()
 {
+    // Files opened in advance belong to the next start, not to a start of before.
+    m_noFrameSinceStart = false;
     m_filesOpen.store(true);
     const int rc = OpenRecordingFiles();
     if (rc != kOpenOk)
@@ -690,6 +693,7 @@ bool CVideoRecorder::Start()
         m_resumeTime.store(m_frameTime.load());
         m_paused.store(m_levelA.load());
         m_started.store(true);
+        m_noFrameSinceStart = true;
         return true;
     }
     return false;
@@ -764,6 +768,7 @@ void CVideoRecorder::UpdateRecordingState()
 {
     if (m_started.load() && !m_recording.load()) {
         m_recording.store(true);
+        m_noFrameSinceStart = false;
         m_writeThisFrame = true;
         ClearRateStatistics();
         m_framesOffered.store(0);
@@ -842,13 +847,30 @@ void CVideoRecorder::StopRecording()
     }
 }
 
+void CVideoRecorder::StopBeforeFirstFrame()
+{
+    if (!m_noFrameSinceStart || m_started.load() || m_recording.load() || !m_filesOpen.load())
+        return;
+    m_noFrameSinceStart = false;
+    // The recording holds no frame: its counts are those of an empty recording, and the stop
+    // completes its files and reports it as the stop at a frame does.
+    m_framesOffered.store(0);
+    m_ringDropped.store(0);
+    m_framesWritten.store(0);
+    m_recording.store(true);
+    StopRecording();
+}
+
 // ---- timing ----------------------------------------------------------------------------------
 
 void CVideoRecorder::TimingWindow(double t, uint32_t n, double& start, double& end, double& rate, int32_t& count)
 {
     if (n == 1) {
+        // Counting starts again with the first frame: frames counted before a restart of the
+        // frame numbers (a new rate for the source) would be set against the time after it.
         start = t;
         rate = 0;
+        count = 0;
     } else {
         end = t;
     }

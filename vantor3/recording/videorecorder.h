@@ -209,6 +209,11 @@ public:
     void Resume();
     void UpdateRecordingState();
     void StopRecording();
+    // Ends a recording that was started and stopped before its first frame, as StopRecording
+    // ends one at a frame: the stop at the next frame finds nothing recording and would leave
+    // its files open, and the source recording, for good. Nothing happens otherwise. Called
+    // under the processor lock, as the frame path is.
+    void StopBeforeFirstFrame();
     // Waits (bounded) until the writer thread has finished the file of the last stop, if one is
     // still being finished; false when it has not within the time. Any thread except the writer's.
     bool WaitForPendingStop(DWORD timeoutMs = kWriterWaitMs);
@@ -428,6 +433,7 @@ private:
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_recording{false};
+    bool m_noFrameSinceStart = false;  // started, and no frame has begun the recording yet
     bool m_stopRequest = false;
     bool m_hold = false, m_release = false, m_followPause = false;
     bool m_writeThisFrame = false;

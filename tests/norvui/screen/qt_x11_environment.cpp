@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "support/x_display_hold.h"
+
 namespace {
 
 class QtX11Environment : public ::testing::Environment {
@@ -16,6 +18,8 @@ public:
             qputenv("QT_QPA_PLATFORM", "offscreen");
         else
             qputenv("QT_QPA_PLATFORM", "xcb");
+        // The display cannot reset under the application's connection while this one is open.
+        norv::test::XDisplayHold hold;
         app_ = std::make_unique<QApplication>(argc_, argv_);
     }
     void TearDown() override { app_.reset(); }

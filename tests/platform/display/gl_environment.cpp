@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include "support/x_display_hold.h"
+
 namespace {
 
 std::unique_ptr<QApplication> g_app;
@@ -20,6 +22,8 @@ public:
         if (!display || !*display)
             return;
         qputenv("QT_QPA_PLATFORM", "xcb");
+        // The display cannot reset under the application's connection while this one is open.
+        norv::test::XDisplayHold hold;
         g_app = std::make_unique<QApplication>(argc_, argv_);
         g_haveDisplay = true;
     }

@@ -319,7 +319,8 @@ TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
     EXPECT_TRUE(NoneStarted());
     EXPECT_TRUE(Shown("C822 VIDEO SIGNAL NOT DETECTED for Behavioral camera!")) << "the first camera without frames";
     // Fault: the recordings ended only at the next frame, which never comes without the clock.
-    EXPECT_TRUE(NoneRecording()) << "the files close at the watchdog's stop";
+    // The writer threads complete the files and report it; the clock stays stopped meanwhile.
+    EXPECT_TRUE(WaitUntil(NoneRecording)) << "the files close at the watchdog's stop";
     Tick(100);
     EXPECT_EQ(Pane(50156), "N/A");
     rig_->StartClock();

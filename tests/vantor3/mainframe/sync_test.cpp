@@ -188,6 +188,12 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     QVX_SourceProcessor* processor = GetSourceProcessor(0);
     ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }))
         << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
+    // At 20 frames per second the files move on a frame a tick, and only a frame that stays
+    // unread for two seconds is passed over: every frame is processed or skipped. On a busy
+    // machine the last one may still be in the processor when the end is flagged.
+    EXPECT_TRUE(WaitUntil([&] {
+        return processor->GetFramesProcessed() + processor->GetFramesSkipped() == options.frames;
+    })) << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
     const int processed = processor->GetFramesProcessed();
     ASSERT_GT(processed, 0);
     // A frame is numbered as it is processed, counted from 0.
@@ -203,10 +209,6 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
         return !frameNumbers.empty() && frameNumbers.back() == last && sender->WaitUntilIdle(0);
     })) << "frame packets " << frameNumbers.size() << " (last " << (frameNumbers.empty() ? -1 : static_cast<long>(frameNumbers.back()))
         << "), sync packets " << frame_->GetSyncThread()->GetPacketCount() << ", processed " << processed;
-    // At 20 frames per second the files move on a frame a tick, and only a frame that stays
-    // unread for two seconds is passed over.
-    EXPECT_EQ(processed + processor->GetFramesSkipped(), options.frames);
-
     ASSERT_FALSE(packets.empty());
     EXPECT_EQ(U16(packets.front(), 6), kTdtPacketGreeting);
     for (std::size_t k = 0; k < frameNumbers.size(); ++k) {

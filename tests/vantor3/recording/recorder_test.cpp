@@ -374,6 +374,38 @@ TEST(VideoRecorder, StopWithoutVideoNotifiesAtOnceAndBehaviourDataCloseIsNoticed
     EXPECT_TRUE(rig.writer->opened.empty());
 }
 
+TEST(VideoRecorder, StopBeforeTheFirstFrameCompletesTheFilesOfTheEmptyRecording)
+{
+    // Started, and stopped before the source's next frame (a slow camera, or one that stopped
+    // delivering): the frames that follow find nothing recording, so the stop ends it at once.
+    Rig rig;
+    rig.rec->SetOutputDvt(true);
+    rig.Frame(0.0, 1);
+    ASSERT_TRUE(rig.rec->Start());
+    rig.rec->ClearStartedAndPaused();
+    rig.Frame(0.1, 2);
+    EXPECT_EQ(rig.window.Count(CVideoRecorder::kNoticeStopped), 0) << "a frame alone never ends it";
+    rig.rec->StopBeforeFirstFrame();
+    ASSERT_TRUE(rig.window.WaitFor(CVideoRecorder::kNoticeStopped));
+    EXPECT_FALSE(rig.rec->IsRecording());
+    EXPECT_FALSE(rig.rec->IsDataFileOpen());
+    EXPECT_EQ(rig.writer->closes, 1) << "the video file is completed by the writer thread";
+    EXPECT_TRUE(rig.writer->tags.empty());
+    EXPECT_EQ(rig.rec->GetLastStopCounts().captured, 0);
+    // Once only, and never for a recording that had its frame.
+    rig.rec->StopBeforeFirstFrame();
+    EXPECT_EQ(rig.window.Count(CVideoRecorder::kNoticeStopped), 0);
+    rig.rec->SetFilesOpen(false);  // as the frame does at the notice
+    ASSERT_TRUE(rig.rec->Start());
+    rig.Frame(0.2, 3);
+    rig.rec->ClearStartedAndPaused();
+    rig.rec->StopBeforeFirstFrame();
+    EXPECT_TRUE(rig.rec->IsRecording()) << "a recording with frames ends at its next frame";
+    ASSERT_TRUE(rig.StopAndWait());
+    EXPECT_EQ(rig.writer->closes, 2);
+    EXPECT_EQ(rig.writer->tags, std::vector<uint32_t>{3});
+}
+
 TEST(VideoRecorder, ArmedStopNeedsAStopRequest)
 {
     Rig rig;
@@ -570,6 +602,22 @@ TEST(VideoRecorder, FrameTimingCountsMissedFramesAndMeasuresTheRate)
     EXPECT_DOUBLE_EQ(rig.rec->GetFrameTime(), 2.1);
     rig.rec->ClearStartedAndPaused();
     rig.rec->StopRecording();
+}
+
+TEST(VideoRecorder, RateWindowStartsAgainWhenTheFrameNumbersDo)
+{
+    // A source given a new rate numbers its frames from 1 again with times from 0; the frames
+    // of the unfinished window before that must not count towards the window after it.
+    Rig rig;
+    for (uint32_t n = 1; n <= 18; ++n)
+        rig.rec->UpdateFrameTime((n - 1) / 30.0, n);
+    for (uint32_t n = 1; n <= 12; ++n)
+        rig.rec->UpdateFrameTime((n - 1) / 30.0, n);
+    EXPECT_EQ(rig.rec->GetMeasuredFrameRate(), 0.0) << "no window measured yet since the restart";
+    for (uint32_t n = 13; n <= 30; ++n)
+        rig.rec->UpdateFrameTime((n - 1) / 30.0, n);
+    // 30 frames over 29 periods.
+    EXPECT_NEAR(rig.rec->GetMeasuredFrameRate(), 30.0 * 30.0 / 29.0, 1e-6);
 }
 
 TEST(VideoRecorder, InputLevelEdgesLatch)

@@ -421,6 +421,46 @@ TEST(SyncDataQueue, keeps_the_last_100_slots_and_counts_the_overwritten)
     EXPECT_FALSE(q.Find(129, out));
 }
 
+TEST(SyncThread, a_frame_goes_once_however_often_its_view_signals)
+{
+    // A processor pushes its frame, then signals. When the push lands after the thread woke for
+    // the frame before but before it read the ring, the new frame goes with that round and the
+    // signal stays set: the round it wakes finds the same frame, which must not go again.
+    QVX_SyncDataQueue queue;
+    queue.Init(1);
+    std::mutex m;
+    std::vector<int> sent;
+    QVX_SyncThread sync;
+    sync.SetTimeout(20);
+    ASSERT_TRUE(sync.Start({0}, [&](int) { return &queue; }, [&](const QVX_SyncPacket& p) {
+        std::lock_guard<std::mutex> g(m);
+        sent.push_back(p.frameNumber);
+    }));
+    HANDLE ready = CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(0).c_str());
+    ASSERT_NE(ready, nullptr);
+    // Signals and waits until the thread served the round and timed out waiting for the next
+    // one: the second time-out counted after the signal follows the round.
+    auto signalAndSettle = [&] {
+        const int before = sync.GetTimeoutCount();
+        SetEvent(ready);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (sync.GetTimeoutCount() < before + 2 && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::lock_guard<std::mutex> g(m);
+        return sent;
+    };
+    QVX_SyncSlot slot;
+    slot.frameNumber = 0;
+    queue.Push(slot);
+    EXPECT_EQ(signalAndSettle(), std::vector<int>{0});
+    EXPECT_EQ(signalAndSettle(), std::vector<int>{0}) << "a signal that finds no new frame sends nothing";
+    slot.frameNumber = 1;
+    queue.Push(slot);
+    EXPECT_EQ(signalAndSettle(), (std::vector<int>{0, 1}));
+    sync.Stop();
+    CloseHandle(ready);
+}
+
 TEST(SyncDataEvents, reset_sets_the_views_without_a_camera)
 {
     TheVideoConfig() = VideoConfigState{};
