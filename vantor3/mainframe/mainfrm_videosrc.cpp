@@ -906,6 +906,8 @@ void CMainFrame::DeactivateSource(int i)
         QVX_ProcessorLock lock(*s->GetProcessor());
         s->SetSourceType(kSourceTypeNone);
     }
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+        w->UpdateItems();
     if (IsVideoPaneOpen(i))
         if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady()) {
             QVX_ProcessorLock lock(*s->GetProcessor());
