@@ -6,8 +6,10 @@
 //              the frame into a tile, as the video layer takes it) and the tracking results
 //              drawn and copied into the contour and track tiles;
 //   photometry 1280x1024 16-bit frames of the rig's fiber bundle, 8 fibers (7 in the bundle, 1
-//              on the background), 8 photometry events, the display hand-off (the frame resized
-//              into its 640x480 grey tile, as the photometry editions show a fiber view).
+//              on the background), 8 photometry events, taken from the view's camera slot as the
+//              camera-frame thread takes them, and the display hand-off (the frame handed to the
+//              render thread by buffer exchange; the render thread's resize into the 640x480
+//              grey tile is timed apart).
 // The photometry figures print their ratios to a memcpy of the frame and to the bounding-box
 // OpenCV pipeline for the same fibers (bench/common/photometry_anchors.h), timed in the same run.
 // Every benchmark runs on one core: the parallel module's worker count is set to 1 (run with
@@ -27,6 +29,8 @@
 #include "platform/ipp/ippi.h"
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_fiber.h"
+#include "vantor3/devices/cameraframeslot.h"
+#include "vantor3/display/frameexchange.h"
 #include "vantor3/display/greytile.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/eventeval.h"
@@ -50,15 +54,19 @@ public:
         tile.resize(static_cast<std::size_t>(f.stride) * static_cast<std::size_t>(f.height));
         std::memcpy(tile.data(), f.data, tile.size());
     }
+    // A four-byte frame is copied into its tile however it comes.
+    void HandVideoBuffer(int view, const QVX_FrameData& f, std::vector<std::uint8_t>&) override { HandVideoFrame(view, f); }
     void MarkArenaChanged(int) override {}
     std::vector<std::uint8_t> tile;
 };
 
 // The display layer's part of the path for a fiber view, as the photometry editions show it
-// (CFrameDisplayHandOff and CND3DWnd::CopyVideoTileFromSamples): the camera frames the display
-// can show (greytile::ShownFrameGate: at 100 fps on a 60 Hz display, every other one) written
-// straight into the view's 640x480 video tile, resized linearly from the frame's size; the
-// tile stands for the texture's memory.
+// (CFrameDisplayHandOff): the frame thread hands its 16-bit frame to the render thread through
+// the view's frame exchange (the processor's buffer changes hands; a frame the caller keeps is
+// copied), and the render thread makes the 640x480 video tile from the newest frame when it
+// renders (greytile::ResizeSamplesToTile into the texture's memory, here `tile`). The frame
+// figures time the frame thread only; MakeNewTile is the render thread's share of a shown frame
+// (BM_PhotometryTileFromSamples and BM_PhotometryRenderSide time it).
 class PhotometryTile : public IFrameDisplay {
 public:
     static constexpr int kTileW = 640, kTileH = 480;
@@ -67,16 +75,43 @@ public:
         ippiResizeLinearInit_8u(IppiSize{frameW, frameH}, IppiSize{kTileW, kTileH}, &spec);
         work.resize(greytile::ResizeWorkWords(spec));
     }
+    static CFrameExchange::Frame FrameOf(const QVX_FrameData& f)
+    {
+        CFrameExchange::Frame e;
+        e.width = f.width;
+        e.height = f.height;
+        e.stride = f.stride;
+        e.bytesPerPixel = f.bytesPerPixel;
+        e.timeStamp = f.timeStamp;
+        e.fromCamera = f.fromCamera;
+        return e;
+    }
     void HandVideoFrame(int, const QVX_FrameData& f) override
     {
-        if (f.fromCamera && !gate.Take(f.timeStamp))
-            return;
-        greytile::ResizeSamplesToTile(f.data, f.stride, spec, tile.data(), kTileW * 4, work.data());
-        ++tiled;
+        exchange.Copy(f.data, static_cast<std::size_t>(f.stride) * static_cast<std::size_t>(f.height), FrameOf(f));
+        ++copied;
+    }
+    void HandVideoBuffer(int, const QVX_FrameData& f, std::vector<std::uint8_t>& buffer) override
+    {
+        if (f.data != buffer.data())
+            return HandVideoFrame(0, f);
+        exchange.Exchange(buffer, FrameOf(f));
+        ++exchanged;
     }
     void MarkArenaChanged(int) override {}
-    greytile::ShownFrameGate gate;
-    long long tiled = 0;
+    // The render thread's share: the newest frame into the tile.
+    bool MakeNewTile()
+    {
+        CFrameExchange::Frame f;
+        const std::vector<std::uint8_t>* bytes = exchange.TakeNewest(&f);
+        if (!bytes)
+            return false;
+        greytile::ResizeSamplesToTile(bytes->data(), f.stride, spec, tile.data(), kTileW * 4, work.data());
+        ++tiled;
+        return true;
+    }
+    CFrameExchange exchange;
+    long long copied = 0, exchanged = 0, tiled = 0;
     IppiResizeSpec spec;
     std::vector<std::uint16_t> work;
     std::vector<std::uint8_t> tile;
@@ -238,6 +273,7 @@ struct PhotometryView {
     QVX_SourceProcessor p{1, CVantorEdition::BuiltIn()};
     QVX_ProcessorTrackers trackers;
     PhotometryTile display{kW, kH};
+    QVX_CameraFrameSlot slot;
     std::vector<std::vector<std::uint16_t>> planes;
     std::vector<bench_anchor::Disc> discs;
 
@@ -291,19 +327,20 @@ struct PhotometryView {
         for (int k = 0; k < 3; ++k)
             Run(k);
     }
-    void Run(int k)
+    // The camera's share of a frame (its callback thread): the frame into the view's slot.
+    void Deliver(int k)
     {
         const std::vector<std::uint16_t>& plane = planes[static_cast<std::size_t>(k % kFrames)];
-        QVX_FrameData f;
-        f.data = reinterpret_cast<const std::uint8_t*>(plane.data());
-        f.width = kW;
-        f.height = kH;
-        f.bytesPerPixel = 2;
-        f.stride = kW * 2;
-        f.timeStamp = static_cast<LONGLONG>(k) * 10000;
-        f.frameCounter = static_cast<std::uint32_t>(k);
-        f.fromCamera = true;
-        p.ProcessFrame(f);
+        slot.Store(reinterpret_cast<const std::uint8_t*>(plane.data()), kW, kH, 2, kW * 2, static_cast<LONGLONG>(k) * 10000,
+                   static_cast<std::uint32_t>(k));
+    }
+    // The frame thread's share: the frame taken from the slot and processed, as the view's
+    // camera-frame thread does it (QVX_CameraFrameThread).
+    void Take() { p.TakeAndProcessCameraFrame(slot, nullptr); }
+    void Run(int k)
+    {
+        Deliver(k);
+        Take();
     }
 };
 
@@ -321,25 +358,53 @@ void BM_BehaviourFrameLed10Zones10Events(benchmark::State& state)
     SetEventWordSink(nullptr);
 }
 
+// The frame thread's time of a fiber frame (the camera's copy into the slot is left out: it is
+// the camera callback's); the render thread's tile of a shown frame is timed apart
+// (BM_PhotometryRenderSide).
 void BM_PhotometryFrame8Fibers(benchmark::State& state)
 {
     SetParallelWorkerCount(1);
     SetEventWordSink(&g_words);
     PhotometryView v;
+    const long long exchangedBefore = v.display.exchanged;
     int k = 3;
-    bench_anchor::LoopTimer timer;
-    timer.Start();
-    for (auto _ : state)
-        v.Run(k++);
-    const double loop = timer.Stop();
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    double loop = 0.0;
+    for (auto _ : state) {
+        v.Deliver(k++);
+        bench_anchor::LoopTimer timer;
+        timer.Start();
+        v.Take();
+        const double us = timer.Stop();
+        loop += us;
+        state.SetIterationTime(us * 1e-6);
+    }
+    state.counters["fps"] = state.iterations() > 0 ? 1e6 * static_cast<double>(state.iterations()) / loop : 0.0;
     state.counters["F0"] = v.p.GetFiberSignal(0);
-    state.counters["tiles_per_frame"] =
-        state.iterations() > 0 ? static_cast<double>(v.display.tiled) / static_cast<double>(state.iterations() + 3) : 0.0;
+    state.counters["exchanged_per_frame"] =
+        state.iterations() > 0 ? static_cast<double>(v.display.exchanged - exchangedBefore) / static_cast<double>(state.iterations()) : 0.0;
     bench_anchor::FrameCopy copy(v.Planes(), v.planes[0].size() * 2);
     bench_anchor::BoxMean box(v.planes[0].data(), PhotometryView::kW, PhotometryView::kH, v.discs);
     bench_anchor::PrintRatios(state, loop, bench_anchor::TimeAnchor([&] { copy.Run(); }),
                               bench_anchor::TimeAnchor([&] { box.Run(); }));
+    SetEventWordSink(nullptr);
+}
+
+// The render thread's share of a shown fiber frame: the newest frame handed over made into the
+// view's tile (at 100 fps on a 60 Hz display, every other frame is shown; the rest cost the
+// render thread nothing).
+void BM_PhotometryRenderSide(benchmark::State& state)
+{
+    SetParallelWorkerCount(1);
+    SetEventWordSink(&g_words);
+    PhotometryView v;
+    int k = 3;
+    for (auto _ : state) {
+        state.PauseTiming();
+        v.Run(k++);
+        state.ResumeTiming();
+        v.display.MakeNewTile();
+        benchmark::ClobberMemory();
+    }
     SetEventWordSink(nullptr);
 }
 
@@ -383,14 +448,22 @@ void BM_FourSourceFrameSet(benchmark::State& state)
     BehaviourView b;
     PhotometryView f[3];
     int k = 3;
+    double loop = 0.0;
     for (auto _ : state) {
+        // The cameras' copies into their slots are their callbacks' share, not the frame threads'.
+        for (PhotometryView& v : f)
+            v.Deliver(k);
+        bench_anchor::LoopTimer timer;
+        timer.Start();
         b.Run(k);
         for (PhotometryView& v : f)
-            v.Run(k);
+            v.Take();
+        const double us = timer.Stop();
+        loop += us;
+        state.SetIterationTime(us * 1e-6);
         ++k;
     }
-    state.counters["sets_per_s"] =
-        benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["sets_per_s"] = state.iterations() > 0 ? 1e6 * static_cast<double>(state.iterations()) / loop : 0.0;
     SetEventWordSink(nullptr);
 }
 
@@ -453,9 +526,10 @@ void BM_PhotometryFrameMemcpy(benchmark::State& state)
 
 BENCHMARK(BM_BehaviourFrameLed10Zones10Events)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_BehaviourResultsDrawing)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_PhotometryFrame8Fibers)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_PhotometryFrame8Fibers)->Unit(benchmark::kMicrosecond)->UseManualTime();
+BENCHMARK(BM_PhotometryRenderSide)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryTileFromSamples)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryTileThroughFullImage)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrameOpenCVBox)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_PhotometryFrameMemcpy)->Unit(benchmark::kMicrosecond)->UseRealTime();
-BENCHMARK(BM_FourSourceFrameSet)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_FourSourceFrameSet)->Unit(benchmark::kMicrosecond)->UseManualTime();

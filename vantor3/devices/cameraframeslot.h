@@ -1,17 +1,19 @@
 // The camera frame slots: one per view (eight), where a camera's image callback leaves the
 // latest image for the view's camera-frame thread. One writer (a camera's callback thread; the
 // split-channel camera writes the slot of another view) and one reader (the view's camera-frame
-// thread) per slot. The slot's own lock guards every field: the writer publishes an image and
-// the reader takes it under it (a copy of the image bytes each way, nothing else), so neither
-// depends on which processor lock the other holds. The buffer is allocated when the view's
+// thread) per slot. The slot's own lock guards every field: the writer publishes an image (a
+// copy of its bytes) and the reader takes it under it (the buffer changes hands with the
+// reader's, nothing is copied), so neither depends on which processor lock the other holds. The buffer is allocated when the view's
 // camera connects and freed when the sources are destroyed (no image flows then).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "platform/flycap/types.h"
@@ -41,8 +43,9 @@ struct QVX_CameraFrameSlot {
     // Guards every field below (the slot's state between the writer and the reader). Taken
     // alone: nothing else is locked while it is held.
     mutable std::mutex lock;
-    // Image bytes, 16-byte aligned; null until allocated.
+    // Image bytes, 16-byte aligned (storage's data); null until allocated.
     unsigned char* buffer = nullptr;
+    std::vector<std::uint8_t> storage;
     // Bytes allocated in buffer.
     std::size_t bufferSize = 0;
     // Bytes of the last image copied in (0 when none).
@@ -117,16 +120,19 @@ private:
         FreeLocked();
         if (bytes == 0)
             return;
-        const std::size_t rounded = (bytes + 15) / 16 * 16;
-        buffer = static_cast<unsigned char*>(std::aligned_alloc(16, rounded));
-        if (!buffer)
+        // The allocator aligns every block to 16 bytes (the default new alignment here).
+        static_assert(__STDCPP_DEFAULT_NEW_ALIGNMENT__ >= 16);
+        try {
+            storage.assign(bytes, 0);
+        } catch (const std::bad_alloc&) {
             return;
-        std::memset(buffer, 0, rounded);
+        }
+        buffer = storage.data();
         bufferSize = bytes;
     }
     void FreeLocked()
     {
-        std::free(buffer);
+        std::vector<std::uint8_t>().swap(storage);
         buffer = nullptr;
         bufferSize = 0;
         ResetLocked();
@@ -170,17 +176,30 @@ public:
         gpioPinState = gpio;
         filled = true;
     }
-    // The view's camera-frame thread: copies the image into out (which keeps its capacity, so
-    // nothing allocates once it has grown) and its geometry and stamps into info (when given)
-    // and empties the slot; false when the slot held no image.
+    // The view's camera-frame thread: hands the image over in out (out's buffer and the slot's
+    // change hands: out then holds exactly the image's bytes, and the slot keeps out's former
+    // buffer, grown to the slot's size when it is smaller, so nothing allocates once every
+    // buffer of the view has grown) and its geometry and stamps into info (when given) and
+    // empties the slot; false when the slot held no image.
     bool TakeInto(std::vector<std::uint8_t>& out, QVX_CameraFrameInfo* info = nullptr)
     {
         std::scoped_lock held(lock);
         if (!filled)
             return false;
-        out.resize(dataSize);
-        if (dataSize != 0)
-            std::memcpy(out.data(), buffer, dataSize);
+        if (dataSize != 0 && bufferSize != 0) {
+            try {
+                // The buffer coming in is made the slot's size before anything changes hands:
+                // when that fails the image is copied, and the slot stays as it was.
+                out.resize(std::max(out.size(), bufferSize));
+                out.swap(storage);
+                out.resize(dataSize);
+                buffer = storage.data();
+            } catch (const std::bad_alloc&) {
+                out.assign(buffer, buffer + dataSize);
+            }
+        } else {
+            out.clear();
+        }
         filled = false;
         if (info) {
             info->width = width;

@@ -34,31 +34,4 @@ std::size_t ResizeWorkWords(const IppiResizeSpec& spec);
 bool ResizeSamplesToTile(const std::uint8_t* samples, int stride, const IppiResizeSpec& spec, std::uint8_t* tile,
                          int pitch, std::uint16_t* work);
 
-// Which camera frames of a view go into its tile when they come faster than the display
-// shows them. The render thread shows a view at most once a refresh, so of the frames between
-// two renders only the last is ever seen: a frame that follows the view's last tiled frame by
-// less than one refresh (by the camera's clock) is left out, and the next one, a frame period
-// later, goes in. A stamp that does not move forward (a restarted camera) always goes in.
-class ShownFrameGate {
-public:
-    // The display's refresh the gate assumes: 60 Hz, the least a display refreshes at (a faster
-    // display then shows these views at 60 frames a second).
-    static constexpr long long kRefreshMicros = 1000000 / 60;
-
-    // True when the frame stamped `stampMicros` goes into the tile (and becomes the last one).
-    bool Take(long long stampMicros)
-    {
-        if (has_ && stampMicros > last_ && stampMicros - last_ < kRefreshMicros)
-            return false;
-        last_ = stampMicros;
-        has_ = true;
-        return true;
-    }
-    void Reset() { has_ = false; }
-
-private:
-    long long last_ = 0;
-    bool has_ = false;
-};
-
 } // namespace greytile

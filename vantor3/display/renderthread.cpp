@@ -79,6 +79,9 @@ void CRenderThread::Run()
                 break;
         }
         next = clock::now() + RefreshPeriod(*window);
+        // The newest frames become tiles now, just before they are composed: frames that came
+        // while this thread waited for the refresh were replaced without costing anything.
+        source_.MakeNewTiles();
         // The processor lock is held only to take the arena flag: the pass itself takes the
         // window and layer locks, and a frame thread (which holds its processor lock while it
         // copies its tiles) must never wait for the renderer behind this thread.

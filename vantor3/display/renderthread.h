@@ -1,9 +1,11 @@
 // The render thread of the display: waits up to 500 ms at a time on the auto-reset event
-// "RendEvent", which a source processor sets after it copied a frame into its tiles; when the
-// event fires and the display window is ready (and no sooner than one refresh of the display
-// after the previous render, so that frames arriving faster are composed together), it takes the current source's processor lock and
-// renders and presents every view (flags 1 when the processor marked its arena as changed, which
-// it clears, else 0).
+// "RendEvent", which a source processor sets after it copied a frame into its tiles or handed
+// one over for the render thread to make its tile; when the event fires and the display window
+// is ready (and no sooner than one refresh of the display after the previous render, so that
+// frames arriving faster are composed together), it makes the tiles of the newest frames handed
+// over (only those: a frame replaced meanwhile costs nothing), takes the current source's
+// processor lock for the arena flag and renders and presents the views whose tiles changed
+// (every view when the processor marked its arena as changed, which it clears).
 //
 // Threads: Start and Stop on the user-interface thread; the source's calls run on the render
 // thread ("display-rend"). The lock order is the processor lock, then the display's own locks.
@@ -29,6 +31,9 @@ public:
     // Under the processor lock: whether the arena changed since the last render; clears it.
     // The render itself runs outside the processor lock.
     virtual bool TakeArenaChanged() = 0;
+    // Outside every processor lock, before each render: the tiles of the frames handed over
+    // since the last render are made from the newest frame of each view.
+    virtual void MakeNewTiles() = 0;
 };
 
 class CRenderThread {

@@ -28,8 +28,12 @@ void CFrameDisplayHandOff::SetViewSize(int view, int width, int height)
 {
     if (view < 0 || view >= kViews)
         return;
-    m_views[static_cast<std::size_t>(view)].width = std::max(0, width);
-    m_views[static_cast<std::size_t>(view)].height = std::max(0, height);
+    {
+        ViewState& s = m_views[static_cast<std::size_t>(view)];
+        std::scoped_lock tiles(s.tiles);
+        s.width = std::max(0, width);
+        s.height = std::max(0, height);
+    }
     PrepareView(view);
 }
 
@@ -38,15 +42,90 @@ float CFrameDisplayHandOff::ScaleOf(int view) const { return m_scales ? m_scales
 void CFrameDisplayHandOff::PrepareView(int view)
 {
     ViewState& s = m_views[static_cast<std::size_t>(view)];
+    std::scoped_lock tiles(s.tiles);
+    // A frame of the view as it was is not shown any more.
+    s.exchange.Forget();
     CND3DWnd* window = m_window.load();
-    if (!window)
+    if (!window) {
+        s.exchange.Release();
         return;
+    }
     if (view < window->GetViewCount())
         window->SetSourceSize(view, s.width, s.height);
-    // The four-byte image is made by the first frame that needs one (16-bit frames go into
+    // The four-byte images are made by the first frame that needs one (16-bit frames go into
     // their tile without it), at the size that frame needs.
     std::vector<std::uint8_t>().swap(s.image);
-    s.shownGate.Reset();
+    std::vector<std::uint8_t>().swap(s.renderImage);
+}
+
+bool CFrameDisplayHandOff::Accepts(int view, const QVX_FrameData& frame) const
+{
+    CND3DWnd* window = m_window.load();
+    return window && window->IsReady() && view < window->GetViewCount() && frame.data && frame.width > 0 &&
+           frame.height > 0 && frame.bytesPerPixel >= 1 && frame.bytesPerPixel <= 4 &&
+           (frame.stride <= 0 || frame.stride >= frame.width * frame.bytesPerPixel);
+}
+
+void CFrameDisplayHandOff::WakeRenderer()
+{
+    if (m_renderEvent)
+        SetEvent(m_renderEvent);
+}
+
+void CFrameDisplayHandOff::CountCopy(int view, int code)
+{
+    if (code == 0)
+        ++m_copied[static_cast<std::size_t>(view)];
+    else
+        ++m_dropped[static_cast<std::size_t>(view)];
+}
+
+namespace {
+
+CFrameExchange::Frame ExchangeFrameOf(const QVX_FrameData& frame)
+{
+    CFrameExchange::Frame f;
+    f.width = frame.width;
+    f.height = frame.height;
+    f.stride = frame.stride > 0 ? frame.stride : frame.width * frame.bytesPerPixel;
+    f.bytesPerPixel = frame.bytesPerPixel;
+    f.timeStamp = frame.timeStamp;
+    f.fromCamera = frame.fromCamera;
+    return f;
+}
+
+// The bytes the rows of a frame span (the last row without its padding).
+std::size_t FrameBytes(const CFrameExchange::Frame& f)
+{
+    return static_cast<std::size_t>(f.height - 1) * static_cast<std::size_t>(f.stride) +
+           static_cast<std::size_t>(f.width) * static_cast<std::size_t>(f.bytesPerPixel);
+}
+
+} // namespace
+
+void CFrameDisplayHandOff::HandVideoBuffer(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& buffer)
+{
+    if (view < 0 || view >= kViews)
+        return;
+    const std::size_t v = static_cast<std::size_t>(view);
+    if (frame.bytesPerPixel != 2 || !Accepts(view, frame)) {
+        HandVideoFrame(view, frame);
+        return;
+    }
+    const CFrameExchange::Frame f = ExchangeFrameOf(frame);
+    // Only a frame that starts the buffer changes hands; a frame elsewhere is copied, as a frame
+    // the caller keeps. A frame said to reach past its buffer is not read at all.
+    if (frame.data != buffer.data()) {
+        HandVideoFrame(view, frame);
+        return;
+    }
+    if (FrameBytes(f) > buffer.size()) {
+        ++m_dropped[v];
+        return;
+    }
+    if (m_views[v].exchange.Exchange(buffer, f))
+        ++m_notShown[v];
+    WakeRenderer();
 }
 
 void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
@@ -54,53 +133,86 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
     if (view < 0 || view >= kViews)
         return;
     const std::size_t v = static_cast<std::size_t>(view);
-    CND3DWnd* window = m_window.load();
-    if (!window || !window->IsReady() || view >= window->GetViewCount() || !frame.data || frame.width <= 0 ||
-        frame.height <= 0 || frame.bytesPerPixel < 1 || frame.bytesPerPixel > 4) {
+    if (!Accepts(view, frame)) {
         ++m_dropped[v];
         return;
     }
-    const int stride = frame.stride > 0 ? frame.stride : frame.width * frame.bytesPerPixel;
     if (frame.bytesPerPixel == 2) {
-        // A fiber camera faster than the display: only the frames the display can show are
-        // made into the tile (played files show every frame: one may be the last one shown).
-        if (frame.fromCamera && !m_views[v].shownGate.Take(frame.timeStamp)) {
+        // The render thread makes the tile from the newest frame when it renders.
+        const CFrameExchange::Frame f = ExchangeFrameOf(frame);
+        if (m_views[v].exchange.Copy(frame.data, FrameBytes(f), f))
             ++m_notShown[v];
-            return;
+        WakeRenderer();
+        return;
+    }
+    const int code = CopyThroughImage(view, frame, m_views[v].image);
+    if (code < 0) {
+        ++m_dropped[v];
+        return;
+    }
+    CountCopy(view, code);
+    WakeRenderer();
+}
+
+void CFrameDisplayHandOff::MakeNewTiles()
+{
+    CND3DWnd* window = m_window.load();
+    for (int view = 0; view < kViews; ++view) {
+        const std::size_t v = static_cast<std::size_t>(view);
+        ViewState& s = m_views[v];
+        if (!s.exchange.HasNewFrame())
+            continue;
+        std::scoped_lock tiles(s.tiles);
+        CFrameExchange::Frame f;
+        const std::vector<std::uint8_t>* bytes = s.exchange.TakeNewest(&f);
+        if (!bytes)
+            continue;
+        QVX_FrameData frame;
+        frame.data = bytes->data();
+        frame.width = f.width;
+        frame.height = f.height;
+        frame.stride = f.stride;
+        frame.bytesPerPixel = f.bytesPerPixel;
+        frame.timeStamp = f.timeStamp;
+        frame.fromCamera = f.fromCamera;
+        if (!Accepts(view, frame) || bytes->size() < FrameBytes(f)) {
+            ++m_dropped[v];
+            continue;
         }
         // A 16-bit frame goes into the tile at the tile's size, without a four-byte image of
         // the whole frame, unless the view takes it only from such an image.
-        const int code = window->CopyVideoTileFromSamples(view, frame.data, stride, frame.width, frame.height);
-        if (code != CND3DWnd::kNotFromSamples) {
-            if (code == 0)
-                ++m_copied[v];
-            else
-                ++m_dropped[v];
-            if (m_renderEvent)
-                SetEvent(m_renderEvent);
-            return;
-        }
+        int code = window->CopyVideoTileFromSamples(view, frame.data, f.stride, f.width, f.height);
+        if (code == CND3DWnd::kNotFromSamples)
+            code = CopyThroughImage(view, frame, s.renderImage);
+        if (code < 0)
+            ++m_dropped[v];
+        else
+            CountCopy(view, code);
     }
-    ViewState& s = m_views[v];
+}
+
+int CFrameDisplayHandOff::CopyThroughImage(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& image)
+{
+    const ViewState& s = m_views[static_cast<std::size_t>(view)];
+    CND3DWnd* window = m_window.load();
+    const int stride = frame.stride > 0 ? frame.stride : frame.width * frame.bytesPerPixel;
     // The image the window reads: the source size when it scales the view, else one tile.
     const bool scaled = ScaleOf(view) != 1.0f;
     const int w = scaled ? s.width : window->GetTileWidth();
     const int h = scaled ? s.height : window->GetTileHeight();
-    if (w <= 0 || h <= 0) {
-        ++m_dropped[v];
-        return;
-    }
+    if (w <= 0 || h <= 0)
+        return -1;
     const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
-    if (s.image.size() < bytes)
-        s.image.assign(bytes, 0);  // the first frame of this size
+    if (image.size() < bytes)
+        image.assign(bytes, 0);  // the first frame of this size
 
     const int cols = std::min(w, frame.width);
     const int rows = std::min(h, frame.height);
     if (cols < w || rows < h)
-        std::memset(s.image.data(), 0, bytes);
+        std::memset(image.data(), 0, bytes);
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* in = frame.data + static_cast<std::ptrdiff_t>(y) * stride;
-        std::uint8_t* out = s.image.data() + static_cast<std::ptrdiff_t>(y) * w * 4;
+        std::uint8_t* out = image.data() + static_cast<std::ptrdiff_t>(y) * w * 4;
         switch (frame.bytesPerPixel) {
         case 4:
             std::memcpy(out, in, static_cast<std::size_t>(cols) * 4);
@@ -127,12 +239,7 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
             break;
         }
     }
-    if (window->CopyVideoTile(view, reinterpret_cast<const DWORD*>(s.image.data())) == 0)
-        ++m_copied[v];
-    else
-        ++m_dropped[v];
-    if (m_renderEvent)
-        SetEvent(m_renderEvent);
+    return window->CopyVideoTile(view, reinterpret_cast<const DWORD*>(image.data()));
 }
 
 int CFrameDisplayHandOff::GetTilesCopied(int view) const
@@ -148,4 +255,9 @@ int CFrameDisplayHandOff::GetFramesNotShown(int view) const
 int CFrameDisplayHandOff::GetFramesDropped(int view) const
 {
     return view >= 0 && view < kViews ? m_dropped[static_cast<std::size_t>(view)].load() : 0;
+}
+
+bool CFrameDisplayHandOff::HasNewFrame(int view) const
+{
+    return view >= 0 && view < kViews && m_views[static_cast<std::size_t>(view)].exchange.HasNewFrame();
 }

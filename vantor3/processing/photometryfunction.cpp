@@ -4,10 +4,39 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/vissettings.h"
 
 namespace {
+
+// The exact sum of n 16-bit samples. Eight at a time into four 32-bit lanes, emptied into the
+// 64-bit total every 32768 samples (a lane then holds at most 8192 · 65535, far below 2^32).
+std::uint64_t SumSamples(const std::uint16_t* p, int n)
+{
+    std::uint64_t total = 0;
+    int x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    while (n - x >= 8) {
+        const int end = x + std::min(n - x, 32768) / 8 * 8;
+        __m128i acc = zero;
+        for (; x < end; x += 8) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + x));
+            acc = _mm_add_epi32(acc, _mm_add_epi32(_mm_unpacklo_epi16(v, zero), _mm_unpackhi_epi16(v, zero)));
+        }
+        alignas(16) std::uint32_t lanes[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(lanes), acc);
+        total += static_cast<std::uint64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+    }
+#endif
+    for (; x < n; ++x)
+        total += p[x];
+    return total;
+}
 
 // The outline test of a fiber: the distance from the circle's centre, in float, at most the
 // radius (the circle shape's own point test).
@@ -236,25 +265,64 @@ void QVX_TrackingFunctionPhoto::CountMaskPixels(QVX_Arena* arena, int i)
         zone.pixelCount = count;
 }
 
-bool QVX_TrackingFunctionPhoto::MeasureFiber(const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f) const
+bool QVX_TrackingFunctionPhoto::MeasureFiber(int i, const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f)
 {
-    if (!frame || !plane)
+    if (!frame || !plane || i < 0)
         return false;
-    const int stride = frame->width;
+    FiberCircle c;
+    if (!FiberOutline(zone, c))
+        return false;
+    const int width = frame->width, height = frame->height;
+    if (runs_.size() <= static_cast<std::size_t>(i))
+        runs_.resize(static_cast<std::size_t>(i) + 1);
+    FiberRuns& k = runs_[static_cast<std::size_t>(i)];
+    if (!k.valid || k.cx != c.cx || k.cy != c.cy || k.r != c.r || k.left != zone.left || k.top != zone.top ||
+        k.right != zone.right || k.bottom != zone.bottom || k.width != width || k.height != height) {
+        k.runs.clear();
+        k.count = 0;
+        ForEachFiberSpan(zone, width, height, [&](int y, int x0, int x1) {
+            k.runs.insert(k.runs.end(), {y, x0, x1});
+            k.count += static_cast<std::uint64_t>(x1 - x0 + 1);
+        });
+        k.valid = true;
+        k.cx = c.cx;
+        k.cy = c.cy;
+        k.r = c.r;
+        k.left = zone.left;
+        k.top = zone.top;
+        k.right = zone.right;
+        k.bottom = zone.bottom;
+        k.width = width;
+        k.height = height;
+    }
     std::uint64_t sum = 0;
-    std::uint64_t count = 0;
-    const bool ok = ForEachFiberSpan(zone, frame->width, frame->height, [&](int y, int x0, int x1) {
-        const std::uint16_t* row = plane + static_cast<std::size_t>(y) * stride;
-        std::uint64_t s = 0;
-        for (int x = x0; x <= x1; ++x)
-            s += row[x];
-        sum += s;
-        count += static_cast<std::uint64_t>(x1 - x0 + 1);
-    });
-    if (!ok)
-        return false;
+    const std::size_t n = k.runs.size() / 3 * 3;
+    auto runAt = [&](std::size_t r) {
+        return plane + static_cast<std::size_t>(k.runs[r]) * static_cast<std::size_t>(width) + k.runs[r + 1];
+    };
+#if defined(__SSE2__)
+    // The runs of the rows ahead are asked for early: a frame that just came lies in memory, and
+    // short runs a row apart are not foreseen by the hardware.
+    constexpr std::size_t kAhead = 8 * 3;
+    auto prefetch = [&](std::size_t r) {
+        const char* first = reinterpret_cast<const char*>(runAt(r));
+        const char* last = reinterpret_cast<const char*>(runAt(r) + (k.runs[r + 2] - k.runs[r + 1]));
+        for (const char* p = first; p < last; p += 64)
+            _mm_prefetch(p, _MM_HINT_T0);
+        _mm_prefetch(last, _MM_HINT_T0);
+    };
+    for (std::size_t r = 0; r < kAhead && r < n; r += 3)
+        prefetch(r);
+#endif
+    for (std::size_t r = 0; r < n; r += 3) {
+#if defined(__SSE2__)
+        if (r + kAhead < n)
+            prefetch(r + kAhead);
+#endif
+        sum += SumSamples(runAt(r), k.runs[r + 2] - k.runs[r + 1] + 1);
+    }
     // The integer sum is exact; the mean is taken in double and stored as float.
-    f = count >= 1 ? static_cast<float>(static_cast<double>(sum) / static_cast<double>(count)) : 0.0f;
+    f = k.count >= 1 ? static_cast<float>(static_cast<double>(sum) / static_cast<double>(k.count)) : 0.0f;
     return true;
 }
 
@@ -325,7 +393,7 @@ void QVX_TrackingFunctionPhoto::ProcessFrame(const QVX_Arena* arena, std::int64_
         const QVX_BasicZOI& zone = *arena->GetZone(i);
         QVX_PhotoFiberChain& chain = *Fibers()[static_cast<std::size_t>(i)];
         float f = 0.0f;
-        if (!MeasureFiber(zone, plane, f))
+        if (!MeasureFiber(i, zone, plane, f))
             continue;
         chain.F = f;
         if (vis.rawAutoY)

@@ -95,9 +95,9 @@ public:
 
 private:
     FiberList* fiberList_ = &fibers;
-    // Mean of the samples inside fiber zone's outline; false when the zone has no shape or
-    // bounds that are not valid.
-    bool MeasureFiber(const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f) const;
+    // Mean of the samples inside fiber zone's outline (fiber i's); false when the zone has no
+    // shape or bounds that are not valid.
+    bool MeasureFiber(int i, const QVX_BasicZOI& zone, const std::uint16_t* plane, float& f);
     void UpdateRawRange(float f);
     QVX_VisualizPhotoStruct& Visualiz() const;
     // The drawing member's overlay cleared for a new frame, unless it still is.
@@ -109,5 +109,17 @@ private:
     // null when they may hold a drawing. Only this function draws into a photometry view's
     // overlay; its other users clear it or copy it to the display.
     const std::uint8_t* clearOverlay_ = nullptr;
+
+    // The runs of columns inside each fiber's outline, row by row, kept between frames while
+    // the fiber's circle, its bounds and the frame's size stay the same: finding them costs
+    // more than summing the samples they hold.
+    struct FiberRuns {
+        bool valid = false;
+        float cx = 0.0f, cy = 0.0f, r = 0.0f;
+        int left = 0, top = 0, right = 0, bottom = 0, width = 0, height = 0;
+        std::vector<int> runs;  // y, x0, x1 of each row's run
+        std::uint64_t count = 0;  // the pixels of the runs
+    };
+    std::vector<FiberRuns> runs_;
 };
 

@@ -164,11 +164,17 @@ public:
 };
 
 // The display side of a view: copies the processed video frame into the view's tile of the
-// video layer and wakes the render thread.
+// video layer (or hands it to the render thread, which makes the tile) and wakes the render
+// thread.
 class IFrameDisplay {
 public:
     virtual ~IFrameDisplay() = default;
+    // A frame the caller keeps: the display copies what it needs of it before it answers.
     virtual void HandVideoFrame(int view, const QVX_FrameData& frame) = 0;
+    // A frame lying in the caller's own `buffer` (frame.data at its start): the display may take
+    // the buffer instead of copying the frame, leaving in its place another buffer (of any size
+    // and content) that the caller fills with its next frame.
+    virtual void HandVideoBuffer(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& buffer) = 0;
     // The arena or its zones changed: the arena layer is drawn again.
     virtual void MarkArenaChanged(int view) = 0;
 };

@@ -135,8 +135,14 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     if (m_recorder != nullptr)
         m_recorder->QueueFrame(m_view, FrameForRecorder(frame));
     CheckRecordingConditions();
-    if (m_display != nullptr)
-        m_display->HandVideoFrame(m_view, frame);
+    if (m_display != nullptr) {
+        // A camera frame lies in the processor's own buffer, which the display may take in
+        // exchange for another (the next frame is taken into that); nothing below reads it.
+        if (!m_frameBuffer.empty() && frame.data == m_frameBuffer.data())
+            m_display->HandVideoBuffer(m_view, frame, m_frameBuffer);
+        else
+            m_display->HandVideoFrame(m_view, frame);
+    }
 
     if (sync != nullptr) {
         sync->frameNumber = frame.frameNumber;

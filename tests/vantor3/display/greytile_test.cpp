@@ -154,34 +154,6 @@ TEST(GreyTile, Cutting_shows_the_high_bytes_and_clears_past_the_frame)
     }
 }
 
-TEST(GreyTile, The_gate_lets_in_the_camera_frames_a_display_refresh_apart)
-{
-    // Stamps in microseconds: a 100 fps camera (every other frame), a 30 fps camera (every
-    // frame), a restarted camera (the stamp goes back: taken), and equal stamps.
-    struct Case {
-        const char* what;
-        std::vector<long long> stamps;
-        std::vector<bool> taken;
-    } cases[] = {
-        {"100 fps", {0, 10000, 20000, 30000, 40000, 50000}, {true, false, true, false, true, false}},
-        {"30 fps", {0, 33333, 66666, 99999}, {true, true, true, true}},
-        {"restart", {500000, 510000, 0, 5000, 20000}, {true, false, true, false, true}},
-        {"same stamp", {7, 7, 7}, {true, true, true}},
-        {"one refresh", {0, greytile::ShownFrameGate::kRefreshMicros - 1, greytile::ShownFrameGate::kRefreshMicros},
-         {true, false, true}},
-    };
-    for (const Case& c : cases) {
-        greytile::ShownFrameGate gate;
-        for (std::size_t i = 0; i < c.stamps.size(); ++i)
-            EXPECT_EQ(gate.Take(c.stamps[i]), c.taken[i]) << c.what << ", frame " << i;
-    }
-    greytile::ShownFrameGate gate;
-    EXPECT_TRUE(gate.Take(0));
-    EXPECT_FALSE(gate.Take(1000));
-    gate.Reset();
-    EXPECT_TRUE(gate.Take(2000)) << "a reset gate takes the next frame";
-}
-
 // ---- through the display window ----------------------------------------------------------------
 
 class GreyTileWindowTest : public ::testing::Test {

@@ -539,6 +539,7 @@ TEST_F(DisplayWindowTest, Render_thread_renders_when_RendEvent_is_set)
         CND3DWnd* DisplayWindow() override { return window; }
         CRITICAL_SECTION* ProcessorLock() override { return &lock; }
         bool TakeArenaChanged() override { return arenaChanged.exchange(false); }
+        void MakeNewTiles() override {}
     } source;
     source.window = wnd.get();
     CRenderThread thread(source);
@@ -597,6 +598,7 @@ TEST_F(DisplayWindowTest, A_renderer_that_is_behind_holds_up_neither_a_tile_copy
         CND3DWnd* DisplayWindow() override { return window; }
         CRITICAL_SECTION* ProcessorLock() override { return &lock; }
         bool TakeArenaChanged() override { return false; }
+        void MakeNewTiles() override {}
     } source;
     InitializeCriticalSection(&source.lock);
     source.window = wnd.get();

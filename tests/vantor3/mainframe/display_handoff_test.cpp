@@ -1,11 +1,12 @@
 // The frame display hand-off on a real display window: a 16-bit fiber frame reaches its tile at
-// the tile's size with the pixels of the full grey image resized as before, only the camera
-// frames the display can show are made into the tile, and four-byte frames still take their
-// image path.
+// the tile's size with the pixels of the full grey image resized as before, made by the render
+// thread's step from the newest frame handed over only, and four-byte frames still take their
+// image path on the frame thread.
 #include <gtest/gtest.h>
 
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -99,6 +100,8 @@ TEST_F(DisplayHandOffTest, A_fiber_frame_shows_as_its_full_grey_image_resized_to
 {
     const std::vector<std::uint8_t> samples = Samples(3);
     handOff_.HandVideoFrame(0, FrameOf(samples, 0, false));
+    EXPECT_EQ(handOff_.GetTilesCopied(0), 0) << "the render thread makes the tile";
+    handOff_.MakeNewTiles();
     ASSERT_EQ(handOff_.GetTilesCopied(0), 1);
 
     // The image path the hand-off took before: every sample's high byte as a grey four-byte
@@ -128,31 +131,69 @@ TEST_F(DisplayHandOffTest, A_fiber_frame_shows_as_its_full_grey_image_resized_to
     EXPECT_EQ(Tile(), std::vector<std::uint8_t>(kTileW * kTileH * 4, 0x40));
 }
 
-TEST_F(DisplayHandOffTest, Only_the_camera_frames_a_display_refresh_can_show_go_into_the_tile)
+TEST_F(DisplayHandOffTest, After_a_burst_the_tile_shows_the_newest_frame_and_the_others_cost_nothing)
 {
-    // A 100 fps fiber camera: frames 10 ms apart, of which the display shows every other one;
-    // the tile holds the last frame let in.
-    std::vector<std::vector<std::uint8_t>> frames;
-    for (int k = 0; k < 6; ++k)
-        frames.push_back(Samples(10 * k));
-    for (int k = 0; k < 6; ++k)
-        handOff_.HandVideoFrame(0, FrameOf(frames[static_cast<std::size_t>(k)], 10000LL * k, true));
-    EXPECT_EQ(handOff_.GetTilesCopied(0), 3);
-    EXPECT_EQ(handOff_.GetFramesNotShown(0), 3);
-    const std::vector<std::uint8_t> fromFrame4 = Tile();
-    handOff_.HandVideoFrame(0, FrameOf(frames[4], 0, false));
-    EXPECT_EQ(Tile(), fromFrame4) << "the tile shows frame 4, the last one let in";
+    // Six camera frames in the processor's own buffers before the render thread's step: each
+    // buffer changes hands (the caller gets another back and fills it with its next frame).
+    std::vector<std::uint8_t> expected;
+    std::vector<std::uint8_t> buffer;
+    const std::uint8_t* previous = nullptr;
+    for (int k = 0; k < 6; ++k) {
+        buffer = Samples(10 * k);
+        const std::uint8_t* given = buffer.data();
+        handOff_.HandVideoBuffer(0, FrameOf(buffer, 10000LL * k, true), buffer);
+        EXPECT_NE(buffer.data(), given) << "the buffer was taken, not copied";
+        if (k > 0) {
+            EXPECT_EQ(buffer.data(), previous) << "the caller gets back the frame a newer one replaced";
+        }
+        previous = given;
+        // The caller's next frame overwrites what it got back: never the newest frame.
+        std::fill(buffer.begin(), buffer.end(), std::uint8_t{0xFF});
+    }
+    EXPECT_TRUE(handOff_.HasNewFrame(0));
+    EXPECT_EQ(handOff_.GetTilesCopied(0), 0);
+    EXPECT_EQ(handOff_.GetFramesNotShown(0), 5);
+    handOff_.MakeNewTiles();
+    EXPECT_EQ(handOff_.GetTilesCopied(0), 1);
+    EXPECT_FALSE(handOff_.HasNewFrame(0));
+    const std::vector<std::uint8_t> fromFrame5 = Tile();
 
-    // A played file shows every frame, however close their times.
-    const int copied = handOff_.GetTilesCopied(0);
-    for (int k = 0; k < 4; ++k)
-        handOff_.HandVideoFrame(0, FrameOf(frames[static_cast<std::size_t>(k)], 1000LL * k, false));
-    EXPECT_EQ(handOff_.GetTilesCopied(0), copied + 4);
+    // The same frame as a played file's (copied, the caller keeps it) gives the same tile.
+    std::vector<std::uint8_t> file = Samples(50);
+    handOff_.HandVideoFrame(0, FrameOf(file, 0, false));
+    std::fill(file.begin(), file.end(), std::uint8_t{0});  // the caller's frame changes: the copy does not
+    handOff_.MakeNewTiles();
+    EXPECT_EQ(Tile(), fromFrame5);
+    EXPECT_EQ(handOff_.GetTilesCopied(0), 2);
 
-    // A camera frame after the view's size changed goes in whatever its time.
+    // Nothing new: the render thread's step makes no tile (nothing shown twice).
+    handOff_.MakeNewTiles();
+    EXPECT_EQ(handOff_.GetTilesCopied(0), 2);
+
+    // A frame handed over before the view's size changed is not shown at the new size.
+    const std::vector<std::uint8_t> late = Samples(90);
+    handOff_.HandVideoFrame(0, FrameOf(late, 60000, true));
     handOff_.SetViewSize(0, kFrameW, kFrameH);
-    handOff_.HandVideoFrame(0, FrameOf(frames[5], 50001, true));
-    EXPECT_EQ(handOff_.GetTilesCopied(0), copied + 5);
+    EXPECT_FALSE(handOff_.HasNewFrame(0));
+    handOff_.MakeNewTiles();
+    EXPECT_EQ(handOff_.GetTilesCopied(0), 2);
+
+    // A buffer that does not hold the frame at its start is copied, the caller's left alone.
+    std::vector<std::uint8_t> other = Samples(50);
+    std::vector<std::uint8_t> unrelated(16, 1);
+    const std::uint8_t* kept = unrelated.data();
+    handOff_.HandVideoBuffer(0, FrameOf(other, 70000, true), unrelated);
+    EXPECT_EQ(unrelated.data(), kept);
+    handOff_.MakeNewTiles();
+    EXPECT_EQ(Tile(), fromFrame5);
+
+    // A frame said to be larger than the buffer it starts is dropped, never read past the buffer.
+    const int dropped = handOff_.GetFramesDropped(0);
+    std::vector<std::uint8_t> tooSmall = Samples(50);
+    tooSmall.resize(tooSmall.size() / 2);
+    handOff_.HandVideoBuffer(0, FrameOf(tooSmall, 80000, true), tooSmall);
+    EXPECT_EQ(handOff_.GetFramesDropped(0), dropped + 1);
+    EXPECT_FALSE(handOff_.HasNewFrame(0));
 }
 
 } // namespace

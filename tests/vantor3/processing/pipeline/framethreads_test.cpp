@@ -228,6 +228,11 @@ TEST_F(FrameThreadsTest, camera_and_file_frames_flow_in_order_to_recorder_displa
     // The camera frames carry their own first byte; the fiber frames their sample value.
     EXPECT_EQ(recorder.frames.Of(kBehaviourView)[7].firstByte, 7);
     EXPECT_EQ(recorder.frames.Of(kFiberView)[7].firstByte, std::uint8_t((1000 + 7) & 0xFF));
+    // The camera frames reach the display in the processor's buffers, which the display takes
+    // (leaving others of another size): every later frame still arrives whole.
+    EXPECT_EQ(display.buffersTaken.load(), kFrames);
+    for (int k = 0; k < kFrames; ++k)
+        EXPECT_EQ(display.frames.Of(kBehaviourView)[std::size_t(k)].firstByte, std::uint8_t(k)) << k;
     EXPECT_EQ(trackers.leds.load(), kFrames);
     EXPECT_EQ(trackers.photometry.load(), kFrames);
     EXPECT_EQ(trackers.body.load(), 0);

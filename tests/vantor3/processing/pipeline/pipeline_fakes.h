@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -97,9 +99,22 @@ public:
 class FakeDisplay : public IFrameDisplay {
 public:
     void HandVideoFrame(int view, const QVX_FrameData& frame) override { frames.Add(view, frame); }
+    // As the program's display does, the frame's buffer is taken and another one (here of
+    // another size, full of 0xCD) left in its place: the processor must neither read it again
+    // nor count on its size for the next frame.
+    void HandVideoBuffer(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& buffer) override
+    {
+        frames.Add(view, frame);
+        std::vector<std::uint8_t>& spare = spares[static_cast<std::size_t>(view) % spares.size()];
+        spare.assign(spare.size() == 64 ? 16 : 64, std::uint8_t{0xCD});
+        buffer.swap(spare);
+        ++buffersTaken;
+    }
     void MarkArenaChanged(int) override { ++arenaChanges; }
     FrameLog frames;
     int arenaChanges = 0;
+    std::atomic<int> buffersTaken{0};
+    std::array<std::vector<std::uint8_t>, 8> spares;
 };
 
 // Resets the source table, the loading flags, the result source and the video configuration
