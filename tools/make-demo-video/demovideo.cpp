@@ -15,7 +15,7 @@ namespace demovideo {
 namespace {
 
 // The settings chunk of one view: the common records, then the view's own record.
-std::vector<uint8_t> SettingsChunk(int view, int sources, int fps, int trackingMode)
+std::vector<uint8_t> SettingsChunk(int view, int sources, int fps, int trackingMode, int viewRole)
 {
     settings::MemoryStream stream(1024);
     settings::Rec1000 common;
@@ -30,6 +30,12 @@ std::vector<uint8_t> SettingsChunk(int view, int sources, int fps, int trackingM
     info.viewNum = view;
     info.srcType = 0;
     SettingsRecordSet::WriteRecord(stream, info);
+    if (viewRole >= 0) {
+        settings::Rec1099 role;
+        role.viewNumber = view;
+        role.viewRole = viewRole;
+        SettingsRecordSet::WriteRecord(stream, role);
+    }
     std::vector<uint8_t> bytes;
     settings::ReadStreamContents(stream, bytes);
     return bytes;
@@ -102,9 +108,9 @@ Result Write(const Options& o)
     fib.header.AddFrameTime();
     fib.header.AddFrameNumber();
     if (!OpenVideo(beh, r.behaviourFile, kBehaviourWidth, kBehaviourHeight, o.framesPerSecond,
-                   SettingsChunk(0, 2, o.framesPerSecond, 2), r.problem) ||
+                   SettingsChunk(0, 2, o.framesPerSecond, 2, o.viewRoles ? 0 : -1), r.problem) ||
         !OpenVideo(fib, r.fiberFile, kFiberWidth, kFiberHeight, o.framesPerSecond,
-                   SettingsChunk(1, 2, o.framesPerSecond, 2), r.problem))
+                   SettingsChunk(1, 2, o.framesPerSecond, 2, o.viewRoles ? 1 : -1), r.problem))
         return r;
 
     std::vector<uint8_t> rgb, bgr(static_cast<size_t>(kBehaviourWidth) * kBehaviourHeight * 3);

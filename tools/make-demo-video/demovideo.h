@@ -17,6 +17,9 @@ struct Options {
     int frames = 60;
     std::uint64_t seed = 1;
     int framesPerSecond = 30;
+    // Each file also names its photometry channel (record 1099): the behaviour video 0, the
+    // fiber video 1 (465 nm), as the photometry system's own recordings do.
+    bool viewRoles = false;
 };
 
 struct Result {

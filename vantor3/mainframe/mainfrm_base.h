@@ -241,13 +241,29 @@ public:
     void ShrinkToCorner();
     bool IsShrunk() const;
     LRESULT OnDioBoardError(WPARAM kind, LPARAM);
-    // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice.
+    // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice
+    // (with the follow-up of the edition); ReopenVideoFileForView opens a session's file again.
+    // Both return whether the file is open afterwards.
     bool OpenVideoFileForView(int i, const std::string& path);
+    bool ReopenVideoFileForView(int i, const std::string& path);
+    // The follow-ups after a file was opened in view i: outside the experiment editions (its
+    // settings applied, playback restarted), opened again by the sessions, and in the experiment
+    // editions (its record set taken, its photometry channel checked, the timer re-paced).
     void OnVideoFileOpened(int i);
+    void OnVideoFileReopened(int i);
+    void OnVideoFileLoadedWithSettings(int i);
     bool CheckPhotometryVideoKind(int i, const class SettingsRecordSet* records);
     void CloseFileForView(int i);
     void CloseFileOfSource(int i);
     void OnCloseAllVideoFiles();
+    void OnUpdateCloseAllVideoFiles(ui::CCmdUI* cmdUI);
+    // Every open file back to its first frame (the playback timer is stopped by the caller).
+    void RewindFilePlayback();
+    // The experiments root handed to every source's processor (and its recorder).
+    void PassDataRootToSources();
+    // The calibration engine, the 3D reconstruction, the 3D view and the 3D properties pane start
+    // again from source 0's frame size.
+    void Refresh3DSetup();
     // The source and file commands (33033-33048, 33499); true when the id is one of them.
     bool OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     // Recorder notices (WM_USER+1).
@@ -563,6 +579,8 @@ public:
     bool OnFilesEnded();
     // After source i's video file changed / a session was opened for viewing.
     void RestartFilePlayback(int source);
+    // A recording from the files ended for `source`: the files and the source stand still.
+    void OnFileRecordingStopped(int source);
     void RestartSessionPlayback();
     // The playback timer's period for the files' rate and a start of it.
     void RestartPlaybackTimer();
@@ -711,6 +729,11 @@ private:
     bool PrepareConfiguredRecordingNames();
     void PrepareArmedRecordings();
     bool SelectWavelengthConfig(int a, bool threeWavelength);
+    // Opening a video file into file view i (the timer stopped; rewound when it opened), and the
+    // steps every follow-up of an opened file shares: its settings, rate and frame size. False
+    // when its stored settings were refused (the file is closed again).
+    bool OpenFileIntoView(int i, const std::string& path);
+    bool AdaptSourceToOpenedFile(int i);
     std::string m_shrinkedLayoutFile;
     std::string m_restoredLayoutFile;
     // Video block.

@@ -427,6 +427,7 @@ void CMainFrame::ApplyExperimentSettingsFile(const std::string& path, bool warn)
     }
     RepaintTrackViews(false);
 
+    PassDataRootToSources();
     // Panes and sources follow the loaded settings.
     const bool sourcesFollow = config.IsCameras() || (config.IsFiles() && list.GetSessionMode() != 0);
     if (sourcesFollow)

@@ -23,6 +23,8 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/view3d.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -416,6 +418,18 @@ void CMainFrame::OnFileRecord()
     giveUp();
 }
 
+void CMainFrame::OnFileRecordingStopped(int source)
+{
+    // The files stand still after their recording; the source reads its next frame afresh.
+    TheFilePlayback().state = kFilePlaybackStopped;
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        p->SetPlayState(kFilePlaybackStopped);
+        p->SetFrameReadFlag(false);
+    }
+    if (IsVideoEditViewOpen())
+        EnableVideoEditControls(true);
+}
+
 void CMainFrame::PrepareFileSourcesForRecording()
 {
     for (int i = 0; i < kMaxVideoSources; ++i) {
@@ -679,6 +693,9 @@ void CMainFrame::RestartFilePlayback(int source)
 
 void CMainFrame::RestartSessionPlayback()
 {
+    PassDataRootToSources();
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
     if (CVideoEditView* view = GetVideoEditView())
         view->UpdateControls();
     ResetEventStatesOfAllSources();

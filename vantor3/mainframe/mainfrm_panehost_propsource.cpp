@@ -27,15 +27,19 @@ void CMainFramePaneHost::StopFileRecording() { Frame().OnStop(); }
 
 void CMainFramePaneHost::StopFilePlaybackTimer() { Frame().GetVideoState().playbackTimer.Stop(); }
 
-void CMainFramePaneHost::RewindFilePlayback(int view)
-{
-    if (CVideoSourceSet* sources = Frame().GetVideoSources())
-        sources->RewindFile(view);
-}
+// The pane has stopped the playback timer: every open file goes back to its first frame.
+void CMainFramePaneHost::RewindFilePlayback(int /*view*/) { Frame().RewindFilePlayback(); }
 
-// The frame's follow-up applies an own recording's settings, sets the view's frame size and
-// playback pace, rewinds and restarts the playback timer; the same in every edition.
-void CMainFramePaneHost::OnVideoFileOpened(int view, bool /*experimentEditions*/) { Frame().OnVideoFileOpened(view); }
+// The frame's follow-up of the edition: the experiment editions take the file's record set and
+// check its photometry channel; the others apply an own recording's settings and restart the
+// playback.
+void CMainFramePaneHost::OnVideoFileOpened(int view, bool experimentEditions)
+{
+    if (experimentEditions)
+        Frame().OnVideoFileLoadedWithSettings(view);
+    else
+        Frame().OnVideoFileOpened(view);
+}
 
 void CMainFramePaneHost::ClearViewTile(int view)
 {

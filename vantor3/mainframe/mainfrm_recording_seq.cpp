@@ -535,6 +535,7 @@ void CMainFrame::OnLocalRecordingStopped(int source)
         LogRecordingStopped(source, "C142",
                             PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
                                          : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+        OnFileRecordingStopped(source);
     }
     if (p->IsArmed() && c.IsCameras()) {
         PrepareRecordingFileNames(source);
@@ -580,8 +581,7 @@ void CMainFrame::OnRemoteRecordingStopped(int source)
                                 PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
                                              : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
         }
-        if (QVX_SourceProcessor* sp = GetSourceProcessor(source))
-            sp->SetPlayState(1);
+        OnFileRecordingStopped(source);
     }
     if (!st.armed)
         return;

@@ -204,7 +204,7 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
     }
     frame.GetVideoState().playbackTimer.Stop();
     frame.CloseFileOfSource(c);
-    const bool opened = frame.OpenVideoFileForView(c, path);
+    const bool opened = frame.ReopenVideoFileForView(c, path);
     if (opened && !firstSource && !CheckOpenedVideoCompatibility(frame, path, c))
         return;
     QVX_SourceProcessor* p = GetSourceProcessor(c);
@@ -244,7 +244,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
     QVX_SourceProcessor* p = GetSourceProcessor(s);
     if (!p)
         return -1;
-    if (!frame.OpenVideoFileForView(s, path) || !p->IsVideoFileOpen()) {
+    if (!frame.ReopenVideoFileForView(s, path) || !p->IsVideoFileOpen()) {
         char text[2048];
         std::snprintf(text, sizeof text, "C815 Cannot load video file for %s. File \"%s\" seems to be corrupted.",
                       GetSourceDisplayName(s).c_str(), path.c_str());

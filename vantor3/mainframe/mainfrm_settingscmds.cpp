@@ -201,6 +201,7 @@ void CMainFrame::OnRestoreFactorySettings()
     FrameContext f(*this);
     if (!f.c.IsStoreEdition()) {
         LoadFactoryDefaults(true);
+        PassDataRootToSources();
         return;
     }
     QVX_ExperimentList& list = MainExperimentList();
@@ -232,23 +233,8 @@ public:
     }
     void DisconnectExternalSender() override { FrameRecordOwners().ResetExternalSender(); }
     // The calibration engine forgets its calibration and takes source 0's frame size; the 3D
-    // reconstruction and its pane go back to their defaults.
-    void Refresh3DSetup() override
-    {
-        if (!g_pTavima)
-            return;
-        int w = 640, h = 480;
-        if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
-            w = p->GetFrameWidth();
-            h = p->GetFrameHeight();
-        }
-        g_pTavima->ClearCalibrationData();
-        g_pTavima->ResetSettings(w, h);
-        if (g_pMetr3D)
-            g_pMetr3D->ResetToDefaults();
-        if (IsPaneWndOpen(PropWndTavimaPtr))
-            PropWndTavimaPtr->RebuildGrid();
-    }
+    // reconstruction, its view and its pane go back to their defaults.
+    void Refresh3DSetup() override { m_frame.Refresh3DSetup(); }
     void ResetStartStopConditions() override { FrameRecordOwners().SetConditions(StartStopConditions{}); }
     void ResetTracker(int source) override
     {

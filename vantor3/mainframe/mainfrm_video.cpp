@@ -535,6 +535,16 @@ void CMainFrame::SetDefaultDataRoot()
         m_video->app.dataRoot = folder;
 }
 
+void CMainFrame::PassDataRootToSources()
+{
+    const std::string& root = MainExperimentList().m_rootFolder;
+    if (root.empty())
+        return;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetDataRoot(root);
+}
+
 void CMainFrame::SetDefaultRecordingFolder()
 {
     if (const std::string folder = DefaultDataFolder(); !folder.empty())

@@ -46,6 +46,14 @@
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/videoview.h"
+#include "vantor3/panes/videoedit/videoedit.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/panes/proptavima/propwndtavima.h"
+#include "vantor3/panes/view3d.h"
+#include "vantor3/devices/metr3d.h"
 
 namespace {
 
@@ -356,6 +364,7 @@ void CMainFrame::OnActivate()
     }
     ApplyVideoConfig();
     v.sources->StartThreads();
+    PassDataRootToSources();
     // Publish the frame for the recording server, which finds it by this name.
     if (!v.published && GetSafeHwnd())
         v.published = win::PublishWindow(GetSafeHwnd(), CVantorApp::kAppName) != FALSE;
@@ -733,6 +742,9 @@ void CMainFrame::ApplyVideoConfig()
         // The LED test modes and positioning work on live cameras only.
         if (WavelengthEdition())
             ShowPhtToolsMenu(true);
+        // Live cameras are not played: the playback controls rest.
+        if (CVideoEditView* view = GetVideoEditView(); view && IsVideoEditViewOpen())
+            view->EnableControls(false);
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (c.cameraOn[static_cast<std::size_t>(i)])
                 if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
@@ -765,15 +777,63 @@ void CMainFrame::ApplyVideoConfig()
         ShowPhtToolsMenu(false);
         LoadFactoryDefaults(true);
         RebuildLayoutForConfiguration(false);
+        // Play alone while some open file is not one of the system's own recordings.
+        if (CVideoEditView* view = GetVideoEditView(); view && IsVideoEditViewOpen()) {
+            bool unready = false;
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (QVX_SourceProcessor* p = GetSourceProcessor(i);
+                    p && c.fileOn[static_cast<std::size_t>(i)] && p->IsVideoFileOpen() && !p->IsOwnRecordingOpen())
+                    unready = true;
+            if (unready)
+                view->EnableForFileEnd(true);
+            else
+                view->EnableControls(true);
+        }
+        GetExperState().settingsApplied = false;
         FirstAndLastActive(v, c.fileOn);
     }
     UpdateSyncFeed();
     v.playbackTimer.Start();
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
+    // The 3D reconstruction forgets the frames of the sources that went; its pane shows the
+    // configuration's items.
+    if (v.metr3d) {
+        v.metr3d->ResetFrameData();
+        if (CGLView* view = GetGLView(); view && view->GetSafeHwnd())
+            view->RebuildScene();
+    }
+    if (ed.Has3DFeatures() && IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->RebuildGrid();
+    PassDataRootToSources();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock lock(*p);
             SetSourceLoading(i, false);
         }
+}
+
+void CMainFrame::Refresh3DSetup()
+{
+    CTavima* tavima = m_video->tavima ? m_video->tavima.get() : g_pTavima;
+    if (!tavima)
+        return;
+    int w = 640, h = 480;
+    if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
+        w = p->GetFrameWidth();
+        h = p->GetFrameHeight();
+    }
+    tavima->ClearCalibrationData();
+    tavima->ResetSettings(w, h);
+    if (CMetr3D* metr = m_video->metr3d ? m_video->metr3d.get() : g_pMetr3D) {
+        metr->ResetToDefaults();
+        if (CGLView* view = GetGLView(); view && view->GetSafeHwnd()) {
+            view->SetSceneValid(false);
+            view->RebuildScene();
+        }
+    }
+    if (IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->RebuildGrid();
 }
 
 void CMainFrame::AssignViewTypes()
@@ -868,6 +928,9 @@ void CMainFrame::StartFileSource(int i)
         return;
     s->SetSourceType(kSourceTypeFile);
     s->GetProcessor()->SetAcquiring(false);
+    // A file source waits, loaded and stopped, for its file.
+    TheFilePlayback().state = kFilePlaybackStopped;
+    s->GetProcessor()->SetPlayState(kFilePlaybackStopped);
     if (m_video->sources) {
         m_video->sources->MarkPlaybackDone(i);
         m_video->sources->RewindFile(i);
@@ -884,6 +947,8 @@ void CMainFrame::DeactivateSource(int i)
         QVX_ProcessorLock lock(*s->GetProcessor());
         s->SetSourceType(kSourceTypeNone);
     }
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+        w->UpdateItems();
     if (IsVideoPaneOpen(i))
         if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady()) {
             QVX_ProcessorLock lock(*s->GetProcessor());
@@ -1003,11 +1068,21 @@ void CMainFrame::ToggleCameraSource(int i)
     }
     FirstAndLastActive(v, c.cameraOn);
     UpdateSyncFeed();
+    Refresh3DSetup();
     if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady() && s) {
+        {
+            QVX_ProcessorLock lock(*s->GetProcessor());
+            wnd->ClearAllLayers(i);
+        }
+        if (IsVideoPaneOpen(i))
+            if (CVideoView* view = GetVideoView(i))
+                view->UpdateOverlay(view->GetArena());
         QVX_ProcessorLock lock(*s->GetProcessor());
-        wnd->ClearAllLayers(i);
         wnd->RenderAndPresent(1);
     }
+    // The 3D properties pane lists the cameras that now run.
+    if (Edition().Has3DFeatures() && IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->RebuildGrid();
     v.playbackTimer.Start();
     if (s) {
         QVX_ProcessorLock lock(*s->GetProcessor());
@@ -1061,6 +1136,11 @@ void CMainFrame::ActivateFileSource(int i)
         wnd->RenderAndPresent(1);
     }
     v.playbackTimer.Start();
+    // The view's Source pane shows the source as it is now; the global pane the sources.
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
+        w->UpdateItems();
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
     if (s) {
         QVX_ProcessorLock lock(*s->GetProcessor());
         SetSourceLoading(i, false);

@@ -690,6 +690,9 @@ public:
     float GetBrightness() const;
     void SetContrast(float contrast);
     float GetContrast() const;
+    // A settings load puts an open file's playback back to normal: brightness and contrast 1.0,
+    // the file's own frame rate, the shown frame redrawn. (The play speed is the main frame's.)
+    void ResetFilePlaySpeed();
     void SetJitterDetection(bool on);
     bool IsJitterDetectionOn() const;
     // Speed window in seconds (above 0); the tracked objects' speed windows become that many
@@ -815,6 +818,10 @@ public:
     // program; empty when none came). Read when the server says that its name is there.
     std::string GetServerFileName() const;
     void SetServerFileName(std::string name);
+    // The experiments root folder, handed on to the recorder (which keeps a copy); "" without
+    // a recorder.
+    void SetDataRoot(const std::string& root);
+    std::string GetDataRoot() const;
     // The delayed start's countdown shown over the video: on or off and the whole seconds left.
     void SetCountdownShown(bool shown);
     bool IsCountdownShown() const;

@@ -108,6 +108,19 @@ void QVX_SourceProcessor::SetServerFileName(std::string name)
     m_serverFileName = std::move(name);
 }
 
+void QVX_SourceProcessor::SetDataRoot(const std::string& root)
+{
+    Held hold(m_lock);
+    if (m_videoRecorder)
+        m_videoRecorder->SetDataRoot(root.c_str(), root.size() + 1);
+}
+
+std::string QVX_SourceProcessor::GetDataRoot() const
+{
+    Held hold(m_lock);
+    return m_videoRecorder ? m_videoRecorder->GetDataRoot() : std::string();
+}
+
 void QVX_SourceProcessor::SetCountdownShown(bool shown)
 {
     Held hold(m_lock);

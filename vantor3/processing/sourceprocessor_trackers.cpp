@@ -702,6 +702,16 @@ void QVX_SourceProcessor::SetBrightness(float brightness)
         MarkShownFrameStale();
 }
 float QVX_SourceProcessor::GetBrightness() const { Held hold(m_lock); return m_sourceOptions.brightness; }
+void QVX_SourceProcessor::ResetFilePlaySpeed()
+{
+    Held hold(m_lock);
+    if (!IsVideoFileOpen())
+        return;
+    m_sourceOptions.brightness = 1.0f;
+    m_sourceOptions.contrast = 1.0f;
+    SetWorkingFrameRate(static_cast<int>(std::lround(m_fileFrameRate)));
+    MarkShownFrameStale();
+}
 void QVX_SourceProcessor::SetContrast(float contrast)
 {
     Held hold(m_lock);

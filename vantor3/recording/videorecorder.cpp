@@ -336,6 +336,18 @@ std::string CVideoRecorder::GetRecordingFolder() const
     return m_recordingFolder;
 }
 
+void CVideoRecorder::SetDataRoot(const char* text, size_t length)
+{
+    std::scoped_lock lock(m_lock);
+    m_dataRoot = text ? std::string(text, strnlen(text, length)) : std::string();
+}
+
+std::string CVideoRecorder::GetDataRoot() const
+{
+    std::scoped_lock lock(m_lock);
+    return m_dataRoot;
+}
+
 bool CVideoRecorder::IsFirstActiveSource() const
 {
     const int first = m_dataSource ? m_dataSource->GetFirstActiveSource() : m_firstActiveSource;

@@ -193,6 +193,9 @@ public:
     const std::string& GetExtraName1() const { return m_extraName[0]; }
     const std::string& GetExtraName2() const { return m_extraName[1]; }
     std::string GetRecordingFolder() const;
+    // The experiments root folder the main frame hands every source (kept as a copy).
+    void SetDataRoot(const char* text, size_t length);
+    std::string GetDataRoot() const;
     const char* GetDisplayName() const { return m_displayName[0].c_str(); }
     const char* GetTextDisplayName() const { return m_displayName[1].c_str(); }
     const char* GetEventDisplayName() const { return m_eventDisplayName.c_str(); }
@@ -424,6 +427,7 @@ private:
     std::string m_openAviPath;  // the AVI file of the running recording
     std::string m_extraPath[2], m_extraName[2];
     std::string m_recordingFolder;
+    std::string m_dataRoot;
     std::string m_displayName[2], m_displayNameCopy[2];
     std::string m_eventDisplayName = "filename";
 

@@ -222,6 +222,12 @@ bool SettingsBinaryReader::ReadHeader(ByteReader& store, int& sourceCount, int& 
             m_options.target->RequestTriggerBoxFrameRate(rate);
         for (int i = 0; i < m_sourceCount; ++i) {
             QVX_SourceProcessor* p = GetSourceProcessor(i);
+            // A played file goes back to its normal playback before the stored rate and speed.
+            if (p && p->IsVideoFileOpen()) {
+                p->ResetFilePlaySpeed();
+                if (m_options.target)
+                    m_options.target->SetFilePlaySpeed(i, 0);
+            }
             if (!p || rate <= 0)
                 continue;
             QVX_ProcessorLock lock(*p);

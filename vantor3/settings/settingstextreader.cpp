@@ -9,6 +9,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/recordapplier.h"
 
 #include <algorithm>
 #include <cmath>
@@ -133,6 +134,12 @@ int SettingsTextReader::ReadHeader(std::FILE* f, int& sourceCountOut, int& track
         for (int i = 0; i < sourceCount; ++i) {
             QVX_Source* s = GetSource(i);
             QVX_SourceProcessor* p = s ? s->GetProcessor() : nullptr;
+            // A played file goes back to its normal playback before the settings' own.
+            if (p && p->IsVideoFileOpen()) {
+                p->ResetFilePlaySpeed();
+                if (m_recordTarget)
+                    m_recordTarget->SetFilePlaySpeed(i, 0);
+            }
             if (!p || fps <= 0)
                 continue;
             QVX_ProcessorLock hold(*p);
@@ -142,7 +149,10 @@ int SettingsTextReader::ReadHeader(std::FILE* f, int& sourceCountOut, int& track
             p->SetRecordingFrameRate(f2);
         }
     }
-    (void)ReadIntLine(f);  // file play speed: playback speeds belong to the file player
+    const int speed = ReadIntLine(f);
+    if (!checkPass && speed >= 0 && speed <= 5 && m_recordTarget)
+        for (int i = 0; i < sourceCount; ++i)
+            m_recordTarget->SetFilePlaySpeed(i, speed);
     const int mode = ReadIntLine(f);
     trackingModeOut = (mode >= 1 && mode <= 4) ? mode : 0;
     return ReadPositiveIntLine(f) ? 1 : 0;

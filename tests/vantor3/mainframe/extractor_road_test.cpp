@@ -32,6 +32,7 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/extractor/ui/extractdialog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/extractor/ui/extracteventsdialog.h"
@@ -310,6 +311,7 @@ TEST_F(ExtractorRoadTest, recorded_events_of_a_session_export_per_frame_and_as_i
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));  // the file plays
     if (GetTrackModeController()->GetMode() != 2) {
         ASSERT_TRUE(frame_->OnCmdMsg(kLedTracking, ui::CmdCode::Execute, nullptr));
     }

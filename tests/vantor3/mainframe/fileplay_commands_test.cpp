@@ -451,9 +451,10 @@ TEST_F(FilePlayFrameTest, commands_are_refused_before_every_file_is_loaded)
     MakeFilesFrame("BCF");
     Run(ID_FILE_PLAYBACK);
     EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources."));
-    // Files start in the playing state: Pause is the command shown, and it is disabled.
-    EXPECT_TRUE(Update(ID_FILE_PAUSE).visible.value_or(false));
-    EXPECT_FALSE(Update(ID_FILE_PAUSE).enabled.value_or(true));
+    // File sources start loaded and stopped: Play is the command shown, and it is disabled.
+    EXPECT_TRUE(Update(ID_FILE_PLAYBACK).visible.value_or(false));
+    EXPECT_FALSE(Update(ID_FILE_PLAYBACK).enabled.value_or(true));
+    EXPECT_FALSE(Update(ID_FILE_PAUSE).visible.value_or(true));
     EXPECT_FALSE(Update(ID_FILE_RECORD).enabled.value_or(true));
     EXPECT_FALSE(Update(ID_FILE_STOP).enabled.value_or(true));
     EXPECT_TRUE(Update(ID_FILE_STOP).visible.value_or(false));

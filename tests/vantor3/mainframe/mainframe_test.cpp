@@ -30,6 +30,7 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
@@ -279,6 +280,8 @@ TEST_F(FrameVideoTest, a_demo_video_in_a_file_source_plays_its_frames_to_the_til
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    // A file opened stands on its first frame; Play plays it.
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     CVideoSourceSet* sources = frame_->GetVideoSources();
     ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == options.frames - 1 && sources->Display().GetTilesCopied(0) >= options.frames; }))
@@ -295,6 +298,7 @@ TEST_F(FrameVideoTest, a_demo_video_in_a_file_source_plays_its_frames_to_the_til
     MakeFrame();
     ASSERT_NE(GetVideoView(0), nullptr);
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
     sources = frame_->GetVideoSources();
     EXPECT_TRUE(WaitUntil([&] { return sources->Display().GetTilesCopied(0) >= options.frames; }))
         << "tiles " << sources->Display().GetTilesCopied(0);

@@ -34,6 +34,7 @@
 #include "vantor3/mainframe/filenamedlg.h"
 #include "vantor3/mainframe/startstopdlg.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
 #include "vantor3/core/coreutils.h"
@@ -161,6 +162,7 @@ TEST_F(FrameRecordingTest, record_command_records_a_played_file_into_its_named_a
     const demovideo::Result demo = MakeVideo(300);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));  // the file plays
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     CVideoRecorder* recorder = p->GetVideoRecorder();
     ASSERT_NE(recorder, nullptr);
@@ -296,6 +298,7 @@ TEST_F(FrameRecordingTest, the_output_boxes_reach_the_recorder_and_a_dvt_only_re
     const demovideo::Result demo = MakeVideo(300);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));  // the file plays
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     CVideoRecorder* recorder = p->GetVideoRecorder();
     // The Source pane's boxes and the MPEG quality set the processor's options; the recorder

@@ -181,6 +181,8 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    // A file opened stands on its first frame; Play plays it.
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
 
     // The file plays to its end first; then every frame packet the sender still holds goes out.
     // The thread matches the newest frame of the ring, so frames that follow each other closely

@@ -194,10 +194,12 @@ TEST_F(ExperBrowserFrameTest, create_select_record_rename_reopen_and_delete_an_e
         EXPECT_EQ(combo->currentIndex(), 2);
     }
 
-    // The Source pane of the behaviour view takes a demo video now.
+    // The Source pane of the behaviour view takes a demo video now (one that names its
+    // photometry channel, as the photometry system's own recordings do).
     demovideo::Options options;
     options.folder = dir_.path();
     options.frames = 10;
+    options.viewRoles = true;
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OnCmdMsg(907, ui::CmdCode::Execute, nullptr));
