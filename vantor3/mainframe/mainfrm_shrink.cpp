@@ -4,6 +4,7 @@
 // loaded when it comes back. UI thread only.
 #include "vantor3/mainframe/mainfrm_base.h"
 
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QStatusBar>
@@ -137,6 +138,10 @@ void CMainFrame::ShrinkToCorner()
         // The menu and toolbars may need more room than the box: the window keeps its
         // bottom-right corner whatever size it takes.
         const QRect r = w->geometry();
+        // The window's minimum follows the panes still shown (their tab rows among them) once
+        // its layout is redone: that is done first.
+        if (QLayout* layout = w->layout())
+            layout->activate();
         w->resize(445, 460);
         const QSize got = w->size();
         w->move(w->pos() + QPoint(r.right() - (r.left() + got.width() - 1), r.bottom() - (r.top() + got.height() - 1)));
