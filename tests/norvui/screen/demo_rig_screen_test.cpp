@@ -26,6 +26,7 @@
 #include <string>
 
 #include "../../vantor3/mainframe/frame_ui_wait.h"
+#include "../../vantor3/mainframe/tab_rows_check.h"
 #include "norvui/messagespane.h"
 #include "norvui/norvpane.h"
 #include "platform/rig/rig.h"
@@ -97,28 +98,6 @@ QDockWidget* DockOf(CMainFrame* frame, int paneId)
     return pane->GetDockingPane()->GetDockWidget();
 }
 
-// A tab row that is in view shows every tab within the bar, without scroll arrows, and each
-// line of every label fits its tab.
-void ExpectWholeTabRow(QTabBar* bar)
-{
-    if (!bar->isVisible())
-        return;
-    EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
-    for (QAbstractButton* arrow : bar->findChildren<QAbstractButton*>())
-        EXPECT_FALSE(arrow->isVisible()) << "the tab row of \"" << bar->tabText(0).toStdString() << "\" scrolls";
-    const QFontMetrics fm = bar->fontMetrics();
-    for (int i = 0; i < bar->count(); ++i) {
-        const std::string label = bar->tabText(i).toStdString();
-        EXPECT_FALSE(label.empty()) << "a tab without a label";
-        const QRect tab = bar->tabRect(i);
-        EXPECT_TRUE(bar->rect().contains(tab)) << "tab out of its row: " << label;
-        const QStringList lines = ui::DockingPaneManager::TabLabelLines(bar, i);
-        EXPECT_LE(lines.size() * fm.height(), tab.height()) << "tab too low for its label: " << label;
-        for (const QString& line : lines)
-            EXPECT_LE(fm.horizontalAdvance(line), tab.width()) << "tab label cut: " << label;
-    }
-}
-
 TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_content)
 {
     if (QGuiApplication::platformName() != "xcb")
@@ -182,8 +161,7 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
         }
         // Every tab row of a group shows all its tabs (none scrolled out of the bar, no scroll
         // arrows) and every label whole on the lines it is drawn on.
-        for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-            ExpectWholeTabRow(bar);
+        norv::test::ExpectWholeTabRows(window);
         EXPECT_LE(window->frameGeometry().right(), screen.right()) << "the window runs off the screen";
 
         // The behaviour view and each fiber view show a picture (the fiber bundle is visible
