@@ -128,6 +128,34 @@ std::shared_ptr<SimCamera> Rig::CameraBySerial(std::uint32_t serial) const
     return nullptr;
 }
 
+int Rig::TakeBoardAway(bool away)
+{
+    int changed = 0;
+    for (const auto& c : cameras_)
+        if (c->Chessboard()) {
+            c->TakeBoardAway(away);
+            ++changed;
+        }
+    return changed;
+}
+
+std::uint64_t Rig::HoldBoardStill(bool hold, std::int64_t sceneFrame)
+{
+    std::uint64_t frame = static_cast<std::uint64_t>(std::max<std::int64_t>(sceneFrame, 0));
+    if (sceneFrame < 0) {
+        // The scene frame of the last tick: the tick count without a box, the box's time in
+        // clock periods with one (as the ticks give it to the cameras).
+        std::lock_guard<std::mutex> lock(stepMutex_);
+        const std::uint64_t ticks = ticks_.load();
+        frame = board_ ? static_cast<std::uint64_t>(timeUs_ / std::max<std::int64_t>(1, periodUs_.load()))
+                       : (ticks > 0 ? ticks - 1 : 0);
+    }
+    for (const auto& c : cameras_)
+        if (c->Chessboard())
+            c->HoldBoard(hold ? std::optional<std::uint64_t>(frame) : std::nullopt);
+    return frame;
+}
+
 void Rig::SetPeriodUs(std::int64_t periodUs)
 {
     if (periodUs > 0)

@@ -56,6 +56,15 @@ public:
     // Cameras in description order (the bus order).
     const std::vector<std::shared_ptr<SimCamera>>& Cameras() const { return cameras_; }
     std::shared_ptr<SimCamera> CameraBySerial(std::uint32_t serial) const;
+    // After a 3D calibration: the board is taken away and the marked animal put in its place,
+    // so every chessboard camera shows its colour markers from its next frame on (false brings
+    // the board back). The number of chessboard cameras changed.
+    int TakeBoardAway(bool away = true);
+    // The person holds the board still in the pose it has now (or in the pose of scene frame
+    // `sceneFrame` when that is not negative), as for a calibration's reference frame, which
+    // every camera must see in one pose (false: moves it on again). Returns the scene frame
+    // whose pose is held (ChessboardScene::BoardPoseAt).
+    std::uint64_t HoldBoardStill(bool hold = true, std::int64_t sceneFrame = -1);
 
     // The clock. The period may be changed at any time; it applies from the next tick.
     void SetPeriodUs(std::int64_t periodUs);

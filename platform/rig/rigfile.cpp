@@ -211,6 +211,10 @@ std::optional<RigDescription> ParseRigDescription(std::string_view text, std::st
                 return fail("board_hold must be 1 to 1000000");
             c.boardHold = static_cast<unsigned int>(v);
             v = 0;
+            if (!number("board_away", 0, 1, &v, false))
+                return fail("board_away must be 0 or 1");
+            c.boardAway = v != 0;
+            v = 0;
             if (!number("usb_bus", 0, 255, &v, false))
                 return fail("usb_bus must be 0 to 255");
             c.usbBus = static_cast<int>(v);

@@ -49,7 +49,10 @@
 // A chessboard camera (scene=chessboard board_view=0 board_cameras=3 board_hold=30) sees the
 // calibration board of platform/rig/scene_chessboard.h from place board_view (0 to
 // board_cameras - 1) of a layout of two to four cameras; the board changes its pose every
-// board_hold frames.
+// board_hold frames. Once the board is taken away (Rig::TakeBoardAway) the camera sees, from the
+// same place, the colour markers of platform/rig/scene_markers.h instead: markers=N of them (1 to
+// 4; red, green, blue and yellow balls). A colour model shows them through its Bayer pattern.
+// With board_away=1 the board is away from the start (a rig for a calibration made before).
 //
 // A video camera (scene=video) shows the frames of the file one after the other, one per frame
 // it takes, and starts again at the end; every frame is scaled to the sensor and shown in
@@ -89,6 +92,8 @@ struct RigCameraEntry {
     int boardView = 0;
     int boardCameras = 3;
     unsigned int boardHold = 30;
+    // The board is away from the start: the camera shows its colour markers (scene_markers.h).
+    bool boardAway = false;
 };
 
 struct RigTriggerBoxEntry {

@@ -71,6 +71,11 @@ SimCamera::SimCamera(const RigCameraEntry& entry, const PGRGuid& guid, double sc
         o.cameraCount = entry_.boardCameras;
         o.holdFrames = entry_.boardHold;
         chessboard_ = std::make_unique<ChessboardScene>(o);
+        MarkerSceneOptions m;
+        m.layout = o;
+        m.markerCount = std::max(entry_.markers, 1u);
+        markers_ = std::make_unique<MarkerScene>(m);
+        boardAway_ = entry_.boardAway;
     } else if (entry_.scene == SceneKind::Video) {
         video_ = VideoScene::Open(entry_.videoFile, model_.sensorWidth, model_.sensorHeight, &sceneError_);
     }
@@ -344,6 +349,24 @@ Error SimCamera::Stop()
     return ErrorType::Ok;
 }
 
+void SimCamera::TakeBoardAway(bool away)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    boardAway_ = away && chessboard_ != nullptr;
+}
+
+bool SimCamera::IsBoardAway() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return boardAway_;
+}
+
+void SimCamera::HoldBoard(std::optional<std::uint64_t> frame)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    heldBoardFrame_ = chessboard_ ? frame : std::nullopt;
+}
+
 std::optional<SimCamera::FrameRecord> SimCamera::FrameRecordFor(std::uint32_t frameCounter) const
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -445,9 +468,9 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
         fiber_->Render16(tick, wavelength, s.offsetX * bin, s.offsetY * bin, w, h, bin, mono16_);
         for (std::size_t i = 0; i < mono16_.size(); ++i)
             put(i, mono16_[i]);
-    } else if (chessboard_) {
+    } else if (chessboard_ && !boardAway_) {
         // The board's pose follows the rig's ticks, so cameras triggered together see one pose.
-        chessboard_->RenderGrey(tick, grey_);
+        chessboard_->RenderGrey(heldBoardFrame_.value_or(tick), grey_);
         const unsigned int sw = chessboard_->Width();
         for (unsigned int y = 0; y < h; ++y)
             for (unsigned int x = 0; x < w; ++x) {
@@ -455,9 +478,11 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
                 const unsigned int g = grey_[at];
                 put(static_cast<std::size_t>(y) * w + x, g << 8 | g);
             }
-    } else if (arena_ || video_) {
+    } else if (arena_ || video_ || markers_) {
         if (arena_)
             arena_->RenderRgb(tick, rgb_);
+        else if (markers_)
+            markers_->RenderRgb(tick, rgb_);
         else if (!video_->NextRgb(rgb_))
             rgb_.assign(static_cast<std::size_t>(model_.sensorWidth) * model_.sensorHeight * 3, 0);
         const unsigned int sw = model_.sensorWidth;

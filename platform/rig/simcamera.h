@@ -18,6 +18,7 @@
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_chessboard.h"
 #include "platform/rig/scene_fiber.h"
+#include "platform/rig/scene_markers.h"
 #include "platform/rig/scene_video.h"
 
 namespace rig {
@@ -45,6 +46,17 @@ public:
     const ArenaScene* Arena() const { return arena_.get(); }
     const FiberScene* Fiber() const { return fiber_.get(); }
     const ChessboardScene* Chessboard() const { return chessboard_.get(); }
+    // A chessboard camera's colour markers, seen once the board is taken away (null for the
+    // other kinds).
+    const MarkerScene* Markers() const { return markers_.get(); }
+    // The person takes the board away and puts the marked animal in its place (or brings the
+    // board back): from the next frame on, a chessboard camera shows its marker scene. Other
+    // cameras are not changed.
+    void TakeBoardAway(bool away);
+    bool IsBoardAway() const;
+    // The person holds the board still in the pose of scene frame `frame` (nullopt: moves it on
+    // again): a chessboard camera shows that pose until then.
+    void HoldBoard(std::optional<std::uint64_t> frame);
     // A video camera's file could not be played: why (empty otherwise). Such a camera shows
     // the plain test pattern of a camera without a scene.
     const std::string& SceneError() const { return sceneError_; }
@@ -114,6 +126,9 @@ private:
     std::unique_ptr<FiberScene> fiber_;
     std::unique_ptr<VideoScene> video_;
     std::unique_ptr<ChessboardScene> chessboard_;
+    std::unique_ptr<MarkerScene> markers_;
+    bool boardAway_ = false;  // guarded by mutex_
+    std::optional<std::uint64_t> heldBoardFrame_;  // guarded by mutex_
     std::vector<std::uint8_t> grey_;  // the chessboard scene's image
     std::string sceneError_;
     std::deque<FrameRecord> records_;

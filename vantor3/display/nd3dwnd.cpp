@@ -92,6 +92,13 @@ void CND3DWnd::SetTileSize(int width, int height)
         m_pTrackBuffer = ippsMalloc_8u(m_nTileBytes);
         m_pContourBuffer = ippsMalloc_8u(m_nTileBytes);
     }
+    // A view's resize table maps its source onto the tile: made for the old tile, it would
+    // write the old tile's size into the new scratch buffers, so it is made again.
+    for (int view = 0; view < static_cast<int>(m_resize.size()); ++view) {
+        const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+        if (state.srcWidth > 0 && state.srcHeight > 0)
+            SetSourceSize(view, state.srcWidth, state.srcHeight);
+    }
 }
 
 void CND3DWnd::ReleaseResizeState(ViewResizeState& state)
@@ -264,11 +271,16 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
     const int h = m_nTileHeight;
     if (PhotometryEdition()) {
         if (scale != 1.0f) {
-            if (state.srcWidth <= 0 || state.srcHeight <= 0 || !state.spec || !scratch) {
+            // A table of another source or tile size than the ones copied would read or write
+            // past their buffers: refused.
+            if (state.srcWidth <= 0 || state.srcHeight <= 0 || !state.spec || !scratch ||
+                state.spec->dstSize.width != w || state.spec->dstSize.height != h ||
+                state.spec->srcSize.width != state.srcWidth || state.spec->srcSize.height != state.srcHeight ||
+                ippiResizeLinear_8u_C4R(source, state.srcWidth * 4, scratch, w * 4, state.spec.get(), state.buffer) !=
+                    ippStsNoErr) {
                 texture->UnlockRect();
                 return 2;
             }
-            ippiResizeLinear_8u_C4R(source, state.srcWidth * 4, scratch, w * 4, state.spec.get(), state.buffer);
             source = scratch;
         }
     } else if (scale > 1.0f) {

@@ -73,6 +73,7 @@ TEST(RigFile, RefusesBadLinesNamingTheLine)
         {"usb_device vid=0x10000 pid=1 bus=1\n", "vid"},
         {"leds\n", "at least one"},
         {"camera model=A serial=1 fibers=9\n", "fibers"},
+        {"camera model=A serial=1 scene=chessboard board_away=2\n", "board_away must be 0 or 1"},
         {"clock period_us\n", "key=value"},
     };
     for (const Case& c : cases) {

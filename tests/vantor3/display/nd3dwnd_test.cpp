@@ -293,6 +293,47 @@ TEST_F(DisplayWindowTest, Scale_picks_copy_decimation_or_resize_by_edition)
     }
 }
 
+// The resize table of a view is made for the tile it fills: a tile size set after the source
+// size makes it again, so the whole copy fills the new tile (it wrote the old tile's size into
+// the new, smaller scratch buffer) and the copy of changed rows no longer refuses it.
+TEST_F(DisplayWindowTest, A_tile_size_set_after_the_source_size_resizes_into_the_new_tile)
+{
+    SetEdition("BCL");
+    auto wnd = Build(1, 1, 16, 8);
+    wnd->SetSourceSize(0, 32, 16);
+    const float scales[CND3DWnd::kMaxViews] = {4.0f, 1, 1, 1, 1, 1, 1, 1};
+    wnd->SetScaleTable(scales);
+    wnd->SetTileSize(8, 4);
+    std::vector<DWORD> source(32 * 16);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i] = Pixel(static_cast<int>(i % 251), static_cast<int>(i % 13) * 10, 7);
+    ASSERT_EQ(wnd->CopyVideoTile(0, source.data()), 0);
+    std::vector<DWORD> expected(8 * 4);
+    IppiResizeSpec spec;
+    ASSERT_EQ(ippiResizeLinearInit_8u(IppiSize{32, 16}, IppiSize{8, 4}, &spec), ippStsNoErr);
+    int bytes = 0;
+    ippiResizeGetBufferSize_8u(&spec, 4, &bytes);
+    std::vector<Ipp8u> buffer(static_cast<std::size_t>(bytes) + 1);
+    ippiResizeLinear_8u_C4R(reinterpret_cast<const Ipp8u*>(source.data()), 32 * 4,
+                            reinterpret_cast<Ipp8u*>(expected.data()), 8 * 4, &spec, buffer.data());
+    const display::Texture& tile = *wnd->SystemTexture(DisplayLayer::Video);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(TexelOf(tile, x, y), expected[static_cast<std::size_t>(y) * 8 + x]) << x << "," << y;
+    // The changed rows of a drawn track image take the same table: a first, blank image is
+    // copied whole, then all its rows change.
+    std::vector<DWORD> drawn(source.size(), 0);
+    const auto* bytes8 = reinterpret_cast<const std::uint8_t*>(drawn.data());
+    wnd->CopyDrawnRows(DisplayLayer::Track, 0, bytes8, 0, 16);
+    drawn = source;
+    wnd->CopyDrawnRows(DisplayLayer::Track, 0, reinterpret_cast<const std::uint8_t*>(drawn.data()), 0, 16);
+    ASSERT_EQ(reinterpret_cast<const std::uint8_t*>(drawn.data()), bytes8) << "the same image";
+    const display::Texture& track = *wnd->SystemTexture(DisplayLayer::Track);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 8; ++x)
+            ASSERT_EQ(TexelOf(track, x, y), expected[static_cast<std::size_t>(y) * 8 + x]) << "track " << x << "," << y;
+}
+
 TEST_F(DisplayWindowTest, Decimating_a_larger_source_than_expected_stays_inside_the_tile)
 {
     auto wnd = Build(2, 2, 16, 8);

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <thread>
 
+#include "calib3d_fixture.h"
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
 #include "gl_environment.h"
@@ -45,24 +46,6 @@ namespace {
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
-// The 3D properties pane as the frame sees it: records what it is told.
-class RecordingPane : public I3DCalibrationPane {
-public:
-    void DisableItems() override { ++disabled; }
-    void EnableItems() override { ++enabled; }
-    void RefreshAll() override { ++refreshed; }
-    std::string GetCalibrationStatus() const override { return status; }
-    void SetCalibrationStatus(const std::string& text) override
-    {
-        status = text;
-        texts.push_back(text);
-    }
-    bool Showed(const std::string& text) const { return std::find(texts.begin(), texts.end(), text) != texts.end(); }
-    int disabled = 0, enabled = 0, refreshed = 0;
-    std::string status;
-    std::vector<std::string> texts;
-};
-
 // Counts the logger's lines that hold a text (any thread).
 class LineCounter : public NorvLogSubscriber {
 public:
@@ -79,73 +62,9 @@ private:
     const char* text_;
 };
 
-class FrameCalib3DTest : public norv::test::RigFrameTest {
+class FrameCalib3DTest : public norv::test::Calib3DFrameTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
-        // The trigger-box photometry edition with 3D features: its behaviour cameras are the
-        // chessboard cameras, paced by the box.
-        UseEdition("BCGK");
-        ASSERT_NO_FATAL_FAILURE(InstallRig(norv::test::ChessboardRigText(3), 6));
-    }
-
-    void TearDown() override
-    {
-        if (frame_)
-            CloseWatched([&] {
-                if (g_pTavima && g_pTavima->IsCalibrationRunning())
-                    frame_->Stop3DCalibration();
-                frame_->SendMessage(WM_CLOSE);
-                Pump();
-            });
-        RigFrameTest::TearDown();
-    }
-
-    // A frame whose three cameras deliver, with a fast calibration: no waits between the steps.
-    void MakeFrame()
-    {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::MakeFrame());
-        ASSERT_TRUE(TheVideoConfig().IsCameras());
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(TheVideoConfig().cameraOn[static_cast<std::size_t>(i)]) << i;
-        ASSERT_TRUE(WaitUntil([] {
-            for (int i = 0; i < 3; ++i)
-                if (!GetSourceProcessor(i) || GetSourceProcessor(i)->GetFramesProcessed() < 3)
-                    return false;
-            return true;
-        })) << "the cameras' frames reach the processors: connected " << frame_->GetVideoSources()->IsCameraConnected(0)
-            << ", camera " << frame_->GetVideoSources()->GetCamera(0) << ", processed "
-            << (GetSourceProcessor(0) ? GetSourceProcessor(0)->GetFramesProcessed() : -1) << ", acquiring "
-            << (GetSourceProcessor(0) ? GetSourceProcessor(0)->IsAcquiring() : false) << ", list " << TheCameraList.GetCount()
-            << ", known " << TheCameraList.IsKnownModel(0);
-        engine_ = g_pTavima;
-        ASSERT_NE(engine_, nullptr);
-        ASSERT_EQ(engine_->imageWidth, 752);
-        engine_->SetSoundsFolder((dir_ / "no-sounds").string());
-        engine_->SetGrid(3);  // the rig's board: 101.63 mm squares
-        engine_->SetReferenceFrameDelay(0);
-        engine_->SetSnapshotInterval(0);
-        engine_->SetSnapshotsRequired(5);
-        MainFrameCalib3DState& s = frame_->GetCalib3DState();
-        s.startWaitMs = 0;
-        frame_->Set3DCalibrationPane(&pane_);
-    }
-
-    // Runs `close`; a watchdog ends the process when it does not return.
-    void CloseWatched(const std::function<void()>& close)
-    {
-        norv::test::RunWatched("the main frame's end", [&] {
-            close();
-            frame_.reset();
-        });
-        EXPECT_EQ(g_pTavima, nullptr);
-        for (int i = 0; i < kMaxVideoSources; ++i)
-            EXPECT_EQ(GetSource(i), nullptr) << i;
-    }
-
-    RecordingPane pane_;
-    CTavima* engine_ = nullptr;
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpRig(norv::test::ChessboardRigText(3))); }
 };
 
 TEST_F(FrameCalib3DTest, single_reference_calibration_runs_through_the_snapshot_path_to_a_calibration_file)

@@ -30,15 +30,17 @@
 
 namespace norv::test {
 
-// The description of a paced rig of `cameras` monochrome cameras that see one chessboard from
-// their own places, with a trigger box of type 6 (the 3D editions).
-inline std::string ChessboardRigText(int cameras)
+// The description of a paced rig of `cameras` monochrome cameras (colour cameras with `colour`)
+// that see one chessboard from their own places, with a trigger box of type 6 (the 3D editions).
+// Once the board is taken away (rig::Rig::TakeBoardAway) they see `markers` colour markers.
+inline std::string ChessboardRigText(int cameras, bool colour = false, int markers = 4)
 {
     std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
     for (int c = 0; c < cameras; ++c)
-        text += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) +
-                " scene=chessboard board_view=" + std::to_string(c) + " board_cameras=" + std::to_string(cameras) +
-                " board_hold=1\n";
+        text += std::string("camera model=\"Firefly MV FMVU-03") + (colour ? "MTC" : "MTM") +
+                "\" serial=" + std::to_string(15230101 + c) + " scene=chessboard board_view=" + std::to_string(c) +
+                " board_cameras=" + std::to_string(cameras) + " board_hold=1 markers=" + std::to_string(markers) +
+                "\n";
     return text;
 }
 
