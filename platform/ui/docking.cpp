@@ -867,6 +867,12 @@ void DockingPaneManager::RefitTabRows()
     FitTabRows();
 }
 
+void DockingPaneManager::SetTabRowRoom(int width)
+{
+    tabRowRoom_ = std::max(0, width);
+    RefitTabRows();
+}
+
 void DockingPaneManager::RefitTabRowsLater()
 {
     if (tabFit_)
@@ -885,7 +891,8 @@ void DockingPaneManager::FitTabRows()
     QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
     if (!screen)
         return;
-    const int room = screen->availableGeometry().width();
+    const int screenRoom = screen->availableGeometry().width();
+    const int room = tabRowRoom_ > 0 ? std::min(tabRowRoom_, screenRoom) : screenRoom;
     auto setCompact = [](QTabBar* bar, bool on) {
         if (IsCompactRow(bar) == on)
             return;
@@ -917,8 +924,8 @@ void DockingPaneManager::FitTabRows()
     }
     // A frame that grew past its screen while its rows were wider (a pane dragged into a
     // group) comes back within it.
-    if (frame_->isVisible() && !frame_->isMaximized() && !frame_->isFullScreen() && frame_->width() > room) {
-        const int width = std::max(minimumWidth(), room);
+    if (frame_->isVisible() && !frame_->isMaximized() && !frame_->isFullScreen() && frame_->width() > screenRoom) {
+        const int width = std::max(minimumWidth(), screenRoom);
         if (width < frame_->width())
             frame_->resize(width, frame_->height());
         const QRect area = screen->availableGeometry();

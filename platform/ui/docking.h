@@ -224,6 +224,9 @@ public:
     // handled). The manager does it itself when panes are made, moved, shown, closed or
     // renamed, when a layout is applied and when the frame is shown.
     void RefitTabRows();
+    // The widest the frame is meant to be, when narrower than its screen (a reduced window);
+    // 0 for the screen's width. Rows go compact for it as they do for the screen.
+    void SetTabRowRoom(int width);
 
 private:
     void RefitTabRowsLater();
@@ -248,6 +251,7 @@ private:
     QTimer* settle_ = nullptr; // owned by filter_
     QTimer* tabFit_ = nullptr; // owned by filter_
     bool fittingTabs_ = false;
+    int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
     bool captionsShown_ = true;
     long long nextOrder_ = 0;
