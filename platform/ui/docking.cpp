@@ -5,11 +5,16 @@
 #include <QContextMenuEvent>
 #include <QDockWidget>
 #include <QEvent>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QLayout>
 #include <QMainWindow>
+#include <QProxyStyle>
+#include <QScreen>
 #include <QStyle>
+#include <QStyleFactory>
 #include <QStyleOptionDockWidget>
+#include <QStyleOptionTab>
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
@@ -111,6 +116,97 @@ bool ReadInt(const pugi::xml_node& node, const char* name, int lo, int hi, bool 
     return true;
 }
 
+
+bool IsHorizontalShape(QTabBar::Shape shape)
+{
+    return shape == QTabBar::RoundedNorth || shape == QTabBar::RoundedSouth || shape == QTabBar::TriangularNorth ||
+           shape == QTabBar::TriangularSouth;
+}
+
+// The look of a compact tab row: tighter padding beside each label, and a label of several
+// words on two lines. The application's own style draws everything else.
+class CompactTabStyle : public QProxyStyle {
+public:
+    explicit CompactTabStyle(QStyle* base) : QProxyStyle(base) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_TabBarTabHSpace)
+            return DockingPaneManager::kCompactTabPadding;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& size,
+                           const QWidget* widget) const override
+    {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (type != CT_TabBarTab || !tab || !IsHorizontalShape(tab->shape))
+            return QProxyStyle::sizeFromContents(type, option, size, widget);
+        // The tab bar measured the label on one line; the contents take the widest line.
+        const QFontMetrics& fm = tab->fontMetrics;
+        const QStringList lines = DockingPaneManager::SplitTabLabel(tab->text, fm);
+        int widest = 0;
+        for (const QString& line : lines)
+            widest = std::max(widest, fm.size(Qt::TextShowMnemonic, line).width());
+        QSize contents = size;
+        contents.rwidth() -= fm.size(Qt::TextShowMnemonic, tab->text).width() - widest;
+        contents.rheight() += (static_cast<int>(lines.size()) - 1) * fm.height();
+        return QProxyStyle::sizeFromContents(type, option, contents, widget);
+    }
+
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        const auto* tab = qstyleoption_cast<const QStyleOptionTab*>(option);
+        if (element != CE_TabBarTabLabel || !tab || !IsHorizontalShape(tab->shape)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionTab lines(*tab);
+        lines.text = DockingPaneManager::SplitTabLabel(tab->text, tab->fontMetrics).join(QLatin1Char('\n'));
+        QProxyStyle::drawControl(element, &lines, painter, widget);
+    }
+};
+
+// One compact style for every frame's tab rows (widgets never own their style); it lives as
+// long as the process. It is made on the application's own style so that compact rows look
+// like the others.
+QStyle* CompactTabs()
+{
+    static QStyle* style = [] {
+        QStyle* base = QStyleFactory::create(QApplication::style()->name());
+        return static_cast<QStyle*>(new CompactTabStyle(base));
+    }();
+    return style;
+}
+
+bool IsCompactRow(const QTabBar* bar)
+{
+    return bar->property("norvCompactTabs").toBool();
+}
+
+// The width of a tab row as its tab bar lays it out (the bar's minimum while it does not
+// scroll), for the look it would have in compact form or not.
+int RowWidth(QTabBar* bar, bool compact)
+{
+    QStyle* style = compact ? CompactTabs() : QApplication::style();
+    int width = 0;
+    for (int i = 0; i < bar->count(); ++i) {
+        if (!bar->isTabVisible(i))
+            continue;
+        QStyleOptionTab option;
+        option.initFrom(bar);
+        option.shape = bar->shape();
+        option.text = bar->tabText(i);
+        const QFontMetrics fm = bar->fontMetrics();
+        const int hspace = style->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, bar);
+        const int vspace = style->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, bar);
+        const QSize contents(fm.size(Qt::TextShowMnemonic, option.text).width() + hspace, fm.height() + vspace);
+        width += style->sizeFromContents(QStyle::CT_TabBarTab, &option, contents, bar).width();
+    }
+    return width;
+}
+
 } // namespace
 
 const char* DockSideName(DockSide side)
@@ -138,6 +234,7 @@ void DockingPane::SetTitle(const std::string& title)
 {
     dock_->setWindowTitle(QString::fromStdString(title));
     ApplyMinimumSize();
+    manager_->RefitTabRows();
 }
 
 void DockingPane::ApplyMinimumSize()
@@ -361,18 +458,27 @@ public:
     {
         // A tab bar is fully made only when it is polished (ChildAdded comes from inside its
         // constructor); installing twice keeps one filter.
+        // A pending choice of tab row forms is made before the frame's layout takes its
+        // minimum size from the rows: at the first show and at every layout request.
+        if ((e->type() == QEvent::Polish || e->type() == QEvent::LayoutRequest) && watched == m_->frame_) {
+            if (m_->tabFit_->isActive()) {
+                m_->tabFit_->stop();
+                m_->FitTabRows();
+            }
+            return false;
+        }
         if ((e->type() == QEvent::Show || e->type() == QEvent::Resize) && watched == m_->frame_) {
             if (!m_->afterSettle_.empty())
                 m_->settle_->start();
+            if (e->type() == QEvent::Show)
+                m_->RefitTabRowsLater();
             return false;
         }
         if (e->type() == QEvent::ChildPolished && watched == m_->frame_) {
             auto* ce = static_cast<QChildEvent*>(e);
-            if (auto* bar = qobject_cast<QTabBar*>(ce->child())) {
-                bar->installEventFilter(this);
-                // Tab labels stay whole: a row too long for its group scrolls.
-                bar->setElideMode(Qt::ElideNone);
-                bar->setUsesScrollButtons(true);
+            if (auto* bar = qobject_cast<QTabBar*>(ce->child()); bar && !bar->property("norvTabRow").toBool()) {
+                AdoptTabRow(bar);
+                m_->RefitTabRowsLater();
             }
             return false;
         }
@@ -411,6 +517,17 @@ public:
         return false;
     }
 
+    // Tab labels stay whole and all in view: the row is the group's minimum width.
+    void AdoptTabRow(QTabBar* bar)
+    {
+        if (bar->property("norvTabRow").toBool())
+            return;
+        bar->setProperty("norvTabRow", true);
+        bar->installEventFilter(this);
+        bar->setElideMode(Qt::ElideNone);
+        bar->setUsesScrollButtons(false);
+    }
+
 private:
     DockingPaneManager* m_;
 };
@@ -432,6 +549,10 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
         for (auto& task : tasks)
             task();
     });
+    tabFit_ = new QTimer(filter_.get());
+    tabFit_->setSingleShot(true);
+    tabFit_->setInterval(0);
+    QObject::connect(tabFit_, &QTimer::timeout, filter_.get(), [this] { FitTabRows(); });
     QObject::connect(qApp, &QApplication::focusChanged, filter_.get(), [this](QWidget*, QWidget* now) {
         for (QWidget* w = now; w; w = w->parentWidget())
             if (auto* dock = qobject_cast<QDockWidget*>(w)) {
@@ -476,6 +597,9 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
     if (!captionsShown_)
         dock->setTitleBarWidget(new QWidget(dock));
     dock->installEventFilter(filter_.get());
+    // The user moves panes between groups by dragging them.
+    QObject::connect(dock, &QDockWidget::dockLocationChanged, filter_.get(), [this] { RefitTabRowsLater(); });
+    QObject::connect(dock, &QDockWidget::topLevelChanged, filter_.get(), [this] { RefitTabRowsLater(); });
     std::unique_ptr<DockingPane> pane(new DockingPane(this, id, dock));
     pane->defaultSize_ = size;
     pane->order_ = nextOrder_++;
@@ -488,6 +612,7 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
         frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()},
                             IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
     dock->show();
+    RefitTabRows();
     return raw;
 }
 
@@ -579,6 +704,7 @@ void DockingPaneManager::AttachPane(DockingPane* pane, DockingPane* target)
         pane->dock_->setFloating(false);
     pane->lastSide_ = target->GetSide();
     frame_->tabifyDockWidget(target->dock_, pane->dock_);
+    RefitTabRows();
 }
 
 void DockingPaneManager::DockPane(DockingPane* pane, DockSide side, DockingPane* neighbour)
@@ -588,6 +714,7 @@ void DockingPaneManager::DockPane(DockingPane* pane, DockSide side, DockingPane*
     PlaceDocked(pane, side, neighbour);
     if (!pane->closed_)
         pane->dock_->show();
+    RefitTabRows();
 }
 
 void DockingPaneManager::FloatPane(DockingPane* pane, QRect rect)
@@ -621,6 +748,7 @@ void DockingPaneManager::ShowPane(DockingPane* pane, bool activate)
     pane->dock_->raise();
     if (activate)
         ActivatePane(pane);
+    RefitTabRows();
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)
@@ -631,6 +759,7 @@ void DockingPaneManager::ClosePane(DockingPane* pane)
     pane->dock_->hide();
     if (active_ == pane)
         active_ = nullptr;
+    RefitTabRows();
 }
 
 void DockingPaneManager::ActivatePane(DockingPane* pane)
@@ -673,6 +802,7 @@ void DockingPaneManager::DestroyPane(DockingPane* pane)
     dock->hide();
     dock->deleteLater(); // may be inside one of its own events
     panes_.erase(it);
+    RefitTabRows();
 }
 
 void DockingPaneManager::DestroyAll()
@@ -690,6 +820,120 @@ void DockingPaneManager::AfterLayoutSettles(std::function<void()> task)
         settle_->start();
 }
 
+
+// ---- tab rows ----
+
+QStringList DockingPaneManager::SplitTabLabel(const QString& label, const QFontMetrics& metrics)
+{
+    // The split that leaves the narrower of the two lines' widest: the space nearest the
+    // middle of the label as drawn.
+    int best = -1;
+    int bestWidth = metrics.size(Qt::TextShowMnemonic, label).width();
+    for (int i = label.indexOf(QLatin1Char(' ')); i >= 0; i = label.indexOf(QLatin1Char(' '), i + 1)) {
+        const int width = std::max(metrics.size(Qt::TextShowMnemonic, label.left(i)).width(),
+                                   metrics.size(Qt::TextShowMnemonic, label.mid(i + 1)).width());
+        if (width < bestWidth) {
+            bestWidth = width;
+            best = i;
+        }
+    }
+    if (best < 0)
+        return {label};
+    return {label.left(best), label.mid(best + 1)};
+}
+
+bool DockingPaneManager::IsCompactTabRow(const QTabBar* bar)
+{
+    return bar && IsCompactRow(bar);
+}
+
+QStringList DockingPaneManager::TabLabelLines(const QTabBar* bar, int index)
+{
+    if (!bar || index < 0 || index >= bar->count())
+        return {};
+    const QString text = bar->tabText(index);
+    if (!IsCompactRow(bar) || !IsHorizontalShape(bar->shape()))
+        return {text};
+    return SplitTabLabel(text, bar->fontMetrics());
+}
+
+void DockingPaneManager::RefitTabRows()
+{
+    // At once: the frame's layout takes its minimum size from the rows as soon as it handles
+    // the change (a frame being shown, or the layout request the change posted, which the
+    // layout sees before any event filter).
+    if (tabFit_)
+        tabFit_->stop();
+    FitTabRows();
+}
+
+void DockingPaneManager::SetTabRowRoom(int width)
+{
+    tabRowRoom_ = std::max(0, width);
+    RefitTabRows();
+}
+
+void DockingPaneManager::RefitTabRowsLater()
+{
+    if (tabFit_)
+        tabFit_->start();
+}
+
+void DockingPaneManager::FitTabRows()
+{
+    if (!frame_ || fittingTabs_)
+        return;
+    fittingTabs_ = true;
+    struct Done {
+        bool& flag;
+        ~Done() { flag = false; }
+    } done{fittingTabs_};
+    QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const int screenRoom = screen->availableGeometry().width();
+    const int room = tabRowRoom_ > 0 ? std::min(tabRowRoom_, screenRoom) : screenRoom;
+    auto setCompact = [](QTabBar* bar, bool on) {
+        if (IsCompactRow(bar) == on)
+            return;
+        bar->setProperty("norvCompactTabs", on);
+        bar->setStyle(on ? CompactTabs() : nullptr);
+    };
+    auto minimumWidth = [this] {
+        if (QLayout* layout = frame_->layout())
+            layout->invalidate();
+        return frame_->minimumSizeHint().width();
+    };
+    // Every row in one-line form first; then the rows that gain most go compact while the
+    // frame would be wider than its screen. The forms change within this call, before
+    // anything is drawn again.
+    // The frame's layout makes the tab bars its groups need when it is measured.
+    minimumWidth();
+    std::vector<std::pair<int, QTabBar*>> rows;
+    for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        filter_->AdoptTabRow(bar);
+        setCompact(bar, false);
+        if (bar->count() > 1 && bar->isVisibleTo(frame_))
+            rows.push_back({RowWidth(bar, false) - RowWidth(bar, true), bar});
+    }
+    std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    for (const auto& [gain, bar] : rows) {
+        if (gain <= 0 || minimumWidth() <= room)
+            break;
+        setCompact(bar, true);
+    }
+    // A frame that grew past its screen while its rows were wider (a pane dragged into a
+    // group) comes back within it.
+    if (frame_->isVisible() && !frame_->isMaximized() && !frame_->isFullScreen() && frame_->width() > screenRoom) {
+        const int width = std::max(minimumWidth(), screenRoom);
+        if (width < frame_->width())
+            frame_->resize(width, frame_->height());
+        const QRect area = screen->availableGeometry();
+        if (frame_->frameGeometry().right() > area.right())
+            frame_->move(std::max(area.left(), frame_->x() - (frame_->frameGeometry().right() - area.right())), frame_->y());
+    }
+}
+
 void DockingPaneManager::ShowCaptions(bool show)
 {
     captionsShown_ = show;
@@ -705,6 +949,7 @@ void DockingPaneManager::ShowCaptions(bool show)
         }
         p->ApplyMinimumSize();
     }
+    RefitTabRows();
 }
 
 DockingLayout DockingPaneManager::GetLayout() const
@@ -926,6 +1171,7 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
     ShowCaptions(!layout.captionsHidden);
     if (active_ && active_->closed_)
         active_ = nullptr;
+    RefitTabRows();
     return true;
 }
 

@@ -34,6 +34,7 @@
 #include <QPointer>
 #include <QRect>
 #include <QSize>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -43,8 +44,10 @@
 #include "platform/ui/uidef.h"
 
 
+class QFontMetrics;
 class QIcon;
 class QPoint;
+class QTabBar;
 class QTimer;
 class QWidget;
 
@@ -207,7 +210,26 @@ public:
 
     QMainWindow* GetFrame() const { return frame_.data(); }
 
+    // Tab rows. A docked group's tab row never scrolls and never cuts a label: the group is at
+    // least as wide as its row, which makes that row part of the frame's minimum width. Where
+    // the rows in one-line form would make the frame wider than its screen, the rows that gain
+    // most are drawn compact, one after another, until the frame fits: less padding beside each
+    // label, and a label of several words on two lines, split at the space nearest its middle.
+    static constexpr int kCompactTabPadding = 10;
+    static QStringList SplitTabLabel(const QString& label, const QFontMetrics& metrics);
+    // The lines a tab's label is drawn on.
+    static QStringList TabLabelLines(const QTabBar* bar, int index);
+    static bool IsCompactTabRow(const QTabBar* bar);
+    // Chooses the form of every tab row of the frame again (soon, once the current event is
+    // handled). The manager does it itself when panes are made, moved, shown, closed or
+    // renamed, when a layout is applied and when the frame is shown.
+    void RefitTabRows();
+    // The widest the frame is meant to be, when narrower than its screen (a reduced window);
+    // 0 for the screen's width. Rows go compact for it as they do for the screen.
+    void SetTabRowRoom(int width);
+
 private:
+    void RefitTabRowsLater();
     class Filter;
     friend class DockingPane;
 
@@ -215,6 +237,7 @@ private:
     void OnUserClosed(DockingPane* pane);
     void OnContextMenu(DockingPane* pane, QPoint global);
     DockingPane* PaneOfDock(const QDockWidget* dock) const;
+    void FitTabRows();
     void PlaceDocked(DockingPane* pane, DockSide side, DockingPane* neighbour);
     // The docks tabbed together with `dock`, in tab order (empty when it stands alone), and
     // the one on top.
@@ -226,6 +249,9 @@ private:
     DockingPane* active_ = nullptr;
     Notifier notifier_;
     QTimer* settle_ = nullptr; // owned by filter_
+    QTimer* tabFit_ = nullptr; // owned by filter_
+    bool fittingTabs_ = false;
+    int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
     bool captionsShown_ = true;
     long long nextOrder_ = 0;

@@ -7,6 +7,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QToolTip>
+#include <QHelpEvent>
 
 #include <algorithm>
 
@@ -17,6 +19,8 @@ namespace ui {
 namespace {
 
 constexpr int kDecimalsRole = Qt::UserRole + 1;
+// The room the cell delegate leaves beside a cell's text.
+constexpr int kCellTextPadding = 8;
 constexpr int kNumberRole = Qt::UserRole + 2;
 constexpr int kHeadingRole = Qt::UserRole + 3;
 
@@ -113,6 +117,32 @@ private:
     CGridCtrl* grid_;
 };
 
+// The whole text of a cell that its column cuts, as the cell's tooltip.
+class CGridCtrl::TipFilter : public QObject {
+public:
+    TipFilter(QTableWidget* table, QObject* parent) : QObject(parent), table_(table) {}
+
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QObject::eventFilter(obj, e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        QTableWidgetItem* cell = table_->itemAt(help->pos());
+        if (cell && cell->toolTip().isEmpty() && !cell->text().isEmpty()) {
+            const QRect rect = table_->visualItemRect(cell);
+            if (QFontMetrics(cell->font()).size(0, cell->text()).width() + kCellTextPadding > rect.width()) {
+                QToolTip::showText(help->globalPos(), cell->text(), table_->viewport(), rect);
+                return true;
+            }
+        }
+        return QObject::eventFilter(obj, e);
+    }
+
+private:
+    QTableWidget* table_;
+};
+
 class CGridCtrl::Delegate : public QStyledItemDelegate {
 public:
     Delegate(CGridCtrl* grid, QObject* parent) : QStyledItemDelegate(parent), grid_(grid) {}
@@ -164,6 +194,7 @@ bool CGridCtrl::Create(QWidget* parent)
     delegate_ = new Delegate(this, t);
     t->setItemDelegate(delegate_);
     t->installEventFilter(new KeyFilter(this, t));
+    t->viewport()->installEventFilter(new TipFilter(t, t));
     headingFont_ = t->font();
     headingFont_.setBold(true);
     defaultFont_ = t->font();
@@ -302,7 +333,31 @@ bool CGridCtrl::SetColWidth(int col, int width)
     if (!table_ || col < -sideCols_ || col >= cols_)
         return false;
     table_->setColumnWidth(col + sideCols_, std::max(0, width));
+    FitColumnToHeading(col);
     return true;
+}
+
+int CGridCtrl::HeadingTextWidth(int col) const
+{
+    int widest = 0;
+    for (int row = -headRows_; row < 0; ++row) {
+        int tc = 0, tr = 0;
+        if (!table_ || !ToTable(col, row, &tc, &tr) || table_->columnSpan(tr, tc) != 1 || IsCovered(col, row))
+            continue;
+        if (const QTableWidgetItem* cell = table_->item(tr, tc); cell && !cell->text().isEmpty())
+            widest = std::max(widest, QFontMetrics(cell->font()).size(0, cell->text()).width() + kCellTextPadding);
+    }
+    return widest;
+}
+
+void CGridCtrl::FitColumnToHeading(int col)
+{
+    if (!table_ || col < 0 || col >= cols_)
+        return;
+    const int tc = col + sideCols_;
+    const int width = table_->columnWidth(tc);
+    if (width > 0 && width < HeadingTextWidth(col))
+        table_->setColumnWidth(tc, HeadingTextWidth(col));
 }
 
 int CGridCtrl::GetColWidth(int col) const
@@ -365,6 +420,8 @@ bool CGridCtrl::QuickSetText(int col, int row, const std::string& text)
     if (!cell)
         return false;
     cell->setText(QString::fromStdString(text));
+    if (row < 0)
+        FitColumnToHeading(col);
     return true;
 }
 
@@ -543,6 +600,8 @@ void CGridCtrl::SetHeadingFont(const QFont& font)
         for (int tc = 0; tc < table_->columnCount(); ++tc)
             if (tr < headRows_ || tc < sideCols_)
                 table_->item(tr, tc)->setFont(font);
+    for (int col = 0; col < cols_; ++col)
+        FitColumnToHeading(col);
 }
 
 void CGridCtrl::SetDefaultFont(const QFont& font)

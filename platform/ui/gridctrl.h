@@ -145,6 +145,11 @@ private:
     void FromTable(int tc, int tr, int* col, int* row) const;
     void Reshape();
     void StyleHeadings();
+    // A shown column is never narrower than the text of its own heading cells (a heading
+    // joined over several columns is left to them); a hidden (zero-width) column stays hidden.
+    int HeadingTextWidth(int col) const;
+    void FitColumnToHeading(int col);
+    class TipFilter;
 
     QPointer<QTableWidget> table_;
     Delegate* delegate_ = nullptr;

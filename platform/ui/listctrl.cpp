@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
@@ -62,6 +63,31 @@ bool CListCtrl::Create(QWidget* parent)
 
 QTableWidget* CListCtrl::GetWidget() const { return table_.data(); }
 
+namespace {
+
+// The width a header section needs for its whole heading: the text, the header's margins on
+// both sides, and the sort arrow the header draws once the column is sorted.
+int HeadingWidth(QTableWidget* table, int column)
+{
+    QHeaderView* header = table->horizontalHeader();
+    const QTableWidgetItem* h = table->horizontalHeaderItem(column);
+    if (!h || h->text().isEmpty())
+        return 0;
+    QStyle* style = header->style();
+    const int margin = style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int arrow = style->pixelMetric(QStyle::PM_HeaderMarkSize, nullptr, header);
+    const int icon = h->icon().isNull() ? 0 : style->pixelMetric(QStyle::PM_SmallIconSize, nullptr, header) + margin;
+    return header->fontMetrics().horizontalAdvance(h->text()) + 4 * margin + arrow + icon;
+}
+
+// A shown column keeps its heading whole; a zero-width (hidden) column stays hidden.
+int ShownWidth(QTableWidget* table, int column, int width)
+{
+    return width > 0 ? std::max(width, HeadingWidth(table, column)) : width;
+}
+
+} // namespace
+
 int CListCtrl::InsertColumn(int column, const std::string& heading, int format, int width, int)
 {
     if (!table_)
@@ -74,7 +100,7 @@ int CListCtrl::InsertColumn(int column, const std::string& heading, int format, 
     h->setTextAlignment(a | Qt::AlignVCenter);
     table_->setHorizontalHeaderItem(column, h);
     if (width >= 0)
-        table_->setColumnWidth(column, width);
+        table_->setColumnWidth(column, ShownWidth(table_, column, width));
     for (int r = 0; r < table_->rowCount(); ++r) {
         auto* cell = new QTableWidgetItem;
         cell->setTextAlignment(a | Qt::AlignVCenter);
@@ -89,7 +115,7 @@ bool CListCtrl::SetColumnWidth(int column, int width)
 {
     if (!table_ || column < 0 || column >= GetColumnCount())
         return false;
-    table_->setColumnWidth(column, width);
+    table_->setColumnWidth(column, ShownWidth(table_, column, width));
     return true;
 }
 

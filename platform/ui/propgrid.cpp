@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QToolButton>
+#include <QToolTip>
+#include <QTreeWidgetItemIterator>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -126,7 +129,43 @@ void CPropertyGridInplaceEdit::ReplaceSel(const std::string& text)
 class CPropertyGrid::Tree : public QTreeWidget {
 public:
     explicit Tree(CPropertyGrid* grid) : grid_(grid) {}
+    int attaching = 0; // depth of the branch being attached
     QModelIndex IndexOf(QTreeWidgetItem* node, int column) const { return indexFromItem(node, column); }
+    // The caption column is as wide as the longest caption of a row that is not hidden (its
+    // indentation included), within a share of the grid's width so that values keep room; a
+    // caption still cut shows whole in its tooltip.
+    static constexpr int kCaptionPadding = 6; // the text's margins in the delegate, and one
+    static constexpr int kMinCaptionWidth = 40;
+    static constexpr int kCaptionCapShare = 60; // per cent of the grid's width
+    static constexpr int kCaptionCapFloor = 150;
+    int CaptionWidthNeeded() const
+    {
+        const QFontMetrics fm(font());
+        int widest = 0;
+        for (QTreeWidgetItemIterator it(const_cast<Tree*>(this)); *it; ++it) {
+            QTreeWidgetItem* node = *it;
+            if (node->isFirstColumnSpanned())
+                continue; // a category's caption runs over both columns
+            bool hidden = false;
+            int depth = 0;
+            for (QTreeWidgetItem* n = node; n; n = n->parent(), ++depth)
+                hidden = hidden || n->isHidden();
+            if (hidden)
+                continue;
+            const int levels = depth - 1 + (rootIsDecorated() ? 1 : 0);
+            widest = std::max(widest, levels * indentation() + fm.horizontalAdvance(node->text(0)) + kCaptionPadding);
+        }
+        return widest;
+    }
+    void FitCaptionColumn()
+    {
+        const int cap = std::max(kCaptionCapFloor, viewport()->width() * kCaptionCapShare / 100);
+        const int width = std::clamp(CaptionWidthNeeded(), kMinCaptionWidth, std::max(kMinCaptionWidth, cap));
+        if (header()->sectionSize(0) != width)
+            header()->resizeSection(0, width);
+        else
+            FitValueColumn();
+    }
     // The value column takes the width the caption column leaves.
     void FitValueColumn()
     {
@@ -146,7 +185,25 @@ protected:
     void resizeEvent(QResizeEvent* e) override
     {
         QTreeWidget::resizeEvent(e);
-        FitValueColumn();
+        FitCaptionColumn();
+    }
+    // The whole text of a caption or value that its cell cuts.
+    bool viewportEvent(QEvent* e) override
+    {
+        if (e->type() != QEvent::ToolTip)
+            return QTreeWidget::viewportEvent(e);
+        auto* help = static_cast<QHelpEvent*>(e);
+        const QModelIndex index = indexAt(help->pos());
+        QTreeWidgetItem* node = itemFromIndex(index);
+        const QString text = node ? node->text(index.column()) : QString();
+        if (!text.isEmpty() && !node->isFirstColumnSpanned() &&
+            QFontMetrics(font()).horizontalAdvance(text) > visualRect(index).width() - 5) {
+            QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));
+        } else {
+            QToolTip::hideText();
+            e->ignore();
+        }
+        return true;
     }
     void mousePressEvent(QMouseEvent* e) override
     {
@@ -295,6 +352,7 @@ void CPropertyGridItem::AdoptChild(std::unique_ptr<CPropertyGridItem> item)
 void CPropertyGridItem::Attach(CPropertyGrid* grid, QTreeWidgetItem* parentNode, int index)
 {
     grid_ = grid;
+    ++grid->tree_->attaching;
     node_ = new QTreeWidgetItem;
     node_->setData(0, Qt::UserRole, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
     if (parentNode)
@@ -306,6 +364,8 @@ void CPropertyGridItem::Attach(CPropertyGrid* grid, QTreeWidgetItem* parentNode,
     for (std::size_t i = 0; i < children_.size(); ++i)
         children_[i]->Attach(grid, node_, static_cast<int>(i));
     ApplyNodeState();
+    if (--grid->tree_->attaching == 0)
+        grid->tree_->FitCaptionColumn(); // once the whole branch is in
     OnAddedToGrid();
 }
 
@@ -370,6 +430,8 @@ void CPropertyGridItem::SetCaption(const std::string& caption)
     caption_ = caption;
     if (node_)
         node_->setText(0, QString::fromStdString(caption_));
+    if (grid_ && grid_->tree_)
+        grid_->tree_->FitCaptionColumn();
     Redraw();
 }
 
@@ -638,7 +700,7 @@ bool CPropertyGrid::Create(QWidget* parent, HWND owner)
     tree_->setExpandsOnDoubleClick(true);
     tree_->header()->setStretchLastSection(false);
     tree_->header()->setMinimumSectionSize(10);
-    tree_->header()->resizeSection(0, 150);
+    tree_->header()->resizeSection(0, 150); // until the first rows are known
     QObject::connect(tree_->header(), &QHeaderView::sectionResized, [this](int section, int, int) {
         if (section == 0)
             tree_->FitValueColumn();
@@ -846,6 +908,8 @@ void CPropertyGrid::RefreshRows()
         for (const auto& c : item->children_)
             stack.push_back(c.get());
     }
+    if (tree_)
+        tree_->FitCaptionColumn();
     Invalidate();
 }
 

@@ -4,11 +4,14 @@
 // loaded when it comes back. UI thread only.
 #include "vantor3/mainframe/mainfrm_base.h"
 
+#include <QLayout>
 #include <QMainWindow>
+#include <QScreen>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "norvui/customizepages.h"
@@ -27,6 +30,7 @@ using namespace recside;
 namespace {
 
 constexpr UINT kMakerPane = 50145, kFdmPane = 50151, kFrameSizePane = 50157, kStatusTextPane = 50158;
+constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
 
 void SetToolbarIconSize(QMainWindow* window, bool large)
@@ -36,6 +40,25 @@ void SetToolbarIconSize(QMainWindow* window, bool large)
     const int size = large ? 32 : 16;
     for (QToolBar* bar : window->findChildren<QToolBar*>())
         bar->setIconSize(QSize(size, size));
+}
+
+// The window grows to the minimum of the layout that comes back; it stays on its screen,
+// moving left and up where it would run over the right or bottom edge.
+void KeepOnScreen(QMainWindow* w)
+{
+    if (!w || w->isMaximized() || w->isFullScreen())
+        return;
+    if (QLayout* layout = w->layout())
+        layout->activate();
+    QScreen* screen = w->screen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect frame = w->frameGeometry();
+    const int dx = std::min(0, area.right() - frame.right());
+    const int dy = std::min(0, area.bottom() - frame.bottom());
+    if (dx != 0 || dy != 0)
+        w->move(std::max(area.left(), w->x() + dx), std::max(area.top(), w->y() + dy));
 }
 
 void LogShrink(const char* code, const char* text)
@@ -78,6 +101,9 @@ void CMainFrame::OnShrink()
     CCommandBarOptions& options = GetCommandBarOptions();
     if (!a.shrunk) {
         SaveLayoutFile(m_restoredLayoutFile);
+        // The tab rows of the reduced window aim at its width.
+        if (ui::DockingPaneManager* docking = GetDockingPaneManager())
+            docking->SetTabRowRoom(kShrunkWidth);
         if (std::filesystem::exists(m_shrinkedLayoutFile)) {
             DestroyAllPanes();
             LoadLayoutFile(m_shrinkedLayoutFile);
@@ -96,6 +122,8 @@ void CMainFrame::OnShrink()
         return;
     }
     SaveLayoutFile(m_shrinkedLayoutFile);
+    if (ui::DockingPaneManager* docking = GetDockingPaneManager())
+        docking->SetTabRowRoom(0);
     if (std::filesystem::exists(m_restoredLayoutFile)) {
         DestroyAllPanes();
         LoadLayoutFile(m_restoredLayoutFile);
@@ -104,6 +132,7 @@ void CMainFrame::OnShrink()
     }
     options.largeIcons = a.largeIcons ? 1 : 0;
     SetToolbarIconSize(GetMainWindow(), a.largeIcons);
+    KeepOnScreen(GetMainWindow());
     a.shrunk = false;
     ShowShrinkPanes(true);
     if (ui::CStatusBar* bar = GetStatusBar()) {
@@ -137,7 +166,11 @@ void CMainFrame::ShrinkToCorner()
         // The menu and toolbars may need more room than the box: the window keeps its
         // bottom-right corner whatever size it takes.
         const QRect r = w->geometry();
-        w->resize(445, 460);
+        // The window's minimum follows the panes still shown (their tab rows among them) once
+        // its layout is redone: that is done first.
+        if (QLayout* layout = w->layout())
+            layout->activate();
+        w->resize(kShrunkWidth, kShrunkHeight);
         const QSize got = w->size();
         w->move(w->pos() + QPoint(r.right() - (r.left() + got.width() - 1), r.bottom() - (r.top() + got.height() - 1)));
         w->update();

@@ -26,6 +26,7 @@
 #include <string>
 
 #include "../../vantor3/mainframe/frame_ui_wait.h"
+#include "../../vantor3/mainframe/tab_rows_check.h"
 #include "norvui/messagespane.h"
 #include "norvui/norvpane.h"
 #include "platform/rig/rig.h"
@@ -158,15 +159,10 @@ TEST(NorvPhotoDemoRig, the_panes_fill_the_maximised_window_and_draw_their_conten
                       dock->width())
                 << "title cut: " << dock->windowTitle().toStdString();
         }
-        for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-            if (!bar->isVisible())
-                continue;
-            for (int i = 0; i < bar->count(); ++i) {
-                EXPECT_FALSE(bar->tabText(i).isEmpty()) << "a tab without a label";
-                const int text = bar->fontMetrics().horizontalAdvance(bar->tabText(i));
-                EXPECT_LE(text, bar->tabRect(i).width()) << "tab label cut: " << bar->tabText(i).toStdString();
-            }
-        }
+        // Every tab row of a group shows all its tabs (none scrolled out of the bar, no scroll
+        // arrows) and every label whole on the lines it is drawn on.
+        norv::test::ExpectWholeTabRows(window);
+        EXPECT_LE(window->frameGeometry().right(), screen.right()) << "the window runs off the screen";
 
         // The behaviour view and each fiber view show a picture (the fiber bundle is visible
         // also while the excitation LEDs are off, as they are at start).

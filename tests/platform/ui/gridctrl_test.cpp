@@ -178,3 +178,43 @@ TEST(GridCtrl, Arrow_keys_reach_the_key_hook)
 }
 
 } // namespace
+
+namespace {
+
+// A shown column keeps its own heading whole, whatever narrower width it is given; a hidden
+// column stays hidden, a heading joined over several columns leaves them their widths, and a
+// longer heading set later widens its column.
+TEST(GridCtrlHeadings, Shown_columns_are_at_least_as_wide_as_their_own_headings)
+{
+    StatsGrid g;
+    ASSERT_TRUE(g.Create(nullptr));
+    QTableWidget* t = g.GetWidget();
+    const QFontMetrics fm(t->item(0, 1 + 5)->font());
+    struct Case {
+        int col;
+        int given;
+        const char* widest; // the heading text the column must hold; null: the given width stays
+    };
+    const Case cases[] = {
+        {5, 20, "Signal"},        // spans both heading rows
+        {6, 0, nullptr},          // hidden
+        {8, 20, "Cumulative"},    // under "Time, s", which spans 7 and 8
+        {0, 400, nullptr},        // wide enough already
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.col);
+        ASSERT_TRUE(g.SetColWidth(c.col, c.given));
+        if (c.widest)
+            EXPECT_GE(g.GetColWidth(c.col), fm.horizontalAdvance(c.widest)) << "heading cut";
+        else
+            EXPECT_EQ(g.GetColWidth(c.col), c.given);
+    }
+    g.SetColWidth(7, 20);
+    EXPECT_GE(g.GetColWidth(7), fm.horizontalAdvance("Last"));
+    EXPECT_LT(g.GetColWidth(7), fm.horizontalAdvance("Time, s")) << "a joined heading does not widen one column";
+    g.SetColWidth(9, fm.horizontalAdvance("Last") + 10);
+    g.QuickSetText(9, -1, "Last position");
+    EXPECT_GE(g.GetColWidth(9), fm.horizontalAdvance("Last position"));
+}
+
+} // namespace

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QMainWindow>
+#include <QScreen>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -416,6 +417,90 @@ TEST_F(UiLayoutTest, right_click_on_a_pane_or_its_tab_names_the_pane)
     }
     ASSERT_EQ(f.menuFor.size(), 3u);
     EXPECT_EQ(std::set<int>(f.menuFor.begin() + 1, f.menuFor.end()), (std::set<int>{101, 102}));
+}
+
+} // namespace
+
+namespace {
+
+// Labels of several words go on two lines at the space that leaves the narrower widest line.
+TEST(DockingTabLabels, A_label_of_several_words_splits_at_the_space_nearest_its_middle)
+{
+    const QFontMetrics fm(QApplication::font());
+    const struct {
+        const char* label;
+        QStringList lines;
+    } cases[] = {
+        {"Experiments", {"Experiments"}},
+        {"Source 465nm", {"Source", "465nm"}},
+        {"Visualizations 560nm", {"Visualizations", "560nm"}},
+        {"", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::DockingPaneManager::SplitTabLabel(c.label, fm), c.lines) << c.label;
+    // Three words: no other split leaves a narrower widest line.
+    const QString three = "Track Group View";
+    const QStringList got = ui::DockingPaneManager::SplitTabLabel(three, fm);
+    ASSERT_EQ(got.size(), 2);
+    const int widest = std::max(fm.horizontalAdvance(got[0]), fm.horizontalAdvance(got[1]));
+    for (const auto& [a, b] : {std::pair<QString, QString>{"Track", "Group View"}, {"Track Group", "View"}})
+        EXPECT_LE(widest, std::max(fm.horizontalAdvance(a), fm.horizontalAdvance(b)));
+}
+
+// Groups side by side whose one-line tab rows would make the frame wider than its screen: the
+// rows that gain most go compact until the frame fits, every row shows all its tabs, and a row
+// left alone goes back to one line.
+TEST_F(UiLayoutTest, tab_rows_too_wide_for_the_screen_go_compact_and_never_scroll)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    const int room = w->screen()->availableGeometry().width();
+    // Three groups side by side on the left, each with three tabs of two-word titles, alone.
+    m->ClosePane(m->FindPane(101));
+    m->ClosePane(m->FindPane(102));
+    ui::DockingPane* previous = nullptr;
+    std::vector<ui::DockingPane*> firsts;
+    for (int g = 0; g < 3; ++g) {
+        previous = m->CreatePane(200 + 10 * g, QSize(200, 150), DockSide::Left, previous);
+        previous->SetTitle("Visualizations " + std::to_string(g));
+        firsts.push_back(previous);
+    }
+    Settle();
+    for (int g = 0; g < 3; ++g)
+        for (int t = 1; t < 3; ++t) {
+            ui::DockingPane* p = m->CreatePane(200 + 10 * g + t, QSize(200, 150), DockSide::Right);
+            p->SetTitle("Source number" + std::to_string(t));
+            m->AttachPane(p, firsts[static_cast<std::size_t>(g)]);
+        }
+    Settle();
+    auto rows = [&] {
+        std::vector<QTabBar*> out;
+        for (QTabBar* bar : w->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && bar->count() > 1)
+                out.push_back(bar);
+        return out;
+    };
+    ASSERT_EQ(rows().size(), 3u);
+    int compact = 0;
+    for (QTabBar* bar : rows()) {
+        EXPECT_FALSE(bar->usesScrollButtons());
+        EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
+        EXPECT_GE(bar->width(), bar->tabRect(bar->count() - 1).right()) << "the row scrolls";
+        compact += ui::DockingPaneManager::IsCompactTabRow(bar) ? 1 : 0;
+    }
+    EXPECT_GT(compact, 0) << "one-line rows of " << room << " px screen";
+    EXPECT_LE(w->minimumSizeHint().width(), room);
+    EXPECT_EQ(ui::DockingPaneManager::TabLabelLines(rows().front(), 0).size(), 
+              ui::DockingPaneManager::IsCompactTabRow(rows().front()) ? 2 : 1);
+
+    // With two of the groups closed the last one has room for one line.
+    for (int g = 0; g < 2; ++g)
+        for (int t = 0; t < 3; ++t)
+            m->ClosePane(m->FindPane(200 + 10 * g + t));
+    Settle();
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_FALSE(ui::DockingPaneManager::IsCompactTabRow(rows().front()));
 }
 
 } // namespace

@@ -7,6 +7,9 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QToolButton>
+#include <QHeaderView>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -309,3 +312,61 @@ TEST(PropertyGridLife, Widget_gone_before_the_grid_object)
 }
 
 } // namespace
+
+// The caption column takes the width of the longest caption shown (with its indentation),
+// within 60% of the grid (150 at least): a caption longer than that stays cut, and the value
+// column keeps the rest.
+TEST(PropertyGridCaptions, Caption_column_fits_the_longest_shown_caption_within_its_cap)
+{
+    struct Case {
+        const char* what;
+        int gridWidth;
+        std::string longCaption;
+        bool hideLong;
+        bool fits; // the long caption is whole
+    };
+    const Case cases[] = {
+        {"short captions", 500, "Gain", false, true},
+        {"a long nested caption", 500, "Value for 465nm LED, mA", false, true},
+        {"a hidden long caption counts not", 500, "Value for 465nm LED current in the first scheme, mA", true, true},
+        {"beyond the cap", 260, "Value for 465nm LED current in the first scheme, mA", false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GridOwner owner;
+        GridFixture fx(owner, c.gridWidth, 300);
+        auto* cat = fx.grid.AddCategory("A device category with a caption wider than the rest");
+        auto* scheme = cat->AddChildItem(std::make_unique<CPropertyGridItem>("Scheme", "Manual"));
+        scheme->AddChildItem(std::make_unique<CPropertyGridItem>("Start", "Off"));
+        auto* longItem = scheme->AddChildItem(std::make_unique<CPropertyGridItem>(c.longCaption, "50.0"));
+        longItem->SetHidden(c.hideLong);
+        scheme->Expand();
+        QApplication::processEvents();
+        QTreeWidget* tree = fx.grid.GetTree();
+        const int caption = tree->header()->sectionSize(0);
+        const int viewport = tree->viewport()->width();
+        const QFontMetrics fm(tree->font());
+        // Under a decorated root a caption of depth d starts d + 1 indentation steps in.
+        const int step = tree->indentation();
+        EXPECT_GE(caption - 2 * step, fm.horizontalAdvance("Scheme")) << "a shown caption is cut";
+        if (!c.hideLong) {
+            EXPECT_EQ(caption - 3 * step >= fm.horizontalAdvance(QString::fromStdString(c.longCaption)), c.fits);
+        }
+        EXPECT_LE(caption, std::max(150, viewport * 60 / 100));
+        if (c.hideLong || c.longCaption == "Gain") {
+            EXPECT_LT(caption, 150) << "the column shrinks to short captions";
+        }
+        EXPECT_EQ(tree->header()->sectionSize(1), viewport - caption) << "the value column takes the rest";
+        if (!c.fits) {
+            // The cut caption shows whole in its tooltip.
+            const QRect cell = tree->visualItemRect(tree->findItems(QString::fromStdString(c.longCaption),
+                                                                    Qt::MatchExactly | Qt::MatchRecursive)
+                                                        .front());
+            const QPoint at(cell.left() + 3 * step + 5, cell.center().y());
+            QHelpEvent help(QEvent::ToolTip, at, tree->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(tree->viewport(), &help);
+            EXPECT_EQ(QToolTip::text().toStdString(), c.longCaption);
+            QToolTip::hideText();
+        }
+    }
+}

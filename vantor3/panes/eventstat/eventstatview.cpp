@@ -171,16 +171,23 @@ void CEventStatView::SetColumnWidths(int width)
         text("Cumulative") + 10,
         text("Cumulative") + 10,
     };
-    int others = side;
+    m_grid.SetColWidth(-1, side);
     for (int c = 1; c < kEventStatColumnCount; ++c)
-        others += widths[c];
+        m_grid.SetColWidth(c, widths[c]);
+    // The grid widens a column whose bold heading needs more than its width; the four time and
+    // track-length columns stay equal.
+    int cumulative = 0;
+    for (int c = 7; c < kEventStatColumnCount; ++c)
+        cumulative = std::max(cumulative, m_grid.GetColWidth(c));
+    for (int c = 7; c < kEventStatColumnCount; ++c)
+        m_grid.SetColWidth(c, cumulative);
+    int others = m_grid.GetColWidth(-1);
+    for (int c = 1; c < kEventStatColumnCount; ++c)
+        others += m_grid.GetColWidth(c);
     int name = width - others;
     if (name < text("Event Name"))
         name = text("Event Name") + 10;
-    m_grid.SetColWidth(-1, side);
     m_grid.SetColWidth(0, name);
-    for (int c = 1; c < kEventStatColumnCount; ++c)
-        m_grid.SetColWidth(c, widths[c]);
 }
 
 int CEventStatView::GetTableSourceCount()

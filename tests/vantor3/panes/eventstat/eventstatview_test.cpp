@@ -502,11 +502,17 @@ TEST_F(EventStatViewTest, EventNameColumnTakesTheRemainingWidth)
     for (int c = 0; c < 11; ++c)
         sum += g.GetColWidth(c);
     EXPECT_EQ(sum, 2000);
-    EXPECT_EQ(g.GetColWidth(7), g.GetColWidth(10));
-    // Too narrow: the name column keeps its heading's width plus 10.
+    for (int c = 7; c < 10; ++c)
+        EXPECT_EQ(g.GetColWidth(c), g.GetColWidth(10));
+    // Every heading whole: a column is widened where its bold heading needs more room.
+    const QFontMetrics bold(g.GetWidget()->item(0, 1 + 10)->font());
+    EXPECT_GE(g.GetColWidth(10), bold.horizontalAdvance("Cumulative"));
+    EXPECT_GE(g.GetColWidth(5), bold.horizontalAdvance("Signal"));
+    // Too narrow: the name column keeps its heading's width plus 10, and its bold heading whole.
     view.SetColumnWidths(10);
     const QFontMetrics fm(view.GetWidget()->font());
-    EXPECT_EQ(g.GetColWidth(0), fm.horizontalAdvance("Event Name") + 10);
+    EXPECT_GE(g.GetColWidth(0), fm.horizontalAdvance("Event Name") + 10);
+    EXPECT_GE(g.GetColWidth(0), bold.horizontalAdvance("Event Name"));
 }
 
 namespace {
