@@ -3,7 +3,7 @@
 // display's contour tile of their view, in their colours, in the corner of their location, and
 // go when switched off; a delayed start shows its seconds counting down in the middle of every
 // camera view; a recording shows its own file name instead of "filename". And the status bar of
-// a four-source recording at 1400 pixels: the progress text fits its pane, and the frame-rate pane
+// a four-source recording in a narrow window: the progress text fits its pane, and the frame-rate pane
 // shows a rate for every view, the fiber views included.
 #include <QApplication>
 #include <QFontMetrics>
@@ -313,8 +313,8 @@ std::vector<double> PaneRates(const std::string& text)
     return rates;
 }
 
-// A recording of the four sources in a 1400-pixel window: every pane keeps its whole width and
-// the progress pane takes what the window leaves (its whole text at 1500 pixels); the frame-rate
+// A recording of the four sources in a narrow window: every pane keeps its whole width, the
+// progress pane takes what the window leaves and shows its whole text; the frame-rate
 // pane gives every listed view (465, 410, 560 nm, behaviour) its rate from the recording's first
 // second on, the rate measured before it, and then the recording's own, not a rate that divides
 // the first frames by the time since the camera's start.
@@ -372,15 +372,18 @@ TEST_F(DvrOverlayRoadTest, status_panes_of_a_four_source_recording_fit_their_tex
     };
     std::string why;
     EXPECT_TRUE(laidOut(&why)) << why;
-    // The progress pane takes what the 1400 pixels leave it; 1500 give it room for its whole text.
-    const int at1400 = progress->width();
-    EXPECT_GT(at1400, 300);
-    frame_->GetMainWindow()->resize(1500, 800);
+    // The progress pane takes what the window leaves it, and a window 100 pixels wider gives it
+    // 100 more. (The frame may be wider than the 1400 pixels asked for: its tab rows set its
+    // minimum width.)
+    QWidget* window = frame_->GetMainWindow();
+    const int before0 = progress->width();
+    EXPECT_GT(before0, 300);
+    window->resize(window->width() + 100, window->height());
     Pump();
     Tick(100);
     Pump();
     const int needed = QFontMetrics(progress->font()).horizontalAdvance(progress->text());
-    EXPECT_EQ(progress->width(), at1400 + 100) << "the progress pane follows the window's width";
+    EXPECT_EQ(progress->width(), before0 + 100) << "the progress pane follows the window's width";
     EXPECT_GE(progress->contentsRect().width(), needed) << "\"" << bar->GetPaneText(50150).c_str() << "\" is cut";
     EXPECT_TRUE(laidOut(&why)) << why;
 
