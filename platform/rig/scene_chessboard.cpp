@@ -122,6 +122,21 @@ bool PinholeCamera::Project(const Vec3& world, double* u, double* v) const
     return true;
 }
 
+void PinholeCamera::Unproject(double u, double v, double* x, double* y) const
+{
+    *x = (u - cx) / fx;
+    *y = (v - cy) / fy;
+    if (k1 == 0.0 && k2 == 0.0)
+        return;
+    const double xd = *x, yd = *y;
+    for (int it = 0; it < 8; ++it) {
+        const double r2 = *x * *x + *y * *y;
+        const double f = 1.0 + k1 * r2 + k2 * r2 * r2;
+        *x = xd / f;
+        *y = yd / f;
+    }
+}
+
 ChessboardScene::ChessboardScene(const ChessboardSceneOptions& options) : options_(Checked(options))
 {
     camera_ = LayoutCamera(options_, options_.view);
@@ -202,19 +217,10 @@ void RenderChessboardGrey(const PinholeCamera& cam, const RigidPose& bc, int col
     for (double& e : inv)
         e /= det;
 
-    const bool distorted = cam.k1 != 0.0 || cam.k2 != 0.0;
     // 0 room, 1 white, 2 black.
     auto region = [&](double u, double v) -> int {
-        double x = (u - cam.cx) / cam.fx, y = (v - cam.cy) / cam.fy;
-        if (distorted) {
-            const double xd = x, yd = y;
-            for (int it = 0; it < 8; ++it) {
-                const double r2 = x * x + y * y;
-                const double f = 1.0 + cam.k1 * r2 + cam.k2 * r2 * r2;
-                x = xd / f;
-                y = yd / f;
-            }
-        }
+        double x = 0.0, y = 0.0;
+        cam.Unproject(u, v, &x, &y);
         const double ww = inv[6] * x + inv[7] * y + inv[8];
         // ww is the inverse depth of the board point along the ray: behind the camera when not
         // above 0.

@@ -40,6 +40,9 @@ struct PinholeCamera {
 
     // The image point of a world point; false when it lies behind the camera.
     bool Project(const std::array<double, 3>& world, double* u, double* v) const;
+    // The ray of image point (u, v) as (x, y) on the plane at depth 1 in camera coordinates,
+    // the radial distortion undone by fixed-point steps.
+    void Unproject(double u, double v, double* x, double* y) const;
 };
 
 // Draws a chessboard of cornersPerRow x cornersPerColumn inner corners (squares of squareMm,

@@ -106,19 +106,10 @@ void MarkerScene::RenderRgb(std::uint64_t frame, std::vector<std::uint8_t>& rgb)
         balls.push_back(b);
     }
 
-    const bool distorted = cam.k1 != 0.0 || cam.k2 != 0.0;
     // The nearest ball a sample's ray meets (-1 for the room).
     auto hit = [&](double u, double v) -> int {
-        double x = (u - cam.cx) / cam.fx, y = (v - cam.cy) / cam.fy;
-        if (distorted) {
-            const double xd = x, yd = y;
-            for (int it = 0; it < 8; ++it) {
-                const double r2 = x * x + y * y;
-                const double f = 1.0 + cam.k1 * r2 + cam.k2 * r2 * r2;
-                x = xd / f;
-                y = yd / f;
-            }
-        }
+        double x = 0.0, y = 0.0;
+        cam.Unproject(u, v, &x, &y);
         const double dd = x * x + y * y + 1.0;
         int best = -1;
         double nearest = 0.0;

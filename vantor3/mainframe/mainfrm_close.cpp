@@ -465,8 +465,8 @@ void RefreshGlobalPane()
         PropWndGlobalPtr->UpdateItems();
 }
 
-// The playback controls after a file change: while some open file is not one of the system's
-// own recordings only Play is enabled; otherwise all of them.
+}  // namespace
+
 void EnablePlaybackControlsForFiles()
 {
     CVideoEditView* view = GetVideoEditView();
@@ -483,8 +483,6 @@ void EnablePlaybackControlsForFiles()
     else
         view->EnableControls(true);
 }
-
-}  // namespace
 
 bool CMainFrame::OpenFileIntoView(int i, const std::string& path)
 {

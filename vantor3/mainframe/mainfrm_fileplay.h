@@ -52,6 +52,11 @@ bool IsFilePlayedToEnd(int view, const class CVideoSourceSet* sources);
 // Back to the start state (a new main frame; tests).
 void ResetFilePlayback();
 
+// The playback controls of the Files configuration: Play alone while some open file is not one
+// of the system's own recordings, all of them otherwise. Nothing when the video edit view is not
+// made.
+void EnablePlaybackControlsForFiles();
+
 // The playing states: playback advances.
 inline bool IsFilePlaybackAdvancing(int state)
 {

@@ -777,18 +777,8 @@ void CMainFrame::ApplyVideoConfig()
         ShowPhtToolsMenu(false);
         LoadFactoryDefaults(true);
         RebuildLayoutForConfiguration(false);
-        // Play alone while some open file is not one of the system's own recordings.
-        if (CVideoEditView* view = GetVideoEditView(); view && IsVideoEditViewOpen()) {
-            bool unready = false;
-            for (int i = 0; i < kMaxVideoSources; ++i)
-                if (QVX_SourceProcessor* p = GetSourceProcessor(i);
-                    p && c.fileOn[static_cast<std::size_t>(i)] && p->IsVideoFileOpen() && !p->IsOwnRecordingOpen())
-                    unready = true;
-            if (unready)
-                view->EnableForFileEnd(true);
-            else
-                view->EnableControls(true);
-        }
+        if (IsVideoEditViewOpen())
+            EnablePlaybackControlsForFiles();
         GetExperState().settingsApplied = false;
         FirstAndLastActive(v, c.fileOn);
     }
