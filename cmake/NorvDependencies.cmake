@@ -31,7 +31,7 @@ set_target_properties(norv::clipper PROPERTIES IMPORTED_LOCATION ${NORV_CLIPPER_
 find_package(pugixml REQUIRED)
 find_package(OpenMP REQUIRED COMPONENTS CXX)
 find_package(OpenGL REQUIRED COMPONENTS OpenGL GLX)
-find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets)
+find_package(Qt6 REQUIRED COMPONENTS Core Gui Widgets OpenGL OpenGLWidgets Test)
 
 if(NORV_BUILD_TESTS)
   find_package(GTest REQUIRED)
