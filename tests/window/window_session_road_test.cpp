@@ -1,0 +1,871 @@
+// A new user's first session, through the window only: an experiment made in the Experiments
+// pane with two descriptors, the LEDs switched on, four fibers added, a recording made with the
+// toolbar's Record and Stop, the session opened in Files, played, paused and sought, the
+// session mode set to "View Sessions As Recorded" and every export of the Sessions pane pressed.
+// Then what the user finds: the AVI files with their true rates, the CSV files read back, no
+// dialog left open and no error in the log.
+//
+// Each step says what it did and what it saw when it fails; a failed step does not end the
+// road when later steps can still be tried, so one run tells every step's state.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "support/temp_dir.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+#include "window_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norv::window;
+
+constexpr UINT kRecordCommand = 32813;
+constexpr UINT kStopCommand = 32815;
+constexpr UINT kAddExperimentCommand = 33289;
+constexpr UINT kAddFiberCommand = 32920;
+constexpr const char* kVideoSourceCombo = "32992";
+constexpr const char* kSessionModeCombo = "33500";
+struct ExportButton {
+    UINT id;
+    const char* name;
+};
+constexpr std::array<ExportButton, 5> kExports{{{33376, "Export Coordinates"},
+                                                {33377, "Export Photometry"},
+                                                {33501, "Export Photometry and Coordinates"},
+                                                {33461, "Export Wavelength Files"},
+                                                {33404, "Export Events"}}};
+
+// ---- the AVI header, read as a player reads it ----------------------------------------------------
+
+struct AviStream {
+    std::string type;  // "vids", "auds", ...
+    std::uint32_t scale = 0, rate = 0, length = 0;
+    double Fps() const { return scale ? static_cast<double>(rate) / scale : 0.0; }
+};
+struct AviHeader {
+    std::uint32_t microSecPerFrame = 0, totalFrames = 0;
+    std::vector<AviStream> streams;
+    int videoChunks = 0;  // "##dc" / "##db" chunks in the movie list
+    const AviStream* Video() const
+    {
+        for (const AviStream& s : streams)
+            if (s.type == "vids")
+                return &s;
+        return nullptr;
+    }
+};
+
+std::uint32_t U32(const std::string& b, std::size_t at)
+{
+    return static_cast<std::uint32_t>(static_cast<unsigned char>(b[at])) |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+           static_cast<std::uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+}
+
+// Walks the RIFF chunks of [begin, end): avih, each strl's strh, and the movie list's frames.
+void WalkRiff(const std::string& b, std::size_t begin, std::size_t end, AviHeader* h, bool inMovie)
+{
+    std::size_t at = begin;
+    while (at + 8 <= end) {
+        const std::string id = b.substr(at, 4);
+        const std::uint32_t size = U32(b, at + 4);
+        const std::size_t body = at + 8;
+        if (body + size > end)
+            break;
+        if ((id == "LIST" || id == "RIFF") && size >= 4) {
+            WalkRiff(b, body + 4, body + size, h, b.substr(body, 4) == "movi");
+        } else if (id == "avih" && size >= 40) {
+            h->microSecPerFrame = U32(b, body);
+            h->totalFrames = U32(b, body + 16);
+        } else if (id == "strh" && size >= 36) {
+            AviStream s;
+            s.type = b.substr(body, 4);
+            s.scale = U32(b, body + 20);
+            s.rate = U32(b, body + 24);
+            s.length = U32(b, body + 32);
+            h->streams.push_back(s);
+        } else if (inMovie && (id.substr(2) == "dc" || id.substr(2) == "db")) {
+            ++h->videoChunks;
+        }
+        at = body + size + (size & 1);
+    }
+}
+
+std::optional<AviHeader> ReadAviHeader(const fs::path& path, std::string* why)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    const std::string b = s.str();
+    if (b.size() < 12 || b.substr(0, 4) != "RIFF" || b.substr(8, 4) != "AVI ") {
+        *why = path.filename().string() + " is not an AVI file (" + std::to_string(b.size()) + " bytes)";
+        return std::nullopt;
+    }
+    AviHeader h;
+    WalkRiff(b, 0, b.size(), &h, false);
+    if (!h.Video()) {
+        *why = path.filename().string() + " has no video stream header";
+        return std::nullopt;
+    }
+    return h;
+}
+
+// ---- CSV files, read as a data-frame loader reads them ----------------------------------------------
+
+using CsvRow = std::vector<std::string>;
+
+std::vector<CsvRow> ReadCsv(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::vector<CsvRow> rows;
+    std::string line;
+    while (std::getline(s, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        CsvRow row;
+        std::string field;
+        bool quoted = false;
+        for (char c : line) {
+            if (c == '"')
+                quoted = !quoted;
+            else if (c == ',' && !quoted) {
+                row.push_back(field);
+                field.clear();
+            } else
+                field += c;
+        }
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+std::optional<double> Number(const std::string& text)
+{
+    std::string t = text;
+    while (!t.empty() && t.front() == ' ')
+        t.erase(t.begin());
+    while (!t.empty() && t.back() == ' ')
+        t.pop_back();
+    if (t.empty())
+        return std::nullopt;
+    std::size_t used = 0;
+    try {
+        const double v = std::stod(t, &used);
+        return used == t.size() ? std::optional<double>(v) : std::nullopt;
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// What a user checks in an exported table: a header, one row per recorded frame (`frames`,
+// within the frames a recording's start and end may cut), a time column that increases and,
+// for photometry, fiber columns whose values change. Empty when it holds.
+std::string CheckCsv(const fs::path& path, const std::vector<int>& frames, bool photometry)
+{
+    const std::vector<CsvRow> rows = ReadCsv(path);
+    const std::string name = path.filename().string();
+    if (rows.size() < 2)
+        return name + ": " + std::to_string(rows.size()) + " line(s), no data rows";
+    const CsvRow& header = rows[0];
+    std::string problems;
+    for (std::size_t r = 1; r < rows.size(); ++r)
+        if (rows[r].size() != header.size()) {
+            problems += "; row " + std::to_string(r) + " has " + std::to_string(rows[r].size()) + " fields, the header " +
+                        std::to_string(header.size());
+            break;
+        }
+    const int dataRows = static_cast<int>(rows.size()) - 1;
+    if (!frames.empty() &&
+        std::none_of(frames.begin(), frames.end(), [&](int f) { return f > 0 && std::abs(dataRows - f) <= 2; })) {
+        problems += "; " + std::to_string(dataRows) + " data rows for recordings of";
+        for (int f : frames)
+            problems += " " + std::to_string(f);
+        problems += " frames";
+    }
+    int timeCol = -1;
+    for (std::size_t c = 0; c < header.size(); ++c)
+        if (Lower(header[c]).find("time") != std::string::npos) {
+            timeCol = static_cast<int>(c);
+            break;
+        }
+    if (timeCol < 0) {
+        problems += "; no time column in the header";
+    } else {
+        std::optional<double> last;
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            const std::optional<double> t =
+                static_cast<std::size_t>(timeCol) < rows[r].size() ? Number(rows[r][static_cast<std::size_t>(timeCol)]) : std::nullopt;
+            if (!t) {
+                problems += "; time \"" + (static_cast<std::size_t>(timeCol) < rows[r].size() ? rows[r][static_cast<std::size_t>(timeCol)] : "") +
+                            "\" in row " + std::to_string(r) + " is not a number";
+                break;
+            }
+            if (last && *t <= *last) {
+                problems += "; time does not increase at row " + std::to_string(r);
+                break;
+            }
+            last = t;
+        }
+    }
+    if (photometry) {
+        int fiberColumns = 0;
+        for (std::size_t c = 0; c < header.size(); ++c) {
+            if (static_cast<int>(c) == timeCol)
+                continue;
+            const std::string h = Lower(header[c]);
+            if (h.find("fiber") == std::string::npos && h.rfind("rawf", 0) != 0)
+                continue;
+            ++fiberColumns;
+            std::set<std::string> values;
+            for (std::size_t r = 1; r < rows.size(); ++r)
+                if (c < rows[r].size())
+                    values.insert(rows[r][c]);
+            if (values.size() < 2)
+                problems += "; column \"" + header[c] + "\" is constant";
+        }
+        if (fiberColumns == 0)
+            problems += "; no fiber column in the header";
+    }
+    if (problems.empty())
+        return {};
+    std::string head;
+    for (const std::string& h : header)
+        head += h + ",";
+    return name + problems.substr(1) + " (header: " + head + ")";
+}
+
+std::vector<fs::path> FilesBelow(const fs::path& folder, const std::string& extension)
+{
+    std::vector<fs::path> files;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file() && Lower(it->path().extension().string()) == extension)
+            files.push_back(it->path());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+// "hh:mm:ss" (or "mm:ss", or seconds) as seconds.
+std::optional<double> Seconds(const std::string& text)
+{
+    double total = 0;
+    std::stringstream s(text);
+    std::string part;
+    int parts = 0;
+    while (std::getline(s, part, ':')) {
+        const std::optional<double> v = Number(part);
+        if (!v)
+            return std::nullopt;
+        total = total * 60 + *v;
+        ++parts;
+    }
+    return parts ? std::optional<double>(total) : std::nullopt;
+}
+
+// ---- the grids as the user reads them ---------------------------------------------------------------
+
+// The table cell whose text is `text`; false when none.
+bool FindCell(QTableWidget* t, const std::string& text, int* row, int* col)
+{
+    for (int r = 0; r < t->rowCount(); ++r)
+        for (int c = 0; c < t->columnCount(); ++c)
+            if (QTableWidgetItem* i = t->item(r, c); i && Plain(i->text()) == text) {
+                *row = r;
+                *col = c;
+                return true;
+            }
+    return false;
+}
+
+std::string CellText(QTableWidget* t, int row, int col)
+{
+    QTableWidgetItem* i = t ? t->item(row, col) : nullptr;
+    return i ? i->text().toStdString() : std::string();
+}
+
+// The pane's table with a heading cell `heading`.
+QTableWidget* TableWithHeading(QWidget* pane, const std::string& heading)
+{
+    if (!pane)
+        return nullptr;
+    for (QTableWidget* t : pane->findChildren<QTableWidget*>()) {
+        int r = 0, c = 0;
+        if (t->isVisible() && FindCell(t, heading, &r, &c))
+            return t;
+    }
+    return nullptr;
+}
+
+// ---- the road ---------------------------------------------------------------------------------------
+
+class WindowSessionRoadTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+
+    // Runs one step of the road: on failure the test fails with the step's number, name and
+    // what was seen, and the road goes on.
+    bool Step(const std::string& name, const std::function<bool(std::string*)>& body)
+    {
+        ++step_;
+        const std::size_t boxes = app_ ? app_->Prompts().messageBoxes.size() : 0;
+        std::string why;
+        const bool ok = body(&why);
+        std::string seen;
+        if (app_) {
+            seen = BoxTexts(app_->Prompts(), boxes);
+            if (!ok)
+                seen += app_->Log().Tail(8);
+        }
+        results_.push_back(std::to_string(step_) + " " + name + ": " + (ok ? "pass" : "FAIL"));
+        if (!ok)
+            ADD_FAILURE() << "step " << step_ << " (" << name << ") failed: " << why << seen;
+        return ok;
+    }
+
+    // The live views of the rig that get frames.
+    static std::vector<int> LiveViews()
+    {
+        std::vector<int> views;
+        for (int v = 0; v < kMaxVideoSources; ++v)
+            if (QVX_SourceProcessor* p = GetSourceProcessor(v); p && p->IsCameraSource() && p->IsAcquiring())
+                views.push_back(v);
+        return views;
+    }
+
+    norv::test::TempDir dir_;
+    std::unique_ptr<WindowApp> app_;
+    int step_ = 0;
+    std::vector<std::string> results_;
+};
+
+TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and_exports_its_csv_files)
+{
+    app_ = std::make_unique<WindowApp>(dir_.path());
+    WindowApp& app = *app_;
+    const std::string experiment = "RoadTest";
+
+    if (!Step("start the program", [&](std::string* why) {
+            if (!app.Start(why))
+                return false;
+            if (!WaitUntil([] { return LiveViews().size() >= 4; }, 60)) {
+                *why = "live views: " + std::to_string(LiveViews().size()) + " of 4";
+                return false;
+            }
+            return true;
+        }))
+        return;
+
+    // The Experiments pane: "+", the dialog's name and two descriptors, OK; the new row clicked.
+    Step("add an experiment with two descriptors", [&](std::string* why) {
+        QDockWidget* pane = Pane("Experiments");
+        if (!pane) {
+            *why = "no Experiments pane; panes:" + PaneTitles();
+            return false;
+        }
+        bool filled = false;
+        std::string inDialog;
+        app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
+            auto* name = dialog.findChild<QLineEdit*>("1106");
+            QTableWidget* descriptors = dialog.findChildren<QTableWidget*>().value(0);
+            auto* addText = ByToolTip<QPushButton>("Add text descriptor to the experiment", &dialog);
+            auto* addNumber = ByToolTip<QPushButton>("Add numeric descriptor for the experiment", &dialog);
+            QPushButton* ok = ByText<QPushButton>("OK", &dialog);
+            if (!name || !descriptors || !addText || !addNumber || !ok) {
+                inDialog = "the dialog lacks the name field, the descriptor grid, its Add buttons or OK";
+                return;
+            }
+            Click(name);
+            QTest::keyClicks(name, QString::fromStdString(experiment));
+            int head = 0, nameCol = 0;
+            if (!FindCell(descriptors, "Descriptor", &head, &nameCol)) {
+                inDialog = "the descriptor grid has no \"Descriptor\" heading";
+                return;
+            }
+            const std::array<std::pair<QPushButton*, std::pair<const char*, const char*>>, 2> rows{
+                {{addText, {"Animal", "M12"}}, {addNumber, {"Dose", "2.5"}}}};
+            for (std::size_t i = 0; i < rows.size(); ++i) {
+                Click(rows[i].first);
+                const int row = head + 1 + static_cast<int>(i);
+                if (descriptors->rowCount() <= row) {
+                    inDialog = "\"" + Plain(rows[i].first->text()) + "\" added no descriptor row";
+                    return;
+                }
+                if (!TypeIntoCell(descriptors, row, nameCol, rows[i].second.first, &inDialog) ||
+                    !TypeIntoCell(descriptors, row, nameCol + 1, rows[i].second.second, &inDialog))
+                    return;
+                if (CellText(descriptors, row, nameCol) != rows[i].second.first ||
+                    CellText(descriptors, row, nameCol + 1).rfind(rows[i].second.second, 0) != 0) {
+                    inDialog = "descriptor row " + std::to_string(i + 1) + " shows \"" + CellText(descriptors, row, nameCol) +
+                               "\" = \"" + CellText(descriptors, row, nameCol + 1) + "\"";
+                    return;
+                }
+            }
+            filled = true;
+            Click(ok);
+        });
+        std::string clickWhy;
+        if (!ClickCommand(kAddExperimentCommand, &clickWhy, pane)) {
+            *why = "\"+\" of the Experiments pane: " + clickWhy;
+            return false;
+        }
+        if (!filled) {
+            *why = inDialog.empty() ? "the \"Add New Experiment\" dialog did not come (dialogs shown: " +
+                                          std::to_string(app.Dialogs().shown.size()) + ")"
+                                    : inDialog;
+            return false;
+        }
+        if (!app.Dialogs().leftOpen.empty()) {
+            *why = "OK left the dialog open (a field refused)";
+            return false;
+        }
+        // The experiment's row in the grid, clicked to make it current.
+        QTableWidget* grid = nullptr;
+        int row = 0, col = 0;
+        WaitUntil([&] {
+            for (QTableWidget* t : pane->findChildren<QTableWidget*>())
+                if (t->isVisible() && FindCell(t, experiment, &row, &col)) {
+                    grid = t;
+                    return true;
+                }
+            return false;
+        }, 10);
+        if (!grid) {
+            *why = "no row \"" + experiment + "\" in the Experiments pane";
+            return false;
+        }
+        ClickCell(grid, row, col);
+        if (!WaitUntil([&] { return MainExperimentList().GetCurrentExperiment() &&
+                                    MainExperimentList().GetCurrentExperiment()->m_name == experiment; }, 10)) {
+            *why = "the clicked experiment did not become current";
+            return false;
+        }
+        const std::string folder = MainExperimentList().GetCurrentExperimentFolder();
+        if (folder.empty() || fs::path(folder).is_relative() ||
+            fs::exists(app.Environment().WorkingDirectory() / experiment)) {
+            *why = "the experiment's folder \"" + folder + "\" is relative to the working directory";
+            return false;
+        }
+        if (!fs::is_directory(folder)) {
+            *why = "the experiment's folder \"" + folder + "\" was not made";
+            return false;
+        }
+        return true;
+    });
+
+    // The fiber views' Source panes: each LED's Start.
+    Step("switch the LEDs on", [&](std::string* why) {
+        std::vector<QToolButton*> starts;
+        for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+            if (d->isVisible())
+                for (QToolButton* b : d->findChildren<QToolButton*>())
+                    if (b->isVisible() && Plain(b->text()) == "Start")
+                        starts.push_back(b);
+        if (starts.empty()) {
+            *why = "no \"Start\" button is shown in the panes:" + PaneTitles();
+            return false;
+        }
+        for (QToolButton* b : starts) {
+            if (!WaitEnabled(b, 10)) {
+                *why = "a \"Start\" button stays disabled";
+                return false;
+            }
+            Click(b);
+        }
+        if (!WaitUntil([&] { return ByText<QToolButton>("Start") == nullptr; }, 10)) {
+            *why = "a \"Start\" button did not turn into \"Stop\"";
+            return false;
+        }
+        return true;
+    });
+
+    // The Scene pane of a fiber view: its "add fiber" button, four times.
+    Step("add four fibers", [&](std::string* why) {
+        for (int i = 0; i < 4; ++i) {
+            const std::size_t boxes = app.Prompts().messageBoxes.size();
+            std::string clickWhy;
+            if (!ClickCommand(kAddFiberCommand, &clickWhy)) {
+                *why = "fiber " + std::to_string(i + 1) + ": " + clickWhy + "; panes:" + PaneTitles();
+                return false;
+            }
+            if (app.Prompts().messageBoxes.size() != boxes) {
+                *why = "fiber " + std::to_string(i + 1) + " was refused";
+                return false;
+            }
+        }
+        return true;
+    });
+
+    // Record and Stop on the toolbar, with the recording's dialogs answered with OK.
+    std::chrono::steady_clock::duration recorded{};
+    const bool recordedOk = Step("record and stop", [&](std::string* why) {
+        const std::vector<int> views = LiveViews();
+        for (int i = 0; i < 4; ++i)
+            app.Dialogs().Expect("", [](QDialog& dialog) {
+                if (QPushButton* ok = ByText<QPushButton>("OK", &dialog))
+                    Click(ok);
+            });
+        std::string clickWhy;
+        if (!ClickCommand(kRecordCommand, &clickWhy)) {
+            *why = "Record: " + clickWhy;
+            return false;
+        }
+        const auto start = std::chrono::steady_clock::now();
+        if (!WaitUntil([&] {
+                return std::all_of(views.begin(), views.end(),
+                                   [](int v) { return GetSourceProcessor(v) && GetSourceProcessor(v)->IsRecordStarted(); });
+            }, 30)) {
+            *why = "the recording did not start on every view";
+            return false;
+        }
+        // About eight seconds: 120 frames of the slowest (15 fps) view.
+        std::vector<int> first;
+        for (int v : views)
+            first.push_back(GetSourceProcessor(v)->GetFramesProcessed());
+        WaitUntil([&] {
+            for (std::size_t i = 0; i < views.size(); ++i)
+                if (GetSourceProcessor(views[i])->GetFramesProcessed() < first[i] + 120)
+                    return false;
+            return true;
+        }, 60);
+        if (!ClickCommand(kStopCommand, &clickWhy)) {
+            *why = "Stop: " + clickWhy;
+            return false;
+        }
+        recorded = std::chrono::steady_clock::now() - start;
+        if (!WaitUntil([&] {
+                return std::none_of(views.begin(), views.end(), [](int v) {
+                    CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
+                    return r && r->IsRecording();
+                });
+            }, 60)) {
+            *why = "a recording did not end after Stop";
+            return false;
+        }
+        app.Dialogs().ClearPending();
+        for (std::size_t i = 0; i < views.size(); ++i)
+            if (GetSourceProcessor(views[i])->GetFramesProcessed() <= first[i]) {
+                *why = "view " + std::to_string(views[i] + 1) + " got no frames while recording";
+                return false;
+            }
+        return true;
+    });
+
+    // The new session in the Sessions pane, with its Duration.
+    QTableWidget* sessions = nullptr;
+    Step("the session is listed with its duration", [&](std::string* why) {
+        QDockWidget* pane = Pane("Sessions");
+        if (!pane) {
+            *why = "no Sessions pane; panes:" + PaneTitles();
+            return false;
+        }
+        WaitUntil([&] { return (sessions = TableWithHeading(pane, "Duration")) != nullptr && sessions->rowCount() >= 2; }, 20);
+        if (!sessions || sessions->rowCount() < 2) {
+            *why = "no session row in the Sessions pane";
+            return false;
+        }
+        if (sessions->rowCount() != 2) {
+            *why = std::to_string(sessions->rowCount() - 1) + " session rows for one recording";
+            return false;
+        }
+        int head = 0, col = 0;
+        FindCell(sessions, "Duration", &head, &col);
+        const std::string text = CellText(sessions, head + 1, col);
+        const std::optional<double> seconds = Seconds(text);
+        const double wall = std::chrono::duration<double>(recorded).count();
+        if (!recordedOk || !seconds || std::abs(*seconds - wall) > std::max(2.0, 0.25 * wall)) {
+            *why = "Duration \"" + text + "\" for a recording of " + std::to_string(wall) + " s";
+            return false;
+        }
+        return true;
+    });
+
+    // Files, through the configuration combo.
+    Step("switch to Files", [&](std::string* why) {
+        auto* combo = ByObjectName<QComboBox>(kVideoSourceCombo);
+        if (!combo) {
+            *why = "no configuration combo (" + std::string(kVideoSourceCombo) + ") is shown";
+            return false;
+        }
+        if (!ChooseInCombo(combo, "Files", why))
+            return false;
+        if (!WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) {
+            *why = "the window did not switch to Files";
+            return false;
+        }
+        return true;
+    });
+
+    // The session row double-clicked: its videos load.
+    QLineEdit* frameCount = nullptr;
+    QLineEdit* currentFrame = nullptr;
+    const bool opened = Step("open the session", [&](std::string* why) {
+        const std::size_t boxes = app.Prompts().messageBoxes.size();
+        QDockWidget* pane = Pane("Sessions");
+        sessions = TableWithHeading(pane, "Duration");
+        if (!sessions || sessions->rowCount() < 2) {
+            *why = "no session row in the Sessions pane in Files";
+            return false;
+        }
+        DoubleClickCell(sessions, 1, 1);
+        WaitUntil([&] {
+            frameCount = ByObjectName<QLineEdit>("videoedit-1093");
+            currentFrame = ByObjectName<QLineEdit>("videoedit-1090");
+            return frameCount && Number(frameCount->text().toStdString()).value_or(0) > 0;
+        }, 30);
+        if (app.Prompts().messageBoxes.size() != boxes) {
+            *why = "the session's videos were refused";
+            return false;
+        }
+        if (!frameCount || !currentFrame) {
+            *why = "no Video Edit pane with its frame fields; panes:" + PaneTitles();
+            return false;
+        }
+        if (!Number(frameCount->text().toStdString())) {
+            *why = "the frame count reads \"" + frameCount->text().toStdString() + "\"";
+            return false;
+        }
+        return true;
+    });
+
+    // Play, Pause, and a seek with the position slider.
+    auto shownFrame = [&] { return currentFrame ? Number(currentFrame->text().toStdString()).value_or(-1) : -1; };
+    Step("play, pause and seek", [&](std::string* why) {
+        if (!opened) {
+            *why = "no session is open";
+            return false;
+        }
+        auto* play = ByObjectName<QToolButton>("videoedit-1088");
+        auto* slider = ByObjectName<QSlider>("videoedit-1092");
+        if (!play || !slider) {
+            *why = "the Video Edit pane has no play button or slider";
+            return false;
+        }
+        if (!WaitEnabled(play, 10)) {
+            *why = "Play stays disabled";
+            return false;
+        }
+        const double before = shownFrame();
+        Click(play);
+        if (!WaitUntil([&] { return shownFrame() >= before + 5; }, 20)) {
+            *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
+            return false;
+        }
+        Click(play);
+        const double paused = shownFrame();
+        if (!WaitUntil([&] { return play->toolTip() == "Play"; }, 10)) {
+            *why = "Pause: the button still reads \"" + play->toolTip().toStdString() + "\"";
+            return false;
+        }
+        if (shownFrame() > paused + 1) {
+            *why = "Pause: the frames go on from " + std::to_string(paused) + " to " + std::to_string(shownFrame());
+            return false;
+        }
+        slider->setFocus();
+        QTest::keyClick(slider, Qt::Key_Home);
+        if (!WaitUntil([&] { return shownFrame() == 1; }, 10)) {
+            *why = "seek to the first frame: the shown frame reads " + std::to_string(shownFrame());
+            return false;
+        }
+        QTest::keyClick(slider, Qt::Key_PageUp);
+        if (!WaitUntil([&] { return shownFrame() > 1; }, 10)) {
+            *why = "seek a page on: the shown frame reads " + std::to_string(shownFrame());
+            return false;
+        }
+        return true;
+    });
+
+    Step("choose \"View Sessions As Recorded\"", [&](std::string* why) {
+        auto* combo = ByObjectName<QComboBox>(kSessionModeCombo);
+        if (!combo) {
+            *why = "no session-mode combo (" + std::string(kSessionModeCombo) + ") is shown in Files";
+            return false;
+        }
+        if (!ChooseInCombo(combo, "View Sessions As Recorded", why))
+            return false;
+        return WaitUntil([&] { return MainExperimentList().GetSessionMode() == 0; }, 10) ||
+               (*why = "the session mode did not change", false);
+    });
+
+    // Every export button of the Sessions pane; each names its files in the Results folder.
+    const fs::path results = fs::path(MainExperimentList().GetCurrentExperimentFolder()) / "Results";
+    std::map<std::string, std::vector<fs::path>> exported;
+    for (const ExportButton& e : kExports) {
+        Step(std::string("press ") + e.name, [&](std::string* why) {
+            QDockWidget* pane = Pane("Sessions");
+            const std::vector<fs::path> before = FilesBelow(results, ".csv");
+            const std::size_t boxes = app.Prompts().messageBoxes.size();
+            const std::size_t dialogs = app.Prompts().fileDialogs.size();
+            QWidget* button = CommandButton(e.id, pane);
+            if (!button) {
+                *why = "no button " + std::to_string(e.id) + " in the Sessions pane";
+                return false;
+            }
+            if (!ClickCommand(e.id, why, pane))
+                return false;
+            // The export runs as a job: its button is enabled again when it has ended.
+            WaitUntil([&] { return button->isEnabled(); }, 60);
+            std::vector<fs::path> added;
+            WaitUntil([&] {
+                added.clear();
+                for (const fs::path& f : FilesBelow(results, ".csv"))
+                    if (std::find(before.begin(), before.end(), f) == before.end())
+                        added.push_back(f);
+                return !added.empty() && button->isEnabled();
+            }, 30);
+            for (std::size_t i = dialogs; i < app.Prompts().chosenFiles.size(); ++i)
+                if (const std::string& f = app.Prompts().chosenFiles[i];
+                    !f.empty() && fs::path(f).parent_path().lexically_normal() != results.lexically_normal()) {
+                    *why = "the save dialog proposed " + f + ", not the Results folder " + results.string();
+                    return false;
+                }
+            // Without a tracker the coordinates have nothing to export, and say so.
+            const bool noTracks = e.id == 33376 && app.Prompts().messageBoxes.size() == boxes + 1 &&
+                                  app.Prompts().messageBoxes.back().text.find("doesn't have any tracking data") != std::string::npos;
+            if (noTracks)
+                return true;
+            for (std::size_t i = boxes; i < app.Prompts().messageBoxes.size(); ++i) {
+                const std::string& text = app.Prompts().messageBoxes[i].text;
+                const bool saysWhere = text.find(results.string()) != std::string::npos || text.find("Results") != std::string::npos;
+                if (!saysWhere) {
+                    *why = "refused";
+                    return false;
+                }
+            }
+            if (added.empty()) {
+                *why = "no CSV file appeared in " + results.string();
+                return false;
+            }
+            exported[e.name] = added;
+            return true;
+        });
+    }
+
+    // The recorded files as a player reads them.
+    std::vector<fs::path> avis;
+    int fiberFrames = 0, behaviourFrames = 0;
+    Step("the AVIs carry their true rates and frames", [&](std::string* why) {
+        avis = FilesBelow(app.Environment().Home(), ".avi");
+        for (const fs::path& f : FilesBelow(app.Environment().WorkingDirectory(), ".avi"))
+            avis.push_back(f);
+        if (avis.size() < 4) {
+            *why = std::to_string(avis.size()) + " AVI file(s) below the home and working folders for 4 sources";
+            for (const fs::path& f : FilesBelow(dir_.path(), ".avi"))
+                *why += "\n  " + f.string();
+            return false;
+        }
+        std::string problems;
+        for (const fs::path& f : avis) {
+            std::string readWhy;
+            const std::optional<AviHeader> h = ReadAviHeader(f, &readWhy);
+            if (!h) {
+                problems += "\n  " + readWhy;
+                continue;
+            }
+            const AviStream& v = *h->Video();
+            const std::string name = f.filename().string();
+            const bool fiber = name.find("nm") != std::string::npos;
+            const double expected = fiber ? 15.0 : 30.0;
+            const double seconds = v.Fps() > 0 ? v.length / v.Fps() : 0;
+            const double wall = std::chrono::duration<double>(recorded).count();
+            if (std::abs(v.Fps() - expected) > 0.5)
+                problems += "\n  " + name + ": " + std::to_string(v.Fps()) + " fps in the header for " +
+                            std::to_string(expected) + " fps capture";
+            if (static_cast<int>(v.length) != h->videoChunks)
+                problems += "\n  " + name + ": the header says " + std::to_string(v.length) + " frames, the file holds " +
+                            std::to_string(h->videoChunks);
+            if (std::abs(seconds - wall) > std::max(2.0, 0.25 * wall))
+                problems += "\n  " + name + ": plays " + std::to_string(seconds) + " s for a recording of " +
+                            std::to_string(wall) + " s";
+            (fiber ? fiberFrames : behaviourFrames) = static_cast<int>(v.length);
+        }
+        *why = problems;
+        return problems.empty();
+    });
+
+    Step("the CSV files read back", [&](std::string* why) {
+        if (exported.empty()) {
+            *why = "no export wrote a file";
+            return false;
+        }
+        std::string problems;
+        for (const auto& [name, files] : exported)
+            for (const fs::path& f : files) {
+                const bool photometry = name.find("Photometry") != std::string::npos || name.find("Wavelength") != std::string::npos;
+                std::vector<int> frames;
+                if (name.find("Events") == std::string::npos)
+                    frames = name.find("Coordinates") != std::string::npos && !photometry ? std::vector<int>{behaviourFrames}
+                             : name.find("Coordinates") != std::string::npos ? std::vector<int>{fiberFrames, behaviourFrames}
+                                                                               : std::vector<int>{fiberFrames};
+                if (const std::string p = CheckCsv(f, frames, photometry); !p.empty())
+                    problems += "\n  " + name + ": " + p;
+            }
+        *why = problems;
+        return problems.empty();
+    });
+
+    const std::size_t linesBeforeExit = app.Log().Count();
+    Step("File > Exit", [&](std::string* why) { return app.Exit(why); });
+    (void)linesBeforeExit;
+
+    Step("no dialog left open", [&](std::string* why) {
+        std::vector<std::string> open = OpenDialogs();
+        for (const std::string& t : app.Dialogs().unexpected)
+            open.push_back("unexpected: " + t);
+        for (const std::string& t : app.Dialogs().leftOpen)
+            open.push_back("left open: " + t);
+        for (const std::string& t : open)
+            *why += "\n  " + t;
+        return open.empty();
+    });
+
+    Step("no error in the log", [&](std::string* why) {
+        const std::vector<std::string> errors = app.Log().Errors();
+        for (const std::string& e : errors)
+            *why += "\n  " + e;
+        return errors.empty();
+    });
+
+    std::string summary;
+    for (const std::string& r : results_)
+        summary += "\n  " + r;
+    std::printf("the road's steps:%s\n", summary.c_str());
+}
+
+} // namespace
