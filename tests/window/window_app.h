@@ -46,7 +46,6 @@
 #include "frame_ui_wait.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
-#include "platform/sys/crashdump.h"
 #include "platform/ui/frame.h"
 #include "platform/ui/prompts.h"
 #include "platform/win/diag.h"
@@ -233,8 +232,8 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_.size();
     }
-    // The lines from `from` on that report a fault: a message code (C and three digits) or a
-    // word of failure.
+    // The lines from `from` on that report a fault: a word of failure. The platform's notes on
+    // what this system leaves to the machine ("this program does not ...") are no faults.
     std::vector<std::string> Errors(std::size_t from = 0) const
     {
         const std::vector<std::string> lines = Lines();
@@ -256,13 +255,13 @@ public:
 
     static bool IsError(const std::string& line)
     {
-        if (line.size() >= 4 && line[0] == 'C' && std::isdigit(static_cast<unsigned char>(line[1])) &&
-            std::isdigit(static_cast<unsigned char>(line[2])) && std::isdigit(static_cast<unsigned char>(line[3])))
-            return true;
         std::string lower;
         for (char c : line)
             lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char* word : {"error", "failed", "cannot", "can not", "can't", "refused", "corrupt", "exception"})
+        if (lower.find("this program does not") != std::string::npos)
+            return false;
+        for (const char* word : {"error", "fail", "cannot", "can not", "can't", "refused", "corrupt", "exception",
+                                 "not saved", "doesn't exist", "does not exist", "not found", "missing"})
             if (lower.find(word) != std::string::npos)
                 return true;
         return false;
@@ -338,7 +337,7 @@ inline std::unique_ptr<CVantorApp>& StartedCore()
 }
 
 // main()'s start-up objects, registered as main registers them: the logger, the application
-// core with the installed edition and the crash handlers, the rig, the processor's identity,
+// core with the installed edition, the rig, the processor's identity,
 // and the devices' objects (front panel list, trigger box).
 inline void RegisterProgramInitializers()
 {
@@ -356,10 +355,7 @@ inline void RegisterProgramInitializers()
             StartedCore() = std::make_unique<CVantorApp>();
             StartedCore()->LoadInstalledEdition(win::GetProgramFolder());
             SetVantorApp(StartedCore().get());
-            // The handlers are the process's: installed by the first start only.
-            static const bool installed =
-                sys::InstallCrashHandlers(CVantorApp::GetMakerUserFolder(), StartedCore()->GetShortName());
-            (void)installed;
+            // main() installs its crash reports here; a test's crash is reported by the test run.
         },
         [] {
             SetVantorApp(nullptr);
@@ -449,7 +445,6 @@ public:
             app_->ExitInstance();
             app_.reset();
         }
-        dialogs_.reset();
         if (initialised_)
             RunStaticFinalizers();
         if (why)
@@ -632,8 +627,11 @@ inline void ClickCell(QTableWidget* table, int tableRow, int tableCol)
 
 inline void DoubleClickCell(QTableWidget* table, int tableRow, int tableCol)
 {
+    // A double-click as the system sends it: press, release, double-click, release.
     const QPoint at = CellCentre(table, tableRow, tableCol);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     Pump();
 }
 

@@ -9,6 +9,7 @@
 // road when later steps can still be tried, so one run tells every step's state.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSlider>
 #include <QTableWidget>
@@ -46,6 +47,7 @@ using namespace norv::window;
 constexpr UINT kRecordCommand = 32813;
 constexpr UINT kStopCommand = 32815;
 constexpr UINT kAddExperimentCommand = 33289;
+constexpr UINT kRecordingFolderCommand = 33364;
 constexpr UINT kAddFiberCommand = 32920;
 constexpr const char* kVideoSourceCombo = "32992";
 constexpr const char* kSessionModeCombo = "33500";
@@ -392,6 +394,30 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         }))
         return;
 
+    // The Experiments pane shows where sessions are recorded. Without one the user picks a
+    // folder with "Rec Folder" so that the road can go on.
+    Step("a recording folder is shown at first start", [&](std::string* why) {
+        QTableWidget* config = TableWithHeading(Pane("Experiments"), "Recording Folder");
+        int row = 0, col = 0;
+        if (!config || !FindCell(config, "Recording Folder", &row, &col)) {
+            *why = "no \"Recording Folder\" row in the Experiments pane";
+            return false;
+        }
+        const std::string shown = CellText(config, row, col + 1);
+        if (!shown.empty() && fs::path(shown).is_absolute() && fs::is_directory(shown))
+            return true;
+        *why = "the recording folder reads \"" + shown + "\"";
+        const fs::path chosen = app.Environment().Home() / "NorvData";
+        fs::create_directories(chosen);
+        app.Prompts().AnswerFolder(chosen.string());
+        std::string clickWhy;
+        if (!ClickCommand(kRecordingFolderCommand, &clickWhy, Pane("Experiments")))
+            *why += "; Rec Folder: " + clickWhy;
+        else if (CellText(config, row, col + 1).rfind(chosen.string(), 0) != 0)
+            *why += "; the chosen folder is shown as \"" + CellText(config, row, col + 1) + "\"";
+        return false;
+    });
+
     // The Experiments pane: "+", the dialog's name and two descriptors, OK; the new row clicked.
     Step("add an experiment with two descriptors", [&](std::string* why) {
         QDockWidget* pane = Pane("Experiments");
@@ -491,9 +517,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
 
     // The fiber views' Source panes: each LED's Start.
     Step("switch the LEDs on", [&](std::string* why) {
-        std::vector<QToolButton*> starts;
+        std::vector<QPointer<QToolButton>> starts;
         for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-            if (d->isVisible())
+            if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
                 for (QToolButton* b : d->findChildren<QToolButton*>())
                     if (b->isVisible() && Plain(b->text()) == "Start")
                         starts.push_back(b);
@@ -502,13 +528,16 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         for (QToolButton* b : starts) {
+            if (!b)
+                continue;
             if (!WaitEnabled(b, 10)) {
                 *why = "a \"Start\" button stays disabled";
                 return false;
             }
             Click(b);
         }
-        if (!WaitUntil([&] { return ByText<QToolButton>("Start") == nullptr; }, 10)) {
+        if (!WaitUntil([&] { return std::none_of(starts.begin(), starts.end(), [](const QPointer<QToolButton>& b) {
+                return b && b->isVisible() && Plain(b->text()) == "Start"; }); }, 10)) {
             *why = "a \"Start\" button did not turn into \"Stop\"";
             return false;
         }
@@ -517,10 +546,19 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
 
     // The Scene pane of a fiber view: its "add fiber" button, four times.
     Step("add four fibers", [&](std::string* why) {
+        QDockWidget* fibers = nullptr;
+        for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+            if (d->isVisible() && Plain(d->windowTitle()).rfind("Fibers", 0) == 0 &&
+                (!fibers || Plain(d->windowTitle()).find("465") != std::string::npos))
+                fibers = d;
+        if (!fibers) {
+            *why = "no Fibers pane is shown; panes:" + PaneTitles();
+            return false;
+        }
         for (int i = 0; i < 4; ++i) {
             const std::size_t boxes = app.Prompts().messageBoxes.size();
             std::string clickWhy;
-            if (!ClickCommand(kAddFiberCommand, &clickWhy)) {
+            if (!ClickCommand(kAddFiberCommand, &clickWhy, fibers)) {
                 *why = "fiber " + std::to_string(i + 1) + ": " + clickWhy + "; panes:" + PaneTitles();
                 return false;
             }
@@ -579,6 +617,15 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         app.Dialogs().ClearPending();
+        // The status of each file as the log reports it: no frames lost on a healthy run.
+        for (const std::string& line : app.Log().Lines())
+            if (const std::size_t at = line.find(" stopped ("); line.rfind("C142", 0) == 0 && at != std::string::npos &&
+                                                                 std::atoi(line.c_str() + at + 10) != 0)
+                *why += "\n  " + line;
+        if (!why->empty()) {
+            *why = "frames counted as dropped on a healthy run:" + *why;
+            return false;
+        }
         for (std::size_t i = 0; i < views.size(); ++i)
             if (GetSourceProcessor(views[i])->GetFramesProcessed() <= first[i]) {
                 *why = "view " + std::to_string(views[i] + 1) + " got no frames while recording";
@@ -632,6 +679,24 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         return true;
     });
 
+    // Files keeps the Sessions pane and shows the playback controls; without them the user
+    // opens them from the View menu so that the road can go on.
+    Step("Files shows the Sessions and Video Edit panes", [&](std::string* why) {
+        bool ok = true;
+        for (const char* title : {"Sessions", "Video Edit"}) {
+            if (Pane(title))
+                continue;
+            ok = false;
+            *why += std::string(why->empty() ? "" : "; ") + "no " + title + " pane in Files (panes:" + PaneTitles() + ")";
+            std::string menuWhy;
+            if (!app.ChooseMenu({"View", title}, &menuWhy))
+                *why += "; View > " + std::string(title) + ": " + menuWhy;
+            else if (!WaitUntil([&] { return Pane(title) != nullptr; }, 10))
+                *why += "; View > " + std::string(title) + " did not show it";
+        }
+        return ok;
+    });
+
     // The session row double-clicked: its videos load.
     QLineEdit* frameCount = nullptr;
     QLineEdit* currentFrame = nullptr;
@@ -640,7 +705,17 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         QDockWidget* pane = Pane("Sessions");
         sessions = TableWithHeading(pane, "Duration");
         if (!sessions || sessions->rowCount() < 2) {
-            *why = "no session row in the Sessions pane in Files";
+            *why = "no session row in the Sessions pane in Files (" +
+                   (pane ? std::to_string(pane->findChildren<QTableWidget*>().size()) + " table(s) of " +
+                               [&] {
+                                   std::string shape;
+                                   for (QTableWidget* t : pane->findChildren<QTableWidget*>())
+                                       shape += std::to_string(t->rowCount()) + "x" + std::to_string(t->columnCount()) +
+                                                " \"" + CellText(t, 0, 2) + "\" ";
+                                   return shape;
+                               }() +
+                               (sessions ? std::to_string(sessions->rowCount()) + " row(s) with headings)" : "none with a Duration heading)")
+                         : "no Sessions pane; panes:" + PaneTitles() + ")");
             return false;
         }
         DoubleClickCell(sessions, 1, 1);
@@ -737,7 +812,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                 *why = "no button " + std::to_string(e.id) + " in the Sessions pane";
                 return false;
             }
-            if (!ClickCommand(e.id, why, pane))
+            if (!ClickCommand(e.id, why, pane, 5))
                 return false;
             // The export runs as a job: its button is enabled again when it has ended.
             WaitUntil([&] { return button->isEnabled(); }, 60);
@@ -748,7 +823,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                     if (std::find(before.begin(), before.end(), f) == before.end())
                         added.push_back(f);
                 return !added.empty() && button->isEnabled();
-            }, 30);
+            }, 10);
             for (std::size_t i = dialogs; i < app.Prompts().chosenFiles.size(); ++i)
                 if (const std::string& f = app.Prompts().chosenFiles[i];
                     !f.empty() && fs::path(f).parent_path().lexically_normal() != results.lexically_normal()) {
