@@ -419,6 +419,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     // The Experiments pane: "+", the dialog's name and two descriptors, OK; the new row clicked.
+    std::string experimentFolder;
     Step("add an experiment with two descriptors", [&](std::string* why) {
         QDockWidget* pane = Pane("Experiments");
         if (!pane) {
@@ -503,6 +504,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         const std::string folder = MainExperimentList().GetCurrentExperimentFolder();
+        experimentFolder = folder;
         if (folder.empty() || fs::path(folder).is_relative() ||
             fs::exists(app.Environment().WorkingDirectory() / experiment)) {
             *why = "the experiment's folder \"" + folder + "\" is relative to the working directory";
@@ -762,6 +764,10 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
             return false;
         }
+        if (play->toolTip() != "Pause") {
+            *why = "while playing the button reads \"" + play->toolTip().toStdString() + "\", not \"Pause\"";
+            return false;
+        }
         Click(play);
         const double paused = shownFrame();
         if (!WaitUntil([&] { return play->toolTip() == "Play"; }, 10)) {
@@ -799,7 +805,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     // Every export button of the Sessions pane; each names its files in the Results folder.
-    const fs::path results = fs::path(MainExperimentList().GetCurrentExperimentFolder()) / "Results";
+    const fs::path results = fs::path(experimentFolder) / "Results";
     std::map<std::string, std::vector<fs::path>> exported;
     for (const ExportButton& e : kExports) {
         Step(std::string("press ") + e.name, [&](std::string* why) {
@@ -915,9 +921,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         return problems.empty();
     });
 
-    const std::size_t linesBeforeExit = app.Log().Count();
     Step("File > Exit", [&](std::string* why) { return app.Exit(why); });
-    (void)linesBeforeExit;
 
     Step("no dialog left open", [&](std::string* why) {
         std::vector<std::string> open = OpenDialogs();
@@ -928,6 +932,13 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         for (const std::string& t : open)
             *why += "\n  " + t;
         return open.empty();
+    });
+
+    Step("no message box reported a fault", [&](std::string* why) {
+        for (const ui::MessageBoxRequest& box : app.Prompts().messageBoxes)
+            if (LogLines::IsError(box.text))
+                *why += "\n  " + box.text;
+        return why->empty();
     });
 
     Step("no error in the log", [&](std::string* why) {
