@@ -717,6 +717,17 @@ TEST_F(SessionsRoadTest, a_session_recorded_from_the_window_opens_plays_and_expo
 
     ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
     EXPECT_TRUE(SessionModeComboShown()) << "Files shows the session-mode combo";
+    // The File toolbar's other controls follow their update handlers: the behavioural file
+    // source of the recorded sessions shows with the combos.
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump();
+        for (QToolBar* bar : frame_->GetMainWindow()->findChildren<QToolBar*>())
+            if (bar->objectName() == "File")
+                for (QAction* a : bar->actions())
+                    if (a->property("norvCommandId").toUInt() == 33460)
+                        return a->isVisible();
+        return false;
+    }, 10)) << "the \"Behav File\" button of the File toolbar";
     CTrialsView* view = PresentSessions();
     ASSERT_NE(view, nullptr);
     UGTrialsGrid& rows = view->GetGrid();
