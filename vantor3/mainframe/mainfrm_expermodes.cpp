@@ -563,8 +563,7 @@ void CMainFrame::ConnectExperimentCombos()
 
 void CMainFrame::UpdateExperimentCombos()
 {
-    const bool shrunk = IsShrunk();
-    auto apply = [shrunk](QComboBox* combo, const ui::CCmdUI& u) {
+    auto apply = [](QComboBox* combo, const ui::CCmdUI& u) {
         if (!combo)
             return;
         if (u.text) {
@@ -574,12 +573,12 @@ void CMainFrame::UpdateExperimentCombos()
         }
         // The combo is shown through its toolbar action: where the handler shows it (the Files
         // configuration of the photometry editions) it comes back after the Cameras
-        // configuration hid it; the reduced window has no room for it.
+        // configuration hid it.
         if (u.visible)
             if (auto* bar = qobject_cast<QToolBar*>(combo->parentWidget()))
                 for (QAction* a : bar->actions())
                     if (bar->widgetForAction(a) == combo)
-                        a->setVisible(*u.visible && !shrunk);
+                        a->setVisible(*u.visible);
         if (u.enabled)
             combo->setEnabled(*u.enabled);
     };
