@@ -728,6 +728,7 @@ bool CMainFrame::CheckPhotometryVideoKind(int i, const SettingsRecordSet* record
     }
     if (refusal.empty())
         return true;
+    LogVideo(__LINE__, nullptr, "View %d: %s", i + 1, refusal.c_str());
     ShowWarning(refusal);
     if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
         QVX_ProcessorLock lock(*p);

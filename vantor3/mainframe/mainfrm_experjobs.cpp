@@ -246,6 +246,13 @@ void InstallGateHook(QVX_ExperimentList& list)
     };
 }
 
+void LogExportTarget(int line, const std::string& text)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("mainfrm_experjobs", line, 0);
+    log.Log("%s", text.c_str());
+}
+
 std::unique_ptr<QVX_ExportJob> MakeJob(QVX_ExperimentList& list, std::string path)
 {
     auto job = std::make_unique<QVX_ExportJob>();
@@ -266,6 +273,7 @@ void CMainFrame::StartTrackExportJob()
         list.BeginExportJob(GetSafeHwnd());
         LeaveCriticalSection(&list.m_lock);
     }
+    LogExportTarget(__LINE__, "Tracking coordinates of the session are exported to " + GetExperState().trackPath);
     StartExport(*this, ExperJob::TrackExport, ExportTracksThread, MakeJob(list, GetExperState().trackPath));
 }
 
@@ -283,6 +291,12 @@ void CMainFrame::StartPhotometryExportJob()
     auto job = MakeJob(list, s.photometryPath);
     job->perWavelength = s.photometryOption1;
     job->withTrack = s.photometryOption2;
+    // The user is told where the files go: one file, or one per wavelength beside the base name.
+    if (job->perWavelength)
+        LogExportTarget(__LINE__, "Photometry data of the session are exported to " + job->path + "_465nm.csv, " +
+                                      job->path + "_410nm.csv and " + job->path + "_560nm.csv");
+    else
+        LogExportTarget(__LINE__, "Photometry data of the session are exported to " + job->path);
     StartExport(*this, ExperJob::PhotometryExport, ExportPhotometryThread, std::move(job));
 }
 

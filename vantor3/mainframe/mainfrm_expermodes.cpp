@@ -29,7 +29,9 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
+#include <QAction>
 #include <QComboBox>
+#include <QToolBar>
 
 #include <algorithm>
 #include <array>
@@ -569,7 +571,14 @@ void CMainFrame::UpdateExperimentCombos()
             if (item >= 0 && item < combo->count() && combo->currentIndex() != item)
                 combo->setCurrentIndex(item);
         }
-        // Visibility stays with the command bars' arrangement (the combo's toolbar action).
+        // The combo is shown through its toolbar action: where the handler shows it (the Files
+        // configuration of the photometry editions) it comes back after the Cameras
+        // configuration hid it.
+        if (u.visible)
+            if (auto* bar = qobject_cast<QToolBar*>(combo->parentWidget()))
+                for (QAction* a : bar->actions())
+                    if (bar->widgetForAction(a) == combo)
+                        a->setVisible(*u.visible);
         if (u.enabled)
             combo->setEnabled(*u.enabled);
     };

@@ -51,7 +51,31 @@ const CVantorEdition& FrameEdition()
     return SourceEdition();
 }
 
-void Warn(const std::string& text) { ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING); }
+// A refusal while a session loads: the warning box, and the same text in the log (with its code
+// when the text starts with one, "C815 ..."), so that what the user was told is on record.
+void Warn(int line, const std::string& text)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("mainfrm_sessions_host", line, 0);
+    const std::size_t space = text.find(' ');
+    const bool coded = text.size() > 5 && text[0] == 'C' && space >= 2 && space <= 5 &&
+                       std::all_of(text.begin() + 1, text.begin() + static_cast<std::ptrdiff_t>(space),
+                                   [](char c) { return c >= '0' && c <= '9'; });
+    if (coded)
+        log.LogCode(text.substr(0, space).c_str(), "%s", text.c_str() + space + 1);
+    else
+        log.Log("%s", text.c_str());
+    ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING);
+}
+
+// A file of the session by its stored name below the experiment folder. The folder and the
+// stored names may carry "\\" separators (experiments written by earlier builds or on another
+// system): the path is the one the file system knows, with "/" between its parts, so that the
+// file found is the file opened.
+std::string SessionFilePath(const std::string& folder, const std::string& name)
+{
+    return (std::filesystem::path(NativePath(folder)) / NativePath(name)).lexically_normal().string();
+}
 
 void LogOpened(CMainFrame& frame, int line, const std::string& path, int view)
 {
@@ -64,7 +88,7 @@ void LogOpened(CMainFrame& frame, int line, const std::string& path, int view)
 bool FileExists(const std::string& path)
 {
     std::error_code ec;
-    return !path.empty() && std::filesystem::is_regular_file(NativePath(path), ec);
+    return !path.empty() && std::filesystem::is_regular_file(path, ec);
 }
 
 QVX_Trial* CurrentSession()
@@ -143,7 +167,7 @@ bool CheckOpenedVideoCompatibility(CMainFrame& frame, const std::string& path, i
         else
             std::snprintf(text, sizeof text, "C815 Cannot open %s-generated video file together with non-%s video.",
                           name.c_str(), name.c_str());
-        Warn(text);
+        Warn(__LINE__, text);
         frame.CloseFileOfSource(v);
         frame.GetVideoState().captureLog.Printf("C109", "Video file %s closed for %s", path.c_str(),
                                                 GetSourceDisplayName(v).c_str());
@@ -168,7 +192,7 @@ bool CheckOpenedVideoCompatibility(CMainFrame& frame, const std::string& path, i
                       "disabled.";
         if (!problem)
             continue;
-        Warn(problem);
+        Warn(__LINE__, problem);
         frame.CloseFileOfSource(v);
         frame.GetVideoState().captureLog.Printf("C109", "Video file %s closed for %s", path.c_str(),
                                                 GetSourceDisplayName(v).c_str());
@@ -188,18 +212,18 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
         return;
     if (run && run->AreAllActiveSourcesRecording())
         frame.OnFileStop();
-    const std::string path = list.GetCurrentExperimentFolder() + s->m_videoFile;
+    const std::string path = SessionFilePath(list.GetCurrentExperimentFolder(), s->m_videoFile);
     const int c = firstSource ? 0 : s->m_cameraIndex;
     if (s->m_videoFile.empty()) {
-        Warn("No video file has been created for selected session.");
+        Warn(__LINE__, "No video file has been created for selected session.");
         return;
     }
     if (!FileExists(path)) {
-        Warn("File " + path + " not found.");
+        Warn(__LINE__, "File " + path + " not found.");
         return;
     }
     if (!firstSource && !IsFileSourceActive(c)) {
-        Warn("Video source " + std::to_string(c + 1) + " is not active. Please activate it first.");
+        Warn(__LINE__, "Video source " + std::to_string(c + 1) + " is not active. Please activate it first.");
         return;
     }
     frame.GetVideoState().playbackTimer.Stop();
@@ -225,18 +249,18 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
     QVX_ExperimentList& list = MainExperimentList();
     if (video.empty()) {
         const char* nm = s == View465Index() ? "465" : s == View560Index() ? "560" : "410";
-        Warn(std::string(nm) +
+        Warn(__LINE__, std::string(nm) +
              "nm photometry video: file name has not been found in the database or the video file has not been "
              "recorded for selected session.");
         return -1;
     }
-    const std::string path = folder + video;
+    const std::string path = SessionFilePath(folder, video);
     if (!FileExists(path)) {
-        Warn("Photometry file " + path + " not found.");
+        Warn(__LINE__, "Photometry file " + path + " not found.");
         return -1;
     }
     if (!IsFileSourceActive(s)) {
-        Warn("Video source " + std::to_string(s + 1) + " is not active. Please activate it first.");
+        Warn(__LINE__, "Video source " + std::to_string(s + 1) + " is not active. Please activate it first.");
         return -1;
     }
     frame.GetVideoState().playbackTimer.Stop();
@@ -248,7 +272,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         char text[2048];
         std::snprintf(text, sizeof text, "C815 Cannot load video file for %s. File \"%s\" seems to be corrupted.",
                       GetSourceDisplayName(s).c_str(), path.c_str());
-        Warn(text);
+        Warn(__LINE__, text);
         return -1;
     }
     LogOpened(frame, __LINE__, path, s);
@@ -258,7 +282,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         frame.OnSourceVideoOpened(s);
     {
         QVX_ProcessorLock lock(*p);
-        p->OpenPhotometryDataFile(data.empty() ? std::string() : NativePath(folder + data));
+        p->OpenPhotometryDataFile(data.empty() ? std::string() : SessionFilePath(folder, data));
         p->ResetPhotometryFunction();
     }
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
@@ -525,14 +549,15 @@ public:
 
     void StartTrackExport(const std::string& path) override
     {
-        m_frame.GetExperState().trackPath = path;
+        // The export writes where the user chose, with "/" between the parts of the path.
+        m_frame.GetExperState().trackPath = NativePath(path);
         m_frame.StartTrackExportJob();
     }
     void StartPhotometryExport(const std::string& path, bool perWavelength, bool withTrack) override
     {
         PreparePhotometryFiles();
         MainFrameExperState& s = m_frame.GetExperState();
-        s.photometryPath = path;
+        s.photometryPath = NativePath(path);
         s.photometryOption1 = perWavelength ? 1 : 0;
         s.photometryOption2 = withTrack ? 1 : 0;
         m_frame.StartPhotometryExportJob();
@@ -540,7 +565,7 @@ public:
     void RunRecordedEventsExport(const std::array<int, 8>& sessionSources, const std::string& resultsFolder,
                                  const std::string& baseName) override
     {
-        m_frame.RunRecordedEventsExport(sessionSources, resultsFolder, baseName);
+        m_frame.RunRecordedEventsExport(sessionSources, NativePath(resultsFolder), NativePath(baseName));
     }
 
     ~CMainFrameSessionsHost() override { m_frame.GetExperState().sessionPhotometryFile = nullptr; }
@@ -563,7 +588,7 @@ private:
                     continue;
                 auto file = std::make_unique<QVX_PhotometryDataFile>();
                 const QVX_SourceProcessor* p = GetSourceProcessor(view);
-                if (file->Open(NativePath(folder + *name), p ? std::max(1, p->GetFiberCount()) : 1))
+                if (file->Open(SessionFilePath(folder, *name), p ? std::max(1, p->GetFiberCount()) : 1))
                     m_files[static_cast<std::size_t>(view)] = std::move(file);
             }
         }

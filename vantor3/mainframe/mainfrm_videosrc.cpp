@@ -801,6 +801,8 @@ void CMainFrame::ApplyVideoConfig()
             QVX_ProcessorLock lock(*p);
             SetSourceLoading(i, false);
         }
+    // The toolbar's session-mode and AVI data combos follow the configuration switched to.
+    UpdateExperimentCombos();
 }
 
 void CMainFrame::Refresh3DSetup()

@@ -7,8 +7,11 @@
 // the coordinate and photometry exports of the pane's toolbar write CSV files that parse into the
 // rows and columns of their layouts. Deleting a session removes it and its files.
 #include <QApplication>
+#include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QSlider>
+#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -30,17 +33,22 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -135,14 +143,15 @@ protected:
     // The experiment "Mice" made in the browser, with the experiments root in the test folder.
     // With `restartOutputs` the photometry outputs and camera pairs are switched on again after
     // the selection, as the frame's camera configuration does.
-    void MakeExperiment(bool restartOutputs = true)
+    // `folder` is the answer of the folder dialog (the test folder's experiments root unless given).
+    void MakeExperiment(bool restartOutputs = true, const std::string& folder = {})
     {
         ASSERT_TRUE(Command(kExperPaneId));
         Pump();
         auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
         ASSERT_NE(pane, nullptr);
-        fs::create_directories(root_);
-        boxes_.AnswerFolder(root_);
+        fs::create_directories(folder.empty() ? root_ : folder);
+        boxes_.AnswerFolder(folder.empty() ? root_ : folder);
         pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
         Pump();
         pane->ExecuteCommand(ID_EXPER_ADD);
@@ -277,6 +286,85 @@ protected:
         auto back = std::make_unique<QVX_ExperimentList>();
         EXPECT_EQ(LoadExperimentList(*back, MainExperimentList().m_rootFolder, 2), 1);
         return back;
+    }
+
+
+    // Fibers added with the Add button of the 465 nm Fibers pane, as a user adds them: each
+    // gets its default circle and goes to the other fiber views too. Then the cameras deliver.
+    void AddFibersWithPane(int count)
+    {
+        ASSERT_TRUE(Command(static_cast<UINT>(WavelengthCommandId(Wavelength::nm465, WavelengthViewItem::Fibers))));
+        Pump();
+        CArenaZonesPropWnd* fibers = PaneWndAt(SceneWndTable, View465Index());
+        ASSERT_TRUE(IsPaneWndOpen(fibers)) << Said();
+        for (int k = 0; k < count; ++k) {
+            ASSERT_TRUE(fibers->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr));
+            Pump();
+        }
+        for (int view = 1; view <= 3; ++view)
+            ASSERT_EQ(GetSourceProcessor(view)->GetArena()->GetZoneCount(), count) << "view " << view + 1 << Said();
+        ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
+    }
+
+    // The File toolbar's action that holds the session-mode combo is shown.
+    bool SessionModeComboShown() const
+    {
+        QComboBox* combo = frame_->GetSessionModeCombo();
+        auto* bar = combo ? qobject_cast<QToolBar*>(combo->parentWidget()) : nullptr;
+        if (!bar)
+            return false;
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == combo)
+                return a->isVisible();
+        return false;
+    }
+
+    // The Sessions pane's toolbar button of `id`, pressed once the pane's update enables it.
+    void PressSessionsButton(UINT id)
+    {
+        auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+        ASSERT_NE(pane, nullptr);
+        ASSERT_NE(pane->GetToolbar(), nullptr);
+        QAction* button = nullptr;
+        for (QAction* a : pane->GetToolbar()->actions())
+            if (a->property("norvCommandId").toUInt() == id)
+                button = a;
+        ASSERT_NE(button, nullptr) << id;
+        ASSERT_TRUE(WaitUntil([&] {
+            Pump();
+            return button->isVisible() && button->isEnabled();
+        }, 10)) << "button " << id << " stays greyed or hidden" << Said();
+        button->trigger();
+        Pump();
+    }
+
+    static std::string LastLines()
+    {
+        NorvLog& log = TheNorvLog();
+        std::string text;
+        for (int i = std::max(0, log.m_lastIndex.load() - 15); i <= log.m_lastIndex.load(); ++i)
+            text += "\n  " + log.GetEntryCode(i) + " " + log.GetEntryMessage(i);
+        return text;
+    }
+
+    std::size_t BoxCount() const { return boxes_.Texts().size() + prompts_.shown.size(); }
+
+    // The log's lines from entry `from` on that carry `code`.
+    static std::vector<std::string> LogLinesWithCode(int from, const std::string& code)
+    {
+        NorvLog& log = TheNorvLog();
+        std::vector<std::string> lines;
+        for (int i = std::max(0, from); i <= log.m_lastIndex.load(); ++i)
+            if (log.GetEntryCode(i) == code)
+                lines.push_back(log.GetEntryMessage(i));
+        return lines;
+    }
+
+    // A click on row `row` of the sessions grid.
+    void ClickSessionRow(UGTrialsGrid& rows, int row)
+    {
+        rows.ClickCell(2, row);
+        Pump();
     }
 
     std::string root_ = (dir_.path() / "experiments").string() + "/";
@@ -605,6 +693,192 @@ TEST_F(SessionsRoadTest, session_modes_adapt_the_sources_and_arrow_keys_open_the
             EXPECT_EQ(v->GetCurrentZoneIndex(), -1) << i;
         }
     }
+}
+
+
+// A user's road: the recording folder picked in the folder dialog (a path without a trailing
+// separator), the experiment made in the browser, two fibers added with the 465 nm Fibers
+// pane's button, a session recorded. In Files the toolbar shows the session-mode combo; the
+// session opens from its row in "View Sessions As Recorded" and in "Analyze Session Data" with
+// the videos of all four sources and no warning box however often its row is clicked, and it
+// plays, pauses and seeks; in "Add New Sessions" a click raises no box either. The photometry
+// exports of the pane's buttons write their CSV files into the experiment's Results folder.
+TEST_F(SessionsRoadTest, a_session_recorded_from_the_window_opens_plays_and_exports_in_files)
+{
+    const fs::path data = dir_.path() / "data";
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(true, data.string()));
+    ASSERT_NO_FATAL_FAILURE(AddFibersWithPane(2));
+    EXPECT_FALSE(SessionModeComboShown()) << "the Cameras configuration hides the session-mode combo";
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(3.0));
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 1u) << Said();
+    const std::size_t boxesAfterRecording = BoxCount();
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
+    EXPECT_TRUE(SessionModeComboShown()) << "Files shows the session-mode combo";
+    // The File toolbar's other controls follow their update handlers: the behavioural file
+    // source of the recorded sessions shows with the combos.
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump();
+        for (QToolBar* bar : frame_->GetMainWindow()->findChildren<QToolBar*>())
+            if (bar->objectName() == "File")
+                for (QAction* a : bar->actions())
+                    if (a->property("norvCommandId").toUInt() == 33460)
+                        return a->isVisible();
+        return false;
+    }, 10)) << "the \"Behav File\" button of the File toolbar";
+    CTrialsView* view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    UGTrialsGrid& rows = view->GetGrid();
+    ASSERT_EQ(rows.GetNumberRows(), 1);
+    if (!GetVideoEditView()) {
+        ASSERT_TRUE(Command(kVideoEditPaneId));
+        Pump();
+    }
+    CVideoEditView* edit = GetVideoEditView();
+    ASSERT_NE(edit, nullptr);
+
+    for (const int mode : {1, 0}) {
+        SCOPED_TRACE("session mode " + std::to_string(mode));
+        if (list.GetSessionMode() != mode) {
+            ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(mode));
+        }
+        ASSERT_EQ(list.GetSessionMode(), mode) << Said();
+        for (int click = 0; click < 2; ++click)
+            ClickSessionRow(rows, 0);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+        EXPECT_EQ(BoxCount(), boxesAfterRecording) << Said();
+        EXPECT_TRUE(LogLinesWithCode(0, "C815").empty());
+
+        ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
+        ASSERT_TRUE(WaitUntil([] {
+            for (int i = 0; i < 4; ++i)
+                if (GetSourceProcessor(i)->GetShownFrameIndex() < 8)
+                    return false;
+            return true;
+        }, 20)) << Said();
+        ASSERT_TRUE(Command(ID_FILE_PAUSE));
+        Pump();
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(GetSourceProcessor(i)->GetPlayState(), kFilePlaybackPaused) << "view " << i + 1;
+        // The slider of the video edit pane puts the files back on the frame it points at;
+        // played again, every file goes on from there (played on alone, none would go back).
+        QSlider* slider = edit->GetSlider();
+        ASSERT_NE(slider, nullptr);
+        ASSERT_TRUE(slider->isEnabled()) << Said();
+        int before = GetSourceProcessor(0)->GetShownFrameIndex();
+        for (int i = 1; i < 4; ++i)
+            before = std::min(before, GetSourceProcessor(i)->GetShownFrameIndex());
+        const int target = 1;
+        slider->setValue(target + 1);
+        Pump();
+        EXPECT_EQ(TheFilePlayback().currentFrame.load(), target);
+        ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int i = 0; i < 4; ++i)
+                if (const int shown = GetSourceProcessor(i)->GetShownFrameIndex(); shown < target || shown >= before)
+                    return false;
+            return true;
+        }, 20)) << "shown " << GetSourceProcessor(0)->GetShownFrameIndex() << " " << GetSourceProcessor(1)->GetShownFrameIndex()
+                << " " << GetSourceProcessor(2)->GetShownFrameIndex() << " " << GetSourceProcessor(3)->GetShownFrameIndex()
+                << ", sought " << target << " from " << before;
+        ASSERT_TRUE(Command(ID_FILE_PAUSE));
+        Pump();
+        ASSERT_TRUE(Command(ID_FILE_STOP));
+        Pump();
+    }
+
+    // The photometry exports of the pane's buttons, viewed as recorded, into the Results folder.
+    const fs::path results = data / "Mice" / "Results";
+    auto waitForJob = [&] {
+        return WaitUntil([&] {
+            Pump();
+            return !list.IsExportJobRunning();
+        });
+    };
+    boxes_.AnswerFile((results / "Mice_Session1_PhotoData.csv").string());
+    ASSERT_NO_FATAL_FAILURE(PressSessionsButton(ID_SESSION_EXPORT_PHOTO));
+    ASSERT_TRUE(waitForJob());
+    ASSERT_FALSE(boxes_.fileDialogs.empty());
+    EXPECT_EQ(fs::path(NativePath(boxes_.fileDialogs.back().fileName)).parent_path(), results)
+        << "the save dialog starts in Results";
+    boxes_.AnswerMessageBox(IDYES);
+    ASSERT_NO_FATAL_FAILURE(PressSessionsButton(ID_SESSION_EXPORT_WAVELENGTHS));
+    ASSERT_TRUE(waitForJob());
+    // The log says where the files went.
+    {
+        NorvLog& log = TheNorvLog();
+        bool said = false;
+        for (int i = 0; i <= log.m_lastIndex.load(); ++i)
+            said = said || log.GetEntryMessage(i).find("exported to " + (results / "Mice_Session1_465nm.csv").string()) !=
+                               std::string::npos;
+        EXPECT_TRUE(said) << LastLines();
+    }
+    for (const char* name : {"Mice_Session1_PhotoData.csv", "Mice_Session1_465nm.csv", "Mice_Session1_410nm.csv",
+                             "Mice_Session1_560nm.csv"}) {
+        const auto rows = ReadCsv(results / name);
+        ASSERT_GE(rows.size(), 3u) << name << Said();
+        EXPECT_EQ(rows[0].front(), "Frame") << name;
+        for (std::size_t r = 1; r < rows.size(); ++r)
+            EXPECT_EQ(rows[r].size(), rows[0].size()) << name << " row " << r;
+    }
+
+    // Adding sessions closes the files; a click on the row raises no box.
+    ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(2));
+    ASSERT_EQ(list.GetSessionMode(), 2) << Said();
+    const std::size_t before = BoxCount();
+    ClickSessionRow(rows, 0);
+    EXPECT_EQ(BoxCount(), before) << Said();
+}
+
+// A recorded fiber video that was damaged afterwards: the session still opens its other
+// videos, the damaged one gets the C815 box naming its source and file, once per click, and
+// the log has the same line.
+TEST_F(SessionsRoadTest, a_damaged_fiber_video_of_a_session_gets_c815_in_a_box_and_in_the_log)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFibersWithPane(1));
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    const QVX_Trial& s = *list.GetCurrentExperiment()->m_sessions.at(0);
+    const fs::path damaged = dir_.path() / "experiments" / "Mice" / s.m_video465File;
+    ASSERT_TRUE(fs::is_regular_file(damaged)) << damaged;
+    {
+        // The headers overwritten, the rest cut off.
+        std::fstream f(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string junk(512, '\xAB');
+        f.write(junk.data(), static_cast<std::streamsize>(junk.size()));
+    }
+    fs::resize_file(damaged, 2048);
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
+    CTrialsView* view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    if (list.GetSessionMode() != 0) {
+        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(0));
+    }
+    const int logFrom = TheNorvLog().m_lastIndex.load() + 1;
+    const std::size_t before = boxes_.Texts().size();
+    ClickSessionRow(view->GetGrid(), 0);
+    const std::string expected = "C815 Cannot load video file for " + GetSourceDisplayName(View465Index()) +
+                                 ". File \"" + damaged.string() + "\" seems to be corrupted.";
+    ASSERT_EQ(boxes_.Texts().size(), before + 1) << Said();
+    EXPECT_EQ(boxes_.Texts().back(), expected);
+    const auto logged = LogLinesWithCode(logFrom, "C815");
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_NE(logged[0].find(damaged.string()), std::string::npos) << logged[0];
+    EXPECT_FALSE(GetSourceProcessor(View465Index())->IsVideoFileOpen());
+    for (int i = 0; i < 4; ++i) {
+        if (i != View465Index()) {
+            EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+        }
+    }
+    // A second click tells it once more, not more often.
+    ClickSessionRow(view->GetGrid(), 0);
+    EXPECT_EQ(boxes_.Texts().size(), before + 2) << Said();
 }
 
 }  // namespace
