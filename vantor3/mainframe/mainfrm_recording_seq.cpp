@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/datafolders.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/metr3d.h"
@@ -325,7 +326,7 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     CTrackModeController* tm = m_video->trackMode.get();
     if (!tm)
         return;
-    if (!CheckRecordingDisk(-1))
+    if (!RecordingFolderReady() || !CheckRecordingDisk(-1))
         return;
     if (tm->IsAnyActiveSourceRecording() && tm->AreAllActiveSourcesRecording())
         return;
@@ -357,7 +358,7 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     CTrackModeController* tm = m_video->trackMode.get();
     if (!p || !tm)
         return;
-    if (!CheckRecordingDisk(source))
+    if (!RecordingFolderReady() || !CheckRecordingDisk(source))
         return;
     if (p->IsRecordStarted())
         return;
@@ -382,15 +383,22 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     }
 }
 
+bool CMainFrame::RecordingFolderReady(bool ofSource0)
+{
+    const CTrackModeController* tm = m_video->trackMode.get();
+    if (IsUsableDataFolder(ofSource0 ? (tm ? tm->GetRecordingFolder(0) : std::string()) : GetRecordingFolder()))
+        return true;
+    RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
+    return false;
+}
+
 void CMainFrame::BeginRecordingAllSources()
 {
     CTrackModeController* tm = m_video->trackMode.get();
     if (!tm)
         return;
-    if (!DirectoryExists(tm->GetRecordingFolder(0))) {
-        RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
+    if (!RecordingFolderReady(true))
         return;
-    }
     tm->StartRecordingAll();
     DisablePropertyPanes();
     const VideoConfigState& c = TheVideoConfig();
@@ -426,10 +434,8 @@ void CMainFrame::BeginSourceRecording(int source)
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!tm || !p)
         return;
-    if (!DirectoryExists(tm->GetRecordingFolder(0))) {
-        RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
+    if (!RecordingFolderReady(true))
         return;
-    }
     p->StartRecordingNow();
     const VideoConfigState& c = TheVideoConfig();
     if ((RemoteLinked() || StandaloneLabelled() || Edition().IsPhotometrySystem()) && c.IsCameras() &&
@@ -772,6 +778,8 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
         break;
     case 9:
         if ((tm && tm->IsAnyActiveSourceRecording()) || ExportOrUpdateRunning())
+            break;
+        if (!RecordingFolderReady())
             break;
         AppendSessionsForRecording();
         st.reprepared = false;

@@ -135,6 +135,8 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
         const double delay = st.conditions.startDelay;
         if (delay <= st.countdownSeconds) {
             SetStartCountdown(false);
+            if (!RecordingFolderReady())
+                return true;
             AppendSessionsForRecording();
             if (CTrackModeController* tm = m_video->trackMode.get()) {
                 tm->UpdateFreeDiskSpaceAll();
@@ -172,6 +174,8 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
             st.sourceCountdownRunning[k] = false;
             if (CameraOn(i))
                 ShowCountdown(i, false, WholeSeconds(delay), false);
+            if (!RecordingFolderReady())
+                return true;
             AppendSourceSession(i);
             if (CTrackModeController* tm = m_video->trackMode.get())
                 LogRecording(__LINE__, "C134", "%s of disk space remaining",
