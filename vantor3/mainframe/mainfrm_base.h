@@ -346,8 +346,13 @@ public:
     void Disarm();
     void StartRecordingAllSources(bool startNow);
     void StartRecordingSource(int source, bool startNow);
-    void BeginRecordingAllSources();
-    void BeginSourceRecording(int source);
+    // False when the recording was refused or its files were discarded.
+    bool BeginRecordingAllSources();
+    bool BeginSourceRecording(int source);
+    // The current experiment's session count, and the sessions from `count` on (those a
+    // recording that did not start had added) taken out again with their files.
+    int CurrentSessionCount() const;
+    void RemoveSessionsFrom(int count);
     void EndRecordingAllSources();
     void EndSourceRecording(int source);
     void StopRecordingOnSignalLoss();

@@ -953,11 +953,23 @@ bool IsSameFolder(const std::string& a, const std::string& b)
            !ec;
 }
 
+// The experiments of the folder that the list does not hold yet are added to it; those it holds
+// (the current one among them) stay as they are.
+void AddNewExperimentsOfFolder(QVX_ExperimentList& list, const std::string& folder, int selector)
+{
+    QVX_ExperimentList found;
+    LoadExperimentList(found, folder, selector);
+    for (auto& experiment : found.m_experiments)
+        if (experiment && !list.HasExperimentNamed(experiment->m_name))
+            list.m_experiments.push_back(std::move(experiment));
+}
+
 }  // namespace
 
 bool ChooseRecordingFolder()
 {
     const CVantorEdition& e = PaneEdition();
+    const int selector = e.IsThreeWavelengthPhotometry() ? 2 : e.IsTwoWavelengthPhotometry() ? 3 : 1;
     ui::FolderRequest request;
     request.title = IsOverlayEdition() ? "Select folder with experiments:" : "Select Recording Folder:";
     request.initialFolder = PaneHost().GetRecordingFolder();
@@ -969,9 +981,12 @@ bool ChooseRecordingFolder()
         folder += '/';
     QVX_ExperimentList& list = MainExperimentList();
     if (const QVX_Experiment* current = list.GetCurrentExperiment()) {
-        // The current experiment lies in the chosen folder: it stays current with its set-up.
+        // The current experiment lies in the chosen folder: it stays current with its set-up,
+        // and experiments made in the folder since it was read join the list.
         if (IsSameFolder(folder, list.m_rootFolder)) {
             PaneHost().SetRecordingFolder(folder);
+            if (e.IsPhotometrySystem())
+                AddNewExperimentsOfFolder(list, list.m_rootFolder, selector);
             Log(__LINE__, "C157", "Recording folder changed to " + folder);
             return true;
         }
@@ -987,10 +1002,8 @@ bool ChooseRecordingFolder()
     }
     PaneHost().SetRecordingFolder(folder);
     PaneHost().CloseAllVideoFiles();
-    if (e.IsPhotometrySystem()) {
-        const int selector = e.IsThreeWavelengthPhotometry() ? 2 : e.IsTwoWavelengthPhotometry() ? 3 : 1;
+    if (e.IsPhotometrySystem())
         LoadExperimentList(list, folder, selector);
-    }
     PaneHost().RefreshExperimentViews();
     PaneHost().RestoreFactorySettings();
     Log(__LINE__, "C157", "Recording folder changed to " + folder);
