@@ -161,7 +161,7 @@ TEST_F(ExperEditsTest, a_new_experiment_needs_an_existing_absolute_root)
     const fs::path working = fs::current_path();
     fs::current_path(dir_.path());
     auto e = BuildNewExperiment(SampleSpec());
-    for (const std::string root : {std::string(), std::string("./"), std::string("data/"), root_ + "missing/"}) {
+    for (const std::string& root : {std::string(), std::string("./"), std::string("data/"), root_ + "missing/"}) {
         std::string error;
         EXPECT_FALSE(WriteNewExperimentFiles(root, *e, &error)) << "\"" << root << "\"";
         EXPECT_NE(error.find("recording folder"), std::string::npos) << error;
