@@ -236,6 +236,10 @@ void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sect
     // at a first start); an unusable data root leaves the list without a root.
     const std::string& dataRoot = frame.GetVideoState().app.dataRoot;
     list.m_rootFolder = IsUsableDataFolder(root) ? root : IsUsableDataFolder(dataRoot) ? dataRoot : std::string();
+    // Sessions are recorded into the experiments of this root: a recording folder that had to
+    // give way to the default follows a root that is still there.
+    if (IsUsableDataFolder(root) && !IsUsableDataFolder(app.GetProfileString(section, "RecordingFolder", "")))
+        frame.SetRecordingFolder(root);
     const CVantorEdition& ed = FrameEdition();
     int sources = static_cast<int>(app.GetProfileInt(section, "DefaultSourceCount", 1));
     sources = std::clamp(sources, 1, 8);

@@ -74,9 +74,18 @@ protected:
     std::string Said() const
     {
         std::string all;
-        for (const auto& t : boxes_.Texts())
+        for (const std::string& t : Shown())
             all += " [" + t + "]";
         return all;
+    }
+
+    // Every box shown: the window's and the application core's warnings.
+    std::vector<std::string> Shown() const
+    {
+        std::vector<std::string> texts = boxes_.Texts();
+        for (const auto& s : prompts_.shown)
+            texts.push_back(s.text);
+        return texts;
     }
 
     // The "Recording Folder" value of the Experiments pane.
@@ -139,7 +148,7 @@ TEST_F(RecFolderRoadTest, a_record_into_a_recording_folder_that_went_away_adds_n
 
     ASSERT_TRUE(Command(kRecord));
     Pump();
-    EXPECT_TRUE(HasText(boxes_.Texts(), "C911 Recording folder doesn't exist")) << Said();
+    EXPECT_TRUE(HasText(Shown(), "C911 Recording folder doesn't exist")) << Said();
     EXPECT_FALSE(GetTrackModeController()->IsAnyActiveSourceRecording());
     const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
     ASSERT_NE(e, nullptr);
