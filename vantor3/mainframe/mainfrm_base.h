@@ -346,8 +346,13 @@ public:
     void Disarm();
     void StartRecordingAllSources(bool startNow);
     void StartRecordingSource(int source, bool startNow);
-    void BeginRecordingAllSources();
-    void BeginSourceRecording(int source);
+    // False when the recording was refused or its files were discarded.
+    bool BeginRecordingAllSources();
+    bool BeginSourceRecording(int source);
+    // The current experiment's session count, and the sessions from `count` on (those a
+    // recording that did not start had added) taken out again with their files.
+    int CurrentSessionCount() const;
+    void RemoveSessionsFrom(int count);
     void EndRecordingAllSources();
     void EndSourceRecording(int source);
     void StopRecordingOnSignalLoss();
@@ -374,6 +379,11 @@ public:
     // Both logs (the logger and the capture log) with the code; a warning box.
     void LogRecording(int line, const char* code, const char* format, ...) __attribute__((format(printf, 4, 5)));
     void RecordingWarning(const std::string& text);
+    // True when the folder (the frame's recording folder, or with `ofSource0` the one source 0's
+    // recorder holds) is an existing absolute folder; otherwise the C911 box and false. Checked
+    // before a recording is named or its sessions are added, so a Record that cannot start
+    // leaves no session behind.
+    bool RecordingFolderReady(bool ofSource0 = false);
     int FirstCameraSource() const;
     // ---- end of the recording block ----------------------------------------------------------------
 

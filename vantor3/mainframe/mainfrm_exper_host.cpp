@@ -8,6 +8,7 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/datafolders.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
@@ -184,12 +185,6 @@ std::string WithSeparator(std::string folder)
     return folder;
 }
 
-bool IsExistingFolder(const std::string& folder)
-{
-    std::error_code ec;
-    return !folder.empty() && std::filesystem::is_directory(NativePath(folder), ec);
-}
-
 }  // namespace
 
 void InstallMainFrameExperHost(CMainFrame& frame)
@@ -237,8 +232,14 @@ void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sect
     // read with the other application state values (CMainFrame::ReadOtherAppState).
     QVX_ExperimentList& list = MainExperimentList();
     const std::string root = WithSeparator(app.GetProfileString(section, "ExperimentsRoot", ""));
-    // A root that no longer exists is not used (there is no default data drive on this system).
-    list.m_rootFolder = IsExistingFolder(root) ? root : std::string();
+    // A root that is blank, relative or gone gives way to the data root (the default data folder
+    // at a first start); an unusable data root leaves the list without a root.
+    const std::string& dataRoot = frame.GetVideoState().app.dataRoot;
+    list.m_rootFolder = IsUsableDataFolder(root) ? root : IsUsableDataFolder(dataRoot) ? dataRoot : std::string();
+    // Sessions are recorded into the experiments of this root: a recording folder that had to
+    // give way to the default follows a root that is still there.
+    if (IsUsableDataFolder(root) && !IsUsableDataFolder(app.GetProfileString(section, "RecordingFolder", "")))
+        frame.SetRecordingFolder(root);
     const CVantorEdition& ed = FrameEdition();
     int sources = static_cast<int>(app.GetProfileInt(section, "DefaultSourceCount", 1));
     sources = std::clamp(sources, 1, 8);

@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/datafolders.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/trigbox.h"
+#include "vantor3/experiments/ui/sessiondelete.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -325,7 +327,7 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     CTrackModeController* tm = m_video->trackMode.get();
     if (!tm)
         return;
-    if (!CheckRecordingDisk(-1))
+    if (!RecordingFolderReady() || !CheckRecordingDisk(-1))
         return;
     if (tm->IsAnyActiveSourceRecording() && tm->AreAllActiveSourcesRecording())
         return;
@@ -335,6 +337,7 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     if (!ready)
         return;
     ResetEventStatistics();
+    const int sessionsBefore = CurrentSessionCount();
     if (Workflow() && ((c.IsCameras() && st.conditions.startKind == 0) || c.IsFiles()))
         AppendSessionsForRecording();
     WriteSettingsIntoRecordings();
@@ -342,7 +345,8 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     if (StandaloneLabelled() || Edition().IsPhotometrySystem())
         st.runStarted = true;
     if (startNow) {
-        BeginRecordingAllSources();
+        if (!BeginRecordingAllSources())
+            RemoveSessionsFrom(sessionsBefore);
         tm->UpdateFreeDiskSpaceAll();
         LogRecording(__LINE__, "C134", "%s of disk space remaining", FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
         LogRecordingFileNames(-1, "C141", PlainTexts() ? "Recording \"%s\" started" : "Recording \"%s\" started locally");
@@ -357,7 +361,7 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     CTrackModeController* tm = m_video->trackMode.get();
     if (!p || !tm)
         return;
-    if (!CheckRecordingDisk(source))
+    if (!RecordingFolderReady() || !CheckRecordingDisk(source))
         return;
     if (p->IsRecordStarted())
         return;
@@ -366,11 +370,12 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     st.sourceNamesReady[static_cast<std::size_t>(source)] = named;
     if (!named)
         return;
+    const int sessionsBefore = CurrentSessionCount();
     if (Workflow() && st.conditions.startKind == 0)
         AppendSourceSession(source);
     p->BuildBehaviourFrameHeader();
-    if (startNow)
-        BeginSourceRecording(source);
+    if (startNow && !BeginSourceRecording(source))
+        RemoveSessionsFrom(sessionsBefore);
     ResetSourceEventStatistics(source, true);
     tm->UpdateFreeDiskSpaceAll();
     if (!startNow) {
@@ -382,25 +387,32 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     }
 }
 
-void CMainFrame::BeginRecordingAllSources()
+bool CMainFrame::RecordingFolderReady(bool ofSource0)
+{
+    const CTrackModeController* tm = m_video->trackMode.get();
+    if (IsUsableDataFolder(ofSource0 ? (tm ? tm->GetRecordingFolder(0) : std::string()) : GetRecordingFolder()))
+        return true;
+    RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
+    return false;
+}
+
+bool CMainFrame::BeginRecordingAllSources()
 {
     CTrackModeController* tm = m_video->trackMode.get();
     if (!tm)
-        return;
-    if (!DirectoryExists(tm->GetRecordingFolder(0))) {
-        RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
-        return;
-    }
+        return false;
+    if (!RecordingFolderReady(true))
+        return false;
     tm->StartRecordingAll();
     DisablePropertyPanes();
     const VideoConfigState& c = TheVideoConfig();
     if (c.IsCameras()) {
         if (!(RemoteLinked() || (GetRecordingState().runStarted && PlainTexts())))
-            return;
+            return true;
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (c.cameraOn[static_cast<std::size_t>(i)] && !OpenedRecordingFiles(i)) {
                 tm->DiscardRecordingAll();
-                return;
+                return false;
             }
         tm->AfterRecordingStarted();
         // The trigger box starts its pulse channels: the photometry set (pair 0 with channels 4 to
@@ -413,23 +425,23 @@ void CMainFrame::BeginRecordingAllSources()
         }
     } else if (c.IsFiles()) {
         const int first = GetFirstFileSource();
-        if (first >= 0 && OpenedRecordingFiles(first))
-            tm->AfterRecordingStarted();
-        else
+        if (first < 0 || !OpenedRecordingFiles(first)) {
             tm->DiscardRecordingAll();
+            return false;
+        }
+        tm->AfterRecordingStarted();
     }
+    return true;
 }
 
-void CMainFrame::BeginSourceRecording(int source)
+bool CMainFrame::BeginSourceRecording(int source)
 {
     CTrackModeController* tm = m_video->trackMode.get();
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!tm || !p)
-        return;
-    if (!DirectoryExists(tm->GetRecordingFolder(0))) {
-        RecordingWarning("C911 Recording folder doesn't exist. Please choose another one.");
-        return;
-    }
+        return false;
+    if (!RecordingFolderReady(true))
+        return false;
     p->StartRecordingNow();
     const VideoConfigState& c = TheVideoConfig();
     if ((RemoteLinked() || StandaloneLabelled() || Edition().IsPhotometrySystem()) && c.IsCameras() &&
@@ -444,8 +456,10 @@ void CMainFrame::BeginSourceRecording(int source)
         } else {
             QVX_ProcessorLock lock(*p);
             p->DiscardRecording();
+            return false;
         }
     }
+    return true;
 }
 
 // ---- stop ---------------------------------------------------------------------------------------------------------------
@@ -688,6 +702,33 @@ void CMainFrame::AppendSourceSession(int source)
     }
 }
 
+int CMainFrame::CurrentSessionCount() const
+{
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    return e ? static_cast<int>(e->m_sessions.size()) : 0;
+}
+
+void CMainFrame::RemoveSessionsFrom(int count)
+{
+    QVX_ExperimentList& list = MainExperimentList();
+    bool removed = false;
+    for (int n = CurrentSessionCount() - 1; n >= count && n >= 0; --n) {
+        std::string error;
+        if (DeleteSessionWithFiles(list, n, &error)) {
+            removed = true;
+            LogRecording(__LINE__, "", "Session %d removed: its recording did not start", n + 1);
+        } else {
+            LogRecording(__LINE__, "", "Session %d of a recording that did not start is kept: %s", n + 1, error.c_str());
+        }
+    }
+    if (!removed)
+        return;
+    if (IsExperimentsPaneOpen())
+        ExperViewWndPtr->UpdateSessionCount();
+    if (ISessionsView* view = TrialsViewPtr())
+        view->RefillGrid();
+}
+
 // ---- notices and messages ----------------------------------------------------------------------------------------------
 
 void CMainFrame::OnRecordingStoppedNotice(int source)
@@ -717,6 +758,7 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
 {
     MainFrameRecordingState& st = GetRecordingState();
     CTrackModeController* tm = m_video->trackMode.get();
+    int sessionsBefore = 0;
     switch (static_cast<std::uint32_t>(code)) {
     case CVideoRecorder::kNoticeStarted:
         if (RemoteLinked() || PlainTexts()) {
@@ -773,6 +815,9 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
     case 9:
         if ((tm && tm->IsAnyActiveSourceRecording()) || ExportOrUpdateRunning())
             break;
+        if (!RecordingFolderReady())
+            break;
+        sessionsBefore = CurrentSessionCount();
         AppendSessionsForRecording();
         st.reprepared = false;
         if (tm) {
@@ -782,7 +827,8 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
         LogRecordingFileNames(-1, "C141", "Recording \"%s\" started");
         ResetEventStatistics();
         st.runStarted = true;
-        BeginRecordingAllSources();
+        if (!BeginRecordingAllSources())
+            RemoveSessionsFrom(sessionsBefore);
         break;
     case CVideoRecorder::kNoticeFatLimit:
         LogRecordingStopped(source, "C158",

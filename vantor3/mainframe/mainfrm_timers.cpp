@@ -135,6 +135,9 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
         const double delay = st.conditions.startDelay;
         if (delay <= st.countdownSeconds) {
             SetStartCountdown(false);
+            if (!RecordingFolderReady())
+                return true;
+            const int sessionsBefore = CurrentSessionCount();
             AppendSessionsForRecording();
             if (CTrackModeController* tm = m_video->trackMode.get()) {
                 tm->UpdateFreeDiskSpaceAll();
@@ -142,7 +145,8 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
                              FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
             }
             LogRecordingFileNames(-1, "C141", "Recording \"%s\" started");
-            BeginRecordingAllSources();
+            if (!BeginRecordingAllSources())
+                RemoveSessionsFrom(sessionsBefore);
             return true;
         }
         ++st.countdownSeconds;
@@ -172,6 +176,9 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
             st.sourceCountdownRunning[k] = false;
             if (CameraOn(i))
                 ShowCountdown(i, false, WholeSeconds(delay), false);
+            if (!RecordingFolderReady())
+                return true;
+            const int sessionsBefore = CurrentSessionCount();
             AppendSourceSession(i);
             if (CTrackModeController* tm = m_video->trackMode.get())
                 LogRecording(__LINE__, "C134", "%s of disk space remaining",
@@ -184,7 +191,8 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
                     camera->EnableStrobe(1);
                     camera->StartCapture();
                 }
-            BeginSourceRecording(i);
+            if (!BeginSourceRecording(i))
+                RemoveSessionsFrom(sessionsBefore);
         } else {
             ++st.sourceCountdownSeconds[k];
             if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {

@@ -18,6 +18,7 @@
 #include "platform/win/wintime.h"
 #include "platform/win/window.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/datafolders.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
@@ -484,11 +485,13 @@ void CMainFrame::ReadOtherAppState()
         const std::string equipment = app->GetProfileString(kStateSection, "Equipment", "Norvek VAQ");
         st.equipmentName = ed.IsOrbinLinked() ? equipment : "Norvek VAQ";
     }
+    // A stored folder that is blank, relative or gone gives way to the default one: nothing is
+    // ever recorded relative to the folder the program was started from.
     a.dataRoot = app->GetProfileString(kStateSection, "DataRoot", "");
-    if (Trimmed(a.dataRoot).empty() || !DirectoryExists(a.dataRoot))
+    if (Trimmed(a.dataRoot).empty() || !IsUsableDataFolder(a.dataRoot))
         SetDefaultDataRoot();
     std::string folder = app->GetProfileString(kStateSection, "RecordingFolder", "");
-    if (Trimmed(folder).empty() || !DirectoryExists(folder)) {
+    if (Trimmed(folder).empty() || !IsUsableDataFolder(folder)) {
         st.folder = folder;
         SetDefaultRecordingFolder();
     } else {
@@ -516,19 +519,8 @@ void CMainFrame::ReadOtherAppState()
     }
 }
 
-// The default folders: "<D: or C:>\NorvekData\" on a machine with a drive D: (D: when it is a
-// fixed drive), made when missing; without a drive D: the folder keeps the text it has.
-static std::string DefaultDataFolder()
-{
-    const UINT d = GetDriveTypeA("D:\\");
-    if (d == DRIVE_NO_ROOT_DIR)
-        return {};
-    const std::string folder = d == DRIVE_FIXED ? "D:\\NorvekData\\" : "C:\\NorvekData\\";
-    if (!DirectoryExists(folder))
-        CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
+// The default folders: the data folder of the user's home, made when missing
+// (DefaultDataFolder); when it cannot be made the folder keeps the text it has.
 void CMainFrame::SetDefaultDataRoot()
 {
     if (const std::string folder = DefaultDataFolder(); !folder.empty())

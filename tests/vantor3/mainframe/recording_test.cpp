@@ -353,14 +353,15 @@ TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_t
     EXPECT_EQ(frame_->GetVideoState().app.startupSessionMode, 2);
     EXPECT_TRUE(TheVideoConfig().IsFiles());
 
-    // A stored folder that is gone is not taken (without a drive D: no default replaces it).
+    // A stored folder that is gone is not taken: the data folder of the home replaces it.
     frame_->SetRecordingFolder((dir_.path() / "gone").string());
     frame_->SendMessage(WM_CLOSE);
     Pump();
     frame_.reset();
     frame_ = std::make_unique<CMainFrame>(128);
     ASSERT_TRUE(frame_->Create("NorvPhoto"));
-    EXPECT_FALSE(DirectoryExists(frame_->GetRecordingFolder()));
+    EXPECT_EQ(frame_->GetRecordingFolder(), (users_.path() / "home" / "NorvekData").string() + "/");
+    EXPECT_TRUE(DirectoryExists(frame_->GetRecordingFolder()));
 }
 
 TEST_F(FrameRecordingTest, user_manual_says_where_it_was_looked_for_when_it_is_not_installed)

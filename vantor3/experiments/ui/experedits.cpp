@@ -1,6 +1,7 @@
 #include "vantor3/experiments/ui/experedits.h"
 
 #include "platform/win/files.h"
+#include "vantor3/core/datafolders.h"
 #include "vantor3/model/experimentfiles.h"
 
 #include <algorithm>
@@ -269,6 +270,10 @@ bool WriteNewExperimentFiles(const std::string& root, const QVX_Experiment& e, s
     const std::string problem = ExperimentNameProblem(e.m_name);
     if (!problem.empty()) {
         SetError(error, problem);
+        return false;
+    }
+    if (!IsUsableDataFolder(root)) {
+        SetError(error, "the recording folder \"" + NativePath(root) + "\" is not an existing absolute folder");
         return false;
     }
     const std::string folder = Folder(root, e.m_name);

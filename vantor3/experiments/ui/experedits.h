@@ -64,7 +64,8 @@ std::int32_t NextExperimentNumber(const QVX_ExperimentList& list);
 std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentRequest& request);
 // Creates root + N + "\" with "Overlays\0\" and "Results\", and writes N.ktxf, N.ktif (no
 // session), N.ktov (the master overlay) and the master overlay's N.ktes (no session). Refuses a
-// folder that exists already. False with *error when a folder or file could not be made.
+// folder that exists already and a root that is not an existing absolute folder. False with
+// *error when a folder or file could not be made.
 bool WriteNewExperimentFiles(const std::string& root, const QVX_Experiment& e, std::string* error);
 
 // ---- rename and delete ---------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/win/wintime.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/datafolders.h"
 #include "vantor3/core/fileversioninfo.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/notyetconnected.h"
@@ -433,11 +434,22 @@ void CExperView::OnAddExperiment()
         NoExperPaneHost();
         return;
     }
+    // An experiment is a folder inside the recording folder: without one that exists (as an
+    // absolute path) the folder would land wherever the program was started from.
+    const std::string root = ExperimentsRoot();
+    if (!IsUsableDataFolder(root)) {
+        LogLine(__LINE__, "No experiment added: the recording folder \"" + NativePath(root) +
+                              "\" is not an existing absolute folder");
+        Warn(root.empty() ? "No recording folder is chosen. Please choose one with \"Change Recording Folder\" "
+                            "before adding an experiment."
+                          : "Recording folder \"" + NativePath(root) +
+                                "\" doesn't exist. Please choose another one with \"Change Recording Folder\".");
+        return;
+    }
     CAddNewExperDlg dlg;
     if (dlg.DoModal() != IDOK)
         return;
     QVX_ExperimentList& list = MainExperimentList();
-    const std::string root = ExperimentsRoot();
     const CVantorEdition& ed = Edition();
     NewExperimentRequest request;
     request.name = dlg.m_name;

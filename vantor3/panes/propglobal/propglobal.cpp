@@ -1,6 +1,7 @@
 #include "vantor3/panes/propglobal/propglobal.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -941,24 +942,68 @@ void SetFrameResolutionAll(int width, int height)
     UpdateZoneGeometryRecords();
 }
 
+namespace {
+
+// Both texts name the same existing folder.
+bool IsSameFolder(const std::string& a, const std::string& b)
+{
+    std::error_code ec;
+    return !a.empty() && !b.empty() &&
+           std::filesystem::equivalent(std::filesystem::path(NativePath(a)), std::filesystem::path(NativePath(b)), ec) &&
+           !ec;
+}
+
+// The experiments of the folder that the list does not hold yet are added to it; those it holds
+// (the current one among them) stay as they are.
+void AddNewExperimentsOfFolder(QVX_ExperimentList& list, const std::string& folder, int selector)
+{
+    QVX_ExperimentList found;
+    LoadExperimentList(found, folder, selector);
+    for (auto& experiment : found.m_experiments)
+        if (experiment && !list.HasExperimentNamed(experiment->m_name))
+            list.m_experiments.push_back(std::move(experiment));
+}
+
+}  // namespace
+
 bool ChooseRecordingFolder()
 {
     const CVantorEdition& e = PaneEdition();
+    const int selector = e.IsThreeWavelengthPhotometry() ? 2 : e.IsTwoWavelengthPhotometry() ? 3 : 1;
     ui::FolderRequest request;
     request.title = IsOverlayEdition() ? "Select folder with experiments:" : "Select Recording Folder:";
     request.initialFolder = PaneHost().GetRecordingFolder();
     std::optional<std::string> chosen = ui::CurrentPrompts().PickFolder(request);
     if (!chosen || chosen->empty())
         return false;
-    std::string folder = *chosen;
-    if (folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
+    std::string folder = NativePath(*chosen);
+    if (folder.back() != '/')
+        folder += '/';
+    QVX_ExperimentList& list = MainExperimentList();
+    if (const QVX_Experiment* current = list.GetCurrentExperiment()) {
+        // The current experiment lies in the chosen folder: it stays current with its set-up,
+        // and experiments made in the folder since it was read join the list.
+        if (IsSameFolder(folder, list.m_rootFolder)) {
+            PaneHost().SetRecordingFolder(folder);
+            if (e.IsPhotometrySystem())
+                AddNewExperimentsOfFolder(list, list.m_rootFolder, selector);
+            Log(__LINE__, "C157", "Recording folder changed to " + folder);
+            return true;
+        }
+        // Another folder closes the experiment and loads the factory settings: the user is asked
+        // first, and the experiment's set-up is saved into it before it is closed.
+        const std::string question = "The current experiment \"" + current->m_name + "\" is not in the folder \"" +
+                                     folder +
+                                     "\". Changing the recording folder closes it and loads the factory settings; "
+                                     "its set-up is saved to the experiment first.\nChange the recording folder?";
+        if (ui::CurrentPrompts().MessageBox(question, MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return false;
+        PaneHost().SaveOverlaySettings();
+    }
     PaneHost().SetRecordingFolder(folder);
     PaneHost().CloseAllVideoFiles();
-    if (e.IsPhotometrySystem()) {
-        const int selector = e.IsThreeWavelengthPhotometry() ? 2 : e.IsTwoWavelengthPhotometry() ? 3 : 1;
-        LoadExperimentList(MainExperimentList(), folder, selector);
-    }
+    if (e.IsPhotometrySystem())
+        LoadExperimentList(list, folder, selector);
     PaneHost().RefreshExperimentViews();
     PaneHost().RestoreFactorySettings();
     Log(__LINE__, "C157", "Recording folder changed to " + folder);

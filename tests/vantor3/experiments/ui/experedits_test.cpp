@@ -154,6 +154,22 @@ TEST(ExperimentCellTexts, program_version_date_and_descriptor_values)
     EXPECT_EQ(DescriptorTypeText(*Descr(2, "a")), "Text");
 }
 
+// Without an existing absolute recording folder nothing is made, least of all in the folder the
+// program was started from.
+TEST_F(ExperEditsTest, a_new_experiment_needs_an_existing_absolute_root)
+{
+    const fs::path working = fs::current_path();
+    fs::current_path(dir_.path());
+    auto e = BuildNewExperiment(SampleSpec());
+    for (const std::string& root : {std::string(), std::string("./"), std::string("data/"), root_ + "missing/"}) {
+        std::string error;
+        EXPECT_FALSE(WriteNewExperimentFiles(root, *e, &error)) << "\"" << root << "\"";
+        EXPECT_NE(error.find("recording folder"), std::string::npos) << error;
+    }
+    fs::current_path(working);
+    EXPECT_TRUE(fs::is_empty(dir_.path()));
+}
+
 TEST_F(ExperEditsTest, a_new_experiment_writes_golden_files_and_reads_back_field_for_field)
 {
     QVX_ExperimentList list;

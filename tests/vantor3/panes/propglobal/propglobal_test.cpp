@@ -236,15 +236,15 @@ TEST_F(GlobalPaneTest, choosing_a_folder_stores_it_with_a_trailing_backslash_and
     ASSERT_EQ(prompts_.folderDialogs.size(), 1u);
     EXPECT_EQ(prompts_.folderDialogs[0].title, "Select Recording Folder:");
     EXPECT_EQ(prompts_.folderDialogs[0].initialFolder, "C:\\Data\\");
-    EXPECT_EQ(host_.folder, "/data/rec\\");
-    EXPECT_EQ(pane->GetWnd().FindItem(kRecFolder)->GetValue(), "/data/rec\\");
+    EXPECT_EQ(host_.folder, "/data/rec/");
+    EXPECT_EQ(pane->GetWnd().FindItem(kRecFolder)->GetValue(), "/data/rec/");
     EXPECT_EQ(host_.closes, 1);
     EXPECT_EQ(host_.factory, 1);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"C157 Recording folder changed to /data/rec\\"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"C157 Recording folder changed to /data/rec/"}));
     // Cancel changes nothing.
     prompts_.AnswerFolder(std::nullopt);
     EXPECT_FALSE(ChooseRecordingFolder());
-    EXPECT_EQ(host_.folder, "/data/rec\\");
+    EXPECT_EQ(host_.folder, "/data/rec/");
     EXPECT_EQ(host_.factory, 1);
 }
 
