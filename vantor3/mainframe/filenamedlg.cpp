@@ -48,7 +48,7 @@ int CFileNameDialog::DoModal()
 void CFileNameDialog::OnOK(const std::string& editText)
 {
     const std::string name = ApplyRecordingExtension(editText, m_aviMode);
-    const std::string path = m_folder + name;
+    const std::string path = JoinPath(m_folder, name);
     if (FileExists(path)) {
         char text[1200];
         std::snprintf(text, sizeof text,

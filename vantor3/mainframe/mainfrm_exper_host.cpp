@@ -8,6 +8,7 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
@@ -161,7 +162,7 @@ bool OfferRenamedExperimentRepairs(CMainFrame& frame)
         dlg.m_folderName = f.folderName;
         dlg.m_storedName = f.storedName;
         std::error_code ec;
-        dlg.m_storedNameFree = !std::filesystem::exists(NativePath(root + f.storedName), ec);
+        dlg.m_storedNameFree = !std::filesystem::exists(JoinPath(root, f.storedName), ec);
         if (dlg.DoModal() != IDOK)
             continue;
         if (dlg.m_doNotOfferAgain)
@@ -177,12 +178,7 @@ bool OfferRenamedExperimentRepairs(CMainFrame& frame)
     return repaired;
 }
 
-std::string WithSeparator(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    return folder;
-}
+std::string WithSeparator(const std::string& folder) { return FolderPath(folder); }
 
 bool IsExistingFolder(const std::string& folder)
 {

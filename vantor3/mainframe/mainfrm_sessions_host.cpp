@@ -14,6 +14,7 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
@@ -188,7 +189,7 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
         return;
     if (run && run->AreAllActiveSourcesRecording())
         frame.OnFileStop();
-    const std::string path = list.GetCurrentExperimentFolder() + s->m_videoFile;
+    const std::string path = JoinPath(list.GetCurrentExperimentFolder(), s->m_videoFile);
     const int c = firstSource ? 0 : s->m_cameraIndex;
     if (s->m_videoFile.empty()) {
         Warn("No video file has been created for selected session.");
@@ -230,7 +231,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
              "recorded for selected session.");
         return -1;
     }
-    const std::string path = folder + video;
+    const std::string path = JoinPath(folder, video);
     if (!FileExists(path)) {
         Warn("Photometry file " + path + " not found.");
         return -1;
@@ -258,7 +259,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         frame.OnSourceVideoOpened(s);
     {
         QVX_ProcessorLock lock(*p);
-        p->OpenPhotometryDataFile(data.empty() ? std::string() : NativePath(folder + data));
+        p->OpenPhotometryDataFile(data.empty() ? std::string() : JoinPath(folder, data));
         p->ResetPhotometryFunction();
     }
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
@@ -319,9 +320,8 @@ void LoadSessionBackgroundImage(const QVX_ExperimentList& list, const QVX_Trial&
     QVX_ProcessorLock hold(*p);
     if (p->GetTrackingMode() != 1 || !p->IsTrackerSetUp())
         return;
-    const char sep = list.GetFolderSeparator();
-    const std::string path = list.GetCurrentExperimentFolder() + "Overlays" + sep + "0" + sep +
-                             s.m_sceneFile.substr(0, s.m_sceneFile.size() - 4) + "ktbg";
+    const std::string path = JoinPath(list.GetCurrentExperimentFolder(), "Overlays", "0",
+                                      s.m_sceneFile.substr(0, s.m_sceneFile.size() - 4) + "ktbg");
     const bool loaded = p->LoadBackgroundImage(path);
     p->SaveBodyTrackerImages();
     if (loaded)
@@ -563,7 +563,7 @@ private:
                     continue;
                 auto file = std::make_unique<QVX_PhotometryDataFile>();
                 const QVX_SourceProcessor* p = GetSourceProcessor(view);
-                if (file->Open(NativePath(folder + *name), p ? std::max(1, p->GetFiberCount()) : 1))
+                if (file->Open(JoinPath(folder, *name), p ? std::max(1, p->GetFiberCount()) : 1))
                     m_files[static_cast<std::size_t>(view)] = std::move(file);
             }
         }

@@ -448,7 +448,7 @@ std::string CMainFrame::UserManualPath()
     const std::string file = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()
                                  ? std::string("PhotometryV1Manual.pdf")
                                  : AppDisplayName() + "V4Manual.pdf";
-    return folder + "/Manual/" + file;
+    return JoinPath(folder, "Manual", file);
 }
 
 void CMainFrame::OnUserManual()

@@ -103,7 +103,7 @@ RecordingNameSet NamesFromAcceptedName(const std::string& folder, const std::str
         return text;
     };
     RecordingNameSet s;
-    const std::string path = folder + name;
+    const std::string path = JoinPath(folder, name);
     if (avi) {
         s.aviName = name;
         s.aviPath = path;
@@ -150,9 +150,9 @@ RecordingNameSet SequenceNames(const std::string& folder, const std::string& tit
     const std::string avi = Format("-%02d.AVI", m);
     const std::string dvt = Format("-%02d.DVT", m);
     s.aviName = title + avi;
-    s.aviPath = folder + s.aviName;
+    s.aviPath = JoinPath(folder, s.aviName);
     s.dvtName = title + dvt;
-    s.dvtPath = folder + s.dvtName;
+    s.dvtPath = JoinPath(folder, s.dvtName);
     return s;
 }
 
@@ -200,8 +200,8 @@ RecordingNameSet ServerNames(const std::string& folder, const std::string& base,
         s.aviName = Format("%s_%d.AVI", base.c_str(), cameraNumber);
         s.dvtName = Format("%s_%d.DVT", base.c_str(), cameraNumber);
     }
-    s.aviPath = folder + s.aviName;
-    s.dvtPath = folder + s.dvtName;
+    s.aviPath = JoinPath(folder, s.aviName);
+    s.dvtPath = JoinPath(folder, s.dvtName);
     return s;
 }
 
@@ -209,27 +209,18 @@ RecordingNameSet ServerNames(const std::string& folder, const std::string& base,
 
 int NextSessionNumber(int lastSessionNumber) { return lastSessionNumber + 2; }
 
-namespace {
-
-// The separator the folder was given with: a root written with '\\' keeps it, any other uses '/'
-// (a '\\' inside a path on this system is part of a file name, not a folder).
-char SeparatorOf(const std::string& root) { return !root.empty() && root.back() == '\\' ? '\\' : '/'; }
-
-} // namespace
-
 std::string ExperimentFolder(const std::string& root, const std::string& experiment)
 {
-    return root + experiment + SeparatorOf(root);
+    return FolderPath(root, experiment);
 }
 std::string ResultsFolder(const std::string& root, const std::string& experiment)
 {
-    const char sep = SeparatorOf(root);
-    return root + experiment + sep + "Results" + sep;
+    return FolderPath(root, experiment, "Results");
 }
 
 namespace {
 
-NamePair Pair(const std::string& folder, const std::string& name) { return {folder + name, name}; }
+NamePair Pair(const std::string& folder, const std::string& name) { return {JoinPath(folder, name), name}; }
 
 std::string SessionStem(int n, int cameraNumber)
 {

@@ -306,18 +306,14 @@ public:
     // Experiments in list order; deleting one closes the gap.
     std::vector<std::unique_ptr<QVX_Experiment>> m_experiments;
     std::vector<std::unique_ptr<QVX_Group>> m_groups;
-    std::string m_rootFolder; // ends with a separator
+    std::string m_rootFolder; // ends with a separator ('/'; LoadExperimentList sets it so)
 
     int GetExperimentCount() const { return static_cast<int>(m_experiments.size()); }
     QVX_Experiment* GetExperiment(int i) const;
     QVX_Experiment* GetCurrentExperiment() const { return GetExperiment(m_currentExperiment); }
-    // The current experiment's folder: root + name + the root's separator ("" without a
-    // current experiment).
+    // The current experiment's folder: root/name/, built by FolderPath (coreutils.h) ("" without
+    // a current experiment).
     std::string GetCurrentExperimentFolder() const;
-    // The separator the folders below the root are built with: the one the root ends with ('\\'
-    // for a root written that way, '/' otherwise: on this system a '\\' inside a path is part
-    // of a file name, not a folder).
-    char GetFolderSeparator() const { return !m_rootFolder.empty() && m_rootFolder.back() == '\\' ? '\\' : '/'; }
 
     int GetCurrentExperimentIndex() const { return m_currentExperiment; }
     void SetCurrentExperimentIndex(int i) { m_currentExperiment = i; }

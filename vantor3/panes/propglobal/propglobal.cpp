@@ -9,6 +9,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/kernel.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
@@ -950,9 +951,7 @@ bool ChooseRecordingFolder()
     std::optional<std::string> chosen = ui::CurrentPrompts().PickFolder(request);
     if (!chosen || chosen->empty())
         return false;
-    std::string folder = *chosen;
-    if (folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
+    const std::string folder = FolderPath(*chosen);
     PaneHost().SetRecordingFolder(folder);
     PaneHost().CloseAllVideoFiles();
     if (e.IsPhotometrySystem()) {

@@ -9,6 +9,7 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/sessiondelete.h"
@@ -339,25 +340,23 @@ void CTrialsView::OnAnalyzeClicked(int row)
     if (nowChecked) {
         std::string problem;
         if (e->IsVersionAtLeast_4_1_2() || e->IsVersion_4_1_1()) {
-            const char sep = list.GetFolderSeparator();
             const int o = list.GetCurrentOverlayIndex();
             const std::string folder =
                 e->IsVersion_4_1_1() ? list.GetCurrentExperimentFolder()
-                                     : list.GetCurrentExperimentFolder() + "Overlays" + sep +
-                                           std::to_string(o >= 0 && o < static_cast<int>(e->m_overlays.size())
-                                                              ? e->m_overlays[static_cast<std::size_t>(o)].GetId()
-                                                              : 0) +
-                                           sep;
+                                     : FolderPath(list.GetCurrentExperimentFolder(), "Overlays",
+                                                  std::to_string(o >= 0 && o < static_cast<int>(e->m_overlays.size())
+                                                                     ? e->m_overlays[static_cast<std::size_t>(o)].GetId()
+                                                                     : 0));
             auto readable = [](const std::string& path) {
                 std::FILE* f = path.empty() ? nullptr : std::fopen(NativePath(path).c_str(), "rb");
                 if (f)
                     std::fclose(f);
                 return f != nullptr;
             };
-            if (s.m_sceneFile.empty() || !readable(folder + s.m_sceneFile))
+            if (s.m_sceneFile.empty() || !readable(JoinPath(folder, s.m_sceneFile)))
                 problem = "Cannot include this trial into analysis, since scenes information for this trial is either "
                           "damaged or cannot be found.";
-            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(folder + s.m_calibFile)))
+            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(JoinPath(folder, s.m_calibFile))))
                 problem = "Cannot include this trial into analysis, since calibration information for this trial is "
                           "either damaged or cannot be found.";
             if (problem.empty()) {
@@ -441,7 +440,7 @@ std::string CTrialsView::ResultsFolder()
     const QVX_ExperimentList& list = MainExperimentList();
     if (!list.GetCurrentExperiment())
         return {};
-    const std::string folder = list.GetCurrentExperimentFolder() + "Results" + list.GetFolderSeparator();
+    const std::string folder = FolderPath(list.GetCurrentExperimentFolder(), "Results");
     std::error_code ec;
     std::filesystem::create_directories(NativePath(folder), ec);  // a failure shows in the export job
     return folder;
