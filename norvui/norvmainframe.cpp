@@ -18,13 +18,13 @@
 
 #include "norvui/customizepages.h"
 #include "norvui/modaldlg.h"
-#include "vantor3/core/coreutils.h"
 #include "norvui/norvapppaths.h"
 #include "norvui/toolsmenu.h"
 #include "norvui/propexchange.h"
 #include "platform/ui/theme.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/files.h"
+#include "vantor3/core/coreutils.h"
 
 namespace {
 

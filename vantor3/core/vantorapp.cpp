@@ -4,6 +4,7 @@
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
 #include "vantor3/core/corelog.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 
 #include <algorithm>
@@ -486,7 +487,7 @@ std::string CVantorApp::GetMakerUserFolder()
         base = path;
     else
         base = win::GetUserConfigHome();
-    const std::string folder = base + "/" + kMakerFolder;
+    const std::string folder = JoinPath(base, kMakerFolder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;

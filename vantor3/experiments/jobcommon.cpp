@@ -51,8 +51,8 @@ void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& en
         const std::string overlay = SessionSceneFolder(list);
         if (overlay.empty())
             return;
-        ReadSessionPhotometryHeader(list, n, overlay + s.m_sceneFile, *target);
-        LoadSessionCalibration(overlay + s.m_calibFile, *target);
+        ReadSessionPhotometryHeader(list, n, JoinPath(overlay, s.m_sceneFile), *target);
+        LoadSessionCalibration(JoinPath(overlay, s.m_calibFile), *target);
     }
 }
 

@@ -6,8 +6,8 @@
 #include <QToolBar>
 
 #include "norvui/messagespane.h"
-#include "vantor3/core/coreutils.h"
 #include "norvui/norvapppaths.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"

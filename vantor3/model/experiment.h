@@ -1,9 +1,9 @@
 // Experiments, sessions, overlays, descriptors and session groups, and the experiment list that
 // holds them with the current selection.
 //
-// An experiment named N is the folder root + N + "\" holding N.ktxf (experiment file), N.ktif
-// (session index), N.ktov (overlay list), "Results\" (the sessions' recorded files) and
-// "Overlays\" with one folder per overlay named by its number ("%d"). The file layouts are in
+// An experiment named N is the folder root/N/ holding N.ktxf (experiment file), N.ktif
+// (session index), N.ktov (overlay list), "Results/" (the sessions' recorded files) and
+// "Overlays/" with one folder per overlay named by its number ("%d"). The file layouts are in
 // FORMATS.md; experimentfiles.h reads and writes them.
 //
 // Threads: the experiment list is used by the user-interface thread and by the job threads that
@@ -406,7 +406,7 @@ public:
     // Convert the current experiment's files to the next version, each from the one before
     // (a later experiment is left alone). 4.1.0 adds the comment descriptors "Experiment
     // Comment 1" and "Comment 1"; 4.1.1 names each session's own scene file; 4.1.2 creates
-    // "Overlays\" with the master overlay ("Master", "Overlay for recording") and names the
+    // "Overlays/" with the master overlay ("Master", "Overlay for recording") and names the
     // sessions' calibration files; 4.1.3 writes every overlay's included-sessions and
     // analysis-parameter files. false with *error when the files could not be rewritten
     // (the experiment in memory then keeps its old version).

@@ -473,7 +473,7 @@ bool ReadSessionPhotometryZones(QVX_ExperimentList& list, int n, const QVX_Sessi
         std::vector<std::uint8_t> bytes;
         std::vector<SessionSceneZone> zones;
         std::string why;
-        const std::string path = folder + *file;
+        const std::string path = JoinPath(folder, *file);
         if (!ReadWholeFile(path, bytes, &why) || !DecodePhotometryZoneBlock(bytes, zones, &why)) {
             Report(path, why);
             continue;
