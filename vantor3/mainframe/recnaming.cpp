@@ -66,19 +66,16 @@ std::string FormatRecordingDate(const SYSTEMTIME& t) { return Format("%04d%02d%0
 RecordingNameSet DatedNames(const std::string& folder, const std::string& date, int n, int cameraNumber)
 {
     RecordingNameSet s;
-    const char* f = folder.c_str();
     const char* d = date.c_str();
     if (cameraNumber <= 0) {
-        s.aviPath = Format("%s%s%03d.AVI", f, d, n);
         s.aviName = Format("%s%03d.AVI", d, n);
-        s.dvtPath = Format("%s%s%03d.DVT", f, d, n);
         s.dvtName = Format("%s%03d.DVT", d, n);
     } else {
-        s.aviPath = Format("%s%s%03d_%d.AVI", f, d, n, cameraNumber);
         s.aviName = Format("%s%03d_%d.AVI", d, n, cameraNumber);
-        s.dvtPath = Format("%s%s%03d_%d.DVT", f, d, n, cameraNumber);
         s.dvtName = Format("%s%03d_%d.DVT", d, n, cameraNumber);
     }
+    s.aviPath = JoinPath(folder, s.aviName);
+    s.dvtPath = JoinPath(folder, s.dvtName);
     return s;
 }
 

@@ -66,13 +66,6 @@ QVX_Trial* CurrentSession()
     return e->m_sessions[static_cast<std::size_t>(n)].get();
 }
 
-std::string Format(const char* format, const std::string& a, const std::string& b, int n)
-{
-    char buf[2048];
-    std::snprintf(buf, sizeof buf, format, a.c_str(), b.c_str(), n);
-    return buf;
-}
-
 // The save dialog of the exports: "csv", the Results folder, the default name.
 std::optional<std::string> AskSavePath(const std::string& folder, const std::string& defaultPath)
 {
@@ -554,11 +547,11 @@ void CTrialsView::OnExportCoordinates()
     const std::string folder = ResultsFolder();
     char name[2048];
     if (IsWavelengthEdition())
-        std::snprintf(name, sizeof name, "%s%s_Session%d_Coords", folder.c_str(), e->m_name.c_str(), FileSessionNumber(*s));
+        std::snprintf(name, sizeof name, "%s_Session%d_Coords", e->m_name.c_str(), FileSessionNumber(*s));
     else
-        std::snprintf(name, sizeof name, "%s%s_Session%d_%d_Coords", folder.c_str(), e->m_name.c_str(),
-                      FileSessionNumber(*s), s->m_cameraIndex + 1);
-    const std::optional<std::string> path = AskSavePath(folder, name);
+        std::snprintf(name, sizeof name, "%s_Session%d_%d_Coords", e->m_name.c_str(), FileSessionNumber(*s),
+                      s->m_cameraIndex + 1);
+    const std::optional<std::string> path = AskSavePath(folder, JoinPath(folder, name));
     if (!path)
         return;
     host->StartTrackExport(*path);
@@ -597,7 +590,7 @@ void CTrialsView::ExportPhotometry(int kind)
     const std::string folder = ResultsFolder();
     const int number = FileSessionNumber(*s);
     if (kind == ID_SESSION_EXPORT_WAVELENGTHS) {
-        const std::string base = Format("%s%s_Session%d", folder, e->m_name, number);
+        const std::string base = JoinPath(folder, e->m_name + "_Session" + std::to_string(number));
         char question[8192];
         std::snprintf(question, sizeof question, "Export photometry data per wavelength to files %s, %s and %s.",
                       (base + "_465nm.csv").c_str(), (base + "_410nm.csv").c_str(), (base + "_560nm.csv").c_str());
@@ -606,8 +599,9 @@ void CTrialsView::ExportPhotometry(int kind)
         host->StartPhotometryExport(base, true, false);
         return;
     }
-    const char* format = kind == ID_SESSION_EXPORT_PHOTO ? "%s%s_Session%d_PhotoData" : "%s%s_Session%d_Photo_Coords";
-    const std::optional<std::string> path = AskSavePath(folder, Format(format, folder, e->m_name, number));
+    const char* suffix = kind == ID_SESSION_EXPORT_PHOTO ? "_PhotoData" : "_Photo_Coords";
+    const std::optional<std::string> path =
+        AskSavePath(folder, JoinPath(folder, e->m_name + "_Session" + std::to_string(number) + suffix));
     if (!path)
         return;
     host->StartPhotometryExport(*path, false, kind == ID_SESSION_EXPORT_PHOTO_COORDS);
@@ -652,7 +646,8 @@ void CTrialsView::OnExportEvents()
     for (const auto& [view, index] : wavelengths)
         if (view > 0 && view < 8)
             sources[static_cast<std::size_t>(view)] = index;
-    host->RunRecordedEventsExport(sources, folder, Format("%s%s_Session%d", folder, e->m_name, FileSessionNumber(*s)));
+    host->RunRecordedEventsExport(sources, folder,
+                                  JoinPath(folder, e->m_name + "_Session" + std::to_string(FileSessionNumber(*s))));
 }
 
 // ---- update handlers -----------------------------------------------------------------------------------
