@@ -89,7 +89,7 @@ TEST(CoreUtils, PathsJoinWithOneSlashAndReadBackslashesAsSlashes)
         {{"/data", ""}, "/data", "/data/"},
         {{"/data", "/"}, "/data/", "/data/"},
         {{"", ""}, "", ""},                                   // no folder: nothing to build on
-        {{"/a/b", "..\\c"}, "/a/b/../c", "/a/b/../c/"},     // inside a part only '\\' changes
+        {{"/a/b", "..\\c"}, "/a/b/../c", "/a/b/../c/"},     // inside a part only '\' changes
     };
     for (const Case& c : cases) {
         const std::string a = c.parts[0], b = c.parts[1];

@@ -45,7 +45,7 @@ TEST(RecNaming, dated_scheme_counter_and_camera_suffix)
 {
     const std::string date = FormatRecordingDate(Day(2025, 3, 7));
     EXPECT_EQ(date, "20250307");
-    // A folder stored with '\\' and without its final separator gives the same names.
+    // A folder stored with '\' and without its final separator gives the same names.
     const RecordingNameSet one = DatedNames("D:\\Rec", date, 1, 0);
     EXPECT_EQ(one, (RecordingNameSet{"D:/Rec/20250307001.AVI", "20250307001.AVI", "D:/Rec/20250307001.DVT",
                                      "20250307001.DVT"}));

@@ -225,7 +225,7 @@ std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const fs::path& top)
 TEST_F(ExperEditsTest, a_root_with_or_without_its_final_separator_gives_the_same_files)
 {
     // The same experiment made below three spellings of a recording folder: without a final
-    // separator, with "/", and as stored by a Windows build (with '\\').
+    // separator, with "/", and as stored by a Windows build (with '\').
     const std::string base = dir_.path().string();
     const std::vector<std::pair<std::string, fs::path>> roots = {
         {base + "/plain", dir_.path() / "plain"},
@@ -259,7 +259,7 @@ TEST_F(ExperEditsTest, a_root_with_or_without_its_final_separator_gives_the_same
         else
             EXPECT_EQ(files, first);
     }
-    // Nothing was made beside the roots (no "plainExp1", no folder named with a '\\').
+    // Nothing was made beside the roots (no "plainExp1", no folder named with a '\').
     std::set<std::string> top;
     for (const auto& entry : fs::directory_iterator(dir_.path()))
         top.insert(entry.path().filename().string());

@@ -145,7 +145,7 @@ TEST(AnalCommands, RulesOfTheTenCommands)
 
 TEST(AnalExport, ProposedNamesInTheResultsFolder)
 {
-    // A root stored with '\\' and one without its final separator name the same folder.
+    // A root stored with '\' and one without its final separator name the same folder.
     const std::string folder = ResultsFolder("C:\\Data\\", "Exp1");
     EXPECT_EQ(folder, "C:/Data/Exp1/Results/");
     EXPECT_EQ(ProposedExportName(folder, "Exp1", "Master", false), "C:/Data/Exp1/Results/Exp1_Master.csv");
