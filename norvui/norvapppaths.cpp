@@ -7,7 +7,7 @@
 #include "platform/win/files.h"
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 
 namespace {
 

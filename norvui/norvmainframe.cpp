@@ -24,7 +24,7 @@
 #include "platform/ui/theme.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/files.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 
 namespace {
 

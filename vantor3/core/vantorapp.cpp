@@ -4,8 +4,8 @@
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
 #include "vantor3/core/corelog.h"
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 
 #include <algorithm>
 #include <cctype>

@@ -5,6 +5,7 @@
 #include "platform/win/window.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/devices/metr3d.h"
 
 #include <cstdlib>

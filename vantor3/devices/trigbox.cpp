@@ -2,8 +2,8 @@
 // over the board's endpoints.
 #include "vantor3/devices/trigbox.h"
 
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/staticinit.h"
 #include "vantor3/core/vantorapp.h"
 

@@ -2,6 +2,7 @@
 // its camera's processor, then each group's means, standard deviations and labels (worker thread
 // of the main frame).
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/jobcommon_internal.h"
 #include "vantor3/experiments/trackfile.h"
 #include "vantor3/model/analelem.h"

@@ -7,6 +7,7 @@
 // loses nothing; records for earlier frames (repeated numbers) are passed over. The photometry
 // files' read positions are restored at the end.
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/csvfile.h"
 #include "vantor3/experiments/jobcommon_internal.h"
 #include "vantor3/experiments/photofile.h"

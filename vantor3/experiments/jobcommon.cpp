@@ -1,6 +1,6 @@
 #include "vantor3/experiments/jobcommon_internal.h"
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceprocessor.h"
 

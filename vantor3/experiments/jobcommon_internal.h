@@ -1,7 +1,7 @@
 // Helpers shared by the export and analysis jobs of this folder.
 #pragma once
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/jobenv.h"
 #include "vantor3/model/experiment.h"
 

@@ -12,6 +12,7 @@
 #include "norvui/modaldlg.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/mainframe/recnaming.h"
 
 int CFileNameDialog::DoModal()

@@ -7,8 +7,8 @@
 
 #include "norvui/messagespane.h"
 #include "norvui/norvapppaths.h"
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/mainframe/mainfrm_sessions_host.h"

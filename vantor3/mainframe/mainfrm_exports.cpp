@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdio>
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/extractor/ui/extractdialog.h"

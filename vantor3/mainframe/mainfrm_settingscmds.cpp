@@ -13,7 +13,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/uidef.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"

@@ -22,6 +22,7 @@
 #include "platform/win/wintime.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/camera.h"

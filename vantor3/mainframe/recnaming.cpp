@@ -6,6 +6,7 @@
 #include "platform/win/files.h"
 #include "platform/win/kernel.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 
 namespace {
 

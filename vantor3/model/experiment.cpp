@@ -1,6 +1,6 @@
 #include "vantor3/model/experiment.h"
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experimentfiles.h"

@@ -1,8 +1,8 @@
 #include "vantor3/model/experimentfiles.h"
 
 #include "platform/win/files.h"
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 
 #include <algorithm>
 #include <cstdio>

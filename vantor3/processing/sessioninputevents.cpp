@@ -5,7 +5,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"

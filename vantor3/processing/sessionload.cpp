@@ -2,7 +2,7 @@
 
 #include "platform/win/diag.h"
 #include "platform/win/window.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/model/lebytes.h"
 #include "vantor3/model/zone.h"

@@ -1,7 +1,7 @@
 #include "vantor3/settings/loadedsettings.h"
 
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"

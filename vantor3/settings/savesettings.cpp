@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 
 namespace fs = std::filesystem;
 

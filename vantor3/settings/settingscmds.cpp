@@ -1,8 +1,8 @@
 #include "vantor3/settings/settingscmds.h"
 
 #include "platform/win/files.h"
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/model/eventlists.h"

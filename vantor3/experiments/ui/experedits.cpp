@@ -1,7 +1,7 @@
 #include "vantor3/experiments/ui/experedits.h"
 
 #include "platform/win/files.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experimentfiles.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "vantor3/experiments/ui/overlayedits.h"
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/ui/experpaths.h"
 #include "vantor3/model/experimentfiles.h"
 

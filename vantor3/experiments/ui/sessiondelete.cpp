@@ -3,7 +3,7 @@
 #include <filesystem>
 
 #include "platform/win/files.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 

@@ -1,6 +1,7 @@
 #include "vantor3/panes/defanalysis/analrules.h"
 
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 

@@ -11,11 +11,11 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/win/wintime.h"
-#include "vantor3/core/coreutils.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/fileversioninfo.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/notyetconnected.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/experiments/ui/experpaths.h"

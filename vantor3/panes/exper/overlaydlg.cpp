@@ -15,7 +15,7 @@
 #include "norvui/modaldlg.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/experpaths.h"
 #include "vantor3/experiments/ui/overlayedits.h"

@@ -9,8 +9,8 @@
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
-#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/sessiondelete.h"
 #include "vantor3/experiments/ui/sessionrecordwrite.h"

@@ -19,6 +19,7 @@
 #include "platform/win/kernel.h"
 #include "vantor3/core/corelog.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/expervisualiz.h"

@@ -2,7 +2,7 @@
 // integer, a number and a text) and a session comment, of a chosen version.
 #pragma once
 
-#include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
