@@ -224,7 +224,7 @@ TEST_F(GlobalPaneTest, the_orbin_edition_shows_tracking_coordinates_for_the_norv
     EXPECT_TRUE(Hidden(w, kSendWhenArmed));
 }
 
-TEST_F(GlobalPaneTest, choosing_a_folder_stores_it_with_a_trailing_backslash_and_logs_C157)
+TEST_F(GlobalPaneTest, choosing_a_folder_stores_it_with_a_trailing_slash_and_logs_C157)
 {
     MakeSource(0, kViewTypeBehaviour);
     auto pane = Open();
@@ -236,15 +236,15 @@ TEST_F(GlobalPaneTest, choosing_a_folder_stores_it_with_a_trailing_backslash_and
     ASSERT_EQ(prompts_.folderDialogs.size(), 1u);
     EXPECT_EQ(prompts_.folderDialogs[0].title, "Select Recording Folder:");
     EXPECT_EQ(prompts_.folderDialogs[0].initialFolder, "C:\\Data\\");
-    EXPECT_EQ(host_.folder, "/data/rec\\");
-    EXPECT_EQ(pane->GetWnd().FindItem(kRecFolder)->GetValue(), "/data/rec\\");
+    EXPECT_EQ(host_.folder, "/data/rec/");
+    EXPECT_EQ(pane->GetWnd().FindItem(kRecFolder)->GetValue(), "/data/rec/");
     EXPECT_EQ(host_.closes, 1);
     EXPECT_EQ(host_.factory, 1);
-    EXPECT_EQ(log.lines, (std::vector<std::string>{"C157 Recording folder changed to /data/rec\\"}));
+    EXPECT_EQ(log.lines, (std::vector<std::string>{"C157 Recording folder changed to /data/rec/"}));
     // Cancel changes nothing.
     prompts_.AnswerFolder(std::nullopt);
     EXPECT_FALSE(ChooseRecordingFolder());
-    EXPECT_EQ(host_.folder, "/data/rec\\");
+    EXPECT_EQ(host_.folder, "/data/rec/");
     EXPECT_EQ(host_.factory, 1);
 }
 
