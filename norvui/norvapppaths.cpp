@@ -7,6 +7,7 @@
 #include "platform/win/files.h"
 #include "platform/win/kernel.h"
 #include "platform/win/shell.h"
+#include "vantor3/core/paths.h"
 
 namespace {
 
@@ -125,8 +126,8 @@ std::string NorvAppPaths::FindProgram(const std::string& fileName) const
     for (int i = 0; i < kCompanionCount; ++i)
         folders.push_back(GetCompanionFolder(i));
     for (const std::string& folder : folders)
-        if (!folder.empty() && IsExistingFile(folder + fileName))
-            return folder + fileName;
+        if (!folder.empty() && IsExistingFile(JoinPath(folder, fileName)))
+            return JoinPath(folder, fileName);
     // The system search path: only absolute folders (an empty or relative entry would mean the
     // current folder).
     const char* path = std::getenv("PATH");
@@ -140,8 +141,7 @@ std::string NorvAppPaths::FindProgram(const std::string& fileName) const
         start = end + 1;
         if (folder.empty() || folder[0] != '/')
             continue;
-        AppendBackslash(folder);
-        std::string candidate = folder + fileName;
+        std::string candidate = JoinPath(folder, fileName);
         if (candidate.size() < MAX_PATH && IsExistingFile(candidate))
             return candidate;
     }
@@ -212,21 +212,14 @@ std::string GetUserConfigFolder(const std::string& name)
 {
     char buffer[MAX_PATH] = {};
     SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, SHGFP_TYPE_CURRENT, buffer);
-    std::string folder = buffer;
-    AppendBackslash(folder);
-    folder += "Norvek";
+    const std::string maker = JoinPath(buffer, "Norvek");
+    CreateDirectoryA(maker.c_str(), nullptr);
+    const std::string folder = FolderPath(maker, "Config_" + name);
     CreateDirectoryA(folder.c_str(), nullptr);
-    folder += "/Config_" + name;
-    CreateDirectoryA(folder.c_str(), nullptr);
-    AppendBackslash(folder);
     return folder;
 }
 
-void AppendBackslash(std::string& text)
-{
-    if (!text.empty() && !IsSeparator(text.back()))
-        text += '/';
-}
+void AppendBackslash(std::string& text) { text = FolderPath(text); }
 
 bool IsExistingFolder(const char* path)
 {

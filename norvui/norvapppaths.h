@@ -90,7 +90,7 @@ bool RunProgramCommandLine(const std::string& program, const std::string& comman
 // "<application-data>/Norvek/Config_<name>/", each level created when missing (errors ignored).
 std::string GetUserConfigFolder(const std::string& name);
 
-// Appends '/' unless the text is empty or already ends with '/' or '\'.
+// The text as a folder path (FolderPath): '\' taken as '/', ending with one '/'; empty stays empty.
 void AppendBackslash(std::string& text);
 // A folder exists when its attributes can be read, the directory attribute is set and the
 // offline attribute is clear; a file when neither is set. Null and empty texts give false.

@@ -24,6 +24,7 @@
 #include "platform/ui/theme.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/files.h"
+#include "vantor3/core/paths.h"
 
 namespace {
 
@@ -105,9 +106,9 @@ std::string CNorvMainFrame::ProgramBaseName()
 void CNorvMainFrame::ComputeLayoutPaths(const std::string& baseName, const std::string& suffix)
 {
     m_configFolder = GetUserConfigFolder(baseName);
-    m_mainLayoutFile = m_configFolder + baseName + suffix + "_gui.xml";
-    m_layoutFile1 = m_configFolder + baseName + suffix + "_gui1.xml";
-    m_layoutFile2 = m_configFolder + baseName + suffix + "_gui2.xml";
+    m_mainLayoutFile = JoinPath(m_configFolder, baseName + suffix + "_gui.xml");
+    m_layoutFile1 = JoinPath(m_configFolder, baseName + suffix + "_gui1.xml");
+    m_layoutFile2 = JoinPath(m_configFolder, baseName + suffix + "_gui2.xml");
 }
 
 // ---- creation and destruction ----

@@ -1,6 +1,7 @@
 #include "platform/win/sound.h"
 
 #include "platform/win/diag.h"
+#include "platform/win/files.h"
 
 #include <charconv>
 #include <cstdio>
@@ -36,15 +37,6 @@ std::string Number(double v)
     char buf[32];
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 2);
     return std::string(buf, r.ptr);
-}
-
-std::string Path(const char* name)
-{
-    std::string path(name);
-    for (char& c : path)
-        if (c == '\\')
-            c = '/';
-    return path;
 }
 
 } // namespace
@@ -133,7 +125,7 @@ BOOL PlaySoundA(LPCSTR pszSound, HMODULE /*hmod*/, DWORD /*fdwSound*/)
 {
     if (pszSound == nullptr)
         return TRUE; // nothing plays, so there is nothing to stop
-    const std::string path = win::Path(pszSound);
+    const std::string path = win::ToNativePath(pszSound);
     const std::string name = std::filesystem::path(path).filename().string();
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {

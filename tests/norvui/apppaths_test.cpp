@@ -80,7 +80,7 @@ TEST(NorvAppPaths, path_cutting_and_separator_table)
     };
     const Case cases[] = {
         {"/a/b/name.ext", "/a/b/name", "/a/b/", "name.ext"},
-        {"C:\\Tools\\run.exe", "C:\\Tools\\run", "C:\\Tools\\", "run.exe"},
+        {"C:\\Tools\\run.exe", "C:\\Tools\\run", "C:/Tools/", "run.exe"},
         {"dir.d/file", "dir.d/file", "dir.d/", "file"},
         {"/a/.hidden", "/a/.hidden", "/a/", ".hidden"},
         {"plain.txt", "plain", "", "plain.txt"},
@@ -92,7 +92,7 @@ TEST(NorvAppPaths, path_cutting_and_separator_table)
         EXPECT_EQ(StripPath(c.path), c.name) << c.path;
     }
     for (auto [in, out] : std::vector<std::pair<std::string, std::string>>{
-             {"", ""}, {"/a", "/a/"}, {"/a/", "/a/"}, {"C:\\x\\", "C:\\x\\"}}) {
+             {"", ""}, {"/a", "/a/"}, {"/a/", "/a/"}, {"C:\\x\\", "C:/x/"}, {"/a//", "/a/"}}) {
         std::string s = in;
         AppendBackslash(s);
         EXPECT_EQ(s, out) << in;

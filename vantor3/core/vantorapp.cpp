@@ -5,6 +5,7 @@
 #include "platform/win/shell.h"
 #include "vantor3/core/corelog.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 
 #include <algorithm>
 #include <cctype>
@@ -486,7 +487,7 @@ std::string CVantorApp::GetMakerUserFolder()
         base = path;
     else
         base = win::GetUserConfigHome();
-    const std::string folder = base + "/" + kMakerFolder;
+    const std::string folder = JoinPath(base, kMakerFolder);
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     return folder;

@@ -5,6 +5,7 @@
 #include "platform/win/window.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/devices/metr3d.h"
 
 #include <cstdlib>
@@ -56,7 +57,7 @@ CTavima::CTavima(int width, int height, DWORD workerWaitMs) : workerWaitMs_(work
     }
     InitializeCriticalSectionAndSpinCount(&m_lock1, 0x700);
     InitializeCriticalSectionAndSpinCount(&m_lock2, 0x800);
-    soundsFolder_ = win::GetProgramFolder() + "/Sounds";
+    soundsFolder_ = JoinPath(win::GetProgramFolder(), "Sounds");
 
     for (int set = 0; set < kCalibEventSetCount; ++set) {
         for (int v = 0; v < kViews; ++v) {
@@ -624,7 +625,7 @@ void CTavima::RunWorker(int set)
 
 void CTavima::PlayPrompt(const char* file, int hz, int ms, int repeats, int pauseMs)
 {
-    const std::string path = soundsFolder_ + "/" + file;
+    const std::string path = JoinPath(soundsFolder_, file ? file : "");
     if (FileExists(path))
         Host().PlaySoundFile(path);
     else

@@ -3,6 +3,7 @@
 #include "vantor3/devices/trigbox.h"
 
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/staticinit.h"
 #include "vantor3/core/vantorapp.h"
 
@@ -59,13 +60,7 @@ void ReleaseFrontPanelDeviceList()
 
 bool LoadFrontPanelLibrary(const std::string& folder)
 {
-    std::string base = folder;
-    for (char& c : base)
-        if (c == '\\')
-            c = '/';
-    if (!base.empty() && base.back() != '/')
-        base.push_back('/');
-    const std::string path = base + frontpanel::kLibraryFileName;
+    const std::string path = JoinPath(folder, frontpanel::kLibraryFileName);
 
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) {

@@ -2,6 +2,7 @@
 // its camera's processor, then each group's means, standard deviations and labels (worker thread
 // of the main frame).
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/jobcommon_internal.h"
 #include "vantor3/experiments/trackfile.h"
 #include "vantor3/model/analelem.h"
@@ -149,7 +150,7 @@ void QVX_ExperimentList::AnalyzeGroup(QVX_Experiment& experiment, int g)
             continue;
         ApplySessionOwnScene(*this, *env, experiment, s);
         ++m_jobCounter;
-        const std::string path = ExperimentFolder(*this, experiment) + s.m_trackFile;
+        const std::string path = JoinPath(ExperimentFolder(*this, experiment), s.m_trackFile);
         if (FileExists(path)) {
             AnalyzeSession(group, static_cast<int>(p), s, path);
             Post(*this, kExportCellDone);

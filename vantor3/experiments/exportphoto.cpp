@@ -7,6 +7,7 @@
 // loses nothing; records for earlier frames (repeated numbers) are passed over. The photometry
 // files' read positions are restored at the end.
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/csvfile.h"
 #include "vantor3/experiments/jobcommon_internal.h"
 #include "vantor3/experiments/photofile.h"
@@ -116,7 +117,7 @@ public:
     TrackCells(QVX_ExperimentList& list, const QVX_Experiment& e, const QVX_Trial& s, QVX_SourceProcessor* view0)
         : m_p(view0)
     {
-        if (IsTrackFileName(s.m_trackFile) && m_track.Open(ExperimentFolder(list, e) + s.m_trackFile)) {
+        if (IsTrackFileName(s.m_trackFile) && m_track.Open(JoinPath(ExperimentFolder(list, e), s.m_trackFile))) {
             const int kind = m_track.Header().kind;
             m_usable = kind >= 1 && kind <= 3;
         }

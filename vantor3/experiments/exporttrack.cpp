@@ -64,7 +64,7 @@ void QVX_ExperimentList::ExportTrack(std::string path)
         Post(*this, kExportFinished);
         return;
     }
-    const std::string trackPath = ExperimentFolder(*this, *e) + s.m_trackFile;
+    const std::string trackPath = JoinPath(ExperimentFolder(*this, *e), s.m_trackFile);
     QVX_TrackFile track;
     if (!track.Open(trackPath)) {
         out.Abandon();
@@ -183,7 +183,7 @@ void QVX_ExperimentList::WriteFrameSpeedCell(std::uint32_t row, std::uint8_t fir
     ApplySessionOwnScene(*this, *env, experiment, session);
     QVX_TrackFile track;
     QVX_TrackRecord r1, r2;
-    if (!track.Open(ExperimentFolder(*this, experiment) + session.m_trackFile) || track.Header().kind != 3 ||
+    if (!track.Open(JoinPath(ExperimentFolder(*this, experiment), session.m_trackFile)) || track.Header().kind != 3 ||
         !track.ReadRecord(row, r1) || !track.ReadRecord(static_cast<std::int64_t>(row) + 1, r2)) {
         unusable();
         Post(*this, kExportCellDone);

@@ -1,5 +1,6 @@
 #include "vantor3/experiments/jobcommon_internal.h"
 
+#include "vantor3/core/paths.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -23,7 +24,7 @@ void Post(const QVX_ExperimentList& list, WPARAM code)
 
 std::string ExperimentFolder(const QVX_ExperimentList& list, const QVX_Experiment& e)
 {
-    return list.m_rootFolder + e.m_name + "\\";
+    return FolderPath(list.m_rootFolder, e.m_name);
 }
 
 bool IsTrackFileName(const std::string& name) { return name.size() > 1 && name.find(".kttk", 1) != std::string::npos; }
@@ -45,13 +46,13 @@ void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& en
     if (!target || n < 0 || list.GetCurrentExperiment() != &e)
         return;
     if (e.IsVersion_4_1_1()) {
-        ReadSessionPhotometryHeader(list, n, ExperimentFolder(list, e) + s.m_sceneFile, *target);
+        ReadSessionPhotometryHeader(list, n, JoinPath(ExperimentFolder(list, e), s.m_sceneFile), *target);
     } else if (e.IsVersionAtLeast_4_1_2()) {
         const std::string overlay = SessionSceneFolder(list);
         if (overlay.empty())
             return;
-        ReadSessionPhotometryHeader(list, n, overlay + s.m_sceneFile, *target);
-        LoadSessionCalibration(overlay + s.m_calibFile, *target);
+        ReadSessionPhotometryHeader(list, n, JoinPath(overlay, s.m_sceneFile), *target);
+        LoadSessionCalibration(JoinPath(overlay, s.m_calibFile), *target);
     }
 }
 

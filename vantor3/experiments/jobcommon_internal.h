@@ -1,6 +1,7 @@
 // Helpers shared by the export and analysis jobs of this folder.
 #pragma once
 
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/jobenv.h"
 #include "vantor3/model/experiment.h"
 
@@ -28,7 +29,7 @@ using ListLock = QVX_ExperimentListLock;
 
 // Posts the job notice to the list's job window.
 void Post(const QVX_ExperimentList& list, WPARAM code);
-// root + experiment name + "\".
+// The experiment's folder root/name/ (FolderPath); files below it are joined with JoinPath.
 std::string ExperimentFolder(const QVX_ExperimentList& list, const QVX_Experiment& e);
 // A track file name: ".kttk" occurs after its first character.
 bool IsTrackFileName(const std::string& name);

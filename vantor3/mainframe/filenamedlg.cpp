@@ -12,6 +12,7 @@
 #include "norvui/modaldlg.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/mainframe/recnaming.h"
 
 int CFileNameDialog::DoModal()
@@ -48,7 +49,7 @@ int CFileNameDialog::DoModal()
 void CFileNameDialog::OnOK(const std::string& editText)
 {
     const std::string name = ApplyRecordingExtension(editText, m_aviMode);
-    const std::string path = m_folder + name;
+    const std::string path = JoinPath(m_folder, name);
     if (FileExists(path)) {
         char text[1200];
         std::snprintf(text, sizeof text,

@@ -8,6 +8,7 @@
 #include "norvui/messagespane.h"
 #include "norvui/norvapppaths.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/mainframe/mainfrm_sessions_host.h"
@@ -50,8 +51,8 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
 {
     SetMenuButtonTogglesToolbar(true);
     const std::string base = ProgramBaseName();
-    m_shrinkedLayoutFile = GetConfigFolder() + base + "_Shrinked_gui.xml";
-    m_restoredLayoutFile = GetConfigFolder() + base + "_Restored_gui.xml";
+    m_shrinkedLayoutFile = JoinPath(GetConfigFolder(), base + "_Shrinked_gui.xml");
+    m_restoredLayoutFile = JoinPath(GetConfigFolder(), base + "_Restored_gui.xml");
     InitVideoSide();
     // The panes reach the frame's services through their host while the frame lives.
     InstallMainFramePaneHost(*this);

@@ -10,6 +10,7 @@
 #include "platform/ui/winapp.h"
 #include "vantor3/core/datafolders.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
@@ -162,7 +163,7 @@ bool OfferRenamedExperimentRepairs(CMainFrame& frame)
         dlg.m_folderName = f.folderName;
         dlg.m_storedName = f.storedName;
         std::error_code ec;
-        dlg.m_storedNameFree = !std::filesystem::exists(NativePath(root + f.storedName), ec);
+        dlg.m_storedNameFree = !std::filesystem::exists(JoinPath(root, f.storedName), ec);
         if (dlg.DoModal() != IDOK)
             continue;
         if (dlg.m_doNotOfferAgain)
@@ -178,12 +179,7 @@ bool OfferRenamedExperimentRepairs(CMainFrame& frame)
     return repaired;
 }
 
-std::string WithSeparator(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '\\';
-    return folder;
-}
+std::string WithSeparator(const std::string& folder) { return FolderPath(folder); }
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdio>
 
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/extractor/ui/extractdialog.h"
@@ -102,5 +103,5 @@ void CMainFrame::ExportRecordedEventsOfCurrentSession()
     const std::string results = ResultsFolder(list.m_rootFolder, e->m_name);
     char session[32];
     std::snprintf(session, sizeof session, "_Session%d", e->m_sessions[static_cast<std::size_t>(index)]->m_sessionNumber + 1);
-    RunRecordedEventsExport(sources, results, results + e->m_name + session);
+    RunRecordedEventsExport(sources, results, JoinPath(results, e->m_name + session));
 }

@@ -9,6 +9,7 @@
 
 #include "platform/win/wintime.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/metr3d.h"
@@ -204,9 +205,8 @@ const std::string& CMainFrame::GetRecordingFolder() { return GetRecordingState()
 
 void CMainFrame::SetRecordingFolder(const std::string& folder)
 {
-    std::string f = folder;
-    if (!f.empty() && f.back() != '\\' && f.back() != '/')
-        f += '\\';
+    // One form for every reader of the folder: '/' only, ending with a separator.
+    const std::string f = FolderPath(folder);
     GetRecordingState().folder = f;
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (CVideoRecorder* r = RecorderOfSource(i))
@@ -627,5 +627,5 @@ void CMainFrame::ApplyServerFileNameAll(const std::string& base)
         if (c.cameraOn[static_cast<std::size_t>(i)])
             HandFinalNames(*this, i, ServerNames(GetRecordingFolder(), base, i + 1));
     if (Records3D())
-        g_pMetr3D->SetFinalDv3FileName((GetRecordingFolder() + base + ".DV3").c_str());
+        g_pMetr3D->SetFinalDv3FileName(JoinPath(GetRecordingFolder(), base + ".DV3").c_str());
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
@@ -66,15 +67,6 @@ void Warn(int line, const std::string& text)
     else
         log.Log("%s", text.c_str());
     ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING);
-}
-
-// A file of the session by its stored name below the experiment folder. The folder and the
-// stored names may carry "\\" separators (experiments written by earlier builds or on another
-// system): the path is the one the file system knows, with "/" between its parts, so that the
-// file found is the file opened.
-std::string SessionFilePath(const std::string& folder, const std::string& name)
-{
-    return (std::filesystem::path(NativePath(folder)) / NativePath(name)).lexically_normal().string();
 }
 
 void LogOpened(CMainFrame& frame, int line, const std::string& path, int view)
@@ -212,7 +204,7 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
         return;
     if (run && run->AreAllActiveSourcesRecording())
         frame.OnFileStop();
-    const std::string path = SessionFilePath(list.GetCurrentExperimentFolder(), s->m_videoFile);
+    const std::string path = JoinPath(list.GetCurrentExperimentFolder(), s->m_videoFile);
     const int c = firstSource ? 0 : s->m_cameraIndex;
     if (s->m_videoFile.empty()) {
         Warn(__LINE__, "No video file has been created for selected session.");
@@ -254,7 +246,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
              "recorded for selected session.");
         return -1;
     }
-    const std::string path = SessionFilePath(folder, video);
+    const std::string path = JoinPath(folder, video);
     if (!FileExists(path)) {
         Warn(__LINE__, "Photometry file " + path + " not found.");
         return -1;
@@ -282,7 +274,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         frame.OnSourceVideoOpened(s);
     {
         QVX_ProcessorLock lock(*p);
-        p->OpenPhotometryDataFile(data.empty() ? std::string() : SessionFilePath(folder, data));
+        p->OpenPhotometryDataFile(data.empty() ? std::string() : JoinPath(folder, data));
         p->ResetPhotometryFunction();
     }
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
@@ -343,9 +335,8 @@ void LoadSessionBackgroundImage(const QVX_ExperimentList& list, const QVX_Trial&
     QVX_ProcessorLock hold(*p);
     if (p->GetTrackingMode() != 1 || !p->IsTrackerSetUp())
         return;
-    const char sep = list.GetFolderSeparator();
-    const std::string path = list.GetCurrentExperimentFolder() + "Overlays" + sep + "0" + sep +
-                             s.m_sceneFile.substr(0, s.m_sceneFile.size() - 4) + "ktbg";
+    const std::string path = JoinPath(list.GetCurrentExperimentFolder(), "Overlays", "0",
+                                      s.m_sceneFile.substr(0, s.m_sceneFile.size() - 4) + "ktbg");
     const bool loaded = p->LoadBackgroundImage(path);
     p->SaveBodyTrackerImages();
     if (loaded)
@@ -588,7 +579,7 @@ private:
                     continue;
                 auto file = std::make_unique<QVX_PhotometryDataFile>();
                 const QVX_SourceProcessor* p = GetSourceProcessor(view);
-                if (file->Open(SessionFilePath(folder, *name), p ? std::max(1, p->GetFiberCount()) : 1))
+                if (file->Open(JoinPath(folder, *name), p ? std::max(1, p->GetFiberCount()) : 1))
                     m_files[static_cast<std::size_t>(view)] = std::move(file);
             }
         }

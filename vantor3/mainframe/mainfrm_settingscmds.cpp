@@ -13,6 +13,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/uidef.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
@@ -63,9 +64,7 @@ std::string OverlayFile(const OverlayState& o, const char* extension)
 {
     if (!o.hasExperiment)
         return {};
-    return (std::filesystem::path(o.root) / o.experimentName / "Overlays" / std::to_string(o.overlayId) /
-            (o.experimentName + extension))
-        .string();
+    return JoinPath(o.root, o.experimentName, "Overlays", std::to_string(o.overlayId), o.experimentName + extension);
 }
 
 }  // namespace
@@ -173,10 +172,10 @@ void CMainFrame::OnLoadSettings()
         r.flags = OFN_FILEMUSTEXIST | OFN_EXPLORER;
         r.initialFolder = f.c.overlay.root;
         if (f.c.overlay.hasExperiment) {
-            const std::filesystem::path folder = std::filesystem::path(f.c.overlay.root) / f.c.overlay.experimentName;
+            const std::string folder = FolderPath(f.c.overlay.root, f.c.overlay.experimentName);
             std::error_code ec;
             if (std::filesystem::is_directory(folder, ec))
-                r.initialFolder = folder.string() + "/";
+                r.initialFolder = folder;
         }
     } else {
         r.filter = "Text Files (*.txt)|*.txt||";

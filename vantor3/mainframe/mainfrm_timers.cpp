@@ -22,6 +22,7 @@
 #include "platform/win/wintime.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/camera.h"
@@ -456,7 +457,7 @@ std::string CMainFrame::UserManualPath()
     const std::string file = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()
                                  ? std::string("PhotometryV1Manual.pdf")
                                  : AppDisplayName() + "V4Manual.pdf";
-    return folder + "/Manual/" + file;
+    return JoinPath(folder, "Manual", file);
 }
 
 void CMainFrame::OnUserManual()

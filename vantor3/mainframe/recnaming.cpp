@@ -6,6 +6,7 @@
 #include "platform/win/files.h"
 #include "platform/win/kernel.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 
 namespace {
 
@@ -66,19 +67,16 @@ std::string FormatRecordingDate(const SYSTEMTIME& t) { return Format("%04d%02d%0
 RecordingNameSet DatedNames(const std::string& folder, const std::string& date, int n, int cameraNumber)
 {
     RecordingNameSet s;
-    const char* f = folder.c_str();
     const char* d = date.c_str();
     if (cameraNumber <= 0) {
-        s.aviPath = Format("%s%s%03d.AVI", f, d, n);
         s.aviName = Format("%s%03d.AVI", d, n);
-        s.dvtPath = Format("%s%s%03d.DVT", f, d, n);
         s.dvtName = Format("%s%03d.DVT", d, n);
     } else {
-        s.aviPath = Format("%s%s%03d_%d.AVI", f, d, n, cameraNumber);
         s.aviName = Format("%s%03d_%d.AVI", d, n, cameraNumber);
-        s.dvtPath = Format("%s%s%03d_%d.DVT", f, d, n, cameraNumber);
         s.dvtName = Format("%s%03d_%d.DVT", d, n, cameraNumber);
     }
+    s.aviPath = JoinPath(folder, s.aviName);
+    s.dvtPath = JoinPath(folder, s.dvtName);
     return s;
 }
 
@@ -103,7 +101,7 @@ RecordingNameSet NamesFromAcceptedName(const std::string& folder, const std::str
         return text;
     };
     RecordingNameSet s;
-    const std::string path = folder + name;
+    const std::string path = JoinPath(folder, name);
     if (avi) {
         s.aviName = name;
         s.aviPath = path;
@@ -150,9 +148,9 @@ RecordingNameSet SequenceNames(const std::string& folder, const std::string& tit
     const std::string avi = Format("-%02d.AVI", m);
     const std::string dvt = Format("-%02d.DVT", m);
     s.aviName = title + avi;
-    s.aviPath = folder + s.aviName;
+    s.aviPath = JoinPath(folder, s.aviName);
     s.dvtName = title + dvt;
-    s.dvtPath = folder + s.dvtName;
+    s.dvtPath = JoinPath(folder, s.dvtName);
     return s;
 }
 
@@ -200,8 +198,8 @@ RecordingNameSet ServerNames(const std::string& folder, const std::string& base,
         s.aviName = Format("%s_%d.AVI", base.c_str(), cameraNumber);
         s.dvtName = Format("%s_%d.DVT", base.c_str(), cameraNumber);
     }
-    s.aviPath = folder + s.aviName;
-    s.dvtPath = folder + s.dvtName;
+    s.aviPath = JoinPath(folder, s.aviName);
+    s.dvtPath = JoinPath(folder, s.dvtName);
     return s;
 }
 
@@ -209,27 +207,18 @@ RecordingNameSet ServerNames(const std::string& folder, const std::string& base,
 
 int NextSessionNumber(int lastSessionNumber) { return lastSessionNumber + 2; }
 
-namespace {
-
-// The separator the folder was given with: a root written with '\\' keeps it, any other uses '/'
-// (a '\\' inside a path on this system is part of a file name, not a folder).
-char SeparatorOf(const std::string& root) { return !root.empty() && root.back() == '\\' ? '\\' : '/'; }
-
-} // namespace
-
 std::string ExperimentFolder(const std::string& root, const std::string& experiment)
 {
-    return root + experiment + SeparatorOf(root);
+    return FolderPath(root, experiment);
 }
 std::string ResultsFolder(const std::string& root, const std::string& experiment)
 {
-    const char sep = SeparatorOf(root);
-    return root + experiment + sep + "Results" + sep;
+    return FolderPath(root, experiment, "Results");
 }
 
 namespace {
 
-NamePair Pair(const std::string& folder, const std::string& name) { return {folder + name, name}; }
+NamePair Pair(const std::string& folder, const std::string& name) { return {JoinPath(folder, name), name}; }
 
 std::string SessionStem(int n, int cameraNumber)
 {

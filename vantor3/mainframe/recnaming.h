@@ -5,8 +5,8 @@
 // from an AVI path, the text formatters of the status bar, the extension rule of the file-name
 // dialog and the renaming of a temporary recording file to its final name.
 //
-// Folders are plain prefixes: a recording folder ends with a separator and names are appended
-// to it as they are. Existence is asked through a callback so the searches can be checked
+// Names are joined to their folder with JoinPath (coreutils.h): '/' between them, whether the
+// folder ends with a separator or not, and a folder stored with '\' gives the same paths. Existence is asked through a callback so the searches can be checked
 // without a disk. No window, no lock: any thread.
 #pragma once
 
@@ -81,7 +81,7 @@ RecordingNameSet ServerNames(const std::string& folder, const std::string& base,
 // The number a new session shows (one-based): the experiment's stored last session number
 // (zero-based, -1 without sessions) plus 2.
 int NextSessionNumber(int lastSessionNumber);
-// The experiment folder (root + name + separator) and its results folder.
+// The experiment folder root/name/ and its results folder root/name/Results/ (FolderPath).
 std::string ExperimentFolder(const std::string& root, const std::string& experiment);
 std::string ResultsFolder(const std::string& root, const std::string& experiment);
 

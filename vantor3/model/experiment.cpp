@@ -1,5 +1,7 @@
 #include "vantor3/model/experiment.h"
 
+#include "vantor3/core/paths.h"
+
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/model/trackformat.h"
@@ -184,7 +186,7 @@ double QVX_Experiment::ReadSessionTrackLength(int session, const std::string& fo
 {
     if (session < 0 || session >= static_cast<int>(m_sessions.size()))
         return -1.0;
-    std::FILE* f = std::fopen(NativePath(folder + m_sessions[session]->m_trackFile).c_str(), "rb");
+    std::FILE* f = std::fopen(JoinPath(folder, m_sessions[session]->m_trackFile).c_str(), "rb");
     if (!f)
         return -1.0;
     double result = -1.0;
@@ -211,7 +213,7 @@ std::uint32_t QVX_Experiment::GetShortestTrackFrameCount(const std::string& fold
             continue;
         if (s->m_trackFile.find(".kttk", 1) == std::string::npos)
             continue;
-        std::FILE* f = std::fopen(NativePath(folder + s->m_trackFile).c_str(), "rb");
+        std::FILE* f = std::fopen(JoinPath(folder, s->m_trackFile).c_str(), "rb");
         if (!f)
             continue;
         QVX_TrackHeader h;
@@ -245,7 +247,7 @@ QVX_Experiment* QVX_ExperimentList::GetExperiment(int i) const
 std::string QVX_ExperimentList::GetCurrentExperimentFolder() const
 {
     const QVX_Experiment* e = GetCurrentExperiment();
-    return e ? m_rootFolder + e->m_name + GetFolderSeparator() : std::string();
+    return e ? FolderPath(m_rootFolder, e->m_name) : std::string();
 }
 
 void QVX_ExperimentList::SetSessionMode(int mode)
@@ -512,8 +514,8 @@ bool QVX_ExperimentList::StoreAddedSession(int sourceIndex, std::string* error)
         return false;
     }
     const std::string folder = GetCurrentExperimentFolder();
-    const std::string xf = folder + e->m_name + ".ktxf";
-    const std::string ixf = folder + e->m_name + ".ktif";
+    const std::string xf = JoinPath(folder, e->m_name + ".ktxf");
+    const std::string ixf = JoinPath(folder, e->m_name + ".ktif");
     std::vector<std::uint8_t> xbytes, ibytes;
     if (!ReadWholeFile(xf, xbytes, error) || !ReadWholeFile(ixf, ibytes, error))
         return false;
@@ -540,8 +542,7 @@ bool QVX_ExperimentList::StoreAddedSession(int sourceIndex, std::string* error)
     // The overlays include the new session from the start.
     if (session->m_recordedFileCount != 0 && session->m_include) {
         for (const QVX_Overlay& o : e->m_overlays) {
-            const char sep = GetFolderSeparator();
-            const std::string es = folder + "Overlays" + sep + std::to_string(o.GetId()) + sep + e->m_name + ".ktes";
+            const std::string es = JoinPath(folder, "Overlays", std::to_string(o.GetId()), e->m_name + ".ktes");
             std::vector<std::uint8_t> bytes;
             std::vector<std::int32_t> numbers;
             if (!std::filesystem::exists(NativePath(es)) || !ReadWholeFile(es, bytes, nullptr) ||
@@ -766,8 +767,7 @@ bool QVX_ExperimentList::ConvertTo_4_1_3(std::string* error)
         if (s->m_recordedFileCount != 0 && s->m_include)
             included.push_back(s->m_sessionNumber);
     for (const QVX_Overlay& o : c->m_overlays) {
-        const char sep = GetFolderSeparator();
-        const std::string base = folder + "Overlays" + sep + std::to_string(o.GetId()) + sep + c->m_name;
+        const std::string base = JoinPath(folder, "Overlays", std::to_string(o.GetId()), c->m_name);
         if (!WriteFileReplacing(base + ".ktes", EncodeIncludedSessions(included), error) ||
             !WriteFileReplacing(base + ".ktap", EncodeAnalysisParams(GlobalAnalElemList()), error))
             return false;

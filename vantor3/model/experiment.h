@@ -1,9 +1,9 @@
 // Experiments, sessions, overlays, descriptors and session groups, and the experiment list that
 // holds them with the current selection.
 //
-// An experiment named N is the folder root + N + "\" holding N.ktxf (experiment file), N.ktif
-// (session index), N.ktov (overlay list), "Results\" (the sessions' recorded files) and
-// "Overlays\" with one folder per overlay named by its number ("%d"). The file layouts are in
+// An experiment named N is the folder root/N/ holding N.ktxf (experiment file), N.ktif
+// (session index), N.ktov (overlay list), "Results/" (the sessions' recorded files) and
+// "Overlays/" with one folder per overlay named by its number ("%d"). The file layouts are in
 // FORMATS.md; experimentfiles.h reads and writes them.
 //
 // Threads: the experiment list is used by the user-interface thread and by the job threads that
@@ -306,18 +306,14 @@ public:
     // Experiments in list order; deleting one closes the gap.
     std::vector<std::unique_ptr<QVX_Experiment>> m_experiments;
     std::vector<std::unique_ptr<QVX_Group>> m_groups;
-    std::string m_rootFolder; // ends with a separator
+    std::string m_rootFolder; // ends with a separator ('/'; LoadExperimentList sets it so)
 
     int GetExperimentCount() const { return static_cast<int>(m_experiments.size()); }
     QVX_Experiment* GetExperiment(int i) const;
     QVX_Experiment* GetCurrentExperiment() const { return GetExperiment(m_currentExperiment); }
-    // The current experiment's folder: root + name + the root's separator ("" without a
-    // current experiment).
+    // The current experiment's folder: root/name/, built by FolderPath (coreutils.h) ("" without
+    // a current experiment).
     std::string GetCurrentExperimentFolder() const;
-    // The separator the folders below the root are built with: the one the root ends with ('\\'
-    // for a root written that way, '/' otherwise: on this system a '\\' inside a path is part
-    // of a file name, not a folder).
-    char GetFolderSeparator() const { return !m_rootFolder.empty() && m_rootFolder.back() == '\\' ? '\\' : '/'; }
 
     int GetCurrentExperimentIndex() const { return m_currentExperiment; }
     void SetCurrentExperimentIndex(int i) { m_currentExperiment = i; }
@@ -410,7 +406,7 @@ public:
     // Convert the current experiment's files to the next version, each from the one before
     // (a later experiment is left alone). 4.1.0 adds the comment descriptors "Experiment
     // Comment 1" and "Comment 1"; 4.1.1 names each session's own scene file; 4.1.2 creates
-    // "Overlays\" with the master overlay ("Master", "Overlay for recording") and names the
+    // "Overlays/" with the master overlay ("Master", "Overlay for recording") and names the
     // sessions' calibration files; 4.1.3 writes every overlay's included-sessions and
     // analysis-parameter files. false with *error when the files could not be rewritten
     // (the experiment in memory then keeps its old version).

@@ -2,6 +2,7 @@
 
 #include "platform/win/files.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -620,12 +621,7 @@ bool DecodeIncludedSessions(const std::vector<std::uint8_t>& bytes, std::vector<
 
 // ---- files ---------------------------------------------------------------------------------------
 
-std::string NativePath(const std::string& path)
-{
-    std::string p = path;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return p;
-}
+std::string NativePath(const std::string& path) { return NormalizePath(path); }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, std::string* error)
 {
@@ -684,12 +680,12 @@ bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>
 
 bool WriteExperimentFiles(const std::string& root, const QVX_Experiment& e, std::string* error)
 {
-    const std::string folder = root + e.m_name + "\\";
+    const std::string folder = FolderPath(root, e.m_name);
     std::error_code ec;
-    fs::create_directories(NativePath(folder + "Results"), ec);
+    fs::create_directories(JoinPath(folder, "Results"), ec);
     for (const auto& ov : e.m_overlays)
-        fs::create_directories(NativePath(folder + "Overlays\\" + std::to_string(ov.GetId())), ec);
-    fs::create_directories(NativePath(folder + "Overlays"), ec);
+        fs::create_directories(JoinPath(folder, "Overlays", std::to_string(ov.GetId())), ec);
+    fs::create_directories(JoinPath(folder, "Overlays"), ec);
     if (ec) {
         SetError(error, Describe(folder, "cannot be created: " + ec.message()));
         return false;
@@ -700,9 +696,9 @@ bool WriteExperimentFiles(const std::string& root, const QVX_Experiment& e, std:
     std::vector<SessionIndexEntry> entries;
     for (std::size_t i = 0; i < e.m_sessions.size(); ++i)
         entries.push_back({e.m_sessions[i]->m_sessionNumber, positions[i]});
-    return WriteFileReplacing(folder + e.m_name + ".ktxf", xbytes, error) &&
-           WriteFileReplacing(folder + e.m_name + ".ktif", EncodeSessionIndex(entries), error) &&
-           WriteFileReplacing(folder + e.m_name + ".ktov", EncodeOverlayList(e.m_overlays), error);
+    return WriteFileReplacing(JoinPath(folder, e.m_name + ".ktxf"), xbytes, error) &&
+           WriteFileReplacing(JoinPath(folder, e.m_name + ".ktif"), EncodeSessionIndex(entries), error) &&
+           WriteFileReplacing(JoinPath(folder, e.m_name + ".ktov"), EncodeOverlayList(e.m_overlays), error);
 }
 
 bool ReadExperiment(QVX_ExperimentList& list, const std::string& folder, const std::string& name,
@@ -737,7 +733,7 @@ bool ReadExperiment(QVX_ExperimentList& list, const std::string& folder, const s
         s->m_include = 1;
         if (s->m_cameraIndex >= QVX_ExperimentList::kMaxSources)
             s->m_include = 0;
-        else if (s->m_recordedFileCount != 0 && !fs::exists(NativePath(folder + s->m_videoFile)))
+        else if (s->m_recordedFileCount != 0 && !fs::exists(JoinPath(folder, s->m_videoFile)))
             s->m_include = 0;
     }
     list.m_experiments.push_back(std::move(e));
@@ -748,7 +744,7 @@ int LoadExperimentList(QVX_ExperimentList& list, const std::string& root, int se
                        std::vector<std::string>* reports)
 {
     list.Clear();
-    list.m_rootFolder = root;
+    list.m_rootFolder = FolderPath(root);  // one form: '/' only, ending with a separator
     auto report = [&](const std::string& text) {
         if (reports)
             reports->push_back(text);
@@ -764,8 +760,8 @@ int LoadExperimentList(QVX_ExperimentList& list, const std::string& root, int se
     const int headerFormat = (selector == 2 || selector == 3) ? 3 : 0;
     int read = 0;
     for (const std::string& name : names) {
-        const std::string folder = root + name + "\\";
-        const std::string base = folder + name;
+        const std::string folder = FolderPath(root, name);
+        const std::string base = JoinPath(folder, name);
         if (!fs::exists(NativePath(base + ".ktxf"))) {
             bool other = false;
             for (const auto& f : fs::directory_iterator(NativePath(folder), ec))

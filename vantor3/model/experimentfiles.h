@@ -57,8 +57,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes, st
 bool WriteFileReplacing(const std::string& path, const std::vector<std::uint8_t>& bytes,
                         std::string* error);
 
-// Writes the experiment's folder D = root + name + "\": D (marked read-only, which is a no-op
-// for a folder), N.ktxf, N.ktif, N.ktov, "Results\" and "Overlays\<id>\" for every overlay.
+// Writes the experiment's folder D = root/name (the root with or without a final separator): D
+// (marked read-only, which is a no-op for a folder), N.ktxf, N.ktif, N.ktov, "Results" and
+// "Overlays/<id>" for every overlay.
 bool WriteExperimentFiles(const std::string& root, const QVX_Experiment& e, std::string* error);
 
 // Reads experiment name from its folder (ends with a separator) and appends it to the list.

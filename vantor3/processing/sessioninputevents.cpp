@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 
+#include "vantor3/core/paths.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
@@ -145,7 +146,7 @@ std::string SessionInputEventPath(const QVX_ExperimentList& list, int n)
     const std::string& name = e->m_sessions[static_cast<std::size_t>(n)]->m_digitalInputFile;
     if (name.empty())
         return {};
-    return IsAbsolute(name) ? name : list.GetCurrentExperimentFolder() + name;
+    return IsAbsolute(name) ? NormalizePath(name) : JoinPath(list.GetCurrentExperimentFolder(), name);
 }
 
 bool LoadSessionInputEvents(const QVX_ExperimentList& list, int n, bool triggerBoxOpen)

@@ -2,6 +2,7 @@
 
 #include "platform/win/diag.h"
 #include "platform/win/window.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/model/lebytes.h"
 #include "vantor3/model/zone.h"
@@ -73,8 +74,7 @@ std::string OverlayFolder(const QVX_ExperimentList& list)
     const int o = list.GetCurrentOverlayIndex();
     if (!e || o < 0 || o >= static_cast<int>(e->m_overlays.size()))
         return {};
-    const char sep = list.GetFolderSeparator();
-    return list.GetCurrentExperimentFolder() + "Overlays" + sep + std::to_string(e->m_overlays[o].GetId()) + sep;
+    return FolderPath(list.GetCurrentExperimentFolder(), "Overlays", std::to_string(e->m_overlays[o].GetId()));
 }
 
 // A session file name as the experiment file stores it must stay inside its folder: the jobs
@@ -105,7 +105,7 @@ std::string InFolder(const std::string& folder, const std::string& name)
         win::ReportDiagnostic("session files: name \"" + name + "\" leaves its folder; not used");
         return {};
     }
-    return folder + name;
+    return JoinPath(folder, name);
 }
 
 std::string ScenePath(const QVX_ExperimentList& list, const QVX_Trial& s)
@@ -473,7 +473,7 @@ bool ReadSessionPhotometryZones(QVX_ExperimentList& list, int n, const QVX_Sessi
         std::vector<std::uint8_t> bytes;
         std::vector<SessionSceneZone> zones;
         std::string why;
-        const std::string path = folder + *file;
+        const std::string path = JoinPath(folder, *file);
         if (!ReadWholeFile(path, bytes, &why) || !DecodePhotometryZoneBlock(bytes, zones, &why)) {
             Report(path, why);
             continue;

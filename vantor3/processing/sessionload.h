@@ -8,7 +8,7 @@
 // QVX_SourceProcessor (tests implement it over a bare arena).
 //
 // Files: from version 4.1.2 on a session's scene and calibration files lie in the current
-// overlay's folder (experiment folder + "Overlays\" + overlay number + "\"), in 4.1.1 the scene
+// overlay's folder (experiment folder/Overlays/<overlay number>/), in 4.1.1 the scene
 // file lies in the experiment folder and there is no calibration file; older experiments have
 // neither, and nothing is loaded or written for them.
 //

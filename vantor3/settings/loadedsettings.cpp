@@ -1,6 +1,7 @@
 #include "vantor3/settings/loadedsettings.h"
 
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
@@ -166,14 +167,13 @@ std::string ApplyMasterOverlay(bool checkSessions, std::string& currentFile, IMa
     const QVX_Experiment* e = list.GetCurrentExperiment();
     if (list.GetCurrentExperimentIndex() < 0 || !e)
         return {};
-    fs::path path = fs::path(list.m_rootFolder) / e->m_name;
+    std::string path = JoinPath(list.m_rootFolder, e->m_name, e->m_name + ".ktst");
     if (e->IsVersionAtLeast_4_1_2()) {
         list.SetCurrentOverlayIndex(0);
         const int masterId = e->m_overlays.empty() ? 0 : e->m_overlays.front().GetId();
-        path = path / "Overlays" / std::to_string(masterId);
+        path = JoinPath(list.m_rootFolder, e->m_name, "Overlays", std::to_string(masterId), e->m_name + ".ktst");
     }
-    path /= e->m_name + ".ktst";
-    currentFile = path.string();
+    currentFile = path;
     std::error_code ec;
     if (!fs::is_regular_file(path, ec))
         return currentFile;

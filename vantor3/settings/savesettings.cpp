@@ -3,6 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "vantor3/core/paths.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -37,10 +39,10 @@ bool SamePath(const std::string& a, const std::string& b)
 
 std::string ExperimentSettingsFile(const SaveSettingsContext& c)
 {
-    fs::path p = fs::path(c.recordingFolder) / c.experimentName;
     if (c.experimentAtLeast412)
-        p = p / "Overlays" / std::to_string(c.currentOverlayId);
-    return (p / (c.experimentName + ".ktst")).string();
+        return JoinPath(c.recordingFolder, c.experimentName, "Overlays", std::to_string(c.currentOverlayId),
+                        c.experimentName + ".ktst");
+    return JoinPath(c.recordingFolder, c.experimentName, c.experimentName + ".ktst");
 }
 
 bool RunSaveSettingsAs(const SaveSettingsContext& c, std::string& currentSettingsPath, std::string& currentTextSettingsPath)
@@ -59,7 +61,7 @@ bool RunSaveSettingsAs(const SaveSettingsContext& c, std::string& currentSetting
 
     SaveSettingsDialog dialog{"ktst", "Settings Files (*.ktst)|*.ktst||", c.recordingFolder};
     if (c.hasCurrentExperiment)
-        dialog.initialFolder = (fs::path(c.recordingFolder) / c.experimentName).string() + "/";
+        dialog.initialFolder = FolderPath(c.recordingFolder, c.experimentName);
     const auto chosen = c.ui->ChooseSaveFile(dialog);
     if (!chosen)
         return false;

@@ -2,6 +2,7 @@
 
 #include "platform/win/files.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/model/eventlists.h"
@@ -157,10 +158,9 @@ std::string OverlayStorePath(const OverlayState& o, bool overlayFolderForm)
 {
     if (!o.hasExperiment || o.root.empty() || fs::path(o.root).is_relative())
         return {};
-    fs::path p = fs::path(o.root) / o.experimentName;
     if (o.atLeast412 || overlayFolderForm)
-        p = p / "Overlays" / std::to_string(o.overlayId);
-    return (p / (o.experimentName + ".ktst")).string();
+        return JoinPath(o.root, o.experimentName, "Overlays", std::to_string(o.overlayId), o.experimentName + ".ktst");
+    return JoinPath(o.root, o.experimentName, o.experimentName + ".ktst");
 }
 
 // ---- whole files ---------------------------------------------------------------------------------

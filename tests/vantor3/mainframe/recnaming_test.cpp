@@ -45,10 +45,11 @@ TEST(RecNaming, dated_scheme_counter_and_camera_suffix)
 {
     const std::string date = FormatRecordingDate(Day(2025, 3, 7));
     EXPECT_EQ(date, "20250307");
-    const RecordingNameSet one = DatedNames("D:\\Rec\\", date, 1, 0);
-    EXPECT_EQ(one, (RecordingNameSet{"D:\\Rec\\20250307001.AVI", "20250307001.AVI", "D:\\Rec\\20250307001.DVT",
+    // A folder stored with '\' and without its final separator gives the same names.
+    const RecordingNameSet one = DatedNames("D:\\Rec", date, 1, 0);
+    EXPECT_EQ(one, (RecordingNameSet{"D:/Rec/20250307001.AVI", "20250307001.AVI", "D:/Rec/20250307001.DVT",
                                      "20250307001.DVT"}));
-    EXPECT_EQ(DatedNames("D:\\Rec\\", date, 1, 3).aviName, "20250307001_3.AVI");
+    EXPECT_EQ(DatedNames("D:/Rec/", date, 1, 3).aviName, "20250307001_3.AVI");
 
     struct Case {
         std::set<std::string> present;
@@ -57,20 +58,20 @@ TEST(RecNaming, dated_scheme_counter_and_camera_suffix)
     };
     const Case cases[] = {
         {{}, 0, 1},
-        {{"D:\\Rec\\20250307001.DVT"}, 0, 2},  // a DVT alone takes the counter
-        {{"D:\\Rec\\20250307001_3.AVI"}, 3, 2},
-        {{"D:\\Rec\\20250307001_3.AVI"}, 1, 1},  // each source searches on its own
+        {{"D:/Rec/20250307001.DVT"}, 0, 2},  // a DVT alone takes the counter
+        {{"D:/Rec/20250307001_3.AVI"}, 3, 2},
+        {{"D:/Rec/20250307001_3.AVI"}, 1, 1},  // each source searches on its own
     };
     for (const Case& c : cases)
-        EXPECT_EQ(FindFreeDatedCounter("D:\\Rec\\", date, c.camera, In(c.present)), c.expected) << c.camera;
+        EXPECT_EQ(FindFreeDatedCounter("D:/Rec/", date, c.camera, In(c.present)), c.expected) << c.camera;
     // Every counter of the day taken: no name.
-    EXPECT_EQ(FindFreeDatedCounter("D:\\Rec\\", date, 0, [](const std::string&) { return true; }), -1);
+    EXPECT_EQ(FindFreeDatedCounter("D:/Rec/", date, 0, [](const std::string&) { return true; }), -1);
 }
 
 TEST(RecNaming, accepted_dialog_name_gives_the_other_pair_and_the_extension_rule)
 {
-    const RecordingNameSet dvt = NamesFromAcceptedName("D:\\Rec\\", "trial.DVT", false);
-    EXPECT_EQ(dvt, (RecordingNameSet{"D:\\Rec\\trial.AVI", "trial.AVI", "D:\\Rec\\trial.DVT", "trial.DVT"}));
+    const RecordingNameSet dvt = NamesFromAcceptedName("D:/Rec/", "trial.DVT", false);
+    EXPECT_EQ(dvt, (RecordingNameSet{"D:/Rec/trial.AVI", "trial.AVI", "D:/Rec/trial.DVT", "trial.DVT"}));
     EXPECT_EQ(NamesFromAcceptedName("/r/", "x.AVI", true).dvtPath, "/r/x.DVT");
 
     struct Case {
@@ -103,12 +104,12 @@ TEST(RecNaming, file_sequence_titles_numbers_and_suffixes)
 {
     EXPECT_EQ(FileSourceTitle("C:\\Videos\\rat 12.avi"), "rat 12");
     EXPECT_EQ(FileSourceTitle("/v/a.b/clip"), "clip");
-    EXPECT_EQ(SequenceNames("D:\\Rec\\", "rat 12", 1).aviPath, "D:\\Rec\\rat 12-01.AVI");
-    EXPECT_EQ(SequenceNames("D:\\Rec\\", "t", 12).dvtName, "t-12.DVT");
-    EXPECT_EQ(SequenceNames("D:\\Rec\\", "t", 100).aviName, "t-100.AVI");
-    EXPECT_EQ(FindFreeSequenceNumber("D:\\Rec\\", {"rat 12"}, In({"D:\\Rec\\rat 12-01.DVT"})), 2);
+    EXPECT_EQ(SequenceNames("D:/Rec/", "rat 12", 1).aviPath, "D:/Rec/rat 12-01.AVI");
+    EXPECT_EQ(SequenceNames("D:/Rec/", "t", 12).dvtName, "t-12.DVT");
+    EXPECT_EQ(SequenceNames("D:/Rec/", "t", 100).aviName, "t-100.AVI");
+    EXPECT_EQ(FindFreeSequenceNumber("D:/Rec/", {"rat 12"}, In({"D:/Rec/rat 12-01.DVT"})), 2);
     // Several file sources share one number.
-    EXPECT_EQ(FindFreeSequenceNumber("D:\\Rec\\", {"a", "b"}, In({"D:\\Rec\\b-01.AVI"})), 2);
+    EXPECT_EQ(FindFreeSequenceNumber("D:/Rec/", {"a", "b"}, In({"D:/Rec/b-01.AVI"})), 2);
 }
 
 TEST(RecNaming, server_names_keep_every_dot_but_the_last)
@@ -129,9 +130,9 @@ TEST(RecNaming, server_name_that_names_folders_stays_in_the_recording_folder)
 
 TEST(RecNaming, server_names_for_one_and_several_cameras)
 {
-    EXPECT_EQ(ServerNames("D:\\Rec\\", "Exp5", 0).aviPath, "D:\\Rec\\Exp5.AVI");
-    EXPECT_EQ(ServerNames("D:\\Rec\\", "Exp5", 2),
-              (RecordingNameSet{"D:\\Rec\\Exp5_2.AVI", "Exp5_2.AVI", "D:\\Rec\\Exp5_2.DVT", "Exp5_2.DVT"}));
+    EXPECT_EQ(ServerNames("D:/Rec/", "Exp5", 0).aviPath, "D:/Rec/Exp5.AVI");
+    EXPECT_EQ(ServerNames("D:/Rec/", "Exp5", 2),
+              (RecordingNameSet{"D:/Rec/Exp5_2.AVI", "Exp5_2.AVI", "D:/Rec/Exp5_2.DVT", "Exp5_2.DVT"}));
 }
 
 TEST(RecNaming, session_numbers_and_names)
@@ -141,12 +142,12 @@ TEST(RecNaming, session_numbers_and_names)
     EXPECT_EQ(NextSessionNumber(-1), 1);
     const std::string exp = ExperimentFolder("D:\\Exp\\", "Mouse A");
     const std::string res = ResultsFolder("D:\\Exp\\", "Mouse A");
-    EXPECT_EQ(exp, "D:\\Exp\\Mouse A\\");
-    EXPECT_EQ(res, "D:\\Exp\\Mouse A\\Results\\");
+    EXPECT_EQ(exp, "D:/Exp/Mouse A/");
+    EXPECT_EQ(res, "D:/Exp/Mouse A/Results/");
     const SessionSourceNames single = SessionNames(exp, res, 4, 0);
-    EXPECT_EQ(single.video, (NamePair{"D:\\Exp\\Mouse A\\Session4.AVI", "Session4.AVI"}));
-    EXPECT_EQ(single.track.path, "D:\\Exp\\Mouse A\\Session4.kttk");
-    EXPECT_EQ(single.coordinates.path, "D:\\Exp\\Mouse A\\Results\\Session4.DVT");
+    EXPECT_EQ(single.video, (NamePair{"D:/Exp/Mouse A/Session4.AVI", "Session4.AVI"}));
+    EXPECT_EQ(single.track.path, "D:/Exp/Mouse A/Session4.kttk");
+    EXPECT_EQ(single.coordinates.path, "D:/Exp/Mouse A/Results/Session4.DVT");
     EXPECT_EQ(single.scene.name, "Session4.ktsc");
     EXPECT_EQ(single.combinations.name, "Session4.ktcb");
     EXPECT_EQ(SessionNames(exp, res, 4, 2).video.name, "Session4_2.AVI");
@@ -156,7 +157,7 @@ TEST(RecNaming, session_numbers_and_names)
     EXPECT_TRUE(beh.coordinates.empty());
     EXPECT_EQ(PhotometryVideoName(exp, 4, 560).name, "Session4_560nm.AVI");
     EXPECT_EQ(PhotometryDataName(exp, 4, 410).name, "Session4_410nm.ktpt");
-    EXPECT_EQ(DigitalInputName(exp, 4).path, "D:\\Exp\\Mouse A\\Session4.ktdi");
+    EXPECT_EQ(DigitalInputName(exp, 4).path, "D:/Exp/Mouse A/Session4.ktdi");
 }
 
 TEST(RecNaming, status_bar_formatters)

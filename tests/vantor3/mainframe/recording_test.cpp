@@ -346,7 +346,7 @@ TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_t
 
     frame_ = std::make_unique<CMainFrame>(128);
     ASSERT_TRUE(frame_->Create("NorvPhoto"));
-    EXPECT_EQ(frame_->GetRecordingFolder(), chosen.string() + "\\");
+    EXPECT_EQ(frame_->GetRecordingFolder(), chosen.string() + "/");
     EXPECT_TRUE(frame_->GetRecordingState().sessionCommentDialog);
     EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][0], 123);
     EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][1], 300);

@@ -2,6 +2,7 @@
 
 #include "platform/win/files.h"
 #include "vantor3/core/datafolders.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experimentfiles.h"
 
 #include <algorithm>
@@ -21,7 +22,8 @@ void SetError(std::string* error, const std::string& text)
         *error = text;
 }
 
-std::string Folder(const std::string& root, const std::string& name) { return root + name + "\\"; }
+// The experiment folder root/name/: the root may come with or without its final separator.
+std::string Folder(const std::string& root, const std::string& name) { return FolderPath(root, name); }
 
 bool Exists(const std::string& path)
 {
@@ -75,7 +77,7 @@ void PutU32(std::vector<std::uint8_t>& field, std::uint32_t v)
 bool PatchRecord(const std::string& root, const QVX_Experiment& e, std::int64_t record, int kind,
                  std::size_t at, const std::vector<std::uint8_t>& field, std::string* error)
 {
-    const std::string path = Folder(root, e.m_name) + e.m_name + ".ktxf";
+    const std::string path = JoinPath(Folder(root, e.m_name), e.m_name + ".ktxf");
     if (record < 0) {
         SetError(error, NativePath(path) + ": the experiment file has no such record");
         return false;
@@ -282,14 +284,14 @@ bool WriteNewExperimentFiles(const std::string& root, const QVX_Experiment& e, s
         return false;
     }
     std::error_code ec;
-    for (const char* sub : {"Overlays\\0", "Results"})
-        if (!fs::create_directories(NativePath(folder + sub), ec) || ec) {
-            SetError(error, NativePath(folder + sub) + " cannot be created: " + ec.message());
+    for (const char* sub : {"Overlays/0", "Results"})
+        if (!fs::create_directories(JoinPath(folder, sub), ec) || ec) {
+            SetError(error, JoinPath(folder, sub) + " cannot be created: " + ec.message());
             return false;
         }
     if (!WriteExperimentFiles(root, e, error))
         return false;
-    return WriteFileReplacing(folder + "Overlays\\0\\" + e.m_name + ".ktes", EncodeIncludedSessions({}), error);
+    return WriteFileReplacing(JoinPath(folder, "Overlays", "0", e.m_name + ".ktes"), EncodeIncludedSessions({}), error);
 }
 
 // ---- rename and delete -------------------------------------------------------------------------------------
@@ -311,32 +313,33 @@ bool RenameExperimentFiles(const std::string& root, const QVX_Experiment& e, con
         const std::string d = Folder(root, newName);
         steps.push_back({Folder(root, old), d});
         for (const QVX_Overlay& ov : e.m_overlays) {
-            const std::string o = d + "Overlays\\" + std::to_string(ov.GetId()) + "\\";
-            steps.push_back({o + old + ".ktst", o + newName + ".ktst", true});
+            const std::string o = FolderPath(d, "Overlays", std::to_string(ov.GetId()));
+            steps.push_back({JoinPath(o, old + ".ktst"), JoinPath(o, newName + ".ktst"), true});
             if (v413) {
-                steps.push_back({o + old + ".ktes", o + newName + ".ktes", true});
-                steps.push_back({o + old + ".ktap", o + newName + ".ktap", true});
+                steps.push_back({JoinPath(o, old + ".ktes"), JoinPath(o, newName + ".ktes"), true});
+                steps.push_back({JoinPath(o, old + ".ktap"), JoinPath(o, newName + ".ktap"), true});
             }
         }
         for (int n = 1; n <= sources; ++n) {
-            const std::string o = d + "Overlays\\0\\";
-            steps.push_back({o + old + std::to_string(n) + ".ktbg", o + newName + std::to_string(n) + ".ktbg", true});
+            const std::string o = FolderPath(d, "Overlays", "0");
+            steps.push_back({JoinPath(o, old + std::to_string(n) + ".ktbg"),
+                             JoinPath(o, newName + std::to_string(n) + ".ktbg"), true});
         }
-        steps.push_back({d + old + ".ktfo", d + newName + ".ktfo", true});
+        steps.push_back({JoinPath(d, old + ".ktfo"), JoinPath(d, newName + ".ktfo"), true});
         for (const char* ext : {".ktxf", ".ktif", ".ktov"})
-            steps.push_back({d + old + ext, d + newName + ext});
+            steps.push_back({JoinPath(d, old + ext), JoinPath(d, newName + ext)});
     } else {
         const std::string d = Folder(root, old);
-        steps.push_back({d + old + ".ktfo", d + newName + ".ktfo", true});
+        steps.push_back({JoinPath(d, old + ".ktfo"), JoinPath(d, newName + ".ktfo"), true});
         for (int n = 1; n <= sources; ++n) {
-            const std::string bg = d + old + std::to_string(n) + ".ktbg";
+            const std::string bg = JoinPath(d, old + std::to_string(n) + ".ktbg");
             if (Exists(bg))
                 SetFileAttributesA(NativePath(bg).c_str(), FILE_ATTRIBUTE_ARCHIVE);
-            steps.push_back({bg, d + newName + std::to_string(n) + ".ktbg", true});
+            steps.push_back({bg, JoinPath(d, newName + std::to_string(n) + ".ktbg"), true});
         }
-        steps.push_back({d + old + ".ktxf", d + newName + ".ktxf", false, true});
-        steps.push_back({d + old + ".ktif", d + newName + ".ktif", false, true});
-        steps.push_back({d + old + ".ktst", d + newName + ".ktst", true, true});
+        steps.push_back({JoinPath(d, old + ".ktxf"), JoinPath(d, newName + ".ktxf"), false, true});
+        steps.push_back({JoinPath(d, old + ".ktif"), JoinPath(d, newName + ".ktif"), false, true});
+        steps.push_back({JoinPath(d, old + ".ktst"), JoinPath(d, newName + ".ktst"), true, true});
         steps.push_back({Folder(root, old), Folder(root, newName), false, true});
     }
     return RunRenameSteps(steps, message);
@@ -543,7 +546,7 @@ bool RepairRenamedExperiment(const std::string& root, const RenamedExperimentFol
     // overlays), give the folder the stored name for a moment and rename it all to the folder's.
     QVX_ExperimentList probe;
     const std::string d = Folder(root, f.folderName);
-    const std::string base = d + f.storedName;
+    const std::string base = JoinPath(d, f.storedName);
     std::string error;
     if (!ReadExperiment(probe, d, f.storedName, base + ".ktxf", base + ".ktif", base + ".ktov", 3, &error)) {
         SetError(message, error);

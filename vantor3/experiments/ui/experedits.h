@@ -3,8 +3,8 @@
 // is made of, renaming an experiment's folder and files, deleting an experiment's folder, and the
 // one-field edits of the experiment file (descriptor names and values, the experiment comment).
 //
-// Paths: root is the experiments root the list was loaded from (it ends with a separator);
-// experiment N lives in root + N + "\". Every file is written through "name.tmp" and a rename
+// Paths: root is the experiments root the list was loaded from (with or without a final
+// separator); experiment N lives in root/N/ (FolderPath, coreutils.h). Every file is written through "name.tmp" and a rename
 // (WriteFileReplacing), so a crash midway leaves the old file readable.
 //
 // Pure functions on the caller's thread; they touch only the files and objects passed in.
@@ -62,7 +62,7 @@ std::int32_t NextExperimentNumber(const QVX_ExperimentList& list);
 // The experiment file of version 5.0.0: its descriptors then "Experiment Comment 1"
 // with the comment, its session variables then "Session Comment 1", the master overlay.
 std::unique_ptr<QVX_Experiment> BuildNewExperiment(const NewExperimentRequest& request);
-// Creates root + N + "\" with "Overlays\0\" and "Results\", and writes N.ktxf, N.ktif (no
+// Creates root/N/ with "Overlays/0/" and "Results/", and writes N.ktxf, N.ktif (no
 // session), N.ktov (the master overlay) and the master overlay's N.ktes (no session). Refuses a
 // folder that exists already and a root that is not an existing absolute folder. False with
 // *error when a folder or file could not be made.
@@ -98,7 +98,7 @@ std::int64_t DescriptorRecordOffset(const QVX_Experiment& e, int i);
 std::int64_t CommentRecordOffset(const QVX_Experiment& e);
 
 // Write descriptor i's name (40 bytes), its value (4 or 30 bytes) or the first comment's text
-// (200 bytes) into root + N + "\" + N + ".ktxf". The file is checked first: it must be long
+// (200 bytes) into root/N/N.ktxf. The file is checked first: it must be long
 // enough and hold a record of the expected kind at the offset; otherwise nothing is written.
 // The whole file is then rewritten through a temp file and a rename, and left read-only.
 bool WriteDescriptorName(const std::string& root, const QVX_Experiment& e, int i, std::string* error = nullptr);

@@ -1,20 +1,17 @@
 #include "vantor3/experiments/ui/experpaths.h"
 
+#include "vantor3/core/paths.h"
+
 namespace {
 
-// The separator the root ends with ('\\' for a root written that way, '/' otherwise): the
-// paths below follow it, so a path built on this system names real folders.
-char Sep(const std::string& root) { return !root.empty() && root.back() == '\\' ? '\\' : '/'; }
-
-std::string Folder(const std::string& root, const QVX_Experiment& e) { return root + e.m_name + Sep(root); }
+std::string Folder(const std::string& root, const QVX_Experiment& e) { return FolderPath(root, e.m_name); }
 
 std::string InOverlay(const std::string& root, const QVX_Experiment& e, int overlay, const char* ext)
 {
     const std::string number = OverlayFolderNumber(e, overlay);
     if (number.empty())
         return {};
-    const char sep = Sep(root);
-    return Folder(root, e) + "Overlays" + sep + number + sep + e.m_name + ext;
+    return JoinPath(Folder(root, e), "Overlays", number, e.m_name + ext);
 }
 
 }  // namespace
@@ -29,9 +26,9 @@ std::string OverlayFolderNumber(const QVX_Experiment& e, int overlay)
 std::string MasterSettingsPath(const std::string& root, const QVX_Experiment& e)
 {
     if (e.IsVersionAtLeast_4_1_2())
-        return Folder(root, e) + "Overlays" + Sep(root) + "0" + Sep(root) + e.m_name + ".ktst";
+        return JoinPath(Folder(root, e), "Overlays", "0", e.m_name + ".ktst");
     if (e.IsVersion_4_0_0() || e.IsVersion_4_1_0() || e.IsVersion_4_1_1())
-        return Folder(root, e) + e.m_name + ".ktst";
+        return JoinPath(Folder(root, e), e.m_name + ".ktst");
     return {};
 }
 
@@ -54,12 +51,12 @@ std::string OverlayAnalysisParamsPath(const std::string& root, const QVX_Experim
 
 std::string ExperimentFilePath(const std::string& root, const QVX_Experiment& e)
 {
-    return Folder(root, e) + e.m_name + ".ktxf";
+    return JoinPath(Folder(root, e), e.m_name + ".ktxf");
 }
 
 std::string SessionIndexPath(const std::string& root, const QVX_Experiment& e)
 {
-    return Folder(root, e) + e.m_name + ".ktif";
+    return JoinPath(Folder(root, e), e.m_name + ".ktif");
 }
 
 std::string OverlayFolderPath(const std::string& root, const QVX_Experiment& e, int overlay)
@@ -67,11 +64,10 @@ std::string OverlayFolderPath(const std::string& root, const QVX_Experiment& e, 
     const std::string number = OverlayFolderNumber(e, overlay);
     if (number.empty())
         return {};
-    const char sep = Sep(root);
-    return Folder(root, e) + "Overlays" + sep + number + sep;
+    return FolderPath(Folder(root, e), "Overlays", number);
 }
 
 std::string OverlayIndexPath(const std::string& root, const QVX_Experiment& e)
 {
-    return Folder(root, e) + e.m_name + ".ktov";
+    return JoinPath(Folder(root, e), e.m_name + ".ktov");
 }

@@ -1,5 +1,6 @@
 #include "vantor3/experiments/ui/overlayedits.h"
 
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/ui/experpaths.h"
 #include "vantor3/model/experimentfiles.h"
 
@@ -166,20 +167,20 @@ int AddOverlayCopy(QVX_ExperimentList& list, const std::string& sourceFolder, co
         return undo(NativePath(to) + ": cannot be created: " + ec.message());
     std::string why;
     for (const char* ext : {".ktst", ".ktap"})
-        if (!CopyOverlayFile(from + source.m_name + ext, to + e->m_name + ext, &why))
+        if (!CopyOverlayFile(JoinPath(from, source.m_name + ext), JoinPath(to, e->m_name + ext), &why))
             return undo(why);
-    if (!list.WriteIncludedSessions(to + e->m_name + ".ktes", list.GetCurrentExperimentIndex(), index, &why))
+    if (!list.WriteIncludedSessions(JoinPath(to, e->m_name + ".ktes"), list.GetCurrentExperimentIndex(), index, &why))
         return undo(why);
     // Optional files: background images and the sessions' own scenes; a missing one is skipped.
     for (int n = 1; n <= 8; ++n) {
-        const std::string image = from + source.m_name + std::to_string(n) + ".ktbg";
+        const std::string image = JoinPath(from, source.m_name + std::to_string(n) + ".ktbg");
         if (IsFile(image))
-            CopyOverlayFile(image, to + e->m_name + std::to_string(n) + ".ktbg", nullptr);
+            CopyOverlayFile(image, JoinPath(to, e->m_name + std::to_string(n) + ".ktbg"), nullptr);
     }
     for (const auto& s : e->m_sessions)
         for (const std::string* name : {&s->m_sceneFile, &s->m_calibFile})
-            if (IsPlainFileName(*name) && IsFile(from + *name))
-                CopyOverlayFile(from + *name, to + *name, nullptr);
+            if (IsPlainFileName(*name) && IsFile(JoinPath(from, *name)))
+                CopyOverlayFile(JoinPath(from, *name), JoinPath(to, *name), nullptr);
     if (!WriteOverlayIndex(root, *e, &why))
         return undo(why);
     return index;

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "platform/win/files.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
@@ -26,12 +27,12 @@ bool StaysInside(const std::string& name)
 }  // namespace
 
 std::vector<std::string> SessionFilePaths(const std::string& folder, const std::vector<int>& overlayIds,
-                                          const QVX_Trial& s, char separator)
+                                          const QVX_Trial& s)
 {
     std::vector<std::string> paths;
     auto add = [&](const std::string& base, const std::string& name) {
         if (StaysInside(name))
-            paths.push_back(base + name);
+            paths.push_back(JoinPath(base, name));
     };
     for (const std::string* name : {&s.m_videoFile, &s.m_trackFile, &s.m_video465File, &s.m_photo465File,
                                     &s.m_video410File, &s.m_photo410File, &s.m_video560File, &s.m_photo560File,
@@ -40,7 +41,7 @@ std::vector<std::string> SessionFilePaths(const std::string& folder, const std::
     // The session's own scene in the experiment folder (4.1.1) and in every overlay folder.
     add(folder, s.m_sceneFile);
     for (int id : overlayIds) {
-        const std::string overlay = folder + "Overlays" + separator + std::to_string(id) + separator;
+        const std::string overlay = JoinPath(folder, "Overlays", std::to_string(id));
         add(overlay, s.m_sceneFile);
         add(overlay, s.m_calibFile);
     }
@@ -71,8 +72,7 @@ bool DeleteSessionWithFiles(QVX_ExperimentList& list, int n, std::string* error)
     std::vector<int> overlays;
     for (const QVX_Overlay& o : e->m_overlays)
         overlays.push_back(o.GetId());
-    for (const std::string& path : SessionFilePaths(list.GetCurrentExperimentFolder(), overlays, *removed,
-                                                    list.GetFolderSeparator())) {
+    for (const std::string& path : SessionFilePaths(list.GetCurrentExperimentFolder(), overlays, *removed)) {
         const std::string native = NativePath(path);
         SetFileAttributesA(native.c_str(), FILE_ATTRIBUTE_NORMAL);
         std::error_code ec;

@@ -18,7 +18,7 @@ class QVX_Trial;
 // The files of a session as paths below the experiment folder `folder` (overlay files under each
 // overlay's folder), only the names that stay inside it.
 std::vector<std::string> SessionFilePaths(const std::string& folder, const std::vector<int>& overlayIds,
-                                          const QVX_Trial& session, char separator);
+                                          const QVX_Trial& session);
 // Session n of the current experiment deleted with its files. The current session index becomes
 // the first session with recorded files (-1 none). False with *error when the experiment files
 // could not be written (the session is then kept).

@@ -1,6 +1,7 @@
 #include "vantor3/panes/defanalysis/analrules.h"
 
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 
@@ -224,14 +225,13 @@ CommandRule AnalCommandRule(UINT id, const AnalCommandState& s)
 
 std::string ResultsFolder(const std::string& root, const std::string& experiment)
 {
-    const char sep = !root.empty() && root.back() == '/' ? '/' : '\\';
-    return root + experiment + sep + "Results" + sep;
+    return FolderPath(root, experiment, "Results");
 }
 
 std::string ProposedExportName(const std::string& folder, const std::string& experiment, const std::string& overlay,
                                bool statistics)
 {
-    return folder + experiment + "_" + overlay + (statistics ? "_Stat.csv" : ".csv");
+    return JoinPath(folder, experiment + "_" + overlay + (statistics ? "_Stat.csv" : ".csv"));
 }
 
 void ChartContent::ApplyLegendRule()

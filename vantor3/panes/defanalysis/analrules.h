@@ -101,10 +101,10 @@ struct CommandRule {
 CommandRule AnalCommandRule(UINT id, const AnalCommandState& state);
 
 // ---- export names -----------------------------------------------------------------------------
-// The experiment's "Results" folder: the experiment's folder (root + name + separator) and
-// "Results" with the root's separator.
+// The experiment's "Results" folder root/name/Results/ (FolderPath: the root with or without its
+// final separator).
 std::string ResultsFolder(const std::string& root, const std::string& experiment);
-// "%s%s_%s.csv" or "%s%s_%s_Stat.csv" of the folder, the experiment and the overlay.
+// "<experiment>_<overlay>.csv" or "..._Stat.csv" in the folder.
 std::string ProposedExportName(const std::string& resultsFolder, const std::string& experiment,
                                const std::string& overlay, bool statistics);
 

@@ -16,6 +16,7 @@
 #include "vantor3/core/fileversioninfo.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/notyetconnected.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/experiments/ui/experpaths.h"
@@ -470,9 +471,9 @@ void CExperView::OnAddExperiment()
         return;
     }
     const std::string n = e->m_name;
-    const std::string d = root + n + "\\";
+    const std::string d = FolderPath(root, n);
     host->CloseAllVideoFiles();
-    const std::string master = d + "Overlays\\0\\" + n + ".ktst";
+    const std::string master = JoinPath(d, "Overlays", "0", n + ".ktst");
     std::error_code ec;
     const bool fromOverlay = request.basedOnOverlay && std::filesystem::is_regular_file(NativePath(dlg.m_overlaySettingsPath), ec);
     if (request.basedOnOverlay && !fromOverlay)
@@ -481,7 +482,7 @@ void CExperView::OnAddExperiment()
     if (fromOverlay) {
         // The chosen overlay's settings (already loaded into the sources by the picker), its
         // analysis parameters and its experiment's background images become the master overlay's.
-        const std::string overlayFolder = d + "Overlays\\0\\" + n;
+        const std::string overlayFolder = JoinPath(d, "Overlays", "0", n);
         if (!CopyOverlayFile(dlg.m_overlaySettingsPath, master, &error))
             Warn("Cannot write the settings of the new experiment: " + error);
         if (!CopyOverlayFile(dlg.m_overlayAnalysisPath, overlayFolder + ".ktap", &error))
@@ -496,13 +497,14 @@ void CExperView::OnAddExperiment()
         if (!host->SaveSettingsToFile(NativePath(master)))
             Warn("Cannot write the settings of the new experiment to " + NativePath(master));
         if (!request.basedOnOverlay &&
-            !list.WriteAnalysisParams(d + "Overlays\\0\\" + n + ".ktap", list.GetCurrentExperimentIndex(),
+            !list.WriteAnalysisParams(JoinPath(d, "Overlays", "0", n + ".ktap"), list.GetCurrentExperimentIndex(),
                                       list.GetCurrentOverlayIndex(), &error))
             Warn("Cannot write the analysis parameters of the new experiment: " + error);
     }
     if (IsExperimentEdition()) {
         // The file was written by this program with the six header bytes: read it with them.
-        if (!ReadExperiment(list, d, n, d + n + ".ktxf", d + n + ".ktif", d + n + ".ktov", 3, &error)) {
+        if (!ReadExperiment(list, d, n, JoinPath(d, n + ".ktxf"), JoinPath(d, n + ".ktif"), JoinPath(d, n + ".ktov"), 3,
+                            &error)) {
             Warn("Cannot read the new experiment: " + error);
             return;
         }

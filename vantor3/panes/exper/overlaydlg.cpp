@@ -15,6 +15,7 @@
 #include "norvui/modaldlg.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/experpaths.h"
 #include "vantor3/experiments/ui/overlayedits.h"
@@ -71,12 +72,7 @@ int EditionSelector()
     return 0;
 }
 
-std::string WithSeparator(std::string folder)
-{
-    if (!folder.empty() && folder.back() != '\\' && folder.back() != '/')
-        folder += '/';
-    return folder;
-}
+std::string WithSeparator(const std::string& folder) { return FolderPath(folder); }
 
 // The folder the user picks for the experiments to copy or use an overlay from; empty on cancel.
 std::string PickExperimentsFolder()
@@ -164,7 +160,7 @@ private:
 
 bool SameFolder(const std::string& a, const std::string& b)
 {
-    return !a.empty() && WithSeparator(NativePath(a)) == WithSeparator(NativePath(b));
+    return !a.empty() && FolderPath(a) == FolderPath(b);
 }
 
 // The picker list's copy of the current experiment (the same name) while the picker lists the

@@ -11,6 +11,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/win/kernel.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
@@ -976,9 +977,7 @@ bool ChooseRecordingFolder()
     std::optional<std::string> chosen = ui::CurrentPrompts().PickFolder(request);
     if (!chosen || chosen->empty())
         return false;
-    std::string folder = NativePath(*chosen);
-    if (folder.back() != '/')
-        folder += '/';
+    const std::string folder = FolderPath(*chosen);
     QVX_ExperimentList& list = MainExperimentList();
     if (const QVX_Experiment* current = list.GetCurrentExperiment()) {
         // The current experiment lies in the chosen folder: it stays current with its set-up,

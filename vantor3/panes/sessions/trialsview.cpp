@@ -10,6 +10,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/experiments/ui/sessiondelete.h"
 #include "vantor3/experiments/ui/sessionrecordwrite.h"
@@ -63,13 +64,6 @@ QVX_Trial* CurrentSession()
     if (!e || n < 0 || n >= static_cast<int>(e->m_sessions.size()))
         return nullptr;
     return e->m_sessions[static_cast<std::size_t>(n)].get();
-}
-
-std::string Format(const char* format, const std::string& a, const std::string& b, int n)
-{
-    char buf[2048];
-    std::snprintf(buf, sizeof buf, format, a.c_str(), b.c_str(), n);
-    return buf;
 }
 
 // The save dialog of the exports: "csv", the Results folder, the default name.
@@ -339,25 +333,23 @@ void CTrialsView::OnAnalyzeClicked(int row)
     if (nowChecked) {
         std::string problem;
         if (e->IsVersionAtLeast_4_1_2() || e->IsVersion_4_1_1()) {
-            const char sep = list.GetFolderSeparator();
             const int o = list.GetCurrentOverlayIndex();
             const std::string folder =
                 e->IsVersion_4_1_1() ? list.GetCurrentExperimentFolder()
-                                     : list.GetCurrentExperimentFolder() + "Overlays" + sep +
-                                           std::to_string(o >= 0 && o < static_cast<int>(e->m_overlays.size())
-                                                              ? e->m_overlays[static_cast<std::size_t>(o)].GetId()
-                                                              : 0) +
-                                           sep;
+                                     : FolderPath(list.GetCurrentExperimentFolder(), "Overlays",
+                                                  std::to_string(o >= 0 && o < static_cast<int>(e->m_overlays.size())
+                                                                     ? e->m_overlays[static_cast<std::size_t>(o)].GetId()
+                                                                     : 0));
             auto readable = [](const std::string& path) {
                 std::FILE* f = path.empty() ? nullptr : std::fopen(NativePath(path).c_str(), "rb");
                 if (f)
                     std::fclose(f);
                 return f != nullptr;
             };
-            if (s.m_sceneFile.empty() || !readable(folder + s.m_sceneFile))
+            if (s.m_sceneFile.empty() || !readable(JoinPath(folder, s.m_sceneFile)))
                 problem = "Cannot include this trial into analysis, since scenes information for this trial is either "
                           "damaged or cannot be found.";
-            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(folder + s.m_calibFile)))
+            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(JoinPath(folder, s.m_calibFile))))
                 problem = "Cannot include this trial into analysis, since calibration information for this trial is "
                           "either damaged or cannot be found.";
             if (problem.empty()) {
@@ -441,7 +433,7 @@ std::string CTrialsView::ResultsFolder()
     const QVX_ExperimentList& list = MainExperimentList();
     if (!list.GetCurrentExperiment())
         return {};
-    const std::string folder = list.GetCurrentExperimentFolder() + "Results" + list.GetFolderSeparator();
+    const std::string folder = FolderPath(list.GetCurrentExperimentFolder(), "Results");
     std::error_code ec;
     std::filesystem::create_directories(NativePath(folder), ec);  // a failure shows in the export job
     return folder;
@@ -555,11 +547,11 @@ void CTrialsView::OnExportCoordinates()
     const std::string folder = ResultsFolder();
     char name[2048];
     if (IsWavelengthEdition())
-        std::snprintf(name, sizeof name, "%s%s_Session%d_Coords", folder.c_str(), e->m_name.c_str(), FileSessionNumber(*s));
+        std::snprintf(name, sizeof name, "%s_Session%d_Coords", e->m_name.c_str(), FileSessionNumber(*s));
     else
-        std::snprintf(name, sizeof name, "%s%s_Session%d_%d_Coords", folder.c_str(), e->m_name.c_str(),
-                      FileSessionNumber(*s), s->m_cameraIndex + 1);
-    const std::optional<std::string> path = AskSavePath(folder, name);
+        std::snprintf(name, sizeof name, "%s_Session%d_%d_Coords", e->m_name.c_str(), FileSessionNumber(*s),
+                      s->m_cameraIndex + 1);
+    const std::optional<std::string> path = AskSavePath(folder, JoinPath(folder, name));
     if (!path)
         return;
     host->StartTrackExport(*path);
@@ -598,7 +590,7 @@ void CTrialsView::ExportPhotometry(int kind)
     const std::string folder = ResultsFolder();
     const int number = FileSessionNumber(*s);
     if (kind == ID_SESSION_EXPORT_WAVELENGTHS) {
-        const std::string base = Format("%s%s_Session%d", folder, e->m_name, number);
+        const std::string base = JoinPath(folder, e->m_name + "_Session" + std::to_string(number));
         char question[8192];
         std::snprintf(question, sizeof question, "Export photometry data per wavelength to files %s, %s and %s.",
                       (base + "_465nm.csv").c_str(), (base + "_410nm.csv").c_str(), (base + "_560nm.csv").c_str());
@@ -607,8 +599,9 @@ void CTrialsView::ExportPhotometry(int kind)
         host->StartPhotometryExport(base, true, false);
         return;
     }
-    const char* format = kind == ID_SESSION_EXPORT_PHOTO ? "%s%s_Session%d_PhotoData" : "%s%s_Session%d_Photo_Coords";
-    const std::optional<std::string> path = AskSavePath(folder, Format(format, folder, e->m_name, number));
+    const char* suffix = kind == ID_SESSION_EXPORT_PHOTO ? "_PhotoData" : "_Photo_Coords";
+    const std::optional<std::string> path =
+        AskSavePath(folder, JoinPath(folder, e->m_name + "_Session" + std::to_string(number) + suffix));
     if (!path)
         return;
     host->StartPhotometryExport(*path, false, kind == ID_SESSION_EXPORT_PHOTO_COORDS);
@@ -653,7 +646,8 @@ void CTrialsView::OnExportEvents()
     for (const auto& [view, index] : wavelengths)
         if (view > 0 && view < 8)
             sources[static_cast<std::size_t>(view)] = index;
-    host->RunRecordedEventsExport(sources, folder, Format("%s%s_Session%d", folder, e->m_name, FileSessionNumber(*s)));
+    host->RunRecordedEventsExport(sources, folder,
+                                  JoinPath(folder, e->m_name + "_Session" + std::to_string(FileSessionNumber(*s))));
 }
 
 // ---- update handlers -----------------------------------------------------------------------------------

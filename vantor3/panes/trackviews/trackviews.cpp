@@ -19,6 +19,7 @@
 #include "platform/win/kernel.h"
 #include "vantor3/core/corelog.h"
 #include "vantor3/core/coreutils.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/expervisualiz.h"
@@ -78,7 +79,7 @@ void LoadSceneForDrawing(QVX_ExperimentList& list, QVX_Trial& session)
         return;
     QVX_ProcessorLock hold(*p);
     QVX_ProcessorSessionTarget target(*p);
-    LoadSessionScene(folder + session.m_sceneFile, session, target);
+    LoadSessionScene(JoinPath(folder, session.m_sceneFile), session, target);
 }
 
 // A widget that hands its paint, size and context-menu events to its view.
@@ -403,7 +404,7 @@ void CGroupTrackView::DrawGroup(QVX_ExperimentList& list, int i)
                                          cell, &cell);
             }
         }
-        const std::string trackFile = base + session.m_trackFile;
+        const std::string trackFile = JoinPath(base, session.m_trackFile);
         m_trackData = false;
         if (!FileExists(trackFile))
             continue;
@@ -561,7 +562,7 @@ void CSingleTrackView::Render(QVX_ExperimentList& list)
     if (n < 0 || !e || n >= static_cast<int>(e->m_sessions.size()) || !e->m_sessions[static_cast<std::size_t>(n)])
         return;
     QVX_Trial& session = *e->m_sessions[static_cast<std::size_t>(n)];
-    const std::string trackFile = list.GetCurrentExperimentFolder() + session.m_trackFile;
+    const std::string trackFile = JoinPath(list.GetCurrentExperimentFolder(), session.m_trackFile);
     const bool sessionScenes = UsesSessionScenes(list);
     if (sessionScenes) {
         TrackViewHost().ReloadSceneIntoProcessors();

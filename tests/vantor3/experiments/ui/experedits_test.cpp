@@ -14,7 +14,9 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sys/stat.h>
 
 namespace fs = std::filesystem;
@@ -224,6 +226,60 @@ TEST_F(ExperEditsTest, a_new_experiment_writes_golden_files_and_reads_back_field
     ASSERT_EQ(r.m_overlays.size(), 1u);
     EXPECT_EQ(r.m_overlays[0].GetName(), "Master");
     EXPECT_EQ(r.m_overlays[0].GetComment(), "Overlay for recording");
+}
+
+// The files below one folder as relative paths with their bytes.
+std::map<std::string, std::vector<std::uint8_t>> FilesBelow(const fs::path& top)
+{
+    std::map<std::string, std::vector<std::uint8_t>> files;
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+        files[fs::relative(entry.path(), top).generic_string() + (entry.is_directory() ? "/" : "")] =
+            entry.is_directory() ? std::vector<std::uint8_t>{} : ReadBytes(entry.path());
+    return files;
+}
+
+TEST_F(ExperEditsTest, a_root_with_or_without_its_final_separator_gives_the_same_files)
+{
+    // The same experiment made below three spellings of a recording folder: without a final
+    // separator, with "/", and as stored by a Windows build (with '\').
+    const std::string base = dir_.path().string();
+    const std::vector<std::pair<std::string, fs::path>> roots = {
+        {base + "/plain", dir_.path() / "plain"},
+        {base + "/slash/", dir_.path() / "slash"},
+        {base + "\\back\\", dir_.path() / "back"},
+    };
+    std::map<std::string, std::vector<std::uint8_t>> first;
+    for (const auto& [root, folder] : roots) {
+        SCOPED_TRACE(root);
+        fs::create_directories(folder);
+        auto e = BuildNewExperiment(SampleSpec());
+        std::string error;
+        ASSERT_TRUE(WriteNewExperimentFiles(root, *e, &error)) << error;
+
+        // The list reads the experiment back through the same root and writes a session's
+        // worth of change into the same files.
+        QVX_ExperimentList list;
+        ASSERT_EQ(LoadExperimentList(list, root, 0), 1);
+        EXPECT_EQ(list.m_rootFolder, folder.string() + "/");
+        list.SetCurrentExperimentIndex(0);
+        EXPECT_EQ(list.GetCurrentExperimentFolder(), (folder / "Exp1").string() + "/");
+        list.GetExperiment(0)->m_number = 8;
+        ASSERT_TRUE(WriteExperimentFiles(root, *list.GetExperiment(0), &error)) << error;
+
+        const auto files = FilesBelow(folder);
+        EXPECT_TRUE(files.count("Exp1/Exp1.ktxf")) << "the experiment folder lies below the root";
+        EXPECT_TRUE(files.count("Exp1/Overlays/0/Exp1.ktes"));
+        EXPECT_TRUE(files.count("Exp1/Results/"));
+        if (first.empty())
+            first = files;
+        else
+            EXPECT_EQ(files, first);
+    }
+    // Nothing was made beside the roots (no "plainExp1", no folder named with a '\').
+    std::set<std::string> top;
+    for (const auto& entry : fs::directory_iterator(dir_.path()))
+        top.insert(entry.path().filename().string());
+    EXPECT_EQ(top, (std::set<std::string>{"back", "plain", "slash"}));
 }
 
 TEST_F(ExperEditsTest, hand_built_experiment_files_of_each_layout_load)

@@ -2,6 +2,7 @@
 // integer, a number and a text) and a session comment, of a chosen version.
 #pragma once
 
+#include "vantor3/core/paths.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
@@ -87,8 +88,9 @@ inline std::unique_ptr<QVX_Experiment> MakeExperiment(const std::string& name, i
 // Reads experiment `name` of root (ends with a separator) into the list.
 inline bool ReadBack(QVX_ExperimentList& list, const std::string& root, const std::string& name)
 {
-    const std::string f = root + name + "\\";
-    return ReadExperiment(list, f, name, f + name + ".ktxf", f + name + ".ktif", f + name + ".ktov", 3);
+    const std::string f = FolderPath(root, name);
+    return ReadExperiment(list, f, name, JoinPath(f, name + ".ktxf"), JoinPath(f, name + ".ktif"),
+                          JoinPath(f, name + ".ktov"), 3);
 }
 
 }  // namespace experui_test

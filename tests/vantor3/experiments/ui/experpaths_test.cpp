@@ -39,8 +39,12 @@ TEST(ExperimentPaths, settings_files_by_version)
     EXPECT_EQ(OverlayAnalysisParamsPath("R/", *e, 0), "R/E/Overlays/0/E.ktap");
     EXPECT_EQ(OverlaySettingsPath("R/", *e, 5), "");  // no such overlay
     EXPECT_EQ(OverlaySettingsPath("R/", *e, -1), "");
-    // A root written with backslashes keeps them throughout.
-    EXPECT_EQ(OverlaySettingsPath("R\\", *e, 0), "R\\E\\Overlays\\0\\E.ktst");
+    // A root stored with backslashes, or without its final separator, names the same files.
+    for (const char* root : {"R\\", "R", "R//"}) {
+        EXPECT_EQ(OverlaySettingsPath(root, *e, 0), "R/E/Overlays/0/E.ktst") << root;
+        EXPECT_EQ(OverlayFolderPath(root, *e, 0), "R/E/Overlays/0/") << root;
+        EXPECT_EQ(ExperimentFilePath(root, *e), "R/E/E.ktxf") << root;
+    }
 }
 
 TEST(JobArithmetic, percent_truncates_and_an_empty_total_gives_zero)

@@ -145,11 +145,13 @@ TEST(AnalCommands, RulesOfTheTenCommands)
 
 TEST(AnalExport, ProposedNamesInTheResultsFolder)
 {
+    // A root stored with '\' and one without its final separator name the same folder.
     const std::string folder = ResultsFolder("C:\\Data\\", "Exp1");
-    EXPECT_EQ(folder, "C:\\Data\\Exp1\\Results\\");
-    EXPECT_EQ(ProposedExportName(folder, "Exp1", "Master", false), "C:\\Data\\Exp1\\Results\\Exp1_Master.csv");
-    EXPECT_EQ(ProposedExportName(folder, "Exp1", "Master", true), "C:\\Data\\Exp1\\Results\\Exp1_Master_Stat.csv");
+    EXPECT_EQ(folder, "C:/Data/Exp1/Results/");
+    EXPECT_EQ(ProposedExportName(folder, "Exp1", "Master", false), "C:/Data/Exp1/Results/Exp1_Master.csv");
+    EXPECT_EQ(ProposedExportName(folder, "Exp1", "Master", true), "C:/Data/Exp1/Results/Exp1_Master_Stat.csv");
     EXPECT_EQ(ResultsFolder("/data/", "E"), "/data/E/Results/");
+    EXPECT_EQ(ResultsFolder("/data", "E"), "/data/E/Results/");
 }
 
 namespace {

@@ -224,7 +224,7 @@ TEST_F(GlobalPaneTest, the_orbin_edition_shows_tracking_coordinates_for_the_norv
     EXPECT_TRUE(Hidden(w, kSendWhenArmed));
 }
 
-TEST_F(GlobalPaneTest, choosing_a_folder_stores_it_with_a_trailing_backslash_and_logs_C157)
+TEST_F(GlobalPaneTest, choosing_a_folder_stores_it_with_a_trailing_slash_and_logs_C157)
 {
     MakeSource(0, kViewTypeBehaviour);
     auto pane = Open();

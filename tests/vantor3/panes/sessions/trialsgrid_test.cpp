@@ -150,7 +150,7 @@ TEST(SessionDelete, only_names_inside_the_experiment_folder_are_removed)
     s.m_digitalInputFile = "C:\\x.ktdi";
     s.m_sceneFile = "Session1.ktsc";
     s.m_calibFile = "sub\\..\\..\\Session1.ktcb";
-    const std::vector<std::string> paths = SessionFilePaths("/root/Mice/", {0, 3}, s, '/');
+    const std::vector<std::string> paths = SessionFilePaths("/root/Mice", {0, 3}, s);
     const std::vector<std::string> expected = {"/root/Mice/Session1_Beh.AVI", "/root/Mice/Session1.ktsc",
                                                "/root/Mice/Overlays/0/Session1.ktsc",
                                                "/root/Mice/Overlays/3/Session1.ktsc"};
