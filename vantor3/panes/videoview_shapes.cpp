@@ -209,8 +209,8 @@ CVideoView::EditObject CVideoView::ZoneObject()
 
 QVX_Arena* CVideoView::GetArena() const
 {
-    if (!m_arena)
-        return nullptr;
+    // The view always shows its source's arena: after a reset of the editing state (a selected
+    // experiment, a loaded overlay) the arena the settings brought is the one to redraw.
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     return p ? p->GetArena() : nullptr;
 }

@@ -200,9 +200,21 @@ public:
     void SyncToolbarOptions();
 
 protected:
+    // The pane's creation, then its toolbar follows the buttons' update handlers (enabled,
+    // checked, shown, the fiber source's texts) while the pane exists.
+    int OnCreate() override;
     std::string GetToolButtonText(UINT id) const override;
     void FillClient() override;
+
+private:
+    // The shape tools' tooltips and status texts: what to add or select first while the video
+    // view has no arena or zone to draw into.
+    void UpdateShapeToolTips();
 };
+
+// The tooltip and status text of a shape tool ("Draw Circle"): the tool alone while a drawing
+// target is selected (or no video view is open), otherwise what the user has to do first.
+std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget);
 
 bool IsScenePaneOpen(int source);
 
