@@ -30,6 +30,7 @@
 #include "road_program.h"
 #include "support/temp_dir.h"
 #include "vantor3/display/nd3dwnd.h"
+#include "vantor3/panes/videoview.h"
 
 namespace {
 
@@ -278,7 +279,7 @@ TEST_F(FibersZonesWindowTest, rectangle_and_circle_zones_drawn_with_the_mouse_ar
     QToolButton* rectangle = ButtonOf(pane, kDrawRectangle);
     ASSERT_TRUE(circle && rectangle);
     ClickTabOf(*frame_, circle);
-    EXPECT_TRUE(WaitUntil([&] { return circle->statusTip().contains("select", Qt::CaseInsensitive); }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return circle->statusTip().contains("first"); }, 10))
         << circle->statusTip().toStdString();
 
     // The arena: Add arena, Circle, a drag over most of the frame.
