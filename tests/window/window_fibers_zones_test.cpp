@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -163,9 +164,16 @@ protected:
         std::filesystem::create_directories(recordings);
         program_.prompts.AnswerFolder(recordings.string());
         ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperRecordingFolder)));
-        SetModalDialogRunner([](QDialog& dialog) {
-            if (QLineEdit* name = dialog.findChild<QLineEdit*>("1106")) {
-                QTest::keyClicks(name, "Mouse A");
+        ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
+    }
+
+    // A new experiment added with the Experiments pane's button and its dialog; it becomes the
+    // current one (index `index`).
+    void AddExperiment(const char* name, int index)
+    {
+        SetModalDialogRunner([name](QDialog& dialog) {
+            if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
+                QTest::keyClicks(edit, name);
                 for (QPushButton* b : dialog.findChildren<QPushButton*>())
                     if (b->text() == "OK") {
                         QTest::mouseClick(b, Qt::LeftButton);
@@ -176,9 +184,21 @@ protected:
         });
         ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperAdd)));
         SetModalDialogRunner(nullptr);
-        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperiment() != nullptr; }, 20))
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == index; }, 20))
             << LastLogLines();
         Pump();
+    }
+
+    // The four fibers of the 465 nm view added with its Scene pane's "Add Fiber" button.
+    void AddFourFibers(QMainWindow* pane)
+    {
+        QToolButton* add = ButtonOf(pane, kAddZoneOrFiber);
+        ASSERT_NE(add, nullptr);
+        ClickTabOf(*frame_, add);
+        ASSERT_TRUE(WaitUntil([&] { return add->defaultAction()->text() == "Add Fiber"; }, 10))
+            << add->defaultAction()->text().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(Click(*frame_, add)) << "fiber " << i + 1 << LastLogLines();
     }
 
     // The texels of view `view`'s arena tile that are drawn, inside the frame rectangle r.
@@ -232,23 +252,16 @@ protected:
 };
 
 // Four fibers added with the Fibers pane's "Add Fiber" button: each reads the pixel count of its
-// circle of radius 45 (about 6360 pixels), not 0; the buttons carry the fiber texts.
+// circle of radius 45 (about 6360 pixels), not 0; the pane offers fiber buttons, no arena.
 TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_show_their_pixel_counts)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
     QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
     ASSERT_NE(pane, nullptr);
-    QToolButton* add = ButtonOf(pane, kAddZoneOrFiber);
-    ASSERT_NE(add, nullptr);
-    ClickTabOf(*frame_, add);
-    ASSERT_TRUE(WaitUntil([&] { return add->defaultAction()->text() == "Add Fiber"; }, 10))
-        << add->defaultAction()->text().toStdString();
     QToolButton* arena = ButtonOf(pane, kAddArena);
     ASSERT_NE(arena, nullptr);
-    EXPECT_TRUE(WaitUntil([&] { return !arena->isVisible(); }, 10)) << "no \"Add arena\" on a fiber source";
-
-    for (int i = 0; i < 4; ++i)
-        ASSERT_TRUE(Click(*frame_, add)) << "fiber " << i + 1 << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(pane));
+    EXPECT_FALSE(arena->isVisible()) << "no \"Add arena\" on a fiber source";
     ASSERT_TRUE(WaitUntil([&] { return ValuesOf(pane, "Number of Pixels").size() == 4; }, 10));
     const double expected = 3.14159265 * 45.0 * 45.0;
     for (const std::string& v : ValuesOf(pane, "Number of Pixels")) {
@@ -260,6 +273,39 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_show_their_
     ASSERT_NE(p, nullptr);
     const int cx = p->GetFrameWidth() / 2, cy = p->GetFrameHeight() / 2;
     EXPECT_GT(DrawnArenaTexels(1, QRect(cx - 200, cy - 200, 400, 400)), 100);
+}
+
+// The fibers of an experiment selected again (after another one) are drawn at once.
+TEST_F(FibersZonesWindowTest, fibers_of_an_experiment_selected_again_are_drawn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(PaneFrame(*frame_, kScene465PaneId)));
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    ASSERT_NE(p, nullptr);
+    const int cx = p->GetFrameWidth() / 2, cy = p->GetFrameHeight() / 2;
+    const QRect around(cx - 200, cy - 200, 400, 400);
+    ASSERT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10));
+
+    ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse B", 1));
+    ASSERT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) == 0; }, 10)) << "the new experiment has no fibers";
+    // Mouse A's row in the Experiments grid.
+    QTableWidget* grid = nullptr;
+    for (QTableWidget* t : MainWindow(*frame_)->findChildren<QTableWidget*>())
+        for (int r = 0; r < t->rowCount() && !grid; ++r)
+            for (int c = 0; c < t->columnCount() && !grid; ++c)
+                if (t->item(r, c) && t->item(r, c)->text() == "Mouse A")
+                    grid = t;
+    ASSERT_NE(grid, nullptr);
+    ClickTabOf(*frame_, grid);
+    const QList<QTableWidgetItem*> rows = grid->findItems("Mouse A", Qt::MatchExactly);
+    ASSERT_FALSE(rows.isEmpty());
+    const QRect cell = grid->visualItemRect(rows.front());
+    // Selecting an experiment with fibers asks to check them (a dialog with OK).
+    PressOkOnDialogs dialogs;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetZoneCount() == 4; }, 20)) << LastLogLines();
+    EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn again";
 }
 
 // A rectangle zone and a circle zone drawn with drags on the behaviour view: the arena first
