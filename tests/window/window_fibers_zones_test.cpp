@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -154,17 +155,45 @@ protected:
     // Experiments pane: its recording folder chosen, a new experiment added with its dialog.
     void StartWithExperiment()
     {
-        ASSERT_TRUE(program_.Start());
-        frame_ = program_.Frame();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        const std::filesystem::path recordings = dir_.path() / "rec";
+        std::filesystem::create_directories(recordings);
+        program_->prompts.AnswerFolder(recordings.string());
+        ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperRecordingFolder)));
+        ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
+    }
+
+    void StartProgram()
+    {
+        ASSERT_TRUE(program_->Start());
+        frame_ = program_->Frame();
         ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
             << "live views: " << LiveViews().size();
         MainWindow(*frame_)->resize(1900, 1040);
         Pump();
-        const std::filesystem::path recordings = dir_.path() / "rec";
-        std::filesystem::create_directories(recordings);
-        program_.prompts.AnswerFolder(recordings.string());
-        ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperRecordingFolder)));
-        ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
+    }
+
+    // The program closed (File > Exit's close) and started again in the same home.
+    void Restart()
+    {
+        frame_ = nullptr;
+        program_.reset();
+        program_ = std::make_unique<Program>("three-wavelength");
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
+
+    // Clicks the experiment's row in the Experiments grid.
+    void ClickExperimentRow(const char* name)
+    {
+        QTableWidget* grid = nullptr;
+        for (QTableWidget* t : MainWindow(*frame_)->findChildren<QTableWidget*>())
+            if (!t->findItems(name, Qt::MatchExactly).isEmpty())
+                grid = t;
+        ASSERT_NE(grid, nullptr) << name;
+        ClickTabOf(*frame_, grid);
+        const QRect cell = grid->visualItemRect(grid->findItems(name, Qt::MatchExactly).front());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        Pump();
     }
 
     // A new experiment added with the Experiments pane's button and its dialog; it becomes the
@@ -247,7 +276,7 @@ protected:
 
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
-    Program program_{"three-wavelength"};
+    std::unique_ptr<Program> program_ = std::make_unique<Program>("three-wavelength");
     CMainFrame* frame_ = nullptr;
 };
 
@@ -275,7 +304,8 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_show_their_
     EXPECT_GT(DrawnArenaTexels(1, QRect(cx - 200, cy - 200, 400, 400)), 100);
 }
 
-// The fibers of an experiment selected again (after another one) are drawn at once.
+// The fibers of an experiment selected again (after another one), and after a restart, are drawn
+// at once.
 TEST_F(FibersZonesWindowTest, fibers_of_an_experiment_selected_again_are_drawn)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
@@ -288,24 +318,24 @@ TEST_F(FibersZonesWindowTest, fibers_of_an_experiment_selected_again_are_drawn)
 
     ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse B", 1));
     ASSERT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) == 0; }, 10)) << "the new experiment has no fibers";
-    // Mouse A's row in the Experiments grid.
-    QTableWidget* grid = nullptr;
-    for (QTableWidget* t : MainWindow(*frame_)->findChildren<QTableWidget*>())
-        for (int r = 0; r < t->rowCount() && !grid; ++r)
-            for (int c = 0; c < t->columnCount() && !grid; ++c)
-                if (t->item(r, c) && t->item(r, c)->text() == "Mouse A")
-                    grid = t;
-    ASSERT_NE(grid, nullptr);
-    ClickTabOf(*frame_, grid);
-    const QList<QTableWidgetItem*> rows = grid->findItems("Mouse A", Qt::MatchExactly);
-    ASSERT_FALSE(rows.isEmpty());
-    const QRect cell = grid->visualItemRect(rows.front());
-    // Selecting an experiment with fibers asks to check them (a dialog with OK).
+    {
+        // Selecting an experiment with fibers asks to check them (a dialog with OK).
+        PressOkOnDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetZoneCount() == 4; }, 20)) << LastLogLines();
+        EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn again";
+    }
+
+    // After a restart the experiment comes back with its fibers drawn.
     PressOkOnDialogs dialogs;
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
-    ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
-    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetZoneCount() == 4; }, 20)) << LastLogLines();
-    EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn again";
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    if (MainExperimentList().GetCurrentExperimentIndex() != 0) {
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+    }
+    p = GetSourceProcessor(1);
+    ASSERT_TRUE(WaitUntil([&] { return p && p->GetArena() && p->GetArena()->GetZoneCount() == 4; }, 20)) << LastLogLines();
+    EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn after a restart";
 }
 
 // A rectangle zone and a circle zone drawn with drags on the behaviour view: the arena first
