@@ -372,10 +372,10 @@ bool RunStateBlocks(bool press)
 }
 } // namespace
 
+namespace {
 // Presses on zones are ignored only in the Files configuration: while the sessions are played as
 // recorded, and on photometry sources while they are analysed. The session mode stays set in
 // Cameras, where every zone takes presses.
-namespace {
 bool ZonePressesBlocked(IVideoEditLink& link, const QVX_SourceProcessor* p)
 {
     if (!TheVideoConfig().IsFiles())

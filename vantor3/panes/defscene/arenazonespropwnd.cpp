@@ -193,6 +193,10 @@ int CArenaZonesPropPane::OnCreate()
     return 0;
 }
 
+namespace {
+
+// The tooltip and status text of a shape tool ("Draw Circle"): the tool alone while a drawing
+// target is selected (or no video view is open), otherwise what the user has to do first.
 std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget)
 {
     if (!hasView || hasTarget)
@@ -201,6 +205,8 @@ std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, b
         return tool + ": add an arena first (Add arena), then draw its outline";
     return tool + ": select the arena or a zone in the list first";
 }
+
+} // namespace
 
 void CArenaZonesPropPane::UpdateShapeToolTips()
 {

@@ -212,10 +212,6 @@ private:
     void UpdateShapeToolTips();
 };
 
-// The tooltip and status text of a shape tool ("Draw Circle"): the tool alone while a drawing
-// target is selected (or no video view is open), otherwise what the user has to do first.
-std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget);
-
 bool IsScenePaneOpen(int source);
 
 // ---- deletions that other views call (Scene deletions) ----
