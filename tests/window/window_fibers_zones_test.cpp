@@ -39,7 +39,8 @@ namespace {
 using namespace norv::road;
 
 constexpr UINT kExperRecordingFolder = 33364, kExperAdd = 33289;
-constexpr UINT kAddArena = 32996, kAddZoneOrFiber = 32920, kDrawCircle = 32844, kDrawRectangle = 32846;
+constexpr UINT kAddArena = 32996, kAddZoneOrFiber = 32920, kDrawCircle = 32844, kDrawRectangle = 32846,
+               kDrawPolygon = 32848;
 constexpr int kScene465PaneId = 906, kSceneBehaviourPaneId = 905;
 
 QMainWindow* MainWindow(CMainFrame& frame) { return frame.GetMainWindow(); }
@@ -253,6 +254,34 @@ protected:
         return drawn;
     }
 
+    // The video target of a view, brought to the front, and its scale from frame points.
+    QWidget* ViewTarget(int view, double* sx, double* sy)
+    {
+        QWidget* target = nullptr;
+        for (QWidget* w : MainWindow(*frame_)->findChildren<QWidget*>("video-target"))
+            if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
+                target = w;
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        if (!target || !p || p->GetFrameWidth() <= 0)
+            return nullptr;
+        ClickTabOf(*frame_, target);
+        *sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+        *sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+        return target;
+    }
+
+    // A click of `button` on the view at a frame point.
+    void ClickOnView(int view, QPoint at, Qt::MouseButton button)
+    {
+        double sx = 1, sy = 1;
+        QWidget* target = ViewTarget(view, &sx, &sy);
+        ASSERT_NE(target, nullptr);
+        const QPoint wp(static_cast<int>(std::lround(at.x() * sx)), static_cast<int>(std::lround(at.y() * sy)));
+        QTest::mouseMove(target, wp);
+        QTest::mouseClick(target, button, {}, wp);
+        Pump();
+    }
+
     // A drag with the left button on the behaviour view from one frame point to another.
     void DragOnView(int view, QPoint from, QPoint to)
     {
@@ -338,10 +367,10 @@ TEST_F(FibersZonesWindowTest, fibers_of_an_experiment_selected_again_are_drawn)
     EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn after a restart";
 }
 
-// A rectangle zone and a circle zone drawn with drags on the behaviour view: the arena first
-// (after "Add arena" the next shape outlines it), then each zone after "Add static zone"; the
-// pane lists each zone's shape and the arena tile shows them.
-TEST_F(FibersZonesWindowTest, rectangle_and_circle_zones_drawn_with_the_mouse_are_listed_and_drawn)
+// A rectangle zone and a circle zone drawn with drags on the behaviour view, and a polygon zone
+// with clicks: the arena first (after "Add arena" the next shape outlines it), then each zone
+// after "Add static zone"; the pane lists the zones' shapes and the arena tile shows them.
+TEST_F(FibersZonesWindowTest, rectangle_circle_and_polygon_zones_drawn_with_the_mouse_are_listed_and_drawn)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
     QMainWindow* pane = PaneFrame(*frame_, kSceneBehaviourPaneId);
@@ -378,9 +407,19 @@ TEST_F(FibersZonesWindowTest, rectangle_and_circle_zones_drawn_with_the_mouse_ar
     const QRect disc(w / 2 + 30, h / 2 + 20, 50, 50);
     DragOnView(0, disc.topLeft(), disc.bottomRight());
 
-    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == 2; }, 10));
+    // A polygon zone: three clicks and a right-click that closes it.
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kAddZoneOrFiber)));
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kDrawPolygon)));
+    const std::vector<QPoint> corners{{w / 2 - 40, h / 2 + 60}, {w / 2 + 10, h / 2 + 60}, {w / 2 - 15, h / 2 + 100}};
+    for (const QPoint& c : corners)
+        ClickOnView(0, c, Qt::LeftButton);
+    ClickOnView(0, corners.back(), Qt::RightButton);
+
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == 3; }, 10)) << LastLogLines();
     EXPECT_EQ(p->GetArena()->GetZone(0)->GetShapeCount(), 1) << LastLogLines();
     EXPECT_EQ(p->GetArena()->GetZone(1)->GetShapeCount(), 1) << LastLogLines();
+    ASSERT_EQ(p->GetArena()->GetZone(2)->GetShapeCount(), 1) << LastLogLines();
+    EXPECT_EQ(p->GetArena()->GetZone(2)->GetShape(0)->kind, QVX_ShapePolygon);
     // The pane lists one shape under each zone: a rectangle's and a circle's size text.
     std::vector<std::string> texts;
     for (const auto& [c, v] : GridRows(pane))
