@@ -226,8 +226,17 @@ void CNorvPane::UpdateToolbarState()
         ui::CCmdUI cmdUI(id);
         target->OnCmdMsg(id, ui::CmdCode::Update, &cmdUI);
         a->setEnabled(cmdUI.enabled.value_or(true));
+        if (cmdUI.checked) {
+            a->setCheckable(true);
+            a->setChecked(*cmdUI.checked);
+        }
         if (cmdUI.visible)
             a->setVisible(*cmdUI.visible);
+        // A handler that names the button gives its caption and tooltip at once.
+        if (cmdUI.text && a->text() != QString::fromStdString(*cmdUI.text)) {
+            a->setText(QString::fromStdString(*cmdUI.text));
+            a->setToolTip(a->text());
+        }
     }
 }
 

@@ -160,8 +160,8 @@ protected:
     // The buttons of the list added to the toolbar in order, each with its tooltip.
     void AddToolButtons(std::span<const ToolButton> buttons);
     // The toolbar's update pass, as the frame runs one for its own bars: every 200 ms each
-    // button takes the enabled and visible state its command's update handler gives in the
-    // client view's routing. Started once, after the toolbar was built.
+    // button takes the enabled, checked and visible state and the text its command's update
+    // handler gives in the client view's routing. Started once, after the toolbar was built.
     void StartToolbarUpdates();
     void UpdateToolbarState();
     BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;

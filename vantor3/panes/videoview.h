@@ -238,7 +238,7 @@ public:
     void SetArena(QVX_Arena* arena) { m_arena = arena; }
     // The edited arena and current zone as the source holds them now (a settings load, the
     // factory defaults, a scene clear or an arena delete frees the ones the view held): the
-    // source's arena while the view has an arena target, the zone at the current index.
+    // source's arena (also after a reset of the editing target), the zone at the current index.
     QVX_Arena* GetArena() const;
     // Brings the held arena and zone back to the source's live ones (every entry that uses them).
     void RevalidateScene();

@@ -223,6 +223,9 @@ void CVideoView::ShowFiberPixelCount(int zone)
     const QVX_BasicZOI* z = m_arena ? m_arena->GetZone(zone) : nullptr;
     if (!z || !link.IsScenePaneOpen(m_viewNumber))
         return;
+    // The count of the circle as it is now drawn (the frame thread counts only on its next frame).
+    if (QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber))
+        p->CountFiberMaskPixels();
     link.SetSceneItemText(m_viewNumber, MakePackedId8x10x10x4(1, static_cast<std::uint32_t>(zone), 0, 14),
                           std::to_string(z->pixelCount) + " pixel");
 }

@@ -209,8 +209,8 @@ CVideoView::EditObject CVideoView::ZoneObject()
 
 QVX_Arena* CVideoView::GetArena() const
 {
-    if (!m_arena)
-        return nullptr;
+    // The view always shows its source's arena: after a reset of the editing state (a selected
+    // experiment, a loaded overlay) the arena the settings brought is the one to redraw.
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     return p ? p->GetArena() : nullptr;
 }
@@ -372,6 +372,18 @@ bool RunStateBlocks(bool press)
 }
 } // namespace
 
+namespace {
+// Presses on zones are ignored only in the Files configuration: while the sessions are played as
+// recorded, and on photometry sources while they are analysed. The session mode stays set in
+// Cameras, where every zone takes presses.
+bool ZonePressesBlocked(IVideoEditLink& link, const QVX_SourceProcessor* p)
+{
+    if (!TheVideoConfig().IsFiles())
+        return false;
+    return link.AreSessionsViewedAsRecorded() || (p && p->IsPhotometryView() && link.AreSessionsAnalyzed());
+}
+} // namespace
+
 bool CVideoView::IsPressGated() const
 {
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
@@ -452,8 +464,7 @@ void CVideoView::OnLButtonDown(QPoint point)
             PressOnObject(ArenaObject(), f.x(), f.y());
     } else if (m_zoneCurrent && !m_arenaCurrent) {
         m_zoneChanged = 0;
-        if (m_currentZone && !link.AreSessionsViewedAsRecorded() &&
-            !(p && p->IsPhotometryView() && TheVideoConfig().IsFiles() && link.AreSessionsAnalyzed()))
+        if (m_currentZone && !ZonePressesBlocked(link, p))
             PressOnObject(ZoneObject(), f.x(), f.y());
     } else if (!m_arenaCurrent && !m_zoneCurrent) {
         PickObject(f.x(), f.y());
@@ -489,8 +500,7 @@ void CVideoView::PickObject(int x, int y)
 {
     IVideoEditLink& link = VideoEditLink();
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
-    if (!m_arena || link.AreSessionsViewedAsRecorded() ||
-        (p && p->IsPhotometryView() && TheVideoConfig().IsFiles() && link.AreSessionsAnalyzed()))
+    if (!m_arena || ZonePressesBlocked(link, p))
         return;
     if (PickZone(x, y, -1))
         return;

@@ -17,7 +17,10 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/shell/customslideritems.h"
 
+#include <QAction>
 #include <QSlider>
+#include <QTimer>
+#include <QToolBar>
 
 using shell::CQVXCustomCheckBoxItem;
 using shell::CQVXCustomColorCheckBoxItem;
@@ -174,6 +177,63 @@ CArenaZonesPropPane::CArenaZonesPropPane(int paneId)
 }
 
 void CArenaZonesPropPane::FillClient() { GetWnd().Refresh(); }
+
+int CArenaZonesPropPane::OnCreate()
+{
+    if (CPropPaneFrame<CArenaZonesPropWnd>::OnCreate() == -1)
+        return -1;
+    StartToolbarUpdates();
+    if (QToolBar* bar = GetToolbar()) {
+        auto* tips = new QTimer(bar);
+        tips->setInterval(200);
+        QObject::connect(tips, &QTimer::timeout, bar, [this] { UpdateShapeToolTips(); });
+        tips->start();
+        UpdateShapeToolTips();
+    }
+    return 0;
+}
+
+namespace {
+
+// The tooltip and status text of a shape tool ("Draw Circle"): the tool alone while a drawing
+// target is selected (or no video view is open), otherwise what the user has to do first.
+std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget)
+{
+    if (!hasView || hasTarget)
+        return tool;
+    if (!hasArena)
+        return tool + ": add an arena first (Add arena), then draw its outline";
+    return tool + ": select the arena or a zone in the list first";
+}
+
+} // namespace
+
+void CArenaZonesPropPane::UpdateShapeToolTips()
+{
+    QToolBar* bar = GetToolbar();
+    const int src = GetSourceIndex();
+    if (!bar || !IsBehavioralSource(src))
+        return;
+    const CSceneEditTarget& t = SceneEditTarget(src);
+    const bool hasView = HasSceneVideoView(src);
+    const bool hasArena = sceneitems::ArenaOf(src) != nullptr;
+    const bool hasTarget = t.arenaSelected || t.zoneSelected;
+    for (QAction* a : bar->actions()) {
+        std::string tool;
+        switch (a->property("norvCommandId").toUInt()) {
+        case ID_SCENE_DRAW_CIRCLE: tool = "Draw Circle"; break;
+        case ID_SCENE_DRAW_ELLIPSE: tool = "Draw Ellipse"; break;
+        case ID_SCENE_DRAW_RECTANGLE: tool = "Draw Rectangle"; break;
+        case ID_SCENE_DRAW_POLYGON: tool = "Draw Polygon"; break;
+        default: continue;
+        }
+        const QString tip = QString::fromStdString(ShapeToolTip(tool, hasView, hasArena, hasTarget));
+        if (a->statusTip() != tip) {
+            a->setStatusTip(tip);
+            a->setToolTip(tip);
+        }
+    }
+}
 
 void CArenaZonesPropPane::SyncToolbarOptions()
 {

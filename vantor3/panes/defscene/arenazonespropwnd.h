@@ -200,8 +200,16 @@ public:
     void SyncToolbarOptions();
 
 protected:
+    // The pane's creation, then its toolbar follows the buttons' update handlers (enabled,
+    // checked, shown, the fiber source's texts) while the pane exists.
+    int OnCreate() override;
     std::string GetToolButtonText(UINT id) const override;
     void FillClient() override;
+
+private:
+    // The shape tools' tooltips and status texts: what to add or select first while the video
+    // view has no arena or zone to draw into.
+    void UpdateShapeToolTips();
 };
 
 bool IsScenePaneOpen(int source);

@@ -98,6 +98,9 @@ TEST_F(SceneCommands, a_fifth_fiber_is_refused_while_the_button_stays_enabled)
     ASSERT_EQ(p->GetZoneCount(), 4);
     EXPECT_FLOAT_EQ(p->GetZone(0)->GetShape(0)->centerX, 404.0f);
     EXPECT_FLOAT_EQ(p->GetZone(3)->GetShape(0)->centerY, 186.0f);
+    // Each fiber holds the pixel count of its circle (radius 45) as soon as it is added.
+    for (int k = 0; k < 4; ++k)
+        EXPECT_NEAR(p->GetZone(k)->pixelCount, 3.14159 * 45 * 45, 200) << k;
     EXPECT_EQ(Update(w, ID_SCENE_ADD_ZONE).enabled, true);
     EXPECT_EQ(Update(w, ID_SCENE_ADD_ZONE).text, "Add Fiber");
     Run(w, ID_SCENE_ADD_ZONE);

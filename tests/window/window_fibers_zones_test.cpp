@@ -1,0 +1,439 @@
+// Fibers and zones set up with the mouse, on the program as main() starts it (default edition,
+// three-wavelength demo rig): the fibers added with the Fibers pane's button land on the image
+// with the pixel counts of their circles; a rectangle zone and a circle zone drawn with drags on
+// the behaviour view are listed in the Scenes pane and drawn in the view's arena tile. Only the
+// widgets are driven (buttons, tabs, grid rows, the video view); the display's tiles are read back.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "norvui/modaldlg.h"
+#include "road_program.h"
+#include "support/temp_dir.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/panes/videoview.h"
+
+namespace {
+
+using namespace norv::road;
+
+constexpr UINT kExperRecordingFolder = 33364, kExperAdd = 33289;
+constexpr UINT kAddArena = 32996, kAddZoneOrFiber = 32920, kDrawCircle = 32844, kDrawRectangle = 32846,
+               kDrawPolygon = 32848;
+constexpr int kScene465PaneId = 906, kSceneBehaviourPaneId = 905;
+
+QMainWindow* MainWindow(CMainFrame& frame) { return frame.GetMainWindow(); }
+
+// The pane frame (a QMainWindow inside the pane's dock) of a pane id.
+QMainWindow* PaneFrame(CMainFrame& frame, int paneId)
+{
+    return MainWindow(frame)->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
+}
+
+// Brings the dock that holds `w` to the front the way a user does: a click on its tab.
+void ClickTabOf(CMainFrame& frame, QWidget* w)
+{
+    QDockWidget* dock = nullptr;
+    for (QWidget* p = w; p && !dock; p = p->parentWidget())
+        dock = qobject_cast<QDockWidget*>(p);
+    if (!dock || !w->visibleRegion().isEmpty())
+        return;
+    for (QTabBar* bar : MainWindow(frame)->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == dock->windowTitle() && bar->isVisible()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                Pump();
+                return;
+            }
+}
+
+// The toolbar button of command `id` inside `within`.
+QToolButton* ButtonOf(QWidget* within, UINT id)
+{
+    if (!within)
+        return nullptr;
+    for (QToolBar* bar : within->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (a->property("norvCommandId").toUInt() == id)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    return nullptr;
+}
+
+QToolButton* AnyButtonOf(CMainFrame& frame, UINT id) { return ButtonOf(MainWindow(frame), id); }
+
+// Clicks the button once it is shown and enabled (the toolbars follow their update handlers).
+bool Click(CMainFrame& frame, QToolButton* button)
+{
+    if (!button)
+        return false;
+    ClickTabOf(frame, button);
+    if (!WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Pump();
+    return true;
+}
+
+// Every row of a pane's grid as (caption, value).
+std::vector<std::pair<std::string, std::string>> GridRows(QWidget* pane)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    QTreeWidget* tree = pane ? pane->findChild<QTreeWidget*>() : nullptr;
+    if (!tree)
+        return rows;
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = tree->topLevelItemCount() - 1; i >= 0; --i)
+        stack.push_back(tree->topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        rows.emplace_back(item->text(0).toStdString(), item->text(1).toStdString());
+        for (int i = item->childCount() - 1; i >= 0; --i)
+            stack.push_back(item->child(i));
+    }
+    return rows;
+}
+
+std::vector<std::string> ValuesOf(QWidget* pane, const std::string& caption)
+{
+    std::vector<std::string> values;
+    for (const auto& [c, v] : GridRows(pane))
+        if (c == caption)
+            values.push_back(v);
+    return values;
+}
+
+// Clicks the last grid row whose caption starts with `caption`.
+bool ClickRow(CMainFrame& frame, QWidget* pane, const std::string& caption)
+{
+    QTreeWidget* tree = pane ? pane->findChild<QTreeWidget*>() : nullptr;
+    if (!tree)
+        return false;
+    ClickTabOf(frame, tree);
+    const QList<QTreeWidgetItem*> found =
+        tree->findItems(QString::fromStdString(caption), Qt::MatchStartsWith | Qt::MatchRecursive);
+    if (!found.isEmpty()) {
+        QTreeWidgetItem* item = found.back();
+        tree->scrollToItem(item);
+        Pump();
+        const QRect r = tree->visualItemRect(item);
+        if (r.isEmpty())
+            return false;
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(r.left() + 10, r.center().y()));
+        Pump();
+        return true;
+    }
+    return false;
+}
+
+class FibersZonesWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+    void TearDown() override { SetModalDialogRunner(nullptr); }
+
+    // The program on the demo rig with live views and a current experiment made in the
+    // Experiments pane: its recording folder chosen, a new experiment added with its dialog.
+    void StartWithExperiment()
+    {
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+        const std::filesystem::path recordings = dir_.path() / "rec";
+        std::filesystem::create_directories(recordings);
+        program_->prompts.AnswerFolder(recordings.string());
+        ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperRecordingFolder)));
+        ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
+    }
+
+    void StartProgram()
+    {
+        ASSERT_TRUE(program_->Start());
+        frame_ = program_->Frame();
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
+            << "live views: " << LiveViews().size();
+        MainWindow(*frame_)->resize(1900, 1040);
+        Pump();
+    }
+
+    // The program closed (File > Exit's close) and started again in the same home.
+    void Restart()
+    {
+        frame_ = nullptr;
+        program_.reset();
+        program_ = std::make_unique<Program>("three-wavelength");
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
+
+    // Clicks the experiment's row in the Experiments grid.
+    void ClickExperimentRow(const char* name)
+    {
+        QTableWidget* grid = nullptr;
+        for (QTableWidget* t : MainWindow(*frame_)->findChildren<QTableWidget*>())
+            if (!t->findItems(name, Qt::MatchExactly).isEmpty())
+                grid = t;
+        ASSERT_NE(grid, nullptr) << name;
+        ClickTabOf(*frame_, grid);
+        const QRect cell = grid->visualItemRect(grid->findItems(name, Qt::MatchExactly).front());
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        Pump();
+    }
+
+    // A new experiment added with the Experiments pane's button and its dialog; it becomes the
+    // current one (index `index`).
+    void AddExperiment(const char* name, int index)
+    {
+        SetModalDialogRunner([name](QDialog& dialog) {
+            if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
+                QTest::keyClicks(edit, name);
+                for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                    if (b->text() == "OK") {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        break;
+                    }
+            }
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+        ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperAdd)));
+        SetModalDialogRunner(nullptr);
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == index; }, 20))
+            << LastLogLines();
+        Pump();
+    }
+
+    // The four fibers of the 465 nm view added with its Scene pane's "Add Fiber" button.
+    void AddFourFibers(QMainWindow* pane)
+    {
+        QToolButton* add = ButtonOf(pane, kAddZoneOrFiber);
+        ASSERT_NE(add, nullptr);
+        ClickTabOf(*frame_, add);
+        ASSERT_TRUE(WaitUntil([&] { return add->defaultAction()->text() == "Add Fiber"; }, 10))
+            << add->defaultAction()->text().toStdString();
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(Click(*frame_, add)) << "fiber " << i + 1 << LastLogLines();
+    }
+
+    // The texels of view `view`'s arena tile that are drawn, inside the frame rectangle r.
+    int DrawnArenaTexels(int view, QRect r) const
+    {
+        CND3DWnd* wnd = frame_->GetDisplayWindow();
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        if (!wnd || !p || !wnd->SystemTexture(DisplayLayer::Arena) || p->GetFrameWidth() <= 0)
+            return 0;
+        const display::Texture& t = *wnd->SystemTexture(DisplayLayer::Arena);
+        const display::Rect tile = wnd->TileRect(view);
+        const double scale = static_cast<double>(p->GetFrameWidth()) / (tile.right - tile.left);
+        int drawn = 0;
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x) {
+                const int tx = tile.left + static_cast<int>(x / scale), ty = tile.top + static_cast<int>(y / scale);
+                if (tx < tile.left || ty < tile.top || tx >= tile.right || ty >= tile.bottom)
+                    continue;
+                DWORD v;
+                std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
+                drawn += (v & 0x00FFFFFFu) != 0 ? 1 : 0;
+            }
+        return drawn;
+    }
+
+    // The video target of a view, brought to the front, and its scale from frame points.
+    QWidget* ViewTarget(int view, double* sx, double* sy)
+    {
+        QWidget* target = nullptr;
+        for (QWidget* w : MainWindow(*frame_)->findChildren<QWidget*>("video-target"))
+            if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
+                target = w;
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        if (!target || !p || p->GetFrameWidth() <= 0)
+            return nullptr;
+        ClickTabOf(*frame_, target);
+        *sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+        *sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+        return target;
+    }
+
+    // A click of `button` on the view at a frame point.
+    void ClickOnView(int view, QPoint at, Qt::MouseButton button)
+    {
+        double sx = 1, sy = 1;
+        QWidget* target = ViewTarget(view, &sx, &sy);
+        ASSERT_NE(target, nullptr);
+        const QPoint wp(static_cast<int>(std::lround(at.x() * sx)), static_cast<int>(std::lround(at.y() * sy)));
+        QTest::mouseMove(target, wp);
+        QTest::mouseClick(target, button, {}, wp);
+        Pump();
+    }
+
+    // A drag with the left button on the behaviour view from one frame point to another.
+    void DragOnView(int view, QPoint from, QPoint to)
+    {
+        QWidget* target = nullptr;
+        for (QWidget* w : MainWindow(*frame_)->findChildren<QWidget*>("video-target"))
+            if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
+                target = w;
+        ASSERT_NE(target, nullptr);
+        ClickTabOf(*frame_, target);
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        ASSERT_TRUE(p && p->GetFrameWidth() > 0);
+        const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+        const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+        auto at = [&](QPoint f) { return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy))); };
+        QTest::mousePress(target, Qt::LeftButton, {}, at(from));
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(target, at(from + (to - from) * i / 8));
+        QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
+        Pump();
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    std::unique_ptr<Program> program_ = std::make_unique<Program>("three-wavelength");
+    CMainFrame* frame_ = nullptr;
+};
+
+// Four fibers added with the Fibers pane's "Add Fiber" button: each reads the pixel count of its
+// circle of radius 45 (about 6360 pixels), not 0; the pane offers fiber buttons, no arena.
+TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_show_their_pixel_counts)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
+    ASSERT_NE(pane, nullptr);
+    QToolButton* arena = ButtonOf(pane, kAddArena);
+    ASSERT_NE(arena, nullptr);
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(pane));
+    EXPECT_FALSE(arena->isVisible()) << "no \"Add arena\" on a fiber source";
+    ASSERT_TRUE(WaitUntil([&] { return ValuesOf(pane, "Number of Pixels").size() == 4; }, 10));
+    const double expected = 3.14159265 * 45.0 * 45.0;
+    for (const std::string& v : ValuesOf(pane, "Number of Pixels")) {
+        const int pixels = std::atoi(v.c_str());
+        EXPECT_NEAR(pixels, expected, expected * 0.03) << v;
+    }
+    // The circles are drawn in the fiber view's arena tile, around the frame centre.
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    ASSERT_NE(p, nullptr);
+    const int cx = p->GetFrameWidth() / 2, cy = p->GetFrameHeight() / 2;
+    EXPECT_GT(DrawnArenaTexels(1, QRect(cx - 200, cy - 200, 400, 400)), 100);
+}
+
+// The fibers of an experiment selected again (after another one), and after a restart, are drawn
+// at once.
+TEST_F(FibersZonesWindowTest, fibers_of_an_experiment_selected_again_are_drawn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(PaneFrame(*frame_, kScene465PaneId)));
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    ASSERT_NE(p, nullptr);
+    const int cx = p->GetFrameWidth() / 2, cy = p->GetFrameHeight() / 2;
+    const QRect around(cx - 200, cy - 200, 400, 400);
+    ASSERT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10));
+
+    ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse B", 1));
+    ASSERT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) == 0; }, 10)) << "the new experiment has no fibers";
+    {
+        // Selecting an experiment with fibers asks to check them (a dialog with OK).
+        PressOkOnDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetZoneCount() == 4; }, 20)) << LastLogLines();
+        EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn again";
+    }
+
+    // After a restart the experiment comes back with its fibers drawn.
+    PressOkOnDialogs dialogs;
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    if (MainExperimentList().GetCurrentExperimentIndex() != 0) {
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+    }
+    p = GetSourceProcessor(1);
+    ASSERT_TRUE(WaitUntil([&] { return p && p->GetArena() && p->GetArena()->GetZoneCount() == 4; }, 20)) << LastLogLines();
+    EXPECT_TRUE(WaitUntil([&] { return DrawnArenaTexels(1, around) > 100; }, 10)) << "the fibers are drawn after a restart";
+}
+
+// A rectangle zone and a circle zone drawn with drags on the behaviour view, and a polygon zone
+// with clicks: the arena first (after "Add arena" the next shape outlines it), then each zone
+// after "Add static zone"; the pane lists the zones' shapes and the arena tile shows them.
+TEST_F(FibersZonesWindowTest, rectangle_circle_and_polygon_zones_drawn_with_the_mouse_are_listed_and_drawn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    QMainWindow* pane = PaneFrame(*frame_, kSceneBehaviourPaneId);
+    ASSERT_NE(pane, nullptr);
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->GetFrameWidth() > 0);
+    const int w = p->GetFrameWidth(), h = p->GetFrameHeight();
+
+    // Nothing selected: the shape tools say what to select first.
+    QToolButton* circle = ButtonOf(pane, kDrawCircle);
+    QToolButton* rectangle = ButtonOf(pane, kDrawRectangle);
+    ASSERT_TRUE(circle && rectangle);
+    ClickTabOf(*frame_, circle);
+    EXPECT_TRUE(WaitUntil([&] { return circle->statusTip().contains("first"); }, 10))
+        << circle->statusTip().toStdString();
+
+    // The arena: Add arena, Circle, a drag over most of the frame.
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kAddArena)));
+    ASSERT_TRUE(Click(*frame_, circle));
+    DragOnView(0, QPoint(w / 2 - 150, h / 2 - 150), QPoint(w / 2 + 150, h / 2 + 150));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << LastLogLines();
+
+    // A rectangle zone.
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kAddZoneOrFiber)));
+    ASSERT_TRUE(Click(*frame_, rectangle));
+    const QRect rect(w / 2 - 100, h / 2 - 60, 60, 40);
+    DragOnView(0, rect.topLeft(), rect.bottomRight());
+    // A circle zone; a click on its row first keeps the chosen tool.
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kAddZoneOrFiber)));
+    ASSERT_TRUE(Click(*frame_, circle));
+    ASSERT_TRUE(ClickRow(*frame_, pane, "Zone "));
+    EXPECT_TRUE(circle->isChecked()) << "a row click keeps the chosen tool";
+    const QRect disc(w / 2 + 30, h / 2 + 20, 50, 50);
+    DragOnView(0, disc.topLeft(), disc.bottomRight());
+
+    // A polygon zone: three clicks and a right-click that closes it.
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kAddZoneOrFiber)));
+    ASSERT_TRUE(Click(*frame_, ButtonOf(pane, kDrawPolygon)));
+    const std::vector<QPoint> corners{{w / 2 - 40, h / 2 + 60}, {w / 2 + 10, h / 2 + 60}, {w / 2 - 15, h / 2 + 100}};
+    for (const QPoint& c : corners)
+        ClickOnView(0, c, Qt::LeftButton);
+    ClickOnView(0, corners.back(), Qt::RightButton);
+
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == 3; }, 10)) << LastLogLines();
+    EXPECT_EQ(p->GetArena()->GetZone(0)->GetShapeCount(), 1) << LastLogLines();
+    EXPECT_EQ(p->GetArena()->GetZone(1)->GetShapeCount(), 1) << LastLogLines();
+    ASSERT_EQ(p->GetArena()->GetZone(2)->GetShapeCount(), 1) << LastLogLines();
+    EXPECT_EQ(p->GetArena()->GetZone(2)->GetShape(0)->kind, QVX_ShapePolygon);
+    // The pane lists one shape under each zone: a rectangle's and a circle's size text.
+    std::vector<std::string> texts;
+    for (const auto& [c, v] : GridRows(pane))
+        if (v.find("pixel") != std::string::npos)
+            texts.push_back(c + " = " + v);
+    bool box = false, round = false;
+    for (const std::string& t : texts) {
+        box = box || t.find(" x ") != std::string::npos;
+        round = round || t.find("D = ") != std::string::npos;
+    }
+    EXPECT_TRUE(box && round) << ::testing::PrintToString(texts);
+    // Both zones are drawn in the view's arena tile, inside their rectangles.
+    EXPECT_GT(DrawnArenaTexels(0, rect), 20) << "rectangle zone";
+    EXPECT_GT(DrawnArenaTexels(0, disc), 20) << "circle zone";
+}
+
+}  // namespace
