@@ -207,6 +207,15 @@ FileVersionInfo::~FileVersionInfo()
     Release();
 }
 
+// The lookup key of a string value in a version resource: \StringFileInfo\<table>\<name>.
+// The resource's own separator is the backslash; this is a key, not a file path.
+static std::string StringValueKey(const std::string& table, const std::string& name)
+{
+    std::string key = "\\StringFileInfo\\";
+    key.append(table).append(1, '\\').append(name);
+    return key;
+}
+
 bool FileVersionInfo::Load()
 {
     return Load(ProgramVersionBlock(), ProgramPath());
@@ -236,7 +245,7 @@ bool FileVersionInfo::Load(const std::vector<std::uint8_t>& block, const std::st
     m_fileName = programPath;
     for (const auto& table : content->stringTables)
         for (const auto& [key, value] : table.values)
-            m_strings.emplace_back("\\StringFileInfo\\" + table.key + "\\" + key, value);
+            m_strings.emplace_back(StringValueKey(table.key, key), value);
     return true;
 }
 
