@@ -5,6 +5,7 @@
 // leaves every camera capturing without a complaint in the log.
 #include <QAbstractSlider>
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDialog>
 #include <QLineEdit>
@@ -18,9 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "gl_environment.h"
@@ -104,6 +110,57 @@ bool SlideTo(QTreeWidget& tree, int value)
     return slider->value() == value;
 }
 
+// What the program writes to its console (standard error) while the object lives.
+class ConsoleCapture {
+public:
+    explicit ConsoleCapture(std::filesystem::path file) : file_(std::move(file))
+    {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        if (std::FILE* f = std::fopen(file_.c_str(), "w")) {
+            dup2(fileno(f), STDERR_FILENO);
+            std::fclose(f);
+        }
+    }
+    ~ConsoleCapture() { Restore(); }
+    std::string Text()
+    {
+        Restore();
+        std::ifstream in(file_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+private:
+    void Restore()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        saved_ = -1;
+    }
+    std::filesystem::path file_;
+    int saved_ = -1;
+};
+
+// Picks an item of the toolbar's video-source combo with the keyboard, as a user steps through
+// it; true when the configuration switched to it.
+bool ChooseVideoSource(CMainFrame& frame, VideoConfiguration wanted)
+{
+    QComboBox* combo = frame.GetVideoSourceCombo();
+    const int index = IndexOf(frame.GetVideoState(), wanted);
+    if (!combo || index < 0 || !WaitUntil([&] { return combo->isVisible() && combo->isEnabled(); }, 20))
+        return false;
+    combo->setFocus();
+    for (int guard = 0; combo->currentIndex() != index && guard < 8; ++guard)
+        QTest::keyClick(combo, combo->currentIndex() < index ? Qt::Key_Down : Qt::Key_Up);
+    Pump();
+    return WaitUntil([&] { return TheVideoConfig().configuration == wanted; }, 30);
+}
+
 class WindowTrackingTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -176,22 +233,33 @@ TEST_F(WindowTrackingTest, contour_tracking_from_the_views_button_draws_visible_
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
-    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+
+    // A configuration change (Files and back to Cameras from the toolbar's combo) and the
+    // tracking switch suspend and resume the cameras around the panes they rebuild, and the
+    // Tracking pane suspends them again inside: afterwards every camera captures, and none
+    // complains that its capture was started twice.
+    {
+        ConsoleCapture console(dir_.path() / "console.txt");
+        ASSERT_TRUE(ChooseVideoSource(frame, VideoConfiguration::Files));
+        ASSERT_TRUE(ChooseVideoSource(frame, VideoConfiguration::Cameras));
+        ASSERT_TRUE(WaitUntil([] { return LiveViews().size() >= 3; })) << LastLogLines();
+        // The change leaves no experiment selected: one is made for the tracker commands.
+        ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+        ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+        ASSERT_TRUE(ClickToolButton(kContourButton));
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
+        ASSERT_TRUE(ClickToolButton(kContourButton));
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+        const std::vector<int> views = LiveViews();
+        EXPECT_GE(views.size(), 3u);
+        EXPECT_TRUE(EveryViewMovesOn(views, 5)) << LastLogLines();
+        const std::string said = console.Text();
+        EXPECT_EQ(said.find("could not be started"), std::string::npos) << said;
+    }
+
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_TRUE(p && p->IsBehaviourView());
-
-    const int logFrom = TheNorvLog().m_lastIndex.load() + 1;
-    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
-    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
-
-    // The switch suspends and resumes the cameras around the panes it rebuilds (the Tracking
-    // pane suspends them again inside): every camera captures afterwards, and none complains.
-    const std::vector<int> views = LiveViews();
-    EXPECT_GE(views.size(), 3u);
-    EXPECT_TRUE(EveryViewMovesOn(views, 5)) << LastLogLines();
-    NorvLog& log = TheNorvLog();
-    for (int i = logFrom; i <= log.m_lastIndex.load(); ++i)
-        EXPECT_EQ(log.GetEntryMessage(i).find("could not be started"), std::string::npos) << log.GetEntryMessage(i);
 
     // The Tracking pane of the behaviour view: the threshold that takes the dark animal, and a
     // minimum size, set with its sliders.
