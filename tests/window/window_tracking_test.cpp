@@ -276,6 +276,24 @@ TEST_F(WindowTrackingTest, contour_tracking_from_the_views_button_draws_visible_
     ASSERT_TRUE(SlideTo(*tree, 200));
     EXPECT_EQ(p->GetBodyThreshold(), 170);
     EXPECT_EQ(p->GetBodyMinArea(), 200);
+    // The items keep what was set when the pane is rebuilt (tracking off and on again).
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1);
+    EXPECT_EQ(p->GetBodyThreshold(), 170);
+    EXPECT_EQ(p->GetBodyMinArea(), 200);
+    ASSERT_TRUE(WaitUntil([&] {
+        tracker = PaneWndAt(PropWndTrackerTable, 0);
+        return IsPaneWndOpen(tracker);
+    }, 20));
+    tree = tracker->GetWidget()->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    for (const auto& [caption, value] : {std::pair{"Threshold", "170"}, std::pair{"Min Object Size", "200"}}) {
+        const QList<QTreeWidgetItem*> rows =
+            tree->findItems(QString::fromUtf8(caption), Qt::MatchExactly | Qt::MatchRecursive, 0);
+        ASSERT_FALSE(rows.isEmpty()) << caption;
+        EXPECT_EQ(rows.front()->text(1).trimmed().toStdString(), value) << caption;
+    }
 
     // The tracker finds a body; its centre-of-gravity mark and its track are drawn in the
     // colours of the pane (red by default), not in the near-black of an object without colours.
