@@ -1,9 +1,9 @@
-// Contour tracking switched on from the window, as a new user does on the demo rig: an
-// experiment made in the Experiments pane (its folder and Add buttons, the name typed into the
-// dialog), the behaviour view's "Contour" button, the Tracking pane's sliders; then the marks
-// the tracker draws are found in the display tiles in the colours the pane shows, and the switch
-// leaves every camera capturing without a complaint in the log.
-#include <QAbstractSlider>
+// Contour tracking switched on from the window, as a new user does on the demo rig: the
+// configuration changed with the toolbar's combo, an experiment made in the Experiments pane
+// (its folder and Add buttons, the name typed into the dialog), the behaviour view's "Contour"
+// button, the Tracking pane's sliders. The cameras keep capturing without a complaint on the
+// console, the pane's items keep what was set, and the marks the tracker draws are found in the
+// display tiles in the colours the pane shows.
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
