@@ -86,6 +86,16 @@ std::filesystem::path TessivLog::GetPath() const
     return m_path;
 }
 
+std::string TessivLog::TimeText(const SYSTEMTIME& t)
+{
+    // Hundredths are truncated, as in the logger's own time text; the seconds keep two digits
+    // before the point (a width of 5 with the point and the hundredths), so the columns line up.
+    const double seconds = t.wSecond + (t.wMilliseconds / 10) / 100.0;
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d:%02d:%05.2f", t.wHour, t.wMinute, seconds);
+    return text;
+}
+
 void TessivLog::Printf(const char* code, const char* format, ...)
 {
     va_list args;
@@ -101,12 +111,7 @@ void TessivLog::PrintfV(const char* code, const char* format, va_list args)
     if (format)
         std::vsnprintf(message, sizeof message, format, args);
 
-    const SYSTEMTIME now = NorvLog::LocalTimeNow();
-    const double seconds = now.wSecond + (now.wMilliseconds / 10) / 100.0;
-    char time[32];
-    std::snprintf(time, sizeof time, "%02d:%02d:%02.2f", now.wHour, now.wMinute, seconds);
-
-    std::string line = time;
+    std::string line = TimeText(NorvLog::LocalTimeNow());
     line += '\t';
     line += code ? code : "";
     line += '\t';

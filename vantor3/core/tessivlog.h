@@ -1,6 +1,6 @@
 // The capture log: a text file in the user configuration folder that repeats the coded
-// messages of the session, one line each: local time "%02d:%02d:%02.2f" (hours, minutes,
-// seconds with hundredths), a tab, the code, a tab and the message, ended by CR LF and flushed
+// messages of the session, one line each: local time "hh:mm:ss.hh" (hours, minutes, seconds
+// with hundredths, every field two digits), a tab, the code, a tab and the message, ended by CR LF and flushed
 // at once, so the file is complete up to the last line even when the program dies.
 //
 // The log rotates over three numbered files "CaptureLog1.log" to "CaptureLog3.log": Open takes
@@ -17,6 +17,8 @@
 #include <filesystem>
 #include <mutex>
 #include <string>
+
+#include "platform/win/windef.h"
 
 class NorvLog;
 
@@ -42,6 +44,10 @@ public:
     // Appends one line and flushes it; nothing while no file is open.
     void Printf(const char* code, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void PrintfV(const char* code, const char* format, va_list args) __attribute__((format(printf, 3, 0)));
+
+    // The time text of a line: "%02d:%02d:%05.2f" of hours, minutes and seconds with their
+    // hundredths (20:22:01.02).
+    static std::string TimeText(const SYSTEMTIME& t);
 
     // The name of numbered file n (1 to 3).
     static std::string FileName(int n);

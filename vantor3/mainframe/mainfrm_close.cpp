@@ -758,8 +758,10 @@ void CMainFrame::CloseFileForView(int i)
     // The file item is emptied and its Close button disabled.
     if (CPropWndRec* w = OpenSourcePane(i))
         w->UpdateFileItems();
-    LogVideo(__LINE__, "C109", "File %s closed for View %d", name.c_str(), i + 1);
-    v.captureLog.Printf("C109", "File %s closed for View %d", name.c_str(), i + 1);
+    // LogVideo writes the capture log's line too. A view that had no file open closes nothing
+    // and says nothing.
+    if (!name.empty())
+        LogVideo(__LINE__, "C109", "File %s closed for View %d", name.c_str(), i + 1);
     if (v.sources)
         v.sources->MarkPlaybackDone(i);
     if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady()) {

@@ -312,8 +312,7 @@ void CMainFrame::StartFilePlayback()
         ShowWarning("C161 End of File. Can not start playing");
         return;
     }
-    LogVideo(__LINE__, "C118", "Play file started");
-    v.captureLog.Printf("C118", "%s", "Play file started");
+    LogVideo(__LINE__, "C118", "Play file started");  // the capture log's line too
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_SourceProcessor* p = OpenFileSource(i);
         if (!p || !v.sources)

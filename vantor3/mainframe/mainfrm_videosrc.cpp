@@ -1270,15 +1270,17 @@ void CMainFrame::ResumeSources()
 void CMainFrame::SuspendSource(int i)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(i);
-    if (!p || !p->IsCameraSource())
+    if (!p || !p->IsCameraSource() || !m_video->sources)
         return;
+    // Suspensions nest (a pane rebuilt inside the frame's own suspension suspends again): only
+    // the outermost one stops the capture.
+    bool outermost = false;
     {
         QVX_ProcessorLock lock(*p);
-        if (m_video->sources)
-            m_video->sources->CameraHost().SetViewSuspended(i, true);
+        outermost = m_video->sources->CameraHost().SuspendView(i);
     }
     // The capture stops outside the lock (see ReleaseCameraOf).
-    if (m_video->sources && CamerasFollowSuspension(i))
+    if (outermost && CamerasFollowSuspension(i))
         m_video->sources->StopCamera(i);
 }
 
@@ -1288,13 +1290,14 @@ void CMainFrame::ResumeSource(int i)
     QVX_SourceProcessor* p = GetSourceProcessor(i);
     if (!p || !p->IsCameraSource() || !m_video->sources)
         return;
+    QVX_SourceCameraHost& host = m_video->sources->CameraHost();
     if (!c.cameraOn[static_cast<std::size_t>(i)]) {
-        m_video->sources->CameraHost().SetViewSuspended(i, false);
+        host.ResumeView(i);
         return;
     }
     QVX_ProcessorLock lock(*p);
-    m_video->sources->CameraHost().SetViewSuspended(i, false);
-    if (CamerasFollowSuspension(i))
+    // Only the end of the outermost suspension starts the capture again.
+    if (host.ResumeView(i) && CamerasFollowSuspension(i))
         m_video->sources->StartCamera(i);
 }
 

@@ -10,14 +10,52 @@ void QVX_SourceCameraHost::SetCamera(int view, QVX_Camera* camera)
 
 void QVX_SourceCameraHost::SetViewSuspended(int view, bool on)
 {
-    if (Valid(view))
-        m_suspended[static_cast<size_t>(view)] = on;
+    if (!Valid(view))
+        return;
+    m_suspended[static_cast<size_t>(view)] = on;
+    m_depth[static_cast<size_t>(view)] = on ? 1 : 0;
 }
 
 void QVX_SourceCameraHost::SetAllViewsSuspended(bool on)
 {
-    for (auto& s : m_suspended)
-        s = on;
+    for (int v = 0; v < kMaxVideoSources; ++v)
+        SetViewSuspended(v, on);
+}
+
+bool QVX_SourceCameraHost::SuspendView(int view)
+{
+    if (!Valid(view))
+        return false;
+    const auto k = static_cast<size_t>(view);
+    // A view whose flag was cleared outright (its camera set up anew) has no open suspension.
+    if (!m_suspended[k].load())
+        m_depth[k] = 0;
+    m_suspended[k] = true;
+    return ++m_depth[k] == 1;
+}
+
+bool QVX_SourceCameraHost::ResumeView(int view)
+{
+    if (!Valid(view))
+        return false;
+    const auto k = static_cast<size_t>(view);
+    if (m_suspended[k].load() && m_depth[k] > 1) {
+        --m_depth[k];
+        return false;
+    }
+    m_depth[k] = 0;
+    m_suspended[k] = false;
+    return true;
+}
+
+bool QVX_SourceCameraHost::IsViewSuspended(int view) const
+{
+    return Valid(view) && m_suspended[static_cast<size_t>(view)].load();
+}
+
+int QVX_SourceCameraHost::SuspensionDepth(int view) const
+{
+    return Valid(view) && m_suspended[static_cast<size_t>(view)].load() ? m_depth[static_cast<size_t>(view)] : 0;
 }
 
 void QVX_SourceCameraHost::SetViewBusy(int view, int which, bool on)

@@ -25,8 +25,20 @@ public:
 
     // The camera wrapper of a view (null: none). Not owned.
     void SetCamera(int view, QVX_Camera* camera);
+    // Sets or clears a view's suspended flag outright; either way any nesting of suspensions
+    // (below) is forgotten, as when a view gets its camera anew.
     void SetViewSuspended(int view, bool on);
     void SetAllViewsSuspended(bool on);
+    // Nested suspension of a view: the pairs of the main frame and of the panes it rebuilds
+    // inside its own pair. SuspendView sets the suspended flag and returns true only for the
+    // outermost suspension (the caller stops the camera then); ResumeView returns true only when
+    // the outermost one ends (the flag is cleared and the caller starts the camera again). A
+    // resume without a suspension ends the suspension at once, as a plain flag would.
+    // UI thread only.
+    bool SuspendView(int view);
+    bool ResumeView(int view);
+    bool IsViewSuspended(int view) const;
+    int SuspensionDepth(int view) const;
     void SetViewBusy(int view, int which, bool on);
 
     // ---- QVX_CameraHost ----
@@ -44,6 +56,8 @@ private:
 
     std::array<std::atomic<QVX_Camera*>, kMaxVideoSources> m_cameras{};
     std::array<std::atomic<bool>, kMaxVideoSources> m_suspended{};
+    // How many suspensions of each view are open (UI thread).
+    std::array<int, kMaxVideoSources> m_depth{};
     std::array<std::array<std::atomic<bool>, kBusyFlags>, kMaxVideoSources> m_busy{};
     // Which views' locks this host took (a view's source may appear between lock and unlock).
     std::array<std::atomic<bool>, kMaxVideoSources> m_locked{};

@@ -27,6 +27,7 @@ QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition
     m_analysisEval = std::make_unique<QVX_AnalysisEvaluator>(*this);
     m_syncEvent = CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(view).c_str());
     m_resultEvent = CreateEventA(nullptr, FALSE, FALSE, "ResultReadyEvent");
+    ApplySettingsColorsToObjects();
 }
 
 QVX_SourceProcessor::~QVX_SourceProcessor()

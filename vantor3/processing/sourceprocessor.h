@@ -449,6 +449,10 @@ public:
     // options, source options, stored camera and scale calibration (the connection lists are
     // emptied by their owner, the settings reset).
     void ResetTrackerSettingsToDefaults();
+    // Gives the tracked objects the colours of the tracker settings and the view's tracking-window
+    // colour (done at construction and by the reset above).
+    void ApplySettingsColorsToObjects();
+    void ApplyTrackingWindowColorToObjects();
     // Whole-body tracker.
     bool SetObjectBackgroundType(int type);  // 0 or 1
     int GetObjectBackgroundType() const;

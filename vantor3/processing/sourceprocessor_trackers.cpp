@@ -21,6 +21,7 @@ QVX_Rgb Rgb(int r, int g, int b) { return QVX_Rgb{Byte(r), Byte(g), Byte(b)}; }
 bool IsLed(int i) { return i >= 0 && i < QVX_LedTrackerSettings::kLeds; }
 bool IsMarker(int i) { return i >= 0 && i < QVX_MarkerTrackerSettings::kMarkers; }
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
+QVX_VisualizStruct& VisOf(int view) { return g_VisualizStruct[std::clamp(view, 0, kVisualizViewCount - 1)]; }
 
 void SetAreas(QVX_TrackObject& o, int minArea, int maxArea)
 {
@@ -63,6 +64,46 @@ void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
     m_animal.body.bodyThreshold = 0;
     m_animal.body.bodyMinArea = 0;
     m_animal.body.bodyMaxArea = 0;
+    ApplySettingsColorsToObjects();
+}
+
+void QVX_SourceProcessor::ApplySettingsColorsToObjects()
+{
+    Held hold(m_lock);
+    // The tracked objects draw with their own copies of the colours the settings hold (and the
+    // panes show); without this they would keep the near-black placeholder of a new object.
+    QVX_WholeBody& body = m_animal.body;
+    const std::int32_t oldBody = body.trackColor;
+    const QVX_BodyTrackerSettings& b = m_bodySettings;
+    body.SetTrackColor(b.trackColor.r, b.trackColor.g, b.trackColor.b);
+    body.SetCGColor(b.cgColor.r, b.cgColor.g, b.cgColor.b);
+    body.SetContourColor(b.contourColor.r, b.contourColor.g, b.contourColor.b);
+    body.SetFillColor(b.fillContourColor.r, b.fillContourColor.g, b.fillContourColor.b);
+    TrackColorChanged(oldBody, body.trackColor);
+    for (int i = 0; i < QVX_LedTrackerSettings::kLeds; ++i) {
+        QVX_TrackObject& led = m_animal.leds[static_cast<std::size_t>(i)];
+        const std::int32_t old = led.trackColor;
+        ApplyColors(led, m_ledSettings.colors[static_cast<std::size_t>(i)]);
+        TrackColorChanged(old, led.trackColor);
+    }
+    for (int i = 0; i < QVX_MarkerTrackerSettings::kMarkers; ++i) {
+        QVX_TrackObject& marker = m_animal.markers[static_cast<std::size_t>(i)];
+        const std::int32_t old = marker.trackColor;
+        ApplyColors(marker, m_markerSettings.colors[static_cast<std::size_t>(i)]);
+        TrackColorChanged(old, marker.trackColor);
+    }
+    ApplyTrackingWindowColorToObjects();
+}
+
+void QVX_SourceProcessor::ApplyTrackingWindowColorToObjects()
+{
+    Held hold(m_lock);
+    const QVX_Rgb w = FromVis(&QVX_VisualizStruct::GetTrackingWindowColor, VisOf(m_view));
+    m_animal.body.SetTrackingWindowColor(w.r, w.g, w.b);
+    for (QVX_LED& led : m_animal.leds)
+        led.SetTrackingWindowColor(w.r, w.g, w.b);
+    for (QVX_Marker& marker : m_animal.markers)
+        marker.SetTrackingWindowColor(w.r, w.g, w.b);
 }
 
 // ---- whole-body tracker ---------------------------------------------------------------------------
@@ -514,9 +555,6 @@ void QVX_SourceProcessor::CopyTrackerSettingsTo(QVX_TrackingFunctionBody* body, 
 
 // ---- tracking visualisation of the view -------------------------------------------------------------
 
-namespace {
-QVX_VisualizStruct& VisOf(int view) { return g_VisualizStruct[std::clamp(view, 0, kVisualizViewCount - 1)]; }
-}  // namespace
 
 #define NORV_VIS_FLAG(Setter, Getter, field)                                                    \
     void QVX_SourceProcessor::Setter(bool on) { Held hold(m_lock); VisOf(m_view).field = Flag(on); } \
@@ -564,6 +602,7 @@ void QVX_SourceProcessor::SetTrackingWindowColor(int r, int g, int b)
 {
     Held hold(m_lock);
     VisOf(m_view).SetTrackingWindowColor(Byte(r), Byte(g), Byte(b));
+    ApplyTrackingWindowColorToObjects();
 }
 QVX_Rgb QVX_SourceProcessor::GetTrackingWindowColor() const
 {

@@ -54,15 +54,35 @@ TEST(TessivLog, LineFormatIsTimeTabCodeTabMessageCrLf)
     capture.Printf("C108", "File %s opened for View %d", "a.avi", 2);
     // Flushed at once: the line is in the file while it is still open.
     const std::string text = ReadAll(capture.GetPath());
-    // Seconds are "%02.2f": at least two characters, so 5.25 stays "5.25".
     const char* const line = "\tC108\tFile a.avi opened for View 2\r\n";
-    EXPECT_TRUE(MatchesShape(text, std::string("##:##:##.##") + line) || MatchesShape(text, std::string("##:##:#.##") + line))
-        << text;
+    EXPECT_TRUE(MatchesShape(text, std::string("##:##:##.##") + line)) << text;
 
     const std::string longText(1500, 'm');
     capture.Printf("C109", "%s", longText.c_str());
     const std::string after = ReadAll(capture.GetPath());
     EXPECT_NE(after.find("\tC109\t" + std::string(1024, 'm') + "\r\n"), std::string::npos);
+}
+
+TEST(TessivLog, TimeTextPadsEveryField)
+{
+    struct Case {
+        WORD hour, minute, second, millis;
+        const char* text;
+    };
+    const Case cases[] = {
+        {20, 22, 1, 20, "20:22:01.02"},   // a second below ten keeps its leading zero
+        {9, 5, 0, 0, "09:05:00.00"},
+        {23, 59, 59, 999, "23:59:59.99"}, // hundredths are cut, never rounded up to 60
+        {0, 0, 9, 995, "00:00:09.99"},
+    };
+    for (const Case& c : cases) {
+        SYSTEMTIME t{};
+        t.wHour = c.hour;
+        t.wMinute = c.minute;
+        t.wSecond = c.second;
+        t.wMilliseconds = c.millis;
+        EXPECT_EQ(TessivLog::TimeText(t), c.text);
+    }
 }
 
 TEST(TessivLog, RotatesOverThreeFiles)

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <optional>
 #include <string>
 
@@ -18,6 +20,8 @@
 #include "platform/ui/prompts.h"
 #include "rig_frame_fixture.h"
 #include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recordowners.h"
@@ -250,6 +254,42 @@ TEST_F(FileLoadRoadTest, a_file_chosen_in_the_source_pane_of_the_photometry_edit
     EXPECT_FALSE(p->IsVideoFileOpen());
     EXPECT_TRUE(PlaybackTimer().IsRunning());
 
+}
+
+// Closing the files says once, in the log and in the capture log, which file left which view;
+// a view that had no file says nothing. The capture log's time has two-digit seconds.
+TEST_F(FileLoadRoadTest, a_closed_file_is_logged_once_by_name_and_an_empty_view_not_at_all)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFilesFrame("BCF", "11000000"));
+    const demovideo::Result demo = MakeVideo("closed", 10);
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string())) << Said();
+    ASSERT_FALSE(GetSourceProcessor(1)->IsVideoFileOpen());
+    TessivLog& capture = frame_->GetVideoState().captureLog;
+    capture.Open(dir_.path());
+    ASSERT_TRUE(capture.IsOpen());
+    NorvLog& log = TheNorvLog();
+    const int from = log.m_lastIndex.load() + 1;
+
+    Run(kCloseAllVideoFiles);
+
+    std::vector<std::string> closed;
+    for (int i = from; i <= log.m_lastIndex.load(); ++i)
+        if (log.GetEntryCode(i) == "C109")
+            closed.push_back(log.GetEntryMessage(i));
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0], "File " + demo.behaviourFile.string() + " closed for View 1");
+    const std::filesystem::path file = capture.GetPath();
+    capture.Close();
+    std::ifstream in(file, std::ios::binary);
+    std::string line;
+    int lines = 0;
+    while (std::getline(in, line))
+        if (line.find("\tC109\t") != std::string::npos) {
+            ++lines;
+            EXPECT_EQ(line.substr(line.find('\t')), "\tC109\t" + closed[0] + "\r");
+            EXPECT_EQ(line.find('\t'), 11u) << "hh:mm:ss.hh: " << line;
+        }
+    EXPECT_EQ(lines, 1);
 }
 
 // "Close All Video Files" is shown in Files; it is disabled while the sessions are viewed as

@@ -89,6 +89,34 @@ TEST_F(TrackerSettingsTest, TrackersTakeTheSettingsAndObjectsTheirAreas)
     EXPECT_EQ(p.GetAnimal().markers[5].Half().minArea, 20);
 }
 
+// A processor's objects draw in the colours its settings hold (the ones the Tracking pane shows),
+// from the start and after a reset to defaults, never in the near-black of a bare object; the
+// view's tracking-window colour reaches every object.
+TEST_F(TrackerSettingsTest, TrackedObjectsStartWithTheColoursOfTheSettings)
+{
+    auto scalar = [](const QVX_Rgb& c) { return cv::Scalar(c.b ? c.b : 1, c.g ? c.g : 1, c.r ? c.r : 1, 0); };
+    auto expectSettingsColours = [&](const char* when) {
+        SCOPED_TRACE(when);
+        const QVX_TrackObject& body = p.GetAnimal().body;
+        EXPECT_EQ(body.cgScalar, scalar(p.GetBodyCGColor()));
+        EXPECT_EQ(body.trackScalar, scalar(p.GetBodyTrackColor()));
+        EXPECT_EQ(body.contourScalar, scalar(p.GetBodyContourColor()));
+        EXPECT_EQ(body.fillScalar, scalar(p.GetBodyFillContourColor()));
+        EXPECT_NE(body.cgScalar, cv::Scalar(1, 1, 1, 0));
+        EXPECT_EQ(p.GetAnimal().leds[2].cgScalar, scalar(p.GetLedCGColor(2)));
+        EXPECT_EQ(p.GetAnimal().markers[7].trackScalar, scalar(p.GetMarkerTrackColor(7)));
+        EXPECT_EQ(body.windowScalar, scalar(p.GetTrackingWindowColor()));
+    };
+    expectSettingsColours("new processor");
+    p.SetBodyCGColor(9, 9, 9);
+    p.SetLedCGColor(2, 9, 9, 9);
+    p.ResetTrackerSettingsToDefaults();
+    expectSettingsColours("after the reset");
+    p.SetTrackingWindowColor(10, 20, 30);
+    EXPECT_EQ(p.GetAnimal().body.windowScalar, cv::Scalar(30, 20, 10, 0));
+    EXPECT_EQ(p.GetAnimal().markers[11].windowScalar, cv::Scalar(30, 20, 10, 0));
+}
+
 TEST_F(TrackerSettingsTest, ColoursReachTheTrackedObjectsAndTheViewsDrawing)
 {
     p.SetLedTrackColor(1, 0, 128, 255);
