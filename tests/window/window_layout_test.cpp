@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 
@@ -34,7 +35,9 @@
 #include "support/temp_dir.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/experiments/ui/experiment_fixture.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/experimentfiles.h"
 
 namespace {
 
@@ -48,6 +51,7 @@ constexpr UINT kSaveSettings = 32773;
 constexpr UINT kSaveOverlaySettings = 33365;
 constexpr int kSessionsPane = 1011;
 constexpr int kExperimentsPane = 1010;
+constexpr UINT kRecFolder = 33364;  // the experiments browser's Rec Folder button
 // The Video panes of the behaviour, 465 nm, 560 nm and 410 nm sources, and the raw graphs.
 constexpr int kVideoPanes[] = {903, 904, 922, 923};
 constexpr int kGraphPanes[] = {1040, 1042, 1044};
@@ -285,8 +289,9 @@ bool EntryShown(CMainFrame& frame, UINT id)
 
 // The photometry edition keeps its settings with the current experiment's overlay: the File
 // menu offers Save Settings and Restore Factory Settings, not Save As or Load (nor their
-// toolbar buttons). Save Settings without an experiment asks for a file; the factory settings
-// come without a question and leave no experiment chosen.
+// toolbar buttons). Save Settings without an experiment asks for a file. An experiment chosen
+// with a click in the browser is let go by the factory settings, which ask nothing: no
+// experiment is current and its row is no longer marked.
 TEST_F(WindowLayoutTest, the_photometry_file_menu_saves_and_restores_factory_settings_without_a_question)
 {
     Program program("three-wavelength");
@@ -302,17 +307,57 @@ TEST_F(WindowLayoutTest, the_photometry_file_menu_saves_and_restores_factory_set
             EXPECT_FALSE(a->isVisible()) << hidden << " shows in a toolbar";
     }
 
-    const std::filesystem::path file = dir_.path() / "rig-settings.ktst";
-    program.prompts.AnswerFile(file.string());
+    // An experiment of this system on disk (a fixture), its master overlay's settings saved
+    // with File > Save Settings, which asks for the file while no experiment is current.
+    const std::filesystem::path root = dir_.path() / "experiments";
+    const std::filesystem::path master = root / "Mice" / "Overlays" / "0";
+    {
+        auto e = experui_test::MakeExperiment("Mice", 5, 0, 0, 1, 2);
+        ASSERT_TRUE(WriteExperimentFiles(root.string() + "/", *e, nullptr));
+        ASSERT_TRUE(WriteFileReplacing((master / "Mice.ktes").string(), EncodeIncludedSessions({0}), nullptr));
+        ASSERT_TRUE(WriteFileReplacing((master / "Mice.ktap").string(), EncodeIncludedSessions({}), nullptr));
+    }
+    program.prompts.AnswerFile((master / "Mice.ktst").string());
     Choose(Entry(TopMenu(frame, "File"), kSaveOverlaySettings));
     ASSERT_EQ(program.prompts.fileDialogs.size(), 1u) << "Save Settings without an experiment asks for a file";
-    EXPECT_TRUE(std::filesystem::exists(file)) << LastLogLines();
+    ASSERT_TRUE(std::filesystem::exists(master / "Mice.ktst")) << LastLogLines();
+
+    // The browser's Rec Folder button, the folder answered in its dialog; a click on the row.
+    CNorvPane* browser = frame.FindPane(kExperimentsPane);
+    ASSERT_NE(browser, nullptr);
+    QAction* recFolder = nullptr;
+    if (QToolBar* bar = browser->GetToolbar())
+        for (QAction* a : bar->actions())
+            if (ui::CFrameWnd::CommandIdOf(a) == kRecFolder)
+                recFolder = a;
+    ASSERT_NE(recFolder, nullptr) << "no Rec Folder button";
+    program.prompts.AnswerFolder(root.string());
+    recFolder->trigger();
+    Pump();
+    auto* grid = browser->GetClientWidget()->findChild<QTableWidget*>(QStringLiteral("1090"));
+    ASSERT_NE(grid, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !grid->findItems("Mice", Qt::MatchExactly).isEmpty(); }, 20))
+        << "folder dialogs " << program.prompts.folderDialogs.size() << ", root \"" << MainExperimentList().m_rootFolder
+        << "\", experiments " << MainExperimentList().GetExperimentCount() << ", rows " << grid->rowCount()
+        << (program.prompts.messageBoxes.empty() ? "" : "\n" + program.prompts.messageBoxes.back().text) << LastLogLines();
+    QVX_ExperimentList& list = MainExperimentList();
+    const QRect cell = grid->visualItemRect(grid->findItems("Mice", Qt::MatchExactly).front());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell.center());
+    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20))
+        << LastLogLines() << (program.prompts.messageBoxes.empty() ? "" : "\n" + program.prompts.messageBoxes.back().text);
+    const std::size_t boxes = program.prompts.messageBoxes.size();
 
     const int from = TheNorvLog().m_lastIndex.load();
     Choose(Entry(TopMenu(frame, "File"), kRestoreFactorySettings));
-    EXPECT_TRUE(program.prompts.messageBoxes.empty()) << program.prompts.messageBoxes.front().text;
+    Pump();
+    EXPECT_EQ(program.prompts.messageBoxes.size(), boxes) << program.prompts.messageBoxes.back().text;
     EXPECT_TRUE(Logged("C107", from)) << LastLogLines();
-    EXPECT_EQ(MainExperimentList().GetCurrentExperimentIndex(), -1);
+    EXPECT_EQ(list.GetCurrentExperimentIndex(), -1);
+    // Neither selected nor current nor drawn in the current experiment's red.
+    EXPECT_TRUE(grid->selectedItems().isEmpty()) << "the experiment's row stays selected after the factory settings";
+    EXPECT_EQ(grid->currentRow(), -1) << "the experiment's row stays current after the factory settings";
+    for (QTableWidgetItem* item : grid->findItems("Mice", Qt::MatchExactly))
+        EXPECT_NE(item->foreground().color(), QColor(255, 0, 0)) << "the experiment's name stays red";
     ASSERT_TRUE(EveryViewMovesOn(LiveViews(), 3)) << "live video after the factory settings";
 }
 
