@@ -420,6 +420,7 @@ bool DockingLayout::Load(const pugi::xml_node& section, std::string* error)
         return fail("docking layout: PaneCount is " + std::to_string(count) + " but " +
                     (present > count ? "more" : std::to_string(present)) + " panes are present");
     arrangement.clear();
+    arrangementFrame = QSize();
     if (pugi::xml_node a = section.child("Arrangement")) {
         int arrangementVersion = 0;
         if (!ReadInt(a, "Version", 0, 1 << 30, true, 0, &arrangementVersion, error))
@@ -435,7 +436,12 @@ bool DockingLayout::Load(const pugi::xml_node& section, std::string* error)
                                                             QByteArray::AbortOnBase64DecodingErrors);
         if (!decoded)
             return fail("docking layout arrangement: not base64 text");
+        int fw = 0, fh = 0;
+        if (!ReadInt(a, "FrameWidth", 0, kMaxExtent, false, 0, &fw, error) ||
+            !ReadInt(a, "FrameHeight", 0, kMaxExtent, false, 0, &fh, error))
+            return fail("docking layout arrangement: " + *error);
         arrangement = *decoded;
+        arrangementFrame = QSize(fw, fh);
     }
     return true;
 }
@@ -466,6 +472,8 @@ void DockingLayout::Save(pugi::xml_node& section) const
     if (!arrangement.isEmpty()) {
         pugi::xml_node a = section.append_child("Arrangement");
         a.append_attribute("Version") = kArrangementVersion;
+        a.append_attribute("FrameWidth") = std::max(0, arrangementFrame.width());
+        a.append_attribute("FrameHeight") = std::max(0, arrangementFrame.height());
         a.text().set(arrangement.toBase64().constData());
     }
 }
@@ -1007,6 +1015,7 @@ DockingLayout DockingPaneManager::GetLayout() const
     DockingLayout layout;
     layout.captionsHidden = !captionsShown_;
     layout.arrangement = frame_->saveState(DockingLayout::kArrangementVersion);
+    layout.arrangementFrame = frame_->size();
 
     // Tab order and the selected tab come from the frame's tab bars (each tab carries its
     // dock widget); panes in no tab bar are groups of one, or closed members of a group.
@@ -1219,10 +1228,13 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
         if (s->visible && s->floatRect.isValid())
             p->dock_->setGeometry(s->floatRect);
     }
-    // The splits inside each side and the splitters' places, as the window had them. Panes it
-    // does not name keep the places given above; an arrangement that does not read changes
-    // nothing.
-    if (!layout.arrangement.isEmpty() && frame_->restoreState(layout.arrangement, DockingLayout::kArrangementVersion)) {
+    // The splits inside each side and the splitters' places, as the window had them, for a
+    // window that opens at its stored size or has the size they were taken at (on a window of
+    // another size the groups' places stand). Panes it does not name keep the places given
+    // above; an arrangement that does not read changes nothing.
+    const bool sameFrame = !frame_->isVisible() || frame_->size() == layout.arrangementFrame;
+    if (!layout.arrangement.isEmpty() && sameFrame &&
+        frame_->restoreState(layout.arrangement, DockingLayout::kArrangementVersion)) {
         for (const DockingPaneState& s : layout.panes) {
             DockingPane* p = FindPane(s.id);
             p->closed_ = !s.visible;

@@ -20,10 +20,11 @@
 //
 // The groups and sides say where each pane goes; how the main window split its dock areas
 // (panes docked beside each other inside a side, and every splitter's place) is kept as well,
-// in the optional child <Arrangement Version="1">, the main window's own state in base64. It is
-// applied on top of the groups: panes it does not name keep their groups' places, and one the
-// main window does not take leaves the groups' arrangement. Text that is not base64, or an
-// unknown version, refuses the section.
+// in the optional child <Arrangement Version="1" FrameWidth="w" FrameHeight="h">, the main
+// window's own state in base64 and the window's size then. It is applied on top of the groups
+// while the window is not shown yet (it opens at its stored placement) or has that size: panes
+// it does not name keep their groups' places, and one the main window does not take leaves the
+// groups' arrangement. Text that is not base64, or an unknown version, refuses the section.
 //
 // Notifications (the owner's callback, UI thread): Showing before a pane is shown by ShowPane,
 // Action with DockingAction::Activated when a pane becomes active and DockingAction::Closed
@@ -151,8 +152,9 @@ struct DockingLayout {
     bool captionsHidden = false;
     std::vector<DockingPaneState> panes;
     // The main window's arrangement of its dock areas (QMainWindow::saveState), empty when
-    // the layout has none.
+    // the layout has none, and the size of the window it was taken from.
     QByteArray arrangement;
+    QSize arrangementFrame;
 
     // Reads the section; on refusal returns false with the reason in *error and leaves the
     // layout empty.
