@@ -326,6 +326,10 @@ void CNorvMainFrame::ResetLayout()
 {
     DestroyAllPanes();
     CreateDefaultLayout();
+    // The default layout is made for the screen the window is on: a window that grew while
+    // its panes were put together comes back inside the screen once they stand.
+    if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+        manager->AfterLayoutSettles([manager] { manager->KeepFrameOnScreen(); });
     Repaint();
 }
 

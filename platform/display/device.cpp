@@ -758,9 +758,12 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usag
             f->glGenTextures(1, &t->glTexture_);
             gl.BindTexture(GlBindings::kScratchUnit, t->glTexture_);
             // The unsized internal format lets the renderer keep the layer's own byte order
-            // (B, G, R, A), so uploads are plain copies.
+            // (B, G, R, A), so uploads are plain copies. A new texture starts transparent
+            // black: what the driver's memory held before is never drawn.
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height * 4, 0);
+            gl.UnpackRowLength(static_cast<int>(width));
             f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                            GL_BGRA, kPixelType, nullptr);
+                            GL_BGRA, kPixelType, zeros.data());
             // Point sampling, as the samplers' default states: each pixel reads its own texel.
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -801,6 +804,11 @@ HRESULT Device::CreateRenderTarget(UINT width, UINT height, Format /*format*/, s
             gl.BindDrawFramebuffer(s->glFramebuffer_);
             f->glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, s->glTexture_, 0);
             complete = f->glCheckFramebufferStatus(GL_DRAW_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+            // A new target starts black, whatever the driver's memory held before.
+            if (complete) {
+                f->glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+                f->glClear(GL_COLOR_BUFFER_BIT);
+            }
             error = f->glGetError();
         });
         if (error == GL_OUT_OF_MEMORY)

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QMetaObject>
 #include <QObject>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 
 #include <chrono>
@@ -148,6 +150,8 @@ protected:
     {
         if (event->type() != QEvent::Paint || watched != widget_)
             return false;
+        // The window paints all of itself (it is opaque): whatever the frame does not cover is
+        // black, so nothing drawn there before (a menu, a dialog, an older frame) stays.
         bool painted = false;
         target_->WithNewest([&](const PresentedFrame& frame) {
             if (frame.count == 0)
@@ -158,8 +162,16 @@ protected:
                                QImage::Format_RGB32);
             QPainter painter(widget_);
             painter.drawImage(0, 0, image);
+            const QRegion rest = QRegion(widget_->rect()).subtracted(QRect(0, 0, frame.width, frame.height));
+            for (const QRect& r : rest)
+                painter.fillRect(r, Qt::black);
             painted = true;
         });
+        if (!painted) {
+            // Nothing presented yet: black under what the window paints itself.
+            QPainter painter(widget_);
+            painter.fillRect(static_cast<QPaintEvent*>(event)->rect(), Qt::black);
+        }
         return painted;
     }
 

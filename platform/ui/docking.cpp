@@ -419,6 +419,30 @@ bool DockingLayout::Load(const pugi::xml_node& section, std::string* error)
     if (present != count)
         return fail("docking layout: PaneCount is " + std::to_string(count) + " but " +
                     (present > count ? "more" : std::to_string(present)) + " panes are present");
+    arrangement.clear();
+    arrangementFrame = QSize();
+    if (pugi::xml_node a = section.child("Arrangement")) {
+        int arrangementVersion = 0;
+        if (!ReadInt(a, "Version", 0, 1 << 30, true, 0, &arrangementVersion, error))
+            return fail("docking layout arrangement: " + *error);
+        if (arrangementVersion != kArrangementVersion)
+            return fail("docking layout arrangement version " + std::to_string(arrangementVersion) +
+                        " is not the supported version " + std::to_string(kArrangementVersion));
+        const char* text = a.child_value();
+        const std::size_t length = std::strlen(text);
+        if (length > kMaxArrangementBytes * 4 / 3 + 4)
+            return fail("docking layout arrangement: longer than " + std::to_string(kMaxArrangementBytes) + " bytes");
+        const auto decoded = QByteArray::fromBase64Encoding(QByteArray(text, static_cast<qsizetype>(length)),
+                                                            QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded)
+            return fail("docking layout arrangement: not base64 text");
+        int fw = 0, fh = 0;
+        if (!ReadInt(a, "FrameWidth", 0, kMaxExtent, false, 0, &fw, error) ||
+            !ReadInt(a, "FrameHeight", 0, kMaxExtent, false, 0, &fh, error))
+            return fail("docking layout arrangement: " + *error);
+        arrangement = *decoded;
+        arrangementFrame = QSize(fw, fh);
+    }
     return true;
 }
 
@@ -444,6 +468,13 @@ void DockingLayout::Save(pugi::xml_node& section) const
         n.append_attribute("FloatY") = s.floatRect.y();
         n.append_attribute("FloatWidth") = std::max(0, s.floatRect.width());
         n.append_attribute("FloatHeight") = std::max(0, s.floatRect.height());
+    }
+    if (!arrangement.isEmpty()) {
+        pugi::xml_node a = section.append_child("Arrangement");
+        a.append_attribute("Version") = kArrangementVersion;
+        a.append_attribute("FrameWidth") = std::max(0, arrangementFrame.width());
+        a.append_attribute("FrameHeight") = std::max(0, arrangementFrame.height());
+        a.text().set(arrangement.toBase64().constData());
     }
 }
 
@@ -934,6 +965,33 @@ void DockingPaneManager::FitTabRows()
     }
 }
 
+void DockingPaneManager::KeepFrameOnScreen()
+{
+    if (!frame_ || !frame_->isVisible() || frame_->isFullScreen() || frame_->isMinimized())
+        return;
+    QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QRect outer = frame_->frameGeometry();
+    if (area.contains(outer))
+        return;
+    if (QLayout* layout = frame_->layout())
+        layout->activate();
+    const QRect inner = frame_->geometry();
+    const int borderW = std::max(0, outer.width() - inner.width());
+    const int borderH = std::max(0, outer.height() - inner.height());
+    const QSize least = frame_->minimumSizeHint().expandedTo(frame_->minimumSize());
+    const int width = std::max(std::min(inner.width(), area.width() - borderW), least.width());
+    const int height = std::max(std::min(inner.height(), area.height() - borderH), least.height());
+    if (width != inner.width() || height != inner.height())
+        frame_->resize(width, height);
+    const int x = std::clamp(outer.x(), area.left(), std::max(area.left(), area.left() + area.width() - (width + borderW)));
+    const int y = std::clamp(outer.y(), area.top(), std::max(area.top(), area.top() + area.height() - (height + borderH)));
+    if (x != outer.x() || y != outer.y())
+        frame_->move(x, y);
+}
+
 void DockingPaneManager::ShowCaptions(bool show)
 {
     captionsShown_ = show;
@@ -956,6 +1014,8 @@ DockingLayout DockingPaneManager::GetLayout() const
 {
     DockingLayout layout;
     layout.captionsHidden = !captionsShown_;
+    layout.arrangement = frame_->saveState(DockingLayout::kArrangementVersion);
+    layout.arrangementFrame = frame_->size();
 
     // Tab order and the selected tab come from the frame's tab bars (each tab carries its
     // dock widget); panes in no tab bar are groups of one, or closed members of a group.
@@ -1167,6 +1227,21 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
         p->dock_->setVisible(s->visible);
         if (s->visible && s->floatRect.isValid())
             p->dock_->setGeometry(s->floatRect);
+    }
+    // The splits inside each side and the splitters' places, as the window had them, for a
+    // window that opens at its stored size or has the size they were taken at (on a window of
+    // another size the groups' places stand). Panes it does not name keep the places given
+    // above; an arrangement that does not read changes nothing.
+    const bool sameFrame = !frame_->isVisible() || frame_->size() == layout.arrangementFrame;
+    if (!layout.arrangement.isEmpty() && sameFrame &&
+        frame_->restoreState(layout.arrangement, DockingLayout::kArrangementVersion)) {
+        for (const DockingPaneState& s : layout.panes) {
+            DockingPane* p = FindPane(s.id);
+            p->closed_ = !s.visible;
+            p->dock_->setVisible(s.visible);
+        }
+        for (DockingPane* p : toRaise)
+            p->dock_->raise();
     }
     ShowCaptions(!layout.captionsHidden);
     if (active_ && active_->closed_)

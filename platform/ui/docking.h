@@ -18,6 +18,14 @@
 // sizes, unknown side, more than kMaxLayoutPanes panes). Only the panes present are read: the
 // count is checked, never looped on.
 //
+// The groups and sides say where each pane goes; how the main window split its dock areas
+// (panes docked beside each other inside a side, and every splitter's place) is kept as well,
+// in the optional child <Arrangement Version="1" FrameWidth="w" FrameHeight="h">, the main
+// window's own state in base64 and the window's size then. It is applied on top of the groups
+// while the window is not shown yet (it opens at its stored placement) or has that size: panes
+// it does not name keep their groups' places, and one the main window does not take leaves the
+// groups' arrangement. Text that is not base64, or an unknown version, refuses the section.
+//
 // Notifications (the owner's callback, UI thread): Showing before a pane is shown by ShowPane,
 // Action with DockingAction::Activated when a pane becomes active and DockingAction::Closed
 // when the user closed it (the pane still exists; the owner may DestroyPane it), ContextMenu on
@@ -29,6 +37,7 @@
 #pragma once
 
 #include <QAbstractButton>
+#include <QByteArray>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QPointer>
@@ -137,8 +146,15 @@ struct DockingLayout {
     static constexpr int kMaxLayoutPanes = 1000;
     static constexpr int kMaxExtent = 100000;
 
+    static constexpr int kArrangementVersion = 1;
+    static constexpr std::size_t kMaxArrangementBytes = 1 << 20;
+
     bool captionsHidden = false;
     std::vector<DockingPaneState> panes;
+    // The main window's arrangement of its dock areas (QMainWindow::saveState), empty when
+    // the layout has none, and the size of the window it was taken from.
+    QByteArray arrangement;
+    QSize arrangementFrame;
 
     // Reads the section; on refusal returns false with the reason in *error and leaves the
     // layout empty.
@@ -196,6 +212,11 @@ public:
     // free them afterwards. The tasks of a frame that is destroyed first never run.
     static constexpr int kSettleMs = 300;
     void AfterLayoutSettles(std::function<void()> task);
+
+    // Brings a shown frame (not full screen) that grew past its screen's working area back
+    // inside it: no bigger than the area where its panes' least sizes allow, and moved onto
+    // it. A layout built on a shown frame can make it grow while its panes are put together.
+    void KeepFrameOnScreen();
 
     // Pane captions (title bars) shown or hidden for every pane.
     void ShowCaptions(bool show);

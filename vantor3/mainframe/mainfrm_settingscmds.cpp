@@ -425,22 +425,39 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     const CVantorEdition e = SourceEdition();
     CTrackModeController* run = GetTrackModeController();
-    const bool recording = run && (run->IsAnyActiveSourceRecording() || run->IsAnyLiveSourceRecordStarted());
     const bool calibrating = g_pTavima != nullptr && g_pTavima->IsCalibrationRunning();
     const bool armed = run && run->IsArmed();
-    const bool busy = recording || calibrating;
+    const bool startingCameras = m_video && m_video->camerasInitialising;
+    const bool countingDown = IsStartCountdownRunning() || IsAnySourceCountingDown();
+    // The tracking wizard stands in place of the layout while it runs.
+    constexpr int kWizardPane = 32823;
+    const bool wizard = FindPane(kWizardPane) != nullptr;
+    const bool isLoad = id == ID_FILE_LOAD_SETTINGS;
     if (e.HasEditionFlagDOrJ() || e.IsOrbinLinked()) {
-        cmdUI->Enable(!busy);
+        const bool busy = (run && (run->AreAllLiveSourcesRecordStarted() || run->AreAllActiveSourcesRecording())) ||
+                          startingCameras || calibrating;
+        cmdUI->Enable(!(busy || (isLoad && wizard)));
     } else if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures())) {
-        const bool factoryBusy = busy || armed || MainExperimentList().CurrentExperimentHasRecordedSessions();
-        cmdUI->Enable(id == ID_FILE_RESTORE_FACTORY_SETTINGS ? !factoryBusy : !busy);
+        const bool busy = (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) ||
+                          startingCameras || calibrating || countingDown;
+        if (id == ID_FILE_RESTORE_FACTORY_SETTINGS)
+            cmdUI->Enable(!(busy || armed || IsLedTestModeOn() || IsFiberWindowPositioningOn() ||
+                            MainExperimentList().CurrentExperimentHasRecordedSessions()));
+        else
+            cmdUI->Enable(!(busy || (isLoad && wizard)));
     } else if (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) {
         if (id == ID_FILE_RESTORE_FACTORY_SETTINGS) {
+            const bool busy = armed ||
+                              (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) ||
+                              startingCameras || calibrating || countingDown || IsLedTestModeOn() ||
+                              IsFiberWindowPositioningOn();
             const QVX_ExperimentList& list = MainExperimentList();
             const bool filesSession = TheVideoConfig().IsFiles() && list.IsViewingOrAnalyzing();
-            cmdUI->Enable(!(busy || armed || filesSession));
+            cmdUI->Enable(!(busy || filesSession));
         } else {
-            cmdUI->Show(FALSE);  // hidden; the enabled state is left alone
+            // Hidden: the current experiment's overlay keeps these settings (Save Settings,
+            // command 33365, saves them; choosing an experiment or overlay loads them).
+            cmdUI->Show(FALSE);  // the enabled state is left alone
         }
     } else {
         cmdUI->Enable(FALSE);

@@ -1,6 +1,7 @@
 #include "vantor3/shell/customgriditems.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
 #include <QStyleOptionButton>
@@ -627,11 +628,21 @@ void CQVXCustom3ButtonBoxItem::LayoutButtons()
     int bottom = v.top() + v.height() - 1;
     int right = v.left() + v.width();
     int height = bottom - top;
-    int w = wideButtons ? 52 : 19;
-    int x = (w - iconWidth_) / 2;
+    const int base = wideButtons ? 52 : 19;
     int y = (height - iconHeight_) / 2;
-    int left = buttonCount_ > 1 ? right - (w + 4) * buttonCount_ + 4 : static_cast<int>(right - 1.5 * w);
     int count = std::clamp(buttonCount_, 0, 3);
+    // A button that shows a caption (no icon) is as wide as its caption: the text is never cut.
+    const QFontMetrics metrics(GetGrid()->GetGridWindow()->font());
+    int widths[3] = {base, base, base};
+    int total = 0;
+    for (int i = 1; i <= count; ++i) {
+        CQVXInplaceButton& b = *GetButton(i);
+        if (!icons_[i - 1] && !b.GetCaption().empty())
+            widths[i - 1] = std::max(base, metrics.horizontalAdvance(QString::fromStdString(b.GetCaption())) + 12);
+        total += widths[i - 1] + (i > 1 ? 4 : 0);
+    }
+    int left = count > 1 ? right - total : static_cast<int>(right - 1.5 * widths[0]);
+    left = std::max(left, v.left());
     for (int i = 1; i <= 3; ++i) {
         CQVXInplaceButton& b = *GetButton(i);
         if (i > count) {
@@ -639,6 +650,8 @@ void CQVXCustom3ButtonBoxItem::LayoutButtons()
                 win->hide();
             continue;
         }
+        const int w = widths[i - 1];
+        const int x = std::max(0, (w - iconWidth_) / 2);
         QRect g(left, top, w, height);
         if (!b.HasWindow()) {
             b.CreateWindow(GetGrid()->GetGridWindow(), g);
@@ -647,7 +660,11 @@ void CQVXCustom3ButtonBoxItem::LayoutButtons()
         }
         QToolButton* win = b.GetWindow();
         win->setEnabled(b.IsEnabled());
-        win->setContentsMargins(x, y, x, y);
+        // Caption buttons keep their whole width for the text.
+        if (icons_[i - 1] || b.GetCaption().empty())
+            win->setContentsMargins(x, y, x, y);
+        else
+            win->setContentsMargins(0, 0, 0, 0);
         if (win->geometry() != g)
             win->setGeometry(g);
         if (!win->isVisible())

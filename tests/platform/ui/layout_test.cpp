@@ -9,7 +9,9 @@
 #include <QTabBar>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -267,6 +269,10 @@ TEST_F(UiLayoutTest, damaged_layout_falls_back_to_the_default_layout)
         {"missing id", Layout("Version=\"1\" PaneCount=\"1\"",
                               "    <Pane IconId=\"46103\" Side=\"Left\" Group=\"0\" Tab=\"0\" Floating=\"0\""
                               " Visible=\"1\"/>\n")},
+        {"arrangement not base64", Layout("Version=\"1\" PaneCount=\"2\"",
+                                          kPaneA + kPaneB + "    <Arrangement Version=\"1\">*not base64*</Arrangement>\n")},
+        {"arrangement of an unknown version", Layout("Version=\"1\" PaneCount=\"2\"",
+                                                     kPaneA + kPaneB + "    <Arrangement Version=\"7\">AAAA</Arrangement>\n")},
     };
     for (const auto& [name, text] : cases) {
         SCOPED_TRACE(name);
@@ -288,6 +294,61 @@ TEST_F(UiLayoutTest, damaged_layout_falls_back_to_the_default_layout)
         EXPECT_NE(lines[0].find("refused"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("default layout"), std::string::npos) << lines[0];
     }
+}
+
+// Panes split beside each other inside one side, with the splitters moved by the user, come
+// back with the same splits and sizes; an arrangement that names panes not there leaves the
+// groups' places.
+TEST_F(UiLayoutTest, splits_inside_a_side_and_their_sizes_come_back_after_rebuild)
+{
+    const std::filesystem::path file = dir_ / "nested.xml";
+    std::map<int, QRect> before;
+    {
+        auto f = MakeFrame();
+        ui::DockingPaneManager* m = f->GetDockingPaneManager();
+        ui::DockingPane* a = f->MakePane(101, DockSide::Left);
+        ui::DockingPane* b = f->MakePane(102, DockSide::Right, a);   // right of a, inside the left side
+        f->MakePane(103, DockSide::Bottom, b);                        // below b
+        f->MakePane(104, DockSide::Bottom);
+        Settle();
+        QMainWindow* w = f->GetMainWindow();
+        w->resizeDocks({a->GetDockWidget()}, {180}, Qt::Horizontal);
+        w->resizeDocks({b->GetDockWidget()}, {120}, Qt::Vertical);
+        Settle();
+        for (ui::DockingPane* p : m->GetPanes())
+            before[p->GetID()] = p->GetDockWidget()->geometry();
+        ASSERT_TRUE(f->SaveLayoutFile(file));
+    }
+    auto f = MakeFrame();
+    ASSERT_TRUE(f->LoadLayoutFile(file)) << f->GetLayoutError();
+    Settle();
+    for (const auto& [id, r] : before) {
+        SCOPED_TRACE("pane " + std::to_string(id));
+        ASSERT_NE(f->Pane(id), nullptr);
+        const QRect now = f->Pane(id)->GetDockWidget()->geometry();
+        EXPECT_LE(std::abs(now.x() - r.x()), 2);
+        EXPECT_LE(std::abs(now.y() - r.y()), 2);
+        EXPECT_LE(std::abs(now.width() - r.width()), 2);
+        EXPECT_LE(std::abs(now.height() - r.height()), 2);
+    }
+
+    // The same file with one pane left out: read by the groups alone.
+    {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str()));
+        pugi::xml_node section = doc.child("Settings").child("DockingPane");
+        section.remove_child(section.find_child_by_attribute("Pane", "Id", "104"));
+        section.attribute("PaneCount") = 3;
+        ASSERT_TRUE(doc.save_file((dir_ / "fewer.xml").c_str()));
+    }
+    auto g = MakeFrame();
+    ASSERT_TRUE(g->LoadLayoutFile(dir_ / "fewer.xml")) << g->GetLayoutError();
+    Settle();
+    for (int id : {101, 102, 103}) {
+        ASSERT_NE(g->Pane(id), nullptr);
+        EXPECT_TRUE(g->Pane(id)->GetDockWidget()->isVisible()) << id;
+    }
+    EXPECT_EQ(g->Pane(104), nullptr);
 }
 
 TEST_F(UiLayoutTest, missing_layout_file_builds_the_default_layout_quietly)

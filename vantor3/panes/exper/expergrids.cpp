@@ -1,8 +1,10 @@
 #include "vantor3/panes/exper/expergrids.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QTableWidget>
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/ui/prompts.h"
@@ -43,6 +45,18 @@ void SetUpLook(ui::CGridCtrl& g, int cols, const char* const* headings, const in
     }
     if (QTableWidget* t = g.GetWidget())
         t->setSelectionMode(QAbstractItemView::SingleSelection);
+}
+
+// The type column is as wide as the longest type name in the grid's font (never cut).
+void FitTypeColumn(ui::CGridCtrl& g, int col)
+{
+    QFont normal("Tahoma");
+    normal.setPixelSize(13);
+    const QFontMetrics metrics(normal);
+    int widest = 0;
+    for (const char* type : {"Integer", "Numeric", "Text", "Comment"})
+        widest = std::max(widest, metrics.horizontalAdvance(QString::fromLatin1(type)));
+    g.SetColWidth(col, std::max(g.GetColWidth(col), widest + 12));
 }
 
 bool IsEditKey(unsigned ch) { return ch == kBackspace || ch == kDelete; }
@@ -111,6 +125,11 @@ void UGExperGrid::ClearHighlight()
     for (int r = 0; r < GetNumberRows(); ++r)
         for (int c = 0; c < 4; ++c)
             SetCellTextColor(c, r, RGB(0, 0, 0));
+    // No experiment is chosen: no row stays selected either (a click on it chooses it again).
+    if (QTableWidget* t = GetWidget()) {
+        t->clearSelection();
+        t->setCurrentCell(-1, -1);
+    }
     RedrawAll();
 }
 
@@ -179,6 +198,7 @@ void UGExperInfoGrid::OnSetup()
     static const char* const kHeadings[] = {"Descriptor", "Value", "Type"};
     static const int kWidths[] = {100, 100, 50};
     SetUpLook(*this, 3, kHeadings, kWidths, kBackColor);
+    FitTypeColumn(*this, 2);
 }
 
 void UGExperInfoGrid::FitValueColumn(int width)
@@ -248,6 +268,7 @@ void UGExperDescriptGrid::OnSetup()
     static const char* const kHeadings[] = {"Descriptor", "Value", "Type"};
     static const int kWidths[] = {120, 150, 50};
     SetUpLook(*this, 3, kHeadings, kWidths, RGB(255, 255, 240));
+    FitTypeColumn(*this, 2);
 }
 
 void UGExperDescriptGrid::AddDescriptorRow(const QVX_BasicDescr& d)
@@ -320,6 +341,7 @@ void UGTrialDescriptGrid::OnSetup()
     static const char* const kHeadings[] = {"Variable", "Type"};
     static const int kWidths[] = {270, 50};
     SetUpLook(*this, 2, kHeadings, kWidths, RGB(238, 255, 238));
+    FitTypeColumn(*this, 1);
 }
 
 void UGTrialDescriptGrid::AddVariableRow(const QVX_BasicDescr& d)

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
@@ -160,6 +161,26 @@ QLineEdit* MakeEdit(QWidget* parent, int id, double points)
     return e;
 }
 
+// The text stays whole in its box: a text wider than the box is drawn smaller (down to a
+// floor), and the box's tooltip always carries it.
+void FitEditText(QLineEdit* e, double points)
+{
+    constexpr double kFloorPoints = 7.0;
+    const QString text = e->text();
+    e->setToolTip(text);
+    QFont f = e->font();
+    f.setPointSizeF(points);
+    const int room = e->width() - 8;
+    const int needed = QFontMetrics(f).horizontalAdvance(text);
+    if (room > 0 && needed > room)
+        f.setPointSizeF(std::max(kFloorPoints, points * room / needed));
+    if (f != e->font())
+        e->setFont(f);
+}
+
+constexpr double kCurrentFramePoints = 15.0;
+constexpr double kFrameCountPoints = 13.5;
+
 } // namespace
 
 CVideoEditView* GetVideoEditView() { return g_pVideoEditView && g_pVideoEditView->GetSafeHwnd() ? g_pVideoEditView : nullptr; }
@@ -179,8 +200,8 @@ CVideoEditView::CVideoEditView(QWidget* parent)
     m_slider->setObjectName(QString("videoedit-%1").arg(videoedit::kPositionSlider));
     m_slider->setRange(1, 100);
     m_slider->setValue(1);
-    m_current = MakeEdit(form, videoedit::kCurrentFrameEdit, 15.0);
-    m_count = MakeEdit(form, videoedit::kFrameCountEdit, 13.5);
+    m_current = MakeEdit(form, videoedit::kCurrentFrameEdit, kCurrentFramePoints);
+    m_count = MakeEdit(form, videoedit::kFrameCountEdit, kFrameCountPoints);
 
     QObject::connect(m_back, &QToolButton::clicked, form, [this] { OnBackButton(); });
     QObject::connect(m_forward, &QToolButton::clicked, form, [this] { OnForwardButton(); });
@@ -268,6 +289,8 @@ void CVideoEditView::UpdateControls()
     m_slider->setValue(d.position);
     m_settingSlider = false;
     m_count->setText(QString::fromStdString(d.countText));
+    FitEditText(m_current, kCurrentFramePoints);
+    FitEditText(m_count, kFrameCountPoints);
     UpdateEnabling();
     if (FilesConfig())
         UpdatePlayButton();
@@ -421,6 +444,8 @@ void CVideoEditView::OnSize(int w, int h)
     m_repeat->setGeometry(l.repeat);
     m_current->setGeometry(l.currentFrame);
     m_count->setGeometry(l.frameCount);
+    FitEditText(m_current, kCurrentFramePoints);
+    FitEditText(m_count, kFrameCountPoints);
 }
 
 // ---- the pane --------------------------------------------------------------------------------------
