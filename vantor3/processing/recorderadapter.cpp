@@ -80,7 +80,7 @@ void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
     FillSlot(frame);
     if (uint8_t* data = rec.GetCurrentFrameData()) {
         if (DynHeader* header = m_processor.GetFrameHeader()) {
-            m_processor.FillFrameHeaderValues(rec.GetFrameTime(), static_cast<std::int32_t>(m_frameNumber));
+            m_processor.FillFrameHeaderValues(rec.GetRecordingFrameTime(), static_cast<std::int32_t>(m_frameNumber));
             header->StoreValues(std::span<uint8_t>(data, static_cast<size_t>(rec.GetFrameDataSize())));
         }
     }

@@ -786,6 +786,7 @@ void CVideoRecorder::UpdateRecordingState()
         m_framesOffered.store(0);
         m_ringDropped.store(0);
         m_framesWritten.store(0);
+        m_takeOrigin = true;
         Notify(kNoticeStarted);
     }
     if (m_followPause)
@@ -913,10 +914,19 @@ void CVideoRecorder::UpdateFrameTime(double seconds, uint32_t frameNumber)
             m_dropped += int32_t(k);
     }
     m_frameTime.store(seconds);
+    TakeRecordingOrigin(seconds);
     m_textCount = m_recordCount = m_pvtCount = 0;
     m_firstLine = false;
     if (IsFirstActiveSource())
         m_eventStateCount = 0;
+}
+
+void CVideoRecorder::TakeRecordingOrigin(double seconds)
+{
+    if (!m_takeOrigin)
+        return;
+    m_takeOrigin = false;
+    m_recordingOrigin.store(seconds);
 }
 
 void CVideoRecorder::UpdateFrameTimeMs(int64_t milliseconds, uint32_t frameNumber)
@@ -940,6 +950,7 @@ void CVideoRecorder::UpdateSyncFrameTime(double seconds, uint32_t frameNumber)
     }
     m_prevTime2 = seconds;
     m_frameTime.store(seconds);
+    TakeRecordingOrigin(seconds);
     m_textCount = m_recordCount = m_pvtCount = 0;
 }
 
@@ -997,7 +1008,7 @@ void CVideoRecorder::WriteDataLine()
     if (!m_textFile.IsOpen())
         return;
     const std::string line = recfile::FormatDataLine(
-        long(m_recordsWritten) + 1, m_frameTime.load(),
+        long(m_recordsWritten) + 1, GetRecordingFrameTime(),
         std::span<const uint16_t>(m_textValues.data(), size_t(m_textCount)), false);
     WriteDataBytes(m_textFile, line.data(), line.size());
 }
@@ -1007,7 +1018,7 @@ void CVideoRecorder::WriteDataLineMasked()
     if (!m_textFile.IsOpen())
         return;
     const std::string line = recfile::FormatDataLine(
-        long(m_recordsWritten) + 1, m_frameTime.load(),
+        long(m_recordsWritten) + 1, GetRecordingFrameTime(),
         std::span<const uint16_t>(m_textValues.data(), size_t(m_textCount)), true);
     WriteDataBytes(m_textFile, line.data(), line.size());
 }
@@ -1017,7 +1028,7 @@ void CVideoRecorder::WriteRecord()
     if (!m_dataFile.IsOpen())
         return;
     const std::vector<uint8_t> record = recfile::EncodeDataRecord(
-        uint32_t(m_recordsWritten), m_frameTime.load(),
+        uint32_t(m_recordsWritten), GetRecordingFrameTime(),
         std::span<const int32_t>(m_recordValues.data(), size_t(m_recordCount)));
     WriteDataBytes(m_dataFile, record.data(), record.size());
 }
@@ -1026,7 +1037,7 @@ void CVideoRecorder::WritePvtLine()
 {
     if (!m_pvtFile.IsOpen())
         return;
-    const std::string line = recfile::FormatPvtLine(long(m_recordsWritten) + 1, m_frameTime.load(),
+    const std::string line = recfile::FormatPvtLine(long(m_recordsWritten) + 1, GetRecordingFrameTime(),
                                                     std::span<const float>(m_pvtValues.data(), size_t(m_pvtCount)));
     WriteDataBytes(m_pvtFile, line.data(), line.size());
 }
@@ -1036,7 +1047,7 @@ void CVideoRecorder::WriteEventRecord()
     if (!m_eventFile.IsOpen() || !IsFirstActiveSource())
         return;
     const std::vector<uint8_t> record = recfile::EncodeEventRecord(
-        uint32_t(m_recordsWritten), m_frameTime.load(),
+        uint32_t(m_recordsWritten), GetRecordingFrameTime(),
         std::span<const uint8_t>(m_eventStates.data(), size_t(m_eventStateCount)));
     WriteDataBytes(m_eventFile, record.data(), record.size());
     m_eventStateCount = 0;
@@ -1077,7 +1088,7 @@ void CVideoRecorder::QueueFrame()
     if (toWriter && (!m_frameAccepted || !ReserveSlot()))
         return;
     const int w = m_writeIndex.load();
-    m_slotTimes[size_t(w)] = m_frameTime.load();
+    m_slotTimes[size_t(w)] = GetRecordingFrameTime();
     ++m_framesQueued;
     ++m_expectedFrames;
     if (toWriter) {

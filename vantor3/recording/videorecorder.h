@@ -333,6 +333,10 @@ public:
     int32_t GetMaxFrameRate() const { return m_maxFrameRate; }
     void SetFrameTime(double t) { m_frameTime.store(t); }
     double GetFrameTime() const { return m_frameTime.load(); }
+    // The current frame's time counted from the first frame of the recording (0 for that
+    // frame): the time written into the recorded files. The stream's own times count from its
+    // first frame, which may lie long before the recording (the cameras run from the start).
+    double GetRecordingFrameTime() const { return m_frameTime.load() - m_recordingOrigin.load(); }
     uint32_t GetFrameNumber() const { return m_frameNumber.load(); }
     void SetSpareCounter(int32_t v) { m_spareCounter.store(v); }
     int32_t GetSpareCounter() const { return m_spareCounter.load(); }
@@ -383,6 +387,8 @@ private:
     void Notify(uint32_t code);
     void LogStopCounts(const StopCounts& c);
     void ClearRateStatistics();
+    // Takes the current stream time as the recording's origin when the recording has just begun.
+    void TakeRecordingOrigin(double seconds);
     void ReleaseReservedSlot();
     bool ReserveSlot();
     void AllocateRing(int width, int height);
@@ -458,6 +464,10 @@ private:
 
     // timing
     std::atomic<double> m_frameTime{0};
+    // The stream time of the recording's first frame, taken by the timing update that follows
+    // the start of the recording (m_takeOrigin set by UpdateRecordingState).
+    std::atomic<double> m_recordingOrigin{0};
+    bool m_takeOrigin = false;
     // Written by the processing thread with each frame, read by the status bar and the watchdogs.
     std::atomic<uint32_t> m_frameNumber{0};
     int32_t m_rateWindow = 30;

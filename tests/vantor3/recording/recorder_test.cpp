@@ -673,6 +673,40 @@ TEST(VideoRecorder, TrackingTextFileMasksValuesAndStartsAtOne)
     EXPECT_TRUE(IsReadOnly(rig.dir / "rec.DVT"));
 }
 
+// The stream runs long before the recording (the cameras deliver from the program's start): the
+// files' times count from the recording's first frame, so that the last one is the recording's
+// length, and the next recording counts from its own first frame again.
+TEST(VideoRecorder, RecordedTimesCountFromTheRecordingsFirstFrame)
+{
+    Rig rig;
+    rig.rec->SetSystemType(0);
+    rig.rec->SetOutputDvt(true);
+    const auto record = [&](std::initializer_list<double> times) {
+        for (double t : times) {
+            rig.rec->UpdateRecordingState();
+            rig.rec->StopRecording();
+            rig.rec->UpdateFrameTime(t, ++rig.frameNumber);
+            if (rig.rec->GetWriteThisFrame()) {
+                rig.rec->WriteDataLineMasked();
+                rig.rec->QueueFrame();
+            }
+        }
+    };
+    record({0.0, 40.0, 90.0});
+    ASSERT_TRUE(rig.rec->Start());
+    record({90.5, 91.0, 92.5});
+    EXPECT_DOUBLE_EQ(rig.rec->GetRecordingFrameTime(), 2.0);
+    ASSERT_TRUE(rig.StopAndWait());
+    EXPECT_EQ(FileText(rig.dir / "rec.DVT"), "1, 0.000000\r\n2, 0.500000\r\n3, 2.000000\r\n");
+
+    rig.Name("second");
+    record({100.0});
+    ASSERT_TRUE(rig.rec->Start());
+    record({101.0, 101.25});
+    ASSERT_TRUE(rig.StopAndWait());
+    EXPECT_EQ(FileText(rig.dir / "second.DVT"), "1, 0.000000\r\n2, 0.250000\r\n");
+}
+
 TEST(VideoRecorder, BinaryDataAndPvtFilesOfACoordinatesRecording)
 {
     struct Data : IRecordingDataSource {

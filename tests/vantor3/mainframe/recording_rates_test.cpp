@@ -1,0 +1,248 @@
+// A recording of the three-wavelength demo rig made as a user makes it in the window: an
+// experiment added in the Experiments pane, the LED of each fiber view switched on with its
+// Source pane's Start button, a fiber added in the 465 nm view's Scene pane, Record and Stop
+// pressed in the DVR toolbar. Each view's AVI carries its camera's rate in its header and holds
+// about as many frames as that rate gives over the recorded time; no recorder counts a frame as
+// lost (recorder, status bar and the stop line of the log); the session's Duration in the
+// Sessions pane is the length of the recording.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
+#include "norvui/modaldlg.h"
+#include "platform/ui/gridctrl.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/propsource/sourcepanerules.h"
+#include "vantor3/panes/sessions/trialsgrid.h"
+#include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/customgriditems.h"
+
+namespace fs = std::filesystem;
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+namespace {
+
+constexpr UINT kRecord = 32813, kStop = 32815;
+constexpr int kSourcePane[4] = {907, 908, 934, 935};
+constexpr int kScenePane[4] = {905, 906, 928, 929};
+
+class RecordingRatesTest : public norv::test::RigFrameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCL");
+        winApp_.SetPrompts(&boxes_);
+        SetModalDialogRunner([](QDialog&) {
+            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
+                d->SetName("Rates");
+                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
+            }
+            return IDOK;
+        });
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
+    }
+
+    void TearDown() override
+    {
+        CloseFrame();
+        SetModalDialogRunner({});
+        MainExperimentList().m_rootFolder.clear();
+        winApp_.SetPrompts(nullptr);
+        RigFrameTest::TearDown();
+    }
+
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : boxes_.Texts())
+            all += " [" + t + "]";
+        for (const auto& s : prompts_.shown)
+            all += " {" + s.text + "}";
+        return all;
+    }
+
+    // The DVR toolbar's button of command `id`, pressed.
+    void Press(UINT id)
+    {
+        QToolBar* bar = frame_->FindToolBar("DVR");
+        ASSERT_NE(bar, nullptr);
+        for (QAction* a : bar->actions())
+            if (ui::CFrameWnd::CommandIdOf(a) == id) {
+                frame_->UpdateCommandUI();
+                ASSERT_TRUE(a->isEnabled()) << "DVR button " << id << " is disabled" << Said();
+                auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(a));
+                ASSERT_NE(button, nullptr) << id;
+                button->click();
+                Pump();
+                return;
+            }
+        FAIL() << "no DVR button " << id;
+    }
+
+    // The experiment made in the Experiments pane with its recording folder in the test folder.
+    void MakeExperiment()
+    {
+        ASSERT_TRUE(frame_->OnCmdMsg(kExperPaneId, ui::CmdCode::Execute, nullptr));
+        Pump();
+        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        ASSERT_NE(pane, nullptr);
+        const fs::path root = dir_.path() / "experiments";
+        fs::create_directories(root);
+        boxes_.AnswerFolder(root.string() + "/");
+        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
+        Pump();
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+    }
+
+    // The LED of each fiber view started with the Start button of its Source pane.
+    void SwitchLedsOn()
+    {
+        for (int view = 1; view <= 3; ++view) {
+            ASSERT_NE(frame_->PresentPane(kSourcePane[view]), nullptr) << view;
+            Pump();
+            CPropWndRec* w = PaneWndAt(PropWndRecTable, view);
+            ASSERT_TRUE(IsPaneWndOpen(w)) << view;
+            auto* item = dynamic_cast<shell::CQVXCustom3ButtonBoxItem*>(w->FindItem(propsource::kLedStartStop));
+            ASSERT_NE(item, nullptr) << view;
+            ASSERT_EQ(item->GetValue(), "Off") << view;
+            ASSERT_TRUE(item->GetButton(1)->Click()) << view;
+            EXPECT_EQ(item->GetValue(), "Started") << view;
+        }
+        ASSERT_TRUE(g_pTrigBox->WaitUntilIdle(20000));
+    }
+
+    // A fiber added in the 465 nm view's Scene pane (the other fiber views take it too).
+    void AddFiber()
+    {
+        ASSERT_NE(frame_->PresentPane(kScenePane[1]), nullptr);
+        Pump();
+        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, 1);
+        ASSERT_TRUE(IsPaneWndOpen(w));
+        w->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr);
+        Pump();
+        ASSERT_GE(GetSourceProcessor(1)->GetZoneCount(), 1) << Said();
+    }
+
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
+};
+
+TEST_F(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_lost_and_the_duration_is_the_recordings)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(SwitchLedsOn());
+    ASSERT_NO_FATAL_FAILURE(AddFiber());
+    ASSERT_TRUE(SourcesProcessed(4, 10)) << "the cameras deliver frames";
+    // Some time passes before the recording, as it does while a user sets up: the recorded
+    // times must not count it.
+    WaitUntil([] { return false; }, 2);
+
+    const std::array<int, 4> rate{30, 15, 15, 15};
+    ASSERT_NO_FATAL_FAILURE(Press(kRecord));
+    ASSERT_TRUE(WaitUntil([] {
+        for (int i = 0; i < 4; ++i)
+            if (!GetSourceProcessor(i)->IsRecordStarted())
+                return false;
+        return true;
+    }, 10)) << Said();
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 4.0; }, 30));
+    // The status bar's refresh during the recording.
+    frame_->SendMessage(WM_TIMER, 100);
+    Pump();
+    EXPECT_EQ(frame_->GetStatusBar()->GetPaneText(50152), "Drops: 0");
+    const int logBefore = TheNorvLog().m_lastIndex.load();
+    ASSERT_NO_FATAL_FAILURE(Press(kStop));
+    ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    for (int i = 0; i < 4; ++i) {
+        CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder();
+        ASSERT_NE(r, nullptr) << i;
+        ASSERT_TRUE(r->WaitForPendingStop()) << i;
+    }
+    Pump();
+
+    // The stop lines of the log: one per view, none with a dropped frame.
+    int stopLines = 0;
+    NorvLog& log = TheNorvLog();
+    for (int k = logBefore + 1; k <= log.m_lastIndex.load(); ++k) {
+        const std::string text = log.GetEntryMessage(k);
+        if (text.find("\" stopped (") == std::string::npos)
+            continue;
+        ++stopLines;
+        EXPECT_NE(text.find("stopped (0 dropped frame(s)"), std::string::npos) << text;
+    }
+    EXPECT_EQ(stopLines, 4);
+
+    double recorded = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("view " + std::to_string(i));
+        CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder();
+        EXPECT_EQ(r->GetDroppedFrames(), 0) << "frames counted as missed by the camera timing";
+        const CVideoRecorder::StopCounts counts = r->GetLastStopCounts();
+        EXPECT_EQ(counts.dropped, 0);
+        EXPECT_EQ(counts.written, counts.captured);
+        CAviReader reader;
+        reader.Open(r->GetAviPath());
+        ASSERT_TRUE(reader.IsOpenedOk()) << r->GetAviPath();
+        const int want = rate[static_cast<std::size_t>(i)];
+        EXPECT_DOUBLE_EQ(reader.GetFrameRate(), want);
+        // The frames span the recorded time at the camera's rate: the file plays as long as it
+        // was recorded.
+        const double length = reader.GetFrameCount() / reader.GetFrameRate();
+        EXPECT_GE(length, 3.5) << reader.GetFrameCount() << " frames";
+        EXPECT_LE(length, wall + 1.0) << reader.GetFrameCount() << " frames";
+        if (i == 0)
+            recorded = length;
+    }
+
+    // The session's Duration in the Sessions pane: the recording's length, not the time since
+    // the cameras started.
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->m_sessions.size(), 1u);
+    const double duration = e->ReadSessionTrackLength(0, MainExperimentList().GetCurrentExperimentFolder());
+    EXPECT_NEAR(duration, recorded, 0.5);
+    ASSERT_TRUE(frame_->OnCmdMsg(kSessionsPaneId, ui::CmdCode::Execute, nullptr));
+    Pump();
+    auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetView(), nullptr);
+    ASSERT_EQ(pane->GetView()->GetGrid().GetNumberRows(), 1);
+    EXPECT_EQ(pane->GetView()->GetGrid().QuickGetText(kDurationCol, 0), SessionDurationText(duration));
+    EXPECT_LE(duration, wall + 0.5);
+}
+
+} // namespace
