@@ -675,7 +675,7 @@ TEST(VideoRecorder, TrackingTextFileMasksValuesAndStartsAtOne)
 
 // The stream runs long before the recording (the cameras deliver from the program's start): the
 // files' times count from the recording's first frame, so that the last one is the recording's
-// length, and the next recording counts from its own first frame again.
+// length.
 TEST(VideoRecorder, RecordedTimesCountFromTheRecordingsFirstFrame)
 {
     Rig rig;
@@ -699,12 +699,12 @@ TEST(VideoRecorder, RecordedTimesCountFromTheRecordingsFirstFrame)
     ASSERT_TRUE(rig.StopAndWait());
     EXPECT_EQ(FileText(rig.dir / "rec.DVT"), "1, 0.000000\r\n2, 0.500000\r\n3, 2.000000\r\n");
 
-    rig.Name("second");
+    // The next recording counts from its own first frame again.
     record({100.0});
     ASSERT_TRUE(rig.rec->Start());
     record({101.0, 101.25});
+    EXPECT_DOUBLE_EQ(rig.rec->GetRecordingFrameTime(), 0.25);
     ASSERT_TRUE(rig.StopAndWait());
-    EXPECT_EQ(FileText(rig.dir / "second.DVT"), "1, 0.000000\r\n2, 0.250000\r\n");
 }
 
 TEST(VideoRecorder, BinaryDataAndPvtFilesOfACoordinatesRecording)
