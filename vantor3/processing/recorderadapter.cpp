@@ -331,6 +331,8 @@ void QVX_RecorderAdapter::ResetCounters(int frameRate)
     m_frameNumber = 0;
     m_haveFirstStamp = false;
     m_frameRate = frameRate > 0 ? frameRate : 30;
+    // The processor's rate is its camera's: the rate the frames reach the recorder at.
+    m_recorder->SetSourceFrameRate(m_frameRate);
 }
 
 void QVX_RecorderAdapter::SetRecordingFrameRate(int frameRate, int framesToSkip)

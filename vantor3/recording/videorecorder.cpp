@@ -900,6 +900,15 @@ void CVideoRecorder::TimingWindow(double t, uint32_t n, double& start, double& e
     }
 }
 
+double CVideoRecorder::GapRate() const
+{
+    // Frames come at the camera's rate whatever rate is recorded: judged against a higher
+    // recording rate every frame of a slower camera would count as one missed, against a lower
+    // one a lost frame would not count.
+    const int32_t source = m_sourceRate.load();
+    return source > 0 ? double(source) : double(m_recordingRate);
+}
+
 void CVideoRecorder::UpdateFrameTime(double seconds, uint32_t frameNumber)
 {
     m_frameNumber = frameNumber;
@@ -909,7 +918,7 @@ void CVideoRecorder::UpdateFrameTime(double seconds, uint32_t frameNumber)
     TimingWindow(seconds, frameNumber, m_winStart, m_winEnd, rate, m_winCount);
     m_rate.store(rate);
     if (m_recording.load() && frameNumber > 1) {
-        const long k = std::lround((seconds - m_frameTime.load()) * m_recordingRate) - 1;
+        const long k = std::lround((seconds - m_frameTime.load()) * GapRate()) - 1;
         if (k > 0)
             m_dropped += int32_t(k);
     }
@@ -942,7 +951,7 @@ void CVideoRecorder::UpdateSyncFrameTime(double seconds, uint32_t frameNumber)
     TimingWindow(seconds, frameNumber, m_winStart2, m_winEnd2, rate, m_winCount2);
     m_rate2.store(rate);
     if (m_recording.load() && m_framesQueued.load() > 1) {
-        const long k = std::lround((seconds - m_prevTime2) * m_recordingRate) - 1;
+        const long k = std::lround((seconds - m_prevTime2) * GapRate()) - 1;
         if (k > 0) {
             m_dropped2 += int32_t(k);
             m_expectedFrames += int32_t(k);

@@ -324,6 +324,10 @@ public:
     int32_t GetCoordinateFileKind() const { return m_coordinateFileKind; }
     void SetRecordingFrameRate(int32_t rate) { m_recordingRate = rate; }
     int32_t GetRecordingFrameRate() const { return m_recordingRate; }
+    // The rate the frames reach the recorder at (the camera's, before frames are skipped for a
+    // lower recording rate): a gap between two frames counts as missed frames against it. 0
+    // until it is set: the recording rate is used.
+    void SetSourceFrameRate(int32_t rate) { m_sourceRate.store(rate); }
     void SetFramesToSkip(int32_t n) { m_framesToSkip = n; }
     int32_t GetFramesToSkip() const { return m_framesToSkip; }
     void SetWriterFrameRate(int32_t rate) { m_encoder.frameRate = float(rate); }
@@ -363,6 +367,8 @@ public:
     IVideoFrameWriter& Writer() { return *m_writer; }
 
 private:
+    // The rate a gap between two frames is judged against when missed frames are counted.
+    double GapRate() const;
     // One open data file with its stream buffer. Writes after a failure are skipped; the first
     // failure is logged.
     struct DataFile {
@@ -424,6 +430,7 @@ private:
     bool m_coordinateFileOn = false;
     int32_t m_coordinateFileKind = 0;
     int32_t m_recordingRate = 30;
+    std::atomic<int32_t> m_sourceRate{0};
     int32_t m_framesToSkip = 0;
     int32_t m_maxFrameRate = 200;
 

@@ -4,7 +4,8 @@
 // pressed in the DVR toolbar. Each view's AVI carries its camera's rate in its header and holds
 // about as many frames as that rate gives over the recorded time; no recorder counts a frame as
 // lost (recorder, status bar and the stop line of the log); the session's Duration in the
-// Sessions pane is the length of the recording.
+// Sessions pane is the length of the recording. The recording folder is picked as the folder
+// dialog gives it (no trailing separator) and with one, with one fiber and with four.
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -62,7 +63,13 @@ constexpr int kScenePane[4] = {905, 906, 928, 929};
 // mismatch counts every frame it writes.
 constexpr int kSplitViewSlack = 3;
 
-class RecordingRatesTest : public norv::test::RigFrameTest {
+struct RatesRoad {
+    const char* name;
+    const char* folderEnd;  // what the picked recording folder ends with
+    int fibers;
+};
+
+class RecordingRatesTest : public norv::test::RigFrameTest, public ::testing::WithParamInterface<RatesRoad> {
 protected:
     void SetUp() override
     {
@@ -127,7 +134,7 @@ protected:
         ASSERT_NE(pane, nullptr);
         const fs::path root = dir_.path() / "experiments";
         fs::create_directories(root);
-        boxes_.AnswerFolder(root.string() + "/");
+        boxes_.AnswerFolder(root.string() + GetParam().folderEnd);
         pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
         Pump();
         pane->ExecuteCommand(ID_EXPER_ADD);
@@ -157,26 +164,28 @@ protected:
         ASSERT_TRUE(g_pTrigBox->WaitUntilIdle(20000));
     }
 
-    // A fiber added in the 465 nm view's Scene pane (the other fiber views take it too).
-    void AddFiber()
+    // Fibers added in the 465 nm view's Scene pane (the other fiber views take them too).
+    void AddFibers(int n)
     {
         ASSERT_NE(frame_->PresentPane(kScenePane[1]), nullptr);
         Pump();
         CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, 1);
         ASSERT_TRUE(IsPaneWndOpen(w));
-        w->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr);
-        Pump();
-        ASSERT_GE(GetSourceProcessor(1)->GetZoneCount(), 1) << Said();
+        for (int k = 0; k < n; ++k) {
+            w->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr);
+            Pump();
+        }
+        ASSERT_GE(GetSourceProcessor(1)->GetZoneCount(), n) << Said();
     }
 
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 
-TEST_F(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_lost_and_the_duration_is_the_recordings)
+TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_lost_and_the_duration_is_the_recordings)
 {
     ASSERT_NO_FATAL_FAILURE(MakeExperiment());
     ASSERT_NO_FATAL_FAILURE(SwitchLedsOn());
-    ASSERT_NO_FATAL_FAILURE(AddFiber());
+    ASSERT_NO_FATAL_FAILURE(AddFibers(GetParam().fibers));
     ASSERT_TRUE(SourcesProcessed(4, 10)) << "the cameras deliver frames";
     // Some time passes before the recording, as it does while a user sets up: the recorded
     // times must not count it.
@@ -230,9 +239,12 @@ TEST_F(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
         const CVideoRecorder::StopCounts counts = r->GetLastStopCounts();
         EXPECT_EQ(counts.dropped, 0);
         EXPECT_EQ(counts.written, counts.captured);
+        // The file a user finds (the recorder may name it with "\\" joins).
+        std::string avi = r->GetAviPath();
+        std::replace(avi.begin(), avi.end(), '\\', '/');
         CAviReader reader;
-        reader.Open(r->GetAviPath());
-        ASSERT_TRUE(reader.IsOpenedOk()) << r->GetAviPath();
+        reader.Open(avi);
+        ASSERT_TRUE(reader.IsOpenedOk()) << avi;
         const int want = rate[static_cast<std::size_t>(i)];
         EXPECT_DOUBLE_EQ(reader.GetFrameRate(), want);
         // The frames span the recorded time at the camera's rate: the file plays as long as it
@@ -260,5 +272,10 @@ TEST_F(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
     EXPECT_EQ(pane->GetView()->GetGrid().QuickGetText(trialsgrid::kDurationCol, 0), SessionDurationText(duration));
     EXPECT_LE(duration, wall);
 }
+
+INSTANTIATE_TEST_SUITE_P(Roads, RecordingRatesTest,
+                         ::testing::Values(RatesRoad{"picked_folder_one_fiber", "", 1},
+                                           RatesRoad{"folder_with_separator_four_fibers", "/", 4}),
+                         [](const ::testing::TestParamInfo<RatesRoad>& info) { return std::string(info.param.name); });
 
 } // namespace

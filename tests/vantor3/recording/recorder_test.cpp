@@ -604,6 +604,28 @@ TEST(VideoRecorder, FrameTimingCountsMissedFramesAndMeasuresTheRate)
     rig.rec->StopRecording();
 }
 
+TEST(VideoRecorder, MissedFramesAreJudgedAtTheRateTheFramesComeAt)
+{
+    // Frames come at the camera's rate; the recording rate may be higher (a stored rate of
+    // another source) or lower (frames skipped). One frame is lost after the fifth.
+    struct Case {
+        int camera, recording, missed;
+    };
+    for (const Case c : {Case{15, 30, 1}, Case{30, 10, 1}, Case{15, 15, 1}}) {
+        SCOPED_TRACE(std::to_string(c.camera) + " fps camera recorded at " + std::to_string(c.recording));
+        Rig rig;
+        rig.rec->SetRecordingFrameRate(c.recording);
+        rig.rec->SetSourceFrameRate(c.camera);
+        ASSERT_TRUE(rig.rec->Start());
+        rig.rec->UpdateRecordingState();
+        for (uint32_t n = 1; n <= 20; ++n)
+            rig.rec->UpdateFrameTime((n <= 5 ? n - 1 : n) / double(c.camera), n);
+        EXPECT_EQ(rig.rec->GetDroppedFrames(), c.missed);
+        rig.rec->ClearStartedAndPaused();
+        rig.rec->StopRecording();
+    }
+}
+
 TEST(VideoRecorder, RateWindowStartsAgainWhenTheFrameNumbersDo)
 {
     // A source given a new rate numbers its frames from 1 again with times from 0; the frames
