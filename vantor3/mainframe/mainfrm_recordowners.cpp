@@ -277,8 +277,7 @@ void CMainFrameRecordOwners::ApplyCamera(int source, int32_t id, const CameraVal
             if (f > 0) {
                 QVX_Source* s = GetSource(source);
                 if (s && s->GetSourceType() == kSourceTypeCamera) {
-                    s->ApplyFrameRate(f);
-                    p->SetRecordingFrameRate(f);
+                    s->ApplyStoredFrameRate(f);
                 } else {
                     c->StopCapture();
                 }

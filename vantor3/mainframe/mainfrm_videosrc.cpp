@@ -509,7 +509,8 @@ void CMainFrame::CreateVideoSources()
         if (v.trackMode)
             v.trackMode->SetSource(i, s->GetProcessor());
         // A rate from a settings file or a pane reaches the view's camera.
-        s->SetCameraRateHook([sources = v.sources.get()](int view, int fps) { sources->SetCameraFrameRate(view, fps); });
+        s->SetCameraRateHook(
+            [sources = v.sources.get()](int view, int fps) { return sources->SetCameraFrameRate(view, fps); });
     }
     if (c.IsCameras() && (v.tavima || Edition().HasEditionFlagFOrI()))
         ResetSyncDataEvents();

@@ -80,7 +80,7 @@ void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
     FillSlot(frame);
     if (uint8_t* data = rec.GetCurrentFrameData()) {
         if (DynHeader* header = m_processor.GetFrameHeader()) {
-            m_processor.FillFrameHeaderValues(rec.GetFrameTime(), static_cast<std::int32_t>(m_frameNumber));
+            m_processor.FillFrameHeaderValues(rec.GetRecordingFrameTime(), static_cast<std::int32_t>(m_frameNumber));
             header->StoreValues(std::span<uint8_t>(data, static_cast<size_t>(rec.GetFrameDataSize())));
         }
     }
@@ -331,6 +331,8 @@ void QVX_RecorderAdapter::ResetCounters(int frameRate)
     m_frameNumber = 0;
     m_haveFirstStamp = false;
     m_frameRate = frameRate > 0 ? frameRate : 30;
+    // The processor's rate is its camera's: the rate the frames reach the recorder at.
+    m_recorder->SetSourceFrameRate(m_frameRate);
 }
 
 void QVX_RecorderAdapter::SetRecordingFrameRate(int frameRate, int framesToSkip)

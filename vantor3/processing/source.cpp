@@ -86,6 +86,18 @@ void QVX_Source::ApplyFrameRate(int fps)
         m_processor->SetFrameRate(fps);
 }
 
+void QVX_Source::ApplyStoredFrameRate(int fps)
+{
+    if (fps < 1)
+        return;
+    if (m_sourceType == kSourceTypeCamera && m_cameraRate && m_cameraRate(m_index, fps))
+        return;
+    if (m_processor) {
+        m_processor->SetFrameRate(fps);
+        m_processor->SetRecordingFrameRate(fps);
+    }
+}
+
 void QVX_Source::RedrawTracking()
 {
     QVX_SourceProcessor* p = GetProcessor();

@@ -43,9 +43,15 @@ public:
     // A camera source sets its camera's rate (through the camera hook, when one is set); a file
     // source or an empty one passes the rate to its processor.
     void ApplyFrameRate(int fps);
+    // A rate read from settings (a store's or a settings file's header, a view record): a camera
+    // source's camera takes the rate it can run at (a fiber camera paced at 15 frames per second
+    // keeps 15 for the header's 30) and the processor and its recorder follow the camera. Without
+    // a camera that takes it, the processor and its recorder take the rate as it is.
+    void ApplyStoredFrameRate(int fps);
     // A behaviour view's arena and current tracking results drawn again (processor lock taken).
     void RedrawTracking();
-    using CameraRateHook = std::function<void(int view, int fps)>;
+    // True when the view's camera took the rate and its processor was retimed to the camera's.
+    using CameraRateHook = std::function<bool(int view, int fps)>;
     void SetCameraRateHook(CameraRateHook hook) { m_cameraRate = std::move(hook); }
 
     // The view's camera frame slot and its frame-ready event "PGRFrameReadyEvent<view>"

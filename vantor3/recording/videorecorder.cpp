@@ -786,6 +786,7 @@ void CVideoRecorder::UpdateRecordingState()
         m_framesOffered.store(0);
         m_ringDropped.store(0);
         m_framesWritten.store(0);
+        m_takeOrigin = true;
         Notify(kNoticeStarted);
     }
     if (m_followPause)
@@ -899,6 +900,15 @@ void CVideoRecorder::TimingWindow(double t, uint32_t n, double& start, double& e
     }
 }
 
+double CVideoRecorder::GapRate() const
+{
+    // Frames come at the camera's rate whatever rate is recorded: judged against a higher
+    // recording rate every frame of a slower camera would count as one missed, against a lower
+    // one a lost frame would not count.
+    const int32_t source = m_sourceRate.load();
+    return source > 0 ? double(source) : double(m_recordingRate);
+}
+
 void CVideoRecorder::UpdateFrameTime(double seconds, uint32_t frameNumber)
 {
     m_frameNumber = frameNumber;
@@ -908,15 +918,24 @@ void CVideoRecorder::UpdateFrameTime(double seconds, uint32_t frameNumber)
     TimingWindow(seconds, frameNumber, m_winStart, m_winEnd, rate, m_winCount);
     m_rate.store(rate);
     if (m_recording.load() && frameNumber > 1) {
-        const long k = std::lround((seconds - m_frameTime.load()) * m_recordingRate) - 1;
+        const long k = std::lround((seconds - m_frameTime.load()) * GapRate()) - 1;
         if (k > 0)
             m_dropped += int32_t(k);
     }
     m_frameTime.store(seconds);
+    TakeRecordingOrigin(seconds);
     m_textCount = m_recordCount = m_pvtCount = 0;
     m_firstLine = false;
     if (IsFirstActiveSource())
         m_eventStateCount = 0;
+}
+
+void CVideoRecorder::TakeRecordingOrigin(double seconds)
+{
+    if (!m_takeOrigin)
+        return;
+    m_takeOrigin = false;
+    m_recordingOrigin.store(seconds);
 }
 
 void CVideoRecorder::UpdateFrameTimeMs(int64_t milliseconds, uint32_t frameNumber)
@@ -932,7 +951,7 @@ void CVideoRecorder::UpdateSyncFrameTime(double seconds, uint32_t frameNumber)
     TimingWindow(seconds, frameNumber, m_winStart2, m_winEnd2, rate, m_winCount2);
     m_rate2.store(rate);
     if (m_recording.load() && m_framesQueued.load() > 1) {
-        const long k = std::lround((seconds - m_prevTime2) * m_recordingRate) - 1;
+        const long k = std::lround((seconds - m_prevTime2) * GapRate()) - 1;
         if (k > 0) {
             m_dropped2 += int32_t(k);
             m_expectedFrames += int32_t(k);
@@ -940,6 +959,7 @@ void CVideoRecorder::UpdateSyncFrameTime(double seconds, uint32_t frameNumber)
     }
     m_prevTime2 = seconds;
     m_frameTime.store(seconds);
+    TakeRecordingOrigin(seconds);
     m_textCount = m_recordCount = m_pvtCount = 0;
 }
 
@@ -997,7 +1017,7 @@ void CVideoRecorder::WriteDataLine()
     if (!m_textFile.IsOpen())
         return;
     const std::string line = recfile::FormatDataLine(
-        long(m_recordsWritten) + 1, m_frameTime.load(),
+        long(m_recordsWritten) + 1, GetRecordingFrameTime(),
         std::span<const uint16_t>(m_textValues.data(), size_t(m_textCount)), false);
     WriteDataBytes(m_textFile, line.data(), line.size());
 }
@@ -1007,7 +1027,7 @@ void CVideoRecorder::WriteDataLineMasked()
     if (!m_textFile.IsOpen())
         return;
     const std::string line = recfile::FormatDataLine(
-        long(m_recordsWritten) + 1, m_frameTime.load(),
+        long(m_recordsWritten) + 1, GetRecordingFrameTime(),
         std::span<const uint16_t>(m_textValues.data(), size_t(m_textCount)), true);
     WriteDataBytes(m_textFile, line.data(), line.size());
 }
@@ -1017,7 +1037,7 @@ void CVideoRecorder::WriteRecord()
     if (!m_dataFile.IsOpen())
         return;
     const std::vector<uint8_t> record = recfile::EncodeDataRecord(
-        uint32_t(m_recordsWritten), m_frameTime.load(),
+        uint32_t(m_recordsWritten), GetRecordingFrameTime(),
         std::span<const int32_t>(m_recordValues.data(), size_t(m_recordCount)));
     WriteDataBytes(m_dataFile, record.data(), record.size());
 }
@@ -1026,7 +1046,7 @@ void CVideoRecorder::WritePvtLine()
 {
     if (!m_pvtFile.IsOpen())
         return;
-    const std::string line = recfile::FormatPvtLine(long(m_recordsWritten) + 1, m_frameTime.load(),
+    const std::string line = recfile::FormatPvtLine(long(m_recordsWritten) + 1, GetRecordingFrameTime(),
                                                     std::span<const float>(m_pvtValues.data(), size_t(m_pvtCount)));
     WriteDataBytes(m_pvtFile, line.data(), line.size());
 }
@@ -1036,7 +1056,7 @@ void CVideoRecorder::WriteEventRecord()
     if (!m_eventFile.IsOpen() || !IsFirstActiveSource())
         return;
     const std::vector<uint8_t> record = recfile::EncodeEventRecord(
-        uint32_t(m_recordsWritten), m_frameTime.load(),
+        uint32_t(m_recordsWritten), GetRecordingFrameTime(),
         std::span<const uint8_t>(m_eventStates.data(), size_t(m_eventStateCount)));
     WriteDataBytes(m_eventFile, record.data(), record.size());
     m_eventStateCount = 0;
@@ -1077,7 +1097,7 @@ void CVideoRecorder::QueueFrame()
     if (toWriter && (!m_frameAccepted || !ReserveSlot()))
         return;
     const int w = m_writeIndex.load();
-    m_slotTimes[size_t(w)] = m_frameTime.load();
+    m_slotTimes[size_t(w)] = GetRecordingFrameTime();
     ++m_framesQueued;
     ++m_expectedFrames;
     if (toWriter) {

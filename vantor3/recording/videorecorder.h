@@ -324,6 +324,10 @@ public:
     int32_t GetCoordinateFileKind() const { return m_coordinateFileKind; }
     void SetRecordingFrameRate(int32_t rate) { m_recordingRate = rate; }
     int32_t GetRecordingFrameRate() const { return m_recordingRate; }
+    // The rate the frames reach the recorder at (the camera's, before frames are skipped for a
+    // lower recording rate): a gap between two frames counts as missed frames against it. 0
+    // until it is set: the recording rate is used.
+    void SetSourceFrameRate(int32_t rate) { m_sourceRate.store(rate); }
     void SetFramesToSkip(int32_t n) { m_framesToSkip = n; }
     int32_t GetFramesToSkip() const { return m_framesToSkip; }
     void SetWriterFrameRate(int32_t rate) { m_encoder.frameRate = float(rate); }
@@ -333,6 +337,10 @@ public:
     int32_t GetMaxFrameRate() const { return m_maxFrameRate; }
     void SetFrameTime(double t) { m_frameTime.store(t); }
     double GetFrameTime() const { return m_frameTime.load(); }
+    // The current frame's time counted from the first frame of the recording (0 for that
+    // frame): the time written into the recorded files. The stream's own times count from its
+    // first frame, which may lie long before the recording (the cameras run from the start).
+    double GetRecordingFrameTime() const { return m_frameTime.load() - m_recordingOrigin.load(); }
     uint32_t GetFrameNumber() const { return m_frameNumber.load(); }
     void SetSpareCounter(int32_t v) { m_spareCounter.store(v); }
     int32_t GetSpareCounter() const { return m_spareCounter.load(); }
@@ -359,6 +367,8 @@ public:
     IVideoFrameWriter& Writer() { return *m_writer; }
 
 private:
+    // The rate a gap between two frames is judged against when missed frames are counted.
+    double GapRate() const;
     // One open data file with its stream buffer. Writes after a failure are skipped; the first
     // failure is logged.
     struct DataFile {
@@ -383,6 +393,8 @@ private:
     void Notify(uint32_t code);
     void LogStopCounts(const StopCounts& c);
     void ClearRateStatistics();
+    // Takes the current stream time as the recording's origin when the recording has just begun.
+    void TakeRecordingOrigin(double seconds);
     void ReleaseReservedSlot();
     bool ReserveSlot();
     void AllocateRing(int width, int height);
@@ -418,6 +430,7 @@ private:
     bool m_coordinateFileOn = false;
     int32_t m_coordinateFileKind = 0;
     int32_t m_recordingRate = 30;
+    std::atomic<int32_t> m_sourceRate{0};
     int32_t m_framesToSkip = 0;
     int32_t m_maxFrameRate = 200;
 
@@ -458,6 +471,10 @@ private:
 
     // timing
     std::atomic<double> m_frameTime{0};
+    // The stream time of the recording's first frame, taken by the timing update that follows
+    // the start of the recording (m_takeOrigin set by UpdateRecordingState).
+    std::atomic<double> m_recordingOrigin{0};
+    bool m_takeOrigin = false;
     // Written by the processing thread with each frame, read by the status bar and the watchdogs.
     std::atomic<uint32_t> m_frameNumber{0};
     int32_t m_rateWindow = 30;

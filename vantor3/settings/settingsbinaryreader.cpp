@@ -234,8 +234,14 @@ bool SettingsBinaryReader::ReadHeader(ByteReader& store, int& sourceCount, int& 
             if (p->GetSourceType() == kSourceTypeCamera && m_options.cameraMaxFrameRate > 0 &&
                 rate > m_options.cameraMaxFrameRate)
                 rate = m_options.cameraMaxFrameRate;  // kept for the sources that follow
-            p->SetFrameRate(rate);
-            p->SetRecordingFrameRate(rate);
+            // The stored rate is source 0's: each camera takes what it runs at (a fiber camera
+            // paced at 15 frames per second keeps 15), and its recorder follows the camera.
+            if (QVX_Source* s = GetSource(i)) {
+                s->ApplyStoredFrameRate(rate);
+            } else {
+                p->SetFrameRate(rate);
+                p->SetRecordingFrameRate(rate);
+            }
         }
         if (m_sourceCount >= 1 && head.filePlaySpeed >= 0 && head.filePlaySpeed <= 5 && m_options.target)
             for (int i = 0; i < m_sourceCount; ++i)
@@ -1117,10 +1123,12 @@ void SettingsBinaryReader::ApplyViewCounts(int source, int rate, bool fiberRate1
     if (rate > 0) {
         if (s && s->GetSourceType() == kSourceTypeCamera && m_options.cameraMaxFrameRate > 0)
             rate = std::min(rate, m_options.cameraMaxFrameRate);
-        p->SetFrameRate(rate);
-        if (s)
-            s->ApplyFrameRate(rate);
-        p->SetRecordingFrameRate(rate);
+        if (s) {
+            s->ApplyStoredFrameRate(rate);
+        } else {
+            p->SetFrameRate(rate);
+            p->SetRecordingFrameRate(rate);
+        }
     }
     if (std::isfinite(transparency)) {
         p->SetArenaTransparency(transparency);

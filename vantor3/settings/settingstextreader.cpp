@@ -144,9 +144,9 @@ int SettingsTextReader::ReadHeader(std::FILE* f, int& sourceCountOut, int& track
                 continue;
             QVX_ProcessorLock hold(*p);
             const int f2 = s->GetSourceType() == kSourceTypeCamera ? std::min(fps, kCameraMaxFrameRate) : fps;
-            p->SetFrameRate(f2);
-            s->ApplyFrameRate(f2);
-            p->SetRecordingFrameRate(f2);
+            // The header's rate is source 0's: each camera takes what it runs at, and the
+            // source's recorder follows its camera.
+            s->ApplyStoredFrameRate(f2);
         }
     }
     const int speed = ReadIntLine(f);
@@ -464,9 +464,7 @@ void SettingsTextReader::ReadViewInfo(std::FILE* f, bool v2)
             QVX_ProcessorLock hold(*p);
             if (s->GetSourceType() == kSourceTypeCamera)
                 fps = std::min(fps, kCameraMaxFrameRate);
-            p->SetFrameRate(fps);
-            s->ApplyFrameRate(fps);
-            p->SetRecordingFrameRate(fps);
+            s->ApplyStoredFrameRate(fps);
         }
     }
     const int arenas = ReadIntLine(f);

@@ -604,6 +604,28 @@ TEST(VideoRecorder, FrameTimingCountsMissedFramesAndMeasuresTheRate)
     rig.rec->StopRecording();
 }
 
+TEST(VideoRecorder, MissedFramesAreJudgedAtTheRateTheFramesComeAt)
+{
+    // Frames come at the camera's rate; the recording rate may be higher (a stored rate of
+    // another source) or lower (frames skipped). One frame is lost after the fifth.
+    struct Case {
+        int camera, recording, missed;
+    };
+    for (const Case c : {Case{15, 30, 1}, Case{30, 10, 1}, Case{15, 15, 1}}) {
+        SCOPED_TRACE(std::to_string(c.camera) + " fps camera recorded at " + std::to_string(c.recording));
+        Rig rig;
+        rig.rec->SetRecordingFrameRate(c.recording);
+        rig.rec->SetSourceFrameRate(c.camera);
+        ASSERT_TRUE(rig.rec->Start());
+        rig.rec->UpdateRecordingState();
+        for (uint32_t n = 1; n <= 20; ++n)
+            rig.rec->UpdateFrameTime((n <= 5 ? n - 1 : n) / double(c.camera), n);
+        EXPECT_EQ(rig.rec->GetDroppedFrames(), c.missed);
+        rig.rec->ClearStartedAndPaused();
+        rig.rec->StopRecording();
+    }
+}
+
 TEST(VideoRecorder, RateWindowStartsAgainWhenTheFrameNumbersDo)
 {
     // A source given a new rate numbers its frames from 1 again with times from 0; the frames
@@ -671,6 +693,40 @@ TEST(VideoRecorder, TrackingTextFileMasksValuesAndStartsAtOne)
     ASSERT_TRUE(rig.StopAndWait());
     EXPECT_EQ(FileText(rig.dir / "rec.DVT"), "1, 0.000000,1023,1\r\n2, 0.500000,1023,2\r\n");
     EXPECT_TRUE(IsReadOnly(rig.dir / "rec.DVT"));
+}
+
+// The stream runs long before the recording (the cameras deliver from the program's start): the
+// files' times count from the recording's first frame, so that the last one is the recording's
+// length.
+TEST(VideoRecorder, RecordedTimesCountFromTheRecordingsFirstFrame)
+{
+    Rig rig;
+    rig.rec->SetSystemType(0);
+    rig.rec->SetOutputDvt(true);
+    const auto record = [&](std::initializer_list<double> times) {
+        for (double t : times) {
+            rig.rec->UpdateRecordingState();
+            rig.rec->StopRecording();
+            rig.rec->UpdateFrameTime(t, ++rig.frameNumber);
+            if (rig.rec->GetWriteThisFrame()) {
+                rig.rec->WriteDataLineMasked();
+                rig.rec->QueueFrame();
+            }
+        }
+    };
+    record({0.0, 40.0, 90.0});
+    ASSERT_TRUE(rig.rec->Start());
+    record({90.5, 91.0, 92.5});
+    EXPECT_DOUBLE_EQ(rig.rec->GetRecordingFrameTime(), 2.0);
+    ASSERT_TRUE(rig.StopAndWait());
+    EXPECT_EQ(FileText(rig.dir / "rec.DVT"), "1, 0.000000\r\n2, 0.500000\r\n3, 2.000000\r\n");
+
+    // The next recording counts from its own first frame again.
+    record({100.0});
+    ASSERT_TRUE(rig.rec->Start());
+    record({101.0, 101.25});
+    EXPECT_DOUBLE_EQ(rig.rec->GetRecordingFrameTime(), 0.25);
+    ASSERT_TRUE(rig.StopAndWait());
 }
 
 TEST(VideoRecorder, BinaryDataAndPvtFilesOfACoordinatesRecording)

@@ -1,0 +1,289 @@
+// A recording of the three-wavelength demo rig made as a user makes it in the window: an
+// experiment added in the Experiments pane, the LED of each fiber view switched on with its
+// Source pane's Start button, a fiber added in the 465 nm view's Scene pane, Record and Stop
+// pressed in the DVR toolbar. Each view's AVI carries its camera's rate in its header and holds
+// about as many frames as that rate gives over the recorded time, less the frames counted as lost
+// (recorder, status bar and the stop line of the log), which are only those missing from the
+// file; the session's Duration in the
+// Sessions pane is the length of the recording. The recording folder is picked as the folder
+// dialog gives it (no trailing separator) and with one, with one fiber and with four.
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QSlider>
+#include <QToolBar>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "frame_ui_wait.h"
+#include "rig_frame_fixture.h"
+#include "norvui/modaldlg.h"
+#include "platform/ui/gridctrl.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/winapp.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/propsource/sourcepanerules.h"
+#include "vantor3/panes/sessions/trialsgrid.h"
+#include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/customgriditems.h"
+
+namespace fs = std::filesystem;
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+namespace {
+
+constexpr UINT kRecord = 32813, kStop = 32815;
+constexpr int kSourcePane[4] = {907, 908, 934, 935};
+constexpr int kScenePane[4] = {905, 906, 928, 929};
+
+struct RatesRoad {
+    const char* name;
+    const char* folderEnd;  // what the picked recording folder ends with
+    int fibers;
+};
+
+class RecordingRatesTest : public norv::test::RigFrameTest, public ::testing::WithParamInterface<RatesRoad> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCL");
+        winApp_.SetPrompts(&boxes_);
+        SetModalDialogRunner([](QDialog&) {
+            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
+                d->SetName("Rates");
+                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
+            }
+            return IDOK;
+        });
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
+    }
+
+    void TearDown() override
+    {
+        CloseFrame();
+        SetModalDialogRunner({});
+        MainExperimentList().m_rootFolder.clear();
+        winApp_.SetPrompts(nullptr);
+        RigFrameTest::TearDown();
+    }
+
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : boxes_.Texts())
+            all += " [" + t + "]";
+        for (const auto& s : prompts_.shown)
+            all += " {" + s.text + "}";
+        return all;
+    }
+
+    // The DVR toolbar's button of command `id`, pressed.
+    void Press(UINT id)
+    {
+        QToolBar* bar = frame_->FindToolBar("DVR");
+        ASSERT_NE(bar, nullptr);
+        for (QAction* a : bar->actions())
+            if (ui::CFrameWnd::CommandIdOf(a) == id) {
+                frame_->UpdateCommandUI();
+                ASSERT_TRUE(a->isEnabled()) << "DVR button " << id << " is disabled" << Said();
+                auto* button = qobject_cast<QAbstractButton*>(bar->widgetForAction(a));
+                ASSERT_NE(button, nullptr) << id;
+                button->click();
+                Pump();
+                return;
+            }
+        FAIL() << "no DVR button " << id;
+    }
+
+    // The experiment made in the Experiments pane with its recording folder in the test folder.
+    void MakeExperiment()
+    {
+        ASSERT_TRUE(frame_->OnCmdMsg(kExperPaneId, ui::CmdCode::Execute, nullptr));
+        Pump();
+        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        ASSERT_NE(pane, nullptr);
+        const fs::path root = dir_.path() / "experiments";
+        fs::create_directories(root);
+        boxes_.AnswerFolder(root.string() + GetParam().folderEnd);
+        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
+        Pump();
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+        // Selected in the browser, as a user picks it.
+        CExperView* browser = ExperViewWndPtr;
+        ASSERT_NE(browser, nullptr);
+        browser->GetExperGrid().ClickCell(0, 0);
+        Pump();
+        ASSERT_EQ(MainExperimentList().GetCurrentExperimentIndex(), 0);
+    }
+
+    // The LED of each fiber view started with the Start button of its Source pane.
+    void SwitchLedsOn()
+    {
+        for (int view = 1; view <= 3; ++view) {
+            ASSERT_NE(frame_->PresentPane(kSourcePane[view]), nullptr) << view;
+            Pump();
+            CPropWndRec* w = PaneWndAt(PropWndRecTable, view);
+            ASSERT_TRUE(IsPaneWndOpen(w)) << view;
+            auto* item = dynamic_cast<shell::CQVXCustom3ButtonBoxItem*>(w->FindItem(propsource::kLedStartStop));
+            ASSERT_NE(item, nullptr) << view;
+            ASSERT_EQ(item->GetValue(), "Off") << view;
+            ASSERT_TRUE(item->GetButton(1)->Click()) << view;
+            EXPECT_EQ(item->GetValue(), "Started") << view;
+        }
+        ASSERT_TRUE(g_pTrigBox->WaitUntilIdle(20000));
+    }
+
+    // Fibers added in the 465 nm view's Scene pane (the other fiber views take them too).
+    void AddFibers(int n)
+    {
+        ASSERT_NE(frame_->PresentPane(kScenePane[1]), nullptr);
+        Pump();
+        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, 1);
+        ASSERT_TRUE(IsPaneWndOpen(w));
+        for (int k = 0; k < n; ++k) {
+            w->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr);
+            Pump();
+        }
+        ASSERT_GE(GetSourceProcessor(1)->GetZoneCount(), n) << Said();
+    }
+
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
+};
+
+TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_lost_and_the_duration_is_the_recordings)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(SwitchLedsOn());
+    ASSERT_NO_FATAL_FAILURE(AddFibers(GetParam().fibers));
+    ASSERT_TRUE(SourcesProcessed(4, 10)) << "the cameras deliver frames";
+    // Some time passes before the recording, as it does while a user sets up: the recorded
+    // times must not count it.
+    WaitUntil([] { return false; }, 2);
+
+    const std::array<int, 4> rate{30, 15, 15, 15};
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(Press(kRecord));
+    ASSERT_TRUE(WaitUntil([] {
+        for (int i = 0; i < 4; ++i)
+            if (!GetSourceProcessor(i)->IsRecordStarted())
+                return false;
+        return true;
+    }, 10)) << Said();
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 4.0; }, 30));
+    // The status bar's refresh during the recording.
+    frame_->SendMessage(WM_TIMER, 100);
+    Pump();
+    const std::string drops = frame_->GetStatusBar()->GetPaneText(50152);
+    ASSERT_EQ(drops.rfind("Drops: ", 0), 0u) << drops;
+    const int barDrops = std::stoi(drops.substr(7));
+    const int logBefore = TheNorvLog().m_lastIndex.load();
+    ASSERT_NO_FATAL_FAILURE(Press(kStop));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    for (int i = 0; i < 4; ++i) {
+        CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder();
+        ASSERT_NE(r, nullptr) << i;
+        ASSERT_TRUE(r->WaitForPendingStop()) << i;
+    }
+    Pump();
+
+    // The stop line of the log: one per view, with the frames its recorder counts as missed.
+    constexpr std::array<const char*, 4> kFileEnd{"_Beh.", "_465nm.", "_560nm.", "_410nm."};
+    std::array<int, 4> stopLines{}, logged{};
+    NorvLog& log = TheNorvLog();
+    for (int k = logBefore + 1; k <= log.m_lastIndex.load(); ++k) {
+        const std::string text = log.GetEntryMessage(k);
+        if (text.find("\" stopped (") == std::string::npos)
+            continue;
+        for (std::size_t v = 0; v < 4; ++v)
+            if (text.find(kFileEnd[v]) != std::string::npos) {
+                ++stopLines[v];
+                logged[v] = std::atoi(text.c_str() + text.find("\" stopped (") + 11);
+            }
+    }
+
+    // A frame counted as lost is one missing from the file: the frames written and those
+    // counted as lost together span the recording at the camera's rate, never more. (A count
+    // judged at another rate than the camera's counts every written frame: twice the span.) A
+    // healthy run loses none; a loaded machine may lose some, and they count.
+    double recorded = 0;
+    int lostAll = 0;
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE("view " + std::to_string(i));
+        CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder();
+        const int missed = r->GetDroppedFrames();
+        const CVideoRecorder::StopCounts counts = r->GetLastStopCounts();
+        EXPECT_EQ(stopLines[static_cast<std::size_t>(i)], 1);
+        EXPECT_EQ(logged[static_cast<std::size_t>(i)], missed);
+        EXPECT_EQ(counts.written + counts.dropped, counts.captured);
+        // The file a user finds (the recorder may name it with "\\" joins).
+        std::string avi = r->GetAviPath();
+        std::replace(avi.begin(), avi.end(), '\\', '/');
+        CAviReader reader;
+        reader.Open(avi);
+        ASSERT_TRUE(reader.IsOpenedOk()) << avi;
+        const int want = rate[static_cast<std::size_t>(i)];
+        EXPECT_DOUBLE_EQ(reader.GetFrameRate(), want);
+        EXPECT_EQ(reader.GetFrameCount(), counts.written);
+        const int lost = missed + counts.dropped;
+        lostAll += lost;
+        const double span = double(reader.GetFrameCount() + lost) / want;
+        // At least 3 of the 4 s or more recorded: the views start one after the other.
+        EXPECT_GE(span, 3.0) << reader.GetFrameCount() << " frames, " << lost << " lost";
+        EXPECT_LE(span, wall + 1.0) << reader.GetFrameCount() << " frames, " << lost << " lost";
+        if (i == 0)
+            recorded = span;
+    }
+    EXPECT_LE(barDrops, lostAll) << drops;
+
+    // The session's Duration in the Sessions pane: the recording's length, not the time since
+    // the cameras started.
+    const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+    ASSERT_NE(e, nullptr);
+    ASSERT_EQ(e->m_sessions.size(), 1u);
+    const double duration = e->ReadSessionTrackLength(0, MainExperimentList().GetCurrentExperimentFolder());
+    EXPECT_NEAR(duration, recorded, 0.5);
+    ASSERT_TRUE(frame_->OnCmdMsg(kSessionsPaneId, ui::CmdCode::Execute, nullptr));
+    Pump();
+    auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+    ASSERT_NE(pane, nullptr);
+    ASSERT_NE(pane->GetView(), nullptr);
+    ASSERT_EQ(pane->GetView()->GetGrid().GetNumberRows(), 1);
+    EXPECT_EQ(pane->GetView()->GetGrid().QuickGetText(trialsgrid::kDurationCol, 0), SessionDurationText(duration));
+    EXPECT_LE(duration, wall);
+}
+
+INSTANTIATE_TEST_SUITE_P(Roads, RecordingRatesTest,
+                         ::testing::Values(RatesRoad{"picked_folder_one_fiber", "", 1},
+                                           RatesRoad{"folder_with_separator_four_fibers", "/", 4}),
+                         [](const ::testing::TestParamInfo<RatesRoad>& info) { return std::string(info.param.name); });
+
+} // namespace
