@@ -3,7 +3,9 @@
 // (its folder and Add buttons, the name typed into the dialog), the behaviour view's "Contour"
 // button, the Tracking pane's sliders. The cameras keep capturing without a complaint on the
 // console, the pane's items keep what was set, and the marks the tracker draws are found in the
-// display tiles in the colours the pane shows.
+// display tiles in the colours the pane shows. With an arena circle drawn with the mouse over the
+// rig's floor, the contour and the track are found over the animal where the rig puts it; after
+// a recording the greyed tracker buttons say why.
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
@@ -493,10 +495,9 @@ NearFar DrawnAround(CMainFrame& frame, DisplayLayer layer, double x, double y, d
     return n;
 }
 
-// The values the tracker pane's rows show, by caption.
-std::string RowText(CMainFrame& frame, const char* caption)
+// The value the behaviour view's Tracking pane shows in the row with this caption.
+std::string RowText(const char* caption)
 {
-    (void)frame;
     CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
     if (!IsPaneWndOpen(tracker) || !tracker->GetWidget())
         return "(no tracker pane)";
@@ -563,7 +564,8 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
         now = TruthNow(*p);
         if (!now.known)
             return false;
-        const double reach = 0.2 * now.bodyLength, far = 1.2 * now.bodyLength;
+        // The display may show a frame or two older than the newest one taken.
+        const double reach = 0.3 * now.bodyLength, far = 1.2 * now.bodyLength;
         contour = DrawnAround(frame, DisplayLayer::Contour, now.bodyX, now.bodyY, reach, far);
         track = DrawnAround(frame, DisplayLayer::Track, now.bodyX, now.bodyY, reach, 1e9);
         return contour.near > 0 && contour.far == 0 && track.near > 0;
@@ -573,9 +575,9 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
 
     // What the user set stays set on the roads that keep it.
     auto expectKept = [&](const char* road) {
-        EXPECT_TRUE(WaitUntil([&] { return RowText(frame, "Threshold") == "170" && RowText(frame, "Min Object Size") == "201"; }, 10))
-            << road << ": the pane shows threshold " << RowText(frame, "Threshold") << ", min size "
-            << RowText(frame, "Min Object Size");
+        EXPECT_TRUE(WaitUntil([&] { return RowText("Threshold") == "170" && RowText("Min Object Size") == "201"; }, 10))
+            << road << ": the pane shows threshold " << RowText("Threshold") << ", min size "
+            << RowText("Min Object Size");
         QVX_SourceProcessor* q = GetSourceProcessor(0);
         ASSERT_NE(q, nullptr) << road;
         EXPECT_EQ(q->GetBodyThreshold(), 170) << road;
@@ -613,6 +615,8 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
         Pump();
         expectKept("another experiment added, then this one selected");
     }
+    // A configuration switch loads the factory settings and may leave no experiment selected;
+    // selecting the experiment brings back its own values and tracking mode.
     ASSERT_TRUE(ChooseVideoSource(frame, VideoConfiguration::Files));
     ASSERT_TRUE(ChooseVideoSource(frame, VideoConfiguration::Cameras));
     ASSERT_TRUE(WaitUntil([] { return LiveViews().size() >= 3; })) << LastLogLines();
