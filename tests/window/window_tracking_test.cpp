@@ -3,15 +3,22 @@
 // (its folder and Add buttons, the name typed into the dialog), the behaviour view's "Contour"
 // button, the Tracking pane's sliders. The cameras keep capturing without a complaint on the
 // console, the pane's items keep what was set, and the marks the tracker draws are found in the
-// display tiles in the colours the pane shows.
+// display tiles in the colours the pane shows. With an arena circle drawn with the mouse over the
+// rig's floor, the contour and the track are found over the animal where the rig puts it; after
+// a recording the greyed tracker buttons say why.
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
 #include <QDialog>
+#include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
+#include <QTabBar>
+#include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -30,11 +37,18 @@
 #include <string>
 
 #include "gl_environment.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/scene_arena.h"
+#include "platform/rig/simcamera.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/devices/cameraframeslot.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/shape.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -47,6 +61,109 @@ using norv::test::WaitUntil;
 
 constexpr UINT kContourButton = 32820;
 constexpr UINT kExperRecordingFolder = 33364, kExperAdd = 33289;
+constexpr UINT kAddArena = 32996, kDrawCircle = 32844;
+constexpr int kSceneBehaviourPaneId = 905;
+constexpr std::uint32_t kBehaviourCameraSerial = 15230001;
+
+// Brings the dock that holds `w` to the front the way a user does: a click on its tab.
+void ClickTabOf(CMainFrame& frame, QWidget* w)
+{
+    QDockWidget* dock = nullptr;
+    for (QWidget* p = w; p && !dock; p = p->parentWidget())
+        dock = qobject_cast<QDockWidget*>(p);
+    if (!dock || !w->visibleRegion().isEmpty())
+        return;
+    for (QTabBar* bar : frame.GetMainWindow()->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->tabText(i) == dock->windowTitle() && bar->isVisible()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                Pump();
+                return;
+            }
+}
+
+// Clicks the toolbar button of command `id` inside a pane's frame once it is shown and enabled.
+bool ClickPaneButton(CMainFrame& frame, int paneId, UINT id)
+{
+    auto* pane = frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
+    QToolButton* button = nullptr;
+    if (pane)
+        for (QToolBar* bar : pane->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (a->property("norvCommandId").toUInt() == id)
+                    button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    if (!button)
+        return false;
+    ClickTabOf(frame, button);
+    if (!WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Pump();
+    return true;
+}
+
+// A drag with the left button on a view's video from one frame point to another.
+bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
+{
+    QWidget* target = nullptr;
+    for (QWidget* w : frame.GetMainWindow()->findChildren<QWidget*>("video-target"))
+        if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
+            target = w;
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!target || !p || p->GetFrameWidth() <= 0)
+        return false;
+    ClickTabOf(frame, target);
+    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+    auto at = [&](QPointF f) { return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy))); };
+    QTest::mousePress(target, Qt::LeftButton, {}, at(from));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(target, at(from + (to - from) * i / 8.0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
+    Pump();
+    return true;
+}
+
+// Clicks the experiment's row in the Experiments grid.
+bool ClickExperimentRow(CMainFrame& frame, const char* name)
+{
+    QTableWidget* grid = nullptr;
+    for (QTableWidget* t : frame.GetMainWindow()->findChildren<QTableWidget*>())
+        if (!t->findItems(name, Qt::MatchExactly).isEmpty())
+            grid = t;
+    if (!grid)
+        return false;
+    ClickTabOf(frame, grid);
+    const QRect cell = grid->visualItemRect(grid->findItems(name, Qt::MatchExactly).front());
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    Pump();
+    return true;
+}
+
+// Chooses a menu item of the main window's menu bar with the mouse ("File", "Save Settings").
+bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
+{
+    auto plain = [](QString t) { return t.remove('&').section('\t', 0, 0).trimmed(); };
+    QMenuBar* bar = frame.GetMainWindow()->menuBar();
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && plain(a->text()) == menuTitle)
+            top = a;
+    if (!top || !top->menu())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    if (!WaitUntil([&] { return menu->isVisible(); }, 5))
+        return false;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && a->isEnabled() && plain(a->text()) == itemTitle) {
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
+            Pump();
+            return true;
+        }
+    menu->hide();
+    return false;
+}
 
 // The visible tool button of a command in any toolbar of the main window.
 QToolButton* ToolButtonFor(UINT id)
@@ -311,6 +428,236 @@ TEST_F(WindowTrackingTest, contour_tracking_from_the_views_button_draws_visible_
     })) << "contour texels " << contour.count << ", track texels " << track.count;
     EXPECT_EQ(contour.dark, 0) << "of " << contour.count << " centre-of-gravity texels";
     EXPECT_EQ(track.dark, 0) << "of " << track.count << " track texels";
+}
+
+
+// The behaviour camera's scene as the rig renders it: the floor disc and the animal's true centre
+// for the newest frame the behaviour view has processed, in frame pixel indices.
+struct SceneTruth {
+    double floorX = 0, floorY = 0, floorRadius = 0;
+    double bodyX = 0, bodyY = 0, bodyLength = 0;
+    bool known = false;
+};
+
+SceneTruth TruthNow(QVX_SourceProcessor& p)
+{
+    SceneTruth t;
+    std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+    std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
+    if (!camera || !camera->Arena())
+        return t;
+    const flycap::DeviceControls controls = camera->GetControls();
+    const double ox = controls.format7.offsetX + 0.5, oy = controls.format7.offsetY + 0.5;
+    const rig::ArenaScene& scene = *camera->Arena();
+    t.floorX = scene.ArenaCenterX() - ox;
+    t.floorY = scene.ArenaCenterY() - oy;
+    t.floorRadius = scene.ArenaRadius();
+    std::uint32_t counter = 0;
+    {
+        QVX_ProcessorLock lock(p);
+        counter = g_CameraFrameSlots[0].frameCounter;
+    }
+    const auto record = camera->FrameRecordFor(counter);
+    if (!record)
+        return t;
+    const rig::ArenaTruth truth = scene.Truth(record->sceneFrame);
+    t.bodyX = truth.bodyX - ox;
+    t.bodyY = truth.bodyY - oy;
+    t.bodyLength = truth.bodyLength;
+    t.known = true;
+    return t;
+}
+
+// The drawn texels of a layer in view 0's tile counted by their distance from a frame point.
+struct NearFar {
+    int near = 0, far = 0;
+};
+
+NearFar DrawnAround(CMainFrame& frame, DisplayLayer layer, double x, double y, double nearReach, double farReach)
+{
+    NearFar n;
+    CND3DWnd* wnd = frame.GetDisplayWindow();
+    if (!wnd || !wnd->SystemTexture(layer))
+        return n;
+    const display::Texture& t = *wnd->SystemTexture(layer);
+    const display::Rect tile = wnd->TileRect(0);
+    const float scale = frame.GetDisplayScale(0);
+    for (int ty = tile.top; ty < tile.bottom; ++ty)
+        for (int tx = tile.left; tx < tile.right; ++tx) {
+            DWORD v;
+            std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
+            if ((v & 0x00FFFFFFu) == 0)
+                continue;
+            const double d = std::hypot((tx - tile.left) * scale - x, (ty - tile.top) * scale - y);
+            n.near += d <= nearReach ? 1 : 0;
+            n.far += d > farReach ? 1 : 0;
+        }
+    return n;
+}
+
+// The value the behaviour view's Tracking pane shows in the row with this caption.
+std::string RowText(const char* caption)
+{
+    CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
+    if (!IsPaneWndOpen(tracker) || !tracker->GetWidget())
+        return "(no tracker pane)";
+    auto* tree = tracker->GetWidget()->findChild<QTreeWidget*>();
+    const QList<QTreeWidgetItem*> rows =
+        tree ? tree->findItems(QString::fromUtf8(caption), Qt::MatchExactly | Qt::MatchRecursive, 0) : QList<QTreeWidgetItem*>{};
+    return rows.isEmpty() ? "(no row)" : rows.front()->text(1).trimmed().toStdString();
+}
+
+// The arena circle drawn with the mouse over the floor of the demo rig's arena keeps the darker
+// surround out of the tracker: with contour tracking switched on from the view's button, the
+// contour and the track are drawn over the animal where the rig puts it, and nothing far from it.
+// The threshold and minimum size set in the Tracking pane survive selecting the experiment again,
+// a switch to Files and back, and Save Settings.
+TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_the_drawn_arena)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
+
+    // The arena: the Scene pane's "Add arena", its Circle tool, a drag across the floor disc.
+    SceneTruth scene;
+    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
+    const double r = scene.floorRadius - 6.0;
+    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << LastLogLines();
+    {
+        const QVX_Shape& circle = *p->GetArena()->GetShape(0);
+        EXPECT_NEAR(circle.centerX, scene.floorX, 4.0);
+        EXPECT_NEAR(circle.centerY, scene.floorY, 4.0);
+        EXPECT_LT(circle.halfWidth, scene.floorRadius) << "the circle stays on the floor";
+    }
+
+    // Contour tracking on, and the threshold that takes the dark animal with a minimum size.
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        tracker = PaneWndAt(PropWndTrackerTable, 0);
+        return IsPaneWndOpen(tracker);
+    }, 20));
+    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ClickTabOf(frame, tree);
+    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, 170));
+    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, 201));
+
+    // The centre-of-gravity mark (contour tile) and the newest track step (track tile) lie at the
+    // animal's true centre; no contour is drawn in the surround or elsewhere on the floor.
+    SceneTruth now;
+    NearFar contour, track;
+    const bool drawn = WaitUntil([&] {
+        now = TruthNow(*p);
+        if (!now.known)
+            return false;
+        // The display may show a frame or two older than the newest one taken.
+        const double reach = 0.3 * now.bodyLength, far = 1.2 * now.bodyLength;
+        contour = DrawnAround(frame, DisplayLayer::Contour, now.bodyX, now.bodyY, reach, far);
+        track = DrawnAround(frame, DisplayLayer::Track, now.bodyX, now.bodyY, reach, 1e9);
+        return contour.near > 0 && contour.far == 0 && track.near > 0;
+    });
+    EXPECT_TRUE(drawn) << "animal at (" << now.bodyX << ", " << now.bodyY << "): contour texels near " << contour.near
+                       << ", far " << contour.far << "; track texels near " << track.near << LastLogLines();
+
+    // What the user set stays set on the roads that keep it.
+    auto expectKept = [&](const char* road) {
+        EXPECT_TRUE(WaitUntil([&] { return RowText("Threshold") == "170" && RowText("Min Object Size") == "201"; }, 10))
+            << road << ": the pane shows threshold " << RowText("Threshold") << ", min size "
+            << RowText("Min Object Size");
+        QVX_SourceProcessor* q = GetSourceProcessor(0);
+        ASSERT_NE(q, nullptr) << road;
+        EXPECT_EQ(q->GetBodyThreshold(), 170) << road;
+        EXPECT_EQ(q->GetBodyMinArea(), 201) << road;
+    };
+    {
+        PressOkOnDialogs dialogs;
+        ASSERT_TRUE(ClickExperimentRow(frame, "Mouse"));
+        Pump();
+        expectKept("the experiment selected again");
+        ASSERT_TRUE(ChooseMenu(frame, "File", "Save Settings")) << LastLogLines();
+        expectKept("Save Settings");
+        ASSERT_TRUE(ClickExperimentRow(frame, "Mouse"));
+        Pump();
+        expectKept("the experiment selected after Save Settings");
+        SetModalDialogRunner(nullptr);
+    }
+    // Another experiment made (it starts from its own settings), then this one selected again.
+    {
+        SetModalDialogRunner([](QDialog& dialog) {
+            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("1106")))
+                QTest::keyClicks(name, QStringLiteral("Other"));
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == "OK")
+                    b->click();
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+        ASSERT_TRUE(ClickToolButton(kExperAdd));
+        SetModalDialogRunner(nullptr);
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 1; }, 20)) << LastLogLines();
+        Pump();
+        PressOkOnDialogs dialogs;
+        ASSERT_TRUE(ClickExperimentRow(frame, "Mouse"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+        Pump();
+        expectKept("another experiment added, then this one selected");
+    }
+    // A configuration switch loads the factory settings and may leave no experiment selected;
+    // selecting the experiment brings back its own values and tracking mode.
+    ASSERT_TRUE(ChooseVideoSource(frame, VideoConfiguration::Files));
+    ASSERT_TRUE(ChooseVideoSource(frame, VideoConfiguration::Cameras));
+    ASSERT_TRUE(WaitUntil([] { return LiveViews().size() >= 3; })) << LastLogLines();
+    {
+        PressOkOnDialogs dialogs;
+        if (MainExperimentList().GetCurrentExperimentIndex() < 0) {
+            ASSERT_TRUE(ClickExperimentRow(frame, "Mouse"));
+        }
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20));
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << "the experiment keeps its tracking mode";
+        expectKept("Files and back to Cameras");
+    }
+
+    // After a recording the experiment has a recorded session: the tracker buttons are greyed,
+    // and their tooltips say why and what to do.
+    {
+        PressOkOnDialogs dialogs;
+        const std::vector<int> views = LiveViews();
+        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int v : views)
+                if (!GetSourceProcessor(v)->IsRecordStarted())
+                    return false;
+            return true;
+        }, 30)) << LastLogLines();
+        ASSERT_TRUE(EveryViewMovesOn(views, 10));
+        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int v : views)
+                if (CVideoRecorder* rec = GetSourceProcessor(v)->GetVideoRecorder(); rec && rec->IsRecording())
+                    return false;
+            return true;
+        }, 60)) << LastLogLines();
+    }
+    ASSERT_TRUE(WaitUntil([] { return MainExperimentList().CurrentExperimentHasRecordedSessions(); }, 20)) << LastLogLines();
+    QToolButton* contourButton = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        contourButton = ToolButtonFor(kContourButton);
+        return contourButton && !contourButton->isEnabled() && contourButton->toolTip().contains("new experiment");
+    }, 10)) << (contourButton ? contourButton->toolTip().toStdString() : std::string("no Contour button"));
+    EXPECT_TRUE(contourButton && contourButton->toolTip().startsWith("Start object contour tracking"));
 }
 
 }  // namespace

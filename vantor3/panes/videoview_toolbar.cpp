@@ -54,6 +54,32 @@ constexpr ButtonDef kButtons[] = {
     {CVideoPane::kExtendedColors, "Extended Colors", "Start extended tracking of color markers"},
 };
 
+// Why a disabled tracker button cannot be pressed, for its tooltip and status text; empty when
+// the view does not know a reason the user can act on. An experiment with recorded sessions keeps
+// the tracking its sessions were recorded with.
+std::string TrackerButtonDisabledReason()
+{
+    const CTrackModeController* run = GetTrackModeController();
+    if (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording()))
+        return "not while recording";
+    if (MainExperimentList().CurrentExperimentHasRecordedSessions())
+        return "the current experiment has recorded sessions; add a new experiment to change the tracking";
+    return {};
+}
+
+// The button's own tooltip and status text, followed by the reason while it is disabled.
+void ShowDisabledReason(QAction* a, const std::string& why)
+{
+    if (!a->property("norvPlainToolTip").isValid())
+        a->setProperty("norvPlainToolTip", a->toolTip());
+    const QString plain = a->property("norvPlainToolTip").toString();
+    const QString tip = why.empty() ? plain : plain + QStringLiteral(" (") + QString::fromStdString(why) + QStringLiteral(")");
+    if (a->toolTip() != tip) {
+        a->setToolTip(tip);
+        a->setStatusTip(tip);
+    }
+}
+
 bool IsToolbarCommand(UINT id)
 {
     return std::any_of(std::begin(kButtons), std::end(kButtons), [id](const ButtonDef& b) { return b.id == id; });
@@ -146,6 +172,8 @@ void CVideoPane::RefreshToolbarButtons()
         }
         if (state.visible)
             a->setVisible(*state.visible);
+        if (id == CVideoPane::kContour || id == CVideoPane::kLed || id == CVideoPane::kExtendedColors)
+            ShowDisabledReason(a, a->isEnabled() ? std::string() : TrackerButtonDisabledReason());
     }
 }
 
