@@ -499,7 +499,9 @@ TEST_F(RecordedSettingsRoadTest, recording_carries_the_settings_and_the_backgrou
     MakeFilesFrame();
     demovideo::Options options;
     options.folder = dir_.path();
-    options.frames = 300;
+    // Long enough that the file still plays when the recording starts on a loaded machine (the
+    // background image is taken first).
+    options.frames = 900;
     const demovideo::Result demo = demovideo::Write(options);
     ASSERT_TRUE(demo.ok) << demo.problem;
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
