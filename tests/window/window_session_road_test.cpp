@@ -699,6 +699,43 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         return ok;
     });
 
+    // A change of configuration leaves no experiment current; the user clicks its row in the
+    // Experiments pane again and the Sessions pane lists its session.
+    Step("select the experiment again in Files", [&](std::string* why) {
+        QDockWidget* pane = Pane("Experiments");
+        if (!pane) {
+            *why = "no Experiments pane in Files; panes:" + PaneTitles();
+            return false;
+        }
+        QTableWidget* grid = nullptr;
+        int row = 0, col = 0;
+        WaitUntil([&] {
+            for (QTableWidget* t : pane->findChildren<QTableWidget*>())
+                if (t->isVisible() && FindCell(t, experiment, &row, &col)) {
+                    grid = t;
+                    return true;
+                }
+            return false;
+        }, 10);
+        if (!grid) {
+            *why = "no row \"" + experiment + "\" in the Experiments pane in Files";
+            return false;
+        }
+        ClickCell(grid, row, col);
+        if (!WaitUntil([&] { return MainExperimentList().GetCurrentExperiment() &&
+                                    MainExperimentList().GetCurrentExperiment()->m_name == experiment; }, 10)) {
+            *why = "the clicked experiment did not become current";
+            return false;
+        }
+        QTableWidget* listed = nullptr;
+        if (!WaitUntil([&] { return (listed = TableWithHeading(Pane("Sessions"), "Duration")) && listed->rowCount() == 2; }, 10)) {
+            *why = "the Sessions pane does not list the one session (" +
+                   (listed ? std::to_string(listed->rowCount() - 1) + " row(s))" : std::string("no grid with a Duration heading)"));
+            return false;
+        }
+        return true;
+    });
+
     // The session row double-clicked: its videos load.
     QLineEdit* frameCount = nullptr;
     QLineEdit* currentFrame = nullptr;
@@ -741,9 +778,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         return true;
     });
 
-    // Play, Pause, and a seek with the position slider.
+    // Play, Stop (the same button), and a seek with the position slider.
     auto shownFrame = [&] { return currentFrame ? Number(currentFrame->text().toStdString()).value_or(-1) : -1; };
-    Step("play, pause and seek", [&](std::string* why) {
+    Step("play, stop and seek", [&](std::string* why) {
         if (!opened) {
             *why = "no session is open";
             return false;
@@ -764,18 +801,19 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
             return false;
         }
-        if (play->toolTip() != "Pause") {
-            *why = "while playing the button reads \"" + play->toolTip().toStdString() + "\", not \"Pause\"";
+        // The photometry editions stop the files where others pause them.
+        if (play->toolTip() != "Stop" && play->toolTip() != "Pause") {
+            *why = "while playing the button reads \"" + play->toolTip().toStdString() + "\", not \"Stop\" or \"Pause\"";
             return false;
         }
         Click(play);
         const double paused = shownFrame();
         if (!WaitUntil([&] { return play->toolTip() == "Play"; }, 10)) {
-            *why = "Pause: the button still reads \"" + play->toolTip().toStdString() + "\"";
+            *why = "Stop: the button still reads \"" + play->toolTip().toStdString() + "\"";
             return false;
         }
         if (shownFrame() > paused + 1) {
-            *why = "Pause: the frames go on from " + std::to_string(paused) + " to " + std::to_string(shownFrame());
+            *why = "Stop: the frames go on from " + std::to_string(paused) + " to " + std::to_string(shownFrame());
             return false;
         }
         slider->setFocus();
