@@ -9,6 +9,7 @@
 // road when later steps can still be tried, so one run tells every step's state.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -219,7 +220,7 @@ std::string CheckCsv(const fs::path& path, const std::vector<int>& frames, bool 
         problems += "; " + std::to_string(dataRows) + " data rows for recordings of";
         for (int f : frames)
             problems += " " + std::to_string(f);
-        problems += " frames";
+        problems += " frames (rows labelled " + rows[1][0] + " to " + rows.back()[0] + ")";
     }
     int timeCol = -1;
     for (std::size_t c = 0; c < header.size(); ++c)
@@ -333,6 +334,40 @@ QTableWidget* TableWithHeading(QWidget* pane, const std::string& heading)
             return t;
     }
     return nullptr;
+}
+
+// The list of the events dialog with control id `id` (the table itself or the table inside it).
+QTableWidget* DialogList(QDialog& dialog, const char* id)
+{
+    for (QWidget* w : dialog.findChildren<QWidget*>(id)) {
+        if (auto* t = qobject_cast<QTableWidget*>(w))
+            return t;
+        if (auto* t = w->findChild<QTableWidget*>())
+            return t;
+    }
+    return nullptr;
+}
+
+// Drags row `row` of `from` with the left button and drops it on `to`, as the mouse does.
+void DragRow(QTableWidget* from, int row, QTableWidget* to)
+{
+    QWidget* source = from->viewport();
+    const QRect cell = from->visualRect(from->model()->index(row, 0));
+    const QPoint start = cell.center();
+    QTest::mouseClick(source, Qt::LeftButton, {}, start);
+    QTest::mousePress(source, Qt::LeftButton, {}, start);
+    const QPoint target = to->viewport()->mapToGlobal(to->viewport()->rect().center());
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint global = source->mapToGlobal(start) + (target - source->mapToGlobal(start)) * i / 8;
+        QMouseEvent move(QEvent::MouseMove, QPointF(source->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(source, &move);
+        Pump();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(source->mapFromGlobal(target)), QPointF(target), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &release);
+    Pump();
 }
 
 // ---- the road ---------------------------------------------------------------------------------------
@@ -851,6 +886,37 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             const std::vector<fs::path> before = FilesBelow(results, ".csv");
             const std::size_t boxes = app.Prompts().messageBoxes.size();
             const std::size_t dialogs = app.Prompts().fileDialogs.size();
+            // The events dialog: the first listed event dragged into "Events to Export", then
+            // "Export Event Data per Frame"; Escape closes the dialog when the export has ended.
+            std::string inDialog;
+            bool noEvents = false;
+            if (e.id == 33404)
+                app.Dialogs().Expect("Export Recorded Events", [&](QDialog& dialog) {
+                    QTableWidget* available = DialogList(dialog, "1476");
+                    QTableWidget* chosen = DialogList(dialog, "1478");
+                    QPushButton* exportData = ByText<QPushButton>("Export Event Data per Frame", &dialog);
+                    if (!available || !chosen || !exportData)
+                        inDialog = "the events dialog lacks its two lists or its export button";
+                    else if (available->rowCount() == 0) {
+                        // A recording without events has nothing to export: the dialog says so
+                        // with an empty list and export buttons that cannot be pressed.
+                        noEvents = true;
+                        if (exportData->isEnabled())
+                            inDialog = "with no event listed \"Export Event Data per Frame\" can be pressed";
+                    } else {
+                        DragRow(available, 0, chosen);
+                        if (!WaitUntil([&] { return chosen->rowCount() > 0; }, 5))
+                            inDialog = "dragging \"" + CellText(available, 0, 0) + "\" added nothing to the events to export";
+                        else if (!WaitEnabled(exportData, 5))
+                            inDialog = "\"Export Event Data per Frame\" stays disabled with an event to export";
+                        else {
+                            Click(exportData);
+                            if (!WaitUntil([&] { return exportData->isEnabled(); }, 60))
+                                inDialog = "the event export did not end";
+                        }
+                    }
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                });
             QWidget* button = CommandButton(e.id, pane);
             if (!button) {
                 *why = "no button " + std::to_string(e.id) + " in the Sessions pane";
@@ -887,6 +953,12 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                     return false;
                 }
             }
+            if (!inDialog.empty()) {
+                *why = inDialog;
+                return false;
+            }
+            if (noEvents && added.empty())
+                return true;
             if (added.empty()) {
                 *why = "no CSV file appeared in " + results.string();
                 return false;
@@ -898,7 +970,8 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
 
     // The recorded files as a player reads them.
     std::vector<fs::path> avis;
-    int fiberFrames = 0, behaviourFrames = 0;
+    int fiberFrames = 0, behaviourFrames = 0;  // the longest fiber file's frames, the behaviour file's
+    std::map<std::string, int> wavelengthFrames;  // "465nm" -> frames of that file
     Step("the AVIs carry their true rates and frames", [&](std::string* why) {
         avis = FilesBelow(app.Environment().Home(), ".avi");
         for (const fs::path& f : FilesBelow(app.Environment().WorkingDirectory(), ".avi"))
@@ -932,7 +1005,14 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             if (std::abs(seconds - wall) > std::max(2.0, 0.25 * wall))
                 problems += "\n  " + name + ": plays " + std::to_string(seconds) + " s for a recording of " +
                             std::to_string(wall) + " s";
-            (fiber ? fiberFrames : behaviourFrames) = static_cast<int>(v.length);
+            if (fiber) {
+                fiberFrames = std::max(fiberFrames, static_cast<int>(v.length));
+                const std::size_t nm = name.find("nm");
+                if (nm >= 3)
+                    wavelengthFrames[name.substr(nm - 3, 5)] = static_cast<int>(v.length);
+            } else {
+                behaviourFrames = static_cast<int>(v.length);
+            }
         }
         *why = problems;
         return problems.empty();
@@ -947,11 +1027,23 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         for (const auto& [name, files] : exported)
             for (const fs::path& f : files) {
                 const bool photometry = name.find("Photometry") != std::string::npos || name.find("Wavelength") != std::string::npos;
+                // A photometry table has a row per frame of its longest fiber file, a wavelength
+                // file one per frame of its own file, and the table with coordinates two rows per
+                // fiber frame (the behaviour camera's rate). Events have no fixed count.
                 std::vector<int> frames;
-                if (name.find("Events") == std::string::npos)
-                    frames = name.find("Coordinates") != std::string::npos && !photometry ? std::vector<int>{behaviourFrames}
-                             : name.find("Coordinates") != std::string::npos ? std::vector<int>{fiberFrames, behaviourFrames}
-                                                                               : std::vector<int>{fiberFrames};
+                const std::string file = f.filename().string();
+                const std::size_t nm = file.rfind("nm.");
+                if (name.find("Events") != std::string::npos)
+                    frames = {};
+                else if (!photometry)
+                    frames = {behaviourFrames};
+                else if (name.find("Coordinates") != std::string::npos)
+                    frames = {2 * fiberFrames};
+                else if (name.find("Wavelength") != std::string::npos && nm != std::string::npos && nm >= 3 &&
+                         wavelengthFrames.count(file.substr(nm - 3, 5)))
+                    frames = {wavelengthFrames[file.substr(nm - 3, 5)]};
+                else
+                    frames = {fiberFrames};
                 if (const std::string p = CheckCsv(f, frames, photometry); !p.empty())
                     problems += "\n  " + name + ": " + p;
             }
@@ -973,8 +1065,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     Step("no message box reported a fault", [&](std::string* why) {
+        // The coordinates export's answer for a session without a tracker is no fault.
         for (const ui::MessageBoxRequest& box : app.Prompts().messageBoxes)
-            if (LogLines::IsError(box.text))
+            if (LogLines::IsError(box.text) && box.text.find("doesn't have any tracking data") == std::string::npos)
                 *why += "\n  " + box.text;
         return why->empty();
     });
