@@ -608,7 +608,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     // Record and Stop on the toolbar, with the recording's dialogs answered with OK.
-    std::chrono::steady_clock::duration recorded{};
+    // From the recording seen started on every view to Stop; and from the Record click to Stop,
+    // the longest the recording can have lasted.
+    std::chrono::steady_clock::duration recorded{}, recordedAtMost{};
     const bool recordedOk = Step("record and stop", [&](std::string* why) {
         const std::vector<int> views = LiveViews();
         for (int i = 0; i < 4; ++i)
@@ -617,6 +619,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                     Click(ok);
             });
         std::string clickWhy;
+        const auto clicked = std::chrono::steady_clock::now();
         if (!ClickCommand(kRecordCommand, &clickWhy)) {
             *why = "Record: " + clickWhy;
             return false;
@@ -644,6 +647,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         recorded = std::chrono::steady_clock::now() - start;
+        recordedAtMost = std::chrono::steady_clock::now() - clicked;
         if (!WaitUntil([&] {
                 return std::none_of(views.begin(), views.end(), [](int v) {
                     CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
@@ -693,8 +697,11 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         const std::string text = CellText(sessions, head + 1, col);
         const std::optional<double> seconds = Seconds(text);
         const double wall = std::chrono::duration<double>(recorded).count();
-        if (!recordedOk || !seconds || std::abs(*seconds - wall) > std::max(2.0, 0.25 * wall)) {
-            *why = "Duration \"" + text + "\" for a recording of " + std::to_string(wall) + " s";
+        const double atMost = std::chrono::duration<double>(recordedAtMost).count();
+        // The grid shows whole seconds.
+        if (!recordedOk || !seconds || *seconds < wall - std::max(2.0, 0.25 * wall) || *seconds > atMost + 1.0) {
+            *why = "Duration \"" + text + "\" for a recording of " + std::to_string(wall) + " s (at most " +
+                   std::to_string(atMost) + " s from the Record click)";
             return false;
         }
         return true;
@@ -836,6 +843,10 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
             return false;
         }
+        // The session mode cannot change while the files play, and its combo shows it.
+        std::string modeWhy;
+        if (auto* mode = ByObjectName<QComboBox>(kSessionModeCombo); mode && mode->isEnabled())
+            modeWhy = "while the files play the session-mode combo stays enabled, though it refuses a change";
         // The photometry editions stop the files where others pause them.
         if (play->toolTip() != "Stop" && play->toolTip() != "Pause") {
             *why = "while playing the button reads \"" + play->toolTip().toStdString() + "\", not \"Stop\" or \"Pause\"";
@@ -862,7 +873,8 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "seek a page on: the shown frame reads " + std::to_string(shownFrame());
             return false;
         }
-        return true;
+        *why = modeWhy;
+        return modeWhy.empty();
     });
 
     Step("choose \"View Sessions As Recorded\"", [&](std::string* why) {
