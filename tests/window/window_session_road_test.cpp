@@ -763,6 +763,15 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "no row \"" + experiment + "\" in the Experiments pane in Files";
             return false;
         }
+        // Without a current session the exports have nothing to act on: their buttons are
+        // shown but cannot be pressed.
+        for (const ExportButton& e : kExports) {
+            QWidget* button = CommandButton(e.id, Pane("Sessions"));
+            if (button && !WaitUntil([&] { return !button->isEnabled(); }, 5)) {
+                *why = std::string(e.name) + " can be pressed with no current session";
+                return false;
+            }
+        }
         ClickCell(grid, row, col);
         if (!WaitUntil([&] { return MainExperimentList().GetCurrentExperiment() &&
                                     MainExperimentList().GetCurrentExperiment()->m_name == experiment; }, 10)) {
