@@ -9,6 +9,7 @@
 // road when later steps can still be tried, so one run tells every step's state.
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QSlider>
@@ -219,7 +220,7 @@ std::string CheckCsv(const fs::path& path, const std::vector<int>& frames, bool 
         problems += "; " + std::to_string(dataRows) + " data rows for recordings of";
         for (int f : frames)
             problems += " " + std::to_string(f);
-        problems += " frames";
+        problems += " frames (rows labelled " + rows[1][0] + " to " + rows.back()[0] + ")";
     }
     int timeCol = -1;
     for (std::size_t c = 0; c < header.size(); ++c)
@@ -333,6 +334,40 @@ QTableWidget* TableWithHeading(QWidget* pane, const std::string& heading)
             return t;
     }
     return nullptr;
+}
+
+// The list of the events dialog with control id `id` (the table itself or the table inside it).
+QTableWidget* DialogList(QDialog& dialog, const char* id)
+{
+    for (QWidget* w : dialog.findChildren<QWidget*>(id)) {
+        if (auto* t = qobject_cast<QTableWidget*>(w))
+            return t;
+        if (auto* t = w->findChild<QTableWidget*>())
+            return t;
+    }
+    return nullptr;
+}
+
+// Drags row `row` of `from` with the left button and drops it on `to`, as the mouse does.
+void DragRow(QTableWidget* from, int row, QTableWidget* to)
+{
+    QWidget* source = from->viewport();
+    const QRect cell = from->visualRect(from->model()->index(row, 0));
+    const QPoint start = cell.center();
+    QTest::mouseClick(source, Qt::LeftButton, {}, start);
+    QTest::mousePress(source, Qt::LeftButton, {}, start);
+    const QPoint target = to->viewport()->mapToGlobal(to->viewport()->rect().center());
+    for (int i = 1; i <= 8; ++i) {
+        const QPoint global = source->mapToGlobal(start) + (target - source->mapToGlobal(start)) * i / 8;
+        QMouseEvent move(QEvent::MouseMove, QPointF(source->mapFromGlobal(global)), QPointF(global), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(source, &move);
+        Pump();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(source->mapFromGlobal(target)), QPointF(target), Qt::LeftButton,
+                        Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(source, &release);
+    Pump();
 }
 
 // ---- the road ---------------------------------------------------------------------------------------
@@ -573,7 +608,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     // Record and Stop on the toolbar, with the recording's dialogs answered with OK.
-    std::chrono::steady_clock::duration recorded{};
+    // From the recording seen started on every view to Stop; and from the Record click to Stop,
+    // the longest the recording can have lasted.
+    std::chrono::steady_clock::duration recorded{}, recordedAtMost{};
     const bool recordedOk = Step("record and stop", [&](std::string* why) {
         const std::vector<int> views = LiveViews();
         for (int i = 0; i < 4; ++i)
@@ -582,6 +619,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                     Click(ok);
             });
         std::string clickWhy;
+        const auto clicked = std::chrono::steady_clock::now();
         if (!ClickCommand(kRecordCommand, &clickWhy)) {
             *why = "Record: " + clickWhy;
             return false;
@@ -609,6 +647,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         recorded = std::chrono::steady_clock::now() - start;
+        recordedAtMost = std::chrono::steady_clock::now() - clicked;
         if (!WaitUntil([&] {
                 return std::none_of(views.begin(), views.end(), [](int v) {
                     CVideoRecorder* r = GetSourceProcessor(v)->GetVideoRecorder();
@@ -658,8 +697,11 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         const std::string text = CellText(sessions, head + 1, col);
         const std::optional<double> seconds = Seconds(text);
         const double wall = std::chrono::duration<double>(recorded).count();
-        if (!recordedOk || !seconds || std::abs(*seconds - wall) > std::max(2.0, 0.25 * wall)) {
-            *why = "Duration \"" + text + "\" for a recording of " + std::to_string(wall) + " s";
+        const double atMost = std::chrono::duration<double>(recordedAtMost).count();
+        // The grid shows whole seconds.
+        if (!recordedOk || !seconds || *seconds < wall - std::max(2.0, 0.25 * wall) || *seconds > atMost + 1.0) {
+            *why = "Duration \"" + text + "\" for a recording of " + std::to_string(wall) + " s (at most " +
+                   std::to_string(atMost) + " s from the Record click)";
             return false;
         }
         return true;
@@ -697,6 +739,52 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                 *why += "; View > " + std::string(title) + " did not show it";
         }
         return ok;
+    });
+
+    // A change of configuration leaves no experiment current; the user clicks its row in the
+    // Experiments pane again and the Sessions pane lists its session.
+    Step("select the experiment again in Files", [&](std::string* why) {
+        QDockWidget* pane = Pane("Experiments");
+        if (!pane) {
+            *why = "no Experiments pane in Files; panes:" + PaneTitles();
+            return false;
+        }
+        QTableWidget* grid = nullptr;
+        int row = 0, col = 0;
+        WaitUntil([&] {
+            for (QTableWidget* t : pane->findChildren<QTableWidget*>())
+                if (t->isVisible() && FindCell(t, experiment, &row, &col)) {
+                    grid = t;
+                    return true;
+                }
+            return false;
+        }, 10);
+        if (!grid) {
+            *why = "no row \"" + experiment + "\" in the Experiments pane in Files";
+            return false;
+        }
+        // Without a current session the exports have nothing to act on: their buttons are
+        // shown but cannot be pressed.
+        for (const ExportButton& e : kExports) {
+            QWidget* button = CommandButton(e.id, Pane("Sessions"));
+            if (button && !WaitUntil([&] { return !button->isEnabled(); }, 5)) {
+                *why = std::string(e.name) + " can be pressed with no current session";
+                return false;
+            }
+        }
+        ClickCell(grid, row, col);
+        if (!WaitUntil([&] { return MainExperimentList().GetCurrentExperiment() &&
+                                    MainExperimentList().GetCurrentExperiment()->m_name == experiment; }, 10)) {
+            *why = "the clicked experiment did not become current";
+            return false;
+        }
+        QTableWidget* listed = nullptr;
+        if (!WaitUntil([&] { return (listed = TableWithHeading(Pane("Sessions"), "Duration")) && listed->rowCount() == 2; }, 10)) {
+            *why = "the Sessions pane does not list the one session (" +
+                   (listed ? std::to_string(listed->rowCount() - 1) + " row(s))" : std::string("no grid with a Duration heading)"));
+            return false;
+        }
+        return true;
     });
 
     // The session row double-clicked: its videos load.
@@ -741,9 +829,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         return true;
     });
 
-    // Play, Pause, and a seek with the position slider.
+    // Play, Stop (the same button), and a seek with the position slider.
     auto shownFrame = [&] { return currentFrame ? Number(currentFrame->text().toStdString()).value_or(-1) : -1; };
-    Step("play, pause and seek", [&](std::string* why) {
+    Step("play, stop and seek", [&](std::string* why) {
         if (!opened) {
             *why = "no session is open";
             return false;
@@ -764,18 +852,23 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
             return false;
         }
-        if (play->toolTip() != "Pause") {
-            *why = "while playing the button reads \"" + play->toolTip().toStdString() + "\", not \"Pause\"";
+        // The session mode cannot change while the files play, and its combo shows it.
+        std::string modeWhy;
+        if (auto* mode = ByObjectName<QComboBox>(kSessionModeCombo); mode && mode->isEnabled())
+            modeWhy = "while the files play the session-mode combo stays enabled, though it refuses a change";
+        // The photometry editions stop the files where others pause them.
+        if (play->toolTip() != "Stop" && play->toolTip() != "Pause") {
+            *why = "while playing the button reads \"" + play->toolTip().toStdString() + "\", not \"Stop\" or \"Pause\"";
             return false;
         }
         Click(play);
         const double paused = shownFrame();
         if (!WaitUntil([&] { return play->toolTip() == "Play"; }, 10)) {
-            *why = "Pause: the button still reads \"" + play->toolTip().toStdString() + "\"";
+            *why = "Stop: the button still reads \"" + play->toolTip().toStdString() + "\"";
             return false;
         }
         if (shownFrame() > paused + 1) {
-            *why = "Pause: the frames go on from " + std::to_string(paused) + " to " + std::to_string(shownFrame());
+            *why = "Stop: the frames go on from " + std::to_string(paused) + " to " + std::to_string(shownFrame());
             return false;
         }
         slider->setFocus();
@@ -789,7 +882,8 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "seek a page on: the shown frame reads " + std::to_string(shownFrame());
             return false;
         }
-        return true;
+        *why = modeWhy;
+        return modeWhy.empty();
     });
 
     Step("choose \"View Sessions As Recorded\"", [&](std::string* why) {
@@ -813,6 +907,37 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             const std::vector<fs::path> before = FilesBelow(results, ".csv");
             const std::size_t boxes = app.Prompts().messageBoxes.size();
             const std::size_t dialogs = app.Prompts().fileDialogs.size();
+            // The events dialog: the first listed event dragged into "Events to Export", then
+            // "Export Event Data per Frame"; Escape closes the dialog when the export has ended.
+            std::string inDialog;
+            bool noEvents = false;
+            if (e.id == 33404)
+                app.Dialogs().Expect("Export Recorded Events", [&](QDialog& dialog) {
+                    QTableWidget* available = DialogList(dialog, "1476");
+                    QTableWidget* chosen = DialogList(dialog, "1478");
+                    QPushButton* exportData = ByText<QPushButton>("Export Event Data per Frame", &dialog);
+                    if (!available || !chosen || !exportData)
+                        inDialog = "the events dialog lacks its two lists or its export button";
+                    else if (available->rowCount() == 0) {
+                        // A recording without events has nothing to export: the dialog says so
+                        // with an empty list and export buttons that cannot be pressed.
+                        noEvents = true;
+                        if (exportData->isEnabled())
+                            inDialog = "with no event listed \"Export Event Data per Frame\" can be pressed";
+                    } else {
+                        DragRow(available, 0, chosen);
+                        if (!WaitUntil([&] { return chosen->rowCount() > 0; }, 5))
+                            inDialog = "dragging \"" + CellText(available, 0, 0) + "\" added nothing to the events to export";
+                        else if (!WaitEnabled(exportData, 5))
+                            inDialog = "\"Export Event Data per Frame\" stays disabled with an event to export";
+                        else {
+                            Click(exportData);
+                            if (!WaitUntil([&] { return exportData->isEnabled(); }, 60))
+                                inDialog = "the event export did not end";
+                        }
+                    }
+                    QTest::keyClick(&dialog, Qt::Key_Escape);
+                });
             QWidget* button = CommandButton(e.id, pane);
             if (!button) {
                 *why = "no button " + std::to_string(e.id) + " in the Sessions pane";
@@ -849,6 +974,12 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                     return false;
                 }
             }
+            if (!inDialog.empty()) {
+                *why = inDialog;
+                return false;
+            }
+            if (noEvents && added.empty())
+                return true;
             if (added.empty()) {
                 *why = "no CSV file appeared in " + results.string();
                 return false;
@@ -860,7 +991,8 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
 
     // The recorded files as a player reads them.
     std::vector<fs::path> avis;
-    int fiberFrames = 0, behaviourFrames = 0;
+    int fiberFrames = 0, behaviourFrames = 0;  // the longest fiber file's frames, the behaviour file's
+    std::map<std::string, int> wavelengthFrames;  // "465nm" -> frames of that file
     Step("the AVIs carry their true rates and frames", [&](std::string* why) {
         avis = FilesBelow(app.Environment().Home(), ".avi");
         for (const fs::path& f : FilesBelow(app.Environment().WorkingDirectory(), ".avi"))
@@ -894,7 +1026,14 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             if (std::abs(seconds - wall) > std::max(2.0, 0.25 * wall))
                 problems += "\n  " + name + ": plays " + std::to_string(seconds) + " s for a recording of " +
                             std::to_string(wall) + " s";
-            (fiber ? fiberFrames : behaviourFrames) = static_cast<int>(v.length);
+            if (fiber) {
+                fiberFrames = std::max(fiberFrames, static_cast<int>(v.length));
+                const std::size_t nm = name.find("nm");
+                if (nm >= 3)
+                    wavelengthFrames[name.substr(nm - 3, 5)] = static_cast<int>(v.length);
+            } else {
+                behaviourFrames = static_cast<int>(v.length);
+            }
         }
         *why = problems;
         return problems.empty();
@@ -909,11 +1048,23 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         for (const auto& [name, files] : exported)
             for (const fs::path& f : files) {
                 const bool photometry = name.find("Photometry") != std::string::npos || name.find("Wavelength") != std::string::npos;
+                // A photometry table has a row per frame of its longest fiber file, a wavelength
+                // file one per frame of its own file, and the table with coordinates two rows per
+                // fiber frame (the behaviour camera's rate). Events have no fixed count.
                 std::vector<int> frames;
-                if (name.find("Events") == std::string::npos)
-                    frames = name.find("Coordinates") != std::string::npos && !photometry ? std::vector<int>{behaviourFrames}
-                             : name.find("Coordinates") != std::string::npos ? std::vector<int>{fiberFrames, behaviourFrames}
-                                                                               : std::vector<int>{fiberFrames};
+                const std::string file = f.filename().string();
+                const std::size_t nm = file.rfind("nm.");
+                if (name.find("Events") != std::string::npos)
+                    frames = {};
+                else if (!photometry)
+                    frames = {behaviourFrames};
+                else if (name.find("Coordinates") != std::string::npos)
+                    frames = {2 * fiberFrames};
+                else if (name.find("Wavelength") != std::string::npos && nm != std::string::npos && nm >= 3 &&
+                         wavelengthFrames.count(file.substr(nm - 3, 5)))
+                    frames = {wavelengthFrames[file.substr(nm - 3, 5)]};
+                else
+                    frames = {fiberFrames};
                 if (const std::string p = CheckCsv(f, frames, photometry); !p.empty())
                     problems += "\n  " + name + ": " + p;
             }
@@ -935,8 +1086,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     Step("no message box reported a fault", [&](std::string* why) {
+        // The coordinates export's answer for a session without a tracker is no fault.
         for (const ui::MessageBoxRequest& box : app.Prompts().messageBoxes)
-            if (LogLines::IsError(box.text))
+            if (LogLines::IsError(box.text) && box.text.find("doesn't have any tracking data") == std::string::npos)
                 *why += "\n  " + box.text;
         return why->empty();
     });

@@ -330,6 +330,8 @@ void CMainFrame::StartFilePlayback()
     g.state = kFilePlaybackPlaying;
     if (CVideoEditView* view = GetVideoEditView())
         view->UpdatePlayButton();
+    // The session mode cannot change while the files play: its combo shows it.
+    UpdateExperimentCombos();
     RestartPlaybackTimer();
 }
 
@@ -338,6 +340,7 @@ void CMainFrame::OnFilePause()
     FilePlaybackGlobals& g = TheFilePlayback();
     SetSourcesPlayState(kFilePlaybackPaused);
     g.state = kFilePlaybackPaused;
+    UpdateExperimentCombos();
     if (IsAnyOpenFileSourceUnready())
         return;
     if (TheVideoConfig().IsFiles())
@@ -353,6 +356,7 @@ void CMainFrame::OnFileStop()
     }
     SetSourcesPlayState(kFilePlaybackStopped);
     g.state = kFilePlaybackStopped;
+    UpdateExperimentCombos();
     ClearEndMarkers();
     SeekAndProcessFileSources(g.currentFrame);
     if (IsVideoEditViewOpen()) {
@@ -632,6 +636,8 @@ bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
                     p->InitPhotometryFunction();
                 }
     }
+    if (ended == 1 || ended == 3)
+        UpdateExperimentCombos();
     if (CVideoEditView* view = GetVideoEditView()) {
         view->SetPosition(g.currentFrame);
         if (ended != 0)
