@@ -499,7 +499,8 @@ public:
             return false;
         }
         if ((e->type() == QEvent::Show || e->type() == QEvent::Resize) && watched == m_->frame_) {
-            if (!m_->afterSettle_.empty())
+            m_->ApplyPendingArrangementAtItsSize();
+            if (m_->SettlePending())
                 m_->settle_->start();
             if (e->type() == QEvent::Show)
                 m_->RefitTabRowsLater();
@@ -573,6 +574,9 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
     QObject::connect(settle_, &QTimer::timeout, filter_.get(), [this] {
         if (!frame_ || !frame_->isVisible())
             return; // the frame's Show starts the wait again
+        // The frame settled at a size other than the stored arrangement's: the groups' places
+        // stand (the splitters' places of another size could leave panes without room).
+        pendingArrangement_.reset();
         if (QLayout* layout = frame_->layout())
             layout->activate();
         std::vector<std::function<void()>> tasks;
@@ -1229,25 +1233,55 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
             p->dock_->setGeometry(s->floatRect);
     }
     // The splits inside each side and the splitters' places, as the window had them, for a
-    // window that opens at its stored size or has the size they were taken at (on a window of
-    // another size the groups' places stand). Panes it does not name keep the places given
-    // above; an arrangement that does not read changes nothing.
-    const bool sameFrame = !frame_->isVisible() || frame_->size() == layout.arrangementFrame;
-    if (!layout.arrangement.isEmpty() && sameFrame &&
-        frame_->restoreState(layout.arrangement, DockingLayout::kArrangementVersion)) {
-        for (const DockingPaneState& s : layout.panes) {
-            DockingPane* p = FindPane(s.id);
-            p->closed_ = !s.visible;
-            p->dock_->setVisible(s.visible);
-        }
+    // window that has the size they were taken at; a hidden window gets them when it shows at
+    // that size (the size its placement gives it, which a smaller screen may have cut down).
+    // On a window of another size the groups' places stand. Panes it does not name keep the
+    // places given above; an arrangement that does not read changes nothing.
+    pendingArrangement_.reset();
+    if (!layout.arrangement.isEmpty()) {
+        Arrangement a{layout.arrangement, layout.arrangementFrame, {}};
         for (DockingPane* p : toRaise)
-            p->dock_->raise();
+            a.raised.push_back(p->id_);
+        if (!frame_->isVisible())
+            pendingArrangement_ = std::move(a);
+        else if (frame_->size() == a.frame)
+            ApplyArrangement(a);
     }
     ShowCaptions(!layout.captionsHidden);
     if (active_ && active_->closed_)
         active_ = nullptr;
     RefitTabRows();
     return true;
+}
+
+void DockingPaneManager::ApplyArrangement(const Arrangement& a)
+{
+    // The panes stay shown or closed as they are now (a hidden frame may have shown or closed
+    // some since the layout was set); the arrangement only places them.
+    std::vector<std::pair<DockingPane*, bool>> closed;
+    for (const auto& p : panes_)
+        closed.emplace_back(p.get(), p->closed_);
+    if (!frame_->restoreState(a.state, DockingLayout::kArrangementVersion))
+        return;
+    for (const auto& [p, wasClosed] : closed) {
+        p->closed_ = wasClosed;
+        p->dock_->setVisible(!wasClosed);
+    }
+    for (int id : a.raised)
+        if (DockingPane* p = FindPane(id))
+            p->dock_->raise();
+    if (active_ && active_->closed_)
+        active_ = nullptr;
+    RefitTabRows();
+}
+
+void DockingPaneManager::ApplyPendingArrangementAtItsSize()
+{
+    if (!pendingArrangement_ || !frame_ || !frame_->isVisible() || frame_->size() != pendingArrangement_->frame)
+        return;
+    const Arrangement a = std::move(*pendingArrangement_);
+    pendingArrangement_.reset();
+    ApplyArrangement(a);
 }
 
 } // namespace ui

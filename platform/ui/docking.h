@@ -22,7 +22,7 @@
 // (panes docked beside each other inside a side, and every splitter's place) is kept as well,
 // in the optional child <Arrangement Version="1" FrameWidth="w" FrameHeight="h">, the main
 // window's own state in base64 and the window's size then. It is applied on top of the groups
-// while the window is not shown yet (it opens at its stored placement) or has that size: panes
+// when the window has that size (a window not shown yet when it shows at that size): panes
 // it does not name keep their groups' places, and one the main window does not take leaves the
 // groups' arrangement. Text that is not base64, or an unknown version, refuses the section.
 //
@@ -47,6 +47,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -212,6 +213,9 @@ public:
     // free them afterwards. The tasks of a frame that is destroyed first never run.
     static constexpr int kSettleMs = 300;
     void AfterLayoutSettles(std::function<void()> task);
+    // True while work waits for the frame to settle: tasks given to AfterLayoutSettles, or a
+    // stored arrangement waiting for the frame to open at the size it was taken at.
+    bool SettlePending() const { return !afterSettle_.empty() || pendingArrangement_.has_value(); }
 
     // Brings a shown frame (not full screen) that grew past its screen's working area back
     // inside it: no bigger than the area where its panes' least sizes allow, and moved onto
@@ -274,6 +278,16 @@ private:
     bool fittingTabs_ = false;
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
+    // The arrangement of a layout set while the frame was hidden: applied when the frame shows
+    // at the size it was taken at, dropped when the frame settles at another size.
+    struct Arrangement {
+        QByteArray state;
+        QSize frame;
+        std::vector<int> raised; // pane ids brought to the top of their tabs
+    };
+    std::optional<Arrangement> pendingArrangement_;
+    void ApplyArrangement(const Arrangement& a);
+    void ApplyPendingArrangementAtItsSize();
     bool captionsShown_ = true;
     long long nextOrder_ = 0;
 };

@@ -170,7 +170,6 @@ protected:
         frame_ = program_->Frame();
         ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
             << "live views: " << LiveViews().size();
-        MainWindow(*frame_)->resize(1900, 1040);
         Pump();
     }
 

@@ -4,16 +4,19 @@
 // screen; the Files configuration's layout keeps the Sessions pane; the File menu offers what
 // the edition offers, Restore Factory Settings asks nothing and leaves no experiment marked, and
 // settings saved and loaded through the menu come back. Menus, combos and grids are driven as
-// the user drives them (menu entries triggered, keys on the combo, clicks on the grid).
+// the user drives them (clicks on the menus and buttons, keys on the combo, clicks on the grid,
+// the splitter dragged with the mouse).
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
-#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
+#include <QStyle>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolBar>
@@ -56,38 +59,64 @@ constexpr UINT kRecFolder = 33364;  // the experiments browser's Rec Folder butt
 constexpr int kVideoPanes[] = {903, 904, 922, 923};
 constexpr int kGraphPanes[] = {1040, 1042, 1044};
 
-QMenu* TopMenu(CMainFrame& frame, const char* caption)
+// The entry of an open menu (or of its submenus, opened with a click) for a command, and the
+// menu that holds it; the menus are left open. Null when no entry has the command.
+QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
 {
-    for (QAction* a : frame.GetMenuBar()->actions())
-        if (a->menu() && a->text().remove('&') == caption)
-            return a->menu();
-    return nullptr;
-}
-
-// The entry of a menu (or of its submenus) for a command, as the menu shows it once opened.
-QAction* Entry(QMenu* menu, UINT id)
-{
-    if (!menu)
+    if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 5))
         return nullptr;
-    Q_EMIT menu->aboutToShow();
-    for (QAction* a : menu->actions()) {
-        if (a->menu()) {
-            if (QAction* inner = Entry(a->menu(), id))
-                return inner;
-        } else if (ui::CFrameWnd::CommandIdOf(a) == id) {
+    for (QAction* a : menu->actions())
+        if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {
+            *holder = menu;
             return a;
         }
+    for (QAction* a : menu->actions()) {
+        if (!a->menu() || !a->isVisible() || !a->isEnabled())
+            continue;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+        if (QAction* inner = OpenEntry(a->menu(), id, holder))
+            return inner;
     }
     return nullptr;
 }
 
-// Chooses a menu entry as a click does: shown and enabled, then triggered.
-void Choose(QAction* entry)
+// Opens a menu of the menu bar with a click, as a user does.
+QMenu* OpenMenu(CMainFrame& frame, const char* caption)
 {
-    ASSERT_NE(entry, nullptr);
-    ASSERT_TRUE(entry->isVisible()) << entry->text().toStdString() << " is hidden";
-    ASSERT_TRUE(entry->isEnabled()) << entry->text().toStdString() << " is disabled";
-    entry->trigger();
+    QMenuBar* bar = frame.GetMenuBar();
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove('&') == caption) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+            return a->menu();
+        }
+    return nullptr;
+}
+
+// Closes every open menu with Escape.
+void CloseMenus()
+{
+    for (int i = 0; i < 4; ++i)
+        if (QWidget* popup = QApplication::activePopupWidget())
+            QTest::keyClick(popup, Qt::Key_Escape);
+    Pump();
+}
+
+// Chooses the entry of a menu of the menu bar with clicks: shown and enabled, then clicked.
+void Choose(CMainFrame& frame, const char* caption, UINT id)
+{
+    QMenu* holder = nullptr;
+    QAction* entry = OpenEntry(OpenMenu(frame, caption), id, &holder);
+    if (!entry) {
+        CloseMenus();
+        FAIL() << "no entry " << id << " in the \"" << caption << "\" menu";
+    }
+    if (!entry->isVisible() || !entry->isEnabled()) {
+        const std::string text = entry->text().toStdString();
+        const bool visible = entry->isVisible();
+        CloseMenus();
+        FAIL() << text << (visible ? " is disabled" : " is hidden");
+    }
+    QTest::mouseClick(holder, Qt::LeftButton, Qt::NoModifier, holder->actionGeometry(entry).center());
     Pump();
 }
 
@@ -117,6 +146,12 @@ std::map<int, QRect> PaneGeometry(CMainFrame& frame)
     return out;
 }
 
+// The width of the separators between docked panes.
+int SeparatorExtent(QMainWindow& window)
+{
+    return std::max(1, window.style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, &window));
+}
+
 std::string Describe(const std::map<int, QRect>& g)
 {
     std::ostringstream s;
@@ -138,11 +173,14 @@ std::string DescribeRoom(CMainFrame& frame)
     return s.str();
 }
 
-// The layout waits for the window to settle before it frees its held columns.
-void LetTheLayoutSettle()
+// The layout waits for the window to settle before it frees its held columns: the docking
+// manager says when nothing waits for that any more.
+void LetTheLayoutSettle(CMainFrame& frame)
 {
-    const QDeadlineTimer until(4 * ui::DockingPaneManager::kSettleMs);
-    WaitUntil([&] { return until.hasExpired(); }, 10);
+    Pump();
+    ui::DockingPaneManager* manager = frame.GetDockingPaneManager();
+    ASSERT_NE(manager, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return !manager->SettlePending(); }, 30)) << "the layout never settled";
     Pump();
 }
 
@@ -190,24 +228,47 @@ TEST_F(WindowLayoutTest, the_layout_left_by_file_exit_comes_back_at_the_next_sta
         ASSERT_TRUE(program.Start());
         CMainFrame& frame = *program.Frame();
         ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
-        LetTheLayoutSettle();
+        ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
         ASSERT_NO_FATAL_FAILURE(ExpectViewsOpen(frame, "first start"));
-        // The user gives the first video view more room: the splitter beside it moves.
+        // The user drags the splitter below the first video view.
         QMainWindow* window = frame.GetMainWindow();
         QDockWidget* video = Dock(frame, kVideoPanes[0]);
         ASSERT_NE(video, nullptr);
-        window->resizeDocks({video}, {video->height() + 40}, Qt::Vertical);
+        const int height = video->height();
+        // The separator is where the window shows the split cursor over the video view's lower edge.
+        QPoint grip(video->geometry().center().x(), video->geometry().bottom() + 1 + SeparatorExtent(*window) / 2);
+        for (int y = video->geometry().bottom() - 2; y <= video->geometry().bottom() + 12; ++y) {
+            QTest::mouseMove(window, QPoint(grip.x(), y));
+            QApplication::processEvents();
+            if (window->cursor().shape() == Qt::SplitVCursor) {
+                grip.setY(y);
+                break;
+            }
+        }
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, grip);
+        for (int dy = 10; dy <= 40; dy += 10) {
+            // A move with the button held (QTest's move carries no button on every platform).
+            const QPoint at = grip + QPoint(0, dy);
+            QMouseEvent move(QEvent::MouseMove, at, window->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window, &move);
+            QApplication::processEvents();
+        }
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, grip + QPoint(0, 40));
         Pump();
+        // The dock areas keep the panes' least sizes, so the splitter may stop short of the mouse.
+        ASSERT_GE(std::abs(video->height() - height), 10)
+            << "the splitter below the first video view did not move (grip at " << grip.y() << ", the view ends at "
+            << video->geometry().bottom() << ", cursor " << window->cursor().shape() << ")" << DescribeRoom(frame);
         before = PaneGeometry(frame);
         windowBefore = window->geometry();
-        Choose(Entry(TopMenu(frame, "File"), kExit));
+        Choose(frame, "File", kExit);
         ASSERT_TRUE(WaitUntil([&] { return !frame.GetSafeHwnd(); }, 30)) << "File > Exit did not close the window";
     }
     Program program("three-wavelength");
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
-    LetTheLayoutSettle();
+    ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
     ASSERT_NO_FATAL_FAILURE(ExpectViewsOpen(frame, "after the restart"));
     EXPECT_EQ(frame.GetMainWindow()->geometry(), windowBefore);
     const std::map<int, QRect> after = PaneGeometry(frame);
@@ -233,13 +294,13 @@ TEST_F(WindowLayoutTest, a_reset_layout_fits_the_screen_in_cameras_and_in_files)
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
-    LetTheLayoutSettle();
+    ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
     const QRect screen = Screen(frame);
     QMainWindow* window = frame.GetMainWindow();
     EXPECT_TRUE(screen.contains(window->frameGeometry())) << "first start: " << window->width() << "x" << window->height();
 
-    Choose(Entry(TopMenu(frame, "Window"), kResetLayout));
-    LetTheLayoutSettle();
+    Choose(frame, "Window", kResetLayout);
+    ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
     EXPECT_TRUE(screen.contains(window->frameGeometry()))
         << "after the reset: " << window->width() << "x" << window->height() << " on " << screen.width() << "x"
         << screen.height() << DescribeRoom(frame);
@@ -259,13 +320,13 @@ TEST_F(WindowLayoutTest, a_reset_layout_fits_the_screen_in_cameras_and_in_files)
         ASSERT_NE(combo->currentIndex(), was);
     }
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); })) << LastLogLines();
-    LetTheLayoutSettle();
+    ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
     EXPECT_TRUE(Shown(frame, kExperimentsPane)) << DescribeRoom(frame);
     EXPECT_TRUE(screen.contains(window->frameGeometry()))
         << "in Files: " << window->width() << "x" << window->height() << DescribeRoom(frame);
     if (!Shown(frame, kSessionsPane)) {
-        Choose(Entry(TopMenu(frame, "View"), kSessionsPane));
-        LetTheLayoutSettle();
+        Choose(frame, "View", kSessionsPane);
+        ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
     }
     EXPECT_TRUE(Shown(frame, kSessionsPane)) << "View > Sessions" << DescribeRoom(frame);
     EXPECT_TRUE(screen.contains(window->frameGeometry()));
@@ -281,10 +342,14 @@ bool Logged(const std::string& code, int from)
     return false;
 }
 
+// Whether the File menu, opened with a click, shows the entry.
 bool EntryShown(CMainFrame& frame, UINT id)
 {
-    QAction* a = Entry(TopMenu(frame, "File"), id);
-    return a && a->isVisible();
+    QMenu* holder = nullptr;
+    QAction* a = OpenEntry(OpenMenu(frame, "File"), id, &holder);
+    const bool shown = a && a->isVisible();
+    CloseMenus();
+    return shown;
 }
 
 // The photometry edition keeps its settings with the current experiment's overlay: the File
@@ -298,14 +363,18 @@ TEST_F(WindowLayoutTest, the_photometry_file_menu_saves_and_restores_factory_set
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
-    frame.UpdateCommandUI();
+    // The window's idle pass shows and hides the entries and buttons of the edition.
+    EXPECT_TRUE(WaitUntil([&] {
+        for (UINT hidden : {kSaveSettings, kSaveSettingsAs, kLoadSettings})
+            for (QAction* a : frame.FindCommandActions(hidden))
+                if (a->isVisible())
+                    return false;
+        return true;
+    })) << "a toolbar shows Save Settings, Save Settings As or Load Settings";
     EXPECT_TRUE(EntryShown(frame, kSaveOverlaySettings));
     EXPECT_TRUE(EntryShown(frame, kRestoreFactorySettings));
-    for (UINT hidden : {kSaveSettings, kSaveSettingsAs, kLoadSettings}) {
+    for (UINT hidden : {kSaveSettings, kSaveSettingsAs, kLoadSettings})
         EXPECT_FALSE(EntryShown(frame, hidden)) << hidden;
-        for (QAction* a : frame.FindCommandActions(hidden))
-            EXPECT_FALSE(a->isVisible()) << hidden << " shows in a toolbar";
-    }
 
     // An experiment of this system on disk (a fixture), its master overlay's settings saved
     // with File > Save Settings, which asks for the file while no experiment is current.
@@ -318,21 +387,23 @@ TEST_F(WindowLayoutTest, the_photometry_file_menu_saves_and_restores_factory_set
         ASSERT_TRUE(WriteFileReplacing((master / "Mice.ktap").string(), EncodeIncludedSessions({}), nullptr));
     }
     program.prompts.AnswerFile((master / "Mice.ktst").string());
-    Choose(Entry(TopMenu(frame, "File"), kSaveOverlaySettings));
+    Choose(frame, "File", kSaveOverlaySettings);
     ASSERT_EQ(program.prompts.fileDialogs.size(), 1u) << "Save Settings without an experiment asks for a file";
     ASSERT_TRUE(std::filesystem::exists(master / "Mice.ktst")) << LastLogLines();
 
     // The browser's Rec Folder button, the folder answered in its dialog; a click on the row.
     CNorvPane* browser = frame.FindPane(kExperimentsPane);
     ASSERT_NE(browser, nullptr);
-    QAction* recFolder = nullptr;
+    QWidget* recFolder = nullptr;
     if (QToolBar* bar = browser->GetToolbar())
         for (QAction* a : bar->actions())
             if (ui::CFrameWnd::CommandIdOf(a) == kRecFolder)
-                recFolder = a;
+                recFolder = bar->widgetForAction(a);
     ASSERT_NE(recFolder, nullptr) << "no Rec Folder button";
+    ASSERT_TRUE(WaitUntil([&] { return recFolder->isVisible() && recFolder->isEnabled(); }))
+        << "the Rec Folder button is hidden or disabled";
     program.prompts.AnswerFolder(root.string());
-    recFolder->trigger();
+    QTest::mouseClick(recFolder, Qt::LeftButton, Qt::NoModifier, recFolder->rect().center());
     Pump();
     auto* grid = browser->GetClientWidget()->findChild<QTableWidget*>(QStringLiteral("1090"));
     ASSERT_NE(grid, nullptr);
@@ -348,7 +419,7 @@ TEST_F(WindowLayoutTest, the_photometry_file_menu_saves_and_restores_factory_set
     const std::size_t boxes = program.prompts.messageBoxes.size();
 
     const int from = TheNorvLog().m_lastIndex.load();
-    Choose(Entry(TopMenu(frame, "File"), kRestoreFactorySettings));
+    Choose(frame, "File", kRestoreFactorySettings);
     Pump();
     EXPECT_EQ(program.prompts.messageBoxes.size(), boxes) << program.prompts.messageBoxes.back().text;
     EXPECT_TRUE(Logged("C107", from)) << LastLogLines();
@@ -369,26 +440,24 @@ TEST_F(WindowLayoutTest, settings_saved_as_and_loaded_through_the_file_menu_come
     Program program("three-wavelength", "BCF");
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
-    Pump();
-    frame.UpdateCommandUI();
     for (UINT shown : {kSaveSettingsAs, kLoadSettings, kRestoreFactorySettings})
-        EXPECT_TRUE(EntryShown(frame, shown)) << shown;
+        EXPECT_TRUE(WaitUntil([&] { return EntryShown(frame, shown); }, 10)) << shown;
 
     const std::filesystem::path file = dir_.path() / "rig-settings.txt";
     program.prompts.AnswerFile(file.string());
     int from = TheNorvLog().m_lastIndex.load();
-    Choose(Entry(TopMenu(frame, "File"), kSaveSettingsAs));
+    Choose(frame, "File", kSaveSettingsAs);
     ASSERT_TRUE(std::filesystem::exists(file)) << LastLogLines();
     EXPECT_TRUE(Logged("C116", from)) << LastLogLines();
 
     from = TheNorvLog().m_lastIndex.load();
-    Choose(Entry(TopMenu(frame, "File"), kRestoreFactorySettings));
+    Choose(frame, "File", kRestoreFactorySettings);
     EXPECT_TRUE(program.prompts.messageBoxes.empty()) << program.prompts.messageBoxes.front().text;
     EXPECT_TRUE(Logged("C107", from)) << LastLogLines();
 
     from = TheNorvLog().m_lastIndex.load();
     program.prompts.AnswerFile(file.string());
-    Choose(Entry(TopMenu(frame, "File"), kLoadSettings));
+    Choose(frame, "File", kLoadSettings);
     Pump();
     EXPECT_TRUE(Logged("C114", from)) << LastLogLines();
     EXPECT_TRUE(program.prompts.messageBoxes.empty()) << program.prompts.messageBoxes.front().text;

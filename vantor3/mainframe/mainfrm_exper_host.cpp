@@ -179,8 +179,6 @@ bool OfferRenamedExperimentRepairs(CMainFrame& frame)
     return repaired;
 }
 
-std::string WithSeparator(const std::string& folder) { return FolderPath(folder); }
-
 }  // namespace
 
 void InstallMainFrameExperHost(CMainFrame& frame)
@@ -227,7 +225,7 @@ void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sect
     // folder, the session prompt, the start-up session mode and the renamed-experiment check are
     // read with the other application state values (CMainFrame::ReadOtherAppState).
     QVX_ExperimentList& list = MainExperimentList();
-    const std::string root = WithSeparator(app.GetProfileString(section, "ExperimentsRoot", ""));
+    const std::string root = FolderPath(app.GetProfileString(section, "ExperimentsRoot", ""));
     // A root that is blank, relative or gone gives way to the data root (the default data folder
     // at a first start); an unusable data root leaves the list without a root.
     const std::string& dataRoot = frame.GetVideoState().app.dataRoot;

@@ -21,6 +21,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/wizard/wizardview.h"
 
 using namespace recside;
 
@@ -31,7 +32,6 @@ constexpr UINT kSourceArm[kMaxVideoSources] = {33146, 33151, 33157, 33162, 33171
 constexpr UINT kSourceRecord[kMaxVideoSources] = {33147, 33152, 33158, 33163, 33172, 33177, 33182, 33187};
 constexpr UINT kSourcePause[kMaxVideoSources] = {33148, 33154, 33159, 33164, 33173, 33178, 33183, 33188};
 constexpr UINT kSourceStop[kMaxVideoSources] = {33149, 33155, 33160, 33165, 33174, 33179, 33184, 33189};
-constexpr int kWizardPane = 32823;
 
 int IndexIn(const UINT (&ids)[kMaxVideoSources], UINT id)
 {
@@ -140,7 +140,7 @@ namespace {
 
 bool WizardOpen(CMainFrame& frame)
 {
-    CNorvPane* pane = frame.FindPane(kWizardPane);
+    CNorvPane* pane = frame.FindPane(kWizardPaneId);
     return pane && pane->GetClientWidget();
 }
 

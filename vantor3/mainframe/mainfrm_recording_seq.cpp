@@ -224,7 +224,7 @@ void CMainFrame::ToggleRemoteArm()
         return;
     SetRecordingFolder(GetRecordingFolder());
     const int first = FirstActive();
-    if (first >= 0 && !DirectoryExists(GetRecordingFolder())) {
+    if (first >= 0 && !IsUsableDataFolder(GetRecordingFolder())) {
         RecordingWarning("C900 Recording folder doesn't exist. Please choose another folder.");
         return;
     }
@@ -345,8 +345,10 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     if (StandaloneLabelled() || Edition().IsPhotometrySystem())
         st.runStarted = true;
     if (startNow) {
-        if (!BeginRecordingAllSources())
+        if (!BeginRecordingAllSources()) {
             RemoveSessionsFrom(sessionsBefore);
+            return;
+        }
         tm->UpdateFreeDiskSpaceAll();
         LogRecording(__LINE__, "C134", "%s of disk space remaining", FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
         LogRecordingFileNames(-1, "C141", PlainTexts() ? "Recording \"%s\" started" : "Recording \"%s\" started locally");
@@ -374,8 +376,10 @@ void CMainFrame::StartRecordingSource(int source, bool startNow)
     if (Workflow() && st.conditions.startKind == 0)
         AppendSourceSession(source);
     p->BuildBehaviourFrameHeader();
-    if (startNow && !BeginSourceRecording(source))
+    if (startNow && !BeginSourceRecording(source)) {
         RemoveSessionsFrom(sessionsBefore);
+        return;
+    }
     ResetSourceEventStatistics(source, true);
     tm->UpdateFreeDiskSpaceAll();
     if (!startNow) {
@@ -820,15 +824,17 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
         sessionsBefore = CurrentSessionCount();
         AppendSessionsForRecording();
         st.reprepared = false;
+        ResetEventStatistics();
+        st.runStarted = true;
+        if (!BeginRecordingAllSources()) {
+            RemoveSessionsFrom(sessionsBefore);
+            break;
+        }
         if (tm) {
             tm->UpdateFreeDiskSpaceAll();
             LogRecording(__LINE__, "C134", "%s of disk space remaining", FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
         }
         LogRecordingFileNames(-1, "C141", "Recording \"%s\" started");
-        ResetEventStatistics();
-        st.runStarted = true;
-        if (!BeginRecordingAllSources())
-            RemoveSessionsFrom(sessionsBefore);
         break;
     case CVideoRecorder::kNoticeFatLimit:
         LogRecordingStopped(source, "C158",

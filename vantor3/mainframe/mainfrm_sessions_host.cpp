@@ -138,7 +138,7 @@ void ResetSourcePhotometryGraphs(int s)
 
 // The own-format check of a file just opened in view v against the other open file sources: the
 // application's recordings and other files are not played together.
-bool CheckOpenedVideoCompatibility(CMainFrame& frame, const std::string& path, int v)
+bool CheckOpenedVideoCompatibility(CMainFrame& frame, int v)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(v);
     if (!p)
@@ -161,8 +161,6 @@ bool CheckOpenedVideoCompatibility(CMainFrame& frame, const std::string& path, i
                           name.c_str(), name.c_str());
         Warn(__LINE__, text);
         frame.CloseFileOfSource(v);
-        frame.GetVideoState().captureLog.Printf("C109", "Video file %s closed for %s", path.c_str(),
-                                                GetSourceDisplayName(v).c_str());
         return false;
     }
     // Outside the wavelength editions the played files share one rate and one frame size.
@@ -186,8 +184,6 @@ bool CheckOpenedVideoCompatibility(CMainFrame& frame, const std::string& path, i
             continue;
         Warn(__LINE__, problem);
         frame.CloseFileOfSource(v);
-        frame.GetVideoState().captureLog.Printf("C109", "Video file %s closed for %s", path.c_str(),
-                                                GetSourceDisplayName(v).c_str());
         return false;
     }
     return true;
@@ -221,7 +217,7 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
     frame.GetVideoState().playbackTimer.Stop();
     frame.CloseFileOfSource(c);
     const bool opened = frame.ReopenVideoFileForView(c, path);
-    if (opened && !firstSource && !CheckOpenedVideoCompatibility(frame, path, c))
+    if (opened && !firstSource && !CheckOpenedVideoCompatibility(frame, c))
         return;
     QVX_SourceProcessor* p = GetSourceProcessor(c);
     if (!p || !p->IsVideoFileOpen())

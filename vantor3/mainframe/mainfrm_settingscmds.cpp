@@ -26,6 +26,7 @@
 #include "vantor3/settings/loadbinary.h"
 #include "vantor3/settings/savesettings.h"
 #include "vantor3/settings/settingscmds.h"
+#include "vantor3/panes/wizard/wizardview.h"
 
 #include <filesystem>
 #include <system_error>
@@ -430,8 +431,7 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     const bool startingCameras = m_video && m_video->camerasInitialising;
     const bool countingDown = IsStartCountdownRunning() || IsAnySourceCountingDown();
     // The tracking wizard stands in place of the layout while it runs.
-    constexpr int kWizardPane = 32823;
-    const bool wizard = FindPane(kWizardPane) != nullptr;
+    const bool wizard = FindPane(kWizardPaneId) != nullptr;
     const bool isLoad = id == ID_FILE_LOAD_SETTINGS;
     if (e.HasEditionFlagDOrJ() || e.IsOrbinLinked()) {
         const bool busy = (run && (run->AreAllLiveSourcesRecordStarted() || run->AreAllActiveSourcesRecording())) ||

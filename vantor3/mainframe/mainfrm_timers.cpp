@@ -140,14 +140,16 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
                 return true;
             const int sessionsBefore = CurrentSessionCount();
             AppendSessionsForRecording();
+            if (!BeginRecordingAllSources()) {
+                RemoveSessionsFrom(sessionsBefore);
+                return true;
+            }
             if (CTrackModeController* tm = m_video->trackMode.get()) {
                 tm->UpdateFreeDiskSpaceAll();
                 LogRecording(__LINE__, "C134", "%s of disk space remaining",
                              FormatByteCount(tm->GetSourceRemainingSpace(0)).c_str());
             }
             LogRecordingFileNames(-1, "C141", "Recording \"%s\" started");
-            if (!BeginRecordingAllSources())
-                RemoveSessionsFrom(sessionsBefore);
             return true;
         }
         ++st.countdownSeconds;
@@ -172,28 +174,40 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
         const std::size_t k = static_cast<std::size_t>(i);
         const double delay = st.conditions.startDelay;
         if (delay <= st.sourceCountdownSeconds[k]) {
-            KillTimer(id);
-            st.sourceCountdownSeconds[k] = 0;
-            st.sourceCountdownRunning[k] = false;
-            if (CameraOn(i))
-                ShowCountdown(i, false, WholeSeconds(delay), false);
-            if (!RecordingFolderReady())
+            const auto endCountdown = [&](int source) {
+                const std::size_t n = static_cast<std::size_t>(source);
+                KillTimer(kSourceStartTimers[source]);
+                st.sourceCountdownSeconds[n] = 0;
+                st.sourceCountdownRunning[n] = false;
+                if (CameraOn(source))
+                    ShowCountdown(source, false, WholeSeconds(delay), false);
+            };
+            endCountdown(i);
+            if (!RecordingFolderReady()) {
+                // The other sources still counting would meet the same missing folder: their
+                // countdowns end here too, so the user sees one box, not one per source.
+                for (int j = 0; j < kMaxVideoSources; ++j)
+                    if (st.sourceCountdownRunning[static_cast<std::size_t>(j)])
+                        endCountdown(j);
                 return true;
+            }
             const int sessionsBefore = CurrentSessionCount();
             AppendSourceSession(i);
-            if (CTrackModeController* tm = m_video->trackMode.get())
-                LogRecording(__LINE__, "C134", "%s of disk space remaining",
-                             FormatByteCount(tm->GetSourceRemainingSpace(i)).c_str());
-            if (StandaloneLabelled() || Edition().IsPhotometrySystem())
-                LogRecordingFileNames(i, "C141", "Recording \"%s\" started");
             if (Edition().IsPhotometrySystem() && IsBehavioralSource(i) && m_video->sources)
                 if (QVX_Camera* camera = m_video->sources->GetCamera(i)) {
                     camera->StopCapture();
                     camera->EnableStrobe(1);
                     camera->StartCapture();
                 }
-            if (!BeginSourceRecording(i))
+            if (!BeginSourceRecording(i)) {
                 RemoveSessionsFrom(sessionsBefore);
+                return true;
+            }
+            if (CTrackModeController* tm = m_video->trackMode.get())
+                LogRecording(__LINE__, "C134", "%s of disk space remaining",
+                             FormatByteCount(tm->GetSourceRemainingSpace(i)).c_str());
+            if (StandaloneLabelled() || Edition().IsPhotometrySystem())
+                LogRecordingFileNames(i, "C141", "Recording \"%s\" started");
         } else {
             ++st.sourceCountdownSeconds[k];
             if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {

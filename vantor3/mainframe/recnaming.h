@@ -5,7 +5,7 @@
 // from an AVI path, the text formatters of the status bar, the extension rule of the file-name
 // dialog and the renaming of a temporary recording file to its final name.
 //
-// Names are joined to their folder with JoinPath (coreutils.h): '/' between them, whether the
+// Names are joined to their folder with JoinPath (vantor3/core/paths.h): '/' between them, whether the
 // folder ends with a separator or not, and a folder stored with '\' gives the same paths. Existence is asked through a callback so the searches can be checked
 // without a disk. No window, no lock: any thread.
 #pragma once

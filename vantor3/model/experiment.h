@@ -311,7 +311,7 @@ public:
     int GetExperimentCount() const { return static_cast<int>(m_experiments.size()); }
     QVX_Experiment* GetExperiment(int i) const;
     QVX_Experiment* GetCurrentExperiment() const { return GetExperiment(m_currentExperiment); }
-    // The current experiment's folder: root/name/, built by FolderPath (coreutils.h) ("" without
+    // The current experiment's folder: root/name/, built by FolderPath (vantor3/core/paths.h) ("" without
     // a current experiment).
     std::string GetCurrentExperimentFolder() const;
 

@@ -1,6 +1,7 @@
 // The docking-pane layout: saved to XML, the frame destroyed and rebuilt from the file with the
 // panes at the same places; damaged files fall back to the default layout.
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDockWidget>
 #include <QLabel>
 #include <QContextMenuEvent>
@@ -349,6 +350,32 @@ TEST_F(UiLayoutTest, splits_inside_a_side_and_their_sizes_come_back_after_rebuil
         EXPECT_TRUE(g->Pane(id)->GetDockWidget()->isVisible()) << id;
     }
     EXPECT_EQ(g->Pane(104), nullptr);
+
+    // Read while the frame is hidden: placed when it shows at the size the splits were taken
+    // at; a frame that opens at another size keeps the groups' places, every pane with room.
+    for (const QSize opening : {QSize(1000, 700), QSize(640, 420)}) {
+        SCOPED_TRACE(std::to_string(opening.width()) + "x" + std::to_string(opening.height()));
+        auto h = std::make_unique<CLayoutFrame>();
+        ASSERT_TRUE(h->Create("Layout Test"));
+        ASSERT_TRUE(h->LoadLayoutFile(file)) << h->GetLayoutError();
+        h->GetMainWindow()->resize(opening);
+        h->ShowWindow(SW_SHOW);
+        ui::DockingPaneManager* m = h->GetDockingPaneManager();
+        const QDeadlineTimer limit(10000);
+        while (m->SettlePending() && !limit.hasExpired())
+            QApplication::processEvents(QEventLoop::AllEvents, 20);
+        ASSERT_FALSE(m->SettlePending());
+        for (const auto& [id, r] : before) {
+            SCOPED_TRACE("pane " + std::to_string(id));
+            const QRect now = h->Pane(id)->GetDockWidget()->geometry();
+            if (opening == QSize(1000, 700)) {
+                EXPECT_LE(std::abs(now.width() - r.width()), 2);
+                EXPECT_LE(std::abs(now.height() - r.height()), 2);
+            }
+            EXPECT_GT(now.height(), 20);
+            EXPECT_GT(now.width(), 20);
+        }
+    }
 }
 
 TEST_F(UiLayoutTest, missing_layout_file_builds_the_default_layout_quietly)

@@ -186,7 +186,9 @@ TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
     ASSERT_TRUE(SourcesProcessed(4, 10)) << "the cameras deliver frames";
     // Some time passes before the recording, as it does while a user sets up: the recorded
     // times must not count it.
-    WaitUntil([] { return false; }, 2);
+    const auto before = GetSourceProcessor(0)->GetFramesProcessed();
+    ASSERT_TRUE(WaitUntil([before] { return GetSourceProcessor(0)->GetFramesProcessed() >= before + 60; }, 30))
+        << "two seconds of the first camera's frames before Record";
 
     const std::array<int, 4> rate{30, 15, 15, 15};
     const auto started = std::chrono::steady_clock::now();
@@ -244,9 +246,8 @@ TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
         EXPECT_EQ(stopLines[static_cast<std::size_t>(i)], 1);
         EXPECT_EQ(logged[static_cast<std::size_t>(i)], missed);
         EXPECT_EQ(counts.written + counts.dropped, counts.captured);
-        // The file a user finds (the recorder may name it with "\\" joins).
-        std::string avi = r->GetAviPath();
-        std::replace(avi.begin(), avi.end(), '\\', '/');
+        // The file a user finds.
+        const std::string avi = r->GetAviPath();
         CAviReader reader;
         reader.Open(avi);
         ASSERT_TRUE(reader.IsOpenedOk()) << avi;

@@ -4,8 +4,9 @@
 // one-field edits of the experiment file (descriptor names and values, the experiment comment).
 //
 // Paths: root is the experiments root the list was loaded from (with or without a final
-// separator); experiment N lives in root/N/ (FolderPath, coreutils.h). Every file is written through "name.tmp" and a rename
-// (WriteFileReplacing), so a crash midway leaves the old file readable.
+// separator); experiment N lives in root/N/ (FolderPath, vantor3/core/paths.h). Every file is
+// written through "name.tmp" and a rename (WriteFileReplacing), so a crash midway leaves the old
+// file readable.
 //
 // Pure functions on the caller's thread; they touch only the files and objects passed in.
 #pragma once

@@ -1,7 +1,7 @@
 // The files of an experiment that the main frame's experiment operations open: the master and
 // current-overlay settings files, and the current overlay's included-sessions and
 // analysis-parameter files. Paths are the experiments root (with or without a final separator),
-// the experiment's folder name and the parts below it, joined with '/' by JoinPath (coreutils.h);
+// the experiment's folder name and the parts below it, joined with '/' by JoinPath (vantor3/core/paths.h);
 // a root stored with '\' gives the same paths.
 //
 // Pure functions; any thread.

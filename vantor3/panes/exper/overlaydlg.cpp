@@ -72,8 +72,6 @@ int EditionSelector()
     return 0;
 }
 
-std::string WithSeparator(const std::string& folder) { return FolderPath(folder); }
-
 // The folder the user picks for the experiments to copy or use an overlay from; empty on cancel.
 std::string PickExperimentsFolder()
 {
@@ -83,7 +81,7 @@ std::string PickExperimentsFolder()
     const std::optional<std::string> chosen = ui::CurrentPrompts().PickFolder(request);
     if (!chosen || chosen->empty())
         return {};
-    return WithSeparator(*chosen);
+    return FolderPath(*chosen);
 }
 
 void LoadPickerList(const std::string& folder)

@@ -960,6 +960,8 @@ void AddNewExperimentsOfFolder(QVX_ExperimentList& list, const std::string& fold
 {
     QVX_ExperimentList found;
     LoadExperimentList(found, folder, selector);
+    // Export and analysis jobs walk the list from their threads.
+    QVX_ExperimentListLock lock(list);
     for (auto& experiment : found.m_experiments)
         if (experiment && !list.HasExperimentNamed(experiment->m_name))
             list.m_experiments.push_back(std::move(experiment));
