@@ -37,6 +37,34 @@ std::string JoinPath(std::initializer_list<std::string_view> parts)
     return joined;
 }
 
+bool IsContainedName(std::string_view name)
+{
+    const std::string n = NormalizePath(name);
+    if (n.empty() || n[0] == '/' || n.find(':') != std::string::npos)
+        return false;
+    bool namesFile = false;
+    std::size_t start = 0;
+    for (;;) {
+        const std::size_t end = n.find('/', start);
+        const std::string_view part =
+            std::string_view(n).substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (part == "..")
+            return false;
+        if (!part.empty() && part != ".")
+            namesFile = true;
+        if (end == std::string::npos)
+            return namesFile;
+        start = end + 1;
+    }
+}
+
+std::string StoredFilePath(std::string_view folder, std::string_view storedName)
+{
+    if (folder.empty() || !IsContainedName(storedName))
+        return {};
+    return JoinPath(folder, storedName);
+}
+
 std::string FolderPath(std::initializer_list<std::string_view> parts)
 {
     std::string folder = JoinPath(parts);

@@ -24,6 +24,17 @@ std::string JoinPath(const Parts&... parts)
     return JoinPath({std::string_view(parts)...});
 }
 
+// True when a file name as a stored file holds it (experiment files, session lists, settings
+// files) names a file inside the folder it is stored for. '\' is read as '/'. Refused: an empty
+// name, an absolute one ("/x", "\\server\x"), one naming a drive or holding ':' ("C:\x"), one
+// with a ".." part, and one that names the folder itself ("." or "./").
+bool IsContainedName(std::string_view name);
+
+// The path of a stored file name inside its folder: JoinPath(folder, storedName) when the name is
+// contained (see IsContainedName) and the folder is not empty, "" otherwise. A caller treats ""
+// as a missing file, so a damaged or crafted name never reads or writes outside the folder.
+std::string StoredFilePath(std::string_view folder, std::string_view storedName);
+
 // A folder path for appending names to: the joined parts ending with exactly one '/'. Empty when
 // every part is empty (no folder: a caller must not build a path relative to the working folder
 // from it by accident).

@@ -150,7 +150,7 @@ void QVX_ExperimentList::AnalyzeGroup(QVX_Experiment& experiment, int g)
             continue;
         ApplySessionOwnScene(*this, *env, experiment, s);
         ++m_jobCounter;
-        const std::string path = JoinPath(ExperimentFolder(*this, experiment), s.m_trackFile);
+        const std::string path = StoredFilePath(ExperimentFolder(*this, experiment), s.m_trackFile);
         if (FileExists(path)) {
             AnalyzeSession(group, static_cast<int>(p), s, path);
             Post(*this, kExportCellDone);

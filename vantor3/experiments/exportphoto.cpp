@@ -117,7 +117,7 @@ public:
     TrackCells(QVX_ExperimentList& list, const QVX_Experiment& e, const QVX_Trial& s, QVX_SourceProcessor* view0)
         : m_p(view0)
     {
-        if (IsTrackFileName(s.m_trackFile) && m_track.Open(JoinPath(ExperimentFolder(list, e), s.m_trackFile))) {
+        if (IsTrackFileName(s.m_trackFile) && m_track.Open(StoredFilePath(ExperimentFolder(list, e), s.m_trackFile))) {
             const int kind = m_track.Header().kind;
             m_usable = kind >= 1 && kind <= 3;
         }

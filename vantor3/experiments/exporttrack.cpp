@@ -1,5 +1,6 @@
 // The track export of the current session and the per-frame speed export of the included
 // sessions (QVX_ExperimentList methods; worker threads of the main frame).
+#include "vantor3/core/paths.h"
 #include "vantor3/experiments/csvfile.h"
 #include "vantor3/experiments/jobcommon_internal.h"
 #include "vantor3/experiments/trackfile.h"
@@ -64,11 +65,11 @@ void QVX_ExperimentList::ExportTrack(std::string path)
         Post(*this, kExportFinished);
         return;
     }
-    const std::string trackPath = JoinPath(ExperimentFolder(*this, *e), s.m_trackFile);
+    const std::string trackPath = StoredFilePath(ExperimentFolder(*this, *e), s.m_trackFile);
     QVX_TrackFile track;
     if (!track.Open(trackPath)) {
         out.Abandon();
-        env->ShowWarning(CannotReadTrack(trackPath));
+        env->ShowWarning(CannotReadTrack(trackPath.empty() ? s.m_trackFile : trackPath));
         Post(*this, kExportFinished);
         return;
     }
@@ -183,7 +184,7 @@ void QVX_ExperimentList::WriteFrameSpeedCell(std::uint32_t row, std::uint8_t fir
     ApplySessionOwnScene(*this, *env, experiment, session);
     QVX_TrackFile track;
     QVX_TrackRecord r1, r2;
-    if (!track.Open(JoinPath(ExperimentFolder(*this, experiment), session.m_trackFile)) || track.Header().kind != 3 ||
+    if (!track.Open(StoredFilePath(ExperimentFolder(*this, experiment), session.m_trackFile)) || track.Header().kind != 3 ||
         !track.ReadRecord(row, r1) || !track.ReadRecord(static_cast<std::int64_t>(row) + 1, r2)) {
         unusable();
         Post(*this, kExportCellDone);

@@ -46,13 +46,13 @@ void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& en
     if (!target || n < 0 || list.GetCurrentExperiment() != &e)
         return;
     if (e.IsVersion_4_1_1()) {
-        ReadSessionPhotometryHeader(list, n, JoinPath(ExperimentFolder(list, e), s.m_sceneFile), *target);
+        ReadSessionPhotometryHeader(list, n, StoredFilePath(ExperimentFolder(list, e), s.m_sceneFile), *target);
     } else if (e.IsVersionAtLeast_4_1_2()) {
         const std::string overlay = SessionSceneFolder(list);
         if (overlay.empty())
             return;
-        ReadSessionPhotometryHeader(list, n, JoinPath(overlay, s.m_sceneFile), *target);
-        LoadSessionCalibration(JoinPath(overlay, s.m_calibFile), *target);
+        ReadSessionPhotometryHeader(list, n, StoredFilePath(overlay, s.m_sceneFile), *target);
+        LoadSessionCalibration(StoredFilePath(overlay, s.m_calibFile), *target);
     }
 }
 

@@ -200,14 +200,14 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
         return;
     if (run && run->AreAllActiveSourcesRecording())
         frame.OnFileStop();
-    const std::string path = JoinPath(list.GetCurrentExperimentFolder(), s->m_videoFile);
+    const std::string path = StoredFilePath(list.GetCurrentExperimentFolder(), s->m_videoFile);
     const int c = firstSource ? 0 : s->m_cameraIndex;
     if (s->m_videoFile.empty()) {
         Warn(__LINE__, "No video file has been created for selected session.");
         return;
     }
     if (!FileExists(path)) {
-        Warn(__LINE__, "File " + path + " not found.");
+        Warn(__LINE__, "File " + (path.empty() ? s->m_videoFile : path) + " not found.");
         return;
     }
     if (!firstSource && !IsFileSourceActive(c)) {
@@ -242,9 +242,9 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
              "recorded for selected session.");
         return -1;
     }
-    const std::string path = JoinPath(folder, video);
+    const std::string path = StoredFilePath(folder, video);
     if (!FileExists(path)) {
-        Warn(__LINE__, "Photometry file " + path + " not found.");
+        Warn(__LINE__, "Photometry file " + (path.empty() ? video : path) + " not found.");
         return -1;
     }
     if (!IsFileSourceActive(s)) {
@@ -270,7 +270,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         frame.OnSourceVideoOpened(s);
     {
         QVX_ProcessorLock lock(*p);
-        p->OpenPhotometryDataFile(data.empty() ? std::string() : JoinPath(folder, data));
+        p->OpenPhotometryDataFile(StoredFilePath(folder, data));
         p->ResetPhotometryFunction();
     }
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
@@ -575,7 +575,7 @@ private:
                     continue;
                 auto file = std::make_unique<QVX_PhotometryDataFile>();
                 const QVX_SourceProcessor* p = GetSourceProcessor(view);
-                if (file->Open(JoinPath(folder, *name), p ? std::max(1, p->GetFiberCount()) : 1))
+                if (file->Open(StoredFilePath(folder, *name), p ? std::max(1, p->GetFiberCount()) : 1))
                     m_files[static_cast<std::size_t>(view)] = std::move(file);
             }
         }

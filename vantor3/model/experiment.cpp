@@ -186,7 +186,7 @@ double QVX_Experiment::ReadSessionTrackLength(int session, const std::string& fo
 {
     if (session < 0 || session >= static_cast<int>(m_sessions.size()))
         return -1.0;
-    std::FILE* f = std::fopen(JoinPath(folder, m_sessions[session]->m_trackFile).c_str(), "rb");
+    std::FILE* f = std::fopen(StoredFilePath(folder, m_sessions[session]->m_trackFile).c_str(), "rb");
     if (!f)
         return -1.0;
     double result = -1.0;
@@ -213,7 +213,7 @@ std::uint32_t QVX_Experiment::GetShortestTrackFrameCount(const std::string& fold
             continue;
         if (s->m_trackFile.find(".kttk", 1) == std::string::npos)
             continue;
-        std::FILE* f = std::fopen(JoinPath(folder, s->m_trackFile).c_str(), "rb");
+        std::FILE* f = std::fopen(StoredFilePath(folder, s->m_trackFile).c_str(), "rb");
         if (!f)
             continue;
         QVX_TrackHeader h;

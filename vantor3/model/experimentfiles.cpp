@@ -733,7 +733,7 @@ bool ReadExperiment(QVX_ExperimentList& list, const std::string& folder, const s
         s->m_include = 1;
         if (s->m_cameraIndex >= QVX_ExperimentList::kMaxSources)
             s->m_include = 0;
-        else if (s->m_recordedFileCount != 0 && !fs::exists(JoinPath(folder, s->m_videoFile)))
+        else if (s->m_recordedFileCount != 0 && !fs::exists(StoredFilePath(folder, s->m_videoFile)))
             s->m_include = 0;
     }
     list.m_experiments.push_back(std::move(e));

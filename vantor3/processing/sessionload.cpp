@@ -80,32 +80,14 @@ std::string OverlayFolder(const QVX_ExperimentList& list)
 // A session file name as the experiment file stores it must stay inside its folder: the jobs
 // here rewrite these files, so a name that is absolute, names a drive or climbs out with ".."
 // is not used.
-bool IsContainedName(const std::string& name)
-{
-    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    while (start <= name.size()) {
-        const std::size_t end = name.find_first_of("\\/", start);
-        const std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (part == "..")
-            return false;
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return true;
-}
-
 std::string InFolder(const std::string& folder, const std::string& name)
 {
     if (folder.empty() || name.empty())
         return {};
-    if (!IsContainedName(name)) {
+    const std::string path = StoredFilePath(folder, name);
+    if (path.empty())
         win::ReportDiagnostic("session files: name \"" + name + "\" leaves its folder; not used");
-        return {};
-    }
-    return JoinPath(folder, name);
+    return path;
 }
 
 std::string ScenePath(const QVX_ExperimentList& list, const QVX_Trial& s)

@@ -39,3 +39,36 @@ TEST(Paths, JoinWithOneSlashAndReadBackslashesAsSlashes)
     EXPECT_EQ(NormalizePath("Results\\S0.avi"), "Results/S0.avi");
     EXPECT_EQ(NormalizePath("/a/b"), "/a/b");
 }
+
+TEST(Paths, StoredNamesStayInsideTheirFolder)
+{
+    struct Case {
+        const char* name;
+        const char* path;  // "" when the name must not be used
+    };
+    const std::vector<Case> cases = {
+        {"S0.avi", "/exp/S0.avi"},
+        {"sub/dir/S0.kttk", "/exp/sub/dir/S0.kttk"},
+        {"sub\\S0.kttk", "/exp/sub/S0.kttk"},      // written on Windows
+        {"./S0.avi", "/exp/./S0.avi"},
+        {"..S0.avi", "/exp/..S0.avi"},             // dots inside a name are a name
+        {"..\\x", ""},
+        {"../x", ""},
+        {"a/../../x", ""},
+        {"a\\..", ""},
+        {"/abs", ""},
+        {"\\abs", ""},
+        {"C:\\x", ""},
+        {"C:x", ""},
+        {"\\\\server\\x", ""},
+        {"", ""},
+        {".", ""},                                 // the folder itself is no file
+        {"./", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(StoredFilePath("/exp", c.name), c.path) << '"' << c.name << '"';
+        EXPECT_EQ(IsContainedName(c.name), *c.path != '\0') << '"' << c.name << '"';
+    }
+    EXPECT_EQ(StoredFilePath("", "S0.avi"), "");  // no folder: never relative to the working folder
+    EXPECT_EQ(StoredFilePath("C:\\data\\Exp1\\", "S0.avi"), "C:/data/Exp1/S0.avi");
+}

@@ -696,6 +696,32 @@ TEST(ExperimentList, groups_track_lengths_and_interval_from_track_files)
     EXPECT_EQ(last, 6u);
 }
 
+TEST(ExperimentFile, session_names_that_climb_out_of_the_folder_read_as_missing_files)
+{
+    // The experiment root is one level below the temp folder, so "..\\..\\" from the experiment
+    // folder lands on files that exist, in the temp folder itself.
+    norv::test::TempDir dir;
+    fs::create_directories(dir / "data");
+    const std::string root = (dir / "data").string() + "/";
+    std::ofstream(dir / "secret.AVI") << "x";
+    WriteTrackFile(dir / "secret.kttk", 11);
+    auto e = SampleExperiment("Exp", 5, 0, 0);
+    e->m_sessions[0]->m_videoFile = "..\\..\\secret.AVI";
+    e->m_sessions[0]->m_trackFile = "..\\..\\secret.kttk";
+    e->m_sessions[1]->m_trackFile = "Results/../../../secret.kttk";
+    ASSERT_TRUE(WriteExperimentFiles(root, *e, nullptr));
+    QVX_ExperimentList list;
+    const std::string f = root + "Exp\\";
+    ASSERT_TRUE(ReadExperiment(list, f, "Exp", f + "Exp.ktxf", f + "Exp.ktif", f + "Exp.ktov", 3));
+    const QVX_Experiment& x = *list.GetExperiment(0);
+    ASSERT_EQ(x.m_sessions[0]->m_videoFile, "..\\..\\secret.AVI");
+    EXPECT_EQ(x.m_sessions[0]->m_include, 0); // its video is missing
+    EXPECT_EQ(x.ReadSessionTrackLength(0, f), -1.0);
+    EXPECT_EQ(x.ReadSessionTrackLength(1, f), -1.0);
+    list.GetExperiment(0)->m_sessions[0]->m_include = 1; // counted even so: still no track read
+    EXPECT_EQ(x.GetShortestTrackFrameCount(f, 1), 0u);
+}
+
 } // namespace
 
 namespace {

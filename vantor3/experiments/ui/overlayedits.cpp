@@ -26,13 +26,6 @@ bool SameTextIgnoringCase(const std::string& a, const std::string& b)
            });
 }
 
-// A session's scene or calibration file name as the experiment file holds it: copied only when
-// it is a plain file name, so a damaged record cannot make the copy read or write elsewhere.
-bool IsPlainFileName(const std::string& name)
-{
-    return !name.empty() && name != "." && name != ".." && name.find_first_of("\\/:") == std::string::npos;
-}
-
 bool IsFile(const std::string& path)
 {
     std::error_code ec;
@@ -178,9 +171,13 @@ int AddOverlayCopy(QVX_ExperimentList& list, const std::string& sourceFolder, co
             CopyOverlayFile(image, JoinPath(to, e->m_name + std::to_string(n) + ".ktbg"), nullptr);
     }
     for (const auto& s : e->m_sessions)
-        for (const std::string* name : {&s->m_sceneFile, &s->m_calibFile})
-            if (IsPlainFileName(*name) && IsFile(JoinPath(from, *name)))
-                CopyOverlayFile(JoinPath(from, *name), JoinPath(to, *name), nullptr);
+        for (const std::string* name : {&s->m_sceneFile, &s->m_calibFile}) {
+            // Copied only when the name stays inside both overlay folders, so a damaged record
+            // cannot make the copy read or write elsewhere.
+            const std::string source = StoredFilePath(from, *name), target = StoredFilePath(to, *name);
+            if (!source.empty() && !target.empty() && IsFile(source))
+                CopyOverlayFile(source, target, nullptr);
+        }
     if (!WriteOverlayIndex(root, *e, &why))
         return undo(why);
     return index;

@@ -7,32 +7,15 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
-namespace {
-
-bool StaysInside(const std::string& name)
-{
-    if (name.empty() || name[0] == '\\' || name[0] == '/' || name.find(':') != std::string::npos)
-        return false;
-    std::size_t start = 0;
-    for (;;) {
-        const std::size_t end = name.find_first_of("\\/", start);
-        if (name.substr(start, end == std::string::npos ? std::string::npos : end - start) == "..")
-            return false;
-        if (end == std::string::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
-}  // namespace
-
 std::vector<std::string> SessionFilePaths(const std::string& folder, const std::vector<int>& overlayIds,
                                           const QVX_Trial& s)
 {
     std::vector<std::string> paths;
     auto add = [&](const std::string& base, const std::string& name) {
-        if (StaysInside(name))
-            paths.push_back(JoinPath(base, name));
+        // A name that would leave the folder is never deleted.
+        const std::string path = StoredFilePath(base, name);
+        if (!path.empty())
+            paths.push_back(path);
     };
     for (const std::string* name : {&s.m_videoFile, &s.m_trackFile, &s.m_video465File, &s.m_photo465File,
                                     &s.m_video410File, &s.m_photo410File, &s.m_video560File, &s.m_photo560File,

@@ -346,10 +346,10 @@ void CTrialsView::OnAnalyzeClicked(int row)
                     std::fclose(f);
                 return f != nullptr;
             };
-            if (s.m_sceneFile.empty() || !readable(JoinPath(folder, s.m_sceneFile)))
+            if (s.m_sceneFile.empty() || !readable(StoredFilePath(folder, s.m_sceneFile)))
                 problem = "Cannot include this trial into analysis, since scenes information for this trial is either "
                           "damaged or cannot be found.";
-            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(JoinPath(folder, s.m_calibFile))))
+            else if (!e->IsVersion_4_1_1() && (s.m_calibFile.empty() || !readable(StoredFilePath(folder, s.m_calibFile))))
                 problem = "Cannot include this trial into analysis, since calibration information for this trial is "
                           "either damaged or cannot be found.";
             if (problem.empty()) {

@@ -79,7 +79,7 @@ void LoadSceneForDrawing(QVX_ExperimentList& list, QVX_Trial& session)
         return;
     QVX_ProcessorLock hold(*p);
     QVX_ProcessorSessionTarget target(*p);
-    LoadSessionScene(JoinPath(folder, session.m_sceneFile), session, target);
+    LoadSessionScene(StoredFilePath(folder, session.m_sceneFile), session, target);
 }
 
 // A widget that hands its paint, size and context-menu events to its view.
@@ -404,7 +404,7 @@ void CGroupTrackView::DrawGroup(QVX_ExperimentList& list, int i)
                                          cell, &cell);
             }
         }
-        const std::string trackFile = JoinPath(base, session.m_trackFile);
+        const std::string trackFile = StoredFilePath(base, session.m_trackFile);
         m_trackData = false;
         if (!FileExists(trackFile))
             continue;
@@ -562,7 +562,7 @@ void CSingleTrackView::Render(QVX_ExperimentList& list)
     if (n < 0 || !e || n >= static_cast<int>(e->m_sessions.size()) || !e->m_sessions[static_cast<std::size_t>(n)])
         return;
     QVX_Trial& session = *e->m_sessions[static_cast<std::size_t>(n)];
-    const std::string trackFile = JoinPath(list.GetCurrentExperimentFolder(), session.m_trackFile);
+    const std::string trackFile = StoredFilePath(list.GetCurrentExperimentFolder(), session.m_trackFile);
     const bool sessionScenes = UsesSessionScenes(list);
     if (sessionScenes) {
         TrackViewHost().ReloadSceneIntoProcessors();
