@@ -1,5 +1,7 @@
 #include "vantor3/core/paths.h"
 
+#include <cctype>
+
 #include "platform/win/files.h"
 
 std::string NormalizePath(std::string_view path)
@@ -40,7 +42,10 @@ std::string JoinPath(std::initializer_list<std::string_view> parts)
 bool IsContainedName(std::string_view name)
 {
     const std::string n = NormalizePath(name);
-    if (n.empty() || n[0] == '/' || n.find(':') != std::string::npos)
+    // A drive name ("C:\\x", "C:x") is absolute on the system that wrote it; a ':' further on
+    // is part of a file name here.
+    const bool drive = n.size() >= 2 && std::isalpha(static_cast<unsigned char>(n[0])) && n[1] == ':';
+    if (n.empty() || n[0] == '/' || drive)
         return false;
     bool namesFile = false;
     std::size_t start = 0;

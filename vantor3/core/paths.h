@@ -26,7 +26,7 @@ std::string JoinPath(const Parts&... parts)
 
 // True when a file name as a stored file holds it (experiment files, session lists, settings
 // files) names a file inside the folder it is stored for. '\' is read as '/'. Refused: an empty
-// name, an absolute one ("/x", "\\server\x"), one naming a drive or holding ':' ("C:\x"), one
+// name, an absolute one ("/x", "\\server\x"), one naming a drive ("C:\x", "C:x"), one
 // with a ".." part, and one that names the folder itself ("." or "./").
 bool IsContainedName(std::string_view name);
 

@@ -60,6 +60,7 @@ TEST(Paths, StoredNamesStayInsideTheirFolder)
         {"\\abs", ""},
         {"C:\\x", ""},
         {"C:x", ""},
+        {"trial 10:30.avi", "/exp/trial 10:30.avi"},  // a colon inside a name is a name here
         {"\\\\server\\x", ""},
         {"", ""},
         {".", ""},                                 // the folder itself is no file
