@@ -316,12 +316,14 @@ struct Marks {
     double x = 0, y = 0;
 };
 
-Marks MarksIn(CMainFrame& frame, DisplayLayer layer)
+// Calls `f(x, y, texel)` for every texel of a layer inside view 0's tile that differs from
+// black, with its place in frame pixels.
+template <typename F>
+void ForEachDrawnTexel(CMainFrame& frame, DisplayLayer layer, F f)
 {
-    Marks m;
     CND3DWnd* wnd = frame.GetDisplayWindow();
     if (!wnd || !wnd->SystemTexture(layer))
-        return m;
+        return;
     const display::Texture& t = *wnd->SystemTexture(layer);
     const display::Rect tile = wnd->TileRect(0);
     const float scale = frame.GetDisplayScale(0);
@@ -329,14 +331,21 @@ Marks MarksIn(CMainFrame& frame, DisplayLayer layer)
         for (int tx = tile.left; tx < tile.right; ++tx) {
             DWORD v;
             std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
-            if ((v & 0x00FFFFFFu) == 0)
-                continue;
-            ++m.count;
-            if ((v & 0xFF) <= 8 && ((v >> 8) & 0xFF) <= 8 && ((v >> 16) & 0xFF) <= 8)
-                ++m.dark;
-            m.x += (tx - tile.left) * scale;
-            m.y += (ty - tile.top) * scale;
+            if ((v & 0x00FFFFFFu) != 0)
+                f((tx - tile.left) * scale, (ty - tile.top) * scale, v);
         }
+}
+
+Marks MarksIn(CMainFrame& frame, DisplayLayer layer)
+{
+    Marks m;
+    ForEachDrawnTexel(frame, layer, [&](double x, double y, DWORD v) {
+        ++m.count;
+        if ((v & 0xFF) <= 8 && ((v >> 8) & 0xFF) <= 8 && ((v >> 16) & 0xFF) <= 8)
+            ++m.dark;
+        m.x += x;
+        m.y += y;
+    });
     if (m.count > 0) {
         m.x /= m.count;
         m.y /= m.count;
@@ -476,22 +485,11 @@ struct NearFar {
 NearFar DrawnAround(CMainFrame& frame, DisplayLayer layer, double x, double y, double nearReach, double farReach)
 {
     NearFar n;
-    CND3DWnd* wnd = frame.GetDisplayWindow();
-    if (!wnd || !wnd->SystemTexture(layer))
-        return n;
-    const display::Texture& t = *wnd->SystemTexture(layer);
-    const display::Rect tile = wnd->TileRect(0);
-    const float scale = frame.GetDisplayScale(0);
-    for (int ty = tile.top; ty < tile.bottom; ++ty)
-        for (int tx = tile.left; tx < tile.right; ++tx) {
-            DWORD v;
-            std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
-            if ((v & 0x00FFFFFFu) == 0)
-                continue;
-            const double d = std::hypot((tx - tile.left) * scale - x, (ty - tile.top) * scale - y);
-            n.near += d <= nearReach ? 1 : 0;
-            n.far += d > farReach ? 1 : 0;
-        }
+    ForEachDrawnTexel(frame, layer, [&](double tx, double ty, DWORD) {
+        const double d = std::hypot(tx - x, ty - y);
+        n.near += d <= nearReach ? 1 : 0;
+        n.far += d > farReach ? 1 : 0;
+    });
     return n;
 }
 
