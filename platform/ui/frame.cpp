@@ -552,15 +552,33 @@ bool CFrameWnd::LoadLayoutDocument(const pugi::xml_document& doc, std::string* e
         return false;
     if (pugi::xml_node bars = root.child(kCommandBarsSection); bars && !LoadCommandBars(bars, error))
         return false;
-    for (const DockingPaneState& s : layout.panes) {
-        if (docking_->FindPane(s.id))
+    // A pane this frame cannot make (another edition's pane, a pane of a later version) is left
+    // out of the layout and the rest of it is kept; a layout none of whose panes can be made
+    // is refused.
+    std::vector<std::string> leftOut;
+    for (auto it = layout.panes.begin(); it != layout.panes.end();) {
+        if (docking_->FindPane(it->id)) {
+            ++it;
             continue;
-        DockingPane* made = CreatePaneForId(s.iconId, s.id);
-        if (!made || made->GetID() != s.id) {
-            *error = "no pane can be made for pane " + std::to_string(s.id) + " (icon id " + std::to_string(s.iconId) + ")";
+        }
+        DockingPane* made = CreatePaneForId(it->iconId, it->id);
+        if (made && made->GetID() != it->id) {
+            *error = "pane " + std::to_string(it->id) + " was made with id " + std::to_string(made->GetID());
             return false;
         }
+        if (!made) {
+            leftOut.push_back("pane " + std::to_string(it->id) + " (icon id " + std::to_string(it->iconId) + ")");
+            it = layout.panes.erase(it);
+            continue;
+        }
+        ++it;
     }
+    if (!leftOut.empty() && layout.panes.empty()) {
+        *error = "no pane of the layout can be made";
+        return false;
+    }
+    for (const std::string& pane : leftOut)
+        win::ReportDiagnostic("layout: no pane can be made for " + pane + "; it is left out, the rest of the layout is kept");
     if (!docking_->SetLayout(layout, error))
         return false;
     return LoadLayoutSections(root, error);

@@ -23,8 +23,9 @@
 // with an unknown area, a bad number or keys that do not read refuses the whole layout. A layout
 // without the section keeps the toolbars and shortcuts as they are. A
 // file is written through "<name>.tmp" and a rename. LoadLayoutFile recreates the panes the
-// file names through CreatePaneForId; when the file is missing, or damaged in any way (not
-// XML, a refused section, a pane that cannot be made), every pane is destroyed and
+// file names through CreatePaneForId; a pane it cannot make is left out with a diagnostic line
+// and the rest of the layout kept. When the file is missing, or damaged in any way (not
+// XML, a refused section, no pane that can be made), every pane is destroyed and
 // CreateDefaultLayout builds the default layout. A damaged file is reported through
 // win::ReportDiagnostic and kept in GetLayoutError(); a missing one is not reported.
 //

@@ -123,9 +123,6 @@ TEST_F(MainFrameTest, damaged_layout_files_give_the_default_layout_and_mark_it_o
         {"count beyond the panes", "<Settings><DockingPane Version=\"1\" PaneCount=\"2\">" + pane + "</DockingPane></Settings>"},
         {"unknown pane", "<Settings><DockingPane Version=\"1\" PaneCount=\"1\"><Pane Id=\"101\" IconId=\"9999\" Title=\"X\" "
                          "Side=\"Left\" Group=\"0\" Tab=\"0\" Floating=\"0\" Visible=\"1\"/></DockingPane></Settings>"},
-        {"second pane unknown",
-         "<Settings><DockingPane Version=\"1\" PaneCount=\"2\">" + pane +
-             "<Pane Id=\"102\" IconId=\"1\" Title=\"X\" Side=\"Left\" Group=\"1\" Tab=\"0\" Floating=\"0\" Visible=\"1\"/></DockingPane></Settings>"},
     };
     for (const Case& c : cases) {
         const auto file = dir_ / "damaged_gui.xml";
@@ -144,6 +141,17 @@ TEST_F(MainFrameTest, damaged_layout_files_give_the_default_layout_and_mark_it_o
     EXPECT_FALSE(f->LoadLayoutXml(dir_ / "missing_gui.xml"));
     EXPECT_FALSE(f->IsObsoleteLayout());
     EXPECT_EQ(f->defaultLayouts, 1);
+
+    // A pane this frame cannot make (another edition's) is left out; the rest of the layout stays.
+    const auto file = dir_ / "other_edition_gui.xml";
+    WriteFile(file, "<Settings><DockingPane Version=\"1\" PaneCount=\"2\">" + pane +
+                        "<Pane Id=\"102\" IconId=\"1\" Title=\"X\" Side=\"Left\" Group=\"1\" Tab=\"0\" Floating=\"0\" "
+                        "Visible=\"1\"/></DockingPane></Settings>");
+    auto g = MakeFrame();
+    EXPECT_TRUE(g->LoadLayoutXml(file)) << g->GetLayoutFailure();
+    EXPECT_FALSE(g->IsObsoleteLayout());
+    EXPECT_EQ(g->defaultLayouts, 0);
+    EXPECT_EQ(PaneIds(*g), (std::vector<int>{2001}));
 }
 
 TEST_F(MainFrameTest, missing_keys_give_theme_6_and_pane_options_at_their_defaults)

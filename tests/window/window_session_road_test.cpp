@@ -49,6 +49,7 @@ constexpr UINT kRecordCommand = 32813;
 constexpr UINT kStopCommand = 32815;
 constexpr UINT kAddExperimentCommand = 33289;
 constexpr UINT kRecordingFolderCommand = 33364;
+constexpr UINT kDeleteExperimentCommand = 33290;
 constexpr UINT kAddFiberCommand = 32920;
 constexpr const char* kVideoSourceCombo = "32992";
 constexpr const char* kSessionModeCombo = "33500";
@@ -633,6 +634,14 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                                    [](int v) { return GetSourceProcessor(v) && GetSourceProcessor(v)->IsRecordStarted(); });
             }, 30)) {
             *why = "the recording did not start on every view";
+            return false;
+        }
+        // While the sources record into the experiment its folder cannot be deleted.
+        if (!WaitUntil([&] {
+                QWidget* remove = CommandButton(kDeleteExperimentCommand, Pane("Experiments"));
+                return remove && !remove->isEnabled();
+            }, 10)) {
+            *why = "\"Delete Exper\" stays enabled while the sources record into the experiment";
             return false;
         }
         // About eight seconds: 120 frames of the slowest (15 fps) view.

@@ -65,6 +65,11 @@ public:
         const CTrackModeController* run = GetTrackModeController();
         return run && run->IsArmed();
     }
+    bool IsAnySourceRecording() const override
+    {
+        const CTrackModeController* run = GetTrackModeController();
+        return run && (run->IsArmed() || run->IsAnyActiveSourceRecording());
+    }
     bool IsLedTestModeOn() const override
     {
         const CTrackModeController* run = GetTrackModeController();
@@ -235,7 +240,9 @@ void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sect
     if (IsUsableDataFolder(root) && !IsUsableDataFolder(app.GetProfileString(section, "RecordingFolder", "")))
         frame.SetRecordingFolder(root);
     const CVantorEdition& ed = FrameEdition();
-    int sources = static_cast<int>(app.GetProfileInt(section, "DefaultSourceCount", 1));
+    // Earlier builds kept the count under "DefaultSources" as well.
+    int sources = static_cast<int>(
+        app.GetProfileInt(section, "DefaultSourceCount", static_cast<int>(app.GetProfileInt(section, "DefaultSources", 1))));
     sources = std::clamp(sources, 1, 8);
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
         sources = 1;
@@ -249,6 +256,8 @@ void WriteExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sec
     const QVX_ExperimentList& list = MainExperimentList();
     app.WriteProfileString(section, "ExperimentsRoot", list.m_rootFolder.c_str());
     app.WriteProfileInt(section, "DefaultSourceCount", frame.GetExperState().defaultSourceCount);
+    if (FrameEdition().IsPhotometrySystem())
+        app.WriteProfileInt(section, "RenamedExperimentCheck", frame.GetExperState().renamedExperimentCheck ? 1 : 0);
 }
 
 bool CMainFramePaneHost::ChooseGroupingDescriptor(int& index) { return ::ChooseGroupingDescriptor(index); }

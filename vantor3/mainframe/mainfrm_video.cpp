@@ -499,15 +499,10 @@ void CMainFrame::ReadOtherAppState()
     }
     a.shrunk = app->GetProfileString(kStateSection, "WindowSize", "Normal") == "Shrinked";
     a.largeIcons = app->GetProfileString(kStateSection, "ToolbarIcons", "Large") == "Large";
-    a.defaultSourceCount = static_cast<int>(app->GetProfileInt(kStateSection, "DefaultSources", 1));
-    if ((ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) && a.defaultSourceCount > 1)
-        a.defaultSourceCount = 1;
     st.sessionCommentDialog = app->GetProfileInt(kStateSection, "SessionPrompt", 0) != 0;
     const int mode = static_cast<int>(app->GetProfileInt(kStateSection, "StartupSessionMode", 1));
     a.startupSessionMode = mode == 1 || mode == 2 ? mode : 0;
     MainExperimentList().SetStartupSessionMode(a.startupSessionMode);
-    if (ed.IsPhotometrySystem())
-        a.renamedExperimentCheck = app->GetProfileInt(kStateSection, "RenamedExperimentCheck", 1) != 0;
     // A window kept in the state is where the cameras open it; without one they keep their own.
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
         a.fiberWindowStored[0] = !app->GetProfileString(kStateSection, "FiberWindow1", "").empty();
@@ -567,12 +562,10 @@ void CMainFrame::WriteAppState()
     app->WriteProfileString(kStateSection, "RecordingFolder", st.folder.c_str());
     app->WriteProfileString(kStateSection, "WindowSize", a.shrunk ? "Shrinked" : "Normal");
     app->WriteProfileString(kStateSection, "ToolbarIcons", a.largeIcons ? "Large" : "Small");
-    app->WriteProfileInt(kStateSection, "DefaultSources", a.defaultSourceCount);
     app->WriteProfileInt(kStateSection, "SessionPrompt", st.sessionCommentDialog ? 1 : 0);
     if (ed.IsPhotometrySystem()) {
         const int mode = a.startupSessionMode == 1 || a.startupSessionMode == 2 ? a.startupSessionMode : 0;
         app->WriteProfileInt(kStateSection, "StartupSessionMode", mode);
-        app->WriteProfileInt(kStateSection, "RenamedExperimentCheck", a.renamedExperimentCheck ? 1 : 0);
     }
     char xy[32];
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {

@@ -58,9 +58,7 @@ struct MainFrameAppValues {
     std::string dataRoot;      // experiments root folder
     bool shrunk = false;       // "Shrinked" window
     bool largeIcons = true;
-    int defaultSourceCount = 1;
     int startupSessionMode = 1;
-    bool renamedExperimentCheck = true;
     int fiberWindow[2][2] = {{560, 300}, {560, 300}};  // x, y of the two photometry cameras' windows
     bool fiberWindowStored[2] = {false, false};         // the state held that window
 };

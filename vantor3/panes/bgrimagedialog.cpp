@@ -34,6 +34,12 @@ std::uint8_t* CShowBgrImageDialog::CreateImageBuffer(std::size_t size, int width
 {
     if (width <= 0 || height <= 0 || size < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return nullptr;
+    // The rows lie bottom-up, each padded to a multiple of 4 bytes: a buffer too small for its
+    // padded rows would be read past its end when painted.
+    const std::size_t bytesPerPixel = size / (static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    const std::size_t row = (static_cast<std::size_t>(width) * bytesPerPixel + 3) / 4 * 4;
+    if (size < row * static_cast<std::size_t>(height))
+        return nullptr;
     const std::size_t rounded = (size + 15) / 16 * 16;
     m_image.reset(static_cast<std::uint8_t*>(std::aligned_alloc(16, rounded)));
     if (!m_image)
@@ -41,7 +47,7 @@ std::uint8_t* CShowBgrImageDialog::CreateImageBuffer(std::size_t size, int width
     m_size = size;
     m_width = width;
     m_height = height;
-    m_bitsPerPixel = 8 * static_cast<int>(size / (static_cast<std::size_t>(width) * static_cast<std::size_t>(height)));
+    m_bitsPerPixel = 8 * static_cast<int>(bytesPerPixel);
     return m_image.get();
 }
 
@@ -78,6 +84,8 @@ int CShowBgrImageDialog::RunModal()
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const int w = screenWidth / 2;
+    // A widget's geometry is its client area (the window manager adds the caption), so the
+    // client area is 4:3.
     setGeometry(frame, caption, w, w * 3 / 4);
     if (TheRunner())
         return TheRunner()(*this);

@@ -251,8 +251,8 @@ TEST_F(UiLayoutTest, damaged_layout_falls_back_to_the_default_layout)
         {"huge count", Layout("Version=\"1\" PaneCount=\"2147483647\"", kPaneA + kPaneB)},
         {"count smaller than present", Layout("Version=\"1\" PaneCount=\"1\"", kPaneA + kPaneB)},
         {"count not a number", Layout("Version=\"1\" PaneCount=\"2x\"", kPaneA + kPaneB)},
-        {"unknown pane id", Layout("Version=\"1\" PaneCount=\"2\"",
-                                   kPaneA + "    <Pane Id=\"999\" IconId=\"46999\" Side=\"Left\" Group=\"0\" Tab=\"0\""
+        {"no pane that can be made", Layout("Version=\"1\" PaneCount=\"1\"",
+                                            "    <Pane Id=\"999\" IconId=\"46999\" Side=\"Left\" Group=\"0\" Tab=\"0\""
                                             " Floating=\"0\" Visible=\"1\"/>\n")},
         {"negative width", Layout("Version=\"1\" PaneCount=\"1\"",
                                   "    <Pane Id=\"103\" IconId=\"46103\" Side=\"Left\" Group=\"0\" Tab=\"0\""
@@ -295,6 +295,33 @@ TEST_F(UiLayoutTest, damaged_layout_falls_back_to_the_default_layout)
         EXPECT_NE(lines[0].find("refused"), std::string::npos) << lines[0];
         EXPECT_NE(lines[0].find("default layout"), std::string::npos) << lines[0];
     }
+}
+
+// A layout naming a pane this frame cannot make (another edition's pane) keeps every other pane
+// where it was and says which one was left out.
+TEST_F(UiLayoutTest, a_pane_that_cannot_be_made_is_left_out_and_the_rest_of_the_layout_kept)
+{
+    DiagnosticLines diag;
+    const std::filesystem::path file = dir_ / "other_edition.xml";
+    WriteFile(file, Layout("Version=\"1\" PaneCount=\"3\"",
+                           kPaneA +
+                               "    <Pane Id=\"999\" IconId=\"46999\" Side=\"Left\" Group=\"0\" Tab=\"1\""
+                               " Floating=\"0\" Visible=\"1\"/>\n" +
+                               kPaneB));
+    auto f = MakeFrame();
+    ASSERT_TRUE(f->LoadLayoutFile(file)) << f->GetLayoutError();
+    Settle();
+    EXPECT_FALSE(f->LayoutRefused());
+    EXPECT_EQ(f->defaultLayouts, 0);
+    std::set<int> ids;
+    for (ui::DockingPane* p : f->GetDockingPaneManager()->GetPanes())
+        ids.insert(p->GetID());
+    EXPECT_EQ(ids, (std::set<int>{103, 104}));
+    EXPECT_EQ(f->GetMainWindow()->dockWidgetArea(f->Pane(104)->GetDockWidget()), Qt::TopDockWidgetArea);
+    auto lines = diag.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("pane 999"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("left out"), std::string::npos) << lines[0];
 }
 
 // Panes split beside each other inside one side, with the splitters moved by the user, come

@@ -34,6 +34,7 @@
 #include "vantor3/mainframe/filenamedlg.h"
 #include "vantor3/mainframe/startstopdlg.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
@@ -340,6 +341,8 @@ TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_t
     frame_->GetRecordingState().sessionCommentDialog = true;
     frame_->GetVideoState().app.fiberWindow[1][0] = 123;
     frame_->GetVideoState().app.startupSessionMode = 2;
+    // The renamed-experiment dialog's "do not offer again" answer.
+    frame_->GetExperState().renamedExperimentCheck = false;
     frame_->SendMessage(WM_CLOSE);
     Pump();
     frame_.reset();
@@ -351,6 +354,7 @@ TEST_F(FrameRecordingTest, the_recording_folder_and_the_other_state_values_are_t
     EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][0], 123);
     EXPECT_EQ(frame_->GetVideoState().app.fiberWindow[1][1], 300);
     EXPECT_EQ(frame_->GetVideoState().app.startupSessionMode, 2);
+    EXPECT_FALSE(frame_->GetExperState().renamedExperimentCheck) << "the offer came back after a restart";
     EXPECT_TRUE(TheVideoConfig().IsFiles());
 
     // A stored folder that is gone is not taken: the data folder of the home replaces it.

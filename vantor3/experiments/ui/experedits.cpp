@@ -158,10 +158,9 @@ std::string ExperimentNameProblem(const std::string& name)
         return "Experiment name cannot be blank";
     if (name.back() == '.')
         return "Experiment name cannot end with dot symbol";
-    static constexpr const char kRefused[] = "\\/:!#$%&'*+<=>?{|}`@\"";
     for (unsigned char c : name)
-        if (c < 32 || c == 127 || std::strchr(kRefused, c) != nullptr)
-            return "Experiment name cannot contain \\ / : or any of ! # $ % & ' * + < = > ? { | } ` @ \"";
+        if (c < 32 || c == 127 || std::strchr(kExperimentNameRefused, c) != nullptr)
+            return "Experiment name cannot contain any of ~ # % & * { } / : < > ? \\ | \" or a control character";
     return {};
 }
 

@@ -20,9 +20,12 @@
 
 // ---- names ---------------------------------------------------------------------------------------
 
+// The characters an experiment name cannot hold: the name editors drop them as they are typed,
+// and a name pasted or stored with one of them is refused before it becomes a folder.
+inline constexpr char kExperimentNameRefused[] = "~#%&*{}/:<>?\\|\"";
 // The message for a name that cannot name an experiment folder, empty when it can: blank, ending
-// with a dot, or holding a character that could make it a path ("\", "/", ":" of a drive), or any
-// of the characters the name editors drop (! # $ % & ' * + < = > ? { | } ` @) or a control code.
+// with a dot (so never "." or ".."), holding one of kExperimentNameRefused (among them the path
+// separators and the ":" of a drive) or a control code.
 std::string ExperimentNameProblem(const std::string& name);
 // The name with its leading and trailing blanks removed.
 std::string TrimBlanks(const std::string& text);

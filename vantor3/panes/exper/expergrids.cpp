@@ -10,6 +10,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/notyetconnected.h"
+#include "vantor3/experiments/ui/experedits.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experhost.h"
@@ -69,8 +70,7 @@ bool ExperNameEditAccepts(unsigned ch, std::size_t length)
         return true;
     if (length >= QVX_BasicDescr::kMaxNameChars)
         return false;
-    static constexpr const char kRefused[] = "!#$%&'*+/:<=>?\\{|}`@";
-    return ch >= 32 && !(ch < 128 && std::strchr(kRefused, static_cast<int>(ch)) != nullptr);
+    return ch >= 32 && ch != 127 && !(ch < 128 && std::strchr(kExperimentNameRefused, static_cast<int>(ch)) != nullptr);
 }
 
 bool DescriptorEditAccepts(int kind, unsigned ch, const std::string& text)

@@ -20,6 +20,8 @@ public:
     // Not armed, not every active source recording, no camera-edition lock, no LED test mode.
     virtual bool IsIdle() const = 0;
     virtual bool IsArmed() const = 0;
+    // Some active source records (or is armed to record) into the current experiment.
+    virtual bool IsAnySourceRecording() const = 0;
     virtual bool IsLedTestModeOn() const = 0;
     // A change of experiment is refused silently while a countdown, a job, an LED test mode,
     // the fiber-window positioning or a recording of an active source runs.

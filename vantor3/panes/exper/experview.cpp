@@ -526,6 +526,13 @@ void CExperView::OnDeleteExperiment()
         NoExperPaneHost();
         return;
     }
+    // A source that records writes into the experiment's folder: deleting it would lose the
+    // recording under the running recorder.
+    if (host->IsAnySourceRecording()) {
+        LogLine(__LINE__, "Experiment \"" + e->m_name + "\" not deleted: a source is recording into it");
+        Warn("The experiment cannot be deleted while a source is recording into it. Please stop the recording first.");
+        return;
+    }
     if (Warn("Selected experiment with all files and subfolders will be deleted. Proceed?", MB_YESNO | MB_ICONQUESTION) !=
         IDYES)
         return;
@@ -666,7 +673,9 @@ void CExperView::OnUpdateDeleteExperiment(ui::CCmdUI* cmdUI)
         cmdUI->Enable(FALSE);
         return;
     }
-    if (host->IsCamerasConfiguration())
+    if (host->IsAnySourceRecording())
+        cmdUI->Enable(FALSE);
+    else if (host->IsCamerasConfiguration())
         UpdateIdleCommand(cmdUI, false);
     else
         cmdUI->Enable(!JobRunning());

@@ -308,8 +308,11 @@ TEST(ExperGridFilters, name_and_value_editors_take_what_their_cells_hold)
 {
     EXPECT_TRUE(ExperNameEditAccepts('a', 0));
     EXPECT_TRUE(ExperNameEditAccepts(' ', 5));
-    for (char c : std::string("!#$%&'*+/:<=>?\\{|}`@"))
+    for (char c : std::string("~#%&*{}/:<>?\\|\""))
         EXPECT_FALSE(ExperNameEditAccepts(static_cast<unsigned char>(c), 3)) << c;
+    // Characters a folder name holds well pass: spaces, hyphens, underscores, points and the rest.
+    for (char c : std::string(" -_.!$'+=@`()[],;"))
+        EXPECT_TRUE(ExperNameEditAccepts(static_cast<unsigned char>(c), 3)) << c;
     EXPECT_FALSE(ExperNameEditAccepts('a', 40));
     EXPECT_TRUE(ExperNameEditAccepts(8, 40));
     const struct {

@@ -114,6 +114,10 @@ TEST(ExperimentNames, checks_of_a_new_name_in_their_order)
         {"a\\b", nullptr, ""},
         {"C:run", nullptr, ""},
         {"/abs", nullptr, ""},
+        {"a~b", nullptr, ""},
+        {"say \"hi\"", nullptr, ""},
+        {"tab\tname", nullptr, ""},
+        {"Mice+Rats @1", nullptr, "Mice+Rats @1"},
         {"  Mice 2  ", nullptr, "Mice 2"},
     };
     for (const auto& c : cases) {
