@@ -111,8 +111,10 @@ QMenu* CFrameWnd::AddMenu(const std::string& title, QMenu* parent)
         return nullptr;
     QMenu* menu = parent ? parent->addMenu(QString::fromStdString(title))
                          : w->menuBar()->addMenu(QString::fromStdString(title));
-    // The menu's items are brought up to date before it opens.
+    // The menu's items are brought up to date before it opens; an item given a tooltip of its
+    // own (a disabled command's reason) shows it.
     QObject::connect(menu, &QMenu::aboutToShow, w, [this] { UpdateCommandUI(); });
+    menu->setToolTipsVisible(true);
     return menu;
 }
 
@@ -268,8 +270,30 @@ void CFrameWnd::UpdateCommandUI()
                 a->setVisible(*cmdUI.visible);
             if (cmdUI.text)
                 a->setText(QString::fromStdString(*cmdUI.text));
+            if (cmdUI.disabledReason)
+                ShowDisabledReason(a, *cmdUI.enabled ? std::string() : *cmdUI.disabledReason);
         }
     }
+}
+
+void CFrameWnd::ShowDisabledReason(QAction* a, const std::string& why)
+{
+    // The action's own texts are kept the first time, so that the reason is added to them,
+    // not to an earlier reason.
+    if (!a->property("norvPlainToolTip").isValid()) {
+        a->setProperty("norvPlainToolTip", a->toolTip());
+        a->setProperty("norvPlainStatusTip", a->statusTip());
+    }
+    const QString plainTip = a->property("norvPlainToolTip").toString();
+    const QString plainStatus = a->property("norvPlainStatusTip").toString();
+    const QString reason = QString::fromStdString(why);
+    const QString tip = why.empty() ? plainTip : plainTip + QStringLiteral(" (") + reason + QStringLiteral(")");
+    const QString status = why.empty() ? plainStatus : (plainStatus.isEmpty() ? plainTip : plainStatus) +
+                                                           QStringLiteral(" (") + reason + QStringLiteral(")");
+    if (a->toolTip() != tip)
+        a->setToolTip(tip);
+    if (a->statusTip() != status)
+        a->setStatusTip(status);
 }
 
 void CFrameWnd::SetIdleUpdateInterval(int ms)
