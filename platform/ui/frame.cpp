@@ -280,18 +280,29 @@ void CFrameWnd::ShowDisabledReason(QAction* a, const std::string& why)
 {
     // The action's own texts are kept the first time, so that the reason is added to them,
     // not to an earlier reason.
+    // A tooltip that is only the action's text (Qt's default) is kept as none, so that a menu
+    // item shows no tooltip again once the reason is gone.
     if (!a->property("norvPlainToolTip").isValid()) {
-        a->setProperty("norvPlainToolTip", a->toolTip());
+        QAction probe;
+        probe.setText(a->text());
+        a->setProperty("norvPlainToolTip", a->toolTip() == probe.toolTip() ? QString() : a->toolTip());
         a->setProperty("norvPlainStatusTip", a->statusTip());
     }
     const QString plainTip = a->property("norvPlainToolTip").toString();
     const QString plainStatus = a->property("norvPlainStatusTip").toString();
-    const QString reason = QString::fromStdString(why);
-    const QString tip = why.empty() ? plainTip : plainTip + QStringLiteral(" (") + reason + QStringLiteral(")");
-    const QString status = why.empty() ? plainStatus : (plainStatus.isEmpty() ? plainTip : plainStatus) +
-                                                           QStringLiteral(" (") + reason + QStringLiteral(")");
-    if (a->toolTip() != tip)
-        a->setToolTip(tip);
+    const QString reason = QStringLiteral(" (") + QString::fromStdString(why) + QStringLiteral(")");
+    if (why.empty()) {
+        if (a->toolTip() != (plainTip.isEmpty() ? QAction(a->text()).toolTip() : plainTip))
+            a->setToolTip(plainTip);
+        if (a->statusTip() != plainStatus)
+            a->setStatusTip(plainStatus);
+        return;
+    }
+    QAction named(a->text());
+    const QString own = plainTip.isEmpty() ? named.toolTip() : plainTip;
+    if (a->toolTip() != own + reason)
+        a->setToolTip(own + reason);
+    const QString status = (plainStatus.isEmpty() ? own : plainStatus) + reason;
     if (a->statusTip() != status)
         a->setStatusTip(status);
 }
