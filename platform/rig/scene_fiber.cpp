@@ -18,18 +18,23 @@ FiberScene::FiberScene(const FiberSceneOptions& options) : options_(options)
     if (options_.framesPerSecond <= 0.0)
         options_.framesPerSecond = 30.0;
     SceneRandom rnd(options_.seed);
-    // Hexagonal bundle: the centre fiber, then six around it, touching with a small gap.
-    double pitch = options_.fiberRadius * 2.2;
+    const double r = options_.fiberRadius;
     for (unsigned int i = 0; i < options_.fiberCount; ++i) {
         FiberDisc d;
-        d.radius = options_.fiberRadius;
-        if (i == 0) {
+        d.radius = r;
+        if (options_.fiberCount <= 4) {
+            // 2 x 2 square: upper right, lower right, lower left, upper left.
+            static constexpr int kSide[4][2] = {{1, -1}, {1, 1}, {-1, 1}, {-1, -1}};
+            d.x = options_.bundleX + kSide[i][0] * 1.2 * r;
+            d.y = options_.bundleY + kSide[i][1] * 1.2 * r;
+        } else if (i == 0) {
+            // Hexagonal bundle: the centre fiber, then six around it, touching with a small gap.
             d.x = options_.bundleX;
             d.y = options_.bundleY;
         } else {
-            double a = (i - 1) * kPi / 3.0;
-            d.x = options_.bundleX + pitch * std::cos(a);
-            d.y = options_.bundleY + pitch * std::sin(a);
+            const double a = (i - 1) * kPi / 3.0;
+            d.x = options_.bundleX + 2.2 * r * std::cos(a);
+            d.y = options_.bundleY + 2.2 * r * std::sin(a);
         }
         fibers_.push_back(d);
     }

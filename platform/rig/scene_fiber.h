@@ -22,8 +22,14 @@ struct FiberSceneOptions {
     unsigned int width = 1920;   // sensor size
     unsigned int height = 1200;
     std::uint64_t seed = 1;
-    unsigned int fiberCount = 4;  // 1 to 7, in a hexagonal bundle
-    double bundleX = 1000.0;      // centre of the bundle
+    // 1 to 7. Up to four fibers sit on a 2 x 2 square around the bundle centre, in the order
+    // upper right, lower right, lower left, upper left, neighbours 2.4 radii apart; five to
+    // seven form a hexagonal bundle (the centre fiber, then six around it).
+    unsigned int fiberCount = 4;
+    // Centre of the bundle. The fiber camera is read through an 800 x 600 window at (600, 200)
+    // of its sensor; the square's centre lies 30 pixels right of that window's centre, where
+    // the fibers of a patch cable usually land and where new fiber outlines start.
+    double bundleX = 1030.0;
     double bundleY = 500.0;
     double fiberRadius = 45.0;
     double framesPerSecond = 30.0;

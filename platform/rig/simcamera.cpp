@@ -58,9 +58,11 @@ SimCamera::SimCamera(const RigCameraEntry& entry, const PGRGuid& guid, double sc
         o.fiberCount = entry_.fibers;
         o.framesPerSecond = fps;
         if (!model_.grasshopper) {
-            o.bundleX = model_.sensorWidth / 2.0;
-            o.bundleY = model_.sensorHeight / 2.0;
-            o.fiberRadius = std::min(model_.sensorWidth, model_.sensorHeight) / 12.0;
+            // A small sensor is read whole, at most 640 columns wide: the bundle sits 30
+            // pixels right of that picture's centre, as on the large sensor's window.
+            const unsigned int readWidth = std::min(model_.sensorWidth, 640u);
+            o.bundleX = (readWidth - 60) / 2 + 60;
+            o.bundleY = model_.sensorHeight / 2;
         }
         fiber_ = std::make_unique<FiberScene>(o);
     } else if (entry_.scene == SceneKind::Chessboard) {

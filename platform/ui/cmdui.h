@@ -37,12 +37,16 @@ public:
     void SetRadio(BOOL on = TRUE) { SetCheck(on ? 1 : 0); }
     void SetText(const std::string& text) { this->text = text; }
     void Show(BOOL on = TRUE) { visible = on != FALSE; }
+    // Why the command cannot run now; while it is disabled its menu items and buttons show the
+    // reason after their own tooltip and status text. Empty: no reason the user can act on.
+    void SetDisabledReason(const std::string& why) { disabledReason = why; }
 
     UINT m_nID;
     std::optional<bool> enabled;
     std::optional<bool> checked;
     std::optional<bool> visible;
     std::optional<std::string> text;
+    std::optional<std::string> disabledReason;
 };
 
 template <class T>

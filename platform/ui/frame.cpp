@@ -111,8 +111,10 @@ QMenu* CFrameWnd::AddMenu(const std::string& title, QMenu* parent)
         return nullptr;
     QMenu* menu = parent ? parent->addMenu(QString::fromStdString(title))
                          : w->menuBar()->addMenu(QString::fromStdString(title));
-    // The menu's items are brought up to date before it opens.
+    // The menu's items are brought up to date before it opens; an item given a tooltip of its
+    // own (a disabled command's reason) shows it.
     QObject::connect(menu, &QMenu::aboutToShow, w, [this] { UpdateCommandUI(); });
+    menu->setToolTipsVisible(true);
     return menu;
 }
 
@@ -268,8 +270,41 @@ void CFrameWnd::UpdateCommandUI()
                 a->setVisible(*cmdUI.visible);
             if (cmdUI.text)
                 a->setText(QString::fromStdString(*cmdUI.text));
+            if (cmdUI.disabledReason)
+                ShowDisabledReason(a, *cmdUI.enabled ? std::string() : *cmdUI.disabledReason);
         }
     }
+}
+
+void CFrameWnd::ShowDisabledReason(QAction* a, const std::string& why)
+{
+    // The action's own texts are kept the first time, so that the reason is added to them,
+    // not to an earlier reason.
+    // A tooltip that is only the action's text (Qt's default) is kept as none, so that a menu
+    // item shows no tooltip again once the reason is gone.
+    if (!a->property("norvPlainToolTip").isValid()) {
+        QAction probe;
+        probe.setText(a->text());
+        a->setProperty("norvPlainToolTip", a->toolTip() == probe.toolTip() ? QString() : a->toolTip());
+        a->setProperty("norvPlainStatusTip", a->statusTip());
+    }
+    const QString plainTip = a->property("norvPlainToolTip").toString();
+    const QString plainStatus = a->property("norvPlainStatusTip").toString();
+    const QString reason = QStringLiteral(" (") + QString::fromStdString(why) + QStringLiteral(")");
+    if (why.empty()) {
+        if (a->toolTip() != (plainTip.isEmpty() ? QAction(a->text()).toolTip() : plainTip))
+            a->setToolTip(plainTip);
+        if (a->statusTip() != plainStatus)
+            a->setStatusTip(plainStatus);
+        return;
+    }
+    QAction named(a->text());
+    const QString own = plainTip.isEmpty() ? named.toolTip() : plainTip;
+    if (a->toolTip() != own + reason)
+        a->setToolTip(own + reason);
+    const QString status = (plainStatus.isEmpty() ? own : plainStatus) + reason;
+    if (a->statusTip() != status)
+        a->setStatusTip(status);
 }
 
 void CFrameWnd::SetIdleUpdateInterval(int ms)

@@ -109,6 +109,8 @@ public:
     void ExecuteCommand(UINT id);
     // The update pass over every command id; see above.
     void UpdateCommandUI();
+    // The action's own tooltip and status text, followed by "(why)" when why is not empty.
+    static void ShowDisabledReason(QAction* action, const std::string& why);
     // The idle timer's period (ms); 0 stops it.
     void SetIdleUpdateInterval(int ms);
 

@@ -132,11 +132,12 @@ public:
     int attaching = 0; // depth of the branch being attached
     QModelIndex IndexOf(QTreeWidgetItem* node, int column) const { return indexFromItem(node, column); }
     // The caption column is as wide as the longest caption of a row that is not hidden (its
-    // indentation included), within a share of the grid's width so that values keep room; a
-    // caption still cut shows whole in its tooltip.
+    // indentation included), as long as the values keep a share of the grid's width and at
+    // least room for a short value; a caption still cut shows whole in its tooltip.
     static constexpr int kCaptionPadding = 6; // the text's margins in the delegate, and one
     static constexpr int kMinCaptionWidth = 40;
-    static constexpr int kCaptionCapShare = 60; // per cent of the grid's width
+    static constexpr int kValueShare = 30;     // per cent of the grid's width
+    static constexpr int kMinValueWidth = 90;  // "SSSSS.SSSSSS", "Upper Left", "Off" and a button
     static constexpr int kCaptionCapFloor = 150;
     int CaptionWidthNeeded() const
     {
@@ -159,7 +160,8 @@ public:
     }
     void FitCaptionColumn()
     {
-        const int cap = std::max(kCaptionCapFloor, viewport()->width() * kCaptionCapShare / 100);
+        const int w = viewport()->width();
+        const int cap = std::max(kCaptionCapFloor, w - std::max(kMinValueWidth, w * kValueShare / 100));
         const int width = std::clamp(CaptionWidthNeeded(), kMinCaptionWidth, std::max(kMinCaptionWidth, cap));
         if (header()->sectionSize(0) != width)
             header()->resizeSection(0, width);

@@ -20,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -31,7 +33,10 @@
 #include "norvui/modaldlg.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/simcamera.h"
 #include "vantor3/display/nd3dwnd.h"
+#include "vantor3/panes/photographview.h"
 #include "vantor3/panes/videoview.h"
 
 namespace {
@@ -42,6 +47,7 @@ constexpr UINT kExperRecordingFolder = 33364, kExperAdd = 33289;
 constexpr UINT kAddArena = 32996, kAddZoneOrFiber = 32920, kDrawCircle = 32844, kDrawRectangle = 32846,
                kDrawPolygon = 32848;
 constexpr int kScene465PaneId = 906, kSceneBehaviourPaneId = 905;
+constexpr std::uint32_t kFiberCameraSerial = 17420001;  // the demo rig's 465/410 nm camera
 
 QMainWindow* MainWindow(CMainFrame& frame) { return frame.GetMainWindow(); }
 
@@ -309,8 +315,10 @@ protected:
 };
 
 // Four fibers added with the Fibers pane's "Add Fiber" button: each reads the pixel count of its
-// circle of radius 45 (about 6360 pixels), not 0; the pane offers fiber buttons, no arena.
-TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_show_their_pixel_counts)
+// circle of radius 45 (about 6360 pixels), not 0; the pane offers fiber buttons, no arena. Each
+// circle lies on a fiber of the demo rig's bundle (the fiber camera's discs, read through the
+// camera's window) and the fiber's trace in the 465 nm raw graph moves.
+TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_bundle_with_moving_traces)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
     QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
@@ -330,6 +338,96 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_show_their_
     ASSERT_NE(p, nullptr);
     const int cx = p->GetFrameWidth() / 2, cy = p->GetFrameHeight() / 2;
     EXPECT_GT(DrawnArenaTexels(1, QRect(cx - 200, cy - 200, 400, 400)), 100);
+
+    // Nearly every pixel of each circle shows a fiber of the bundle.
+    std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+    std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kFiberCameraSerial) : nullptr;
+    ASSERT_TRUE(camera && camera->Fiber());
+    const flycap::DeviceControls controls = camera->GetControls();
+    ASSERT_EQ(controls.format7.mode, flycap::MODE_7);
+    const auto onBundle = [&](int x, int y) {
+        for (const rig::FiberDisc& d : camera->Fiber()->Fibers())
+            if (std::hypot(x + controls.format7.offsetX + 0.5 - d.x, y + controls.format7.offsetY + 0.5 - d.y) <
+                d.radius)
+                return true;
+        return false;
+    };
+    {
+        QVX_ProcessorLock lock(*p);
+        QVX_Arena* fibers = p->GetArena();
+        ASSERT_TRUE(fibers && fibers->GetZoneCount() == 4);
+        for (int f = 0; f < 4; ++f) {
+            const QVX_Shape* circle = fibers->GetZone(f)->GetShape(0);
+            ASSERT_NE(circle, nullptr) << "fiber " << f + 1;
+            int inside = 0, lit = 0;
+            for (int y = 0; y < p->GetFrameHeight(); ++y)
+                for (int x = 0; x < p->GetFrameWidth(); ++x)
+                    if (circle->ContainsPoint(static_cast<float>(x), static_cast<float>(y))) {
+                        ++inside;
+                        lit += onBundle(x, y) ? 1 : 0;
+                    }
+            ASSERT_GT(inside, 0) << "fiber " << f + 1;
+            EXPECT_GT(lit, inside * 95 / 100) << "fiber " << f + 1 << ": " << lit << " of " << inside
+                                              << " pixels on the bundle";
+        }
+    }
+    // The 465 nm LED switched on with its Source pane's Start button: each fiber's raw trace
+    // in the 465 nm graph takes points and they change (with the LED off the fibers only glow,
+    // evenly).
+    QTreeWidget* source = nullptr;
+    for (QTreeWidget* t : MainWindow(*frame_)->findChildren<QTreeWidget*>())
+        if (!t->findItems("Value for 465nm LED, mA", Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+            source = t;
+    ASSERT_NE(source, nullptr);
+    ClickTabOf(*frame_, source);
+    const QList<QTreeWidgetItem*> startStop = source->findItems("Start/Stop", Qt::MatchExactly | Qt::MatchRecursive);
+    ASSERT_FALSE(startStop.isEmpty());
+    source->scrollToItem(startStop.front());
+    Pump();
+    QToolButton* start = nullptr;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (QToolButton* b : source->findChildren<QToolButton*>())
+                if (b->text() == "Start" && b->isVisible() && b->isEnabled())
+                    start = b;
+            return start != nullptr;
+        },
+        10));
+    QTest::mouseClick(start, Qt::LeftButton);
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return startStop.front()->text(1) == "Started"; }, 10))
+        << "LED state " << startStop.front()->text(1).toStdString();
+    CPhotoGraphView* graph = GetPhotoGraphView(0);
+    ASSERT_NE(graph, nullptr);
+    const QVX_PhotoPlot& plot = graph->GetPlot();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (plot.GetSignalCount() != 4)
+                return false;
+            for (int f = 0; f < 4; ++f) {
+                const QVX_Series& trace = *plot.GetSignal(f);
+                const int n = trace.DrawnCount();
+                if (n < 30)
+                    return false;
+                for (int k = n - 30; k < n; ++k)
+                    if (trace.Drawn(k).value < 12000.0)
+                        return false;
+            }
+            return true;
+        },
+        30))
+        << "signals " << plot.GetSignalCount();
+    for (int f = 0; f < 4; ++f) {
+        // The newest 30 points, all lit.
+        const QVX_Series& trace = *plot.GetSignal(f);
+        const int n = trace.DrawnCount();
+        double lo = trace.Drawn(n - 1).value, hi = lo;
+        for (int k = n - 30; k < n; ++k) {
+            lo = std::min(lo, trace.Drawn(k).value);
+            hi = std::max(hi, trace.Drawn(k).value);
+        }
+        EXPECT_GT(hi - lo, 1.0) << "fiber " << f + 1 << " trace flat at " << lo;
+    }
 }
 
 // The fibers of an experiment selected again (after another one), and after a restart, are drawn

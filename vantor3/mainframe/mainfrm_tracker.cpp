@@ -175,9 +175,23 @@ void CMainFrame::OnUpdateTrackerCommand(ui::CCmdUI* cmdUI, int mode)
     }
     cmdUI->SetCheck(run && run->GetMode() == mode ? 1 : 0);
     const bool calibrating = g_pTavima && g_pTavima->IsCalibrationRunning();
+    // Each condition that keeps the command disabled, with the words its tooltip gives; the
+    // first that holds is shown.
+    std::string why;
+    bool blocked = false;
+    auto block = [&](bool holds, const char* reason) {
+        if (holds && !blocked) {
+            blocked = true;
+            why = reason;
+        }
+    };
     bool enabled = false;
     if (e.HasEditionFlagDOrJ() || e.IsOrbinLinked()) {
-        enabled = run && !run->AreAllActiveSourcesRecording() && !GetRecordingState().armed && !calibrating;
+        block(!run, "the tracking is not ready");
+        block(run && run->AreAllActiveSourcesRecording(), "not while recording");
+        block(GetRecordingState().armed, "not while recording is armed");
+        block(calibrating, "not while the 3D calibration runs");
+        enabled = !blocked;
     } else if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures()) || IsExperimentEdition(e)) {
         if ((e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()) && config.GetActiveSourceCount() > 0) {
             bool fiber = false;
@@ -192,15 +206,26 @@ void CMainFrame::OnUpdateTrackerCommand(ui::CCmdUI* cmdUI, int mode)
         bool countdown = rec.countdownRunning;
         for (bool c : rec.sourceCountdownRunning)
             countdown = countdown || c;
-        enabled = run && !run->IsAnyLiveSourceRecordStarted() && !run->IsAnyActiveSourceRecording() &&
-                  !GetVideoState().camerasInitialising && !calibrating && !countdown &&
-                  !MainExperimentList().CurrentExperimentHasRecordedSessions();
+        block(!run, "the tracking is not ready");
+        block(run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording()),
+              "not while recording");
+        block(GetVideoState().camerasInitialising, "the cameras are starting");
+        block(calibrating, "not while the 3D calibration runs");
+        block(countdown, "not while the recording countdown runs");
+        block(MainExperimentList().CurrentExperimentHasRecordedSessions(),
+              "the current experiment has recorded sessions; add a new experiment to change the tracking");
         if (IsExperimentEdition(e) && !(e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures())))
-            enabled = enabled && !run->IsArmed();
+            block(run && run->IsArmed(), "not while recording is armed");
+        enabled = !blocked;
+    } else {
+        why = "not in this edition";
     }
-    if (!GetSource(0))
+    if (!GetSource(0)) {
         enabled = false;
+        why = "no video source";
+    }
     cmdUI->Enable(enabled ? TRUE : FALSE);
+    cmdUI->SetDisabledReason(enabled ? std::string() : why);
 }
 
 void CMainFrame::ShowSourcePaneOf(int n)

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -764,9 +765,15 @@ void QVX_PhotoPlotCore::DrawXAxis(QVX_PlotCanvas& dc)
             }
     }
     const int h = m_textHeight;
-    dc.DrawText("0 s", {m_plot.left, m_plot.bottom + 10, m_plot.left + 40, m_plot.bottom + 10 + h}, DT_BOTTOM);
-    dc.DrawText(Format("%.0f s", m_x.rightLabel / 1000.0),
-                {m_plot.right - m_rightLabelWidth, m_plot.bottom + 10, m_plot.right, m_plot.bottom + 10 + h}, DT_BOTTOM);
+    // Each label's box is at least as wide as its text, so that none is cut; the right label is
+    // left out when the plot is too narrow to hold it apart from the left one.
+    const int top = m_plot.bottom + 10;
+    const int leftWidth = std::max(40, dc.MeasureText("0 s").cx);
+    dc.DrawText("0 s", {m_plot.left, top, m_plot.left + leftWidth, top + h}, DT_BOTTOM);
+    const std::string right = Format("%.0f s", m_x.rightLabel / 1000.0);
+    const int rightWidth = std::max(m_rightLabelWidth, dc.MeasureText(right).cx);
+    if (m_plot.right - rightWidth >= m_plot.left + dc.MeasureText("0 s").cx + std::max(4, h / 2))
+        dc.DrawText(right, {m_plot.right - rightWidth, top, m_plot.right, top + h}, DT_BOTTOM);
     const std::string title = GetTitle();
     const int width = dc.MeasureText(title).cx;
     const int x = (m_plot.right - m_plot.left) / 2 - width / 2 + m_plot.left;
@@ -778,8 +785,14 @@ void QVX_PhotoPlotCore::DrawYAxis(QVX_PlotCanvas& dc)
     const QVX_PlotPen pen{PS_SOLID, 1, kGridColour};
     const int h = m_textHeight;
     const int height = PlotHeight();
+    // Labels go from the bottom up; one that would overlap the label below it is left out (its
+    // grid line stays), so that a low plot shows fewer labels, each whole.
+    int lowestFree = std::numeric_limits<int>::max();
     auto label = [&](double tick, int y) {
+        if (y + h / 2 > lowestFree)
+            return;
         dc.DrawText(Format("%7.7g", tick), {m_client.left, y - h / 2, m_plot.left - 5, y + h / 2}, DT_RIGHT | DT_BOTTOM);
+        lowestFree = y - h / 2;
     };
     if (m_autoYScale && m_y.tickCount > 0) {
         const double first = m_y.ticks[0];
@@ -815,15 +828,18 @@ void QVX_PhotoPlotCore::RecalcLayout(QVX_PlotCanvas& dc)
     const int heightOfA = std::max(1, dc.MeasureText("A").cy);
     const double fontScale = static_cast<double>(clientHeight) / heightOfA / 20.0;
     m_scaledFont = m_baseFont;
-    m_scaledFont.height = TruncToInt(m_baseFont.height * fontScale);
+    // The font follows the window's height, but never below a readable size.
+    m_scaledFont.height = std::min(TruncToInt(m_baseFont.height * fontScale), -kMinTextPixels);
     m_scaledFont.width = TruncToInt(m_baseFont.width * fontScale);
     dc.SelectFont(m_scaledFont);
     const QVX_PlotSize five = dc.MeasureText("AAAAA");
     m_textHeight = five.cy;
     m_leftMargin = five.cx + 5;
     m_rightMargin = 10;
-    m_topMargin = clientHeight / 10;
-    m_bottomMargin = clientHeight / 10;
+    // A tenth of the height above and below the plot, or more where the title above or the
+    // time labels below (10 pixels under the plot) need it.
+    m_topMargin = std::max(clientHeight / 10, TruncToInt(1.5 * m_textHeight) + 1);
+    m_bottomMargin = std::max(clientHeight / 10, 10 + m_textHeight + 1);
     m_rightLabelWidth = dc.MeasureText(Format("%.0f s", m_x.rightLabel / 1000.0)).cx;
     dc.SelectDefaultFont();
     m_plot = {m_client.left + m_leftMargin, m_client.top + m_topMargin, m_client.right - m_rightMargin,

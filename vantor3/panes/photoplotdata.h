@@ -175,6 +175,8 @@ public:
     static constexpr int kSamplesPerSeries = 60;
     static constexpr int kSampleBufferSize = 240;
     static constexpr COLORREF kBackgroundColour = QVX_PlotRgb(255, 255, 255);
+    // The smallest character height (pixels) of the plot's font, however low the window.
+    static constexpr int kMinTextPixels = 9;
     static constexpr COLORREF kGridColour = QVX_PlotRgb(127, 127, 127);
     static constexpr COLORREF kMinorGridColour = QVX_PlotRgb(192, 192, 192);
     static constexpr COLORREF kCursorColour = QVX_PlotRgb(255, 0, 0);

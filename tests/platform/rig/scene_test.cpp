@@ -157,6 +157,33 @@ TEST(FiberScene, FiberLevelsFollowTheLitWavelengthAndMatchTheTruth)
     EXPECT_GE(static_cast<int>(o.background) >> 8, 8) << "the background is black on the display";
 }
 
+// Up to four fibers take the places of a 2 x 2 square around the bundle centre (upper right,
+// lower right, lower left, upper left, 1.2 radii off each axis); more form a hexagon around a
+// centre fiber. The default bundle puts the four where new fiber outlines start in the camera's
+// 800 x 600 window at (600, 200): (484, 246), (484, 354), (376, 354), (376, 246).
+TEST(FiberScene, FourFibersFormASquareAndMoreAHexagon)
+{
+    FiberSceneOptions o;
+    const FiberScene four(o);
+    ASSERT_EQ(four.Fibers().size(), 4u);
+    const double expected[4][2] = {{484, 246}, {484, 354}, {376, 354}, {376, 246}};
+    for (std::size_t f = 0; f < 4; ++f) {
+        EXPECT_DOUBLE_EQ(four.Fibers()[f].x - 600, expected[f][0]) << f;
+        EXPECT_DOUBLE_EQ(four.Fibers()[f].y - 200, expected[f][1]) << f;
+        EXPECT_DOUBLE_EQ(four.Fibers()[f].radius, 45.0);
+    }
+    o.fiberCount = 2;
+    const FiberScene two(o);
+    ASSERT_EQ(two.Fibers().size(), 2u);
+    EXPECT_DOUBLE_EQ(two.Fibers()[1].y - 200, 354.0);
+    o.fiberCount = 7;
+    const FiberScene seven(o);
+    ASSERT_EQ(seven.Fibers().size(), 7u);
+    EXPECT_DOUBLE_EQ(seven.Fibers()[0].x, o.bundleX);
+    for (std::size_t f = 1; f < 7; ++f)
+        EXPECT_NEAR(std::hypot(seven.Fibers()[f].x - o.bundleX, seven.Fibers()[f].y - o.bundleY), 99.0, 1e-9) << f;
+}
+
 TEST(FiberScene, BinnedRenderAveragesTheSensor)
 {
     FiberSceneOptions o;

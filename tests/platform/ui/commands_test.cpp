@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "platform/ui/frame.h"
 #include "platform/ui/winapp.h"
 
@@ -28,6 +30,8 @@ public:
     {
         cmdUI->Enable(runEnabled);
         cmdUI->SetCheck(runChecked ? 1 : 0);
+        if (!runReason.empty())
+            cmdUI->SetDisabledReason(runEnabled ? std::string() : runReason);
     }
     void OnPlain() { ++plains; }
     void OnUpdateHidden(ui::CCmdUI* cmdUI) { cmdUI->Show(FALSE); }
@@ -55,6 +59,7 @@ public:
     UINT theme = ID_THEME_A;
     bool runEnabled = true;
     bool runChecked = false;
+    std::string runReason;
 };
 
 class UiCommandsTest : public ::testing::Test {
@@ -110,6 +115,26 @@ TEST_F(UiCommandsTest, update_pass_enables_checks_and_hides_by_the_handlers)
     EXPECT_TRUE(Action(ID_THEME_C)->isChecked());
     EXPECT_EQ(Action(ID_THEME_C)->text().toStdString(), "current");
     EXPECT_EQ(Action(ID_THEME_A)->text().toStdString(), "other");
+}
+
+// A disabled command's reason follows its own tooltip and status text on the menu item and the
+// button, once (not piled up over update passes), and goes when the command is enabled again.
+TEST_F(UiCommandsTest, disabled_reason_is_shown_after_the_tooltip_and_goes_when_enabled)
+{
+    Action(ID_RUN, 1)->setToolTip("Run it");
+    frame_.runReason = "not while recording";
+    frame_.runEnabled = false;
+    frame_.UpdateCommandUI();
+    frame_.UpdateCommandUI();
+    EXPECT_EQ(Action(ID_RUN, 0)->toolTip().toStdString(), "Run (not while recording)");
+    EXPECT_EQ(Action(ID_RUN, 0)->statusTip().toStdString(), "Run (not while recording)");
+    EXPECT_EQ(Action(ID_RUN, 1)->toolTip().toStdString(), "Run it (not while recording)");
+    EXPECT_TRUE(frame_.GetMenuBar()->actions().front()->menu()->toolTipsVisible());
+    frame_.runEnabled = true;
+    frame_.UpdateCommandUI();
+    EXPECT_EQ(Action(ID_RUN, 1)->toolTip().toStdString(), "Run it");
+    EXPECT_EQ(Action(ID_RUN, 1)->statusTip().toStdString(), "");
+    EXPECT_EQ(Action(ID_PLAIN)->statusTip().toStdString(), "");  // no reason given: untouched
 }
 
 TEST_F(UiCommandsTest, triggered_actions_reach_the_command_map_through_wm_command)

@@ -314,8 +314,8 @@ TEST(PropertyGridLife, Widget_gone_before_the_grid_object)
 } // namespace
 
 // The caption column takes the width of the longest caption shown (with its indentation),
-// within 60% of the grid (150 at least): a caption longer than that stays cut, and the value
-// column keeps the rest.
+// leaving the values 30% of the grid and 90 pixels at least (the captions 150 at least): a
+// caption longer than that stays cut, and the value column keeps the rest.
 TEST(PropertyGridCaptions, Caption_column_fits_the_longest_shown_caption_within_its_cap)
 {
     struct Case {
@@ -328,6 +328,7 @@ TEST(PropertyGridCaptions, Caption_column_fits_the_longest_shown_caption_within_
     const Case cases[] = {
         {"short captions", 500, "Gain", false, true},
         {"a long nested caption", 500, "Value for 465nm LED, mA", false, true},
+        {"a long nested caption in a narrow pane", 300, "Value for 465nm LED, mA", false, true},
         {"a hidden long caption counts not", 500, "Value for 465nm LED current in the first scheme, mA", true, true},
         {"beyond the cap", 260, "Value for 465nm LED current in the first scheme, mA", false, false},
     };
@@ -352,7 +353,7 @@ TEST(PropertyGridCaptions, Caption_column_fits_the_longest_shown_caption_within_
         if (!c.hideLong) {
             EXPECT_EQ(caption - 3 * step >= fm.horizontalAdvance(QString::fromStdString(c.longCaption)), c.fits);
         }
-        EXPECT_LE(caption, std::max(150, viewport * 60 / 100));
+        EXPECT_LE(caption, std::max(150, viewport - std::max(90, viewport * 30 / 100)));
         if (c.hideLong || c.longCaption == "Gain") {
             EXPECT_LT(caption, 150) << "the column shrinks to short captions";
         }

@@ -391,4 +391,46 @@ TEST(PhotoPlot, titles_and_time_labels)
     }
 }
 
+// However low or narrow the window, the time labels and the title lie inside it, below and
+// above the plot area; no two labels overlap (the right time label and crowded value labels
+// are left out rather than drawn over each other) and each box holds its whole text.
+TEST(PhotoPlot, labels_stay_whole_inside_small_windows)
+{
+    struct Case {
+        int width, height;
+        bool rightLabel;
+    };
+    for (const Case& c : {Case{400, 300, true}, Case{400, 90, true}, Case{300, 60, true}, Case{90, 200, false}}) {
+        ScopedConfiguration scoped(VideoConfiguration::Cameras);
+        QVX_PhotoPlotCore plot;
+        LayOut(plot, c.width, c.height);
+        plot.SetAutoYScaleFlag(false);
+        plot.SetYMin(0.0);
+        plot.SetYMax(1.0);
+        plot.ComputeTicks(0.0, 1.0);
+        RecordingCanvas dc;
+        plot.Draw(dc);
+        const QVX_PlotRect& area = plot.GetPlotRect();
+        bool right = false;
+        std::vector<QVX_PlotRect> valueLabels;
+        for (const DrawnText& t : dc.texts) {
+            const std::string where = t.text + " in " + std::to_string(c.width) + "x" + std::to_string(c.height);
+            if (t.flags == DT_BOTTOM) {
+                EXPECT_GE(t.rect.Width(), dc.MeasureText(t.text).cx) << where;
+            }
+            EXPECT_GE(t.rect.Height(), plot.GetTextHeight() - 1) << where;
+            EXPECT_GE(t.rect.top, 0) << where;
+            EXPECT_LE(t.rect.bottom, c.height) << where;
+            if (t.flags == DT_BOTTOM && t.rect.top >= area.bottom)
+                right = right || t.text == "4 s";
+            if (t.flags == (DT_RIGHT | DT_BOTTOM)) {
+                for (const QVX_PlotRect& other : valueLabels)
+                    EXPECT_TRUE(t.rect.bottom <= other.top || t.rect.top >= other.bottom) << where;
+                valueLabels.push_back(t.rect);
+            }
+        }
+        EXPECT_EQ(right, c.rightLabel) << c.width << "x" << c.height;
+    }
+}
+
 } // namespace

@@ -168,6 +168,16 @@ QVX_Camera* CPropWndRec::Camera() const
     return host && Source() ? host->GetCamera(GetSlot()) : nullptr;
 }
 
+QVX_Camera* CPropWndRec::ExposingCamera() const
+{
+    QVX_Camera* cam = Camera();
+    if (!cam || !cam->IsVirtualGrasshopper3())
+        return cam;
+    QVX_CameraHost* host = QVX_GetCameraHost();
+    const int view = View465Index();
+    return host && view >= 0 ? host->GetCamera(view) : nullptr;
+}
+
 propsource::SourceSlotFacts CPropWndRec::SlotFacts() const
 {
     SourceSlotFacts f;

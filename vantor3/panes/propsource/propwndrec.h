@@ -155,6 +155,9 @@ public:
     QVX_Source* Source() const;
     QVX_SourceProcessor* Processor() const;
     QVX_Camera* Camera() const;
+    // The camera that exposes the slot's frames: the slot's own, except for the split-channel
+    // view, whose virtual camera has no sensor; its frames are those of the 465 nm camera.
+    QVX_Camera* ExposingCamera() const;
     propsource::SourceSlotFacts SlotFacts() const;
     // The LED channel of the slot (0 465, 1 410, 2 560, -1 none).
     int LedChannel() const;

@@ -154,6 +154,13 @@ void CPropWndRec::OnCameraItemChanged(ui::CPropertyGridItem* changed)
     case kShutter:
         if (auto* s = As<shell::CQVXCustomShutterSliderItem>(item))
             cam->SetShutter(s->GetValue());
+        // The photometry device rows show this exposure: here and, for the 465 nm camera,
+        // in the 410 nm view whose frames it takes too.
+        if (Photometry())
+            UpdatePhotometryDeviceValues();
+        if (const int v410 = View410Index(); v410 >= 0 && GetSlot() == View465Index())
+            if (CPropWndRec* w = OtherPane(v410))
+                w->UpdatePhotometryDeviceValues();
         break;
     case kGain: cam->SetGain(static_cast<float>(std::trunc(sliderValue()))); break;
     case kAutoBrightness: {

@@ -378,7 +378,7 @@ void CPropWndRec::UpdatePhotometryDeviceValues()
             current = box->m_boxInfo.At(channel).first;
     }
     SetItemValue(kLedCurrent, FormatNumber("%.1f", current));
-    if (QVX_Camera* cam = Camera())
+    if (QVX_Camera* cam = ExposingCamera())
         SetItemValue(kDeviceShutter, FormatNumber("%.1f", cam->GetShutter()));
     const bool manual = p->IsManualLedMode();
     SetEnumValue(kLedSchedule, manual ? 1 : 2);
