@@ -2,7 +2,8 @@
 // stored shape: the arena of source 0 with one circle and, per stored zone, a zone of its kind.
 #pragma once
 
-#include "scene_fixture.h"
+#include "fuzz_support.h"
+#include "shape_checks.h"
 #include "vantor3/model/sessionscene.h"
 
 #include <memory>

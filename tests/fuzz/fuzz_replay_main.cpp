@@ -1,10 +1,14 @@
 // The corpus replayer: every file named on the command line, and every file below every folder
-// named there, is fed once to the target. Used where the build has no libFuzzer, and by CTest.
-// A finding aborts (or, under the sanitizers, stops with their report) with the input's name
-// printed first.
+// named there, is fed once to the target, each in a child process of its own, so that one
+// finding (an abort, a crash or a sanitizer's report) does not hide the next. Used where the
+// build has no libFuzzer, and by CTest. Exits 1 when any input was a finding, naming each.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -12,6 +16,18 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
+
+namespace {
+
+int RunOne(const std::filesystem::path& p)
+{
+    std::ifstream f(p, std::ios::binary);
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
@@ -35,13 +51,28 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "replay: no inputs\n");
         return 2;
     }
+    std::vector<std::string> findings;
     for (const auto& p : inputs) {
-        std::ifstream f(p, std::ios::binary);
-        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        std::fprintf(stderr, "replay: %s\n", p.string().c_str());
-        std::fflush(stderr);
-        LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+        std::fflush(nullptr);
+        const pid_t child = fork();
+        if (child < 0) {
+            std::perror("replay: fork");
+            return 2;
+        }
+        if (child == 0)
+            _exit(RunOne(p));
+        int status = 0;
+        if (waitpid(child, &status, 0) < 0) {
+            std::perror("replay: waitpid");
+            return 2;
+        }
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            findings.push_back(p.string());
+            std::fprintf(stderr, "replay: FINDING %s (%s %d)\n", p.string().c_str(),
+                         WIFSIGNALED(status) ? "signal" : "exit code",
+                         WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
+        }
     }
-    std::printf("replay: %zu inputs, no finding\n", inputs.size());
-    return 0;
+    std::printf("replay: %zu inputs, %zu findings\n", inputs.size(), findings.size());
+    return findings.empty() ? 0 : 1;
 }

@@ -129,12 +129,13 @@ void TextSeeds()
         const char* to;
     };
     const Fault faults[] = {
-        {"circle-nan.txt", "Circle shape", "320\t240\t200\t200", "nan\t240\t200\t200"},
-        {"circle-inf.txt", "Circle shape", "320\t240\t200\t200", "320\tinf\t200\t200"},
-        {"circle-1e38.txt", "Circle shape", "320\t240\t200\t200", "320\t240\t1e38\t1e38"},
-        {"frame-2e9.txt", "Frame size", "640", "2000000000"},
-        {"frame-negative.txt", "Frame size", "640", "-320"},
-        {"rate-2e9.txt", "Version", "30\t", "2000000000\t"},
+        {"written-circle-nan.txt", "Circle shape", "320.000000\t240.000000", "nan\t240.000000"},
+        {"written-circle-inf.txt", "Circle shape", "200.000000\t200.000000", "inf\t200.000000"},
+        {"written-circle-1e38.txt", "Circle shape", "200.000000\t200.000000", "1e38\t1e38"},
+        {"written-freehand-nan.txt", "Freehand shape", "17.000000\t13.000000", "nan\t13.000000"},
+        {"written-freehand-1e38.txt", "Freehand shape", "24.000000\t16.000000", "1e38\t-1e38"},
+        {"written-frame-2e9.txt", "Frame size", "640\t//Frame W\r\n480", "2000000000\t//Frame W\r\n2000000000"},
+        {"written-rate-2e9.txt", "Version", "30\t//Camera framerate", "2000000000\t//Camera framerate"},
     };
     for (const Fault& f : faults) {
         const std::string t = Swap(text, f.from, f.to, f.after);
@@ -364,6 +365,7 @@ std::vector<uint8_t> CalibrationFile(double poison)
     t.SetSourceCount(2);
     t.SetHost(&host);
     t.SetReconstruction(nullptr);
+    t.SetSnapshotsRequired(1);
     for (int c = 0; c < 2; ++c) {
         t.cameraMatrix[c] = cv::Mat::eye(3, 3, CV_64F) * 500.0;
         t.cameraMatrix[c].at<double>(0, 2) = 320;
@@ -376,6 +378,7 @@ std::vector<uint8_t> CalibrationFile(double poison)
                 t.poseRows[c].at<double>(r, k) = 0.1 * (r + k);
     }
     t.cameraMatrix[1].at<double>(0, 0) = poison;
+    t.InitPairMatrices();
     t.pairs[0].present = 1;
     t.pairs[0].fundamentalMatrix = cv::Mat::eye(3, 3, CV_64F);
     t.SetCalibrated(true);

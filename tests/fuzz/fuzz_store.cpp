@@ -19,7 +19,7 @@ SettingsCommandContext Context(ProcessorStoreOwners& owners)
     c.edition = CVantorEdition::BuiltIn();
     c.sourceCount = 2;
     c.overlay.hasExperiment = true;
-    c.overlay.experimentName = "E";
+    c.overlay.experimentName = std::string(1, 'E');
     c.overlay.root = norv::fuzz::Scratch::Get().path().string();
     c.overlay.hasOverlay = true;
     c.values = &owners;

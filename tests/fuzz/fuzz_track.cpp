@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             for (QVX_SourceProcessor* q : {static_cast<QVX_SourceProcessor*>(nullptr), p}) {
                 for (bool calibrate : {false, true}) {
                     float x = 0, y = 0;
-                    if (ConvertPoint(q, r.xy[i], r.xy[i + 1], calibrate, x, y))
+                    if (qvx_jobs::ConvertPoint(q, r.xy[i], r.xy[i + 1], calibrate, x, y))
                         FUZZ_CHECK(std::isfinite(x) && std::isfinite(y));
                 }
             }
