@@ -13,6 +13,7 @@
 #include "vantor3/experiments/photofile.h"
 #include "vantor3/experiments/trackfile.h"
 #include "vantor3/formats/dynheader.h"
+#include "vantor3/formats/storeformat.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/model/sessionscene.h"
@@ -146,6 +147,12 @@ void TextSeeds()
     }
 }
 
+void PutWord(std::vector<uint8_t>& b, size_t at, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+}
+
 // ---- the binary store --------------------------------------------------------------------------
 
 void StoreSeeds()
@@ -168,8 +175,31 @@ void StoreSeeds()
         std::fprintf(stderr, "seeds: the store was not written\n");
         return;
     }
-    Seed("store", "overlay-store", ReadFile(OverlayStorePath(c.overlay, true)));
+    const std::vector<uint8_t> store = ReadFile(OverlayStorePath(c.overlay, true));
+    Seed("store", "overlay-store", store);
     fs::remove_all(dir);
+
+    // The faults, each one field of the written store: a frame rate of 2e9 in the header record
+    // and in source 0's record, frame sizes of 2e9, 0 and a negative one.
+    const StoreScan scan = ScanStore(store);
+    auto patched = [&](uint16_t type, std::initializer_list<std::pair<size_t, int32_t>> fields) {
+        std::vector<uint8_t> b = store;
+        for (const StoreRecordSpan& r : scan.records) {
+            if (r.type != type || r.key1 > 0)
+                continue;
+            for (const auto& [at, v] : fields)
+                if (at + 4 <= r.payloadSize)
+                    PutWord(b, r.position + at, v);
+            return b;
+        }
+        std::fprintf(stderr, "seeds: no record %d in the store\n", type);
+        return b;
+    };
+    Known("store", "header-rate-2e9", patched(10000, {{8, 2000000000}}));
+    Known("store", "source-rate-2e9", patched(10112, {{8, 2000000000}}));
+    Known("store", "frame-2e9", patched(10112, {{12, 2000000000}, {16, 2000000000}}));
+    Known("store", "frame-zero", patched(10112, {{12, 0}, {16, 0}}));
+    Known("store", "frame-negative", patched(10112, {{12, -320}, {16, -240}}));
 }
 
 // ---- the per-frame header ----------------------------------------------------------------------
@@ -448,12 +478,6 @@ void RigSeeds()
               "camera model=\"Firefly MV FMVU-03MTC\" serial=15230002 scene=video file=\"arena.avi\"\n"
               "camera model=\"Firefly MV FMVU-03MTC\" serial=15230003 scene=chessboard board_view=1 board_cameras=3\n"
               "usb_controller bus=3\nusb_device vid=0x1E10 pid=0x2000 bus=5\ntrigger_box serial=1733000ABC type=8\n"));
-}
-
-void PutWord(std::vector<uint8_t>& b, size_t at, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        b[at + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 void ClientSeeds()

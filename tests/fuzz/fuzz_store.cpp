@@ -53,8 +53,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     o.steps = &steps;
     o.target = &owners;
     std::string current;
-    LoadBinarySettingsFile(reader, path, o, current);
+    const bool loaded = LoadBinarySettingsFile(reader, path, o, current);
     norv::fuzz::CheckLiveSources(steps);
+    // A load that reports success took frame sizes a camera or a file can have.
+    for (int slot = 0; loaded && slot < 2; ++slot)
+        FUZZ_CHECK(norv::fuzz::PlausibleFrame(reader.StoredFrameWidth(slot), reader.StoredFrameHeight(slot)));
 
     // An update of a damaged store fails or changes only what it names; it never grows the file
     // by more than the records it appends.

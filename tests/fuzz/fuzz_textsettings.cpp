@@ -25,7 +25,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     SettingsTextReader reader;
     std::string current;
     CheckTextSettingsCompatibility(reader, path, options);
-    LoadTextSettingsFile(reader, path, options, current);
+    const bool loaded = LoadTextSettingsFile(reader, path, options, current);
     norv::fuzz::CheckLiveSources(steps);
+    // A load that reports success took a frame size a camera or a file can have.
+    FUZZ_CHECK(!loaded || norv::fuzz::PlausibleFrame(reader.frameWidth, reader.frameHeight));
     return 0;
 }
