@@ -109,6 +109,25 @@ void RecordSetSeeds()
     std::vector<uint8_t> with3d = chunk;
     with3d.insert(with3d.end(), extra.Contents().begin(), extra.Contents().end());
     Seed("recordset", "recorded-view0-3d", with3d);
+
+    // The fault: calibration bar ends at the int limits, written by the record builder from a
+    // live source that holds them.
+    auto chunkWith = [](auto change) {
+        norv::fuzz::BuildLiveScene();
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        {
+            QVX_ProcessorLock lock(*p);
+            change(*p);
+        }
+        SettingsRecordBuilder builder;
+        RecordingSettingsOptions options;
+        options.edition = CVantorEdition::BuiltIn();
+        return BuildRecordingSettings(builder, 0, options);
+    };
+    Known("recordset", "bar-ends-int-limits", chunkWith([](QVX_SourceProcessor& p) {
+              p.SetOneBarEnds(std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max(), 0);
+              p.SetOneBarLength(50);
+          }));
 }
 
 void TextSeeds()
