@@ -124,7 +124,7 @@ void RecordSetSeeds()
         options.edition = CVantorEdition::BuiltIn();
         return BuildRecordingSettings(builder, 0, options);
     };
-    Known("recordset", "bar-ends-int-limits", chunkWith([](QVX_SourceProcessor& p) {
+    Seed("recordset", "bar-ends-int-limits", chunkWith([](QVX_SourceProcessor& p) {
               p.SetOneBarEnds(std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max(), 0);
               p.SetOneBarLength(50);
           }));
@@ -214,7 +214,7 @@ void StoreSeeds()
         std::fprintf(stderr, "seeds: no record %d in the store\n", type);
         return b;
     };
-    Known("store", "header-rate-2e9", patched(10000, {{8, 2000000000}}));
+    Seed("store", "header-rate-2e9", patched(10000, {{8, 2000000000}}));
     Known("store", "source-rate-2e9", patched(10112, {{8, 2000000000}}));
     Known("store", "frame-2e9", patched(10112, {{12, 2000000000}, {16, 2000000000}}));
     Known("store", "frame-zero", patched(10112, {{12, 0}, {16, 0}}));
@@ -555,11 +555,9 @@ void TextFixtureSeeds()
         {"shape-inf.txt", "320\t240\t200\t200", "320\t240\tinf\t200"},
         {"shape-1e38.txt", "100\t100\t50\t40", "1e38\t100\t1e38\t40"},
         {"zone-index-intmax.txt", "0\t//Zone index", "2147483647\t//Zone index"},
-        {"zone-index-2e9.txt", "0\t//Zone index", "2000000000\t//Zone index"},
         {"sequence-index-intmax.txt", "0\t//seq index", "2147483647\t//seq index"},
         {"event-index-intmax.txt", "0\t//event index", "2147483647\t//event index"},
         {"bar-ends-int-limits.txt", "10 20 110 20", "-2147483648 20 2147483647 20"},
-        {"bar-units-1e38.txt", "50\t//bar units", "1e308\t//bar units"},
         {"frame-2e9.txt", "640\t//Frame W\n480", "2000000000\t//Frame W\n2000000000"},
         {"frame-zero.txt", "640\t//Frame W\n480", "0\t//Frame W\n0"},
         {"frame-negative.txt", "640\t//Frame W\n480", "-320\t//Frame W\n-240"},
@@ -571,6 +569,9 @@ void TextFixtureSeeds()
             std::fprintf(stderr, "seeds: no line for %s\n", f.name);
         Known("textsettings", f.name, Text(t));
     }
+    // Values the readers take without a fault the targets can see: kept with the seeds.
+    Seed("textsettings", "bar-units-1e308.txt", Text(Swap(text, "50\t//bar units", "1e308\t//bar units")));
+    Seed("textsettings", "zone-index-2e9.txt", Text(Swap(text, "0\t//Zone index", "2000000000\t//Zone index")));
 }
 
 }  // namespace
