@@ -16,6 +16,10 @@ if(NORV_LIBFUZZER)
     message(FATAL_ERROR "NORV_LIBFUZZER needs clang (CMAKE_CXX_COMPILER=clang++)")
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
+  # clang links the sanitizer and coverage runtimes into executables only: a shared library of
+  # this build leaves their symbols to the program that loads it, so its own no-undefined rule
+  # is lifted at the end of its link line.
+  set(CMAKE_CXX_CREATE_SHARED_LIBRARY "${CMAKE_CXX_CREATE_SHARED_LIBRARY} -Wl,-z,undefs")
 endif()
 if(NORV_UBSAN)
   if(NORV_SANITIZE OR NORV_TSAN)
