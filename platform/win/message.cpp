@@ -581,7 +581,10 @@ PumpResult PumpMessages()
             break;
         }
         if (nextTimer < dueTimers.size()) {
-            const auto [h, id] = dueTimers[nextTimer++];
+            // Plain names, not a structured binding: the lambda below captures them.
+            const HWND h = dueTimers[nextTimer].first;
+            const UINT_PTR id = dueTimers[nextTimer].second;
+            ++nextTimer;
             auto it = std::find_if(q->timers.begin(), q->timers.end(), [&](const Timer& t) {
                 return t.hwnd == h && t.id == id && t.pending;
             });

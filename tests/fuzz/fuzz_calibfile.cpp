@@ -1,0 +1,47 @@
+// A 3D calibration file (.ncf) loaded into a calibration engine of two cameras: a file that
+// loads as calibrated holds only finite matrices.
+#include "fuzz_support.h"
+#include "support/fake_calibrationhost.h"
+#include "vantor3/core/videoconfig.h"
+#include "vantor3/devices/tavima.h"
+
+#include <opencv2/core.hpp>
+
+namespace {
+
+bool FiniteMat(const cv::Mat& m) { return m.empty() || cv::checkRange(m, true); }
+
+class QuietHost final : public FakeCalibrationHost {
+public:
+    void ShowWarning(const std::string&) override {}
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = norv::fuzz::Scratch::Get().Write("calibration.ncf", data, size);
+    VideoConfigState config;
+    config.configuration = VideoConfiguration::Cameras;
+    config.cameraOn[0] = config.cameraOn[1] = true;
+    QuietHost host;
+    CTavima t(640, 480, 50);
+    t.SetVideoConfig(&config);
+    t.SetSourceCount(2);
+    t.SetHost(&host);
+    t.SetReconstruction(nullptr);
+    const int loaded = t.LoadCalibrationFile(path.c_str());
+    FUZZ_CHECK(loaded >= 0 && loaded <= 2);
+    if (t.IsCalibrated()) {
+        for (int c = 0; c < CTavima::kViews; ++c) {
+            FUZZ_CHECK(FiniteMat(t.cameraMatrix[c]));
+            FUZZ_CHECK(FiniteMat(t.distortion[c]));
+            FUZZ_CHECK(FiniteMat(t.poseRows[c]));
+            FUZZ_CHECK(FiniteMat(t.errorRow[c]));
+        }
+        for (const CalibPairRecord& p : t.pairs)
+            if (p.present)
+                FUZZ_CHECK(FiniteMat(p.fundamentalMatrix));
+    }
+    return 0;
+}
