@@ -566,6 +566,11 @@ void CVideoRecorder::RequestDataFlushWhenDue()
     if (!m_dataFile.IsOpen() && !m_eventFile.IsOpen() && !m_textFile.IsOpen() && !m_pvtFile.IsOpen())
         return;
     m_lastFlushRequestMs = now;
+    if (!m_thread) {
+        // No writer thread (it could not be started): the data files are not held back for it.
+        FlushDataFiles();
+        return;
+    }
     m_flushQueued.store(true);
     const uint32_t command = kCommandFlushData;
     WriteCommand(&command, 1);
