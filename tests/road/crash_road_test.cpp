@@ -142,7 +142,10 @@ protected:
         std::vector<std::string> env;
         for (char** e = environ; *e; ++e) {
             const std::string entry(*e);
-            if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind(std::string(kChildFolderVariable) + "=", 0) != 0)
+            // The child's own temp folder and case; no test-run options of the parent (an
+            // output file of its own, a filter) reach it.
+            if (entry.rfind("TMPDIR=", 0) != 0 && entry.rfind(std::string(kChildFolderVariable) + "=", 0) != 0 &&
+                entry.rfind("GTEST_", 0) != 0)
                 env.push_back(entry);
         }
         env.push_back("TMPDIR=" + (dir_.path() / "tmp").string());
