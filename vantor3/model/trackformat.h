@@ -5,7 +5,7 @@
 // Little-endian, fields written one by one, records packed:
 //   offset 0   uint8    format: 4 as the recorder writes it; 0 to 3 from older programs are read
 //                       the same way; bytes 1 to 3 are 0
-//   offset 4   int32    record count N (0 while recording, written when the recording stops)
+//   offset 4   int32    record count N (the whole records so far while recording, final at the stop)
 //   offset 8   int32    object kind: 0 none, 1 LED points, 2 colour-marker points, 3 body point
 //   offset 12  int32    point count P per record (the number of recorded objects)
 //   offset 16  uint8    motion-measure flag (kind 3: every record ends with a motion value)

@@ -2,6 +2,7 @@
 
 #include "vantor3/recording/avibytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace avi;
@@ -309,4 +310,87 @@ bool LoadAviStandardIndex(AviByteSource& source, const AviHeaderInfo& info, int 
     }
     index = std::move(out);
     return true;
+}
+
+bool IsMpeg4KeyPacket(const uint8_t* head, size_t size)
+{
+    bool configuration = false;
+    for (size_t i = 0; i + 4 < size; ++i) {
+        if (head[i] != 0 || head[i + 1] != 0 || head[i + 2] != 1)
+            continue;
+        const uint8_t code = head[i + 3];
+        if (code == 0xB6)
+            return (head[i + 4] >> 6) == 0;
+        if (code == 0xB3 || (code >= 0x20 && code <= 0x2F))
+            configuration = true;
+    }
+    return configuration;
+}
+
+void ScanAviFrames(AviByteSource& source, uint64_t moviOffset, AviFrameScan& scan)
+{
+    // A video chunk larger than this is taken as damage, not as a picture.
+    constexpr uint32_t kMaxVideoChunk = 64u << 20;
+    // Bytes of a picture looked at for its coding type: the configuration headers before a
+    // group's first picture take well under this.
+    constexpr size_t kPeekBytes = 512;
+
+    scan = AviFrameScan{};
+    const uint64_t fileSize = source.Size();
+    uint64_t pos = moviOffset + 4;
+    scan.wholeEnd = pos;
+    uint8_t buffer[8 + kPeekBytes];
+    auto stop = [&](const std::string& why) { scan.stoppedBy = why; };
+    while (pos < fileSize) {
+        if (fileSize - pos < 8)
+            return stop("the file ends inside a chunk header");
+        if (!source.ReadAt(pos, buffer, 8))
+            return stop("the file cannot be read");
+        const uint32_t code = GetU32(buffer);
+        const uint32_t size = GetU32(buffer + 4);
+        const uint64_t payload = pos + 8;
+        const uint64_t end = payload + size;
+        if (code == k00dc) {
+            if (size > kMaxVideoChunk)
+                return stop("a video chunk claims " + std::to_string(size) + " bytes");
+            if (end > fileSize)
+                return stop("the file ends inside a video chunk");
+            const uint64_t dataAt = end + (size & 1);
+            uint8_t h[8];
+            if (dataAt > fileSize || fileSize - dataAt < 8 || !source.ReadAt(dataAt, h, 8))
+                return stop("the file ends before the per-frame data of a frame");
+            if (GetU32(h) != k01qk)
+                return stop("a video chunk is followed by \"" + CodeText(GetU32(h)) + "\", not its per-frame data");
+            const uint32_t dataSize = GetU32(h + 4);
+            const uint64_t dataEnd = dataAt + 8 + dataSize;
+            if (dataEnd > fileSize)
+                return stop("the file ends inside the per-frame data of a frame");
+            const size_t peek = size_t(std::min<uint64_t>(size, kPeekBytes));
+            if (!source.ReadAt(payload, buffer + 8, peek))
+                return stop("the file cannot be read");
+            scan.frames.push_back(AviScannedFrame{payload, size, IsMpeg4KeyPacket(buffer + 8, peek)});
+            pos = std::min(dataEnd + (dataSize & 1), fileSize);
+            scan.wholeEnd = pos;
+            continue;
+        }
+        if (code == kRIFF || code == kLIST) {
+            uint8_t type[4];
+            if (fileSize - pos < 12 || !source.ReadAt(payload, type, 4))
+                return stop("the file ends inside a list header");
+            const uint32_t listType = GetU32(type);
+            if ((code == kRIFF && listType == kAVIX) || (code == kLIST && listType == kMovi)) {
+                pos = payload + 4;  // the frames go on inside
+                continue;
+            }
+            if (code == kRIFF)
+                return stop("a RIFF part of type \"" + CodeText(listType) + "\"");
+        } else if (code != kIx00 && code != kIdx1 && code != kJUNK && code != k01qk) {
+            return stop("the chunk \"" + CodeText(code) + "\" among the frames");
+        } else if (code == k01qk) {
+            return stop("per-frame data without its video chunk");
+        }
+        if (end > fileSize)
+            return stop("the file ends inside the chunk \"" + CodeText(code) + "\"");
+        pos = end + (size & 1);
+    }
 }

@@ -89,6 +89,36 @@ struct AviStandardIndex {
 // the rest of the header is then not looked at.
 inline constexpr uint32_t kAviMaxSkippedChunk = 1000000;
 
+// One frame found by walking the frame data of a recording that has no usable index: its video
+// chunk's payload (offset and size, the size as the chunk header gives it) and whether its
+// picture starts a group (an intra-coded picture the decoder can start at).
+struct AviScannedFrame {
+    uint64_t dataOffset = 0;
+    uint32_t size = 0;
+    bool key = false;
+};
+
+// What a walk of the frame data found.
+struct AviFrameScan {
+    std::vector<AviScannedFrame> frames;
+    // Offset just past the last whole frame (its per-frame data chunk and pad byte included).
+    uint64_t wholeEnd = 0;
+    // Why the walk stopped before the end of the file (empty when it reached the end exactly).
+    std::string stoppedBy;
+};
+
+// Walks the chunks of the first "movi" list (moviOffset: the offset of its "movi" code) and of
+// every "AVIX" part after it, without trusting list or part sizes (a recording that was never
+// closed leaves them 0), and collects every frame whose video chunk ("00dc") and the per-frame
+// data chunk after it ("01qk") are whole in the file. Index chunks on the way are stepped over.
+// The walk ends at the end of the file, at a cut chunk, or at a chunk that does not belong there.
+void ScanAviFrames(AviByteSource& source, uint64_t moviOffset, AviFrameScan& scan);
+
+// Whether an MPEG-4 part 2 packet that starts with `head` (its first bytes) holds an intra-coded
+// picture: its first picture header (start code 00 00 01 B6) has the coding type "I", or a group
+// or configuration header (00 00 01 B3, 00 00 01 20-2F) comes before any picture header.
+bool IsMpeg4KeyPacket(const uint8_t* head, size_t size);
+
 // Parses the header of the file in source into info. Returns 0 or -1; on -1, problem says why.
 int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& problem);
 

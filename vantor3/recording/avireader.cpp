@@ -112,6 +112,8 @@ void CAviReader::Close()
     m_source.Reset(nullptr);
     m_header = AviHeaderInfo{};
     m_index = AviStandardIndex{};
+    m_recovered = false;
+    m_scanned.clear();
 }
 
 bool CAviReader::IsAviFileName(const std::string& path)
@@ -145,9 +147,19 @@ void CAviReader::Open(const std::string& path, void* callerValue)
 
     std::string problem;
     m_parseStatus = ParseAviHeader(m_source, m_header, problem);
-    if (m_parseStatus == 0 && m_header.hasSuperIndex &&
-        !LoadAviStandardIndex(m_source, m_header, 0, m_index, problem))
+    // The writer turns its OpenDML placeholder into the OpenDML header only when it closes the
+    // file: an own file without it is a recording that was interrupted.
+    const bool interrupted = m_parseStatus == 0 && m_aviName && m_header.hasSettings && m_header.hasDescription &&
+                             !m_header.hasDmlh;
+    AviFrameScan scan;
+    if (interrupted) {
+        ScanAviFrames(m_source, m_header.moviOffset, scan);
+        m_scanned = std::move(scan.frames);
+        m_recovered = true;
+    } else if (m_parseStatus == 0 && m_header.hasSuperIndex &&
+               !LoadAviStandardIndex(m_source, m_header, 0, m_index, problem)) {
         m_parseStatus = -1;
+    }
     if (m_parseStatus != 0)
         m_problem = problem;
 
@@ -159,6 +171,12 @@ void CAviReader::Open(const std::string& path, void* callerValue)
         LogLine(__LINE__, "Video file \"%s\" cannot be played: %s", m_path.c_str(), m_problem.c_str());
     } else if (m_parseStatus != 0 && m_aviName) {
         LogLine(__LINE__, "Video file \"%s\" is read as a foreign file: %s", m_path.c_str(), m_problem.c_str());
+    } else if (m_recovered) {
+        LogLine(__LINE__,
+                "Video file \"%s\" was not closed (the recording was interrupted): recovered %d whole frames "
+                "from its frame data%s%s",
+                m_path.c_str(), m_totalFrames, scan.stoppedBy.empty() ? "" : "; the rest is cut: ",
+                scan.stoppedBy.c_str());
     }
 }
 
@@ -191,7 +209,9 @@ int CAviReader::SetUpDecoder()
 
     // Frame count: own recordings take the OpenDML count, bounded by the frames the indexes hold.
     int64_t total = 0;
-    if (IsOwnRecording()) {
+    if (m_recovered) {
+        total = int64_t(m_scanned.size());
+    } else if (IsOwnRecording()) {
         uint64_t indexed = 0;
         for (const AviPartEntry& p : m_header.parts)
             indexed += p.frames;
@@ -275,7 +295,7 @@ void CAviReader::GetOpenStatus(int32_t status[3]) const
 
 bool CAviReader::IsOwnRecording() const
 {
-    return m_aviName && m_header.hasSuperIndex && m_header.hasSettings && m_header.hasDescription;
+    return m_aviName && (m_header.hasSuperIndex || m_recovered) && m_header.hasSettings && m_header.hasDescription;
 }
 
 void CAviReader::GetAvihReserved(uint32_t words[4]) const
@@ -312,6 +332,18 @@ void CAviReader::Problem(const std::string& text)
 
 bool CAviReader::LocateFrame(int64_t i, FrameRef& ref)
 {
+    if (m_recovered) {
+        if (i < 0 || uint64_t(i) >= m_scanned.size()) {
+            Problem("frame " + std::to_string(i) + " is not in the recovered frame data");
+            return false;
+        }
+        const AviScannedFrame& f = m_scanned[size_t(i)];
+        ref.number = i;
+        ref.dataOffset = f.dataOffset;
+        ref.size = f.size;
+        ref.key = f.key;
+        return true;
+    }
     size_t k = 0;
     while (k < m_header.parts.size() &&
            !(uint64_t(i) >= m_header.parts[k].startFrame &&

@@ -3,11 +3,18 @@
 // Two readers of the same file work together: the RIFF/AVI parser (aviparse.h), which finds the
 // private "NVST" and "NVDN" chunks and the OpenDML indexes that CAviWriter writes, and
 // libavformat/libavcodec, which set up the decoder and read other files. A file the application
-// recorded itself (an own recording: an ".AVI" name, a super index and both private chunks) is
-// read frame by frame at any position, with each frame's per-frame data chunk ("01qk"); its
-// pictures are decoded from the nearest key frame before the requested frame, found through the
-// standard indexes (also in an earlier RIFF part). Any other video file that libavformat opens
-// is read sequentially.
+// recorded itself (an own recording: an ".AVI" name, both private chunks, and a super index or
+// an interrupted recording's frame data, below) is read frame by frame at any position, with
+// each frame's per-frame data chunk ("01qk"); its pictures are decoded from the nearest key
+// frame before the requested frame, found through the standard indexes (also in an earlier RIFF
+// part). Any other video file that libavformat opens is read sequentially.
+//
+// Interrupted recordings: a recording whose writer never reached Close (the process ended
+// during the recording) has its private chunks but no OpenDML header, and its indexes are
+// missing or cover only its first parts. Such a file is still an own recording: its frame data
+// is walked (ScanAviFrames), every frame whose video and per-frame data chunks are whole is
+// taken, the key frames are found from the pictures' coding type, and one log line says that
+// the file was recovered and how many frames it holds.
 //
 // Pictures are delivered as packed 24-bit colour, blue first (BGR, the processor's
 // three-channel frame layout), top row first, width * height * 3 bytes.
@@ -52,6 +59,8 @@ public:
     // The status values in the order file, parse, decoder (0, or -1 on failure).
     void GetOpenStatus(int32_t status[3]) const;
     bool IsOwnRecording() const;
+    // An own recording that was never closed, read from its frame data (see above).
+    bool IsRecoveredRecording() const { return m_recovered; }
     static bool IsAviFileName(const std::string& path);
 
     int32_t GetFrameCount() const { return m_totalFrames; }
@@ -118,5 +127,8 @@ private:
     int32_t m_height = 0;
     int64_t m_nextFrame = 0;  // own recordings: the frame after the last one read
     std::string m_problem;
+    // Interrupted recordings: the frames found in the frame data.
+    bool m_recovered = false;
+    std::vector<AviScannedFrame> m_scanned;
     std::unique_ptr<Decoder> m_decoder;
 };

@@ -31,7 +31,9 @@
 // Errors: a set-up failure writes its message to stderr and the log and Open returns 1. A
 // failed write of the file is logged once per file and makes WriteFrame and Close return -1;
 // it is never reported as success. Every chunk is flushed as it is written, so a crash loses at
-// most the frame being written.
+// most the frame being written: a file that was never closed keeps its private list and its
+// frame data, and CAviReader reads it as an own recording from the frame data (the OpenDML
+// header, which only Close writes, tells a finished file from an interrupted one).
 #pragma once
 
 #include <cstdint>

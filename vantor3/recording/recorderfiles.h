@@ -2,7 +2,7 @@
 //
 // Binary files (all integers little-endian, written field by field):
 //   Binary data file, 8-byte header: uint8 version (4 or 5), uint8 0, uint16 0, uint32 record
-//   count (0 at first, written at the stop at offset 4).
+//   count at offset 4 (0 at first, the whole records so far while recording, final at the stop).
 //     Version 4 is the session's track file (.kttk): the 8 bytes and the 24-byte tracking
 //     descriptor make the 32-byte track header of vantor3/model/trackformat.h (kind, object
 //     count, motion flag, 12 slot flags, 3 bytes 0), and its records are the track records
@@ -14,8 +14,8 @@
 //     settings-store record: "QVX_", uint16 type (10025 circle, 10026 ellipse, 10027 rectangle,
 //     10028 freehand) and its payload, the zone's position as second word.
 //     Records: uint32 record index (from 0), float64 frame time, the frame's int32 values.
-//   Input-event file, 12-byte header: uint8 4, uint8 0, uint16 0, uint32 record count (written
-//   at the stop), uint32 number of input events; per event 68 bytes: uint32 index, uint32 event
+//   Input-event file, 12-byte header: uint8 4, uint8 0, uint16 0, uint32 record count (as in the
+//   binary data file), uint32 number of input events; per event 68 bytes: uint32 index, uint32 event
 //   number, char[52] name, int32 input line, uint8 red, green, blue, uint8 enabled.
 //     Records: uint32 record index, float64 frame time, one byte per input-event state.
 // Text files, one line per recorded frame, CR LF line ends, "C" number formatting:

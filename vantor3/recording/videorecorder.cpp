@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -19,7 +20,7 @@
 
 namespace {
 
-enum : uint32_t { kCommandWriteSlot = 1, kCommandFinishFile = 2 };
+enum : uint32_t { kCommandWriteSlot = 1, kCommandFinishFile = 2, kCommandFlushData = 3 };
 
 // The notices carry a pointer to the source index; these never move or die, so a notice still
 // queued when its recorder is gone reads a valid index.
@@ -464,54 +465,137 @@ double CVideoRecorder::EstimateSecondsRemaining()
 
 // ---- files -----------------------------------------------------------------------------------
 
-bool CVideoRecorder::OpenDataFile(DataFile& f, const std::string& path, const char* what)
+bool CVideoRecorder::OpenDataFile(DataFile& f, const std::string& path, const char* what, bool counted)
 {
+    std::scoped_lock lock(f.fileLock);
     f.path = path;
-    f.failed = false;
+    f.failed.store(false);
+    f.counted = counted;
+    f.fileRecords = 0;
+    f.writing.clear();
+    {
+        std::scoped_lock pending(f.pendingLock);
+        f.pending.clear();
+        f.pendingRecords = 0;
+    }
     f.file = path.empty() ? nullptr : std::fopen(win::ToNativePath(path.c_str()).c_str(), "wb");
     if (!f.file) {
         RecLog(__LINE__, 0, "Recorder of source %d: the %s \"%s\" cannot be created: %s", m_sourceIndex, what,
                path.c_str(), path.empty() ? "no file name" : std::strerror(errno));
         return false;
     }
-    if (!f.buffer)
-        f.buffer = std::make_unique<char[]>(kStreamBufferBytes);
-    std::setvbuf(f.file, f.buffer.get(), _IOFBF, kStreamBufferBytes);
     MarkArchive(path);
     return true;
 }
 
-void CVideoRecorder::WriteDataBytes(DataFile& f, const void* data, size_t size)
+void CVideoRecorder::WriteDataBytes(DataFile& f, const void* data, size_t size, uint32_t records)
 {
-    if (!f.file || f.failed || size == 0)
+    if (!f.file || f.failed.load() || size == 0)
         return;
-    if (std::fwrite(data, 1, size, f.file) != size) {
-        f.failed = true;
-        RecLog(__LINE__, 0, "Recorder of source %d: writing \"%s\" failed: %s; its further records are lost",
-               m_sourceIndex, f.path.c_str(), std::strerror(errno));
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    std::scoped_lock lock(f.pendingLock);
+    f.pending.insert(f.pending.end(), bytes, bytes + size);
+    f.pendingRecords += records;
+}
+
+bool CVideoRecorder::MovePendingLocked(DataFile& f)
+{
+    uint32_t records = 0;
+    {
+        std::scoped_lock lock(f.pendingLock);
+        f.writing.swap(f.pending);
+        records = f.pendingRecords;
+        f.pendingRecords = 0;
     }
+    const size_t size = f.writing.size();
+    const bool ok = f.failed.load() || size == 0 || std::fwrite(f.writing.data(), 1, size, f.file) == size;
+    f.writing.clear();
+    if (!ok) {
+        if (!f.failed.exchange(true))
+            RecLog(__LINE__, 0, "Recorder of source %d: writing \"%s\" failed: %s; its further records are lost",
+                   m_sourceIndex, f.path.c_str(), std::strerror(errno));
+        return false;
+    }
+    f.fileRecords += records;
+    return !f.failed.load();
+}
+
+bool CVideoRecorder::PutRecordCountLocked(DataFile& f, uint32_t count)
+{
+    const uint8_t bytes[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
+    if (std::fseek(f.file, recfile::kRecordCountOffset, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.file) != 4 ||
+        std::fseek(f.file, 0, SEEK_END) != 0) {
+        if (!f.failed.exchange(true))
+            RecLog(__LINE__, 0, "Recorder of source %d: the record count of \"%s\" cannot be written", m_sourceIndex,
+                   f.path.c_str());
+        return false;
+    }
+    return true;
+}
+
+void CVideoRecorder::FlushDataFile(DataFile& f)
+{
+    std::scoped_lock lock(f.fileLock);
+    if (!f.file || f.failed.load())
+        return;
+    // The records first, then the count that takes them in: a file cut between the two holds
+    // whole records beyond its count, never a count beyond its records.
+    if (!MovePendingLocked(f) || std::fflush(f.file) != 0 || (f.counted && !PutRecordCountLocked(f, f.fileRecords)) ||
+        std::fflush(f.file) != 0) {
+        if (!f.failed.exchange(true))
+            RecLog(__LINE__, 0, "Recorder of source %d: writing \"%s\" failed: %s; its further records are lost",
+                   m_sourceIndex, f.path.c_str(), std::strerror(errno));
+    }
+}
+
+void CVideoRecorder::FlushDataFiles()
+{
+    FlushDataFile(m_dataFile);
+    FlushDataFile(m_eventFile);
+    FlushDataFile(m_textFile);
+    FlushDataFile(m_pvtFile);
+}
+
+void CVideoRecorder::RequestDataFlushWhenDue()
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (now - m_lastFlushRequestMs < kDataFlushIntervalMs || m_flushQueued.load())
+        return;
+    if (!m_dataFile.IsOpen() && !m_eventFile.IsOpen() && !m_textFile.IsOpen() && !m_pvtFile.IsOpen())
+        return;
+    m_lastFlushRequestMs = now;
+    if (!m_thread) {
+        // No writer thread (it could not be started): the data files are not held back for it.
+        FlushDataFiles();
+        return;
+    }
+    m_flushQueued.store(true);
+    const uint32_t command = kCommandFlushData;
+    WriteCommand(&command, 1);
 }
 
 void CVideoRecorder::WriteRecordCount(DataFile& f, uint32_t count)
 {
+    std::scoped_lock lock(f.fileLock);
     if (!f.file)
         return;
-    const uint8_t bytes[4] = {uint8_t(count), uint8_t(count >> 8), uint8_t(count >> 16), uint8_t(count >> 24)};
-    if (std::fseek(f.file, recfile::kRecordCountOffset, SEEK_SET) != 0 || std::fwrite(bytes, 1, 4, f.file) != 4) {
-        f.failed = true;
-        RecLog(__LINE__, 0, "Recorder of source %d: the record count of \"%s\" cannot be written", m_sourceIndex,
-               f.path.c_str());
-    }
+    MovePendingLocked(f);
+    if (!f.failed.load())
+        PutRecordCountLocked(f, count);
 }
 
 void CVideoRecorder::CloseDataFile(DataFile& f, bool readOnly)
 {
+    std::scoped_lock lock(f.fileLock);
     if (!f.file)
         return;
+    MovePendingLocked(f);
     const bool flushed = std::fflush(f.file) == 0;
     const bool closed = std::fclose(f.file) == 0;
     f.file = nullptr;
-    if ((!flushed || !closed) && !f.failed)
+    if ((!flushed || !closed) && !f.failed.load())
         RecLog(__LINE__, 0, "Recorder of source %d: \"%s\" could not be completed: %s", m_sourceIndex,
                f.path.c_str(), std::strerror(errno));
     if (readOnly)
@@ -637,7 +721,7 @@ int CVideoRecorder::OpenRecordingFiles()
         return kOpenOk;
     }
 
-    if (!OpenDataFile(m_dataFile, m_dataPath, "data file"))
+    if (!OpenDataFile(m_dataFile, m_dataPath, "data file", true))
         return fail(kOpenDataFileFailed);
     const std::vector<uint8_t> header =
         IsPhotometryDataFile()
@@ -648,7 +732,7 @@ int CVideoRecorder::OpenRecordingFiles()
 
     if (IsFirstActiveSource() && m_dataSource) {
         const std::vector<RecordingInputEvent> events = m_dataSource->GetInputEvents();
-        if (!events.empty() && OpenDataFile(m_eventFile, m_eventPath, "input-event file")) {
+        if (!events.empty() && OpenDataFile(m_eventFile, m_eventPath, "input-event file", true)) {
             const std::vector<uint8_t> eventHeader = recfile::EncodeEventHeader(events);
             WriteDataBytes(m_eventFile, eventHeader.data(), eventHeader.size());
         }
@@ -660,6 +744,10 @@ int CVideoRecorder::OpenRecordingFiles()
         if (rc > 0)
             return fail(rc);
     }
+    // The headers are in the files before the first frame: a file cut from then on reads as
+    // a file of no records.
+    FlushDataFiles();
+    m_lastFlushRequestMs = 0;
     return kOpenOk;
 }
 
@@ -1039,7 +1127,7 @@ void CVideoRecorder::WriteRecord()
     const std::vector<uint8_t> record = recfile::EncodeDataRecord(
         uint32_t(m_recordsWritten), GetRecordingFrameTime(),
         std::span<const int32_t>(m_recordValues.data(), size_t(m_recordCount)));
-    WriteDataBytes(m_dataFile, record.data(), record.size());
+    WriteDataBytes(m_dataFile, record.data(), record.size(), 1);
 }
 
 void CVideoRecorder::WritePvtLine()
@@ -1058,7 +1146,7 @@ void CVideoRecorder::WriteEventRecord()
     const std::vector<uint8_t> record = recfile::EncodeEventRecord(
         uint32_t(m_recordsWritten), GetRecordingFrameTime(),
         std::span<const uint8_t>(m_eventStates.data(), size_t(m_eventStateCount)));
-    WriteDataBytes(m_eventFile, record.data(), record.size());
+    WriteDataBytes(m_eventFile, record.data(), record.size(), 1);
     m_eventStateCount = 0;
 }
 
@@ -1093,6 +1181,7 @@ void CVideoRecorder::QueueFrame()
     std::scoped_lock lock(m_lock);
     const bool toWriter = m_outputAvi && m_writer->IsOpen();
     ++m_recordsWritten;  // the data records of this frame are already written
+    RequestDataFlushWhenDue();
     // A frame the ring had no slot for is already counted as dropped; the slot stays current.
     if (toWriter && (!m_frameAccepted || !ReserveSlot()))
         return;
@@ -1179,6 +1268,8 @@ void CVideoRecorder::WriteCommand(const uint32_t* words, DWORD count)
                (unsigned long)GetLastError());
         if (words[0] == kCommandWriteSlot)
             ReleaseSemaphore(m_freeSlots, 1, nullptr);
+        else if (words[0] == kCommandFlushData)
+            m_flushQueued.store(false);
         else
             SetEvent(m_stopDone);
     }
@@ -1243,6 +1334,9 @@ void CVideoRecorder::WriterLoop()
             }
         } else if (command == kCommandFinishFile) {
             FinishFileFromWriter();
+        } else if (command == kCommandFlushData) {
+            m_flushQueued.store(false);
+            FlushDataFiles();
         }
     }
 }

@@ -11,6 +11,15 @@
 // the frames the camera timing missed, watches the free space of the recording volume and the
 // 4,000,000,000-byte limit of FAT volumes, and posts its state changes as WM_USER+1 notices.
 //
+// Data files and crashes: the frame thread only appends each frame's records and lines to the
+// data file's pending bytes in memory (no file call per frame). About twice a second it asks
+// the writer thread (the pipe word 3), which moves the pending bytes of every data file into
+// the file, sets the binary files' record count at offset 4 to the whole records the file now
+// holds, and flushes. The file layout is the one the stop leaves, so a process that ends during
+// a recording leaves data files that every reader takes as they are, short of at most the last
+// second of records (the video file keeps every frame but the one being written, each chunk
+// being flushed as it is written).
+//
 // Back-pressure: a slot is taken for a frame only when the writer thread has given it back. A
 // counting semaphore holds the free slots (79: the ring less the slot being filled), the writer
 // thread gives one back after each encoded frame, and UpdateRecordingState takes one for the
@@ -91,7 +100,8 @@ public:
     static constexpr uint64_t kReserveBytes = 10737418240ull;  // kept free on the volume
     static constexpr uint64_t kFatFileLimit = 4000000000ull;   // one file on a FAT volume
     static constexpr int kSpaceCheckCountdown = 100;           // a check every 102nd frame
-    static constexpr size_t kStreamBufferBytes = 10000;
+    // How often the frame thread asks the writer thread to flush the data files.
+    static constexpr int kDataFlushIntervalMs = 500;
     static constexpr size_t kDisplayNameChars = 256;            // 257-byte texts
     static constexpr DWORD kPipeBufferBytes = 640;              // 80 commands of 8 bytes
     // How long opening the files of a recording waits for the writer thread to finish the
@@ -369,13 +379,21 @@ public:
 private:
     // The rate a gap between two frames is judged against when missed frames are counted.
     double GapRate() const;
-    // One open data file with its stream buffer. Writes after a failure are skipped; the first
-    // failure is logged.
+    // One data file. The frame thread opens and closes it and appends to `pending`; the writer
+    // thread moves the pending bytes into the file (FlushDataFile). `fileLock` guards the file
+    // (every file call is made under it), `pendingLock` only the pending bytes, so that a frame
+    // never waits for a file call. Writes after a failure are skipped; the first failure is logged.
     struct DataFile {
-        std::FILE* file = nullptr;
+        std::FILE* file = nullptr;  // set and cleared by the frame thread under fileLock
         std::string path;
-        bool failed = false;
-        std::unique_ptr<char[]> buffer;
+        bool counted = false;            // a binary file with its record count at offset 4
+        std::atomic<bool> failed{false};
+        std::mutex fileLock;
+        uint32_t fileRecords = 0;        // whole records in the file (under fileLock)
+        std::vector<uint8_t> writing;    // the bytes being moved into the file (under fileLock)
+        std::mutex pendingLock;
+        std::vector<uint8_t> pending;    // appended by the frame thread (under pendingLock)
+        uint32_t pendingRecords = 0;
         bool IsOpen() const { return file != nullptr; }
     };
 
@@ -406,9 +424,21 @@ private:
     uint64_t UsableBytes(uint64_t freeBytes) const;
     uint64_t ComputeRemaining(uint64_t freeBytes, uint64_t bytesWritten) const;
 
-    bool OpenDataFile(DataFile& f, const std::string& path, const char* what);
-    void WriteDataBytes(DataFile& f, const void* data, size_t size);
+    bool OpenDataFile(DataFile& f, const std::string& path, const char* what, bool counted = false);
+    // Appends to the pending bytes; `records` whole records of a counted file end with them.
+    void WriteDataBytes(DataFile& f, const void* data, size_t size, uint32_t records = 0);
+    // Moves the pending bytes into the file, sets a counted file's record count to the records
+    // it holds, and flushes. Any thread; nothing when the file is not open.
+    void FlushDataFile(DataFile& f);
+    void FlushDataFiles();
+    // The pending bytes into the file (under fileLock), then the record count `count`.
     void WriteRecordCount(DataFile& f, uint32_t count);
+    // Under fileLock: the pending bytes into the file; false when a write failed.
+    bool MovePendingLocked(DataFile& f);
+    bool PutRecordCountLocked(DataFile& f, uint32_t count);
+    // Frame thread, after each recorded frame: asks the writer thread for a flush of the data
+    // files when the last request is kDataFlushIntervalMs old and has been carried out.
+    void RequestDataFlushWhenDue();
     // Flushes and closes; when `readOnly`, marks the file read-only (keeping its archive mark).
     void CloseDataFile(DataFile& f, bool readOnly);
     void CloseAllFiles();
@@ -541,4 +571,7 @@ private:
     DWORD m_threadId = 0;
     HANDLE m_stopDone = nullptr;  // manual-reset, set while no stop is pending
     std::atomic<bool> m_writeFailed{false};
+    // Data flushes: the time of the last request (frame thread) and whether one is in the pipe.
+    int64_t m_lastFlushRequestMs = 0;
+    std::atomic<bool> m_flushQueued{false};
 };

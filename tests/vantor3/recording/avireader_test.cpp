@@ -146,7 +146,7 @@ TEST(AviReader, MultiPartFileReadsAcrossPartsAndSeeksToKeyFrameInEarlierPart)
         ExpectFrame(reader, r, n);
 }
 
-TEST(AviReader, UnclosedRecordingIsReadSequentiallyAsAForeignFile)
+TEST(AviReader, UnclosedRecordingIsStillAnOwnRecording)
 {
     norv::test::TempDir dir;
     Recording r;
@@ -166,18 +166,15 @@ TEST(AviReader, UnclosedRecordingIsReadSequentiallyAsAForeignFile)
     CAviReader reader;
     reader.Open((dir / "crash.avi").string());
     ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
-    EXPECT_FALSE(reader.IsOwnRecording());
+    EXPECT_TRUE(reader.IsOwnRecording());
+    EXPECT_TRUE(reader.IsRecoveredRecording());
     EXPECT_EQ(reader.GetSettingsSize(), int32_t(r.settings.size()));
+    EXPECT_EQ(reader.GetFrameCount(), 10);
+    for (int n : {7, 0, 9})
+        ExpectFrame(reader, Recording{}, n);
     std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3), data(64);
     int32_t size = 0;
-    EXPECT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 0), CAviReader::kReadNoFrame);
-    EXPECT_EQ(reader.ReadNextFrameData(data.data(), 64, &size), CAviReader::kReadNoFrame);
-    int pictures = 0;
-    while (pictures < 20 && reader.ReadNextFrame(bgr.data()) == CAviReader::kReadOk) {
-        EXPECT_GT(Psnr(bgr.data(), MakeInput(2, r.width, r.height, pictures).bgr.data(), bgr.size()), 35.0);
-        ++pictures;
-    }
-    EXPECT_EQ(pictures, 10);
+    EXPECT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 10), CAviReader::kReadNoFrame);
 }
 
 TEST(AviReader, FrameRateAbove300PlaysAt30)

@@ -17,6 +17,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -797,6 +798,108 @@ TEST(VideoRecorder, BinaryDataAndPvtFilesOfACoordinatesRecording)
     EXPECT_EQ(ReadAll(rig.dir / "rec.evt"), events);
     for (const char* f : {"rec.dat", "rec.evt", "rec.PVT"})
         EXPECT_TRUE(IsReadOnly(rig.dir / f)) << f;
+}
+
+// While a recording runs, the data files reach the disk about twice a second, each with a
+// record count that covers the whole records it holds (what is left after a crash), and the stop
+// completes them as before.
+TEST(VideoRecorder, DataFilesReachTheDiskWhileRecordingWithTheirRecordCount)
+{
+    struct Data : IRecordingDataSource {
+        int GetTrackingMode() const override { return kRecTrackingLeds; }
+        std::vector<RecordingZone> GetArenaZones() const override { return {}; }
+        std::vector<RecordingInputEvent> GetInputEvents() const override
+        {
+            RecordingInputEvent e;
+            e.name = "Lever";
+            return {e};
+        }
+        int GetFirstActiveSource() const override { return 0; }
+    } data;
+    Rig rig;
+    rig.rec->SetDataSource(&data);
+    rig.rec->SetSystemType(5);
+    rig.rec->SetCoordinateFileOn(true);
+    rig.rec->SetCoordinateFileKind(0);
+    RecTrackingDescriptor& d = rig.rec->TrackingDescriptor();
+    d.objectKind = RecTrackingDescriptor::kKindLeds;
+    d.activeObjects = 1;
+    d.active = {1};
+    ASSERT_TRUE(rig.rec->Start());
+
+    constexpr size_t kDataHeader = 32, kDataRecord = 4 + 8 + 8;
+    constexpr size_t kEventHeader = 12 + 68, kEventRecord = 4 + 8 + 1;
+    // The file as a reader finds it now: its count, and whether the count's records end the file
+    // with nothing but whole records before them.
+    struct OnDisk {
+        uint32_t count = 0;
+        bool consistent = false;
+    };
+    const auto onDisk = [](const std::filesystem::path& p, size_t header, size_t record) {
+        const std::vector<uint8_t> b = ReadAll(p);
+        OnDisk o;
+        if (b.size() < header)
+            return o;
+        o.count = avitest::U32(b, 4);
+        o.consistent = (b.size() - header) % record == 0 && b.size() == header + o.count * record;
+        for (uint32_t i = 0; o.consistent && i < o.count; ++i)
+            o.consistent = avitest::U32(b, header + i * record) == i;  // the record index
+        return o;
+    };
+    uint32_t frame = 0;
+    const auto recordFrame = [&] {
+        ++frame;
+        rig.rec->UpdateRecordingState();
+        rig.rec->StopRecording();
+        rig.rec->UpdateFrameTime(frame / 30.0, frame);
+        rig.rec->AddRecordValue(int32_t(frame));
+        rig.rec->AddRecordValue(7);
+        rig.rec->AddPvtValue(1.5f);
+        rig.rec->AddPvtValue(2.5f);
+        rig.rec->AddInputEventState(1);
+        rig.rec->WriteRecord();
+        rig.rec->WritePvtLine();
+        rig.rec->WriteEventRecord();
+        rig.rec->QueueFrame();
+    };
+    // Frames keep coming (at about 250 a second) until the files on disk hold records while the
+    // recording runs.
+    const auto begun = std::chrono::steady_clock::now();
+    const auto deadline = begun + 30s;
+    OnDisk dat, evt;
+    size_t pvtLines = 0;
+    std::vector<uint32_t> countsSeen;
+    while (std::chrono::steady_clock::now() < deadline) {
+        recordFrame();
+        std::this_thread::sleep_for(4ms);  // the frame period
+        dat = onDisk(rig.dir / "rec.dat", kDataHeader, kDataRecord);
+        evt = onDisk(rig.dir / "rec.evt", kEventHeader, kEventRecord);
+        const std::string pvt = FileText(rig.dir / "rec.PVT");
+        pvtLines = size_t(std::count(pvt.begin(), pvt.end(), '\n'));
+        if (countsSeen.empty() || countsSeen.back() != dat.count)
+            countsSeen.push_back(dat.count);
+        if (dat.consistent && dat.count >= 10 && evt.consistent && evt.count >= 10 && pvtLines > 10)
+            break;
+    }
+    EXPECT_TRUE(rig.rec->IsRecording());
+    EXPECT_TRUE(dat.consistent && dat.count >= 10) << "data file: " << dat.count << " records";
+    EXPECT_TRUE(evt.consistent && evt.count >= 10) << "input-event file: " << evt.count << " records";
+    EXPECT_GT(pvtLines, 10u);
+    // The flushes come on a time basis (one at the first frame, then one every half second), not
+    // with every frame: the count on disk changed no more often than that.
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begun);
+    EXPECT_LE(countsSeen.size(), size_t(elapsed.count() / CVideoRecorder::kDataFlushIntervalMs) + 2)
+        << frame << " frames in " << elapsed.count() << " ms";
+
+    ASSERT_TRUE(rig.StopAndWait());
+    dat = onDisk(rig.dir / "rec.dat", kDataHeader, kDataRecord);
+    evt = onDisk(rig.dir / "rec.evt", kEventHeader, kEventRecord);
+    EXPECT_TRUE(dat.consistent);
+    EXPECT_EQ(dat.count, frame);
+    EXPECT_TRUE(evt.consistent);
+    EXPECT_EQ(evt.count, frame);
+    const std::string pvt = FileText(rig.dir / "rec.PVT");
+    EXPECT_EQ(size_t(std::count(pvt.begin(), pvt.end(), '\n')), size_t(frame) + 1);  // and the header line
 }
 
 TEST(VideoRecorder, PhotometryDataFileStartsWithTheZoneBlock)
