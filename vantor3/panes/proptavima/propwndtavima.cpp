@@ -1054,6 +1054,8 @@ void CPropWndTavima::OnLoadCalibrationFile()
     if (result == 0) {
         // Not loaded: the item keeps the file in force.
     } else if (result == 2) {
+        // The engine is uncalibrated now: no file is in force.
+        engine->SetCalibrationName({});
         if (config.IsCameras() || config.IsFiles()) {
             NorvLog& log = TheNorvLog();
             log.SetLocation("propwndtavima", __LINE__, 0);
