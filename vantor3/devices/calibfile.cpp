@@ -39,18 +39,6 @@ enum : std::int32_t {
     kTagSettings = 1070,
 };
 
-bool IsKnownTag(std::int32_t tag)
-{
-    switch (tag) {
-    case kTagSettingsOld: case kTagIntrinsics: case kTagPoses: case kTagErrors:
-    case kTagFundamental: case kTagSides: case kTagType: case kTagSwitching: case kTagChain:
-    case kTagSettings:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void LogFile(const char* format, const std::string& a, const std::string& b = {})
 {
     TheNorvLog().SetLocation(__FILE__, __LINE__, 0);

@@ -58,18 +58,20 @@ void CTavima::ResetBoardSearch()
     std::lock_guard<std::mutex> lock(boardSearchMutex_);
     boardMissing_.fill(false);
     boardMissingTold_.fill(false);
+    boardMissingBoxShown_ = false;
 }
 
 // A board the detector never finds (another board than the grid in use, a board out of view)
 // would otherwise leave the run waiting at its step without a word: after boardMissingSeconds_
-// the user is told, once until the board is found again, which board the calibration expects.
+// the log names the view and the board the calibration expects, once until the board is found
+// again, and the first such view of a step also gets the warning box.
 void CTavima::NoteBoardSearch(int view, bool found)
 {
     if (view < 0 || view >= kViews)
         return;
     const auto v = static_cast<std::size_t>(view);
     const auto now = std::chrono::steady_clock::now();
-    bool tell = false;
+    bool tell = false, box = false;
     double seconds = 0.0;
     // The step the run is at: a view's stretch of misses counts within one step only (a view
     // that was not asked for a board while other cameras had their turn has not been missing).
@@ -83,6 +85,7 @@ void CTavima::NoteBoardSearch(int view, bool found)
             boardSearchStep_ = step;
             boardMissing_.fill(false);
             boardMissingTold_.fill(false);
+            boardMissingBoxShown_ = false;
         }
         if (found) {
             boardMissing_[v] = false;
@@ -97,6 +100,9 @@ void CTavima::NoteBoardSearch(int view, bool found)
         if (!boardMissingTold_[v] && seconds >= boardMissingSeconds_) {
             boardMissingTold_[v] = true;
             tell = true;
+            // One box per step: the other views of the same step go to the log only.
+            box = !boardMissingBoxShown_;
+            boardMissingBoxShown_ = true;
         }
     }
     if (!tell)
@@ -108,7 +114,8 @@ void CTavima::NoteBoardSearch(int view, bool found)
                   cornersPerRow, cornersPerColumn, cornersPerRow + 1, cornersPerColumn + 1, 'A' + view, seconds);
     TheNorvLog().SetLocation(__FILE__, __LINE__, 0);
     TheNorvLog().Log("%s", text);
-    Host().ShowWarning(text);
+    if (box)
+        Host().ShowWarning(text);
 }
 
 // Steps 3 to 8: accuracy before and after sub-pixel refinement; the view is good when either is

@@ -431,6 +431,7 @@ private:
     std::array<bool, kViews> boardMissing_{};
     std::array<bool, kViews> boardMissingTold_{};
     std::array<int, 8> boardSearchStep_{};
+    bool boardMissingBoxShown_ = false;
     std::mutex boardSearchMutex_;
 };
 

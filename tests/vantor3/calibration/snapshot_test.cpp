@@ -239,15 +239,17 @@ TEST(Snapshot, BoardNotFoundForLongIsToldOnceWithTheCornersExpected)
         std::scoped_lock lock(rig.host.fakeMutex);
         warnings = rig.host.fakeWarnings;
     }
-    ASSERT_EQ(warnings.size(), 2u) << "one warning per view, not one per snapshot";
-    for (int c = 0; c < 2; ++c) {
-        EXPECT_NE(warnings[c].find("9 x 6 inner corners"), std::string::npos) << warnings[c];
-        EXPECT_NE(warnings[c].find(std::string("camera ") + static_cast<char>('A' + c)), std::string::npos) << warnings[c];
-    }
+    ASSERT_EQ(warnings.size(), 1u) << "one warning box for the step, not one per view or snapshot";
+    EXPECT_NE(warnings[0].find("9 x 6 inner corners"), std::string::npos) << warnings[0];
     {
+        // The log names every view once.
         std::scoped_lock lock(told.m);
         ASSERT_EQ(told.lines.size(), 2u);
-        EXPECT_NE(told.lines[0].find("9 x 6 inner corners (10 x 7 squares)"), std::string::npos) << told.lines[0];
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_NE(told.lines[c].find("9 x 6 inner corners (10 x 7 squares)"), std::string::npos) << told.lines[c];
+            EXPECT_NE(told.lines[c].find(std::string("camera ") + static_cast<char>('A' + c)), std::string::npos)
+                << told.lines[c];
+        }
     }
 
     // The grid set to the board shown: found, and the run moves on without another warning.
@@ -258,7 +260,7 @@ TEST(Snapshot, BoardNotFoundForLongIsToldOnceWithTheCornersExpected)
     rig.tav.ProcessReferenceSnapshot();
     EXPECT_FALSE(rig.tav.referenceStage);
     std::scoped_lock lock(rig.host.fakeMutex);
-    EXPECT_EQ(rig.host.fakeWarnings.size(), 2u);
+    EXPECT_EQ(rig.host.fakeWarnings.size(), 1u);
 }
 
 // Within the set time nothing is said: a few missed snapshots are the normal course of a run.
