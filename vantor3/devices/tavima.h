@@ -425,7 +425,7 @@ private:
     std::array<std::array<bool, kViews>, kCalibEventSetCount> pendingFilled_{};
     // Boards of the single-camera stage of the current camera (the reference board first).
     std::vector<std::vector<CalibPoint2f>> cameraBoards_;
-    // The board search of each view (worker threads, under the engine lock of their set).
+    // The board search of each view (worker threads of either engine lock; boardSearchMutex_).
     double boardMissingSeconds_ = kDefaultBoardMissingSeconds;
     std::array<std::chrono::steady_clock::time_point, kViews> boardMissingSince_{};
     std::array<bool, kViews> boardMissing_{};
