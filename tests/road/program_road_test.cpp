@@ -6,12 +6,17 @@
 //
 // The roads: live video in Cameras on every view, a recording of every source, settings saved,
 // restored to the factory defaults and loaded again, the recording played in Files with a seek,
-// back to Cameras, and the close; and a 3D calibration on the chessboard rig.
+// back to Cameras, and the close; and a 3D calibration on the chessboard rig, whose file the
+// 3D Properties pane loads back after the program was started again.
+#include <QSlider>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,6 +27,11 @@
 #include "vantor3/devices/tavima.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/proptavima/propwndtavima.h"
+#include "vantor3/panes/proptavima/tavimaitems.h"
+#include "vantor3/shell/customgriditems.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -185,6 +195,118 @@ TEST_F(RoadTest, a_3d_calibration_on_the_chessboard_rig_writes_its_calibration_f
 
     program.Close();
     EXPECT_EQ(program.Frame()->GetSafeHwnd(), nullptr);
+}
+
+// A run of 8 snapshots per camera on the rig's board (8 x 5 squares of 101.63 mm): the program is
+// closed and started again with the same home, the 3D Properties pane is opened from its
+// command and its "Load from NCF File" button loads the run's file, which brings back the board,
+// the square, the snapshot count, every camera's poses and errors and the pairs' matrices.
+TEST_F(RoadTest, a_3d_calibration_runs_file_loads_back_through_the_3d_pane_after_a_restart)
+{
+    std::string rigText = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
+    for (int c = 0; c < 3; ++c)
+        rigText += "camera model=\"Firefly MV FMVU-03MTM\" serial=" + std::to_string(15230101 + c) +
+                   " scene=chessboard board_view=" + std::to_string(c) + " board_cameras=3 board_hold=1\n";
+    const std::filesystem::path rigFile = dir_.path() / "chessboard-rig.txt";
+    std::ofstream(rigFile) << rigText;
+    const std::filesystem::path file = dir_.path() / "rig.ncf";
+    struct Result {
+        int cornersPerRow = 0, cornersPerColumn = 0, snapshots = 0;
+        float squareSize = 0;
+        std::array<cv::Mat, CTavima::kViews> poses, errors, intrinsics, distortion;
+        std::array<double, CTavima::kViews> overall{};
+        std::array<cv::Mat, CTavima::kPairs> pairs;
+    };
+    auto take = [](const CTavima& e) {
+        Result r;
+        r.cornersPerRow = e.cornersPerRow;
+        r.cornersPerColumn = e.cornersPerColumn;
+        r.snapshots = e.GetSnapshotsRequired();
+        r.squareSize = e.squareSize;
+        for (std::size_t v = 0; v < CTavima::kViews; ++v) {
+            r.poses[v] = e.poseRows[v].clone();
+            r.errors[v] = e.errorRow[v].clone();
+            r.intrinsics[v] = e.cameraMatrix[v].clone();
+            r.distortion[v] = e.distortion[v].clone();
+            r.overall[v] = e.overallError[v];
+        }
+        for (std::size_t k = 0; k < CTavima::kPairs; ++k)
+            if (e.pairs[k].present)
+                r.pairs[k] = e.pairs[k].fundamentalMatrix.clone();
+        return r;
+    };
+    auto startOnTheRig = [&](std::unique_ptr<Program>& program) {
+        program = std::make_unique<Program>(rigFile.c_str(), "BCGK");
+        ASSERT_TRUE(program->Start());
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
+            << "live views: " << LiveViews().size() << LastLogLines();
+        ASSERT_TRUE(EveryViewMovesOn(LiveViews(), 3));
+        ASSERT_NE(g_pTavima, nullptr);
+        g_pTavima->SetSoundsFolder((dir_.path() / "no-sounds").string());
+    };
+
+    Result run;
+    {
+        std::unique_ptr<Program> program;
+        ASSERT_NO_FATAL_FAILURE(startOnTheRig(program));
+        CMainFrame& frame = *program->Frame();
+        CTavima* engine = g_pTavima;
+        engine->SetGrid(3); // the rig's board
+        engine->SetReferenceFrameDelay(0);
+        engine->SetSnapshotInterval(0);
+        engine->SetSnapshotsRequired(8);
+        frame.GetCalib3DState().startWaitMs = 0;
+        engine->OpenCalibrationFile(file.string().c_str());
+        frame.Start3DCalibration();
+        ASSERT_TRUE(engine->IsCalibrationRunning()) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return engine->IsCalibrated() && !engine->IsCalibrationRunning() && !frame.GetCalib3DState().timerArmed; }, 280))
+            << LastLogLines();
+        ASSERT_TRUE(std::filesystem::exists(file)) << LastLogLines();
+        run = take(*engine);
+        ASSERT_EQ(run.poses[0].rows, 9) << "the reference frame and eight snapshots";
+        program->Close();
+    }
+
+    std::unique_ptr<Program> program;
+    ASSERT_NO_FATAL_FAILURE(startOnTheRig(program));
+    CTavima& engine = *g_pTavima;
+    if (!PropWndTavimaPtr)
+        program->Command(static_cast<UINT>(PaneId::Properties3D));
+    ASSERT_TRUE(WaitUntil([] { return PropWndTavimaPtr != nullptr; }, 10)) << "the 3D Properties pane";
+    CPropWndTavima& pane = *PropWndTavimaPtr;
+    auto* load = dynamic_cast<shell::CQVXCustom3ButtonBoxItem*>(pane.FindItem(0, tavima::kLoadNcf));
+    ASSERT_NE(load, nullptr);
+    load->Select();
+    Pump();
+    pane.GetGrid().RedrawNow();
+    program->prompts.AnswerFile(file.string());
+    ASSERT_TRUE(load->GetButton(1) && load->GetButton(1)->Click()) << "the Load button";
+    Pump();
+    ASSERT_TRUE(engine.IsCalibrated()) << engine.GetLastFileError() << LastLogLines();
+
+    const Result loaded = take(engine);
+    EXPECT_EQ(loaded.cornersPerRow, 7);
+    EXPECT_EQ(loaded.cornersPerColumn, 4);
+    EXPECT_FLOAT_EQ(loaded.squareSize, run.squareSize);
+    EXPECT_FLOAT_EQ(loaded.squareSize, 101.63f);
+    EXPECT_EQ(loaded.snapshots, 8);
+    for (std::size_t v = 0; v < 3; ++v) {
+        ASSERT_EQ(loaded.poses[v].rows, run.poses[v].rows) << v;
+        ASSERT_EQ(loaded.errors[v].cols, run.errors[v].cols) << v;
+        EXPECT_EQ(cv::norm(loaded.poses[v], run.poses[v], cv::NORM_INF), 0.0) << v;
+        EXPECT_EQ(cv::norm(loaded.errors[v], run.errors[v], cv::NORM_INF), 0.0) << v;
+        EXPECT_EQ(cv::norm(loaded.intrinsics[v], run.intrinsics[v], cv::NORM_INF), 0.0) << v;
+        EXPECT_EQ(cv::norm(loaded.distortion[v], run.distortion[v], cv::NORM_INF), 0.0) << v;
+        EXPECT_DOUBLE_EQ(loaded.overall[v], run.overall[v]) << v;
+    }
+    for (std::size_t k = 0; k < CTavima::kPairs; ++k) {
+        ASSERT_EQ(loaded.pairs[k].empty(), run.pairs[k].empty()) << "pair " << k;
+        if (!run.pairs[k].empty()) {
+            EXPECT_EQ(cv::norm(loaded.pairs[k], run.pairs[k], cv::NORM_INF), 0.0) << "pair " << k;
+        }
+    }
+    EXPECT_EQ(engine.GetCalibrationName(), file.string());
+    program->Close();
 }
 
 } // namespace

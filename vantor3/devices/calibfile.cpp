@@ -39,18 +39,6 @@ enum : std::int32_t {
     kTagSettings = 1070,
 };
 
-bool IsKnownTag(std::int32_t tag)
-{
-    switch (tag) {
-    case kTagSettingsOld: case kTagIntrinsics: case kTagPoses: case kTagErrors:
-    case kTagFundamental: case kTagSides: case kTagType: case kTagSwitching: case kTagChain:
-    case kTagSettings:
-        return true;
-    default:
-        return false;
-    }
-}
-
 void LogFile(const char* format, const std::string& a, const std::string& b = {})
 {
     TheNorvLog().SetLocation(__FILE__, __LINE__, 0);
@@ -182,6 +170,31 @@ int RowsFor(int snapshots, int type, const std::array<std::int32_t, CTavima::kVi
             rows = snapshots + 2;
     }
     return rows;
+}
+
+// The number of pose rows of the record whose payload (after its camera index) starts at the
+// reader's position. Rows carry no count in the file: the rule gives it from the settings and the
+// chain read so far (`expected`), but a file may hold its chain after its cameras (`alternate`
+// 1: a middle camera of a chain has one row more) or no settings record at all (a calibration
+// run of earlier builds wrote none, and the engine's current snapshot count says nothing about
+// that file). Every writer puts the camera's errors record right after its poses, so the row
+// count is the one after which that record begins; the expected count wins when it fits.
+int PoseRowsInFile(const ByteReader& in, std::int32_t camera, int expected, int alternate)
+{
+    auto errorsFollow = [&](int rows) {
+        const std::size_t end = in.Pos() + static_cast<std::size_t>(rows) * 48;
+        std::int32_t tag = 0, index = -1;
+        return in.PeekI32(end, tag) && tag == kTagErrors && in.PeekI32(end + 4, index) && index == camera;
+    };
+    if (errorsFollow(expected))
+        return expected;
+    if (alternate != 0 && errorsFollow(expected + alternate))
+        return expected + alternate;
+    const int most = static_cast<int>(std::min<std::size_t>(in.Left() / 48, CTavima::kMaxSnapshots + 2));
+    for (int rows = 1; rows <= most; ++rows)
+        if (errorsFollow(rows))
+            return rows;
+    return expected;
 }
 
 bool LineContains(const char* line, const char* text) { return std::strstr(line, text) != nullptr; }
@@ -573,19 +586,8 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
             std::int32_t camera;
             if (!readCameraIndex(tag, camera))
                 return fail(lastFileError_.empty() ? cut : lastFileError_);
-            int rows = RowsFor(snapshots, type, c2r, r2c, camera);
-            if (type != 0) {
-                // Files write the chain after the cameras, so the chain may not be known yet:
-                // take the row count after which the next record (the camera's errors) begins.
-                const int other = rows == snapshots + 1 ? snapshots + 2 : snapshots + 1;
-                auto fits = [&](int r) {
-                    const std::size_t end = in.Pos() + static_cast<std::size_t>(r) * 48;
-                    std::int32_t next = 0;
-                    return end == in.Pos() + in.Left() || (in.PeekI32(end, next) && IsKnownTag(next));
-                };
-                if (!fits(rows) && fits(other))
-                    rows = other;
-            }
+            const int rows = PoseRowsInFile(in, camera, RowsFor(snapshots, type, c2r, r2c, camera),
+                                            type != 0 ? 1 : 0);
             cv::Mat p(rows, 6, CV_64F);
             if (!in.Doubles(p))
                 return fail(cut);
@@ -671,7 +673,23 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         }
     }
 
-    // The whole file was understood: apply it.
+    // The whole file was understood: apply it. A file without its settings record (a run of an
+    // earlier build) keeps the board and timing in force, but its snapshot count is the one its
+    // poses were taken with: the fewest rows of a camera (a chain's end camera) less the
+    // reference frame.
+    if (!f.cornersPerRow) {
+        int fewest = 0;
+        for (int v = 0; v < kViews; ++v) {
+            const int rows = f.cameras[static_cast<std::size_t>(v)].poseRows.rows;
+            if (rows > 0 && (fewest == 0 || rows < fewest))
+                fewest = rows;
+        }
+        if (fewest > 1 && fewest - 1 != snapshotsRequired) {
+            LogFile("Calibration file \"%s\" has no settings record: %s snapshots per camera, as its poses hold", path,
+                    std::to_string(fewest - 1));
+            snapshotsRequired = fewest - 1;
+        }
+    }
     if (f.cornersPerRow) {
         cornersPerRow = *f.cornersPerRow;
         cornersPerColumn = *f.cornersPerColumn;

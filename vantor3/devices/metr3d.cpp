@@ -294,19 +294,23 @@ int CMetr3D::SetMultiReferenceCalibration(const CTavima& calib)
 
 // ---- geometry ----------------------------------------------------------------------------------
 
+cv::Point2d CMetr3D::UndistortPixel(int view, float u, float v) const
+{
+    if (view < 0 || view >= kViews || distortion_[view].empty())
+        return {u, v};
+    const cv::Matx33d& k = cameraK_[view];
+    std::vector<cv::Point2d> in{cv::Point2d(u, v)}, out;
+    cv::undistortPoints(in, out, cv::Mat(k), distortion_[view], cv::noArray(), cv::Mat(k));
+    return out[0];
+}
+
 bool CMetr3D::BackProject(int view, float u, float v, cv::Vec4d& origin, cv::Vec4d& direction) const
 {
     if (view < 0 || view >= kViews || !poseValid_[view])
         return false;
     const cv::Matx33d& k = cameraK_[view];
-    double up = u, vp = v;
-    if (!distortion_[view].empty()) {
-        std::vector<cv::Point2d> in{cv::Point2d(u, v)}, out;
-        cv::undistortPoints(in, out, cv::Mat(k), distortion_[view], cv::noArray(), cv::Mat(k));
-        up = out[0].x;
-        vp = out[0].y;
-    }
-    const cv::Vec3d b = k.inv() * cv::Vec3d(up, vp, 1.0);
+    const cv::Point2d undistorted = UndistortPixel(view, u, v);
+    const cv::Vec3d b = k.inv() * cv::Vec3d(undistorted.x, undistorted.y, 1.0);
     const cv::Matx44d t = boardToReference[view] * boardToCamera[view].inv();
     const cv::Vec4d o = t * cv::Vec4d(0, 0, 0, 1);
     const cv::Vec4d p = t * cv::Vec4d(b[0], b[1], b[2], 1);
@@ -391,7 +395,10 @@ CMetr3D::Point3 CMetr3D::ReconstructMarker(int m, const std::array<bool, kViews>
             take = Triangulate(rayOrigin[a], rayDirection[a], rayOrigin[b], rayDirection[b], pairPoint[k], gap) &&
                    gap < maxRayGap;
         } else {
-            const cv::Vec3d xa(oa.x, oa.y, 1.0), xb(ob.x, ob.y, 1.0);
+            // The pair's matrix was fitted on undistorted corners: the residual is taken on the
+            // same undistorted positions, or a lens's distortion alone rejects true points.
+            const cv::Point2d ua = UndistortPixel(a, oa.x, oa.y), ub = UndistortPixel(b, ob.x, ob.y);
+            const cv::Vec3d xa(ua.x, ua.y, 1.0), xb(ub.x, ub.y, 1.0);
             const double residual = xb.dot(fundamental_[k] * xa);
             take = std::fabs(residual) < maxEpipolarResidual &&
                    Triangulate(rayOrigin[a], rayDirection[a], rayOrigin[b], rayDirection[b], pairPoint[k], gap);

@@ -171,6 +171,9 @@ public:
     static void MakeDvtFileName(const std::string& videoFileName, std::string& output);
 
     // Back-projection and triangulation, exposed for the calibration check and tests.
+    // The pixel position (u, v) of a view with the view's lens distortion taken out, in the
+    // view's pixel units (re-projected with its camera matrix); unchanged without distortion.
+    cv::Point2d UndistortPixel(int view, float u, float v) const;
     bool BackProject(int view, float u, float v, cv::Vec4d& origin, cv::Vec4d& direction) const;
     // False for parallel rays. point has w = 1; gap in single precision.
     static bool Triangulate(const cv::Vec4d& o1, const cv::Vec4d& d1, const cv::Vec4d& o2,

@@ -11,6 +11,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace {
@@ -47,7 +48,74 @@ bool CTavima::FindBoard(int view, std::vector<CalibPoint2f>& raw)
     const bool found = cv::findChessboardCorners(grey, cv::Size(cornersPerRow, cornersPerColumn), corners,
                                                  cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
     raw = ToCalib(corners);
-    return found && static_cast<int>(raw.size()) == cornersPerRow * cornersPerColumn;
+    const bool whole = found && static_cast<int>(raw.size()) == cornersPerRow * cornersPerColumn;
+    NoteBoardSearch(view, whole);
+    return whole;
+}
+
+void CTavima::ResetBoardSearch()
+{
+    std::lock_guard<std::mutex> lock(boardSearchMutex_);
+    boardMissing_.fill(false);
+    boardMissingTold_.fill(false);
+    boardMissingBoxShown_ = false;
+}
+
+// A board the detector never finds (another board than the grid in use, a board out of view)
+// would otherwise leave the run waiting at its step without a word: after boardMissingSeconds_
+// the log names the view and the board the calibration expects, once until the board is found
+// again, and the first such view of a step also gets the warning box.
+void CTavima::NoteBoardSearch(int view, bool found)
+{
+    if (view < 0 || view >= kViews)
+        return;
+    const auto v = static_cast<std::size_t>(view);
+    const auto now = std::chrono::steady_clock::now();
+    bool tell = false, box = false;
+    double seconds = 0.0;
+    // The step the run is at: a view's stretch of misses counts within one step only (a view
+    // that was not asked for a board while other cameras had their turn has not been missing).
+    const std::array<int, 8> step = {referenceStage ? 1 : 0, chainStage ? 1 : 0, cameraStage ? 1 : 0,
+                                     pairwiseStage ? 1 : 0, currentCamera.load(), cameraA.load(),
+                                     cameraB.load(), pairIndex.load()};
+    {
+        // The reference, chain and pairwise workers hold different engine locks.
+        std::lock_guard<std::mutex> lock(boardSearchMutex_);
+        if (step != boardSearchStep_) {
+            boardSearchStep_ = step;
+            boardMissing_.fill(false);
+            boardMissingTold_.fill(false);
+            boardMissingBoxShown_ = false;
+        }
+        if (found) {
+            boardMissing_[v] = false;
+            boardMissingTold_[v] = false;
+            return;
+        }
+        if (!boardMissing_[v]) {
+            boardMissing_[v] = true;
+            boardMissingSince_[v] = now;
+        }
+        seconds = std::chrono::duration<double>(now - boardMissingSince_[v]).count();
+        if (!boardMissingTold_[v] && seconds >= boardMissingSeconds_) {
+            boardMissingTold_[v] = true;
+            tell = true;
+            // One box per step: the other views of the same step go to the log only.
+            box = !boardMissingBoxShown_;
+            boardMissingBoxShown_ = true;
+        }
+    }
+    if (!tell)
+        return;
+    char text[320];
+    std::snprintf(text, sizeof text,
+                  "3D calibration: no board of %d x %d inner corners (%d x %d squares) was found in camera %c for %.0f s. "
+                  "Show the board of the grid in use, or choose the grid of the board shown.",
+                  cornersPerRow, cornersPerColumn, cornersPerRow + 1, cornersPerColumn + 1, 'A' + view, seconds);
+    TheNorvLog().SetLocation(__FILE__, __LINE__, 0);
+    TheNorvLog().Log("%s", text);
+    if (box)
+        Host().ShowWarning(text);
 }
 
 // Steps 3 to 8: accuracy before and after sub-pixel refinement; the view is good when either is

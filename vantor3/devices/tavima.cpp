@@ -272,6 +272,10 @@ void CTavima::StartCalibration()
         if (config.cameraOn[v])
             lastCameraView = v;
     cameraBoards_.clear();
+    ResetBoardSearch();
+    // The run's file opens with the settings the run works with: its board, square and
+    // snapshot count give the reader the size of every record that follows.
+    WriteSettingsRecords();
 }
 
 void CTavima::PrimeEvents(int set)
@@ -455,6 +459,9 @@ void CTavima::SelectNextChainPair()
             pairIndex = 0;
             trialCount = 0;
             cameraBoards_.clear();
+            // The chain is complete: it goes to the file before the cameras, whose row counts
+            // depend on their places in it.
+            WriteReferenceChainRecord();
             cameraStage = true;
             cameraRequest = true;
             PlayPrompt("EndCalib.wav", 220, 600, 1, 0);
@@ -546,8 +553,10 @@ void CTavima::FinishCalibration(bool success)
         image.release();
     DropPendingSnapshots();
     finished = true;
+    // A finished run's file ends with the camera sides, as a saved file does, and only then
+    // replaces the file on disk.
     if (success)
-        CommitCalibrationFile();
+        WriteCameraSidesRecord();
     CloseCalibrationFile();
 }
 

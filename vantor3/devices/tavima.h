@@ -41,6 +41,7 @@
 #include <array>
 #include <memory>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -69,7 +70,8 @@ public:
     virtual void DrawChessboardCorners(int view, const std::vector<CalibPoint2f>& corners) = 0;
     // Re-arms the main frame's calibration timer (window timer 104).
     virtual void RearmCalibrationTimer(int seconds) = 0;
-    // The warning box (the application's display name as title, warning icon). UI thread.
+    // The warning box (the application's display name as title, warning icon). The file loader
+    // calls it on the UI thread; the workers call it when a board is not found for long.
     virtual void ShowWarning(const std::string& text) = 0;
 };
 
@@ -144,6 +146,10 @@ public:
     void SetReconstruction(CMetr3D* metr) { metr_ = metr; hasMetr_ = true; }
     // The folder of the prompt sounds ("Sounds" beside the program unless set).
     void SetSoundsFolder(const std::string& folder) { soundsFolder_ = folder; }
+    // How long a view may go without its board being found before the user is told which board
+    // the calibration looks for (a warning and a log line naming the inner corners).
+    static constexpr double kDefaultBoardMissingSeconds = 10.0;
+    void SetBoardMissingSeconds(double seconds) { boardMissingSeconds_ = seconds; }
 
     // ---- calibration locks ----
     // Takes both engine locks, m_lock1 then m_lock2, so a writer of calibration records (the
@@ -383,6 +389,10 @@ private:
     bool IsCameraView(int view) const;
     // Common steps of a view: flip, find; then the accuracy, refine and judge steps.
     bool FindBoard(int view, std::vector<CalibPoint2f>& raw);
+    // Keeps, per view, since when its board has not been found, and tells the user once per
+    // such stretch when it lasts longer than boardMissingSeconds_.
+    void NoteBoardSearch(int view, bool found);
+    void ResetBoardSearch();
     bool JudgeBoard(int view, const std::vector<CalibPoint2f>& raw, std::vector<CalibPoint2f>& refined,
                     double& q0, double& q1);
     void CalibrateCurrentCamera();
@@ -415,6 +425,14 @@ private:
     std::array<std::array<bool, kViews>, kCalibEventSetCount> pendingFilled_{};
     // Boards of the single-camera stage of the current camera (the reference board first).
     std::vector<std::vector<CalibPoint2f>> cameraBoards_;
+    // The board search of each view (worker threads of either engine lock; boardSearchMutex_).
+    double boardMissingSeconds_ = kDefaultBoardMissingSeconds;
+    std::array<std::chrono::steady_clock::time_point, kViews> boardMissingSince_{};
+    std::array<bool, kViews> boardMissing_{};
+    std::array<bool, kViews> boardMissingTold_{};
+    std::array<int, 8> boardSearchStep_{};
+    bool boardMissingBoxShown_ = false;
+    std::mutex boardSearchMutex_;
 };
 
 // The process-wide engine (null without 3D features). Created and destroyed by the main frame.

@@ -341,3 +341,170 @@ TEST(CalibrationFile, UnfinishedFileNeverReplacesTheOneOnDisk)
     EXPECT_EQ(ReadAll(path), GoldenTwoCameras().b);
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
+
+namespace {
+
+// What a file load must bring back of a calibration.
+void ExpectSameCalibration(CTavima& got, CTavima& want, int cameras, const std::string& what)
+{
+    EXPECT_EQ(got.cornersPerRow, want.cornersPerRow) << what;
+    EXPECT_EQ(got.cornersPerColumn, want.cornersPerColumn) << what;
+    EXPECT_FLOAT_EQ(got.squareSize, want.squareSize) << what;
+    EXPECT_EQ(got.GetSnapshotsRequired(), want.GetSnapshotsRequired()) << what;
+    EXPECT_EQ(got.GetSnapshotInterval(), want.GetSnapshotInterval()) << what;
+    EXPECT_EQ(got.GetReferenceFrameDelay(), want.GetReferenceFrameDelay()) << what;
+    EXPECT_EQ(got.GetCalibrationType(), want.GetCalibrationType()) << what;
+    for (int c = 0; c < cameras; ++c) {
+        ASSERT_EQ(got.poseRows[c].rows, want.poseRows[c].rows) << what << " camera " << c;
+        ASSERT_EQ(got.errorRow[c].cols, want.errorRow[c].cols) << what << " camera " << c;
+        EXPECT_EQ(cv::norm(got.poseRows[c], want.poseRows[c], cv::NORM_INF), 0.0) << what << " camera " << c;
+        EXPECT_EQ(cv::norm(got.errorRow[c], want.errorRow[c], cv::NORM_INF), 0.0) << what << " camera " << c;
+        EXPECT_EQ(cv::norm(got.cameraMatrix[c], want.cameraMatrix[c], cv::NORM_INF), 0.0) << what << " camera " << c;
+        EXPECT_EQ(cv::norm(got.distortion[c], want.distortion[c], cv::NORM_INF), 0.0) << what << " camera " << c;
+        EXPECT_DOUBLE_EQ(got.overallError[c], want.overallError[c]) << what << " camera " << c;
+        EXPECT_EQ(got.cameraSide[c], want.cameraSide[c]) << what << " camera " << c;
+    }
+}
+
+// A calibration run's file as the run writes it: the run is started on the open file, each
+// camera's records are written when the camera is calibrated, the pair's when it is computed,
+// and the run ends successfully.
+void WriteAsARun(Engine& e, const std::string& path, int cameras, const std::vector<int>& rows)
+{
+    e.tav.OpenCalibrationFile(path.c_str());
+    e.tav.StartCalibration();
+    if (e.tav.GetCalibrationType() != 0) {
+        // The chain 0-1-2 found by the chain stage; its end starts the camera stage.
+        for (int c = 0; c < cameras; ++c) {
+            e.tav.cameraToReference[c] = c;
+            e.tav.referenceToCamera[c] = c;
+            e.tav.pairCount[c] = c == 0 || c == cameras - 1 ? 1 : 2;
+        }
+        e.tav.SelectNextChainPair();
+        ASSERT_TRUE(e.tav.cameraStage.load());
+    }
+    for (int c = 0; c < cameras; ++c) {
+        e.FillCamera(c, rows[static_cast<std::size_t>(c)]);
+        e.tav.WriteCameraRecords(c);
+    }
+    for (int i = 0; i < 9; ++i)
+        e.tav.pairs[0].fundamentalMatrix.at<double>(i / 3, i % 3) = i * 0.375 - 1.0;
+    e.tav.pairs[0].present = 1;
+    e.tav.WritePairRecord(0);
+    e.tav.FinishCalibration(true);
+}
+
+} // namespace
+
+// The file of a single-reference run holds what a save holds, byte for byte: the settings come
+// first, so the reader sizes the pose and error records from the file.
+TEST(CalibrationFile, RunFileMatchesTheGoldenBytesOfASave)
+{
+    norv::test::TempDir dir;
+    const std::string path = (dir / "run.ncf").string();
+    Engine e;
+    e.tav.SetSnapshotsRequired(1);
+    e.tav.cameraSide[1] = 1;
+    e.tav.OpenCalibrationFile(path.c_str());
+    e.tav.StartCalibration();
+    e.FillCamera(0, 2);
+    e.tav.WriteCameraRecords(0);
+    e.FillCamera(1, 2);
+    e.tav.WriteCameraRecords(1);
+    for (int i = 0; i < 9; ++i)
+        e.tav.pairs[0].fundamentalMatrix.at<double>(i / 3, i % 3) = i * 0.125;
+    e.tav.pairs[0].present = 1;
+    e.tav.WritePairRecord(0);
+    EXPECT_FALSE(std::filesystem::exists(path)) << "a running calibration leaves the file on disk alone";
+    e.tav.FinishCalibration(true);
+    EXPECT_EQ(ReadAll(path), GoldenTwoCameras().b);
+    EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+}
+
+// A run's file loads back as the run left it, for every snapshot count the pane offers (3 to
+// 25), into an engine whose settings are the factory ones (7 x 4 corners, 24.88 mm, 10
+// snapshots): board, square, timing, snapshot count, poses, errors and sides come from the file.
+TEST(CalibrationFile, RunFileLoadsBackAsTheRunLeftItForEverySnapshotCount)
+{
+    norv::test::TempDir dir;
+    for (int type : {0, 1}) {
+        for (int snapshots = 3; snapshots <= 25; ++snapshots) {
+            const std::string what = (type ? "multi-reference, " : "single-reference, ") + std::to_string(snapshots) +
+                                     " snapshots";
+            const int cameras = type ? 3 : 2;
+            const std::string path = (dir / ("run" + std::to_string(type) + "_" + std::to_string(snapshots) + ".ncf")).string();
+            Engine run(cameras);
+            run.tav.cornersPerRow = 9;
+            run.tav.cornersPerColumn = 6;
+            run.tav.squareSize = 30.5f;
+            run.tav.SetSnapshotsRequired(snapshots);
+            run.tav.SetSnapshotInterval(2);
+            run.tav.SetReferenceFrameDelay(1);
+            run.tav.SetCalibrationType(type);
+            run.tav.cameraSide[1] = 1;
+            std::vector<int> rows(static_cast<std::size_t>(cameras), snapshots + 1);
+            if (type)
+                rows[1] = snapshots + 2; // the chain's middle camera has two reference frames
+            ASSERT_NO_FATAL_FAILURE(WriteAsARun(run, path, cameras, rows)) << what;
+            ASSERT_TRUE(std::filesystem::exists(path)) << what;
+
+            Engine load(cameras);
+            ASSERT_EQ(load.tav.GetSnapshotsRequired(), 10);
+            ASSERT_EQ(load.tav.LoadCalibrationFile(path.c_str()), 1) << what << ": " << load.tav.GetLastFileError();
+            EXPECT_TRUE(load.tav.IsCalibrated()) << what;
+            EXPECT_TRUE(load.tav.HasPairwiseCalibration()) << what;
+            ExpectSameCalibration(load.tav, run.tav, cameras, what);
+            EXPECT_DOUBLE_EQ(load.tav.pairs[0].fundamentalMatrix.at<double>(2, 1), 7 * 0.375 - 1.0) << what;
+            if (type) {
+                EXPECT_EQ(load.tav.referenceToCamera, run.tav.referenceToCamera) << what;
+                EXPECT_EQ(load.tav.cameraToReference, run.tav.cameraToReference) << what;
+            }
+        }
+    }
+}
+
+// The run files of earlier builds hold no settings record. Their pose records still say how
+// many rows they have (the errors record follows): the file loads with its own snapshot count
+// whatever the engine's count is, and keeps the board in force.
+TEST(CalibrationFile, RunFileWithoutSettingsRecordTakesItsSnapshotCountFromItsPoses)
+{
+    norv::test::TempDir dir;
+    for (int snapshots : {3, 8, 10, 11, 25}) {
+        const std::string what = std::to_string(snapshots) + " snapshots";
+        Bytes b;
+        b.text("Norvek calibration file 3D");
+        for (int c = 0; c < 2; ++c) {
+            b.i32(1056).i32(c);
+            for (int i = 0; i < 13; ++i)
+                b.f64(c + i * 0.5);
+            b.i32(1057).i32(c);
+            for (int r = 0; r <= snapshots; ++r)
+                for (int k = 0; k < 6; ++k)
+                    b.f64(c * 100 + r + k * 0.01);
+            b.i32(1058).i32(c);
+            for (int r = 0; r <= snapshots; ++r)
+                b.f64(0.01 * r);
+            b.f64(0.3 + c);
+        }
+        b.i32(1059).i32(0);
+        for (int i = 0; i < 9; ++i)
+            b.f64(i);
+        const auto path = dir / ("old" + std::to_string(snapshots) + ".ncf");
+        WriteAll(path, b.b);
+        Engine e;
+        e.tav.cornersPerRow = 9;
+        e.tav.cornersPerColumn = 6;
+        ASSERT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 1) << what << ": " << e.tav.GetLastFileError();
+        EXPECT_EQ(e.tav.GetSnapshotsRequired(), snapshots) << what;
+        EXPECT_EQ(e.tav.cornersPerRow, 9) << what;
+        EXPECT_EQ(e.tav.cornersPerColumn, 6) << what;
+        for (int c = 0; c < 2; ++c) {
+            ASSERT_EQ(e.tav.poseRows[c].rows, snapshots + 1) << what;
+            ASSERT_EQ(e.tav.errorRow[c].cols, snapshots + 1) << what;
+            EXPECT_DOUBLE_EQ(e.tav.poseRows[c].at<double>(snapshots, 5), c * 100 + snapshots + 0.05) << what;
+            EXPECT_DOUBLE_EQ(e.tav.overallError[c], 0.3 + c) << what;
+        }
+        EXPECT_TRUE(e.tav.pairs[0].present) << what;
+        EXPECT_DOUBLE_EQ(e.tav.pairs[0].fundamentalMatrix.at<double>(2, 2), 8.0) << what;
+    }
+}

@@ -247,6 +247,91 @@ TEST(Metr3D, EpipolarCheckReplacesTheGapTestOnlyWhereAMatrixExists)
     EXPECT_TRUE(rig.metr.markers3D[0].valid);
 }
 
+// Lenses with a strong barrel distortion (k1 about -0.29): the pair's fundamental matrix is
+// fitted on undistorted corners, as the calibration fits it, and the epipolar check must test
+// the observations on the same undistorted positions, so that every true point passes it.
+TEST(Metr3D, EpipolarCheckOnDistortedLensesKeepsEveryTrueCorner)
+{
+    Rig rig(2);
+    // Wide lenses: the corners reach far from the image centre, where the distortion is large.
+    const cv::Matx33d wide(400, 0, 320, 0, 400, 240, 0, 0, 1);
+    const cv::Mat dist = (cv::Mat_<double>(1, 4) << -0.29, 0.0, 0.0, 0.0);
+    for (int c = 0; c < 2; ++c) {
+        rig.tav.cameraMatrix[c] = cv::Mat(wide).clone();
+        rig.tav.distortion[c] = dist.clone();
+    }
+    rig.tav.UpdateReconstruction();
+    // The corners of a 13 x 12 board (156 points) in two poses, seen through both lenses.
+    std::vector<cv::Vec3d> truth;
+    for (int r = 0; r < 12; ++r)
+        for (int k = 0; k < 13; ++k)
+            truth.emplace_back(-225.0 + 50.0 * k, -235.0 + 50.0 * r, (r + k) % 2 ? 0.0 : 120.0);
+    auto project = [&](int c, const cv::Vec3d& p) {
+        std::vector<cv::Point3d> in{cv::Point3d(p[0], p[1], p[2])};
+        std::vector<cv::Point2d> out;
+        cv::projectPoints(in, rig.rvec[c], rig.tvec[c], cv::Mat(wide), dist, out);
+        return out[0];
+    };
+    std::vector<cv::Point2f> ua, ub;
+    for (const cv::Vec3d& p : truth) {
+        const cv::Point2d a = project(0, p), b = project(1, p);
+        ASSERT_TRUE(a.x > 0 && a.y > 0 && a.x < 640 && a.y < 480 && b.x > 0 && b.y > 0 && b.x < 640 && b.y < 480);
+        std::vector<cv::Point2d> da{a}, db{b}, oa, ob;
+        cv::undistortPoints(da, oa, cv::Mat(wide), dist, cv::noArray(), cv::Mat(wide));
+        cv::undistortPoints(db, ob, cv::Mat(wide), dist, cv::noArray(), cv::Mat(wide));
+        ua.emplace_back(static_cast<float>(oa[0].x), static_cast<float>(oa[0].y));
+        ub.emplace_back(static_cast<float>(ob[0].x), static_cast<float>(ob[0].y));
+    }
+    rig.tav.InitPairMatrices();
+    cv::findFundamentalMat(ua, ub, cv::FM_8POINT).convertTo(rig.tav.pairs[0].fundamentalMatrix, CV_64F);
+    rig.tav.pairs[0].present = 1;
+    rig.tav.UpdateReconstruction();
+    rig.metr.useEpipolarCheck = true;
+    rig.metr.maxRayGap = 1e-9; // only the epipolar test decides
+    // A strict tolerance (about half a pixel here): the true corners lie on their epipolar
+    // lines once undistorted, while the lens moves the raw positions off them by pixels.
+    rig.metr.maxEpipolarResidual = 0.005;
+
+    int kept = 0;
+    double worst = 0.0;
+    for (const cv::Vec3d& p : truth) {
+        for (int c = 0; c < 2; ++c) {
+            const cv::Point2d q = project(c, p);
+            rig.metr.observations[c][0] = {static_cast<float>(q.x), static_cast<float>(q.y), true};
+        }
+        rig.metr.ReconstructFrame();
+        const auto& m = rig.metr.markers3D[0];
+        if (!m.valid)
+            continue;
+        ++kept;
+        worst = std::max({worst, std::fabs(m.c[0] - p[1]), std::fabs(m.c[1] - p[0]), std::fabs(m.c[2] - p[2])});
+    }
+    EXPECT_EQ(kept, static_cast<int>(truth.size())) << "true corners kept by the epipolar check";
+    EXPECT_LT(worst, 0.5) << "millimetres off the truth";
+
+    // Two views of different corners are still refused: the pair furthest off each other's
+    // epipolar lines.
+    const cv::Matx33d f(rig.tav.pairs[0].fundamentalMatrix);
+    std::size_t first = 0, second = 0;
+    double largest = 0.0;
+    for (std::size_t i = 0; i < truth.size(); ++i)
+        for (std::size_t j = 0; j < truth.size(); ++j) {
+            const double r = std::fabs(cv::Vec3d(ub[j].x, ub[j].y, 1.0).dot(f * cv::Vec3d(ua[i].x, ua[i].y, 1.0)));
+            if (r > largest) {
+                largest = r;
+                first = i;
+                second = j;
+            }
+        }
+    ASSERT_GT(largest, 10 * rig.metr.maxEpipolarResidual);
+    const cv::Point2d a = project(0, truth[first]), b = project(1, truth[second]);
+    rig.metr.observations[0][0] = {static_cast<float>(a.x), static_cast<float>(a.y), true};
+    rig.metr.observations[1][0] = {static_cast<float>(b.x), static_cast<float>(b.y), true};
+    rig.metr.ReconstructFrame();
+    EXPECT_FALSE(rig.metr.markers3D[0].valid);
+    EXPECT_EQ(rig.metr.markers3D[0].c[0], -11000.0f);
+}
+
 TEST(Metr3D, SideBAndMultiReferencePoses)
 {
     Rig rig(3);

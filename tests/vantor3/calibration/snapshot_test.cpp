@@ -1,5 +1,6 @@
 #include "support/fake_calibrationhost.h"
 #include "rig3d.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/devices/tavima.h"
 
 #include "support/temp_dir.h"
@@ -7,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -191,4 +193,88 @@ TEST(Snapshot, PairwiseGivesUpAfterItsTrials)
     EXPECT_EQ(rig.tav.pairIndex, 1);
     EXPECT_EQ(rig.tav.GetCameraB(), 2);
     EXPECT_TRUE(rig.tav.pairwiseRequest);
+}
+
+// A board other than the grid in use (here 9 x 6 inner corners expected, 7 x 4 shown) is never
+// found: once the view has gone without it for the set time, the user gets one warning naming
+// the corners expected, and the log the same line; a board found again starts the count anew.
+namespace {
+
+// The log lines that hold a text (any thread).
+class LogLinesWith : public NorvLogSubscriber {
+public:
+    explicit LogLinesWith(const char* text) : text_(text) { TheNorvLog().AddSubscriber(this); }
+    ~LogLinesWith() override { TheNorvLog().RemoveSubscriber(this); }
+    void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+    {
+        std::scoped_lock lock(m);
+        if (message && std::strstr(message, text_))
+            lines.emplace_back(message);
+    }
+    std::mutex m;
+    std::vector<std::string> lines;
+
+private:
+    const char* text_;
+};
+
+} // namespace
+
+TEST(Snapshot, BoardNotFoundForLongIsToldOnceWithTheCornersExpected)
+{
+    LogLinesWith told("inner corners");
+    SnapshotRig rig(2);
+    rig.tav.cornersPerRow = 9;
+    rig.tav.cornersPerColumn = 6;
+    rig.tav.SetBoardMissingSeconds(0.0); // told at the first miss that lasts "long enough"
+    rig.tav.StartCalibration();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        rig.Snap(0);
+        rig.Snap(1);
+        rig.tav.ProcessReferenceSnapshot();
+        EXPECT_TRUE(rig.tav.referenceRequest) << attempt;
+    }
+    std::vector<std::string> warnings;
+    {
+        std::scoped_lock lock(rig.host.fakeMutex);
+        warnings = rig.host.fakeWarnings;
+    }
+    ASSERT_EQ(warnings.size(), 1u) << "one warning box for the step, not one per view or snapshot";
+    EXPECT_NE(warnings[0].find("9 x 6 inner corners"), std::string::npos) << warnings[0];
+    {
+        // The log names every view once.
+        std::scoped_lock lock(told.m);
+        ASSERT_EQ(told.lines.size(), 2u);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_NE(told.lines[c].find("9 x 6 inner corners (10 x 7 squares)"), std::string::npos) << told.lines[c];
+            EXPECT_NE(told.lines[c].find(std::string("camera ") + static_cast<char>('A' + c)), std::string::npos)
+                << told.lines[c];
+        }
+    }
+
+    // The grid set to the board shown: found, and the run moves on without another warning.
+    rig.tav.cornersPerRow = 7;
+    rig.tav.cornersPerColumn = 4;
+    rig.Snap(0);
+    rig.Snap(1);
+    rig.tav.ProcessReferenceSnapshot();
+    EXPECT_FALSE(rig.tav.referenceStage);
+    std::scoped_lock lock(rig.host.fakeMutex);
+    EXPECT_EQ(rig.host.fakeWarnings.size(), 1u);
+}
+
+// Within the set time nothing is said: a few missed snapshots are the normal course of a run.
+TEST(Snapshot, BoardMissedBrieflyIsNotTold)
+{
+    SnapshotRig rig(1);
+    rig.tav.cornersPerRow = 9;
+    rig.tav.cornersPerColumn = 6;
+    rig.tav.SetBoardMissingSeconds(3600.0);
+    rig.tav.StartCalibration();
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        rig.Snap(0);
+        rig.tav.ProcessReferenceSnapshot();
+    }
+    std::scoped_lock lock(rig.host.fakeMutex);
+    EXPECT_TRUE(rig.host.fakeWarnings.empty());
 }

@@ -195,6 +195,31 @@ TEST_F(FrameCalib3DTest, failure_for_cameras_without_reference_frame_shows_the_C
     EXPECT_FALSE(engine_->IsCalibrated());
 }
 
+// A board of 9 x 6 inner corners set (as a settings file's calibration block sets it) while the
+// rig shows its 7 x 4 board: the run stays at its reference frame, and after the set time the
+// user gets a warning box and the log a line that name the corners the calibration looks for.
+TEST_F(FrameCalib3DTest, a_board_the_cameras_do_not_show_is_told_with_the_corners_expected)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    engine_->cornersPerRow = 9;
+    engine_->cornersPerColumn = 6;
+    engine_->SetBoardMissingSeconds(1.0);
+    LineCounter told("no board of 9 x 6 inner corners (10 x 7 squares) was found in camera");
+    engine_->OpenCalibrationFile((dir_ / "rig.ncf").string().c_str());
+    frame_->Start3DCalibration();
+    ASSERT_TRUE(engine_->IsCalibrationRunning());
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return told.count.load() >= 1 && !prompts_.shown.empty();
+    }, 60)) << "status " << pane_.status << ", delivered " << GetSourceProcessor(0)->GetCalibrationSnapshotsDelivered();
+    ASSERT_EQ(prompts_.shown.size(), 1u) << "one box, not one per camera";
+    EXPECT_NE(prompts_.shown.front().text.find("9 x 6 inner corners"), std::string::npos) << prompts_.shown.front().text;
+    EXPECT_TRUE(engine_->referenceStage.load()) << "still at the reference frame";
+    EXPECT_EQ(pane_.status, "R00");
+    frame_->Stop3DCalibration();
+    EXPECT_FALSE(engine_->IsCalibrated());
+}
+
 // The frame goes while the workers may be inside a work on snapshots the cameras just delivered.
 TEST_F(FrameCalib3DTest, destroying_the_frame_mid_calibration_neither_hangs_nor_crashes)
 {

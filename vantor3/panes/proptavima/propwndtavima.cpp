@@ -1037,9 +1037,13 @@ void CPropWndTavima::OnLoadCalibrationFile()
         CTavima::CalibrationLock lock(*engine);
         const std::shared_ptr<CTavima::CalibrationCopy> kept = engine->KeepCalibration();
         engine->ClearCalibrationData();
+        // The settings are not reset before the read: the file's settings record replaces
+        // them, and a file without one (a run of an earlier build) is read with the board and
+        // timing in force instead of the factory 7 x 4 board.
         int width = engine->imageWidth, height = engine->imageHeight;
         PaneHost().GetSourceFrameSize(0, width, height);
-        engine->ResetSettings(width, height);
+        engine->imageWidth = width;
+        engine->imageHeight = height;
         result = engine->LoadCalibrationFile(path->c_str());
         if (result == 0) {
             engine->ClearCalibrationData();
@@ -1050,6 +1054,8 @@ void CPropWndTavima::OnLoadCalibrationFile()
     if (result == 0) {
         // Not loaded: the item keeps the file in force.
     } else if (result == 2) {
+        // The engine is uncalibrated now: no file is in force.
+        engine->SetCalibrationName({});
         if (config.IsCameras() || config.IsFiles()) {
             NorvLog& log = TheNorvLog();
             log.SetLocation("propwndtavima", __LINE__, 0);
