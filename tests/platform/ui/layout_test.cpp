@@ -691,12 +691,11 @@ TEST_F(UiLayoutTest, captions_too_wide_for_the_screen_are_cut_and_named_in_their
     // The caption: the band above the hosted window.
     const int captionY = dock->widget()->geometry().top() / 2;
     ASSERT_GT(captionY, 0);
-    if (dock->width() < first->CaptionRoom()) {
-        QHelpEvent help(QEvent::ToolTip, QPoint(5, captionY), dock->mapToGlobal(QPoint(5, captionY)));
-        QApplication::sendEvent(dock, &help);
-        EXPECT_EQ(QToolTip::text().toStdString(), title);
-        QToolTip::hideText();
-    }
+    ASSERT_LT(dock->width(), first->CaptionRoom()) << "the caption is drawn whole";
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, captionY), dock->mapToGlobal(QPoint(5, captionY)));
+    QApplication::sendEvent(dock, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), title);
+    QToolTip::hideText();
     EXPECT_FALSE(first->CaptionCutAt(QPoint(5, dock->widget()->geometry().top() + 5))) << "the content is no caption";
 
     for (int i = 1; i <= panes; ++i)
