@@ -982,8 +982,8 @@ void DockingPaneManager::FitTabRows()
         setCompact(bar, true);
     }
     // A screen too narrow for the rows even in compact form: the widest rows scroll, one
-    // after another, with arrow buttons at their end (each label stays whole, its tab is
-    // scrolled into view, its tooltip names it), and last the captions' titles may be cut
+    // after another, in their compact form with arrow buttons at their end (each label stays
+    // whole, its tab is scrolled into view, its tooltip names it), and last the captions' titles may be cut
     // (their tooltips name them). Only the screen counts here: a reduced window that is
     // narrower than its rows is as wide as they need.
     if (minimumWidth() > screenRoom) {
@@ -992,7 +992,11 @@ void DockingPaneManager::FitTabRows()
         for (QTabBar* bar : shown) {
             if (minimumWidth() <= screenRoom)
                 break;
+            // A row narrower than its arrow buttons would need stays as it is.
+            const int before = bar->minimumSizeHint().width();
             SetScrolling(bar, true);
+            if (bar->minimumSizeHint().width() >= before)
+                SetScrolling(bar, false);
         }
         if (minimumWidth() > screenRoom)
             SetCaptionsCut(true);
