@@ -983,9 +983,9 @@ void DockingPaneManager::FitTabRows()
     }
     // A screen too narrow for the rows even in compact form: the widest rows scroll, one
     // after another, in their compact form with arrow buttons at their end (each label stays
-    // whole, its tab is scrolled into view, its tooltip names it), and last the captions' titles may be cut
-    // (their tooltips name them). Only the screen counts here: a reduced window that is
-    // narrower than its rows is as wide as they need.
+    // whole, its tab is scrolled into view, its tooltip names it), and last the captions'
+    // titles may be cut (their tooltips name them). Only the screen counts here: a reduced
+    // window that is narrower than its rows is as wide as they need.
     if (minimumWidth() > screenRoom) {
         std::stable_sort(shown.begin(), shown.end(),
                          [](QTabBar* a, QTabBar* b) { return a->minimumSizeHint().width() > b->minimumSizeHint().width(); });
