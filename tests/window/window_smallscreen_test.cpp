@@ -3,7 +3,7 @@
 // of its own on an X server of that size (the test program runs itself again there). The main
 // window stands within the screen's working area, every shown pane's client area is on the
 // screen, and every tab label is whole or reached with its row's arrow buttons (clicked as a user
-// clicks them). A picture of the window is kept in the test's temp folder.
+// clicks them). A picture of the window is saved in the test's temp folder.
 #include <QAbstractButton>
 #include <QDockWidget>
 #include <QGuiApplication>
@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -134,22 +135,23 @@ TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_sc
         << "the window " << Text(window->frameGeometry()) << " runs past the working area " << Text(area)
         << "; its least size is " << window->minimumSizeHint().width() << "x" << window->minimumSizeHint().height();
 
-    // Every shown pane's client area, on the screen and with room.
-    int panes = 0;
-    for (QDockWidget* dock : window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!dock->isVisible() || !dock->widget())
-            continue;
-        ++panes;
+    // A pane's client area, on the screen and with room.
+    auto expectOnScreen = [&](QDockWidget* dock, const char* how) {
         QWidget* client = dock->widget();
-        const QRect onScreen(client->mapToGlobal(QPoint(0, 0)), client->size());
         const std::string title = dock->windowTitle().toStdString();
-        EXPECT_TRUE(area.contains(onScreen)) << "pane \"" << title << "\" at " << Text(onScreen) << " is off the screen";
+        ASSERT_NE(client, nullptr) << "pane \"" << title << "\" has no client";
+        const QRect onScreen(client->mapToGlobal(QPoint(0, 0)), client->size());
+        EXPECT_TRUE(area.contains(onScreen)) << "pane \"" << title << "\" " << how << " at " << Text(onScreen)
+                                             << " is off the screen";
+        EXPECT_TRUE(client->isVisible() && !dock->visibleRegion().isEmpty())
+            << "pane \"" << title << "\" " << how << " cannot be seen";
         EXPECT_GT(client->width(), 0) << "pane \"" << title << "\" has no room";
         EXPECT_GT(client->height(), 0) << "pane \"" << title << "\" has no room";
-    }
-    EXPECT_GE(panes, 6) << "the default layout shows its panes";
+    };
 
-    // Every tab label, whole where it stands or once its row is scrolled to it.
+    // Every tab label, whole where it stands or once its row is scrolled to it; a click on the
+    // tab shows its pane.
+    std::set<QDockWidget*> tabbed;
     int tabs = 0;
     for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!bar->isVisible())
@@ -158,13 +160,32 @@ TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_sc
         EXPECT_TRUE(area.contains(row)) << "the tab row of \"" << bar->tabText(0).toStdString() << "\" is off the screen";
         for (int i = 0; i < bar->count(); ++i, ++tabs) {
             const std::string label = bar->tabText(i).toStdString();
-            if (LabelWhole(bar, i))
-                continue;
-            EXPECT_TRUE(ui::DockingPaneManager::IsScrollingTabRow(bar)) << "tab \"" << label << "\" is cut";
-            EXPECT_EQ(bar->tabToolTip(i).toStdString(), label) << "the cut tab's tooltip";
-            EXPECT_TRUE(ScrollIntoView(bar, i)) << "tab \"" << label << "\" is not reached with the arrows";
+            auto* dock = reinterpret_cast<QDockWidget*>(bar->tabData(i).value<quintptr>());
+            tabbed.insert(dock);
+            if (!LabelWhole(bar, i)) {
+                EXPECT_TRUE(ui::DockingPaneManager::IsScrollingTabRow(bar)) << "tab \"" << label << "\" is cut";
+                EXPECT_EQ(bar->tabToolTip(i).toStdString(), label) << "the cut tab's tooltip";
+                if (!ScrollIntoView(bar, i)) {
+                    ADD_FAILURE() << "tab \"" << label << "\" is not reached with the arrows";
+                    continue;
+                }
+            }
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
+            Pump();
+            ASSERT_NE(dock, nullptr);
+            EXPECT_TRUE(WaitUntil([&] { return bar->currentIndex() == i && !dock->visibleRegion().isEmpty(); }, 5))
+                << "a click on tab \"" << label << "\" does not show its pane";
+            expectOnScreen(dock, "shown by its tab");
         }
     }
+    // The panes that stand alone.
+    int panes = 0;
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (dock->isVisible() && !tabbed.count(dock)) {
+            ++panes;
+            expectOnScreen(dock, "alone");
+        }
+    EXPECT_GE(panes, 3) << "the default layout shows its panes";
     EXPECT_GT(tabs, 0);
 }
 
