@@ -594,8 +594,18 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
         if (!frame_ || !frame_->isVisible())
             return; // the frame's Show starts the wait again
         // The frame settled at a size other than the stored arrangement's: the groups' places
-        // stand (the splitters' places of another size could leave panes without room).
-        pendingArrangement_.reset();
+        // stand (the splitters' places of another size could leave panes without room), unless
+        // they need more room than the screen gives (groups of a side follow each other along
+        // it, which a small screen may not hold; the frame was made larger for them than its
+        // placement): then the stored splits are the better fit.
+        if (pendingArrangement_) {
+            const Arrangement a = std::move(*pendingArrangement_);
+            pendingArrangement_.reset();
+            if (QLayout* layout = frame_->layout())
+                layout->activate();
+            if (!FitsItsScreen())
+                ApplyArrangement(a);
+        }
         if (QLayout* layout = frame_->layout())
             layout->activate();
         std::vector<std::function<void()>> tasks;
@@ -1037,6 +1047,16 @@ void DockingPaneManager::SetCaptionsCut(bool cut)
     captionsCut_ = cut;
     for (const auto& p : panes_)
         p->ApplyMinimumSize();
+}
+
+bool DockingPaneManager::FitsItsScreen() const
+{
+    QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return true;
+    const QRect area = screen->availableGeometry();
+    const QSize least = frame_->minimumSizeHint().expandedTo(frame_->minimumSize());
+    return area.contains(frame_->frameGeometry()) && least.width() <= area.width() && least.height() <= area.height();
 }
 
 void DockingPaneManager::KeepFrameOnScreen()

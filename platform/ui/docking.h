@@ -306,6 +306,8 @@ private:
     std::optional<Arrangement> pendingArrangement_;
     void ApplyArrangement(const Arrangement& a);
     void ApplyPendingArrangementAtItsSize();
+    // The frame and its least size are within its screen's working area.
+    bool FitsItsScreen() const;
     bool captionsShown_ = true;
     long long nextOrder_ = 0;
 };

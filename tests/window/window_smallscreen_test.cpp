@@ -5,16 +5,21 @@
 // screen, and every tab label is whole or reached with its row's arrow buttons (clicked as a user
 // clicks them). A picture of the window is saved in the test's temp folder.
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
 #include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <pugixml.hpp>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -27,6 +32,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -35,6 +41,7 @@
 
 #include "gl_environment.h"
 #include "platform/ui/docking.h"
+#include "platform/ui/frame.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
 
@@ -107,30 +114,73 @@ bool ScrollIntoView(QTabBar* bar, int index)
     return LabelWhole(bar, index);
 }
 
-TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_screen)
+constexpr UINT kExit = 57665;
+constexpr UINT kResetLayout = 46011;
+
+// The entry of command `id` in an open menu or in its submenus (opened with clicks); the menu
+// that holds it in *holder. Null when there is none.
+QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
 {
-    const char* shotPath = std::getenv(kShotVariable);
-    if (!shotPath)
-        GTEST_SKIP() << "run by the small-screen cases on a screen of their own";
-    NORV_REQUIRE_DISPLAY();
-    norv::test::ScopedUserFolders users;
-    Program program("three-wavelength");
-    ASSERT_TRUE(program.Start());
-    CMainFrame& frame = *program.Frame();
+    if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 5))
+        return nullptr;
+    for (QAction* a : menu->actions())
+        if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {
+            *holder = menu;
+            return a;
+        }
+    for (QAction* a : menu->actions()) {
+        if (!a->menu() || !a->isVisible() || !a->isEnabled())
+            continue;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+        if (QAction* inner = OpenEntry(a->menu(), id, holder))
+            return inner;
+    }
+    return nullptr;
+}
+
+// Chooses command `id` from the menu bar's menu `caption` with clicks, as a user does.
+void Choose(CMainFrame& frame, const char* caption, UINT id)
+{
+    QMenuBar* bar = frame.GetMenuBar();
+    QMenu* menu = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->menu() && a->text().remove('&') == caption) {
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+            menu = a->menu();
+        }
+    QMenu* holder = nullptr;
+    QAction* entry = OpenEntry(menu, id, &holder);
+    if (!entry || !entry->isEnabled()) {
+        for (int i = 0; i < 4; ++i)
+            if (QWidget* popup = QApplication::activePopupWidget())
+                QTest::keyClick(popup, Qt::Key_Escape);
+        FAIL() << "no enabled entry " << id << " in the \"" << caption << "\" menu";
+    }
+    QTest::mouseClick(holder, Qt::LeftButton, Qt::NoModifier, holder->actionGeometry(entry).center());
+    Pump();
+}
+
+// The program's window once its layout has settled, with live views.
+void LetTheLayoutSettle(CMainFrame& frame)
+{
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
     ui::DockingPaneManager* manager = frame.GetDockingPaneManager();
     ASSERT_NE(manager, nullptr);
     Pump();
     ASSERT_TRUE(WaitUntil([&] { return !manager->SettlePending(); }, 30)) << "the layout never settled";
     Pump();
+}
 
+// The window within the screen's working area, every pane's client area on the screen (each
+// tab clicked to show its pane), every tab label whole or reached with its row's arrows.
+void ExpectTheWindowFits(CMainFrame& frame, const char* when)
+{
+    SCOPED_TRACE(when);
     QMainWindow* window = frame.GetMainWindow();
     QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
     const QRect area = screen->availableGeometry();
-    std::cout << "screen " << Text(screen->geometry()) << ", working area " << Text(area) << ", scale "
+    std::cout << when << ": screen " << Text(screen->geometry()) << ", working area " << Text(area) << ", scale "
               << window->devicePixelRatioF() << ", window " << Text(window->frameGeometry()) << std::endl;
-    ASSERT_TRUE(window->grab().save(QString::fromLocal8Bit(shotPath), "PNG"));
-
     EXPECT_TRUE(area.contains(window->frameGeometry()))
         << "the window " << Text(window->frameGeometry()) << " runs past the working area " << Text(area)
         << "; its least size is " << window->minimumSizeHint().width() << "x" << window->minimumSizeHint().height();
@@ -154,8 +204,8 @@ TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_sc
     std::set<QDockWidget*> tabbed;
     int tabs = 0;
     for (QTabBar* bar : window->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!bar->isVisible())
-            continue;
+        if (!bar->isVisible() || bar->count() == 0)
+            continue; // a row the window keeps for later groups, with nothing on it
         const QRect row(bar->mapToGlobal(QPoint(0, 0)), bar->size());
         EXPECT_TRUE(area.contains(row)) << "the tab row of \"" << bar->tabText(0).toStdString() << "\" is off the screen";
         for (int i = 0; i < bar->count(); ++i, ++tabs) {
@@ -187,6 +237,70 @@ TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_sc
         }
     EXPECT_GE(panes, 3) << "the default layout shows its panes";
     EXPECT_GT(tabs, 0);
+}
+
+// The layout files the program keeps in its home (the main one and those of its window sizes).
+std::vector<std::filesystem::path> LayoutFiles(const std::filesystem::path& home)
+{
+    std::vector<std::filesystem::path> out;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+        if (entry.is_regular_file() && entry.path().filename().string().ends_with("_gui.xml"))
+            out.push_back(entry.path());
+    return out;
+}
+
+// The first start, Window > Layout > Reset to Default Layout, and a start whose stored window is
+// as large as a 1920x1080 screen (left there by a session on a larger screen).
+TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_screen)
+{
+    const char* shotPath = std::getenv(kShotVariable);
+    if (!shotPath)
+        GTEST_SKIP() << "run by the small-screen cases on a screen of their own";
+    NORV_REQUIRE_DISPLAY();
+    norv::test::ScopedUserFolders users;
+    {
+        Program program("three-wavelength");
+        ASSERT_TRUE(program.Start());
+        CMainFrame& frame = *program.Frame();
+        ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
+        ASSERT_TRUE(frame.GetMainWindow()->grab().save(QString::fromLocal8Bit(shotPath), "PNG"));
+        ExpectTheWindowFits(frame, "first start");
+
+        Choose(frame, "Window", kResetLayout);
+        ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
+        ExpectTheWindowFits(frame, "after Reset to Default Layout");
+
+        Choose(frame, "File", kExit);
+        ASSERT_TRUE(WaitUntil([&] { return !frame.GetSafeHwnd(); }, 30)) << "File > Exit did not close the window";
+    }
+    // The stored window of a larger screen.
+    const std::vector<std::filesystem::path> layouts = LayoutFiles(users.path());
+    ASSERT_FALSE(layouts.empty()) << "File > Exit kept no layout";
+    for (const std::filesystem::path& file : layouts) {
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(file.c_str())) << file;
+        pugi::xml_node placement = doc.child("Settings").child("WindowPlacement");
+        if (!placement)
+            continue;
+        for (const auto& [key, value] : std::vector<std::pair<const char*, int>>{
+                 {"NorvWindowPos_showCmd", 1},
+                 {"NorvWindowPos_ptMaxPosition_x", -1},
+                 {"NorvWindowPos_ptMaxPosition_y", -1},
+                 {"NorvWindowPos_rcNormalPosition_x", 40},
+                 {"NorvWindowPos_rcNormalPosition_y", 30},
+                 {"NorvWindowPos_rcNormalPosition_x2", 1960},
+                 {"NorvWindowPos_rcNormalPosition_y2", 1110}}) {
+            pugi::xml_attribute a = placement.attribute(key);
+            ASSERT_TRUE(a) << key << " missing in " << file;
+            a.set_value(value);
+        }
+        ASSERT_TRUE(doc.save_file(file.c_str()));
+    }
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_NO_FATAL_FAILURE(LetTheLayoutSettle(frame));
+    ExpectTheWindowFits(frame, "restored from a larger screen");
 }
 
 // ---- the cases: an X server of the size, the program run again on it --------------------------------
