@@ -568,7 +568,8 @@ public:
         return false;
     }
 
-    // Tab labels stay whole and all in view: the row is the group's minimum width.
+    // Tab labels stay whole and all in view: the row is the group's minimum width (until its
+    // screen is too narrow for it, FitTabRows).
     void AdoptTabRow(QTabBar* bar)
     {
         if (bar->property("norvTabRow").toBool())
