@@ -3,8 +3,10 @@
 #include <QAction>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -27,6 +29,22 @@
 #include "vantor3/core/paths.h"
 
 namespace {
+
+// A placement stored on a larger screen, or on one that is gone, is brought onto the screen it
+// will show on: no larger than that screen's working area, and inside it.
+QRect OntoScreen(QRect r, QWidget* w)
+{
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    if (!screen)
+        screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return r;
+    const QRect area = screen->availableGeometry();
+    r.setSize(r.size().boundedTo(area.size()));
+    r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
+    r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
+    return r;
+}
 
 // The look of a theme number: 6 "Norvek Blue Vista", 2 "Norvek Blue", any other "Icy Gray".
 ui::FrameTheme FrameThemeOf(int themeNumber)
@@ -753,10 +771,14 @@ void CNorvMainFrame::RestoreWindowPlacement(int showCmd)
         const QRect normal(m_placement.left, m_placement.top, m_placement.right - m_placement.left,
                            m_placement.bottom - m_placement.top);
         if (normal.width() > 0 && normal.height() > 0)
-            w->setGeometry(normal);
+            w->setGeometry(OntoScreen(normal, w));
         show = m_placement.showCmd;
     }
     ShowWindow(show);
+    // The panes' least sizes may still ask for more than the screen gives while they are put
+    // together; once they stand the window comes back inside its screen.
+    if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+        manager->AfterLayoutSettles([manager] { manager->KeepFrameOnScreen(); });
     if (w)
         m_placement.showCmd = w->isMaximized() ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL;
     const int theme = m_guiOptions.m_nTheme == kThemeNorvekBlueVista ? kThemeNorvekBlueVista

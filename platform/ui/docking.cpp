@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 
 #include <algorithm>
 #include <charconv>
@@ -240,13 +241,27 @@ void DockingPane::SetTitle(const std::string& title)
 void DockingPane::ApplyMinimumSize()
 {
     // A docked pane is never narrower than its whole title with the caption's float and close
-    // buttons beside it.
+    // buttons beside it, unless its screen has no room for that (the title is cut then).
     int width = minTrack_.width();
-    if (manager_->CaptionsShown() && !dock_->titleBarWidget())
-        width = std::max(width, dock_->fontMetrics().horizontalAdvance(dock_->windowTitle()) + kCaptionButtonsRoom +
-                                    (menuButton_ ? kMenuButtonRoom : 0));
+    if (manager_->CaptionsShown() && !dock_->titleBarWidget() && !manager_->captionsCut_)
+        width = std::max(width, CaptionRoom());
     dock_->setMinimumSize(QSize(width, minTrack_.height()));
     PlaceMenuButton();
+}
+
+int DockingPane::CaptionRoom() const
+{
+    return dock_->fontMetrics().horizontalAdvance(dock_->windowTitle()) + kCaptionButtonsRoom +
+           (menuButton_ ? kMenuButtonRoom : 0);
+}
+
+bool DockingPane::CaptionCutAt(QPoint at) const
+{
+    if (!manager_->CaptionsShown() || dock_->titleBarWidget() || dock_->isFloating())
+        return false;
+    // The caption is the band above the hosted window.
+    const int bottom = dock_->widget() ? dock_->widget()->geometry().top() : dock_->height();
+    return at.y() >= 0 && at.y() < bottom && CaptionRoom() > dock_->width();
 }
 
 void DockingPane::SetMenuButton(bool on)
@@ -525,6 +540,10 @@ public:
                 pane->floatRect_ = dock->geometry(); // remembered when it is docked again
                 return false;
             }
+            if (e->type() == QEvent::ToolTip && pane->CaptionCutAt(static_cast<QHelpEvent*>(e)->pos())) {
+                QToolTip::showText(static_cast<QHelpEvent*>(e)->globalPos(), dock->windowTitle(), dock);
+                return true;
+            }
             if (e->type() == QEvent::Close) {
                 m_->OnUserClosed(pane);
                 return false;
@@ -549,7 +568,8 @@ public:
         return false;
     }
 
-    // Tab labels stay whole and all in view: the row is the group's minimum width.
+    // Tab labels stay whole and all in view: the row is the group's minimum width (until its
+    // screen is too narrow for it, FitTabRows).
     void AdoptTabRow(QTabBar* bar)
     {
         if (bar->property("norvTabRow").toBool())
@@ -575,8 +595,18 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
         if (!frame_ || !frame_->isVisible())
             return; // the frame's Show starts the wait again
         // The frame settled at a size other than the stored arrangement's: the groups' places
-        // stand (the splitters' places of another size could leave panes without room).
-        pendingArrangement_.reset();
+        // stand (the splitters' places of another size could leave panes without room), unless
+        // they need more room than the screen gives (groups of a side follow each other along
+        // it, which a small screen may not hold; the frame was made larger for them than its
+        // placement): then the stored splits are the better fit.
+        if (pendingArrangement_) {
+            const Arrangement a = std::move(*pendingArrangement_);
+            pendingArrangement_.reset();
+            if (QLayout* layout = frame_->layout())
+                layout->activate();
+            if (!FitsItsScreen())
+                ApplyArrangement(a);
+        }
         if (QLayout* layout = frame_->layout())
             layout->activate();
         std::vector<std::function<void()>> tasks;
@@ -939,23 +969,48 @@ void DockingPaneManager::FitTabRows()
             layout->invalidate();
         return frame_->minimumSizeHint().width();
     };
-    // Every row in one-line form first; then the rows that gain most go compact while the
-    // frame would be wider than its screen. The forms change within this call, before
-    // anything is drawn again.
+    // Every row in one-line form, whole, and every caption whole first; then the rows that
+    // gain most go compact while the frame would be wider than its room. The forms change
+    // within this call, before anything is drawn again.
+    SetCaptionsCut(false);
     // The frame's layout makes the tab bars its groups need when it is measured.
     minimumWidth();
     std::vector<std::pair<int, QTabBar*>> rows;
+    std::vector<QTabBar*> shown;
     for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
         filter_->AdoptTabRow(bar);
         setCompact(bar, false);
-        if (bar->count() > 1 && bar->isVisibleTo(frame_))
+        SetScrolling(bar, false);
+        if (bar->count() > 1 && bar->isVisibleTo(frame_)) {
             rows.push_back({RowWidth(bar, false) - RowWidth(bar, true), bar});
+            shown.push_back(bar);
+        }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
     for (const auto& [gain, bar] : rows) {
         if (gain <= 0 || minimumWidth() <= room)
             break;
         setCompact(bar, true);
+    }
+    // A screen too narrow for the rows even in compact form: the widest rows scroll, one
+    // after another, in their compact form with arrow buttons at their end (each label stays
+    // whole, its tab is scrolled into view, its tooltip names it), and last the captions'
+    // titles may be cut (their tooltips name them). Only the screen counts here: a reduced
+    // window that is narrower than its rows is as wide as they need.
+    if (minimumWidth() > screenRoom) {
+        std::stable_sort(shown.begin(), shown.end(),
+                         [](QTabBar* a, QTabBar* b) { return a->minimumSizeHint().width() > b->minimumSizeHint().width(); });
+        for (QTabBar* bar : shown) {
+            if (minimumWidth() <= screenRoom)
+                break;
+            // A row narrower than its arrow buttons would need stays as it is.
+            const int before = bar->minimumSizeHint().width();
+            SetScrolling(bar, true);
+            if (bar->minimumSizeHint().width() >= before)
+                SetScrolling(bar, false);
+        }
+        if (minimumWidth() > screenRoom)
+            SetCaptionsCut(true);
     }
     // A frame that grew past its screen while its rows were wider (a pane dragged into a
     // group) comes back within it.
@@ -967,6 +1022,42 @@ void DockingPaneManager::FitTabRows()
         if (frame_->frameGeometry().right() > area.right())
             frame_->move(std::max(area.left(), frame_->x() - (frame_->frameGeometry().right() - area.right())), frame_->y());
     }
+}
+
+bool DockingPaneManager::IsScrollingTabRow(const QTabBar* bar)
+{
+    return bar && bar->property("norvScrollingTabs").toBool();
+}
+
+void DockingPaneManager::SetScrolling(QTabBar* bar, bool on)
+{
+    if (IsScrollingTabRow(bar) == on)
+        return;
+    bar->setProperty("norvScrollingTabs", on);
+    bar->setUsesScrollButtons(on);
+    // Each tab names its pane in full in its tooltip.
+    for (int i = 0; i < bar->count(); ++i)
+        if (bar->tabToolTip(i).isEmpty())
+            bar->setTabToolTip(i, bar->tabText(i));
+}
+
+void DockingPaneManager::SetCaptionsCut(bool cut)
+{
+    if (captionsCut_ == cut)
+        return;
+    captionsCut_ = cut;
+    for (const auto& p : panes_)
+        p->ApplyMinimumSize();
+}
+
+bool DockingPaneManager::FitsItsScreen() const
+{
+    QScreen* screen = frame_->screen() ? frame_->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return true;
+    const QRect area = screen->availableGeometry();
+    const QSize least = frame_->minimumSizeHint().expandedTo(frame_->minimumSize());
+    return area.contains(frame_->frameGeometry()) && least.width() <= area.width() && least.height() <= area.height();
 }
 
 void DockingPaneManager::KeepFrameOnScreen()

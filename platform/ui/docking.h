@@ -102,6 +102,12 @@ public:
 
     QDockWidget* GetDockWidget() const { return dock_.data(); }
 
+    // The width the caption needs for its whole title with its buttons, and whether `at`
+    // (dock widget coordinates) is on a caption drawn narrower than that (its tooltip then
+    // names the pane).
+    int CaptionRoom() const;
+    bool CaptionCutAt(QPoint at) const;
+
     // Room the caption's float and close buttons take beside the title, and the menu button.
     static constexpr int kCaptionButtonsRoom = 48;
     static constexpr int kMenuButtonRoom = 20;
@@ -235,16 +241,25 @@ public:
 
     QMainWindow* GetFrame() const { return frame_.data(); }
 
-    // Tab rows. A docked group's tab row never scrolls and never cuts a label: the group is at
-    // least as wide as its row, which makes that row part of the frame's minimum width. Where
-    // the rows in one-line form would make the frame wider than its screen, the rows that gain
-    // most are drawn compact, one after another, until the frame fits: less padding beside each
-    // label, and a label of several words on two lines, split at the space nearest its middle.
+    // Tab rows. A docked group's tab row shows every label whole: while the screen has room,
+    // the group is at least as wide as its row, which makes that row part of the frame's
+    // minimum width. Where the rows in one-line form would make the frame wider than its
+    // screen, the rows that gain most are drawn compact, one after another, until the frame
+    // fits: less padding beside each label, and a label of several words on two lines, split at
+    // the space nearest its middle. Where even that is wider than the screen's working area,
+    // the widest rows scroll, one after another, with arrow buttons at their end (labels stay
+    // whole and are scrolled into view; each tab's tooltip names its pane), and when that is
+    // not enough the captions' titles give up their width too (cut, named whole in the
+    // caption's tooltip). The frame then never needs more width than its screen gives.
     static constexpr int kCompactTabPadding = 10;
     static QStringList SplitTabLabel(const QString& label, const QFontMetrics& metrics);
     // The lines a tab's label is drawn on.
     static QStringList TabLabelLines(const QTabBar* bar, int index);
     static bool IsCompactTabRow(const QTabBar* bar);
+    // The row scrolls with arrow buttons (its screen is too narrow for it).
+    static bool IsScrollingTabRow(const QTabBar* bar);
+    // The captions' titles may be cut (the screen is too narrow for them whole).
+    bool CaptionsCut() const { return captionsCut_; }
     // Chooses the form of every tab row of the frame again (soon, once the current event is
     // handled). The manager does it itself when panes are made, moved, shown, closed or
     // renamed, when a layout is applied and when the frame is shown.
@@ -263,6 +278,8 @@ private:
     void OnContextMenu(DockingPane* pane, QPoint global);
     DockingPane* PaneOfDock(const QDockWidget* dock) const;
     void FitTabRows();
+    static void SetScrolling(QTabBar* bar, bool on);
+    void SetCaptionsCut(bool cut);
     void PlaceDocked(DockingPane* pane, DockSide side, DockingPane* neighbour);
     // The docks tabbed together with `dock`, in tab order (empty when it stands alone), and
     // the one on top.
@@ -276,6 +293,7 @@ private:
     QTimer* settle_ = nullptr; // owned by filter_
     QTimer* tabFit_ = nullptr; // owned by filter_
     bool fittingTabs_ = false;
+    bool captionsCut_ = false;
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
     // The arrangement of a layout set while the frame was hidden: applied when the frame shows
@@ -288,6 +306,8 @@ private:
     std::optional<Arrangement> pendingArrangement_;
     void ApplyArrangement(const Arrangement& a);
     void ApplyPendingArrangementAtItsSize();
+    // The frame and its least size are within its screen's working area.
+    bool FitsItsScreen() const;
     bool captionsShown_ = true;
     long long nextOrder_ = 0;
 };

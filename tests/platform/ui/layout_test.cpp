@@ -8,6 +8,7 @@
 #include <QMainWindow>
 #include <QScreen>
 #include <QTabBar>
+#include <QToolTip>
 
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
@@ -616,6 +617,119 @@ TEST_F(UiLayoutTest, tab_rows_too_wide_for_the_screen_go_compact_and_never_scrol
     Settle();
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_FALSE(ui::DockingPaneManager::IsCompactTabRow(rows().front()));
+}
+
+// Groups side by side whose rows do not fit the screen even in compact form: the widest rows
+// scroll with arrow buttons and name their panes in their tooltips, the frame's least width stays
+// within the screen, and every label is whole once its tab is scrolled into view; when the
+// groups close again the rows stop scrolling.
+TEST_F(UiLayoutTest, tab_rows_too_wide_even_compact_scroll_and_the_frame_fits_its_screen)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    const int room = w->screen()->availableGeometry().width();
+    m->ClosePane(m->FindPane(101));
+    m->ClosePane(m->FindPane(102));
+    // Enough groups of long two-word labels that the compact rows alone are wider than the screen.
+    const int groups = std::max(3, room / 150);
+    ui::DockingPane* previous = nullptr;
+    std::vector<ui::DockingPane*> firsts;
+    for (int g = 0; g < groups; ++g) {
+        previous = m->CreatePane(300 + 10 * g, QSize(200, 150), DockSide::Left, previous);
+        previous->SetTitle("Visualizations " + std::to_string(g));
+        firsts.push_back(previous);
+    }
+    Settle();
+    for (int g = 0; g < groups; ++g)
+        for (int t = 1; t < 4; ++t) {
+            ui::DockingPane* p = m->CreatePane(300 + 10 * g + t, QSize(200, 150), DockSide::Right);
+            p->SetTitle("Combination number" + std::to_string(t));
+            m->AttachPane(p, firsts[static_cast<std::size_t>(g)]);
+        }
+    Settle();
+    auto rows = [&] {
+        std::vector<QTabBar*> out;
+        for (QTabBar* bar : w->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && bar->count() > 1)
+                out.push_back(bar);
+        return out;
+    };
+    ASSERT_EQ(rows().size(), static_cast<std::size_t>(groups));
+    EXPECT_LE(w->minimumSizeHint().width(), room) << groups << " groups on a " << room << " px screen";
+    int scrolling = 0;
+    for (QTabBar* bar : rows()) {
+        if (!ui::DockingPaneManager::IsScrollingTabRow(bar)) {
+            EXPECT_FALSE(bar->usesScrollButtons());
+            EXPECT_GE(bar->width(), bar->tabRect(bar->count() - 1).right()) << "a row that does not scroll is cut";
+            continue;
+        }
+        ++scrolling;
+        EXPECT_TRUE(bar->usesScrollButtons());
+        EXPECT_EQ(bar->elideMode(), Qt::ElideNone);
+        for (int i = 0; i < bar->count(); ++i)
+            EXPECT_EQ(bar->tabToolTip(i), bar->tabText(i));
+        // The last tab, chosen, is scrolled into view whole.
+        bar->setCurrentIndex(bar->count() - 1);
+        Settle();
+        EXPECT_TRUE(bar->rect().contains(bar->tabRect(bar->count() - 1)))
+            << bar->tabText(bar->count() - 1).toStdString() << " is not in view";
+    }
+    EXPECT_GT(scrolling, 0);
+
+    // One group left: its row has room again.
+    for (int g = 1; g < groups; ++g)
+        for (int t = 0; t < 4; ++t)
+            m->ClosePane(m->FindPane(300 + 10 * g + t));
+    Settle();
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_FALSE(ui::DockingPaneManager::IsScrollingTabRow(rows().front()));
+    EXPECT_FALSE(rows().front()->usesScrollButtons());
+}
+
+// Panes side by side whose whole captions need more width than the screen: the titles are cut,
+// the frame's least width stays within the screen, and a pointer resting on a cut caption shows
+// the whole title; with fewer panes the captions are whole again.
+TEST_F(UiLayoutTest, captions_too_wide_for_the_screen_are_cut_and_named_in_their_tooltips)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    const int room = w->screen()->availableGeometry().width();
+    m->ClosePane(m->FindPane(101));
+    m->ClosePane(m->FindPane(102));
+    ui::DockingPane* first = m->CreatePane(400, QSize(100, 150), DockSide::Left);
+    ASSERT_NE(first, nullptr);
+    const std::string title = "Behaviour camera with a title of many words";
+    first->SetTitle(title);
+    first->Attach(new QLabel("content"));
+    const int panes = room / first->CaptionRoom() + 2;
+    ui::DockingPane* previous = first;
+    for (int i = 1; i <= panes; ++i) {
+        previous = m->CreatePane(400 + i, QSize(100, 150), DockSide::Left, previous);
+        previous->SetTitle(title + " " + std::to_string(i));
+        previous->Attach(new QLabel("content"));
+    }
+    Settle();
+    EXPECT_TRUE(m->CaptionsCut());
+    EXPECT_LE(w->minimumSizeHint().width(), room);
+    QDockWidget* dock = first->GetDockWidget();
+    EXPECT_LT(dock->minimumWidth(), first->CaptionRoom());
+    // The caption: the band above the hosted window.
+    const int captionY = dock->widget()->geometry().top() / 2;
+    ASSERT_GT(captionY, 0);
+    ASSERT_LT(dock->width(), first->CaptionRoom()) << "the caption is drawn whole";
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, captionY), dock->mapToGlobal(QPoint(5, captionY)));
+    QApplication::sendEvent(dock, &help);
+    EXPECT_EQ(QToolTip::text().toStdString(), title);
+    QToolTip::hideText();
+    EXPECT_FALSE(first->CaptionCutAt(QPoint(5, dock->widget()->geometry().top() + 5))) << "the content is no caption";
+
+    for (int i = 1; i <= panes; ++i)
+        m->ClosePane(m->FindPane(400 + i));
+    Settle();
+    EXPECT_FALSE(m->CaptionsCut());
+    EXPECT_GE(dock->minimumWidth(), first->CaptionRoom());
 }
 
 } // namespace
