@@ -236,7 +236,10 @@ void CNorvPane::UpdateToolbarState()
         if (cmdUI.text && a->text() != QString::fromStdString(*cmdUI.text)) {
             a->setText(QString::fromStdString(*cmdUI.text));
             a->setToolTip(a->text());
+            a->setProperty("norvPlainToolTip", QVariant());  // the reason is added to the new tooltip
         }
+        if (cmdUI.disabledReason)
+            ui::CFrameWnd::ShowDisabledReason(a, cmdUI.enabled.value_or(true) ? std::string() : *cmdUI.disabledReason);
     }
 }
 

@@ -320,7 +320,22 @@ protected:
 // camera's window) and the fiber's trace in the 465 nm raw graph moves.
 TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_bundle_with_moving_traces)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    // Before any experiment the greyed "Add Fiber" says what to do first.
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    {
+        QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
+        ASSERT_NE(pane, nullptr);
+        QToolButton* add = ButtonOf(pane, kAddZoneOrFiber);
+        ASSERT_NE(add, nullptr);
+        EXPECT_TRUE(WaitUntil([&] {
+            return !add->isEnabled() && add->toolTip().contains("experiment") && add->toolTip().startsWith("Add Fiber");
+        }, 10)) << add->toolTip().toStdString();
+    }
+    const std::filesystem::path recordings = dir_.path() / "rec";
+    std::filesystem::create_directories(recordings);
+    program_->prompts.AnswerFolder(recordings.string());
+    ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperRecordingFolder)));
+    ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
     QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
     ASSERT_NE(pane, nullptr);
     QToolButton* arena = ButtonOf(pane, kAddArena);

@@ -414,6 +414,31 @@ void CArenaZonesPropWnd::ApplyBehaviourLocks(ui::CCmdUI* cmdUI, bool playbackOrA
         cmdUI->Enable(FALSE);
 }
 
+namespace {
+
+// Why an add command of the Scene pane cannot run now, in words the user can act on; empty when
+// the reason is none of these.
+std::string AddShapeReason(int src, bool needsArena, bool photometry)
+{
+    if (IsOverlayEdition() && MainExperimentList().GetCurrentExperimentIndex() < 0)
+        return "add or select an experiment in the Experiments pane first";
+    if (IsEditLocked())
+        return "not while recording";
+    if (JobLock())
+        return "not while the sessions are being updated";
+    if (IsOverlayEdition() && IsWorkflowLocked(src))
+        return "not while a countdown or another source's recording runs";
+    if (IsOverlayEdition() && IsPlaybackLocked())
+        return "not while sessions are viewed as recorded";
+    if (needsArena && !ArenaOf(src))
+        return photometry ? "the source has no fiber scene yet" : "add an arena first";
+    if (needsArena && ZoneCountOf(src) >= kMaxSceneZones)
+        return "at most " + std::to_string(kMaxSceneZones) + (photometry ? " fibers" : " zones");
+    return {};
+}
+
+}  // namespace
+
 void CArenaZonesPropWnd::OnUpdateAddArena(ui::CCmdUI* cmdUI)
 {
     const int src = GetSourceIndex();
@@ -425,6 +450,8 @@ void CArenaZonesPropWnd::OnUpdateAddArena(ui::CCmdUI* cmdUI)
         return;
     cmdUI->Enable(!ArenaOf(src) && !IsEditLocked());
     ApplyBehaviourLocks(cmdUI, false);
+    if (!cmdUI->enabled.value_or(true))
+        cmdUI->SetDisabledReason(ArenaOf(src) ? std::string("the source has its arena") : AddShapeReason(src, false, false));
 }
 
 void CArenaZonesPropWnd::OnUpdateAddZoneOrFiber(ui::CCmdUI* cmdUI)
@@ -439,6 +466,8 @@ void CArenaZonesPropWnd::OnUpdateAddZoneOrFiber(ui::CCmdUI* cmdUI)
     cmdUI->Enable(ArenaOf(src) && ZoneCountOf(src) < kMaxSceneZones && !IsEditLocked());
     ApplyBehaviourLocks(cmdUI, photometry);
     cmdUI->SetText(photometry ? "Add Fiber" : "Add static zone");
+    if (!cmdUI->enabled.value_or(true))
+        cmdUI->SetDisabledReason(AddShapeReason(src, true, photometry));
 }
 
 void CArenaZonesPropWnd::OnUpdateAddDynamicZone(ui::CCmdUI* cmdUI)
