@@ -266,7 +266,8 @@ bool CTDTSender::SendFrame(const TdtFrame& frame)
     std::scoped_lock lock(m_socketMutex);
     if (m_socket < 0)
         return false;
-    return SendBytes(EncodeTdtFrame(m_sequence++, m_trackingMode.load(), frame));
+    const std::int32_t mode = frame.trackingMode >= 0 ? frame.trackingMode : m_trackingMode.load();
+    return SendBytes(EncodeTdtFrame(m_sequence++, mode, frame));
 }
 
 bool CTDTSender::SendBytes(const std::vector<std::uint8_t>& bytes)
@@ -322,6 +323,7 @@ void CExtSender::SubmitFrame(const TdtFrame& frame)
         // Assigning element-wise keeps the slot's capacity, so a running sender stops allocating.
         slot.frameNumber = frame.frameNumber;
         slot.timeSeconds = frame.timeSeconds;
+        slot.trackingMode = frame.trackingMode;
         slot.cameraPoints.resize(frame.cameraPoints.size());
         for (std::size_t c = 0; c < frame.cameraPoints.size(); ++c)
             slot.cameraPoints[c].assign(frame.cameraPoints[c].begin(), frame.cameraPoints[c].end());
