@@ -322,10 +322,14 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     ASSERT_EQ(processor->GetTrackingMode(), 1);
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }));
+    // The switch processes the frame the file stands on once more in the new mode: every frame
+    // of the file is processed or skipped, and the first one may be processed twice.
     ASSERT_TRUE(WaitUntil([&] {
-        return processor->GetFramesProcessed() + processor->GetFramesSkipped() == options.frames;
-    }));
-    const std::uint32_t last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
+        return processor->GetFramesProcessed() + processor->GetFramesSkipped() >= options.frames;
+    })) << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
+    // The newest frame processed goes last (read again each round: the file's last frame may
+    // still be in the processor).
+    std::uint32_t last = 0;
     std::vector<std::vector<std::uint8_t>> packets;
     std::vector<DecodedFrame> frames;
     ASSERT_TRUE(WaitUntil([&] {
@@ -334,14 +338,24 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
         for (const auto& p : packets)
             if (p.size() >= 8 && U16(p, 6) == kTdtPacketFrame)
                 frames.push_back(DecodeFrame(p));
+        last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
         return !frames.empty() && frames.back().frameNumber == last && sender->WaitUntilIdle(0);
     })) << "frame packets " << frames.size();
     const std::size_t events = static_cast<std::size_t>(processor->GetEventCount());
+    // A frame the file stood on before the switch went out in the mode it was tracked in (LEDs,
+    // three slots); from the switch on every packet says the body and holds its one slot.
+    bool switched = false;
     for (const DecodedFrame& f : frames) {
         SCOPED_TRACE(f.frameNumber);
         ASSERT_TRUE(f.ok) << "the packet follows the layout to its last byte";
-        EXPECT_EQ(f.mode, 1) << "the mode switched to";
         ASSERT_EQ(f.cameras.size(), 1u);
+        switched = switched || f.mode == 1;
+        if (!switched) {
+            EXPECT_EQ(f.mode, 2) << "the mode before the switch";
+            EXPECT_EQ(f.cameras[0].size(), 3u) << "a slot per LED";
+            continue;
+        }
+        EXPECT_EQ(f.mode, 1) << "the mode switched to, and no way back";
         ASSERT_EQ(f.cameras[0].size(), 1u) << "one slot: the body";
         const auto [x, y] = f.cameras[0][0];
         const bool missing = x < 0 || y < 0;
@@ -350,6 +364,7 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
         for (std::uint8_t e : f.events)
             EXPECT_LE(e, 1);
     }
+    EXPECT_EQ(frames.back().mode, 1);
     for (std::size_t k = 1; k < frames.size(); ++k)
         EXPECT_EQ(frames[k].sequence, frames[k - 1].sequence + 1);
     CloseAndJoin();
