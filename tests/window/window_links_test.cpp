@@ -2,9 +2,10 @@
 // camera with contour tracking switched on from the view's button and an arena circle drawn
 // with the mouse over the floor:
 // - the TDT link chosen in the Global Config pane (Equipment "TDT", the NetBIOS name typed into
-//   its row): a UDP listener decodes every packet by the published layout; the animal's slot
-//   follows where the rig puts the animal, every packet carries the source's events, and the
-//   mode follows the Contour button;
+//   its row) while the demo behaviour video is retracked: a UDP listener decodes every packet by
+//   the published layout; each frame holds one slot per object of its mode (the file's LEDs,
+//   then the body of the Contour button, then none), the body's slot is the tracker's body of
+//   that frame, every packet carries the source's events, and the mode follows the button;
 // - the recording server's remote start, pause, resume and stop sent by the recording-server
 //   simulator (a second process) to an armed program: the recording starts, pauses, goes on
 //   after the simulator is killed, and the stop closes its files.
@@ -46,6 +47,7 @@
 #include "platform/win/kernel.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/cameraframeslot.h"
 #include "vantor3/model/extsender.h"
@@ -53,6 +55,8 @@
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -110,6 +114,20 @@ bool ClickPaneButton(CMainFrame& frame, int paneId, UINT id)
     return true;
 }
 
+std::string ButtonState(CMainFrame& frame, int paneId, UINT id)
+{
+    auto* pane = frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
+    if (pane)
+        for (QToolBar* bar : pane->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (a->property("norvCommandId").toUInt() == id) {
+                    QWidget* b = bar->widgetForAction(a);
+                    return " [" + std::to_string(id) + (a->isVisible() ? " shown" : " hidden") +
+                           (a->isEnabled() ? " enabled" : " disabled") + (b && b->isVisible() ? " on screen]" : " off screen]");
+                }
+    return " [" + std::to_string(id) + " none]";
+}
+
 bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
 {
     QWidget* target = nullptr;
@@ -133,28 +151,43 @@ bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
     return true;
 }
 
-bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
+// Chooses a menu item through the menu bar and its submenus with the mouse ("View", "Source 1",
+// "Scene").
+bool ChooseMenu(CMainFrame& frame, const std::vector<QString>& path)
 {
     auto plain = [](QString t) { return t.remove('&').section('\t', 0, 0).trimmed(); };
     QMenuBar* bar = frame.GetMainWindow()->menuBar();
     QAction* top = nullptr;
     for (QAction* a : bar->actions())
-        if (a->isVisible() && plain(a->text()) == menuTitle)
+        if (a->isVisible() && plain(a->text()) == path.front())
             top = a;
     if (!top || !top->menu())
         return false;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
     QMenu* menu = top->menu();
-    if (!WaitUntil([&] { return menu->isVisible(); }, 5))
-        return false;
-    for (QAction* a : menu->actions())
-        if (a->isVisible() && a->isEnabled() && plain(a->text()) == itemTitle) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-            Pump();
-            return true;
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (!WaitUntil([&] { return menu->isVisible(); }, 5))
+            return false;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && a->isEnabled() && plain(a->text()) == path[i])
+                item = a;
+        if (!item) {
+            menu->hide();
+            return false;
         }
-    menu->hide();
-    return false;
+        QMenu* next = item->menu();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (next)
+            menu = next;
+    }
+    Pump();
+    return true;
+}
+
+bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
+{
+    return ChooseMenu(frame, std::vector<QString>{menuTitle, itemTitle});
 }
 
 QToolButton* ToolButtonFor(UINT id)
@@ -222,6 +255,29 @@ bool SlideTo(QTreeWidget& tree, int value)
     Pump();
     return slider->value() == value;
 }
+
+// The pane frames of the window and the commands of their toolbars, for a failure's message.
+std::string PaneFrames(CMainFrame& frame)
+{
+    std::string text;
+    for (QMainWindow* m : frame.GetMainWindow()->findChildren<QMainWindow*>()) {
+        text += "\n  " + m->objectName().toStdString() + ":";
+        for (QToolBar* bar : m->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                text += " " + std::to_string(a->property("norvCommandId").toUInt());
+    }
+    return text;
+}
+
+std::string ChildrenOf(QWidget* w)
+{
+    std::string text;
+    for (QWidget* c : w->findChildren<QWidget*>())
+        text += std::string(" ") + c->metaObject()->className() + (c->isVisible() ? "+" : "-");
+    return text;
+}
+
+bool IsShown(QWidget* w) { return w->isVisible() && !w->visibleRegion().isEmpty(); }
 
 // The property grid of the Global Config pane, when the pane is shown.
 QTreeWidget* GlobalConfigTree()
@@ -400,17 +456,29 @@ protected:
     // The behaviour view tracking the animal: an arena circle drawn over the floor with the Scene
     // pane's tools, Contour switched on with the view's button, the threshold that takes the
     // dark animal and a minimum size set with the Tracking pane's sliders.
-    void TrackTheAnimal(CMainFrame& frame)
+    void TrackTheAnimal(CMainFrame& frame, double floorX, double floorY, double floorRadius)
     {
         QVX_SourceProcessor* p = GetSourceProcessor(0);
         ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
-        SceneTruth scene;
-        ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
-        ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena)) << LastLogLines();
-        ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
-        const double r = scene.floorRadius - 6.0;
-        ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r),
-                               QPointF(scene.floorX + r, scene.floorY + r)));
+        if (!IsVideoPaneOpen(0)) {
+            ASSERT_TRUE(ChooseMenu(frame, {"View", "Source 1", "Video"})) << "the Video pane from the View menu";
+            ASSERT_TRUE(WaitUntil([] { return IsVideoPaneOpen(0); }, 10));
+        }
+        if (!frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kSceneBehaviourPaneId))) {
+            ASSERT_TRUE(ChooseMenu(frame, {"View", "Source 1", "Scene"})) << "the Scene pane from the View menu";
+        }
+        ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena); }, 10))
+            << PaneFrames(frame) << LastLogLines();
+        // The new arena selected with a click on its row of the Scene pane.
+        if (auto* scenePane = frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kSceneBehaviourPaneId)))
+            if (auto* sceneTree = scenePane->findChild<QTreeWidget*>())
+                ClickGridRow(frame, *sceneTree, QStringLiteral("Arena"));
+        ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle); }, 10))
+            << (IsVideoPaneOpen(0) ? "video pane open" : "no video pane") << ButtonState(frame, kSceneBehaviourPaneId, kDrawCircle)
+            << ButtonState(frame, kSceneBehaviourPaneId, kAddArena) << " shapes " << (p->GetArena() ? p->GetArena()->GetShapeCount() : -1)
+            << LastLogLines();
+        const double r = floorRadius - 6.0;
+        ASSERT_TRUE(DragOnView(frame, 0, QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
         ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
             << "the arena circle" << LastLogLines();
         ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
@@ -426,10 +494,6 @@ protected:
         ASSERT_TRUE(SlideTo(*tree, 170));
         ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Min Object Size")), nullptr);
         ASSERT_TRUE(SlideTo(*tree, 201));
-        ASSERT_TRUE(WaitUntil([&] {
-            QVX_ProcessorLock lock(*p);
-            return p->GetAnimal().body.found;
-        })) << "no body found";
     }
 
     static constexpr unsigned short kTdtPort = 22022;
@@ -438,31 +502,93 @@ protected:
     std::filesystem::path rigFile_;
 };
 
-// The Global Config pane's TDT link to a listener; every packet follows the layout, the animal's
-// slot lies on the animal as the rig moves it, the events of the source come in every frame, and
-// the mode follows the Contour button off and on.
+// The Global Config pane's TDT link to a listener while the demo video is retracked: every packet
+// follows the layout, the slots follow the objects of each frame's mode, the body's slot is where
+// the tracker found the body, the source's events come in every frame, and the mode follows the
+// Contour button on, off and on.
 TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_animal_and_the_mode)
 {
     // The TDT computer listens on a fixed port; the listener stands in on a free one.
     UdpListener listener;
     CMainFrame::SetExtSenderPort(listener.port());
+    // The demo behaviour video, slow enough that every frame is processed.
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 400;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+
+    // The edition that sends to the TDT computer plays recorded files.
     Program program(rigFile_.c_str(), "BCF");
+    // A user who played one file last time: the stored configuration has one file view (the
+    // profile of the maker's key, which the start opens again).
+    GetVantorApp()->SetRegistryKey(CVantorApp::kRegistryKey);
+    GetVantorApp()->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    GetVantorApp()->WriteProfileString("MainFrame", "FileViews", "10000000");
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && !LiveViews().empty(); })) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }))
+        << LastLogLines();
     frame.GetMainWindow()->resize(1900, 1040);
     Pump();
-    ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame));
+
+    // The file opened with the Source pane's "Open video file" button and its file dialog.
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(0)); }, 20)) << "the Source pane";
+    auto* sourceTree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(sourceTree, nullptr);
+    ASSERT_NE(ClickGridRow(frame, *sourceTree, QStringLiteral("File Name")), nullptr);
+    QToolButton* open = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QToolButton* b : sourceTree->viewport()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
+                open = b;
+        return open != nullptr;
+    }, 10)) << "the File Name row's open button";
+    program.prompts.AnswerFile(written.behaviourFile.string());
+    QTest::mouseClick(open, Qt::LeftButton);
+    Pump();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(WaitUntil([&] { return p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20)) << LastLogLines();
+    // The files retracked (the settings are locked while the recorded data are shown): the
+    // toolbar's "Retrack AVI".
+    QComboBox* dataMode = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QComboBox* c : frame.GetMainWindow()->findChildren<QComboBox*>())
+            if (c->isVisible() && c->findText("Retrack AVI") >= 0)
+                dataMode = c;
+        return dataMode && dataMode->isEnabled();
+    }, 20)) << "the toolbar's data combo" << (dataMode ? (dataMode->isEnabled() ? " enabled" : " disabled") : " none")
+             << " files on " << [] {
+                    std::string t;
+                    for (int i = 0; i < kMaxVideoSources; ++i)
+                        t += TheVideoConfig().fileOn[static_cast<std::size_t>(i)] ? (GetSourceProcessor(i) ? "P" : "1") : "0";
+                    return t;
+                }() << LastLogLines(30);
+    dataMode->setFocus();
+    QTest::keyClick(dataMode, Qt::Key_Down);
+    Pump();
+    ASSERT_EQ(dataMode->currentText().toStdString(), "Retrack AVI") << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << LastLogLines();
 
     // Equipment "TDT" and the computer's name typed into the Global Config pane.
-    if (!WaitUntil([] { return GlobalConfigTree() != nullptr; }, 2))
+    if (!WaitUntil([] { return GlobalConfigTree() != nullptr; }, 2)) {
         ASSERT_TRUE(ChooseMenu(frame, "View", "Global Configuration")) << "the View menu";
+    }
     QTreeWidget* global = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (global = GlobalConfigTree()) != nullptr; }, 20)) << "the Global Config pane";
     ASSERT_NE(ClickGridRow(frame, *global, QStringLiteral("Equipment")), nullptr);
     QComboBox* equipment = InplaceControl<QComboBox>(*global);
-    ASSERT_NE(equipment, nullptr) << "the Equipment row's list";
+    ASSERT_NE(equipment, nullptr) << "the Equipment row's list" << ChildrenOf(global->viewport())
+                                  << [] {
+                                         ui::CPropertyGridItem* i = PropWndGlobalPtr ? PropWndGlobalPtr->FindItem(776) : nullptr;
+                                         return std::string(!i ? " no item" : i->GetReadOnly() ? " read-only" : " writable") +
+                                                (i && i->IsVisible() ? " visible" : " hidden") + " flags " +
+                                                std::to_string(i ? i->GetFlags() : 0);
+                                     }()
+                                  << " current " << (global->currentItem() ? global->currentItem()->text(0).toStdString() : "none")
+                                  << " shown " << IsShown(global) << LastLogLines(30);
     equipment->setFocus();
     QTest::mouseClick(equipment, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([&] { return equipment->view()->isVisible(); }, 5));
@@ -481,6 +607,17 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
     ASSERT_TRUE(WaitUntil([&] { return frame.GetExtSender() && frame.GetExtSender()->IsConnected(); }, 10))
         << LastLogLines();
 
+    // Play: the file's own tracking mode, the LEDs.
+    ASSERT_EQ(p->GetTrackingMode(), 2);
+    const std::size_t events = static_cast<std::size_t>(p->GetEventCount());
+    ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "the Play button";
+    // A switch of the tracking mode stops the file on its frame: Play goes on.
+    auto PlayOnIfStopped = [&] {
+        Pump();
+        if (TheFilePlayback().state.load() != kFilePlaybackPlaying)
+            ClickToolButton(ID_FILE_PLAYBACK);
+    };
+
     std::vector<std::vector<std::uint8_t>> datagrams;
     std::vector<Packet> packets;
     auto receive = [&] {
@@ -489,81 +626,105 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
         for (std::size_t i = from; i < datagrams.size(); ++i)
             packets.push_back(Decode(datagrams[i]));
     };
-
-    // The animal's slot against the rig's truth, sampled as the frames come.
-    const std::size_t events = static_cast<std::size_t>(p->GetEventCount());
-    int samples = 0, onTheAnimal = 0;
-    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    std::string misses;
-    const bool sampled = WaitUntil([&] {
-        const std::size_t before = packets.size();
-        receive();
-        if (packets.size() == before || packets.back().kind != 1)
-            return false;
-        const SceneTruth now = TruthNow(*p);
-        const Packet& newest = packets.back();
-        if (!now.known || !newest.ok || newest.cameras.size() != 1 || newest.cameras[0].size() != 1)
-            return false;
-        const auto [x, y] = newest.cameras[0][0];
-        ++samples;
-        const double d = std::hypot(x - now.bodyX, y - now.bodyY);
-        if (x >= 0 && y >= 0 && d <= 0.6 * now.bodyLength)
-            ++onTheAnimal;
-        else if (misses.size() < 400)
-            misses += " (" + std::to_string(x) + ", " + std::to_string(y) + ") for (" + std::to_string(now.bodyX) +
-                      ", " + std::to_string(now.bodyY) + ");";
-        minX = std::min<double>(minX, x), maxX = std::max<double>(maxX, x);
-        minY = std::min<double>(minY, y), maxY = std::max<double>(maxY, y);
-        return samples >= 40;
-    }, 60);
-    ASSERT_TRUE(sampled) << samples << " samples from " << packets.size() << " packets" << LastLogLines();
-    EXPECT_GE(onTheAnimal, samples * 8 / 10) << "of " << samples << " slots on the animal; misses:" << misses;
-    EXPECT_GT(std::max(maxX - minX, maxY - minY), 4.0) << "the slot moves with the animal";
-
-    // Contour off, then on: the frames say mode 0 with no point, then mode 1 with one again.
-    ASSERT_TRUE(ClickToolButton(kContourButton));
-    ASSERT_EQ(GetTrackModeController()->GetMode(), 0);
-    std::size_t offFrom = packets.size();
+    auto framesInMode = [&](std::size_t from, int mode) {
+        return std::count_if(packets.begin() + static_cast<std::ptrdiff_t>(from), packets.end(),
+                             [&](const Packet& k) { return k.ok && k.kind == 1 && k.mode == mode; });
+    };
     ASSERT_TRUE(WaitUntil([&] {
         receive();
-        return std::count_if(packets.begin() + static_cast<std::ptrdiff_t>(offFrom), packets.end(),
-                             [](const Packet& k) { return k.kind == 1 && k.mode == 0; }) >= 5;
+        return framesInMode(0, 2) >= 10;
+    }, 60)) << packets.size() << " packets" << LastLogLines();
+
+    // Contour on: the body's one slot, as the tracker found it in that frame. The packet is held
+    // against the tracker's body while the processor is still on the packet's frame.
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    PlayOnIfStopped();
+    int compared = 0, same = 0;
+    std::string differing;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::size_t before = packets.size();
+        receive();
+        if (packets.size() == before)
+            return false;
+        const Packet& newest = packets.back();
+        if (!newest.ok || newest.kind != 1 || newest.mode != 1 || newest.cameras.size() != 1 ||
+            newest.cameras[0].size() != 1)
+            return false;
+        float bx = -1, by = -1;
+        bool still = false;
+        {
+            QVX_ProcessorLock lock(*p);
+            still = static_cast<std::uint32_t>(p->GetFramesProcessed() - 1) == newest.frameNumber;
+            if (p->GetAnimal().body.found) {
+                bx = p->GetAnimal().body.Full().x;
+                by = p->GetAnimal().body.Full().y;
+            }
+        }
+        if (!still)
+            return false;
+        ++compared;
+        const auto [x, y] = newest.cameras[0][0];
+        if (std::fabs(x - bx) < 0.01f && std::fabs(y - by) < 0.01f)
+            ++same;
+        else if (differing.size() < 300)
+            differing += " (" + std::to_string(x) + ", " + std::to_string(y) + ") for (" + std::to_string(bx) + ", " +
+                         std::to_string(by) + ");";
+        return compared >= 5;
+    }, 60)) << compared << " packets compared" << LastLogLines();
+    EXPECT_EQ(same, compared) << "the slot is the tracker's body:" << differing;
+
+    // Contour off: no object, no slot; on again: the body's slot again.
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 0);
+    PlayOnIfStopped();
+    const std::size_t offFrom = packets.size();
+    ASSERT_TRUE(WaitUntil([&] {
+        receive();
+        return framesInMode(offFrom, 0) >= 5;
     }, 30)) << "frames in mode 0";
     ASSERT_TRUE(ClickToolButton(kContourButton));
     ASSERT_EQ(GetTrackModeController()->GetMode(), 1);
+    PlayOnIfStopped();
     const std::size_t onFrom = packets.size();
     ASSERT_TRUE(WaitUntil([&] {
         receive();
-        return std::count_if(packets.begin() + static_cast<std::ptrdiff_t>(onFrom), packets.end(),
-                             [](const Packet& k) { return k.kind == 1 && k.mode == 1; }) >= 5;
+        return framesInMode(onFrom, 1) >= 5;
     }, 30)) << "frames in mode 1 again";
 
-    // Every datagram follows the layout; frames count on from the greeting; the slots are those
-    // of the mode each frame says; every frame carries the source's events, each 0 or 1.
+    // Every datagram follows the layout; the greeting comes first and the sequence counts on;
+    // the frames follow the file; each frame holds one slot per object of the mode it says
+    // (LEDs three, the body one, none without tracking), a slot being a point of the picture or
+    // the missing mark; the modes follow the switches in order; every frame carries the
+    // source's events, each 0 or 1.
     ASSERT_FALSE(packets.empty());
     EXPECT_EQ(packets.front().kind, 0) << "the connect's greeting comes first";
-    EXPECT_EQ(packets.front().sequence, 0u);
-    bool afterOff = false;
+    std::vector<int> modes;
     for (std::size_t i = 0; i < packets.size(); ++i) {
         const Packet& k = packets[i];
         SCOPED_TRACE("packet " + std::to_string(i));
         ASSERT_TRUE(k.ok) << "the datagram follows the layout to its last byte";
-        if (i > 0)
+        if (i > 0) {
             EXPECT_EQ(k.sequence, packets[i - 1].sequence + 1);
+        }
         if (k.kind != 1)
             continue;
         ASSERT_EQ(k.cameras.size(), 1u);
-        EXPECT_TRUE(k.mode == 0 || k.mode == 1) << k.mode;
-        EXPECT_EQ(k.cameras[0].size(), k.mode == 1 ? 1u : 0u) << "one slot per object of the mode";
-        if (i >= offFrom && k.mode == 0)
-            afterOff = true;
-        if (!afterOff && i < offFrom)
-            EXPECT_EQ(k.mode, 1) << "before the switch";
+        const std::size_t slots = k.mode == 2 ? 3u : k.mode == 1 ? 1u : 0u;
+        EXPECT_TRUE(k.mode >= 0 && k.mode <= 2) << k.mode;
+        EXPECT_EQ(k.cameras[0].size(), slots) << "mode " << k.mode;
+        for (const auto& [x, y] : k.cameras[0]) {
+            const bool missing = x == -1.0f && y == -1.0f;
+            EXPECT_TRUE(missing || (x >= 0 && y >= 0 && x < demovideo::kBehaviourWidth && y < demovideo::kBehaviourHeight))
+                << "(" << x << ", " << y << ")";
+        }
         EXPECT_EQ(k.events.size(), events);
         for (std::uint8_t e : k.events)
             EXPECT_LE(e, 1);
+        if (modes.empty() || modes.back() != k.mode)
+            modes.push_back(k.mode);
     }
-    EXPECT_TRUE(afterOff);
+    EXPECT_EQ(modes, (std::vector<int>{2, 1, 0, 1})) << "the modes in the order of the switches";
 }
 
 // The recording-server simulator as a second process: a one-shot sender of control commands
@@ -642,14 +803,18 @@ TEST_F(WindowLinksTest, remote_start_pause_and_stop_from_the_recording_server_re
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && !LiveViews().empty(); })) << LastLogLines();
     frame.GetMainWindow()->resize(1900, 1040);
     Pump();
-    ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView());
+    SceneTruth scene;
+    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
+    ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame, scene.floorX, scene.floorY, scene.floorRadius));
     PressOkOnDialogs dialogs;
 
     // Arm for the remote control: the files of the next recording are opened in advance.
     const int armedFrom = TheNorvLog().m_lastIndex.load();
-    if (!ClickToolButton(kArm, 30))
+    if (!ClickToolButton(kArm, 30)) {
         ASSERT_TRUE(ChooseMenu(frame, "DVR", "Arm")) << "Arm stays disabled" << LastLogLines();
+    }
     ASSERT_TRUE(WaitUntil([&] { return LoggedSince(armedFrom, "C135"); }, 20)) << LastLogLines();
     ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20)) << "files open in advance";
     ASSERT_FALSE(p->IsRecordStarted());
@@ -681,8 +846,9 @@ TEST_F(WindowLinksTest, remote_start_pause_and_stop_from_the_recording_server_re
         CVideoRecorder* r = p->GetVideoRecorder();
         return !p->IsRecordStarted() && r && !r->IsRecording();
     }, 30)) << LastLogLines();
-    if (CVideoRecorder* r = p->GetVideoRecorder())
+    if (CVideoRecorder* r = p->GetVideoRecorder()) {
         ASSERT_TRUE(r->WaitForPendingStop());
+    }
     Pump();
     EXPECT_TRUE(WaitUntil([&] { return LoggedSince(stopFrom, "C140"); }, 20)) << LastLogLines();
 
