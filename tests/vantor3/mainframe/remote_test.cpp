@@ -71,9 +71,8 @@ TEST_F(RemoteCommandTest, records_are_checked_and_drive_the_remote_inputs_of_the
     }
 
     // Not armed: the input follows the command, the command is reported as discarded.
-    int from = TheNorvLog().m_lastIndex.load();
     const auto start = Record(0), pause = Record(1), stop = Record(2), resume = Record(3);
-    from = TheNorvLog().m_lastIndex.load();
+    int from = TheNorvLog().m_lastIndex.load();
     ASSERT_TRUE(frame_->OnRemoteCommandRecord(pause.data(), 4));
     Pump();
     EXPECT_TRUE(r->GetInputLevelA());
