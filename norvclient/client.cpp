@@ -226,6 +226,30 @@ int CClient::OpenSharedMemory()
     return 1;
 }
 
+bool CClient::hasRing()
+{
+    if (!ring_.attached())
+        return false;
+    if (dataRingMapping_.Intact())
+        return true;
+    ring_.Detach();
+    dataRingMapping_.Unmap();
+    ReportError("The MMF has been shrunk by the server and is no longer read");
+    return false;
+}
+
+bool CClient::hasPars()
+{
+    if (!pars_.attached())
+        return false;
+    if (parameterMapping_.Intact())
+        return true;
+    pars_.Detach();
+    parameterMapping_.Unmap();
+    ReportError("The pars MMF has been shrunk by the server and is no longer read");
+    return false;
+}
+
 int CClient::Post(const void* buffer, std::uint32_t length, std::string& why)
 {
     if (serverWindow_) {

@@ -76,7 +76,12 @@ public:
 
     RingState& ring() { return ring_; }
     const ParameterView& pars() const { return pars_; }
-    bool hasPars() const { return pars_.attached(); }
+    // Whether the ring (the parameter block) may be read now: it is attached and its file still
+    // covers the mapping. A block that shrank since it was mapped is reported once, detached
+    // and unmapped, and stays unreadable until the next connection maps it again. Every call
+    // that reads a block asks this first, under the library's lock.
+    bool hasRing();
+    bool hasPars();
 
 private:
     int errorReportCount_ = 0;

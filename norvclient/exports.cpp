@@ -197,7 +197,7 @@ void ReadRing(int* count, const ReadOut& out, Copy copy)
     if (!count)
         return;
     std::scoped_lock lock(g_lock);
-    if (!g_client || !g_client->ring().attached()) {
+    if (!g_client || !g_client->hasRing()) {
         *count = 0;
         return;
     }
@@ -253,7 +253,7 @@ void QK_InitDataTransfer(void)
     std::scoped_lock lock(g_lock);
     if (!g_client)
         return;
-    if (g_client->ring().attached())
+    if (g_client->hasRing())
         g_client->ring().SyncToWriteIndex();
     g_client->Begin(17);
     g_client->PutWord(4, g_client->clientValue());

@@ -83,6 +83,14 @@ unsigned MappedBlock::Map(std::size_t minimumBytes)
     return 0;
 }
 
+bool MappedBlock::Intact() const
+{
+    if (!view_ || fd_ < 0)
+        return false;
+    struct stat st {};
+    return ::fstat(fd_, &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) >= size_;
+}
+
 void MappedBlock::Close()
 {
     if (fd_ >= 0)

@@ -11,7 +11,11 @@
 //
 // Everything the server wrote is checked before it is used: a ring whose geometry does not fit
 // its mapping is refused, and a parameter block shorter than its layout is refused, so no read
-// leaves the view. The views are used by one thread at a time (the client's caller).
+// leaves the view. The server may also shrink or empty a block's file after it was mapped, and
+// a read of a mapped page past the file's end would raise a bus error in the host: every call
+// of the client that reads a block first checks that the file still covers the whole mapping
+// (MappedBlock::Intact) and, when it does not, drops that view and returns an error instead.
+// The views are used by one thread at a time (the client's caller).
 #pragma once
 
 #include <array>
@@ -53,8 +57,11 @@ public:
     // Maps the whole opened file; `minimumBytes` is the least size its layout needs (a smaller
     // block gives ERROR_INVALID_DATA). 0, or a Windows error code.
     unsigned Map(std::size_t minimumBytes);
-    void Close();   // the file descriptor (the mapping stays)
+    void Close();   // the file descriptor (the mapping stays, but can no longer be checked)
     void Unmap();
+    // The opened file still holds every mapped byte (it has not been shrunk or emptied since it
+    // was mapped); false without a mapping or an open file.
+    bool Intact() const;
 
     bool opened() const { return fd_ >= 0; }
     const std::uint8_t* data() const { return view_; }

@@ -2,10 +2,13 @@
 // parameter getters over the simulator's parameter block.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
 #include "client_fixture.h"
+#include "norvclient/server_names.h"
 
 using namespace norv::test;
 
@@ -219,4 +222,60 @@ TEST_F(NorvClientRing, ParameterGettersReadTheServersBlock)
     EXPECT_EQ(values[40], 0) << "version 100: channels from 32 are not read";
     EXPECT_EQ(totals[40], 1);
     EXPECT_EQ(banners, 0);
+}
+
+// A server that shrinks or empties a block after the client mapped it: a read of the mapped
+// pages past the file's new end would raise a bus error in the host. Every reader must find the
+// block too short first, report it once and return its "no block" answer, and go on doing so.
+TEST_F(NorvClientRing, Block_shrunk_under_the_client_is_an_error_not_a_signal)
+{
+    struct Case {
+        const char* name;
+        const char* block;
+        off_t newSize;
+    };
+    const Case cases[] = {
+        {"ring cut inside its records", norvclient::kDataRingName, 64 + 128},
+        {"ring emptied", norvclient::kDataRingName, 0},
+        {"parameter block cut before its continuous channels", norvclient::kParameterBlockName, 4096},
+        {"parameter block emptied", norvclient::kParameterBlockName, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Start({"--ring-length", "256", "--record-size", "128"});
+        ASSERT_EQ(ControlServer("write 3 200"), 1);
+        ASSERT_EQ(ControlServer("pars 16 2"), 1);
+        EXPECT_EQ(QK_GetNumContinuousChans(), 2) << "the intact block is read";
+        const std::string path = norvclient::SharedBlockPath(c.block);
+        ASSERT_FALSE(path.empty());
+        ASSERT_EQ(::truncate(path.c_str(), c.newSize), 0);
+        const int bannersBefore = banners;
+
+        std::vector<std::uint8_t> slots(128 * 256);
+        int count = 256, word36 = -1, lost = -1;
+        QK_GetWaveFormStructuresEx(&count, slots.data(), &word36, &lost);
+        char name[40] = {};
+        QK_GetContinuousChanName(1, name);
+        const int channels = QK_GetNumContinuousChans();
+        const int rate = QK_GetContinuousChanRate(1);
+        const float scaler = QK_GetContinuousChanVoltageScaler(1);
+        int dsp[128] = {};
+        QK_GetGain(dsp);
+        if (std::string(c.block) == norvclient::kDataRingName) {
+            EXPECT_EQ(count, 0) << "no record is read from a shrunk ring";
+            EXPECT_EQ(channels, 2) << "the parameter block is still whole";
+        } else {
+            EXPECT_EQ(count, 200) << "the ring is still whole";
+            EXPECT_EQ(channels, 0) << "a getter of a shrunk block answers as without a block";
+            EXPECT_EQ(rate, 0);
+            EXPECT_EQ(scaler, 0.0f);
+        }
+        EXPECT_GT(banners, bannersBefore) << "the caller is told";
+        // A second round of reads still answers, without touching the block again.
+        count = 16;
+        QK_GetTimeStampStructures(&count, slots.data());
+        EXPECT_GE(QK_GetNumContinuousChans(), 0);
+        QK_CloseClient();
+        server_.reset();
+    }
 }

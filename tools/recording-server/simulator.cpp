@@ -28,6 +28,8 @@ constexpr UINT kAppFileNameMessage = WM_USER + 14;
 constexpr UINT kAppTimeZeroMessage = WM_USER + 15;
 constexpr ULONG_PTR kFileNameKind = 0x3C;
 constexpr ULONG_PTR kTimeZeroKind = 0x3D;
+// The remote recording command: a uint32 0 start, 1 pause, 2 stop, 3 resume.
+constexpr ULONG_PTR kRemoteCommandKind = 0x3E;
 constexpr const char* kApplicationWindow = "NorvPhoto";
 constexpr std::size_t kParsBytes = 749908;
 constexpr std::size_t kSlot0 = 64;
@@ -134,7 +136,8 @@ const char* Usage()
            "Control commands (WM_COPYDATA of data kind 0x4E435452 with the text, or --command):\n"
            "  write TYPE COUNT | types T1 T2 ... | restart INDEX | ring OFFSET VALUE |\n"
            "  pars OFFSET VALUE | parstext OFFSET TEXT | stall MS (0: for ever) | vanish | quit |\n"
-           "  notify-filename NAME | notify-time0 VALUE | notify-user14 | notify-user15\n"
+           "  notify-filename NAME | notify-time0 VALUE | notify-user14 | notify-user15 |\n"
+           "  remote-start | remote-pause | remote-resume | remote-stop\n"
            "  (the notify commands go to the window published as NorvPhoto)\n";
 }
 
@@ -390,6 +393,12 @@ LRESULT Simulator::Control(const std::string& command)
         put32(data.data(), static_cast<std::uint32_t>(v));
         put32(data.data() + 4, static_cast<std::uint32_t>((v >> 32) & 0xFF));
         return SendToApplication(WM_COPYDATA, kTimeZeroKind, data) ? 1 : 0;
+    }
+    if (w.size() == 1 && (c == "remote-start" || c == "remote-pause" || c == "remote-stop" || c == "remote-resume")) {
+        const std::uint32_t code = c == "remote-start" ? 0 : c == "remote-pause" ? 1 : c == "remote-stop" ? 2 : 3;
+        std::vector<std::uint8_t> data(4, 0);
+        put32(data.data(), code);
+        return SendToApplication(WM_COPYDATA, kRemoteCommandKind, data) ? 1 : 0;
     }
     if (c == "notify-user14")
         return SendToApplication(kAppFileNameMessage, 0, {}) ? 1 : 0;

@@ -365,6 +365,11 @@ public:
     void OnLocalRecordingStopped(int source);
     void OnArmedRecordingStopped(int source);
     void OnRemoteRecordingStopped(int source);
+    // The remote start, pause, resume and stop of the external equipment (mainfrm_remote.cpp):
+    // a WM_COPYDATA record of data kind kRemoteCommandDataKind, checked before it is used.
+    static constexpr ULONG_PTR kRemoteCommandDataKind = 0x3E;
+    bool OnRemoteCommandRecord(const void* data, DWORD bytes);
+    void ApplyRemoteCommand(int command);
     void RenameTemporaryRecordingFiles(int source);
     void AppendSessionsForRecording();
     void AppendSourceSession(int source);

@@ -505,8 +505,6 @@ int CMainFrame::CreateCommandBars()
                              if (m_videoSourceCombo && m_video)
                                  m_videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
                          });
-    // The session-mode and AVI data combos' selections and updates (mainfrm_expermodes.cpp).
-    ConnectExperimentCombos();
     QToolBar* left = file;
     if (e.HasTrackingFeatures()) {
         QToolBar* tracker = makeBar("Tracker", IDR_TRACKER_TOOLBAR, TrackerToolbarButtons());
@@ -515,6 +513,9 @@ int CMainFrame::CreateCommandBars()
         DockBarRightOf(tracker, file);
         left = tracker;
     }
+    // The session-mode combo (File toolbar) and the AVI data combo (Tracker toolbar): their
+    // selections and updates (mainfrm_expermodes.cpp), once both toolbars are made.
+    ConnectExperimentCombos();
     QToolBar* dvr = makeBar("DVR", IDR_DVR_TOOLBAR, DvrToolbarButtons());
     if (!dvr)
         return -1;

@@ -62,10 +62,11 @@ bool ExportOrUpdateRunning()
     return MainExperimentList().IsExportJobRunning() || MainExperimentList().IsSessionUpdateJobRunning();
 }
 
+// The source's remote recording input (the recorder's input B; input A is the remote pause).
 bool RemoteInputOn(int i)
 {
     CVideoRecorder* r = RecorderOfSource(i);
-    return r && r->GetInputLevelA();
+    return r && r->GetInputLevelB();
 }
 
 } // namespace
@@ -875,6 +876,9 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
                 low |= std::uint64_t(b[k]) << (8 * k);
             st.serverTimeZero = low | (std::uint64_t(b[4]) << 32);
             LogRecording(__LINE__, "C185", "Recording time zero %llu received from Norvek Server", st.serverTimeZero);
+        } else if (cds->dwData == kRemoteCommandDataKind) {
+            result = OnRemoteCommandRecord(cds->lpData, cds->cbData) ? TRUE : FALSE;
+            return true;
         }
         result = TRUE;
         (void)wParam;

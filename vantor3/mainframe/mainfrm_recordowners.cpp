@@ -11,6 +11,7 @@
 #include "vantor3/devices/camera.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/extsender.h"
 #include "vantor3/processing/source.h"
@@ -382,17 +383,61 @@ bool CMainFrameRecordOwners::ApplyLedCurrent(int led, double current, bool enabl
 
 // ---- external sender -------------------------------------------------------------------------
 
-void CMainFrameRecordOwners::ReconnectSender(CExtSender& sender)
+namespace {
+
+// A line of the external sender's link, in both logs (the capture log only with a live frame).
+void LogSenderLine(int line, const char* code, const std::string& text)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, line, 0);
+    log.LogCode(code, "%s", text.c_str());
+    if (CMainFrame* frame = LiveFrame())
+        frame->GetVideoState().captureLog.Printf(code, "%s", text.c_str());
+}
+
+} // namespace
+
+std::string CMainFrameRecordOwners::SenderDisconnectText(CTDTSender& tdt)
+{
+    if (!tdt.IsConnected())
+        return {};
+    tdt.Disconnect();
+    return "Disconnected from " + tdt.GetNetBiosName() + " " + tdt.GetAddressText();
+}
+
+CMainFrameRecordOwners::SenderReport CMainFrameRecordOwners::ReconnectSender(CExtSender& sender)
 {
     CTDTSender& tdt = sender.GetTDTSender();
-    if (tdt.IsConnected()) {
-        tdt.Disconnect();
-        NorvLog& log = TheNorvLog();
-        log.SetLocation(__FILE__, __LINE__, 0);
-        log.LogCode("C213", "Disconnected from %s %s", "TDT system", tdt.GetNetBiosName().c_str());
+    SenderReport report;
+    report.disconnected = SenderDisconnectText(tdt);
+    if (sender.GetEquipment() == CExtSender::kEquipmentTDT) {
+        report.result = tdt.Connect();
+        report.name = tdt.GetNetBiosName();
+        report.address = tdt.GetAddressText();
     }
-    if (sender.GetEquipment() == CExtSender::kEquipmentTDT)
-        tdt.Connect();
+    return report;
+}
+
+void CMainFrameRecordOwners::ReportSender(const SenderReport& report)
+{
+    if (!report.disconnected.empty())
+        LogSenderLine(__LINE__, "C213", report.disconnected);
+    switch (report.result) {
+    case CTDTSender::kConnected:
+        LogSenderLine(__LINE__, "C214", "Connected to " + report.name + " " + report.address);
+        break;
+    case CTDTSender::kSocketFailed:
+        LogSenderLine(__LINE__, "C985", "Open socket failed");
+        break;
+    case CTDTSender::kNoNetwork:
+        LogSenderLine(__LINE__, "C986", "No network connection found");
+        break;
+    case CTDTSender::kNodeNotReachable:
+        LogSenderLine(__LINE__, "C987", "Cannot connect to selected node.");
+        break;
+    default:
+        break;
+    }
 }
 
 void CMainFrameRecordOwners::ApplyExternalSender(int32_t system, const std::string& name, bool reconnectWhenSame)
@@ -400,18 +445,23 @@ void CMainFrameRecordOwners::ApplyExternalSender(int32_t system, const std::stri
     CExtSender* sender = Sender();
     if (!sender)
         return;
-    SenderLock lock(*sender);
-    if (system == CExtSender::kEquipmentNone || system == CExtSender::kEquipmentTDT)
-        sender->SetEquipment(system);
-    if (name.empty() || name == kNoName)
-        return;
-    CTDTSender& tdt = sender->GetTDTSender();
-    if (name != tdt.GetNetBiosName()) {
-        tdt.SetNetBiosName(name);
-        ReconnectSender(*sender);
-    } else if (reconnectWhenSame && !tdt.IsConnected()) {
-        ReconnectSender(*sender);
+    SenderReport report;
+    {
+        SenderLock lock(*sender);
+        if (system == CExtSender::kEquipmentNone || system == CExtSender::kEquipmentTDT)
+            sender->SetEquipment(system);
+        if (name.empty() || name == kNoName)
+            return;
+        CTDTSender& tdt = sender->GetTDTSender();
+        if (name != tdt.GetNetBiosName()) {
+            tdt.SetNetBiosName(name);
+            report = ReconnectSender(*sender);
+        } else if (reconnectWhenSame && !tdt.IsConnected()) {
+            report = ReconnectSender(*sender);
+        }
     }
+    // Every connect's result is told, after the sender's lock is released.
+    ReportSender(report);
 }
 
 void CMainFrameRecordOwners::ResetExternalSender()
@@ -419,17 +469,16 @@ void CMainFrameRecordOwners::ResetExternalSender()
     CExtSender* sender = Sender();
     if (!sender)
         return;
-    SenderLock lock(*sender);
-    CTDTSender& tdt = sender->GetTDTSender();
-    if (tdt.IsConnected()) {
+    SenderReport report;
+    {
+        SenderLock lock(*sender);
+        CTDTSender& tdt = sender->GetTDTSender();
+        report.disconnected = SenderDisconnectText(tdt);
+        tdt.SetNetBiosName("0.0.0.0");
         tdt.Disconnect();
-        NorvLog& log = TheNorvLog();
-        log.SetLocation(__FILE__, __LINE__, 0);
-        log.LogCode("C213", "Disconnected from %s %s", "TDT system", tdt.GetNetBiosName().c_str());
+        sender->SetEquipment(CExtSender::kEquipmentNone);
     }
-    tdt.SetNetBiosName("0.0.0.0");
-    tdt.Disconnect();
-    sender->SetEquipment(CExtSender::kEquipmentNone);
+    ReportSender(report);
 }
 
 std::optional<StoreLiveValues::ExternalSender> CMainFrameRecordOwners::ExternalDataSender()

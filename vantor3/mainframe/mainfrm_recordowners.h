@@ -40,6 +40,7 @@
 
 struct MainFrameRecordingState;
 class CExtSender;
+class CTDTSender;
 class QVX_Camera;
 class QVX_TrigBox;
 
@@ -196,7 +197,20 @@ private:
     // The LED table entry i of the box: number (1-based), name, current, maximum, enabled.
     bool ReadLed(int i, int& number, std::string& name, double& current, double& maximum, bool& enabled) const;
     int LedCount() const;
-    void ReconnectSender(CExtSender& sender);
+    // What a reconnect of the external sender did, logged once the sender's lock is released:
+    // the C213 text of a disconnection (empty: none), the connect's result (-1: none tried).
+    struct SenderReport {
+        std::string disconnected;
+        int result = -1;
+        std::string name;
+        std::string address;
+    };
+    // Under the sender's lock: disconnects a connected link, then connects it again when the
+    // TDT system is chosen.
+    SenderReport ReconnectSender(CExtSender& sender);
+    static std::string SenderDisconnectText(CTDTSender& tdt);
+    // C213 for a disconnection, then C214 or C985-C987 for the connect's result.
+    static void ReportSender(const SenderReport& report);
 
     Links m_links;
     StartStopConditions m_conditions;

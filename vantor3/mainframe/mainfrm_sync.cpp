@@ -74,29 +74,28 @@ bool ReconstructSyncPacket(CMetr3D& metr, const QVX_SyncPacket& packet)
     return metr.ReconstructSyncedFrame(packet.frameNumber, packet.slots.front().frameTime, views);
 }
 
+// The 3D markers reconstructed in a tracking mode: the three LEDs, the colour markers, none.
+int ReconstructedMarkers(int mode)
+{
+    return mode == 2 ? 3 : (mode == 3 || mode == 4) ? CMetr3D::kMarkers : 0;
+}
+
 // Synchronisation thread: one matched set of frames becomes one frame packet, with the markers
 // reconstructed from it when there are. Only matched sets are sent; a set in which a view lacks
 // the frame is not a synchronised frame.
-void SendSyncPacket(CExtSender& sender, const QVX_SyncPacket& packet, const CMetr3D* reconstructed, int markers)
+void SendSyncPacket(CExtSender& sender, const QVX_SyncPacket& packet, const CMetr3D* reconstructed)
 {
     if (!packet.matched || packet.frameNumber < 0 || !sender.IsConnected())
         return;
     TdtFrame frame;
-    frame.frameNumber = static_cast<std::uint32_t>(packet.frameNumber);
-    frame.timeSeconds = packet.slots.empty() ? 0.0 : packet.slots.front().frameTime;
-    frame.cameraPoints.resize(packet.slots.size());
-    for (std::size_t c = 0; c < packet.slots.size(); ++c) {
-        const auto& positions = packet.slots[c].positions;
-        auto& points = frame.cameraPoints[c];
-        points.reserve(positions.size());
-        for (const auto& [x, y] : positions)
-            points.push_back(TdtPoint2D{x, y});
-    }
+    FillTdtFrame(packet, frame);
     if (reconstructed)
-        for (int m = 0; m < markers && m < CMetr3D::kMarkers; ++m) {
+        for (int m = 0; m < ReconstructedMarkers(frame.trackingMode) && m < CMetr3D::kMarkers; ++m) {
             const CMetr3D::Point3& p = reconstructed->markers3D[static_cast<std::size_t>(m)];
             frame.markers3D.push_back(TdtPoint3D{p.c[0], p.c[1], p.c[2]});
         }
+    // A greeting of a later connect tells the mode the frames are sent in now.
+    sender.GetTDTSender().SetTrackingMode(frame.trackingMode);
     sender.SubmitFrame(frame);
 }
 
@@ -155,12 +154,8 @@ void CMainFrame::UpdateSyncFeed()
     if (sender || metr)
         consumer = [sender, metr](const QVX_SyncPacket& packet) {
             const bool reconstructed = metr && ReconstructSyncPacket(*metr, packet);
-            if (sender) {
-                const CTrackModeController* run = GetTrackModeController();
-                const int mode = run ? run->GetMode() : 0;
-                SendSyncPacket(*sender, packet, reconstructed ? metr : nullptr,
-                               mode == 2 ? 3 : (mode == 3 || mode == 4) ? CMetr3D::kMarkers : 0);
-            }
+            if (sender)
+                SendSyncPacket(*sender, packet, reconstructed ? metr : nullptr);
         };
     const bool started = m_sync->thread->Start(
         views, [](int view) -> QVX_SyncDataQueue* {

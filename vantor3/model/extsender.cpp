@@ -230,10 +230,10 @@ std::string CTDTSender::HeaderText()
         "Frame payload:",
         "  0 uint32 frame number",
         "  4 double time stamp in seconds",
-        " 12 int32 tracking mode",
-        " 16 uint16 camera count C, then per camera: uint16 point count P, P x (float x, float y) in image pixels, y downward, missing point x < 0 or y < 0",
+        " 12 int32 tracking mode of the frame (0 none, 1 whole body, 2 LEDs, 3 and 4 colour markers)",
+        " 16 uint16 camera count C, then per camera: uint16 point count P, P x (float x, float y) in image pixels, y downward, one point per object of the mode in object order, missing object (-1, -1)",
         "  . uint16 3D marker count M, then M x (float x, float y, float z)",
-        "  . uint16 event count E, then E x uint8 event state (0 off, 1 on)",
+        "  . uint16 event count E, then E x uint8 event state (0 off, 1 on), each camera's events in camera order",
     };
     std::string text;
     for (const char* line : lines) {
@@ -266,7 +266,8 @@ bool CTDTSender::SendFrame(const TdtFrame& frame)
     std::scoped_lock lock(m_socketMutex);
     if (m_socket < 0)
         return false;
-    return SendBytes(EncodeTdtFrame(m_sequence++, m_trackingMode.load(), frame));
+    const std::int32_t mode = frame.trackingMode >= 0 ? frame.trackingMode : m_trackingMode.load();
+    return SendBytes(EncodeTdtFrame(m_sequence++, mode, frame));
 }
 
 bool CTDTSender::SendBytes(const std::vector<std::uint8_t>& bytes)
@@ -322,6 +323,7 @@ void CExtSender::SubmitFrame(const TdtFrame& frame)
         // Assigning element-wise keeps the slot's capacity, so a running sender stops allocating.
         slot.frameNumber = frame.frameNumber;
         slot.timeSeconds = frame.timeSeconds;
+        slot.trackingMode = frame.trackingMode;
         slot.cameraPoints.resize(frame.cameraPoints.size());
         for (std::size_t c = 0; c < frame.cameraPoints.size(); ++c)
             slot.cameraPoints[c].assign(frame.cameraPoints[c].begin(), frame.cameraPoints[c].end());

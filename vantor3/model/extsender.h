@@ -54,7 +54,13 @@ struct TdtFrame {
     std::vector<TdtPoint3D> markers3D;
     // One state per tracking event in event order: 0 off, 1 on.
     std::vector<std::uint8_t> eventStates;
+    // The tracking mode the frame was tracked in; negative: the sender's current mode
+    // (SetTrackingMode).
+    std::int32_t trackingMode = -1;
 };
+
+// The image point that marks an object of the tracking mode that was not found in a frame.
+constexpr float kTdtMissingCoordinate = -1.0f;
 
 // Packet kinds of the header.
 constexpr std::uint16_t kTdtPacketGreeting = 0;
@@ -121,7 +127,8 @@ public:
     static std::string HeaderText();
 
     // Sends one frame packet without blocking; false when not connected or the datagram could
-    // not be handed to the network now (counted as a send error).
+    // not be handed to the network now (counted as a send error). The packet carries the
+    // frame's own tracking mode when it has one, else the sender's.
     bool SendFrame(const TdtFrame& frame);
 
     std::uint64_t GetPacketsSent() const { return m_packetsSent.load(); }

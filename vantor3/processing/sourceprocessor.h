@@ -970,6 +970,21 @@ public:
     // notify window as discarded (WM_USER + 4 with 0 start, 2 stop, 1 pause). The number cleared.
     int DiscardEarlyRemoteCommands();
 
+    // ---- the remote inputs of the external equipment ----------------------------------------
+    // The recording server and the acquisition system drive a remote recording through two
+    // inputs of the recorder: input B (record) and input A (pause). A start raises B, a stop
+    // lowers it, a pause raises A and a resume lowers it (the recorder keeps the level and its
+    // edge). Under the processor lock:
+    // - in equipment mode 3 (this system drives the recording) the input is ignored;
+    // - before the main frame is ready (no notify window) a start, pause or stop is latched in
+    //   its command byte, for DiscardEarlyRemoteCommands;
+    // - a source that is not armed for a remote recording discards the command;
+    // - armed: a start starts the recorder (paused when A is high), a pause or resume pauses
+    //   or resumes a started recording, a stop ends it (the recorder's stopped notice follows).
+    enum RemoteCommand : int { kRemoteStart = 0, kRemotePause = 1, kRemoteStop = 2, kRemoteResume = 3 };
+    enum class RemoteResult { Started, Paused, Resumed, Stopped, Unchanged, Latched, Discarded, Ignored };
+    RemoteResult ApplyRemoteCommand(int command);
+
     // The per-frame header of a recording (DynHeader), built when recording starts, for a
     // behaviour or a photometry view; the header bytes go to the recorder's "NVDN" chunk and
     // its block size becomes the size of every frame's "01qk" chunk. False with no recorder or

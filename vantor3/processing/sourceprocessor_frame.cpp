@@ -152,6 +152,11 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
         sync->frameTime = m_frameRate > 0 ? static_cast<double>(frame.frameNumber) / m_frameRate : 0.0;
         sync->positions.clear();
         sync->found.clear();
+        sync->trackingMode = m_trackingMode.load();
+        // The state of every single event after this frame's evaluation, in event order.
+        sync->events.clear();
+        for (const auto& e : m_events)
+            sync->events.push_back(e && e->active ? 1 : 0);
         // Every object of the tracking mode: its found flag, and the position of each found one
         // (the 3D reconstruction takes all points of every view, not only their mean).
         auto add = [sync](const QVX_TrackObject& o, bool counts) {
@@ -160,7 +165,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
             if (f)
                 sync->positions.emplace_back(o.Full().x, o.Full().y);
         };
-        switch (m_trackingMode.load()) {
+        switch (sync->trackingMode) {
         case 1:
             add(m_animal.body, true);
             break;

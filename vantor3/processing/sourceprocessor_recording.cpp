@@ -6,6 +6,7 @@
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/formats/dynheader.h"
+#include "platform/win/wintime.h"
 
 #include <cmath>
 #include <mutex>
@@ -115,6 +116,67 @@ int QVX_SourceProcessor::DiscardEarlyRemoteCommands()
         for (WPARAM code : discarded)
             PostMessageA(wnd, WM_USER + 4, code, 0);
     return static_cast<int>(discarded.size());
+}
+
+QVX_SourceProcessor::RemoteResult QVX_SourceProcessor::ApplyRemoteCommand(int command)
+{
+    if (command < kRemoteStart || command > kRemoteResume)
+        return RemoteResult::Ignored;
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    EnterCriticalSection(&m_lock);
+    struct Leave {
+        CRITICAL_SECTION* cs;
+        ~Leave() { LeaveCriticalSection(cs); }
+    } leave{&m_lock};
+    CVideoRecorder* r = m_videoRecorder.get();
+    if (r == nullptr || m_recorder == nullptr || m_equipmentMode.load() == 3)
+        return RemoteResult::Ignored;
+    if (m_notifyWnd == nullptr) {
+        // Command bytes: 0 start, 1 pause, 2 stop (a resume ends a pause that was latched).
+        if (command == kRemoteResume)
+            r->SetCommandByte(kRemotePause, false);
+        else
+            r->SetCommandByte(command, true);
+        return RemoteResult::Latched;
+    }
+    const bool armed = m_armed.load();
+    switch (command) {
+    case kRemoteStart: {
+        const bool wasHigh = r->GetInputLevelB();
+        r->SetInputLevelB(true);
+        if (!armed)
+            return RemoteResult::Discarded;
+        if (wasHigh || r->IsStarted())
+            return RemoteResult::Unchanged;
+        m_recorder->StartRecordingAt(now.QuadPart);
+        return r->IsStarted() ? RemoteResult::Started : RemoteResult::Unchanged;
+    }
+    case kRemoteStop: {
+        r->SetInputLevelB(false);
+        if (r->IsStarted()) {
+            m_recorder->StopRecordingAt(now.QuadPart);
+            return RemoteResult::Stopped;
+        }
+        return armed ? RemoteResult::Unchanged : RemoteResult::Discarded;
+    }
+    case kRemotePause:
+    case kRemoteResume: {
+        const bool pause = command == kRemotePause;
+        r->SetInputLevelA(pause);
+        if (!armed && !r->IsStarted())
+            return RemoteResult::Discarded;
+        if (!r->IsStarted() || r->IsPaused() == pause)
+            return RemoteResult::Unchanged;
+        if (pause)
+            m_recorder->PauseRecordingAt(now.QuadPart);
+        else
+            m_recorder->ResumeRecordingAt(now.QuadPart);
+        return pause ? RemoteResult::Paused : RemoteResult::Resumed;
+    }
+    default:
+        return RemoteResult::Ignored;
+    }
 }
 
 CVideoRecorder* QVX_SourceProcessor::GetVideoRecorder() const

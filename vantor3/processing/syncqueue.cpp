@@ -1,6 +1,7 @@
 #include "vantor3/processing/syncqueue.h"
 
 #include "platform/win/kernel.h"
+#include "vantor3/model/extsender.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -23,6 +24,8 @@ void QVX_SyncDataQueue::Init(int payloadType)
         s.frameTime = 0.0;
         s.positions.clear();
         s.found.clear();
+        s.events.clear();
+        s.trackingMode = payloadType;
     }
     m_next = 0;
     m_count = 0;
@@ -39,11 +42,20 @@ int QVX_SyncDataQueue::GetPayloadType() const
 void QVX_SyncDataQueue::Push(const QVX_SyncSlot& slot)
 {
     std::lock_guard<std::mutex> guard(m_lock);
+    if (slot.trackingMode != m_payloadType) {
+        for (auto& s : m_slots)
+            s.frameNumber = -1;
+        m_next = 0;
+        m_count = 0;
+        m_payloadType = slot.trackingMode;
+    }
     QVX_SyncSlot& dst = m_slots[static_cast<std::size_t>(m_next)];
     dst.frameNumber = slot.frameNumber;
     dst.frameTime = slot.frameTime;
     dst.positions.assign(slot.positions.begin(), slot.positions.end());
     dst.found.assign(slot.found.begin(), slot.found.end());
+    dst.trackingMode = slot.trackingMode;
+    dst.events.assign(slot.events.begin(), slot.events.end());
     m_next = (m_next + 1) % kSlots;
     if (m_count < kSlots)
         ++m_count;
@@ -105,6 +117,34 @@ void ResetSyncDataEvents()
         if (config.IsCameras() && !config.cameraOn[static_cast<std::size_t>(v)])
             SetEvent(ev);
         CloseHandle(ev);
+    }
+}
+
+// ---- the sender's frame packet ----------------------------------------------------------------
+
+void FillTdtFrame(const QVX_SyncPacket& packet, TdtFrame& frame)
+{
+    frame.frameNumber = packet.frameNumber < 0 ? 0u : static_cast<std::uint32_t>(packet.frameNumber);
+    frame.timeSeconds = packet.slots.empty() ? 0.0 : packet.slots.front().frameTime;
+    frame.trackingMode = packet.slots.empty() ? 0 : packet.slots.front().trackingMode;
+    frame.cameraPoints.resize(packet.slots.size());
+    frame.markers3D.clear();
+    frame.eventStates.clear();
+    for (std::size_t c = 0; c < packet.slots.size(); ++c) {
+        const QVX_SyncSlot& slot = packet.slots[c];
+        auto& points = frame.cameraPoints[c];
+        points.clear();
+        points.reserve(slot.found.size());
+        std::size_t next = 0;  // the next found object's position
+        for (std::uint8_t found : slot.found) {
+            if (found && next < slot.positions.size()) {
+                const auto& [x, y] = slot.positions[next++];
+                points.push_back(TdtPoint2D{x, y});
+            } else {
+                points.push_back(TdtPoint2D{kTdtMissingCoordinate, kTdtMissingCoordinate});
+            }
+        }
+        frame.eventStates.insert(frame.eventStates.end(), slot.events.begin(), slot.events.end());
     }
 }
 

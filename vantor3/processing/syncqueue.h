@@ -30,6 +30,11 @@ struct QVX_SyncSlot {
     // One flag per object of the tracking mode (the body; 3 LEDs; 12 markers), in object order:
     // positions holds the found ones only, so a reader pairs them up through these flags.
     std::vector<std::uint8_t> found;
+    // The tracking mode the frame was processed in (0 none, 1 body, 2 LEDs, 3 and 4 markers).
+    int trackingMode = 0;
+    // One state per single tracking event of the source, in event order: 1 happening in this
+    // frame, 0 not.
+    std::vector<std::uint8_t> events;
 };
 
 class QVX_SyncDataQueue {
@@ -44,7 +49,9 @@ public:
     void Init(int payloadType);
     int GetPayloadType() const;
 
-    // Appends a slot; when the ring is full the oldest slot is overwritten (and counted).
+    // Appends a slot; when the ring is full the oldest slot is overwritten (and counted). A slot
+    // of another tracking mode than the payload type (the mode was switched) empties the ring
+    // first and becomes the new payload type: slots of two modes never pair up.
     void Push(const QVX_SyncSlot& slot);
     // The newest slot; false when the ring is empty.
     bool GetCurrent(QVX_SyncSlot& out) const;
@@ -77,6 +84,15 @@ struct QVX_SyncPacket {
     std::vector<int> views;
     std::vector<QVX_SyncSlot> slots;
 };
+
+struct TdtFrame;
+
+// The frame packet of the external data sender made from a matched set (without 3D markers):
+// the frame number and time of the first view, the mode the frames were tracked in, per camera
+// one point per object of that mode in object order (a missing object is the point (-1, -1),
+// so the receiver can tell the objects apart), and the events of every camera's source in
+// camera order.
+void FillTdtFrame(const QVX_SyncPacket& packet, TdtFrame& frame);
 
 // The synchronisation thread.
 class QVX_SyncThread {

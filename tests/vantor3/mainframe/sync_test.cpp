@@ -88,6 +88,65 @@ std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
            (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
+
+// One frame packet decoded field by field as FORMATS.md lays it out; `ok` is false when a count
+// runs past the datagram or bytes are left after the events.
+struct DecodedFrame {
+    bool ok = false;
+    std::uint32_t sequence = 0;
+    std::uint32_t frameNumber = 0;
+    std::int32_t mode = -1;
+    std::vector<std::vector<std::pair<float, float>>> cameras;
+    std::size_t markers = 0;
+    std::vector<std::uint8_t> events;
+};
+
+float F32(const std::vector<std::uint8_t>& b, std::size_t at)
+{
+    const std::uint32_t bits = U32(b, at);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+DecodedFrame DecodeFrame(const std::vector<std::uint8_t>& b)
+{
+    DecodedFrame d;
+    if (b.size() < kTdtHeaderBytes + 18 || std::memcmp(b.data(), "NVTD", 4) != 0 || U16(b, 4) != 1 ||
+        U16(b, 6) != kTdtPacketFrame || U32(b, 12) != b.size() - kTdtHeaderBytes)
+        return d;
+    d.sequence = U32(b, 8);
+    std::size_t at = kTdtHeaderBytes;
+    d.frameNumber = U32(b, at);
+    d.mode = static_cast<std::int32_t>(U32(b, at + 12));
+    const std::size_t cameras = U16(b, at + 16);
+    at += 18;
+    for (std::size_t c = 0; c < cameras; ++c) {
+        if (at + 2 > b.size())
+            return d;
+        const std::size_t points = U16(b, at);
+        at += 2;
+        if (at + 8 * points > b.size())
+            return d;
+        d.cameras.emplace_back();
+        for (std::size_t k = 0; k < points; ++k, at += 8)
+            d.cameras.back().emplace_back(F32(b, at), F32(b, at + 4));
+    }
+    if (at + 2 > b.size())
+        return d;
+    d.markers = U16(b, at);
+    at += 2 + 12 * d.markers;
+    if (at + 2 > b.size())
+        return d;
+    const std::size_t events = U16(b, at);
+    at += 2;
+    if (at + events != b.size())
+        return d;
+    d.events.assign(b.begin() + static_cast<std::ptrdiff_t>(at), b.end());
+    d.ok = true;
+    return d;
+}
+
 class FrameSyncTest : public norv::test::RigFrameTest {
 protected:
     void TearDown() override
@@ -229,6 +288,86 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
 
     CloseAndJoin();
     EXPECT_EQ(frame_, nullptr);
+}
+
+
+// The tracking mode switched by its command after the link is up: every frame packet, decoded
+// by the layout, says the new mode and holds one point per object of that mode (the whole body:
+// one), found or marked missing; the events are 0 or 1, as many in every packet.
+TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_one_slot_per_object)
+{
+    LoopbackReceiver receiver;
+    CMainFrame::SetExtSenderPort(receiver.port());
+    UseEditionWithoutRig("BCF");
+    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+    MakeFrame();
+    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0) != nullptr; }));
+    CExtSender* sender = frame_->GetExtSender();
+    ASSERT_NE(sender, nullptr);
+    CTDTSender& tdt = sender->GetTDTSender();
+    tdt.SetNetBiosName("127.0.0.1");
+    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 12;
+    options.framesPerSecond = 20;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* processor = GetSourceProcessor(0);
+    ASSERT_NE(processor->GetTrackingMode(), 1) << "the command switches to the body, not off";
+    frame_->OnCmdMsg(32820, ui::CmdCode::Execute, nullptr);  // Tracker > Object Contour
+    ASSERT_EQ(processor->GetTrackingMode(), 1);
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }));
+    // The switch processes the frame the file stands on once more in the new mode: every frame
+    // of the file is processed or skipped, and the first one may be processed twice.
+    ASSERT_TRUE(WaitUntil([&] {
+        return processor->GetFramesProcessed() + processor->GetFramesSkipped() >= options.frames;
+    })) << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
+    // The newest frame processed goes last (read again each round: the file's last frame may
+    // still be in the processor).
+    std::uint32_t last = 0;
+    std::vector<std::vector<std::uint8_t>> packets;
+    std::vector<DecodedFrame> frames;
+    ASSERT_TRUE(WaitUntil([&] {
+        receiver.Drain(packets);
+        frames.clear();
+        for (const auto& p : packets)
+            if (p.size() >= 8 && U16(p, 6) == kTdtPacketFrame)
+                frames.push_back(DecodeFrame(p));
+        last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
+        return !frames.empty() && frames.back().frameNumber == last && sender->WaitUntilIdle(0);
+    })) << "frame packets " << frames.size();
+    const std::size_t events = static_cast<std::size_t>(processor->GetEventCount());
+    // A frame the file stood on before the switch went out in the mode it was tracked in (LEDs,
+    // three slots); from the switch on every packet says the body and holds its one slot.
+    bool switched = false;
+    for (const DecodedFrame& f : frames) {
+        SCOPED_TRACE(f.frameNumber);
+        ASSERT_TRUE(f.ok) << "the packet follows the layout to its last byte";
+        ASSERT_EQ(f.cameras.size(), 1u);
+        switched = switched || f.mode == 1;
+        if (!switched) {
+            EXPECT_EQ(f.mode, 2) << "the mode before the switch";
+            EXPECT_EQ(f.cameras[0].size(), 3u) << "a slot per LED";
+            continue;
+        }
+        EXPECT_EQ(f.mode, 1) << "the mode switched to, and no way back";
+        ASSERT_EQ(f.cameras[0].size(), 1u) << "one slot: the body";
+        const auto [x, y] = f.cameras[0][0];
+        const bool missing = x < 0 || y < 0;
+        EXPECT_TRUE(missing || (x < demovideo::kBehaviourWidth && y < demovideo::kBehaviourHeight));
+        EXPECT_EQ(f.events.size(), events);
+        for (std::uint8_t e : f.events)
+            EXPECT_LE(e, 1);
+    }
+    EXPECT_EQ(frames.back().mode, 1);
+    for (std::size_t k = 1; k < frames.size(); ++k)
+        EXPECT_EQ(frames[k].sequence, frames[k - 1].sequence + 1);
+    CloseAndJoin();
 }
 
 } // namespace

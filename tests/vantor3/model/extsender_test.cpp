@@ -218,3 +218,27 @@ TEST(ExtSender, equipment_choice_accepts_only_none_and_tdt)
 }
 
 } // namespace
+
+// A frame tracked in another mode than the sender was last told carries its own mode, and the
+// greeting of the next connect carries the mode last set.
+TEST(ExtSender, a_frame_carries_its_own_tracking_mode)
+{
+    norv::test::ScopedUserFolders folders;
+    LoopbackReceiver receiver;
+    CExtSender sender(receiver.port());
+    CTDTSender& tdt = sender.GetTDTSender();
+    tdt.SetTrackingMode(2);
+    tdt.SetNetBiosName("127.0.0.1");
+    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+    EXPECT_EQ(receiver.Receive(), EncodeTdtGreeting(0, 2));
+    TdtFrame own = SampleFrame(1);
+    own.trackingMode = 1;
+    sender.SubmitFrame(own);
+    EXPECT_EQ(receiver.Receive(), GoldenFrame(1, 1, 1)) << "the frame's mode, not the sender's";
+    sender.SubmitFrame(SampleFrame(2));
+    EXPECT_EQ(receiver.Receive(), GoldenFrame(2, 2, 2)) << "no mode of its own: the sender's";
+    ASSERT_TRUE(sender.WaitUntilIdle(10000));
+    tdt.SetTrackingMode(3);
+    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+    EXPECT_EQ(receiver.Receive(), EncodeTdtGreeting(0, 3));
+}

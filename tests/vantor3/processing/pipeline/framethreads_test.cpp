@@ -405,6 +405,7 @@ TEST(SyncDataQueue, keeps_the_last_100_slots_and_counts_the_overwritten)
     EXPECT_FALSE(q.GetCurrent(s));
     for (int k = 0; k < 130; ++k) {
         s.frameNumber = k;
+        s.trackingMode = 2;  // the slots of the ring's own mode
         s.positions = {{float(k), 0.0f}};
         q.Push(s);
     }

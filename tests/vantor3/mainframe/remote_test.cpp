@@ -1,0 +1,99 @@
+// The remote recording commands of the recording server's window link on the real frame over the
+// three-wavelength rig: a record that is not exactly one known command is refused without
+// touching a recorder; a command to sources that are not armed moves the remote input and is
+// reported as discarded.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "rig_frame_fixture.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace {
+
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+std::vector<std::uint8_t> Record(std::uint32_t command)
+{
+    return {std::uint8_t(command), std::uint8_t(command >> 8), std::uint8_t(command >> 16), std::uint8_t(command >> 24)};
+}
+
+std::vector<std::string> CodesSince(int from)
+{
+    NorvLog& log = TheNorvLog();
+    std::vector<std::string> codes;
+    for (int i = from + 1; i <= log.m_lastIndex.load(); ++i)
+        if (!log.GetEntryCode(i).empty())
+            codes.push_back(log.GetEntryCode(i));
+    return codes;
+}
+
+bool Has(const std::vector<std::string>& codes, const char* code)
+{
+    for (const std::string& c : codes)
+        if (c == code)
+            return true;
+    return false;
+}
+
+class RemoteCommandTest : public norv::test::RigFrameTest {};
+
+TEST_F(RemoteCommandTest, records_are_checked_and_drive_the_remote_inputs_of_the_sources)
+{
+    UseEdition("BCL");
+    ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    const int first = frame_->FirstCameraSource();
+    ASSERT_GE(first, 0);
+    QVX_SourceProcessor* p = GetSourceProcessor(first);
+    ASSERT_NE(p, nullptr);
+    CVideoRecorder* r = p->GetVideoRecorder();
+    ASSERT_NE(r, nullptr);
+
+    // Not one known command: refused, nothing moves.
+    struct Bad {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+    };
+    const Bad bad[] = {{"three bytes", {0, 0, 0}}, {"five bytes", {0, 0, 0, 0, 0}}, {"command 4", Record(4)},
+                       {"command 0x100", Record(0x100)}, {"no bytes", {}}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.what);
+        EXPECT_FALSE(frame_->OnRemoteCommandRecord(b.bytes.empty() ? nullptr : b.bytes.data(),
+                                                   static_cast<DWORD>(b.bytes.size())));
+        EXPECT_FALSE(r->GetInputLevelB());
+        EXPECT_FALSE(r->GetInputLevelA());
+        EXPECT_FALSE(p->IsRecordStarted());
+    }
+
+    // Not armed: the input follows the command, the command is reported as discarded.
+    const auto start = Record(0), pause = Record(1), stop = Record(2), resume = Record(3);
+    int from = TheNorvLog().m_lastIndex.load();
+    ASSERT_TRUE(frame_->OnRemoteCommandRecord(pause.data(), 4));
+    Pump();
+    EXPECT_TRUE(r->GetInputLevelA());
+    EXPECT_TRUE(Has(CodesSince(from), "C129")) << "pause discarded";
+    ASSERT_TRUE(frame_->OnRemoteCommandRecord(resume.data(), 4));
+    Pump();
+    EXPECT_FALSE(r->GetInputLevelA());
+    from = TheNorvLog().m_lastIndex.load();
+    ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
+    Pump();
+    EXPECT_TRUE(r->GetInputLevelB());
+    EXPECT_FALSE(p->IsRecordStarted());
+    EXPECT_TRUE(Has(CodesSince(from), "C127")) << "start discarded";
+    from = TheNorvLog().m_lastIndex.load();
+    ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
+    Pump();
+    EXPECT_FALSE(r->GetInputLevelB());
+    EXPECT_TRUE(Has(CodesSince(from), "C128")) << "stop discarded";
+
+    Pump();
+    CloseFrame();
+}
+
+} // namespace
