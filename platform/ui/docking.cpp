@@ -583,6 +583,11 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
         tasks.swap(afterSettle_);
         for (auto& task : tasks)
             task();
+        std::vector<int> room;
+        room.swap(roomPending_);
+        for (int id : room)
+            if (DockingPane* pane = FindPane(id))
+                GiveRoom(pane);
     });
     tabFit_ = new QTimer(filter_.get());
     tabFit_->setSingleShot(true);
@@ -648,6 +653,7 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
                             IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
     dock->show();
     RefitTabRows();
+    GiveRoom(raw);
     return raw;
 }
 
@@ -784,6 +790,39 @@ void DockingPaneManager::ShowPane(DockingPane* pane, bool activate)
     if (activate)
         ActivatePane(pane);
     RefitTabRows();
+    GiveRoom(pane);
+}
+
+void DockingPaneManager::GiveRoom(DockingPane* pane)
+{
+    if (!pane || pane->closed_ || !frame_)
+        return;
+    QDockWidget* dock = pane->dock_;
+    if (!dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+        return;
+    if (!frame_->isVisible()) {
+        if (std::find(roomPending_.begin(), roomPending_.end(), pane->id_) == roomPending_.end())
+            roomPending_.push_back(pane->id_);
+        return;
+    }
+    // The dock areas place a pane that was just shown or added when the frame's layout runs.
+    if (QLayout* layout = frame_->layout()) {
+        layout->invalidate();
+        layout->activate();
+    }
+    const QSize want = pane->defaultSize_;
+    bool resized = false;
+    if (want.height() > 0 && dock->height() < want.height() / 2) {
+        frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
+        resized = true;
+    }
+    if (want.width() > 0 && dock->width() < want.width() / 2) {
+        frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
+        resized = true;
+    }
+    if (resized)
+        if (QLayout* layout = frame_->layout())
+            layout->activate();
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)
@@ -1238,6 +1277,8 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
     // On a window of another size the groups' places stand. Panes it does not name keep the
     // places given above; an arrangement that does not read changes nothing.
     pendingArrangement_.reset();
+    // The layout gives every pane its place and size.
+    roomPending_.clear();
     if (!layout.arrangement.isEmpty()) {
         Arrangement a{layout.arrangement, layout.arrangementFrame, {}};
         for (DockingPane* p : toRaise)

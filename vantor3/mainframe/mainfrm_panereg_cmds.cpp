@@ -124,7 +124,16 @@ CNorvPane* CMainFrame::PresentPane(int paneId)
     CNorvPane* pane = MakePane(paneId);
     if (!pane)
         return nullptr;
-    if (!AddDockingPane(pane, 1, nullptr))
+    // A computed graph goes below its source's raw graph when that one is docked, so the two
+    // graphs of a wavelength share its column; any other pane docks on the right.
+    ui::DockingPane* beside = nullptr;
+    if (paneId >= 1041 && paneId <= 1045 && (paneId - 1040) % 2 == 1)
+        if (CNorvPane* raw = FindPane(paneId - 1); raw && raw->GetDockingPane()) {
+            ui::DockingPane* docking = raw->GetDockingPane();
+            if (!docking->IsClosed() && !docking->IsFloating())
+                beside = docking;
+        }
+    if (!AddDockingPane(pane, beside ? 3 : 1, beside))
         return nullptr;  // AddDockingPane deleted it
     ShowPane(pane);
     return pane;

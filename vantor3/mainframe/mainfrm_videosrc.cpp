@@ -756,6 +756,11 @@ void CMainFrame::ApplyVideoConfig()
         RebuildLayoutForConfiguration(true);
         FirstAndLastActive(v, c.cameraOn);
     } else if (c.IsFiles()) {
+        // The wavelength editions play a session's files in the views of their roles, as the
+        // cameras are on in all of them: every file view is on, as at a start in Files, so the
+        // Files layout holds the video views, the graphs and the playback controls.
+        if (WavelengthEdition())
+            c.fileOn.fill(true);
         AssignViewTypes();
         for (int i = 0; i < kMaxVideoSources; ++i) {
             QVX_Source* s = GetSource(i);
