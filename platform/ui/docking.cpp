@@ -800,29 +800,45 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
     QDockWidget* dock = pane->dock_;
     if (!dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
         return;
-    if (!frame_->isVisible()) {
-        if (std::find(roomPending_.begin(), roomPending_.end(), pane->id_) == roomPending_.end())
-            roomPending_.push_back(pane->id_);
+    // Done once the current event is handled: a layout being built places and tabs its panes
+    // first (the frame's layout must not run in between), and on a frame not shown yet once it
+    // has settled.
+    if (std::find(roomPending_.begin(), roomPending_.end(), pane->id_) == roomPending_.end())
+        roomPending_.push_back(pane->id_);
+    if (!frame_->isVisible() || roomPending_.size() > 1)
         return;
-    }
-    // The dock areas place a pane that was just shown or added when the frame's layout runs.
-    if (QLayout* layout = frame_->layout()) {
-        layout->invalidate();
-        layout->activate();
-    }
-    const QSize want = pane->defaultSize_;
-    bool resized = false;
-    if (want.height() > 0 && dock->height() < want.height() / 2) {
-        frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
-        resized = true;
-    }
-    if (want.width() > 0 && dock->width() < want.width() / 2) {
-        frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
-        resized = true;
-    }
-    if (resized)
-        if (QLayout* layout = frame_->layout())
-            layout->activate();
+    QTimer::singleShot(0, filter_.get(), [this] {
+        if (!frame_ || !frame_->isVisible())
+            return; // the frame's Show starts the wait for its settling
+        std::vector<int> room;
+        room.swap(roomPending_);
+        for (int id : room) {
+            DockingPane* pane = FindPane(id);
+            if (!pane)
+                continue;
+            QDockWidget* dock = pane->dock_;
+            if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+                continue;
+            // The dock areas place a pane that was just shown or added when the frame's layout runs.
+            if (QLayout* layout = frame_->layout()) {
+                layout->invalidate();
+                layout->activate();
+            }
+            const QSize want = pane->defaultSize_;
+            bool resized = false;
+            if (want.height() > 0 && dock->height() < want.height() / 2) {
+                frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
+                resized = true;
+            }
+            if (want.width() > 0 && dock->width() < want.width() / 2) {
+                frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
+                resized = true;
+            }
+            if (resized)
+                if (QLayout* layout = frame_->layout())
+                    layout->activate();
+        }
+    });
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)

@@ -279,7 +279,8 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     const int before = currentFrame->text().toInt();
     Click(play);
     ASSERT_TRUE(WaitUntil([&] { return currentFrame->text().toInt() >= before + 10; }, 20))
-        << "Play: the shown frame stays at " << currentFrame->text().toStdString();
+        << "Play: the shown frame stays at " << currentFrame->text().toStdString() << " (button \""
+        << play->toolTip().toStdString() << "\")" << BoxTexts(app.Prompts(), boxes) << app.Log().Tail();
     std::vector<QWidget*> targets;
     for (QWidget* t : WindowApp::Window()->findChildren<QWidget*>("video-target"))
         if (IsShown(t))

@@ -2,7 +2,11 @@
 // photometry sources with their update handlers, the hidden "All Windows" items, the single panes'
 // View commands by id, and the updates of "Duplicate All Settings from". UI thread only.
 #include <QAction>
+#include <QDockWidget>
+#include <QLayout>
+#include <QMainWindow>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -133,9 +137,20 @@ CNorvPane* CMainFrame::PresentPane(int paneId)
             if (!docking->IsClosed() && !docking->IsFloating())
                 beside = docking;
         }
-    if (!AddDockingPane(pane, beside ? 3 : 1, beside))
+    ui::DockingPane* docking = AddDockingPane(pane, beside ? 3 : 1, beside);
+    if (!docking)
         return nullptr;  // AddDockingPane deleted it
     ShowPane(pane);
+    // The two graphs share the raw graph's place in equal halves.
+    QMainWindow* window = GetMainWindow();
+    QDockWidget* raw = beside ? beside->GetDockWidget() : nullptr;
+    QDockWidget* computed = docking->GetDockWidget();
+    if (window && raw && computed) {
+        if (QLayout* layout = window->layout())
+            layout->activate();
+        const int half = std::max(1, (raw->height() + computed->height()) / 2);
+        window->resizeDocks({raw, computed}, {half, half}, Qt::Vertical);
+    }
     return pane;
 }
 

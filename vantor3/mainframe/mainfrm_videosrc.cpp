@@ -760,7 +760,8 @@ void CMainFrame::ApplyVideoConfig()
         // cameras are on in all of them: every file view is on, as at a start in Files, so the
         // Files layout holds the video views, the graphs and the playback controls.
         if (WavelengthEdition())
-            c.fileOn.fill(true);
+            for (int i = 0; i < std::min(v.sourceCount, kMaxVideoSources); ++i)
+                c.fileOn[static_cast<std::size_t>(i)] = true;
         AssignViewTypes();
         for (int i = 0; i < kMaxVideoSources; ++i) {
             QVX_Source* s = GetSource(i);

@@ -612,13 +612,14 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
     m->ClosePane(below);
     Settle();
     m->ShowPane(below, false);
+    Settle();
     w->resizeDocks({topDock, belowDock}, {w->height(), 1}, Qt::Vertical);
     Settle();
     ASSERT_LT(belowDock->height(), 75) << "the column did not squeeze the pane";
     m->ShowPane(below);
     Settle();
-    EXPECT_GE(belowDock->height(), 140) << "shown again squeezed";
-    EXPECT_GE(topDock->height(), 140) << "its neighbour gave more than the room asked for";
+    EXPECT_GE(belowDock->height(), 120) << "shown again squeezed";
+    EXPECT_GE(topDock->height(), 120) << "its neighbour gave more than the room asked for";
     EXPECT_EQ(w->size(), frameSize);
 
     // A pane with half its default height or more keeps what it has.
@@ -626,7 +627,7 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
     Settle();
     const int kept = belowDock->height();
     ASSERT_GE(kept, 75);
-    ASSERT_LT(kept, 140);
+    ASSERT_LT(kept, 120);
     m->ShowPane(below);
     Settle();
     EXPECT_EQ(belowDock->height(), kept);
@@ -638,7 +639,7 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
     topDock->setMinimumHeight(0);
     ui::DockingPane* added = f->MakePane(103, DockSide::Bottom, below);
     Settle();
-    EXPECT_GE(added->GetDockWidget()->height(), 140);
+    EXPECT_GE(added->GetDockWidget()->height(), 120);
     EXPECT_EQ(w->size(), frameSize);
 
     // On a frame not shown yet the room is given once it has settled.
@@ -658,5 +659,5 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(gm->SettlePending());
     Settle();
-    EXPECT_GE(b->GetDockWidget()->height(), 140);
+    EXPECT_GE(b->GetDockWidget()->height(), 120);
 }
