@@ -819,6 +819,10 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
             QDockWidget* dock = pane->dock_;
             if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
                 continue;
+            // A tab behind another has no place of its own (its group's place is its front
+            // tab's); it gets room when it is shown in front.
+            if (!dock->isVisible())
+                continue;
             // The dock areas place a pane that was just shown or added when the frame's layout runs.
             if (QLayout* layout = frame_->layout()) {
                 layout->invalidate();
@@ -839,6 +843,12 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
                     layout->activate();
         }
     });
+}
+
+void DockingPaneManager::KeepGivenSize(DockingPane* pane)
+{
+    if (pane)
+        roomPending_.erase(std::remove(roomPending_.begin(), roomPending_.end(), pane->id_), roomPending_.end());
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)

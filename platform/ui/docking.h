@@ -207,6 +207,9 @@ public:
     // On a frame not shown yet it is done once the frame has settled. A pane that already has
     // half of its default extent keeps the size the user or the layout gave it.
     void GiveRoom(DockingPane* pane);
+    // The pane's size was just given on purpose (a split shared with a neighbour): room that
+    // waits to be given to it is not.
+    void KeepGivenSize(DockingPane* pane);
     void ClosePane(DockingPane* pane);
     void ActivatePane(DockingPane* pane);
     DockingPane* GetActivePane() const { return active_; }

@@ -76,6 +76,19 @@ std::vector<QDockWidget*> GraphPanes()
     return out;
 }
 
+// Which views are on in Files and which of them have their file open, for a failure's message.
+std::string FileViews()
+{
+    std::string text = "\n  file views:";
+    for (int v = 0; v < kMaxVideoSources; ++v) {
+        if (!TheVideoConfig().fileOn[static_cast<std::size_t>(v)])
+            continue;
+        QVX_SourceProcessor* p = GetSourceProcessor(v);
+        text += " " + std::to_string(v) + (p ? (p->IsVideoFileOpen() ? ":open" : ":closed") : ":no source");
+    }
+    return text;
+}
+
 std::string Geometry(const QWidget* w)
 {
     const QRect r = w->geometry();
@@ -280,7 +293,7 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     Click(play);
     ASSERT_TRUE(WaitUntil([&] { return currentFrame->text().toInt() >= before + 10; }, 20))
         << "Play: the shown frame stays at " << currentFrame->text().toStdString() << " (button \""
-        << play->toolTip().toStdString() << "\")" << BoxTexts(app.Prompts(), boxes) << app.Log().Tail();
+        << play->toolTip().toStdString() << "\")" << FileViews() << BoxTexts(app.Prompts(), boxes) << app.Log().Tail();
     std::vector<QWidget*> targets;
     for (QWidget* t : WindowApp::Window()->findChildren<QWidget*>("video-target"))
         if (IsShown(t))

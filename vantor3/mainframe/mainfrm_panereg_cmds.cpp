@@ -5,6 +5,7 @@
 #include <QDockWidget>
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 
 #include <algorithm>
 #include <cstdio>
@@ -141,15 +142,30 @@ CNorvPane* CMainFrame::PresentPane(int paneId)
     if (!docking)
         return nullptr;  // AddDockingPane deleted it
     ShowPane(pane);
-    // The two graphs share the raw graph's place in equal halves.
-    QMainWindow* window = GetMainWindow();
-    QDockWidget* raw = beside ? beside->GetDockWidget() : nullptr;
-    QDockWidget* computed = docking->GetDockWidget();
-    if (window && raw && computed) {
-        if (QLayout* layout = window->layout())
-            layout->activate();
-        const int half = std::max(1, (raw->height() + computed->height()) / 2);
-        window->resizeDocks({raw, computed}, {half, half}, Qt::Vertical);
+    // The two graphs share the raw graph's place: each takes half of a graph's default height,
+    // once the frame has placed the new pane (the rows above and below give or take the
+    // difference). Neither graph takes the other's half back afterwards.
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
+    CNorvPane* rawPane = beside ? FindPane(paneId - 1) : nullptr;
+    if (manager && rawPane) {
+        QPointer<QMainWindow> window = GetMainWindow();
+        QPointer<QDockWidget> raw = beside->GetDockWidget();
+        QPointer<QDockWidget> computed = docking->GetDockWidget();
+        const int half = std::max(1, std::max(rawPane->GetDefaultSize().height(), pane->GetDefaultSize().height()) / 2);
+        const int rawId = beside->GetID();
+        const int computedId = docking->GetID();
+        manager->AfterLayoutSettles([manager, window, raw, computed, half, rawId, computedId] {
+            ui::DockingPane* rawDocking = manager->FindPane(rawId);
+            ui::DockingPane* computedDocking = manager->FindPane(computedId);
+            if (!window || !raw || !computed || !rawDocking || !computedDocking ||
+                rawDocking->GetDockWidget() != raw || computedDocking->GetDockWidget() != computed)
+                return; // the panes went with another layout
+            if (!raw->isVisible() || !computed->isVisible() || raw->isFloating() || computed->isFloating())
+                return;
+            window->resizeDocks({raw.data(), computed.data()}, {half, half}, Qt::Vertical);
+            manager->KeepGivenSize(rawDocking);
+            manager->KeepGivenSize(computedDocking);
+        });
     }
     return pane;
 }
