@@ -820,9 +820,16 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
             if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
                 continue;
             // A tab behind another has no place of its own (its group's place is its front
-            // tab's); it gets room when it is shown in front.
+            // tab's); it gets room when it is shown in front. Until the group's tab row is
+            // made the main window shows every member, so the front tab is asked of the row.
             if (!dock->isVisible())
                 continue;
+            if (!frame_->tabifiedDockWidgets(dock).isEmpty()) {
+                QDockWidget* front = nullptr;
+                (void)TabGroupOf(dock, &front);
+                if (front != dock)
+                    continue;
+            }
             // The dock areas place a pane that was just shown or added when the frame's layout runs.
             if (QLayout* layout = frame_->layout()) {
                 layout->invalidate();
