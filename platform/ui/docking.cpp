@@ -613,6 +613,11 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
         tasks.swap(afterSettle_);
         for (auto& task : tasks)
             task();
+        std::vector<int> room;
+        room.swap(roomPending_);
+        for (int id : room)
+            if (DockingPane* pane = FindPane(id))
+                GiveRoom(pane);
     });
     tabFit_ = new QTimer(filter_.get());
     tabFit_->setSingleShot(true);
@@ -678,6 +683,7 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
                             IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
     dock->show();
     RefitTabRows();
+    GiveRoom(raw);
     return raw;
 }
 
@@ -814,6 +820,72 @@ void DockingPaneManager::ShowPane(DockingPane* pane, bool activate)
     if (activate)
         ActivatePane(pane);
     RefitTabRows();
+    GiveRoom(pane);
+}
+
+void DockingPaneManager::GiveRoom(DockingPane* pane)
+{
+    if (!pane || pane->closed_ || !frame_)
+        return;
+    QDockWidget* dock = pane->dock_;
+    if (!dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+        return;
+    // Done once the current event is handled: a layout being built places and tabs its panes
+    // first (the frame's layout must not run in between), and on a frame not shown yet once it
+    // has settled.
+    if (std::find(roomPending_.begin(), roomPending_.end(), pane->id_) == roomPending_.end())
+        roomPending_.push_back(pane->id_);
+    if (!frame_->isVisible() || roomPending_.size() > 1)
+        return;
+    QTimer::singleShot(0, filter_.get(), [this] {
+        if (!frame_ || !frame_->isVisible())
+            return; // the frame's Show starts the wait for its settling
+        std::vector<int> room;
+        room.swap(roomPending_);
+        for (int id : room) {
+            DockingPane* pane = FindPane(id);
+            if (!pane)
+                continue;
+            QDockWidget* dock = pane->dock_;
+            if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+                continue;
+            // A tab behind another has no place of its own (its group's place is its front
+            // tab's); it gets room when it is shown in front. Until the group's tab row is
+            // made the main window shows every member, so the front tab is asked of the row.
+            if (!dock->isVisible())
+                continue;
+            if (!frame_->tabifiedDockWidgets(dock).isEmpty()) {
+                QDockWidget* front = nullptr;
+                (void)TabGroupOf(dock, &front);
+                if (front != dock)
+                    continue;
+            }
+            // The dock areas place a pane that was just shown or added when the frame's layout runs.
+            if (QLayout* layout = frame_->layout()) {
+                layout->invalidate();
+                layout->activate();
+            }
+            const QSize want = pane->defaultSize_;
+            bool resized = false;
+            if (want.height() > 0 && dock->height() < want.height() / 2) {
+                frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
+                resized = true;
+            }
+            if (want.width() > 0 && dock->width() < want.width() / 2) {
+                frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
+                resized = true;
+            }
+            if (resized)
+                if (QLayout* layout = frame_->layout())
+                    layout->activate();
+        }
+    });
+}
+
+void DockingPaneManager::KeepGivenSize(DockingPane* pane)
+{
+    if (pane)
+        roomPending_.erase(std::remove(roomPending_.begin(), roomPending_.end(), pane->id_), roomPending_.end());
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)
@@ -1329,6 +1401,8 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
     // On a window of another size the groups' places stand. Panes it does not name keep the
     // places given above; an arrangement that does not read changes nothing.
     pendingArrangement_.reset();
+    // The layout gives every pane its place and size.
+    roomPending_.clear();
     if (!layout.arrangement.isEmpty()) {
         Arrangement a{layout.arrangement, layout.arrangementFrame, {}};
         for (DockingPane* p : toRaise)

@@ -205,7 +205,17 @@ public:
     // uses the pane's last floating rectangle.
     void FloatPane(DockingPane* pane, QRect rect);
     // Shows (notifying Showing first), raises its tab and, when `activate`, gives it the focus.
+    // A docked pane that comes up squeezed gets room (GiveRoom).
     void ShowPane(DockingPane* pane, bool activate = true);
+    // A docked pane shown with less than half of its default width or height (the panes that
+    // share its split left it no more than its caption or toolbar) gets its default extent
+    // back in that direction, taken from the panes beside it; the main window keeps its size.
+    // On a frame not shown yet it is done once the frame has settled. A pane that already has
+    // half of its default extent keeps the size the user or the layout gave it.
+    void GiveRoom(DockingPane* pane);
+    // The pane's size was just given on purpose (a split shared with a neighbour): room that
+    // waits to be given to it is not.
+    void KeepGivenSize(DockingPane* pane);
     void ClosePane(DockingPane* pane);
     void ActivatePane(DockingPane* pane);
     DockingPane* GetActivePane() const { return active_; }
@@ -221,7 +231,10 @@ public:
     void AfterLayoutSettles(std::function<void()> task);
     // True while work waits for the frame to settle: tasks given to AfterLayoutSettles, or a
     // stored arrangement waiting for the frame to open at the size it was taken at.
-    bool SettlePending() const { return !afterSettle_.empty() || pendingArrangement_.has_value(); }
+    bool SettlePending() const
+    {
+        return !afterSettle_.empty() || pendingArrangement_.has_value() || !roomPending_.empty();
+    }
 
     // Brings a shown frame (not full screen) that grew past its screen's working area back
     // inside it: no bigger than the area where its panes' least sizes allow, and moved onto
@@ -296,6 +309,7 @@ private:
     bool captionsCut_ = false;
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
+    std::vector<int> roomPending_; // pane ids that get room once the frame has settled
     // The arrangement of a layout set while the frame was hidden: applied when the frame shows
     // at the size it was taken at, dropped when the frame settles at another size.
     struct Arrangement {

@@ -184,9 +184,11 @@ void LetTheLayoutSettle(CMainFrame& frame)
     Pump();
 }
 
-// The panes a user looks at hold room: the video views and the graphs are not collapsed.
+// The panes a user looks at hold room: the video views and the graphs are not collapsed, and
+// the row of video panes has a fifth of the window's height at least.
 void ExpectViewsOpen(CMainFrame& frame, const char* when)
 {
+    const int window = frame.GetMainWindow()->height();
     for (int id : kVideoPanes) {
         CNorvPane* pane = frame.FindPane(id);
         ASSERT_NE(pane, nullptr) << when << ": no video pane " << id;
@@ -194,6 +196,10 @@ void ExpectViewsOpen(CMainFrame& frame, const char* when)
         ASSERT_NE(client, nullptr);
         EXPECT_GT(client->height(), 60) << when << ": video pane " << id << " collapsed";
         EXPECT_GT(client->width(), 60) << when << ": video pane " << id << " collapsed";
+        QDockWidget* dock = Dock(frame, id);
+        ASSERT_NE(dock, nullptr);
+        EXPECT_GE(dock->height(), window / 5)
+            << when << ": video pane " << id << " squeezed in a window " << window << " high" << DescribeRoom(frame);
     }
     for (int id : kGraphPanes) {
         QDockWidget* dock = Dock(frame, id);

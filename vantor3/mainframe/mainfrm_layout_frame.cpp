@@ -2,6 +2,7 @@
 // groups the edition does not offer after every layout application.
 #include <QDockWidget>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
@@ -62,6 +63,9 @@ public:
             if (ui::DockingPane* docking = Docking(paneId); docking && manager)
                 manager->ShowPane(docking, true);
         shows_.clear();
+        if (built_ && manager)
+            ShareHeightsOnceSettled(*manager);
+        built_ = false;
     }
 
     bool HasPane(int paneId) override { return frame_.FindPane(paneId) != nullptr; }
@@ -87,6 +91,7 @@ public:
         }
         neighbourId = GroupOf(neighbourId);
         ui::DockingPane* neighbour = neighbourId > 0 ? Docking(neighbourId) : nullptr;
+        built_ = true;
         // A pane that is registered already is moved, never made twice.
         if (CNorvPane* pane = frame_.FindPane(paneId)) {
             if (ui::DockingPane* docking = pane->GetDockingPane(); docking && Manager()) {
@@ -200,6 +205,45 @@ private:
         int neighbour;
     };
 
+    // The main window gives a new split pane half of its neighbour's place, so the panes docked
+    // first in a column end up with little more than their captions. Once the frame is laid out
+    // at the size it is shown at, the panes stacked in each column share its height by their own
+    // default heights (a pane group by the pane in front; a row of panes side by side by the
+    // least of theirs, so that the rows above and below it keep theirs), as far as the panes'
+    // least sizes allow.
+    void ShareHeightsOnceSettled(ui::DockingPaneManager& manager)
+    {
+        QPointer<QMainWindow> window = frame_.GetMainWindow();
+        CMainFrame* frame = &frame_;
+        manager.AfterLayoutSettles([window, frame] {
+            if (!window)
+                return;
+            std::vector<std::pair<int, QDockWidget*>> shown;
+            for (CNorvPane* pane : frame->GetPanes()) {
+                ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+                QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+                if (!dock || docking->IsClosed() || dock->isFloating() || !dock->isVisible() ||
+                    window->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+                    continue;
+                if (const int height = pane->GetDefaultSize().height(); height > 0)
+                    shown.push_back({height, dock});
+            }
+            // A row takes the height given last among its panes: the least one.
+            std::stable_sort(shown.begin(), shown.end(),
+                             [](const auto& a, const auto& b) { return a.first > b.first; });
+            QList<QDockWidget*> docks;
+            QList<int> heights;
+            for (const auto& [height, dock] : shown) {
+                docks.push_back(dock);
+                heights.push_back(height);
+            }
+            if (!docks.isEmpty())
+                window->resizeDocks(docks, heights, Qt::Vertical);
+            if (QLayout* layout = window->layout())
+                layout->activate();
+        });
+    }
+
     static void FreeNow(ui::DockingPane* docking)
     {
         docking->SetMinTrackSize(QSize(32, 0));
@@ -239,6 +283,7 @@ private:
     std::vector<std::pair<int, int>> tabs_;  // pane, the pane whose group it joins, in order
     std::map<int, int> tabbedInto_;
     std::vector<int> shows_;
+    bool built_ = false;  // a pane was docked: the heights are shared once the frame settles
     static constexpr int kMaxLayoutPanes = 1000;  // bounds a chain of tabs
 };
 

@@ -2,7 +2,12 @@
 // photometry sources with their update handlers, the hidden "All Windows" items, the single panes'
 // View commands by id, and the updates of "Duplicate All Settings from". UI thread only.
 #include <QAction>
+#include <QDockWidget>
+#include <QLayout>
+#include <QMainWindow>
+#include <QPointer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -124,9 +129,44 @@ CNorvPane* CMainFrame::PresentPane(int paneId)
     CNorvPane* pane = MakePane(paneId);
     if (!pane)
         return nullptr;
-    if (!AddDockingPane(pane, 1, nullptr))
+    // A computed graph goes below its source's raw graph when that one is docked, so the two
+    // graphs of a wavelength share its column; any other pane docks on the right.
+    ui::DockingPane* beside = nullptr;
+    if (paneId >= 1041 && paneId <= 1045 && (paneId - 1040) % 2 == 1)
+        if (CNorvPane* raw = FindPane(paneId - 1); raw && raw->GetDockingPane()) {
+            ui::DockingPane* docking = raw->GetDockingPane();
+            if (!docking->IsClosed() && !docking->IsFloating())
+                beside = docking;
+        }
+    ui::DockingPane* docking = AddDockingPane(pane, beside ? 3 : 1, beside);
+    if (!docking)
         return nullptr;  // AddDockingPane deleted it
     ShowPane(pane);
+    // The two graphs share the raw graph's place: each takes half of a graph's default height,
+    // once the frame has placed the new pane (the rows above and below give or take the
+    // difference). Neither graph takes the other's half back afterwards.
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
+    CNorvPane* rawPane = beside ? FindPane(paneId - 1) : nullptr;
+    if (manager && rawPane) {
+        QPointer<QMainWindow> window = GetMainWindow();
+        QPointer<QDockWidget> raw = beside->GetDockWidget();
+        QPointer<QDockWidget> computed = docking->GetDockWidget();
+        const int half = std::max(1, std::max(rawPane->GetDefaultSize().height(), pane->GetDefaultSize().height()) / 2);
+        const int rawId = beside->GetID();
+        const int computedId = docking->GetID();
+        manager->AfterLayoutSettles([manager, window, raw, computed, half, rawId, computedId] {
+            ui::DockingPane* rawDocking = manager->FindPane(rawId);
+            ui::DockingPane* computedDocking = manager->FindPane(computedId);
+            if (!window || !raw || !computed || !rawDocking || !computedDocking ||
+                rawDocking->GetDockWidget() != raw || computedDocking->GetDockWidget() != computed)
+                return; // the panes went with another layout
+            if (!raw->isVisible() || !computed->isVisible() || raw->isFloating() || computed->isFloating())
+                return;
+            window->resizeDocks({raw.data(), computed.data()}, {half, half}, Qt::Vertical);
+            manager->KeepGivenSize(rawDocking);
+            manager->KeepGivenSize(computedDocking);
+        });
+    }
     return pane;
 }
 

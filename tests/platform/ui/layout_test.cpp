@@ -733,3 +733,72 @@ TEST_F(UiLayoutTest, captions_too_wide_for_the_screen_are_cut_and_named_in_their
 }
 
 } // namespace
+
+// A pane that comes up squeezed to its caption by the panes sharing its column (shown again,
+// or added to a full column) gets its default height back from them; one that has room keeps
+// the size it was given, and the frame keeps its size.
+TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from_its_neighbours)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    const QSize frameSize = w->size();
+    ui::DockingPane* top = f->MakePane(101, DockSide::Right);
+    ui::DockingPane* below = f->MakePane(102, DockSide::Bottom, top);
+    Settle();
+    QDockWidget* topDock = top->GetDockWidget();
+    QDockWidget* belowDock = below->GetDockWidget();
+
+    // Squeezed while closed (another pane took the column), then shown from a menu.
+    m->ClosePane(below);
+    Settle();
+    m->ShowPane(below, false);
+    Settle();
+    w->resizeDocks({topDock, belowDock}, {w->height(), 1}, Qt::Vertical);
+    Settle();
+    ASSERT_LT(belowDock->height(), 75) << "the column did not squeeze the pane";
+    m->ShowPane(below);
+    Settle();
+    EXPECT_GE(belowDock->height(), 120) << "shown again squeezed";
+    EXPECT_GE(topDock->height(), 120) << "its neighbour gave more than the room asked for";
+    EXPECT_EQ(w->size(), frameSize);
+
+    // A pane with half its default height or more keeps what it has.
+    w->resizeDocks({topDock, belowDock}, {w->height(), 90}, Qt::Vertical);
+    Settle();
+    const int kept = belowDock->height();
+    ASSERT_GE(kept, 75);
+    ASSERT_LT(kept, 120);
+    m->ShowPane(below);
+    Settle();
+    EXPECT_EQ(belowDock->height(), kept);
+
+    // Added to a column that another pane fills: it gets its default height too.
+    topDock->setMinimumHeight(w->height() - 120);
+    w->resizeDocks({topDock}, {w->height()}, Qt::Vertical);
+    Settle();
+    topDock->setMinimumHeight(0);
+    ui::DockingPane* added = f->MakePane(103, DockSide::Bottom, below);
+    Settle();
+    EXPECT_GE(added->GetDockWidget()->height(), 120);
+    EXPECT_EQ(w->size(), frameSize);
+
+    // On a frame not shown yet the room is given once it has settled.
+    auto g = std::make_unique<CLayoutFrame>();
+    ASSERT_TRUE(g->Create("Layout Test"));
+    g->GetMainWindow()->resize(1000, 700);
+    ui::DockingPane* a = g->MakePane(101, DockSide::Left);
+    ui::DockingPane* b = g->MakePane(102, DockSide::Bottom, a);
+    a->GetDockWidget()->setMinimumHeight(640);
+    g->ShowWindow(SW_SHOW);
+    Settle();
+    a->GetDockWidget()->setMinimumHeight(0);
+    ui::DockingPaneManager* gm = g->GetDockingPaneManager();
+    EXPECT_TRUE(gm->SettlePending());
+    const QDeadlineTimer limit(10000);
+    while (gm->SettlePending() && !limit.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_FALSE(gm->SettlePending());
+    Settle();
+    EXPECT_GE(b->GetDockWidget()->height(), 120);
+}
