@@ -735,15 +735,16 @@ public:
     int GetCalibrationType() const;
     void SetCalibrationBarColor(int red, int green, int blue);
     COLORREF GetCalibrationBarColor() const;  // 0x00BBGGRR
-    void SetOneBarEnds(int x1, int y1, int x2, int y2);
+    // The bar-end setters refuse (false, nothing changed) ends that fail plausible::BarEnds.
+    bool SetOneBarEnds(int x1, int y1, int x2, int y2);
     std::array<int, 4> GetOneBarEnds() const;
     void SetOneBarLength(double units);
     double GetOneBarLength() const;
-    void SetHorizontalBarEnds(int x1, int y1, int x2, int y2);
+    bool SetHorizontalBarEnds(int x1, int y1, int x2, int y2);
     std::array<int, 4> GetHorizontalBarEnds() const;
     void SetHorizontalBarLength(double units);
     double GetHorizontalBarLength() const;
-    void SetVerticalBarEnds(int x1, int y1, int x2, int y2);
+    bool SetVerticalBarEnds(int x1, int y1, int x2, int y2);
     std::array<int, 4> GetVerticalBarEnds() const;
     void SetVerticalBarLength(double units);
     double GetVerticalBarLength() const;

@@ -1,5 +1,6 @@
 #include "vantor3/settings/recordapplier.h"
 
+#include "vantor3/core/plausible.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -34,8 +35,7 @@ int SecondsToFrames(float seconds, int fps)
     return frames > 999 ? 999 : static_cast<int>(frames);
 }
 
-constexpr float kMaxShapeValue = 1.0e6f;
-bool Sane(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxShapeValue; }
+bool Sane(float v) { return plausible::Coordinate(v); }
 
 cv::Mat Matrix3(const double* v)
 {
