@@ -219,8 +219,7 @@ int QVX_SourceProcessor::GetFrameRate() const
 
 int QVX_SourceProcessor::GetCameraFrameRate() const
 {
-    Held h(m_lock);
-    return m_cameraFrameRate;
+    return m_cameraFrameRate.load();
 }
 
 bool QVX_SourceProcessor::SetFrameRate(int fps)

@@ -12,9 +12,13 @@
 //   the lock itself, so a caller that needs several operations to be seen together holds it
 //   around them (QVX_ProcessorLock).
 // - Lock order (system-wide): media-timer lock, then processor lock, then the global event
-//   lists' lock, the trigger-box lock or the Direct3D window lock, then the layer locks. Only
-//   one processor lock is held at a time. The synchronisation ring is pushed after the
-//   processor lock is released.
+//   lists' lock, the trigger-box lock or the Direct3D window lock, then the layer locks.
+//   Processor locks are taken by view index, lowest first: a thread that holds the lock of
+//   view i takes no lock of a view below i (CVideoSourceSet::SetDisplayWindow takes them all,
+//   0 upwards; a 465 nm camera's retiming takes the 410 nm view's after its own). The camera
+//   frame rate is read without the lock (an atomic), so a view holding its own lock may read
+//   another view's rate. The synchronisation ring is pushed after the processor lock is
+//   released.
 // - Notices go to the notify window by PostMessageA only (copied values; the photometry graph
 //   notice carries a pointer to the processor's own view index, which lives as long as the
 //   processor).
@@ -913,7 +917,7 @@ private:
     int m_refWidth = 640;
     int m_refHeight = 480;
     int m_frameRate = 30;
-    int m_cameraFrameRate = 30;
+    std::atomic<int> m_cameraFrameRate{30};  // read without the lock (see the lock order above)
     int m_recordingFrameRate = 30;
     int m_recordingSkip = 0;
 
