@@ -1102,7 +1102,7 @@ void SettingsTextReader::ReadEventCombination(std::FILE* f, bool v2)
 
 void SettingsTextReader::ReadInputEvent(std::FILE* f)
 {
-    const int index = TakeIndex(f, 1031, "event number", std::max(k, 0));
+    const int index = TakeIndex(f, 1086, "input event number", GlobalEventLists().GetInputEventCount());
     const std::string name = ReadNameLine(f);
     const COLORREF color = ReadPackedColor(f);
     const bool animated = ReadPositiveIntLine(f);
