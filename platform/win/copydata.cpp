@@ -407,9 +407,10 @@ private:
         wire::Request& r = c.req;
         const bool userMessage = r.message >= WM_USER && r.message < 0xC000;
         if (isPointerMessage(hwnd_, r.message)) {
-            // Its handler would read the sender's lParam as an address in this process.
+            // Its handler would read the sender's lParam as an address in this process, or only
+            // this process's own threads post it.
             refuse(c, "message record refused: message " + std::to_string(r.message) +
-                          " carries a pointer and cannot come from another process",
+                          " is declared for this process only and cannot come from another process",
                    ERROR_ACCESS_DENIED);
             return;
         }

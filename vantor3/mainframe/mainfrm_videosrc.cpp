@@ -366,8 +366,9 @@ void CMainFrame::OnActivate()
     v.sources->StartThreads();
     PassDataRootToSources();
     // Publish the frame for the recording server, which finds it by this name.
-    // The recorder notices and the background-image notice carry a pointer to the source
-    // index: they are this process's own and never taken from another.
+    // The recorder notices are this process's own (its recorders and processors post them) and
+    // the background-image notice carries a pointer to the source index: neither is taken from
+    // another process.
     if (!v.published && GetSafeHwnd()) {
         win::DeclarePointerMessages(GetSafeHwnd(), {CVideoRecorder::kNoticeMessage, WM_USER + 0x13});
         v.published = win::PublishWindow(GetSafeHwnd(), CVantorApp::kAppName) != FALSE;

@@ -19,9 +19,8 @@
 //   frame rate is read without the lock (an atomic), so a view holding its own lock may read
 //   another view's rate. The synchronisation ring is pushed after the processor lock is
 //   released.
-// - Notices go to the notify window by PostMessageA only (copied values; the photometry graph
-//   notice carries a pointer to the processor's own view index, which lives as long as the
-//   processor).
+// - Notices go to the notify window by PostMessageA only, with copied values (the view index
+//   by value, never a pointer into the processor: a notice may outlive it).
 #pragma once
 
 #include "platform/win/kernel.h"

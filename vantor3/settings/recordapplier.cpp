@@ -1,5 +1,6 @@
 #include "vantor3/settings/recordapplier.h"
 
+#include "vantor3/core/norvlog.h"
 #include "vantor3/core/plausible.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
@@ -37,6 +38,24 @@ int SecondsToFrames(float seconds, int fps)
 
 bool Sane(float v) { return plausible::Coordinate(v); }
 
+// A recorded value no camera or file has is not applied; the log names its record.
+void RefuseRecorded(int id, const std::string& what)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("Recorded settings damaged: record %d: %s is out of range; the value is not applied", id, what.c_str());
+}
+
+// The stored frame rate when a source could run at it, else 0 (none) with a log line.
+int RecordedFrameRate(int id, int fps)
+{
+    if (fps > 0 && !plausible::FrameRate(fps)) {
+        RefuseRecorded(id, "the frame rate " + std::to_string(fps));
+        return 0;
+    }
+    return fps;
+}
+
 cv::Mat Matrix3(const double* v)
 {
     cv::Mat m(3, 3, CV_64F);
@@ -71,7 +90,7 @@ void SettingsRecordApplier::ApplyCommonSettings(const SettingsRecordSet& set, in
         return;
     const int maxSources = std::min(m_options.systemSources, kMaxVideoSources);
     m_numberOfSources = std::clamp(r->numberOfSources, 0, maxSources);
-    int fps = r->cameraFramerate;
+    int fps = RecordedFrameRate(1000, r->cameraFramerate);
     if (fps > 0) {
         if (m_options.cameraMaxFrameRate > 0)
             fps = std::min(fps, m_options.cameraMaxFrameRate);
@@ -124,8 +143,13 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
     // currents, experiment settings, speed window go to their owners.
     Forward(view, set, {1001, 1093, 1082, 1085, 1106, 1003, 1037});
     if (std::optional<Rec1039> r = Single<Rec1039>(set)) {
-        m_frameWidth = r->frameW;
-        m_frameHeight = r->frameH;
+        if (plausible::FrameSize(r->frameW, r->frameH)) {
+            m_frameWidth = r->frameW;
+            m_frameHeight = r->frameH;
+        } else {
+            // No frame has this size: the size before it is kept.
+            RefuseRecorded(1039, "the frame size " + std::to_string(r->frameW) + " x " + std::to_string(r->frameH));
+        }
     }
     const int check = ApplyViewInfo(view, set);
     if (check != 0)
@@ -155,7 +179,7 @@ int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)
         events = r->numTrackingEvents;
     } else if (std::optional<Rec1101> r = Single<Rec1101>(set)) {
         stored = r->viewNum;
-        fps = r->cameraFramerate;
+        fps = RecordedFrameRate(1101, r->cameraFramerate);
         arenas = r->numArenas;
         transparency = r->arenaTranspar;
         sequences = r->numZoneSequences;
