@@ -68,12 +68,7 @@ TEST_F(TrackExport, points_not_a_number_or_beyond_any_frame_are_written_as_missi
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    {
-        // With an arena, the inside test rounds the point to pixels: it must never see these.
-        QVX_ProcessorLock lock(*processors[0]);
-        processors[0]->AddArenaRectangle(320.f, 240.f, 320.f, 240.f, 0.f, 3);
-        processors[0]->RebuildScene();
-    }
+    // No arena: every point counts as inside, so only the point's own check can find these missing.
     AddSession(0, 0, "S.kttk");
     list.SetCurrentSessionIndex(0);
     WriteTrack("S.kttk", Header(3, 1),
