@@ -534,11 +534,12 @@ TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
         Load(reader, w.Bytes());
         EXPECT_TRUE(reader.Damaged());
         EXPECT_NE(reader.Problem().find("out of range"), std::string::npos) << reader.Problem();
-        if (c.headerRate == 30) {
-            EXPECT_EQ(reader.DamageOffset(), offset) << reader.Problem();
-            EXPECT_NE(reader.Problem().find(std::to_string(c.record.first)), std::string::npos) << reader.Problem();
-            EXPECT_EQ(p->GetBodyThreshold(), 7) << "nothing after the damage is applied";
-        }
+        // The header's rate is damage at the header record itself.
+        const size_t at = c.headerRate == 30 ? offset : kStoreHeaderSize;
+        const uint16_t type = c.headerRate == 30 ? c.record.first : 10000;
+        EXPECT_EQ(reader.DamageOffset(), at) << reader.Problem();
+        EXPECT_NE(reader.Problem().find(std::to_string(type)), std::string::npos) << reader.Problem();
+        EXPECT_EQ(p->GetBodyThreshold(), 7) << "nothing after the damage is applied";
         if (p->GetArena()) {
             EXPECT_EQ(p->GetArena()->GetShapeCount(), 0);
         }
