@@ -277,16 +277,20 @@ TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera
     // The 560 nm fiber camera unplugged during a recording: C822 after ten seconds without it.
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(AllRecording());
-    rig_->CameraBySerial(17420002)->Unplug();
-    // The frames on their way are processed; then the view's counter stands still. The view's
-    // frame thread takes its slot and processes the frame under the processor lock, so with
-    // that lock held an empty slot means no frame of the camera is left to count.
+    const auto camera560 = rig_->CameraBySerial(17420002);
+    camera560->Unplug();
+    // The frames on their way are processed; then the view's counter stands still. The camera
+    // took its last frame before the unplug; the driver's callback thread may still hold it
+    // (or frames before it) on a loaded machine, so the wait is until that very frame reached
+    // the slot and the view's thread took it. The thread takes its slot and processes the frame
+    // under the processor lock, so with that lock held nothing of the camera is left to count.
+    const std::uint32_t lastFrame = camera560->FramesTaken();
     QVX_SourceProcessor* fiber560 = GetSourceProcessor(2);
     QVX_CameraFrameSlot& slot560 = GetSource(2)->GetFrameSlot();
     ASSERT_TRUE(WaitUntil([&] {
         QVX_ProcessorLock hold(*fiber560);
         std::scoped_lock held(slot560.lock);
-        return !slot560.filled;
+        return !slot560.filled && slot560.frameCounter == lastFrame;
     }));
     Tick(100);  // the counters taken: from here on that camera sends no frame
     seconds(9);
