@@ -71,6 +71,20 @@ TEST_F(HostileTextValuesTest, OutOfRangeValuesAreRefusedAndTheRestLoads)
              ASSERT_EQ(p.GetEventCount(), 1);
              EXPECT_EQ(p.GetEvent(0)->number, 0);
          }},
+        {"dynamic zone number INT_MAX",
+         "//Q 1077 Dynamic zone\n2147483647\t//index\nMoving\t//name\n1\n0\n0 0 1\n5 6 7\n30\t//threshold\n"
+         "1\t//led\n-1\t//marker\n0\t//Num shapes in zone\n",
+         1,
+         [](QVX_SourceProcessor& p) {
+             ASSERT_EQ(p.GetZoneCount(), 1);
+             EXPECT_EQ(p.GetZone(0)->code, "ZD1.1");
+         }},
+        {"sequence number INT_MAX",
+         "//Q 1030 Zone sequence\n1\t//num\n2147483647\t//index\nSeq\n1\n0\n1 2 3\n4 5 6\n0\t//zone\n", 1,
+         [](QVX_SourceProcessor& p) {
+             ASSERT_EQ(p.GetSequenceCount(), 1);
+             EXPECT_EQ(p.GetSequence(0)->label, "SQ1.1");
+         }},
         {"bar ends that overflow", "//Q 1011 One bar\n2147483647\t0\t-2147483648\t0\n10\n", 1,
          [](QVX_SourceProcessor& p) { EXPECT_EQ(p.GetOneBarEnds(), (std::array<int, 4>{0, 0, 0, 0})); }},
     };
@@ -122,6 +136,16 @@ TEST_F(HostileTextValuesTest, ImplausibleFrameSizesAndRatesAreNotApplied)
                                      current));
     EXPECT_FALSE(reader.FrameSizeRefused());
     EXPECT_EQ(reader.frameWidth, 320);
+
+    // So is a view's rate of 2,000,000,000.
+    {
+        std::string view = kArenaHead;
+        view.replace(view.find("0\t//Camera framerate"), 1, "2000000000");
+        ASSERT_TRUE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + view), options, current));
+        EXPECT_EQ(P()->GetFrameRate(), 25) << "the header's rate, not the view's";
+        ASSERT_FALSE(reader.Refused().empty());
+        EXPECT_NE(reader.Refused()[0].find("block 1101: frame rate 2000000000"), std::string::npos) << reader.Refused()[0];
+    }
 
     // A header rate of 2,000,000,000 frames per second is refused; the source keeps its rate.
     std::string header = kHeader;
