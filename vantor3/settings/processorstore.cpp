@@ -261,6 +261,9 @@ template <uint16_t Type> void ApplyConnection(QVX_SourceProcessor& p, const Stor
 {
     if (r.position < 0 || r.position > 255)
         return;
+    // A number no list reaches comes from a damaged record; the next number would overflow.
+    if (!plausible::Index(r.id))
+        throw std::runtime_error("the connection number " + std::to_string(r.id) + " is out of range");
     QVX_ProcessorLock lock(p);
     CMrkConnect& list = *Connections(p, Type);
     // The first connection of a store starts the list again.

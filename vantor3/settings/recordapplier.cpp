@@ -38,19 +38,11 @@ int SecondsToFrames(float seconds, int fps)
 
 bool Sane(float v) { return plausible::Coordinate(v); }
 
-// A recorded value no camera or file has is not applied; the log names its record.
-void RefuseRecorded(int id, const std::string& what)
-{
-    NorvLog& log = TheNorvLog();
-    log.SetLocation(__FILE__, __LINE__, 0);
-    log.Log("Recorded settings damaged: record %d: %s is out of range; the value is not applied", id, what.c_str());
-}
-
 // The stored frame rate when a source could run at it, else 0 (none) with a log line.
 int RecordedFrameRate(int id, int fps)
 {
     if (fps > 0 && !plausible::FrameRate(fps)) {
-        RefuseRecorded(id, "the frame rate " + std::to_string(fps));
+        SettingsRecordApplier::LogRefusedValue(id, "the frame rate " + std::to_string(fps));
         return 0;
     }
     return fps;
@@ -65,6 +57,13 @@ cv::Mat Matrix3(const double* v)
 }
 
 }  // namespace
+
+void SettingsRecordApplier::LogRefusedValue(int id, const std::string& what)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("Recorded settings damaged: record %d: %s is out of range; the value is not applied", id, what.c_str());
+}
 
 void SettingsRecordApplier::Reset()
 {
@@ -148,7 +147,7 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
             m_frameHeight = r->frameH;
         } else {
             // No frame has this size: the size before it is kept.
-            RefuseRecorded(1039, "the frame size " + std::to_string(r->frameW) + " x " + std::to_string(r->frameH));
+            LogRefusedValue(1039, "the frame size " + std::to_string(r->frameW) + " x " + std::to_string(r->frameH));
         }
     }
     const int check = ApplyViewInfo(view, set);

@@ -514,6 +514,7 @@ TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
          {10011, Bytes(28).i32(0, INT32_MAX).i32(4, 0).i32(8, INT32_MIN).i32(12, 0).f64(16, 10).i32(24, 0).v()}},
         {"vertical bar end 1e9",
          {10012, Bytes(52).i32(16, 0).i32(20, 0).i32(24, 1000000000).i32(28, 5).f64(32, 1).f64(40, 1).v()}},
+        {"LED connection number INT_MAX", {10063, Bytes(76).i32(0, 0).i32(4, 0).i32(8, INT32_MAX).v()}},
         {"header frame rate 2e9", {10072, Bytes(40).i32(0, 0).u8(36, 55).v()}, kBig},
     };
     for (const Case& c : cases) {
