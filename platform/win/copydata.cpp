@@ -20,6 +20,8 @@
 #include <cstring>
 #include <future>
 #include <map>
+#include <mutex>
+#include <set>
 #include <thread>
 
 #include "platform/win/copydata_wire.h"
@@ -35,6 +37,22 @@ constexpr auto kRecordArrival = std::chrono::seconds(5);
 // How long a sender waits to connect and for a liveness probe.
 constexpr int kConnectTimeoutMs = 2000;
 constexpr std::size_t kMaxConnections = 16;
+
+// Per window (by handle value): the messages whose lParam its handler reads as a pointer into
+// this process. Another process cannot name such a pointer, so these never cross.
+std::mutex g_pointerLock;
+std::map<std::uintptr_t, std::set<UINT>>& pointerMessages()
+{
+    static std::map<std::uintptr_t, std::set<UINT>> m;
+    return m;
+}
+
+bool isPointerMessage(HWND hwnd, UINT message)
+{
+    std::scoped_lock lock(g_pointerLock);
+    const auto it = pointerMessages().find(reinterpret_cast<std::uintptr_t>(hwnd));
+    return it != pointerMessages().end() && it->second.count(message) != 0;
+}
 
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
 
@@ -388,6 +406,14 @@ private:
     {
         wire::Request& r = c.req;
         const bool userMessage = r.message >= WM_USER && r.message < 0xC000;
+        if (isPointerMessage(hwnd_, r.message)) {
+            // Its handler would read the sender's lParam as an address in this process, or only
+            // this process's own threads post it.
+            refuse(c, "message record refused: message " + std::to_string(r.message) +
+                          " is declared for this process only and cannot come from another process",
+                   ERROR_ACCESS_DENIED);
+            return;
+        }
         if (r.kind == wire::kKindPost) {
             if (!userMessage || r.cbData != 0) {
                 refuse(c, "message record refused: message " + std::to_string(r.message) +
@@ -628,6 +654,18 @@ void EndPublication(std::uintptr_t value)
 namespace win {
 
 using namespace win::detail;
+
+BOOL DeclarePointerMessages(HWND hWnd, std::initializer_list<UINT> messages)
+{
+    auto e = FindWindowEntry(hWnd);
+    if (!e || e->remote) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    std::scoped_lock lock(g_pointerLock);
+    pointerMessages()[e->value].insert(messages.begin(), messages.end());
+    return TRUE;
+}
 
 BOOL PublishWindow(HWND hWnd, const std::string& name)
 {

@@ -170,6 +170,12 @@ PumpResult PumpMessages();
 // holds the name, ERROR_INVALID_WINDOW_HANDLE for a stale or remote handle, ERROR_ACCESS_DENIED
 // when no private runtime folder can be had. The publication ends with the window.
 BOOL PublishWindow(HWND hWnd, const std::string& name);
+// Any thread. Declares messages whose lParam the handler of hWnd reads as a pointer into this
+// process, or that only this process's own threads post: another process can neither send nor
+// post them to the window (the listener refuses the record with ERROR_ACCESS_DENIED and logs
+// it). Messages that cross carry values only.
+// FALSE with ERROR_INVALID_WINDOW_HANDLE for a stale or remote handle.
+BOOL DeclarePointerMessages(HWND hWnd, std::initializer_list<UINT> messages);
 BOOL UnpublishWindow(HWND hWnd);
 // Any thread. A proxy handle for the window published under `name`, or nullptr with
 // ERROR_FILE_NOT_FOUND (not published, or nobody listens any more). The same proxy is returned

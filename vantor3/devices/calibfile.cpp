@@ -14,13 +14,23 @@
 
 #include "vantor3/core/linereaders.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/plausible.h"
 
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <system_error>
 
 namespace {
+
+// A matrix of doubles as a file holds it: a NaN or inf entry makes any projection with it
+// meaningless, so such a file is damaged.
+bool FiniteMat(const cv::Mat& m)
+{
+    return m.isContinuous() && m.type() == CV_64F &&
+           plausible::FiniteMatrix(std::span<const double>(m.ptr<double>(), m.total()));
+}
 
 constexpr const char kHeader[] = "Norvek calibration file 3D";
 constexpr std::size_t kHeaderSize = 26;
@@ -576,6 +586,8 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
             cv::Mat k(3, 3, CV_64F), d(1, 4, CV_64F);
             if (!in.Doubles(k) || !in.Doubles(d))
                 return fail(cut);
+            if (!FiniteMat(k) || !FiniteMat(d))
+                return fail("camera " + std::to_string(camera) + " intrinsics not finite");
             if (camera < sources) {
                 f.cameras[static_cast<std::size_t>(camera)].cameraMatrix = k;
                 f.cameras[static_cast<std::size_t>(camera)].distortion = d;
@@ -591,6 +603,8 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
             cv::Mat p(rows, 6, CV_64F);
             if (!in.Doubles(p))
                 return fail(cut);
+            if (!FiniteMat(p))
+                return fail("camera " + std::to_string(camera) + " poses not finite");
             rowsOfCamera[static_cast<std::size_t>(camera)] = rows;
             if (camera < sources) {
                 f.cameras[static_cast<std::size_t>(camera)].poseRows = p;
@@ -624,6 +638,8 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
             cv::Mat m(3, 3, CV_64F);
             if (!in.Doubles(m))
                 return fail(cut);
+            if (!FiniteMat(m))
+                return fail("pair " + std::to_string(pair) + " matrix not finite");
             f.anyPair = true;
             f.pairs[static_cast<std::size_t>(pair)] = m;
             break;

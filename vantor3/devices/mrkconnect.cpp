@@ -1,10 +1,20 @@
 #include "vantor3/devices/mrkconnect.h"
 
+#include "vantor3/core/plausible.h"
+
 void CMrkConnect::AddConnection()
 {
     auto item = std::make_unique<MarkerConnection>();
     item->id = items_.empty() ? 0 : items_.back()->id + 1;
     items_.push_back(std::move(item));
+}
+
+bool CMrkConnect::SetConnectionId(int index, int id)
+{
+    if (!plausible::Index(id))
+        return false;
+    items_[index]->id = id;
+    return true;
 }
 
 void CMrkConnect::RemoveConnection(int index)

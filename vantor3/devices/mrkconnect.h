@@ -38,7 +38,9 @@ public:
     int GetCount() const { return static_cast<int>(items_.size()); }
 
     int GetConnectionId(int index) const { return items_[index]->id; }
-    void SetConnectionId(int index, int id) { items_[index]->id = id; }
+    // Refuses (false, the id unchanged) an id that is no plausible index (plausible::Index), so
+    // that the next AddConnection's id + 1 stays defined.
+    bool SetConnectionId(int index, int id);
     std::string GetConnectionName(int index) const { return items_[index]->name; }
     void SetConnectionName(int index, const std::string& name) { items_[index]->name = name; }
     int GetConnectionMarker1(int index) const { return items_[index]->marker1; }

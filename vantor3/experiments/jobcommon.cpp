@@ -1,6 +1,7 @@
 #include "vantor3/experiments/jobcommon_internal.h"
 
 #include "vantor3/core/paths.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -58,7 +59,9 @@ void ApplySessionOwnScene(QVX_ExperimentList& list, const QVX_JobEnvironment& en
 
 bool ConvertPoint(QVX_SourceProcessor* p, float x, float y, bool calibrate, float& outX, float& outY)
 {
-    if (x < 0.0f || y < 0.0f)
+    // A missing point is stored negative; one that is not a number or lies beyond any frame
+    // comes from a damaged file and counts as missing too.
+    if (!(x >= 0.0f && y >= 0.0f) || !plausible::Point(x, y))
         return false;
     if (!p) {
         outX = x;

@@ -417,7 +417,7 @@ void CMainFrame::ShutdownVideoSide()
 LRESULT CMainFrame::OnRecordingNotice(WPARAM code, LPARAM lParam)
 {
     MainFrameVideoState& v = *m_video;
-    const int source = lParam ? *reinterpret_cast<const std::int32_t*>(lParam) : -1;
+    const int source = CVideoRecorder::NoticeSource(lParam);
     // Every notice but the stop is the recording side's (OnRecorderNotice).
     if (code != CVideoRecorder::kNoticeStopped)
         return OnRecorderNotice(code, source);

@@ -114,6 +114,8 @@ public:
     CFrameDisplayHandOff& Display() { return m_display; }
     // The display window (not owned): every processor's lock is held while it changes, the
     // render thread is bound to the first source's lock.
+    // Takes every processor's lock in rising view index, the one order of the processor locks
+    // (sourceprocessor.h).
     void SetDisplayWindow(CND3DWnd* window);
     CRenderThread* GetRenderThread() const { return m_render.get(); }
 
@@ -126,6 +128,9 @@ private:
     // The processor, its recorder's frame timing and its AVI writer at fps.
     static void RetimeProcessor(QVX_SourceProcessor& p, int fps);
     // The split-channel view at the rate of the camera whose frames it shows (when both are on).
+    // Called with the split view's lock held (a camera activated under it) or the camera
+    // view's (a rate set under it): it reads the camera view's rate without its lock and takes
+    // only the split view's, so the locks keep their order by view index.
     void RetimeSplitChannelView();
 
     struct Install;

@@ -366,8 +366,13 @@ void CMainFrame::OnActivate()
     v.sources->StartThreads();
     PassDataRootToSources();
     // Publish the frame for the recording server, which finds it by this name.
-    if (!v.published && GetSafeHwnd())
+    // The recorder notices are this process's own (its recorders and processors post them) and
+    // the background-image notice carries a pointer to the source index: neither is taken from
+    // another process.
+    if (!v.published && GetSafeHwnd()) {
+        win::DeclarePointerMessages(GetSafeHwnd(), {CVideoRecorder::kNoticeMessage, WM_USER + 0x13});
         v.published = win::PublishWindow(GetSafeHwnd(), CVantorApp::kAppName) != FALSE;
+    }
     // The video panes of the sources that show (a hook until the default layouts place them).
     for (int i = 0; i < v.sourceCount; ++i) {
         const bool shows = WavelengthEdition() ? i <= std::max(v.roles.view410, v.roles.view560) : TheVideoConfig().IsSourceActive(i);

@@ -1,5 +1,6 @@
 #include "vantor3/model/sessionscene.h"
 
+#include "vantor3/core/plausible.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/model/lebytes.h"
 #include "vantor3/model/shape.h"
@@ -47,6 +48,20 @@ std::string At(const char* what, std::size_t offset)
     return std::string("session scene file: ") + what + " at offset " + std::to_string(offset);
 }
 
+}  // namespace
+
+bool IsPlausibleSceneShape(const SessionSceneShape& s)
+{
+    if (!plausible::Shape(s.centerX, s.centerY, s.halfWidth, s.halfHeight, s.angle))
+        return false;
+    for (const QVX_PolyPoint& p : s.points)
+        if (!plausible::Point(p.x, p.y))
+            return false;
+    return true;
+}
+
+namespace {
+
 bool GetShape(Reader& r, SessionSceneShape& s, std::string* error)
 {
     const std::size_t start = r.Pos();
@@ -72,6 +87,10 @@ bool GetShape(Reader& r, SessionSceneShape& s, std::string* error)
     for (QVX_PolyPoint& p : s.points)
         if (!r.F64(p.x) || !r.F64(p.y))
             return false;
+    if (!IsPlausibleSceneShape(s)) {
+        SetError(error, At("shape value out of range", start + 8));
+        return false;
+    }
     return true;
 }
 

@@ -35,6 +35,10 @@ struct SessionSceneShape {
     bool operator==(const SessionSceneShape&) const = default;
 };
 
+// Every value of the shape finite and inside the coordinate bound (plausible.h); a shape read
+// from a file that fails this is damaged.
+bool IsPlausibleSceneShape(const SessionSceneShape& s);
+
 struct SessionSceneZone {
     std::int32_t kind = 4;  // 4 static zone or fiber, 5 dynamic zone
     std::vector<SessionSceneShape> shapes;

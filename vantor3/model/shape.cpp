@@ -1,5 +1,6 @@
 #include "vantor3/model/shape.h"
 
+#include "vantor3/core/plausible.h"
 #include "vantor3/model/polyspans.h"
 
 #include <algorithm>
@@ -11,12 +12,15 @@ namespace {
 // Vertices of a round outline of radius r, so that the chord stays within 0.1 pixel of the arc.
 int RoundVertexCount(double r)
 {
-    if (r < 0.2) {
+    if (!(r >= 0.2)) {  // also a radius that is not a number
         return 16;
     }
     const double step = std::acos(1.0 - 0.1 / r);
-    const int n = static_cast<int>(std::ceil(std::numbers::pi / step));
-    return std::clamp(n, 16, 1440);
+    const double n = std::ceil(std::numbers::pi / step);
+    if (!(n < 1440.0)) {  // a huge radius: the step underflows to 0
+        return 1440;
+    }
+    return std::max(static_cast<int>(n), 16);
 }
 
 double Cross(QVX_PolyPoint a, QVX_PolyPoint b)
@@ -157,10 +161,10 @@ void QVX_Shape::UpdateBoxFromContour()
         minY = std::min(minY, p.y);
         maxY = std::max(maxY, p.y);
     }
-    left = static_cast<std::int32_t>(minX);
-    right = static_cast<std::int32_t>(maxX);
-    top = static_cast<std::int32_t>(minY);
-    bottom = static_cast<std::int32_t>(maxY);
+    left = plausible::ToCoordinateInt(minX);
+    right = plausible::ToCoordinateInt(maxX);
+    top = plausible::ToCoordinateInt(minY);
+    bottom = plausible::ToCoordinateInt(maxY);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -280,8 +284,8 @@ void QVX_FreehandShape::UpdateBounds()
     maxY = -10000;
     minXIndex = maxXIndex = minYIndex = maxYIndex = -1;
     for (int i = 0; i < static_cast<int>(points.size()); ++i) {
-        const int x = static_cast<int>(points[i].x);
-        const int y = static_cast<int>(points[i].y);
+        const int x = plausible::ToCoordinateInt(points[i].x);
+        const int y = plausible::ToCoordinateInt(points[i].y);
         if (x < minX) { minX = x; minXIndex = i; }
         if (x > maxX) { maxX = x; maxXIndex = i; }
         if (y < minY) { minY = y; minYIndex = i; }

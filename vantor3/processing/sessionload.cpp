@@ -431,6 +431,9 @@ bool DecodePhotometryZoneBlock(const std::vector<std::uint8_t>& bytes, std::vect
                          r.F32(s.angle))) {
                 return Fail(error, "zone " + std::to_string(z) + ": shape " + std::to_string(k) + " cut short");
             }
+            if (!IsPlausibleSceneShape(s))
+                return Fail(error, "zone " + std::to_string(z) + ": shape " + std::to_string(k) +
+                                       " holds a value out of range");
             read[z].shapes.push_back(std::move(s));
         }
     }

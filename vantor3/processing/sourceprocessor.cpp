@@ -2,6 +2,7 @@
 // photometry fibers and the run-state queries.
 #include "vantor3/processing/sourceprocessor.h"
 #include "platform/win/heldlock.h"
+#include "vantor3/core/plausible.h"
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
@@ -197,8 +198,9 @@ void QVX_SourceProcessor::RescaleScene(int currentWidth, int currentHeight, int 
     // per pixel follow the new pixel lengths.
     SessionScaleCalibration& c = m_calibration;
     auto ends = [&](std::array<std::int32_t, 4>& e) {
-        e = {static_cast<std::int32_t>(static_cast<float>(e[0]) * fx), static_cast<std::int32_t>(static_cast<float>(e[1]) * fy),
-             static_cast<std::int32_t>(static_cast<float>(e[2]) * fx), static_cast<std::int32_t>(static_cast<float>(e[3]) * fy)};
+        // Through the coordinate bound: a stored end far outside any frame stays a defined int.
+        e = {plausible::ToCoordinateInt(static_cast<float>(e[0]) * fx), plausible::ToCoordinateInt(static_cast<float>(e[1]) * fy),
+             plausible::ToCoordinateInt(static_cast<float>(e[2]) * fx), plausible::ToCoordinateInt(static_cast<float>(e[3]) * fy)};
     };
     ends(c.oneBarEnds);
     ends(c.horizBarEnds);
@@ -217,8 +219,7 @@ int QVX_SourceProcessor::GetFrameRate() const
 
 int QVX_SourceProcessor::GetCameraFrameRate() const
 {
-    Held h(m_lock);
-    return m_cameraFrameRate;
+    return m_cameraFrameRate.load();
 }
 
 bool QVX_SourceProcessor::SetFrameRate(int fps)

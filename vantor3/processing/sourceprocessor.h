@@ -12,12 +12,15 @@
 //   the lock itself, so a caller that needs several operations to be seen together holds it
 //   around them (QVX_ProcessorLock).
 // - Lock order (system-wide): media-timer lock, then processor lock, then the global event
-//   lists' lock, the trigger-box lock or the Direct3D window lock, then the layer locks. Only
-//   one processor lock is held at a time. The synchronisation ring is pushed after the
-//   processor lock is released.
-// - Notices go to the notify window by PostMessageA only (copied values; the photometry graph
-//   notice carries a pointer to the processor's own view index, which lives as long as the
-//   processor).
+//   lists' lock, the trigger-box lock or the Direct3D window lock, then the layer locks.
+//   Processor locks are taken by view index, lowest first: a thread that holds the lock of
+//   view i takes no lock of a view below i (CVideoSourceSet::SetDisplayWindow takes them all,
+//   0 upwards; a 465 nm camera's retiming takes the 410 nm view's after its own). The camera
+//   frame rate is read without the lock (an atomic), so a view holding its own lock may read
+//   another view's rate. The synchronisation ring is pushed after the processor lock is
+//   released.
+// - Notices go to the notify window by PostMessageA only, with copied values (the view index
+//   by value, never a pointer into the processor: a notice may outlive it).
 #pragma once
 
 #include "platform/win/kernel.h"
@@ -735,15 +738,16 @@ public:
     int GetCalibrationType() const;
     void SetCalibrationBarColor(int red, int green, int blue);
     COLORREF GetCalibrationBarColor() const;  // 0x00BBGGRR
-    void SetOneBarEnds(int x1, int y1, int x2, int y2);
+    // The bar-end setters refuse (false, nothing changed) ends that fail plausible::BarEnds.
+    bool SetOneBarEnds(int x1, int y1, int x2, int y2);
     std::array<int, 4> GetOneBarEnds() const;
     void SetOneBarLength(double units);
     double GetOneBarLength() const;
-    void SetHorizontalBarEnds(int x1, int y1, int x2, int y2);
+    bool SetHorizontalBarEnds(int x1, int y1, int x2, int y2);
     std::array<int, 4> GetHorizontalBarEnds() const;
     void SetHorizontalBarLength(double units);
     double GetHorizontalBarLength() const;
-    void SetVerticalBarEnds(int x1, int y1, int x2, int y2);
+    bool SetVerticalBarEnds(int x1, int y1, int x2, int y2);
     std::array<int, 4> GetVerticalBarEnds() const;
     void SetVerticalBarLength(double units);
     double GetVerticalBarLength() const;
@@ -912,7 +916,7 @@ private:
     int m_refWidth = 640;
     int m_refHeight = 480;
     int m_frameRate = 30;
-    int m_cameraFrameRate = 30;
+    std::atomic<int> m_cameraFrameRate{30};  // read without the lock (see the lock order above)
     int m_recordingFrameRate = 30;
     int m_recordingSkip = 0;
 

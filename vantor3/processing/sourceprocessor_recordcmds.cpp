@@ -189,7 +189,8 @@ QVX_SourceProcessor::RecordingTriggers QVX_SourceProcessor::GetRecordingTriggers
 
 // Posts each notice once per occasion: the duration once per recording, an input event on the
 // rising edge of its line. Only the first active source tests the input events, so that one
-// edge starts or stops the run once. The notices carry the view index the recorder's carry.
+// edge starts or stops the run once. The notices carry the view index by value, as the
+// recorder's do.
 void QVX_SourceProcessor::CheckRecordingConditions()
 {
     CVideoRecorder* r = m_videoRecorder.get();
@@ -198,7 +199,7 @@ void QVX_SourceProcessor::CheckRecordingConditions()
     const RecordingTriggers t = GetRecordingTriggers();
     const bool recording = r->IsStarted() && r->IsRecording();
     auto post = [this](std::uint32_t code) {
-        PostMessageA(m_notifyWnd, CVideoRecorder::kNoticeMessage, code, reinterpret_cast<LPARAM>(&m_view));
+        PostMessageA(m_notifyWnd, CVideoRecorder::kNoticeMessage, code, CVideoRecorder::NoticeParam(m_view));
     };
     if (!recording) {
         m_durationNoticePosted = false;

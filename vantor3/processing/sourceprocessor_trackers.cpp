@@ -3,6 +3,7 @@
 // Every operation takes the processor lock (recursive), so a caller may hold it around several.
 #include "vantor3/processing/sourceprocessor.h"
 #include "platform/win/heldlock.h"
+#include "vantor3/core/plausible.h"
 
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/ledtracker.h"
@@ -876,15 +877,36 @@ void QVX_SourceProcessor::SetCalibrationBarColor(int r, int g, int b)
     m_calibration.barColor = QVX_MakeColorRef(Byte(r), Byte(g), Byte(b));
 }
 COLORREF QVX_SourceProcessor::GetCalibrationBarColor() const { Held hold(m_lock); return m_calibration.barColor; }
-void QVX_SourceProcessor::SetOneBarEnds(int x1, int y1, int x2, int y2) { Held hold(m_lock); m_calibration.oneBarEnds = {x1, y1, x2, y2}; }
+bool QVX_SourceProcessor::SetOneBarEnds(int x1, int y1, int x2, int y2)
+{
+    if (!plausible::BarEnds(x1, y1, x2, y2))
+        return false;
+    Held hold(m_lock);
+    m_calibration.oneBarEnds = {x1, y1, x2, y2};
+    return true;
+}
 std::array<int, 4> QVX_SourceProcessor::GetOneBarEnds() const { Held hold(m_lock); return m_calibration.oneBarEnds; }
 void QVX_SourceProcessor::SetOneBarLength(double units) { Held hold(m_lock); m_calibration.oneBarLength = units; }
 double QVX_SourceProcessor::GetOneBarLength() const { Held hold(m_lock); return m_calibration.oneBarLength; }
-void QVX_SourceProcessor::SetHorizontalBarEnds(int x1, int y1, int x2, int y2) { Held hold(m_lock); m_calibration.horizBarEnds = {x1, y1, x2, y2}; }
+bool QVX_SourceProcessor::SetHorizontalBarEnds(int x1, int y1, int x2, int y2)
+{
+    if (!plausible::BarEnds(x1, y1, x2, y2))
+        return false;
+    Held hold(m_lock);
+    m_calibration.horizBarEnds = {x1, y1, x2, y2};
+    return true;
+}
 std::array<int, 4> QVX_SourceProcessor::GetHorizontalBarEnds() const { Held hold(m_lock); return m_calibration.horizBarEnds; }
 void QVX_SourceProcessor::SetHorizontalBarLength(double units) { Held hold(m_lock); m_calibration.horizBarLength = units; }
 double QVX_SourceProcessor::GetHorizontalBarLength() const { Held hold(m_lock); return m_calibration.horizBarLength; }
-void QVX_SourceProcessor::SetVerticalBarEnds(int x1, int y1, int x2, int y2) { Held hold(m_lock); m_calibration.vertBarEnds = {x1, y1, x2, y2}; }
+bool QVX_SourceProcessor::SetVerticalBarEnds(int x1, int y1, int x2, int y2)
+{
+    if (!plausible::BarEnds(x1, y1, x2, y2))
+        return false;
+    Held hold(m_lock);
+    m_calibration.vertBarEnds = {x1, y1, x2, y2};
+    return true;
+}
 std::array<int, 4> QVX_SourceProcessor::GetVerticalBarEnds() const { Held hold(m_lock); return m_calibration.vertBarEnds; }
 void QVX_SourceProcessor::SetVerticalBarLength(double units) { Held hold(m_lock); m_calibration.vertBarLength = units; }
 double QVX_SourceProcessor::GetVerticalBarLength() const { Held hold(m_lock); return m_calibration.vertBarLength; }
@@ -897,8 +919,10 @@ double AxisFactor(double units, double pixels) { return pixels > 0.0 && units > 
 
 double OneBarPixels(const std::array<std::int32_t, 4>& e)
 {
-    const float dx = static_cast<float>(e[2] - e[0]), dy = static_cast<float>(e[3] - e[1]);
-    return static_cast<double>(static_cast<int>(std::sqrt(dx * dx + dy * dy)));
+    // The difference is taken in double: ends of any int value give no overflow.
+    const float dx = static_cast<float>(static_cast<double>(e[2]) - e[0]);
+    const float dy = static_cast<float>(static_cast<double>(e[3]) - e[1]);
+    return std::trunc(std::sqrt(dx * dx + dy * dy));
 }
 
 }  // namespace

@@ -22,10 +22,6 @@ namespace {
 
 enum : uint32_t { kCommandWriteSlot = 1, kCommandFinishFile = 2, kCommandFlushData = 3 };
 
-// The notices carry a pointer to the source index; these never move or die, so a notice still
-// queued when its recorder is gone reads a valid index.
-constexpr int32_t kSourceIndexes[8] = {0, 1, 2, 3, 4, 5, 6, 7};
-
 void RecLog(int line, int level, const char* format, ...) __attribute__((format(printf, 3, 4)));
 void RecLog(int line, int level, const char* format, ...)
 {
@@ -362,8 +358,7 @@ void CVideoRecorder::Notify(uint32_t code)
     const HWND wnd = m_notifyWnd.load();
     if (!wnd)
         return;
-    const int32_t* index = (m_sourceIndex >= 0 && m_sourceIndex < 8) ? &kSourceIndexes[m_sourceIndex] : nullptr;
-    PostMessageA(wnd, kNoticeMessage, WPARAM(code), reinterpret_cast<LPARAM>(index));
+    PostMessageA(wnd, kNoticeMessage, WPARAM(code), NoticeParam(m_sourceIndex));
 }
 
 void CVideoRecorder::LogStopCounts(const StopCounts& c)

@@ -108,9 +108,13 @@ public:
     // previous file, and Resize for the writer to give back every slot.
     static constexpr DWORD kWriterWaitMs = 30000;
 
-    // Notices: WM_USER+1, wParam the code, lParam a pointer to the 32-bit source index (it
-    // stays valid for the life of the process).
+    // Notices: WM_USER+1, wParam the code, lParam the source index by value (NoticeParam), so
+    // that a notice still queued when its recorder or processor is gone names no freed memory.
     static constexpr UINT kNoticeMessage = WM_USER + 1;
+    // The lParam of a notice of source `index` (0 to 7): index + 1, or 0 for no source.
+    static constexpr LPARAM NoticeParam(int index) { return index >= 0 && index < 8 ? LPARAM(index) + 1 : 0; }
+    // The source a notice's lParam names, or -1 for none (0, or a value no source has).
+    static constexpr int NoticeSource(LPARAM param) { return param >= 1 && param <= 8 ? int(param - 1) : -1; }
     static constexpr uint32_t kNoticeStopped = 0;          // files closed
     static constexpr uint32_t kNoticeStarted = 1;          // first recorded frame
     static constexpr uint32_t kNoticeDiskFull = 2;         // no space left or a write failed; stopping

@@ -160,6 +160,12 @@ void ReadScene(SettingsTextReader& reader, std::FILE* file, int sourceCount, int
     // cleared nor marked as loading: they are read without effect.
     reader.SetSlotCount(std::min(reader.GetSlotCount(), sourceCount));
     reader.ReadBlocks(file);
+    // Values out of range were not applied: the log says which.
+    for (const std::string& line : reader.Refused()) {
+        NorvLog& log = TheNorvLog();
+        log.SetLocation(__FILE__, __LINE__, 0);
+        log.Log("Settings file damaged: %s; the value is not applied", line.c_str());
+    }
 }
 
 }  // namespace
@@ -183,7 +189,10 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
 
     const int w = reader.frameWidth, h = reader.frameHeight;
     bool resized = false;
-    if (o.configuration == VideoConfiguration::Cameras) {
+    if (reader.FrameSizeRefused()) {
+        // The file's frame size is out of range: the sources keep theirs and the scene is
+        // neither rescaled nor announced for a frame that cannot exist.
+    } else if (o.configuration == VideoConfiguration::Cameras) {
         const int first = GetFirstActiveSource();
         QVX_SourceProcessor* p = first >= 0 ? GetSourceProcessor(first) : nullptr;
         if (!p || p->GetFrameWidth() != w || p->GetFrameHeight() != h)

@@ -1,5 +1,7 @@
 #include "vantor3/settings/processorrecords.h"
 
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -24,6 +26,15 @@ Rgb BarColor(COLORREF c)
     return Rgb{static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF), static_cast<uint8_t>((c >> 16) & 0xFF)};
 }
 std::array<int32_t, 4> Ends(const std::array<int, 4>& e) { return {e[0], e[1], e[2], e[3]}; }
+
+// A damaged record's bar ends are not applied; the log names the record.
+void RefuseBarEnds(int view, int id)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("Settings of view %d damaged: record %d holds bar ends out of range; the calibration is not applied", view,
+            id);
+}
 
 // The byte fields of the tracker records hold 0 to 255.
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
@@ -315,6 +326,10 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
         return;
     case 1011:
         if (auto r = record.As<Rec1011>()) {
+            if (!plausible::BarEnds(r->barEnds[0], r->barEnds[1], r->barEnds[2], r->barEnds[3])) {
+                RefuseBarEnds(view, 1011);
+                return;
+            }
             QVX_ProcessorLock hold(*p);
             p->SetOneBarEnds(r->barEnds[0], r->barEnds[1], r->barEnds[2], r->barEnds[3]);
             p->SetOneBarLength(r->numUnits);
@@ -326,9 +341,13 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
         return;
     case 1012:
         if (auto r = record.As<Rec1012>()) {
-            QVX_ProcessorLock hold(*p);
             const auto& h = r->horizBarEnds;
             const auto& v = r->vertBarEnds;
+            if (!plausible::BarEnds(h[0], h[1], h[2], h[3]) || !plausible::BarEnds(v[0], v[1], v[2], v[3])) {
+                RefuseBarEnds(view, 1012);
+                return;
+            }
+            QVX_ProcessorLock hold(*p);
             p->SetHorizontalBarEnds(h[0], h[1], h[2], h[3]);
             p->SetHorizontalBarLength(r->numHorizUnits);
             p->SetVerticalBarEnds(v[0], v[1], v[2], v[3]);

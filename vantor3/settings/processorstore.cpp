@@ -1,5 +1,7 @@
 #include "vantor3/settings/processorstore.h"
 
+#include "vantor3/core/plausible.h"
+
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -7,6 +9,7 @@
 #include "vantor3/formats/storerecords.h"
 #include "vantor3/formats/storerecordsb.h"
 
+#include <stdexcept>
 #include <algorithm>
 
 using namespace settings;
@@ -258,6 +261,9 @@ template <uint16_t Type> void ApplyConnection(QVX_SourceProcessor& p, const Stor
 {
     if (r.position < 0 || r.position > 255)
         return;
+    // A number no list reaches comes from a damaged record; the next number would overflow.
+    if (!plausible::Index(r.id))
+        throw std::runtime_error("the connection number " + std::to_string(r.id) + " is out of range");
     QVX_ProcessorLock lock(p);
     CMrkConnect& list = *Connections(p, Type);
     // The first connection of a store starts the list again.
@@ -318,7 +324,8 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
     case 10011:
         if (auto r = Decode<Store10011>(payload)) {
             QVX_ProcessorLock lock(p);
-            p.SetOneBarEnds(r->barEnds[0], r->barEnds[1], r->barEnds[2], r->barEnds[3]);
+            if (!p.SetOneBarEnds(r->barEnds[0], r->barEnds[1], r->barEnds[2], r->barEnds[3]))
+                throw std::runtime_error("the bar ends are out of range");
             p.SetOneBarLength(r->length);
             if (p.GetCalibrationType() == 0) {
                 p.UpdateScaledSpeedThresholds();
@@ -331,6 +338,8 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
             QVX_ProcessorLock lock(p);
             const auto& h = r->horizontalEnds;
             const auto& v = r->verticalEnds;
+            if (!plausible::BarEnds(h[0], h[1], h[2], h[3]) || !plausible::BarEnds(v[0], v[1], v[2], v[3]))
+                throw std::runtime_error("the bar ends are out of range");
             p.SetHorizontalBarEnds(h[0], h[1], h[2], h[3]);
             p.SetHorizontalBarLength(r->horizontalLength);
             p.SetVerticalBarEnds(v[0], v[1], v[2], v[3]);

@@ -1,5 +1,7 @@
 #include "vantor3/settings/recordapplier.h"
 
+#include "vantor3/core/norvlog.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -34,8 +36,17 @@ int SecondsToFrames(float seconds, int fps)
     return frames > 999 ? 999 : static_cast<int>(frames);
 }
 
-constexpr float kMaxShapeValue = 1.0e6f;
-bool Sane(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxShapeValue; }
+bool Sane(float v) { return plausible::Coordinate(v); }
+
+// The stored frame rate when a source could run at it, else 0 (none) with a log line.
+int RecordedFrameRate(int id, int fps)
+{
+    if (fps > 0 && !plausible::FrameRate(fps)) {
+        SettingsRecordApplier::LogRefusedValue(id, "the frame rate " + std::to_string(fps));
+        return 0;
+    }
+    return fps;
+}
 
 cv::Mat Matrix3(const double* v)
 {
@@ -46,6 +57,13 @@ cv::Mat Matrix3(const double* v)
 }
 
 }  // namespace
+
+void SettingsRecordApplier::LogRefusedValue(int id, const std::string& what)
+{
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("Recorded settings damaged: record %d: %s is out of range; the value is not applied", id, what.c_str());
+}
 
 void SettingsRecordApplier::Reset()
 {
@@ -71,7 +89,7 @@ void SettingsRecordApplier::ApplyCommonSettings(const SettingsRecordSet& set, in
         return;
     const int maxSources = std::min(m_options.systemSources, kMaxVideoSources);
     m_numberOfSources = std::clamp(r->numberOfSources, 0, maxSources);
-    int fps = r->cameraFramerate;
+    int fps = RecordedFrameRate(1000, r->cameraFramerate);
     if (fps > 0) {
         if (m_options.cameraMaxFrameRate > 0)
             fps = std::min(fps, m_options.cameraMaxFrameRate);
@@ -124,8 +142,13 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
     // currents, experiment settings, speed window go to their owners.
     Forward(view, set, {1001, 1093, 1082, 1085, 1106, 1003, 1037});
     if (std::optional<Rec1039> r = Single<Rec1039>(set)) {
-        m_frameWidth = r->frameW;
-        m_frameHeight = r->frameH;
+        if (plausible::FrameSize(r->frameW, r->frameH)) {
+            m_frameWidth = r->frameW;
+            m_frameHeight = r->frameH;
+        } else {
+            // No frame has this size: the size before it is kept.
+            LogRefusedValue(1039, "the frame size " + std::to_string(r->frameW) + " x " + std::to_string(r->frameH));
+        }
     }
     const int check = ApplyViewInfo(view, set);
     if (check != 0)
@@ -155,7 +178,7 @@ int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)
         events = r->numTrackingEvents;
     } else if (std::optional<Rec1101> r = Single<Rec1101>(set)) {
         stored = r->viewNum;
-        fps = r->cameraFramerate;
+        fps = RecordedFrameRate(1101, r->cameraFramerate);
         arenas = r->numArenas;
         transparency = r->arenaTranspar;
         sequences = r->numZoneSequences;

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 class CTavima;
 class CMetr3D;
@@ -36,6 +37,9 @@ public:
 
 class SettingsRecordApplier {
 public:
+    // A recorded value out of range that is not applied: one log line naming its record
+    // ("Recorded settings damaged: record 1039: the frame size 0 x 0 is out of range; ...").
+    static void LogRefusedValue(int id, const std::string& what);
     struct Options {
         CVantorEdition edition;
         int systemSources = kMaxVideoSources;

@@ -14,6 +14,7 @@
 #include "vantor3/settings/reconstruction.h"
 
 #include <cmath>
+#include <string>
 
 using namespace settings;
 
@@ -40,7 +41,8 @@ template <class R> void AddConnections(const SettingsRecordSet& set, CMrkConnect
         c.AddConnection();
         const int k = c.GetCount() - 1;
         if constexpr (R::kId != 1046)
-            c.SetConnectionId(k, r->index);
+            if (!c.SetConnectionId(k, r->index))
+                SettingsRecordApplier::LogRefusedValue(R::kId, "the connection number " + std::to_string(r->index));
         if constexpr (R::kId == 1061)
             c.SetConnectionName(k, r->name);
         c.SetConnectionMarker1(k, r->first);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 
 using namespace settings;
 
@@ -153,7 +154,8 @@ template <class R> void ApplyConnectionRecord(CMrkConnect& list, const R& r, int
     list.AddConnection();
     const int c = list.GetCount() - 1;
     if constexpr (requires { r.index; })
-        list.SetConnectionId(c, r.index);
+        if (!list.SetConnectionId(c, r.index))
+            SettingsRecordApplier::LogRefusedValue(R::kId, "the connection number " + std::to_string(r.index));
     if constexpr (requires { r.name; })
         list.SetConnectionName(c, r.name);
     list.SetConnectionMarker1(c, Element(r.first, count));

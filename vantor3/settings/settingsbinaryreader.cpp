@@ -1,5 +1,6 @@
 #include "vantor3/settings/settingsbinaryreader.h"
 
+#include "vantor3/core/plausible.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
@@ -19,6 +20,7 @@
 #include <exception>
 #include <fstream>
 #include <mutex>
+#include <stdexcept>
 
 using namespace settings;
 
@@ -60,11 +62,6 @@ int32_t SourceKeyOf(uint16_t type, std::span<const uint8_t> payload)
 
 bool ValidOperation(int op) { return op >= 0 && op <= 3; }
 
-// Shape coordinates and sizes of any frame the system handles lie well inside this bound; a
-// value beyond it (or not a number) comes from a damaged record and would overflow the polygon
-// arithmetic.
-constexpr float kMaxShapeValue = 1.0e6f;
-bool SaneShapeValue(float v) { return std::isfinite(v) && std::fabs(v) <= kMaxShapeValue; }
 
 // The types whose reader consumes the record while seeking (10112 is read by the frame-size
 // checks and the apply loop only; 10091 by the apply loop).
@@ -216,6 +213,11 @@ bool SettingsBinaryReader::ReadHeader(ByteReader& store, int& sourceCount, int& 
 
     if (!checkOnly) {
         int rate = head.cameraFrameRate;
+        if (rate > 0 && !plausible::FrameRate(rate)) {
+            MarkDamaged(position - kStoreRecordHeadSize,
+                        "record 10000: the frame rate " + std::to_string(rate) + " is out of range");
+            rate = 0;  // the sources keep theirs
+        }
         const CVantorEdition& ed = m_options.edition;
         if (!ed.IsThreeWavelengthPhotometry() && !ed.IsTwoWavelengthPhotometry() && rate > 0 &&
             m_options.triggerBoxOpen && m_options.target)
@@ -314,12 +316,18 @@ bool SettingsBinaryReader::ReadRecord(ByteReader& store, uint16_t type)
         // The frame sizes are kept in check-only mode too: the frame-size checks compare them.
         if (type == 10039) {
             Store10039 r;
-            if (Decode(*payload, r))
+            if (Decode(*payload, r)) {
+                if (!plausible::FrameSize(r.width, r.height))
+                    return RefuseFrameSize(position, type, r.width, r.height);
                 for (int i = 0; i < kMaxVideoSources; ++i) {
                     m_storedWidth[i] = r.width;
                     m_storedHeight[i] = r.height;
                 }
+            }
         } else {
+            Store10112 r;
+            if (Decode(*payload, r) && !plausible::FrameSize(r.frameWidth, r.frameHeight))
+                return RefuseFrameSize(position, type, r.frameWidth, r.frameHeight);
             FrameSizeOfRecord(*payload);
         }
     }
@@ -336,6 +344,17 @@ bool SettingsBinaryReader::ReadRecord(ByteReader& store, uint16_t type)
         return false;
     }
     return true;
+}
+
+bool SettingsBinaryReader::RefuseFrameSize(size_t position, uint16_t type, long long width, long long height)
+{
+    // No camera or file delivers such a frame: the scene cannot be fitted to it, and the
+    // frame-size checks must not take it for a size.
+    MarkDamaged(position - kStoreRecordHeadSize, "record " + std::to_string(type) + " at offset " +
+                                                     std::to_string(position - kStoreRecordHeadSize) +
+                                                     ": frame size " + std::to_string(width) + " x " +
+                                                     std::to_string(height) + " is out of range");
+    return false;
 }
 
 int SettingsBinaryReader::FrameSizeOfRecord(std::span<const uint8_t> payload)
@@ -477,12 +496,13 @@ void SettingsBinaryReader::ApplyShape(uint16_t type, std::span<const uint8_t> pa
     }
     if (!IsSystemSource(source))
         return;
-    bool sane = SaneShapeValue(x) && SaneShapeValue(y) && SaneShapeValue(s1) && SaneShapeValue(s2) &&
-                SaneShapeValue(angle);
+    // A value beyond any frame (or not a number) comes from a damaged record and would overflow
+    // the polygon arithmetic.
+    bool sane = plausible::Shape(x, y, s1, s2, angle);
     for (const PointF& pt : free.points.points)
-        sane = sane && SaneShapeValue(pt.x) && SaneShapeValue(pt.y);
+        sane = sane && plausible::Point(pt.x, pt.y);
     if (!sane)
-        return;
+        throw std::runtime_error("a shape value is out of range");
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!p)
         return;
@@ -1120,6 +1140,8 @@ void SettingsBinaryReader::ApplyViewCounts(int source, int rate, bool fiberRate1
     // its stored rate, as it does at the start.
     if (fiberRate15 && rate == 30 && source >= 0 && (source == View465Index() || source == View560Index()))
         rate = 15;
+    if (rate > 0 && !plausible::FrameRate(rate))
+        throw std::runtime_error("the frame rate " + std::to_string(rate) + " is out of range");
     if (rate > 0) {
         if (s && s->GetSourceType() == kSourceTypeCamera && m_options.cameraMaxFrameRate > 0)
             rate = std::min(rate, m_options.cameraMaxFrameRate);

@@ -142,6 +142,8 @@ private:
     // it; none (store damaged) when it is cut short or its counts go beyond it.
     std::optional<std::span<const uint8_t>> TakePayload(settings::ByteReader& store, uint16_t type);
     void MarkDamaged(size_t offset, std::string problem);
+    // A frame-size record (10039, 10112) whose size no frame has: the store is damaged there.
+    bool RefuseFrameSize(size_t position, uint16_t type, long long width, long long height);
     // Reads and applies one record whose type has been read; false on damage.
     bool ReadRecord(settings::ByteReader& store, uint16_t type);
     void Index(uint16_t type, std::span<const uint8_t> payload, size_t position);

@@ -2,6 +2,7 @@
 #include "vantor3/settings/settingstextreader.h"
 
 #include "vantor3/core/linereaders.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/expervisualiz.h"
@@ -96,6 +97,26 @@ void SettingsTextReader::Reset()
     shapesInArena = zonesInArena = shapesInZone = 0;
     for (float& t : m_viewTransparency)
         t = 0.5f;
+    m_refused.clear();
+    m_frameSizeRefused = false;
+}
+
+int SettingsTextReader::TakeIndex(std::FILE* f, int block, const char* what, int fallback)
+{
+    const int index = ReadIntLine(f);
+    if (plausible::Index(index))
+        return index;
+    // An element numbered beyond any count keeps its place in its list as its number.
+    Refuse(block, std::string(what) + " " + std::to_string(index));
+    return fallback;
+}
+
+void SettingsTextReader::Refuse(int block, const std::string& what)
+{
+    // A damaged file could refuse a value on every line: the first few lines tell the story.
+    constexpr size_t kMaxRefusedLines = 20;
+    if (m_refused.size() < kMaxRefusedLines)
+        m_refused.push_back("block " + std::to_string(block) + ": " + what + " is out of range");
 }
 
 void SettingsTextReader::SetSlotCount(int count) { m_slotCount = std::clamp(count, 0, kMaxVideoSources); }
@@ -129,7 +150,11 @@ int SettingsTextReader::ReadHeader(std::FILE* f, int& sourceCountOut, int& track
     sourceCount = n;
     sourceCountOut = n;
 
-    const int fps = ReadIntLine(f);
+    int fps = ReadIntLine(f);
+    if (fps > 0 && !plausible::FrameRate(fps)) {
+        Refuse(1000, "frame rate " + std::to_string(fps));
+        fps = 0;  // as a rate of 0: the sources keep theirs
+    }
     if (!checkPass) {
         for (int i = 0; i < sourceCount; ++i) {
             QVX_Source* s = GetSource(i);
@@ -196,6 +221,10 @@ int SettingsTextReader::RunFrameSizeScan(std::FILE* f, int mode)
             continue;
         }
         ReadFrameSize(f);
+        if (m_frameSizeRefused) {
+            result = 2;  // a size no frame has fits no source
+            break;
+        }
         if (mode == 2) {
             result = (frameWidth == 640 && frameHeight == 480) ? 0 : 2;
             break;
@@ -459,6 +488,10 @@ void SettingsTextReader::ReadViewInfo(std::FILE* f, bool v2)
     SkipLine(f);  // source type
     if (v2) {
         int fps = ReadIntLine(f);
+        if (fps > 0 && !plausible::FrameRate(fps)) {
+            Refuse(1101, "frame rate " + std::to_string(fps));
+            fps = 0;
+        }
         // A check pass changes no live setting, so that a refused file leaves all as it was.
         if (fps > 0 && !checkPass) {
             QVX_ProcessorLock hold(*p);
@@ -483,8 +516,16 @@ void SettingsTextReader::ReadViewInfo(std::FILE* f, bool v2)
 
 void SettingsTextReader::ReadFrameSize(std::FILE* f)
 {
-    frameWidth = ReadIntLine(f);
-    frameHeight = ReadIntLine(f);
+    const int w = ReadIntLine(f);
+    const int h = ReadIntLine(f);
+    if (!plausible::FrameSize(w, h)) {
+        // No frame delivers this size: the file's scene cannot be fitted to it.
+        Refuse(1039, "frame size " + std::to_string(w) + " x " + std::to_string(h));
+        m_frameSizeRefused = true;
+        return;
+    }
+    frameWidth = w;
+    frameHeight = h;
 }
 
 void SettingsTextReader::ReadLedMarkerAvCG(std::FILE* f, bool markers)
@@ -585,7 +626,7 @@ void SettingsTextReader::ReadZone(std::FILE* f, bool v2)
     }
     const int position = p->GetZoneCount() - 1;
     AddZoneAnalysis(*p, position, QVX_EventZone);
-    zone->index = ReadIntLine(f);
+    zone->index = TakeIndex(f, v2 ? 1076 : 1023, "zone number", position);
     char text[64];
     const bool fiber = !v2 && p->IsPhotometryView() && m_edition.IsPhotometrySystem();
     if (fiber) {
@@ -626,7 +667,7 @@ void SettingsTextReader::ReadDynamicZone(std::FILE* f, bool v2)
     }
     const int position = p->GetZoneCount() - 1;
     AddZoneAnalysis(*p, position, QVX_EventZone);
-    zone->index = ReadIntLine(f);
+    zone->index = TakeIndex(f, v2 ? 1077 : 1024, "dynamic zone number", position);
     char text[64];
     std::snprintf(text, sizeof text, "ZD%d.%d", currentSource + 1, zone->index + 1);
     zone->SetCode(text);
@@ -658,6 +699,11 @@ void SettingsTextReader::ReadShape(std::FILE* f, int kind)
         op = 0;
     float v[5];
     ReadFiveFloats(f, v);
+    if (!plausible::Shape(v[0], v[1], v[2], v[3], v[4])) {
+        Refuse(kind, "shape " + std::to_string(v[0]) + ", " + std::to_string(v[1]) + ", " + std::to_string(v[2]) +
+                         ", " + std::to_string(v[3]) + ", " + std::to_string(v[4]));
+        return;
+    }
     QVX_Shape* shape = nullptr;
     if (forZone) {
         const int zone = p->GetZoneCount() - 1;
@@ -697,15 +743,9 @@ void SettingsTextReader::ReadFreehandShape(std::FILE* f)
     if (op < 0 || op > 3)
         op = 0;
     const float angle = forZone ? static_cast<float>(ReadDoubleLine(f)) : ReadFloatLine(f);
-    QVX_FreehandShape* shape = nullptr;
-    int owner = -1;  // -1 arena, else the zone position
-    if (forZone) {
-        owner = p->GetZoneCount() - 1;
-        if (ApplyBehaviorNow() && owner >= 0)
-            shape = p->AddZoneFreehand(owner, angle, op);
-    } else if (ApplySceneNow()) {
-        shape = p->AddArenaFreehand(angle, op);
-    }
+    // The points come first: a polygon with one point out of range is not added at all.
+    std::vector<std::pair<float, float>> points;
+    bool sane = plausible::Coordinate(angle);
     const int key = ReadTypeTagLine(f);
     const int n = ReadIntLine(f);
     if (key == 1029 && n > 0) {
@@ -713,11 +753,26 @@ void SettingsTextReader::ReadFreehandShape(std::FILE* f)
         for (int i = 0; i < count && !std::feof(f); ++i) {
             float x = 0, y = 0;
             ReadTwoFloatsLine(f, x, y);
-            if (shape)
-                shape->AddPoint(x, y);
+            sane = sane && plausible::Point(x, y);
+            if (sane)
+                points.emplace_back(x, y);
         }
     }
+    if (!sane) {
+        Refuse(1028, "polygon point or angle");
+        return;
+    }
+    QVX_FreehandShape* shape = nullptr;
+    if (forZone) {
+        const int owner = p->GetZoneCount() - 1;
+        if (ApplyBehaviorNow() && owner >= 0)
+            shape = p->AddZoneFreehand(owner, angle, op);
+    } else if (ApplySceneNow()) {
+        shape = p->AddArenaFreehand(angle, op);
+    }
     if (shape) {
+        for (const auto& [x, y] : points)
+            shape->AddPoint(x, y);
         shape->BuildContour();
         p->RebuildScene();
     }
@@ -737,7 +792,7 @@ void SettingsTextReader::ReadZoneSequence(std::FILE* f)
     const int k = p->GetSequenceCount();
     QVX_ZoneSeq* seq = p->AddZoneSequence();
     const int n = ClampCount(ReadIntLine(f));
-    const int index = ReadIntLine(f);
+    const int index = TakeIndex(f, 1030, "sequence number", k);
     const std::string name = ReadNameLine(f);
     const bool outlined = ReadPositiveIntLine(f);
     const bool filled = ReadPositiveIntLine(f);
@@ -779,7 +834,7 @@ void SettingsTextReader::ReadTrackingEvent(std::FILE* f, int version)
         k = p->GetEventCount();
         e = p->AddEvent();
     }
-    const int index = ReadIntLine(f);
+    const int index = TakeIndex(f, 1031, "event number", std::max(k, 0));
     const std::string name = ReadNameLine(f);
     const COLORREF color = ReadPackedColor(f);
     const bool animated = ReadPositiveIntLine(f);
@@ -1047,7 +1102,7 @@ void SettingsTextReader::ReadEventCombination(std::FILE* f, bool v2)
 
 void SettingsTextReader::ReadInputEvent(std::FILE* f)
 {
-    const int index = ReadIntLine(f);
+    const int index = TakeIndex(f, 1086, "input event number", GlobalEventLists().GetInputEventCount());
     const std::string name = ReadNameLine(f);
     const COLORREF color = ReadPackedColor(f);
     const bool animated = ReadPositiveIntLine(f);

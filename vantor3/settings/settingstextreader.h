@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 class QVX_SourceProcessor;
@@ -55,6 +56,13 @@ public:
     int CheckTrackingSettings(std::FILE* file, int trackingMode);
 
     void ReadBlocks(std::FILE* file);
+
+    // The values of the last pass that were out of range and not applied, one problem line
+    // each ("block 1039: frame size 0 x 0 is out of range"); Reset empties the list.
+    const std::vector<std::string>& Refused() const { return m_refused; }
+    // Whether the last pass read a frame-size block whose size is out of range (the reader's
+    // frameWidth and frameHeight then keep their previous values).
+    bool FrameSizeRefused() const { return m_frameSizeRefused; }
 
     // True when every source below the current one has an arena with more zones than position.
     bool IsZoneInEarlierSources(int position) const;
@@ -193,6 +201,13 @@ private:
     void HandToOwner(int32_t id, std::vector<std::uint8_t> payload);
     class RecordApplyTarget* m_recordTarget = nullptr;
     // ---- end of the record owners' blocks
+
+    // Notes a value that is out of range; the caller of the pass logs the lines.
+    void Refuse(int block, const std::string& what);
+    // An index line: the number read when it is plausible, else fallback (refused).
+    int TakeIndex(std::FILE* file, int block, const char* what, int fallback);
+    std::vector<std::string> m_refused;
+    bool m_frameSizeRefused = false;
 
     CVantorEdition m_edition;
     int m_slotCount = kMaxVideoSources;

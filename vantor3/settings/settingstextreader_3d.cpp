@@ -133,8 +133,8 @@ void SettingsTextReader::Read3DBlock(std::FILE* f, int id)
         }
         list.AddConnection();
         const int k = list.GetCount() - 1;
-        if (id != 1046)
-            list.SetConnectionId(k, index);
+        if (id != 1046 && !list.SetConnectionId(k, index))
+            Refuse(id, "connection number " + std::to_string(index));
         if (id == 1061)
             list.SetConnectionName(k, name);
         list.SetConnectionMarker1(k, MarkerFromFile(m1));

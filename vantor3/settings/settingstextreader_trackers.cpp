@@ -9,6 +9,7 @@
 #include "vantor3/settings/settingstextreader.h"
 
 #include "vantor3/core/linereaders.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/trigbox.h"
@@ -203,6 +204,10 @@ void SettingsTextReader::ReadOneBarCalib(std::FILE* f)
     int e[4] = {};
     ReadFourIntsLine(f, e[0], e[1], e[2], e[3]);
     const double units = ReadDoubleLine(f);
+    if (!plausible::BarEnds(e[0], e[1], e[2], e[3])) {
+        Refuse(1011, "bar ends");
+        return;
+    }
     if (QVX_SourceProcessor* p = ApplyingProcessor()) {
         QVX_ProcessorLock hold(*p);
         p->SetOneBarEnds(e[0], e[1], e[2], e[3]);
@@ -219,6 +224,10 @@ void SettingsTextReader::ReadTwoBarCalib(std::FILE* f)
     const double hu = ReadDoubleLine(f);
     ReadFourIntsLine(f, v[0], v[1], v[2], v[3]);
     const double vu = ReadDoubleLine(f);
+    if (!plausible::BarEnds(h[0], h[1], h[2], h[3]) || !plausible::BarEnds(v[0], v[1], v[2], v[3])) {
+        Refuse(1012, "bar ends");
+        return;
+    }
     if (QVX_SourceProcessor* p = ApplyingProcessor()) {
         QVX_ProcessorLock hold(*p);
         p->SetHorizontalBarEnds(h[0], h[1], h[2], h[3]);
@@ -423,6 +432,11 @@ void SettingsTextReader::ReadConnection(std::FILE* f, int id)
     const bool hasIndex = id != 1049 && id != 1050;
     const bool hasName = id == 1062 || id == 1063;
     const int index = hasIndex ? ReadIntLine(f) : 0;
+    bool indexRefused = false;
+    if (!plausible::Index(index)) {
+        Refuse(id, "connection number " + std::to_string(index));
+        indexRefused = true;
+    }
     const std::string name = hasName ? ReadNameLine(f) : std::string();
     const int e1 = ReadIntLine(f);
     const int e2 = ReadIntLine(f);
@@ -438,7 +452,7 @@ void SettingsTextReader::ReadConnection(std::FILE* f, int id)
     list.AddConnection();
     const int c = list.GetCount() - 1;
     if (hasIndex)
-        list.SetConnectionId(c, index);
+        list.SetConnectionId(c, indexRefused ? c : index);
     if (hasName && applyScene)
         list.SetConnectionName(c, name);
     list.SetConnectionMarker1(c, ElementFromFile(e1, count));

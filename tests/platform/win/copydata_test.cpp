@@ -315,6 +315,60 @@ TEST(CopyData, MalformedRecordsAreRefusedWithADiagnosticAndNothingIsDispatched)
     EXPECT_TRUE(diag.take().empty());
 }
 
+TEST(CopyData, DeclaredMessagesAreRefusedFromAnotherProcessAndStillTakenFromThisOne)
+{
+    ScopedUserFolders folders;
+    Diagnostics diag;
+    Recorder rec;
+    ASSERT_TRUE(win::PublishWindow(rec.hwnd, "declared-target"));
+    ASSERT_TRUE(win::DeclarePointerMessages(rec.hwnd, {WM_USER + 1, WM_USER + 0x13}));
+    const std::string path = win::PublishedWindowPath(rec.hwnd);
+
+    for (const std::uint32_t msg : {WM_USER + 1, WM_USER + 0x13}) {
+        for (const std::uint16_t kind : {win::wire::kKindPost, win::wire::kKindSend}) {
+            SCOPED_TRACE(std::to_string(msg) + (kind == win::wire::kKindPost ? " posted" : " sent"));
+            // An lParam that is an address in the sender's process, never in this one.
+            win::wire::Request r;
+            r.kind = kind;
+            r.message = msg;
+            r.lParam = 0x7ffdeadbeef0;
+            const auto answer = Exchange(path, win::wire::EncodeRequest(r));
+            win::wire::Answer a;
+            std::string why;
+            ASSERT_TRUE(win::wire::DecodeAnswer(answer.data(), answer.size(), a, why)) << why;
+            EXPECT_EQ(a.error, ERROR_ACCESS_DENIED);
+            const auto lines = diag.take();
+            ASSERT_EQ(lines.size(), 1u);
+            EXPECT_NE(lines[0].find("message " + std::to_string(msg) + " is declared for this process only"),
+                      std::string::npos)
+                << lines[0];
+        }
+    }
+    EXPECT_EQ(win::PumpMessages().dispatched, 0);
+    EXPECT_TRUE(rec.got.empty());
+
+    // A message not declared still crosses, and this process's own post is delivered.
+    const auto answer = Exchange(path, Header(1, 2, 48, WM_USER + 14, 0));
+    win::wire::Answer a;
+    std::string why;
+    ASSERT_TRUE(win::wire::DecodeAnswer(answer.data(), answer.size(), a, why)) << why;
+    EXPECT_EQ(a.error, ERROR_SUCCESS);
+    ASSERT_TRUE(PostMessageA(rec.hwnd, WM_USER + 1, 3, 4));
+    EXPECT_EQ(win::PumpMessages().dispatched, 2);
+    ASSERT_EQ(rec.got.size(), 2u);
+    EXPECT_EQ(rec.got[0].msg, WM_USER + 14);
+    EXPECT_EQ(rec.got[1].msg, WM_USER + 1);
+    EXPECT_EQ(rec.got[1].l, 4);
+    EXPECT_TRUE(diag.take().empty());
+
+    // A window that is gone cannot declare.
+    HWND gone = win::RegisterWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    win::UnregisterWindow(gone);
+    SetLastError(0);
+    EXPECT_FALSE(win::DeclarePointerMessages(gone, {WM_USER + 1}));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
 TEST(CopyData, StaleOrUnpublishedWindowsFailCleanly)
 {
     ScopedUserFolders folders;

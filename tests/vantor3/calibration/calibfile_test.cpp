@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -253,6 +255,56 @@ TEST(CalibrationFile, DamagedFilesAreRefusedAndChangeNothing_ncf_desync_fault)
         EXPECT_EQ(e.tav.cornersPerRow, 6) << c.name;
         EXPECT_TRUE(e.tav.poseRows[0].empty()) << c.name;
     }
+}
+
+// A matrix entry that is not a finite number makes every projection with it meaningless: the
+// file is refused as damaged, whichever matrix holds it, and the engine stays as it was.
+TEST(CalibrationFile, NonFiniteMatricesAreRefused)
+{
+    norv::test::TempDir dir;
+    const auto golden = GoldenTwoCameras().b;
+    // The one place in the golden bytes that holds this double.
+    auto offsetOf = [&](double v) {
+        std::uint8_t pattern[8];
+        std::memcpy(pattern, &v, 8);
+        const auto it = std::search(golden.begin(), golden.end(), pattern, pattern + 8);
+        EXPECT_NE(it, golden.end()) << v;
+        EXPECT_EQ(std::search(it + 1, golden.end(), pattern, pattern + 8), golden.end()) << v;
+        return static_cast<std::size_t>(it - golden.begin());
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        double original;
+        double poison;
+        const char* error;
+    } cases[] = {
+        {"camera matrix NaN", 104.5, nan, "camera 1 intrinsics"},
+        {"camera matrix inf", 2.5, inf, "camera 0 intrinsics"},
+        {"distortion -inf", -0.03, -inf, "camera 0 intrinsics"},
+        {"pose row NaN", 1013.25, nan, "camera 1 poses"},
+        {"fundamental matrix inf", 0.625, inf, "pair 0 matrix"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto bytes = golden;
+        std::memcpy(bytes.data() + offsetOf(c.original), &c.poison, 8);
+        Engine e;
+        e.tav.SetSnapshotsRequired(1);
+        const auto path = dir / "nonfinite.ncf";
+        WriteAll(path, bytes);
+        EXPECT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 0);
+        EXPECT_FALSE(e.tav.IsCalibrated());
+        EXPECT_NE(e.tav.GetLastFileError().find(c.error), std::string::npos) << e.tav.GetLastFileError();
+        EXPECT_NE(e.tav.GetLastFileError().find("not finite"), std::string::npos) << e.tav.GetLastFileError();
+        EXPECT_TRUE(e.tav.poseRows[0].empty());
+    }
+    // The golden file itself loads.
+    Engine e;
+    e.tav.SetSnapshotsRequired(1);
+    WriteAll(dir / "good.ncf", golden);
+    EXPECT_NE(e.tav.LoadCalibrationFile((dir / "good.ncf").c_str()), 0) << e.tav.GetLastFileError();
 }
 
 TEST(CalibrationFile, MultiReferenceMiddleCameraReadsItsTwoReferenceRows)

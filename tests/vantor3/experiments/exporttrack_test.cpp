@@ -2,6 +2,8 @@
 
 #include "vantor3/experiments/jobthreads.h"
 
+#include <limits>
+
 using namespace exports_test;
 
 namespace {
@@ -60,6 +62,22 @@ TEST_F(TrackExport, calibrated_body_track_is_in_calibration_units_and_outside_ar
     WriteTrack("S.kttk", Header(3, 1), {Rec(0, 0.0, {150.f, 200.f}), Rec(1, 0.1, {20.f, 20.f})});
     list.ExportTrack(Out("cm.csv").string());
     EXPECT_EQ(ReadText(Out("cm.csv")), Crlf({"Frame,Time,X,Y", "1,0.00000,15.000,28.000", "2,0.10000,-10000,-10000"}));
+}
+
+TEST_F(TrackExport, points_not_a_number_or_beyond_any_frame_are_written_as_missing)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    // No arena: every point counts as inside, so only the point's own check can find these missing.
+    AddSession(0, 0, "S.kttk");
+    list.SetCurrentSessionIndex(0);
+    WriteTrack("S.kttk", Header(3, 1),
+               {Rec(0, 0.0, {nan, 50.f}), Rec(1, 0.1, {50.f, nan}), Rec(2, 0.2, {inf, 50.f}), Rec(3, 0.3, {1e38f, 50.f}),
+                Rec(4, 0.4, {50.f, 3e9f}), Rec(5, 0.5, {100.f, 80.f})});
+    list.ExportTrack(Out("hostile.csv").string());
+    EXPECT_EQ(ReadText(Out("hostile.csv")),
+              Crlf({"Frame,Time,X,Y", "1,0.00000,-10000,-10000", "2,0.10000,-10000,-10000", "3,0.20000,-10000,-10000",
+                    "4,0.30000,-10000,-10000", "5,0.40000,-10000,-10000", "6,0.50000,100.000,400.000"}));
 }
 
 TEST_F(TrackExport, unusable_sessions_end_the_job_without_a_file_or_with_an_empty_one)

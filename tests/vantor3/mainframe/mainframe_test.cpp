@@ -235,7 +235,7 @@ TEST_F(FrameVideoTest, without_a_rig_the_frame_is_in_files_and_refuses_a_video_o
     recorder->SetFilesOpen(true);
     recorder->SetArmed(true);
     const std::int32_t source = 2;
-    frame_->SendMessage(CVideoRecorder::kNoticeMessage, CVideoRecorder::kNoticeStopped, reinterpret_cast<LPARAM>(&source));
+    frame_->SendMessage(CVideoRecorder::kNoticeMessage, CVideoRecorder::kNoticeStopped, CVideoRecorder::NoticeParam(source));
     EXPECT_FALSE(recorder->AreFilesOpen());
     EXPECT_FALSE(recorder->IsArmed());
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "frame_ui_wait.h"
@@ -37,6 +38,7 @@
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/avireader.h"
@@ -257,18 +259,17 @@ TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera
             std::array<int, 4> before{};
             for (int i = 0; i < 4; ++i)
                 before[static_cast<std::size_t>(i)] = GetSourceProcessor(i)->GetFramesProcessed();
-            WaitUntil(
-                [&] {
-                    for (const int i : {0, 1, 3}) {
-                        QVX_SourceProcessor* p = GetSourceProcessor(i);
-                        CVideoRecorder* rec = p->GetVideoRecorder();
-                        if (p->GetFramesProcessed() <= before[static_cast<std::size_t>(i)] + 1 || !rec ||
-                            rec->GetMeasuredFrameRate() <= 0.0)
-                            return false;
-                    }
-                    return true;
-                },
-                5);
+            // A tick before every other view delivered would count that view as silent too.
+            ASSERT_TRUE(WaitUntil([&] {
+                for (const int i : {0, 1, 3}) {
+                    QVX_SourceProcessor* p = GetSourceProcessor(i);
+                    CVideoRecorder* rec = p->GetVideoRecorder();
+                    if (p->GetFramesProcessed() <= before[static_cast<std::size_t>(i)] + 1 || !rec ||
+                        rec->GetMeasuredFrameRate() <= 0.0)
+                        return false;
+                }
+                return true;
+            }));
             Tick(100);
         }
     };
@@ -276,17 +277,20 @@ TEST_F(FrameRecordingControlTest, watchdogs_stop_a_recording_when_a_fiber_camera
     // The 560 nm fiber camera unplugged during a recording: C822 after ten seconds without it.
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(AllRecording());
-    rig_->CameraBySerial(17420002)->Unplug();
-    // The frames on their way are processed; then the view's counter stands still.
+    const auto camera560 = rig_->CameraBySerial(17420002);
+    camera560->Unplug();
+    // The frames on their way are processed; then the view's counter stands still. The camera
+    // took its last frame before the unplug; the driver's callback thread may still hold it
+    // (or frames before it) on a loaded machine, so the wait is until that very frame reached
+    // the slot and the view's thread took it. The thread takes its slot and processes the frame
+    // under the processor lock, so with that lock held nothing of the camera is left to count.
+    const std::uint32_t lastFrame = camera560->FramesTaken();
     QVX_SourceProcessor* fiber560 = GetSourceProcessor(2);
-    int last = -1;
+    QVX_CameraFrameSlot& slot560 = GetSource(2)->GetFrameSlot();
     ASSERT_TRUE(WaitUntil([&] {
-        const int n = fiber560->GetFramesProcessed();
-        const bool still = n == last;
-        last = n;
-        if (!still)
-            Sleep(300);
-        return still;
+        QVX_ProcessorLock hold(*fiber560);
+        std::scoped_lock held(slot560.lock);
+        return !slot560.filled && slot560.frameCounter == lastFrame;
     }));
     Tick(100);  // the counters taken: from here on that camera sends no frame
     seconds(9);

@@ -333,8 +333,10 @@ TEST_F(TrackingRoadTest, results_in_image_are_in_the_recorded_frames_decoded_fro
     CTrackModeController* run = GetTrackModeController();
     rig_->StartClock();
     run->StartRecordingAll();
-    const int from = p_->GetFramesProcessed();
-    ASSERT_TRUE(WaitUntil([&] { return p_->GetFramesProcessed() >= from + 10; }));
+    // Frames processed are not frames recorded: under load the recorder's ring drops some, so
+    // the wait is on the frames its writer put into the file.
+    CVideoRecorder* recorder0 = p_->GetVideoRecorder();
+    ASSERT_TRUE(WaitUntil([&] { return recorder0->GetFramesWritten() >= 10; }));
     run->StopRecordingAll();
     ASSERT_TRUE(WaitUntil([&] {
         for (int i = 0; i < 4; ++i)

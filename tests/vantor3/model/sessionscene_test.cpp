@@ -9,10 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <limits>
 
 namespace {
 
@@ -175,6 +177,42 @@ TEST(SessionScene, damaged_files_are_refused_and_leave_the_scene_unchanged)
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(scene, before) << c.name;
     }
+}
+
+TEST(SessionScene, shapes_with_values_out_of_range_are_refused)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::function<void(SessionScene&)> poison;
+    };
+    const Case cases[] = {
+        {"NaN arena centre", [&](SessionScene& s) { s.arenaShapes[0].centerX = nan; }},
+        {"inf zone half size", [&](SessionScene& s) { s.zones[0].shapes[0].halfHeight = inf; }},
+        {"1e38 radius", [&](SessionScene& s) { s.zones[1].shapes[0].halfWidth = 1e38f; }},
+        {"1e38 angle", [&](SessionScene& s) { s.arenaShapes[0].angle = -1e38f; }},
+        {"polygon point 1e38", [&](SessionScene& s) { s.zones[0].shapes[1].points[1].x = 1e38; }},
+        {"polygon point NaN", [&](SessionScene& s) { s.zones[0].shapes[1].points[2].y = std::nan(""); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionScene hostile = Sample();
+        c.poison(hostile);
+        const auto bytes = EncodeSessionScene(hostile);
+        SessionScene scene;
+        std::string error;
+        EXPECT_FALSE(DecodeSessionScene(bytes, scene, &error));
+        EXPECT_NE(error.find("shape value out of range"), std::string::npos) << error;
+        EXPECT_EQ(scene, SessionScene{});
+    }
+    // Shapes reaching well past the frame are still a scene.
+    SessionScene wide = Sample();
+    wide.arenaShapes[0].centerX = -5000;
+    wide.zones[0].shapes[1].points[0].x = 20000;
+    SessionScene read;
+    std::string error;
+    EXPECT_TRUE(DecodeSessionScene(EncodeSessionScene(wide), read, &error)) << error;
 }
 
 TEST(SessionScene, missing_file_is_a_clear_error)

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -402,4 +404,72 @@ TEST(ZoneGeometry, overlay_line_and_rectangle_rasterisers)
     EXPECT_EQ(reduced[22 * w + 5], 0u);
     QVX_RasterizeLine(-50, -50, 100, 100, reduced.data(), w, h, 1, 9u, 1.0f);  // clipped to the tile
     EXPECT_EQ(reduced[29 * w + 29], 9u);
+}
+
+// Values no check let through still give defined outlines: a round outline's vertex count stays
+// in its range, and every box side stays inside the coordinate bound (no undefined conversion,
+// no overflowing difference).
+TEST(ZoneGeometry, shapes_of_values_out_of_range_keep_defined_outlines)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    auto expectBoxInBound = [](const QVX_Shape& s, const char* what) {
+        for (const std::int32_t side : {s.left, s.right, s.top, s.bottom})
+            EXPECT_LE(std::abs(side), 1000000) << what;
+        EXPECT_LE(s.left, s.right) << what;
+        EXPECT_LE(s.top, s.bottom) << what;
+    };
+    struct Round {
+        const char* name;
+        float cx, r;
+        int vertices;  // 0: any count in the range
+    };
+    for (const Round& c : {Round{"NaN radius", 10, nan, 16}, Round{"inf radius", 10, inf, 1440},
+                           Round{"1e38 radius", 10, 1e38f, 1440}, Round{"negative radius", 10, -5, 16},
+                           Round{"NaN centre", nan, 20, 0}, Round{"1e38 centre", 1e38f, 20, 0}}) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QVX_Shape> shapes[] = {Circle(c.cx, 50, c.r), Ellipse(c.cx, 50, c.r, c.r, 0)};
+        for (const auto& shape : shapes) {
+            shape->Rasterize();
+            const int n = shape->GetContourVertexCount();
+            EXPECT_GE(n, 16);
+            EXPECT_LE(n, 1440);
+            if (c.vertices != 0) {
+                EXPECT_EQ(n, c.vertices);
+            }
+            expectBoxInBound(*shape, c.name);
+        }
+    }
+    // A huge circle's box is the coordinate bound itself.
+    auto huge = Circle(0, 0, 1e38f);
+    huge->Rasterize();
+    EXPECT_EQ(huge->left, -1000000);
+    EXPECT_EQ(huge->right, 1000000);
+    for (const float angle : {nan, inf, 1e38f}) {
+        auto rect = Rect(100, 100, 20, 10, angle);
+        rect->Rasterize();
+        expectBoxInBound(*rect, "rectangle angle");
+    }
+
+    // A polygon with points beyond the bound: its sides are limited to it and its half sizes stay finite.
+    struct Poly {
+        const char* name;
+        std::vector<QVX_PolyPoint> points;
+        std::int32_t left, right;
+    };
+    const Poly polys[] = {
+        {"1e38", {{10, 10}, {1e38, 20}, {30, 40}}, 10, 1000000},
+        {"-1e38", {{10, 10}, {-1e38, 20}, {30, 40}}, -1000000, 30},
+        {"both far ends", {{-3e9, 10}, {3e9, 20}, {30, 40}}, -1000000, 1000000},
+        {"NaN", {{10, 10}, {std::nan(""), 20}, {30, 40}}, 0, 30},
+    };
+    for (const Poly& c : polys) {
+        SCOPED_TRACE(c.name);
+        auto poly = Polygon(c.points);
+        EXPECT_EQ(poly->left, c.left);
+        EXPECT_EQ(poly->right, c.right);
+        EXPECT_TRUE(std::isfinite(poly->halfWidth));
+        EXPECT_TRUE(std::isfinite(poly->centerX));
+        expectBoxInBound(*poly, c.name);
+    }
 }

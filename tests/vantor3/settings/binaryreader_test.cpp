@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <climits>
+#include <limits>
 #include <map>
 
 using namespace settings;
@@ -472,6 +474,81 @@ TEST_F(BinaryReaderTest, ArenaColourRuleAndShapeForMissingZone)
     EXPECT_EQ(p->GetArena()->fillColor.r, 0);
     EXPECT_EQ(p->GetArena()->GetShapeCount(), 0);
     EXPECT_EQ(index.Entries().size(), 3u);  // indexed all the same
+}
+
+// Values no writer produces: the store is damaged at their record, nothing of it is applied and
+// nothing after it either (the body threshold that follows keeps its value).
+TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
+{
+    constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+    constexpr int32_t kBig = 2000000000;
+    auto shape = [](uint16_t type, float cx, float cy, float hw, float hh, float angle) {
+        return std::pair<uint16_t, std::vector<uint8_t>>{
+            type, Bytes(36).i32(0, 0).i32(4, -1).f32(16, cx).f32(20, cy).f32(24, hw).f32(28, hh).f32(32, angle).v()};
+    };
+    auto freehand = [](float x) {
+        return std::pair<uint16_t, std::vector<uint8_t>>{
+            10028, Bytes(20 + 16 + 24).i32(0, 0).i32(4, -1).i32(20, 0).i32(24, -1).i32(32, 3).f32(36, 10).f32(40, 10)
+                       .f32(44, x).f32(48, 20).f32(52, 30).f32(56, 40).v()};
+    };
+    auto frameSize = [](int32_t w, int32_t h) {
+        return std::pair<uint16_t, std::vector<uint8_t>>{10039, Bytes(8).i32(0, w).i32(4, h).v()};
+    };
+    struct Case {
+        const char* name;
+        std::pair<uint16_t, std::vector<uint8_t>> record;
+        int32_t headerRate = 30;
+    };
+    const Case cases[] = {
+        {"NaN circle centre", shape(10025, kNan, 240, 100, 100, 0)},
+        {"1e38 ellipse half width", shape(10026, 320, 240, 1e38f, 100, 0)},
+        {"inf rectangle angle", shape(10027, 320, 240, 10, 10, std::numeric_limits<float>::infinity())},
+        {"freehand point 1e38", freehand(1e38f)},
+        {"freehand point NaN", freehand(kNan)},
+        {"frame size 2e9 x 2e9", frameSize(kBig, kBig)},
+        {"frame size 0 x 0", frameSize(0, 0)},
+        {"frame size -320 x -240", frameSize(-320, -240)},
+        {"view frame size 2e9", {10112, Bytes(36).i32(0, 0).i32(4, 0).i32(8, 30).i32(12, kBig).i32(16, 480).v()}},
+        {"view frame rate 2e9", {10112, Bytes(36).i32(0, 0).i32(4, 0).i32(8, kBig).i32(12, 640).i32(16, 480).v()}},
+        {"bar ends that overflow",
+         {10011, Bytes(28).i32(0, INT32_MAX).i32(4, 0).i32(8, INT32_MIN).i32(12, 0).f64(16, 10).i32(24, 0).v()}},
+        {"vertical bar end 1e9",
+         {10012, Bytes(52).i32(16, 0).i32(20, 0).i32(24, 1000000000).i32(28, 5).f64(32, 1).f64(40, 1).v()}},
+        {"LED connection number INT_MAX", {10063, Bytes(76).i32(0, 0).i32(4, 0).i32(8, INT32_MAX).v()}},
+        {"header frame rate 2e9", {10072, Bytes(40).i32(0, 0).u8(36, 55).v()}, kBig},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ByteWriter w;
+        AppendStoreHeader(w);
+        AppendStoreRecord(w, 10000, Bytes(20).i32(0, 420).i32(4, 1).i32(8, c.headerRate).v());
+        AppendStoreRecord(w, 10022, Bytes(80).i32(0, 0).text(8, "A").v());
+        const size_t offset = w.Bytes().size();
+        AppendStoreRecord(w, c.record.first, c.record.second);
+        AppendStoreRecord(w, 10072, Bytes(40).i32(0, 0).u8(36, 66).v());
+        p->SetBodyThreshold(7);
+        p->SetOneBarEnds(1, 2, 3, 4);
+        p->SetVerticalBarEnds(1, 2, 3, 4);
+        p->SetFrameRate(30);
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, Options());
+        Load(reader, w.Bytes());
+        EXPECT_TRUE(reader.Damaged());
+        EXPECT_NE(reader.Problem().find("out of range"), std::string::npos) << reader.Problem();
+        // The header's rate is damage at the header record itself.
+        const size_t at = c.headerRate == 30 ? offset : kStoreHeaderSize;
+        const uint16_t type = c.headerRate == 30 ? c.record.first : 10000;
+        EXPECT_EQ(reader.DamageOffset(), at) << reader.Problem();
+        EXPECT_NE(reader.Problem().find(std::to_string(type)), std::string::npos) << reader.Problem();
+        EXPECT_EQ(p->GetBodyThreshold(), 7) << "nothing after the damage is applied";
+        if (p->GetArena()) {
+            EXPECT_EQ(p->GetArena()->GetShapeCount(), 0);
+        }
+        EXPECT_EQ(p->GetOneBarEnds(), (std::array<int, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(p->GetVerticalBarEnds(), (std::array<int, 4>{1, 2, 3, 4}));
+        EXPECT_EQ(p->GetFrameRate(), 30);
+        EXPECT_EQ(p->GetFrameWidth(), 640);
+    }
 }
 
 TEST_F(BinaryReaderTest, FrameSizeAndTrackerChecks)

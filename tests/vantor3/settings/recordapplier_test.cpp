@@ -4,11 +4,14 @@
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/settings/recordapplier.h"
 
 #include <gtest/gtest.h>
 
 #include <map>
+#include <mutex>
+#include <utility>
 
 using namespace settings;
 
@@ -207,6 +210,71 @@ TEST_F(RecordApplierTest, WrongViewOrNoViewInfoStopsBeforeTheScene)
     applier.Reset();
     EXPECT_EQ(applier.ApplySourceRecords(1, *none), 2);
     EXPECT_EQ(applier.FrameWidth(), 640);
+}
+
+// A recorded frame size or rate no camera or file has is not applied, and the log says which.
+TEST_F(RecordApplierTest, ImplausibleRecordedFrameSizesAndRatesAreRefusedWithALogLine)
+{
+    class Lines : public NorvLogSubscriber {
+    public:
+        Lines() { TheNorvLog().AddSubscriber(this); }
+        ~Lines() override { TheNorvLog().RemoveSubscriber(this); }
+        void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+        {
+            std::scoped_lock lock(m);
+            texts.emplace_back(message);
+        }
+        std::vector<std::string> Take()
+        {
+            std::scoped_lock lock(m);
+            return std::exchange(texts, {});
+        }
+        std::mutex m;
+        std::vector<std::string> texts;
+    } lines;
+    struct Case {
+        int32_t w, h, commonRate, viewRate;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {2000000000, 2000000000, 25, 25, "record 1039: the frame size 2000000000 x 2000000000"},
+        {0, 0, 25, 25, "record 1039: the frame size 0 x 0"},
+        {-320, -240, 25, 25, "record 1039: the frame size -320 x -240"},
+        {16385, 480, 25, 25, "record 1039: the frame size 16385 x 480"},
+        {320, 240, 2000000000, 0, "record 1000: the frame rate 2000000000"},
+        {320, 240, 0, 1001, "record 1101: the frame rate 1001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.logged);
+        Chunk chunk;
+        Rec1000 common;
+        common.numberOfSources = 2;
+        common.cameraFramerate = c.commonRate;
+        chunk.Add(common);
+        Rec1039 size;
+        size.frameW = c.w;
+        size.frameH = c.h;
+        chunk.Add(size);
+        Rec1101 info;
+        info.viewNum = 1;
+        info.cameraFramerate = c.viewRate;
+        chunk.Add(info);
+        auto set = chunk.Read();
+        applier.Reset();
+        p->SetFrameRate(30);
+        lines.Take();
+        int mode = 0;
+        applier.ApplyCommonSettings(*set, mode);
+        ASSERT_EQ(applier.ApplySourceRecords(1, *set), 0);
+        const bool sizeRefused = c.w != 320;
+        EXPECT_EQ(applier.FrameWidth(), sizeRefused ? 640 : 320);
+        EXPECT_EQ(applier.FrameHeight(), sizeRefused ? 480 : 240);
+        EXPECT_EQ(p->GetFrameRate(), sizeRefused ? 25 : 30) << "a refused rate leaves the source's";
+        const auto logged = lines.Take();
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find(c.logged), std::string::npos) << logged[0];
+        EXPECT_NE(logged[0].find("not applied"), std::string::npos) << logged[0];
+    }
 }
 
 TEST_F(RecordApplierTest, CountsBeyondTheSetDoNotRunAway)

@@ -1,5 +1,6 @@
 // The record-set applier's tracker step: records of a recorded file's settings chunk reach the
 // target source's trackers, connections and visualisation; counts and elements are bounded.
+#include "vantor3/core/norvlog.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -7,6 +8,11 @@
 #include "vantor3/settings/recordapplier.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
 
 using namespace settings;
 
@@ -151,6 +157,41 @@ TEST_F(TrackerRecordsTest, ConnectionsInIndexOrderWithBoundedElements)
     ASSERT_EQ(markers.GetCount(), 1);
     EXPECT_EQ(markers.GetConnectionMarker1(0), 11);
     EXPECT_EQ(markers.GetConnectionMarker2(0), -1);
+}
+
+// A connection number no list reaches is not taken (the next connection's number would
+// overflow): the connection keeps the number its place gives it, and the log says so.
+TEST_F(TrackerRecordsTest, ConnectionNumbersOutOfRangeAreRefused)
+{
+    struct Lines : NorvLogSubscriber {
+        Lines() { TheNorvLog().AddSubscriber(this); }
+        ~Lines() override { TheNorvLog().RemoveSubscriber(this); }
+        void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+        {
+            std::scoped_lock lock(m);
+            texts.emplace_back(message);
+        }
+        std::mutex m;
+        std::vector<std::string> texts;
+    } lines;
+    Rec1063 a;
+    a.index = INT32_MAX;
+    Add(a);
+    Rec1063 b;
+    b.index = -3;
+    Add(b);
+    Apply(1);
+    CMrkConnect& leds = P(1).GetLedConnections();
+    ASSERT_EQ(leds.GetCount(), 2);
+    EXPECT_EQ(leds.GetConnectionId(0), 0);
+    EXPECT_EQ(leds.GetConnectionId(1), 1);
+    leds.AddConnection();
+    EXPECT_EQ(leds.GetConnectionId(2), 2);
+    std::scoped_lock lock(lines.m);
+    ASSERT_EQ(lines.texts.size(), 2u);
+    EXPECT_NE(lines.texts[0].find("record 1063: the connection number 2147483647 is out of range"), std::string::npos)
+        << lines.texts[0];
+    EXPECT_NE(lines.texts[1].find("the connection number -3"), std::string::npos) << lines.texts[1];
 }
 
 TEST_F(TrackerRecordsTest, RecordingServerDataAppliesToViewZeroOnly)

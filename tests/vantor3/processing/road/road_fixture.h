@@ -39,7 +39,7 @@ public:
     {
         hwnd = win::RegisterWindow([this](HWND, UINT msg, WPARAM w, LPARAM l) -> LRESULT {
             if (msg == CVideoRecorder::kNoticeMessage)
-                notices.push_back({static_cast<uint32_t>(w), l ? *reinterpret_cast<const int32_t*>(l) : -1});
+                notices.push_back({static_cast<uint32_t>(w), CVideoRecorder::NoticeSource(l)});
             if (msg == WM_TIMER)
                 timedOut = true;
             return 0;

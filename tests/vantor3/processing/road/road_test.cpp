@@ -522,3 +522,55 @@ TEST_F(RoadFixture, CameraHostAnswersFromTheSourceTableAndItsFlags)
 }
 
 } // namespace
+
+namespace {
+
+// The duration notice of a recording names its view by value: it is read correctly even when
+// the processor that posted it is gone before the notify window takes it off its queue.
+TEST_F(RoadFixture, TheDurationNoticeNamesItsViewByValueAndOutlivesTheProcessor)
+{
+    VideoConfigState& config = TheVideoConfig();
+    config.configuration = VideoConfiguration::Cameras;
+    config.cameraOn[0] = config.cameraOn[1] = true;
+    QVX_SourceProcessor* p[2] = {MakeRecordingSource(0, 64, 48, kSourceTypeCamera),
+                                 MakeRecordingSource(1, 64, 48, kSourceTypeCamera)};
+    road_test::CamerasEnvironment env;
+    CTrackModeController controller(SourceEdition(), &env);
+    for (int i = 0; i < 2; ++i) {
+        controller.SetSource(i, p[i]);
+        ASSERT_TRUE(p[i]->BuildFrameHeader());
+    }
+    QVX_SourceProcessor::RecordingTriggers triggers;
+    triggers.stopAfterSeconds = 0.01;
+    QVX_SourceProcessor::SetRecordingTriggers(triggers);
+
+    std::vector<uint8_t> pixels(64 * 48 * 4, 90);
+    int frameNo = 0;
+    auto frame = [&] {
+        QVX_FrameData f;
+        f.data = pixels.data();
+        f.width = 64;
+        f.height = 48;
+        f.bytesPerPixel = 4;
+        f.stride = 64 * 4;
+        f.timeStamp = LONGLONG(frameNo) * 33333;
+        f.frameCounter = uint32_t(++frameNo);
+        f.fromCamera = true;
+        for (QVX_SourceProcessor* q : p)
+            ASSERT_TRUE(q->ProcessFrame(f));
+    };
+    controller.StartRecordingAll();
+    for (int n = 0; n < 30; ++n)
+        frame();
+    controller.StopRecordingAll();
+    frame();  // the stop takes effect with the next frame
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0, 1}));
+    // The duration notices are still queued, or already collected, when the processors go.
+    DestroyAllSources();
+    QVX_SourceProcessor::SetRecordingTriggers({});
+    EXPECT_TRUE(notices_.WaitFor(QVX_SourceProcessor::kNoticeStopDurationElapsed, {0, 1}));
+    for (const auto& n : notices_.notices)
+        EXPECT_NE(n.source, -1) << "notice " << n.code << " names no view";
+}
+
+}  // namespace

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -550,6 +552,31 @@ TEST_F(Sessions, photometry_zones_come_from_the_data_files_zone_block)
         std::vector<SessionSceneZone> out = {SessionSceneZone{}};
         EXPECT_FALSE(DecodePhotometryZoneBlock(damaged, out, &error)) << c.name;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.name << ": " << error;
+        EXPECT_EQ(out.size(), 1u) << c.name;
+    }
+
+    // A fiber shape or polygon point beyond any frame, or not a number, is damage.
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Hostile {
+        const char* name;
+        std::function<void(RecordingZone&)> poison;
+    };
+    const Hostile hostile[] = {
+        {"NaN centre", [&](RecordingZone& z) { z.shapes[0].centreX = nan; }},
+        {"inf radius", [&](RecordingZone& z) { z.shapes[0].halfY = inf; }},
+        {"1e38 radius", [&](RecordingZone& z) { z.shapes[0].halfX = 1e38f; }},
+        {"1e38 angle", [&](RecordingZone& z) { z.shapes[0].angle = 1e38f; }},
+        {"polygon point 1e38", [&](RecordingZone& z) { z.shapes = {poly}; z.shapes[0].points[1].y = 1e38f; }},
+        {"polygon point NaN", [&](RecordingZone& z) { z.shapes = {poly}; z.shapes[0].points[0].x = nan; }},
+    };
+    for (const Hostile& c : hostile) {
+        RecordingZone bad = Fiber(200, 150, 30);
+        c.poison(bad);
+        const auto block = recfile::EncodeDataHeaderV5(1, {Fiber(10, 10, 5), bad});
+        std::vector<SessionSceneZone> out = {SessionSceneZone{}};
+        EXPECT_FALSE(DecodePhotometryZoneBlock(block, out, &error)) << c.name;
+        EXPECT_NE(error.find("zone 1: shape 0 holds a value out of range"), std::string::npos) << c.name << ": " << error;
         EXPECT_EQ(out.size(), 1u) << c.name;
     }
 
