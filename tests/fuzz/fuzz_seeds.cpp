@@ -1,9 +1,9 @@
 // Writes the seed corpus of every fuzz target with the program's own writers:
 //   fuzz_seeds FOLDER   (FOLDER is tests/fuzz; seeds go to FOLDER/corpus/<target>/)
-// and, to FOLDER/known/<target>/, inputs of the faults found in the readers: values a writer
-// puts down as they are given (NaN, inf, 1e38 shapes and points, INT_MAX indices, huge frame
-// sizes and rates, NaN calibration matrices). Once a reader refuses such an input it belongs in
-// corpus/ with the seeds, where it keeps the fault from coming back.
+// and, beside them, inputs of the faults found in the readers: values a writer puts down as they
+// are given (NaN, inf, 1e38 shapes and points, INT_MAX indices, huge frame sizes and rates, NaN
+// calibration matrices). The readers refuse them now; in the corpus they keep the faults from
+// coming back. A fault found later whose mend is not in the tree yet goes to FOLDER/known/<target>/.
 #include "fuzz_support.h"
 #include "scene_fixture.h"
 #include "support/fake_calibrationhost.h"
@@ -47,7 +47,8 @@ void Put(const std::string& kind, const std::string& target, const std::string& 
     f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 void Seed(const std::string& t, const std::string& n, const std::vector<uint8_t>& b) { Put("corpus", t, n, b); }
-void Known(const std::string& t, const std::string& n, const std::vector<uint8_t>& b) { Put("known", t, n, b); }
+// The faults' inputs: mended, so they are replayed with the seeds.
+void Known(const std::string& t, const std::string& n, const std::vector<uint8_t>& b) { Put("corpus", t, n, b); }
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::vector<uint8_t> ReadFile(const fs::path& p)
