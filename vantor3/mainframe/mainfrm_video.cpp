@@ -601,11 +601,8 @@ void CMainFrame::ResolveVideoConfig()
     };
     v.selectedIndex = positionOf(c.configuration);
     if (v.selectedIndex >= 0) {
-        // Every view of the edition's roles plays a file; the other views stay off (playback
-        // waits for the files of every view that is on).
         if (c.IsFiles() && WavelengthEdition())
-            for (int i = 0; i < kMaxVideoSources; ++i)
-                c.fileOn[static_cast<std::size_t>(i)] = i < v.sourceCount && IsRoleView(v.roles, i);
+            c.fileOn.fill(true);
         return;
     }
     if (c.configuration != VideoConfiguration::None) {

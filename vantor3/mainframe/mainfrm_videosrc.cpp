@@ -761,13 +761,6 @@ void CMainFrame::ApplyVideoConfig()
         RebuildLayoutForConfiguration(true);
         FirstAndLastActive(v, c.cameraOn);
     } else if (c.IsFiles()) {
-        // The wavelength editions play a session's files in the views of their roles, as the
-        // cameras are on in all of them: those file views are on, as at a start in Files, so
-        // the Files layout holds the video views, the graphs and the playback controls. The
-        // other views stay off: playback waits for the file of every view that is on.
-        if (WavelengthEdition())
-            for (int i = 0; i < kMaxVideoSources; ++i)
-                c.fileOn[static_cast<std::size_t>(i)] = i < v.sourceCount && IsRoleView(v.roles, i);
         AssignViewTypes();
         for (int i = 0; i < kMaxVideoSources; ++i) {
             QVX_Source* s = GetSource(i);

@@ -337,8 +337,10 @@ TEST_F(FilePlayFrameTest, brightness_and_contrast_change_the_played_frame_on_its
             }
         return n ? sum / n : 0.0;
     };
-    const double plain = tileMean();
-    ASSERT_GT(plain, 10.0);
+    // The frame's layout settles after it is shown, and a view resized by it starts black until
+    // it is handed the frame again.
+    double plain = 0.0;
+    ASSERT_TRUE(WaitUntil([&] { return (plain = tileMean()) > 10.0; }, 10)) << "the tile stays dark: " << plain;
     ASSERT_LT(plain, 200.0);
     {
         QVX_ProcessorLock lock(*p);

@@ -3,6 +3,7 @@
 // cameras off, and its end brings both back (offering to restore a raised current); the
 // fiber-window positioning lets the video view move the window's rectangle, and its end moves
 // the cameras' fiber windows and keeps them for the next start.
+#include <algorithm>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -227,8 +228,10 @@ TEST_F(FrameTestModesTest, positioning_moves_the_fiber_windows_and_the_next_star
                                   << (view->GetFiberWindowTarget() != nullptr) << " current " << view->IsArenaCurrent();
     view->OnMouseMove(window(cx - 20, cy - 10));
     view->OnLButtonUp(window(cx - 20, cy - 10));
-    EXPECT_NEAR(rect->centerX, cx - 20, 1.0);
-    EXPECT_NEAR(rect->centerY, cy - 10, 1.0);
+    // The move lands within one window pixel, in frame pixels, of where the mouse went.
+    const double tolerance = std::max(1.0, 1.0 / std::min(view->GetScaleX(), view->GetScaleY())) + 0.01;
+    EXPECT_NEAR(rect->centerX, cx - 20, tolerance);
+    EXPECT_NEAR(rect->centerY, cy - 10, tolerance);
     QVX_Shape* partner = GetSourceProcessor(3)->GetFiberPositionArena()->GetShape(0);
     EXPECT_FLOAT_EQ(partner->centerX, rect->centerX) << "the 410 nm window lies on the same camera";
 
