@@ -495,8 +495,19 @@ TEST_F(TrackingRoadTest, a_fiber_view_draws_the_heat_maps_of_its_fibers)
             Pump();
         return a == p->GetFramesProcessed();
     }));
-    // The fiber discs are filled in the contour tile of the view.
-    EXPECT_EQ(FilledFiberDiscs(centres), static_cast<int>(centres.size()));
+    // The fiber discs are filled in the contour tile of the view. A view the settling layout
+    // resized starts black until its next frame, so a frame more is run while they are not.
+    EXPECT_TRUE(WaitUntil([&] {
+        if (FilledFiberDiscs(centres) == static_cast<int>(centres.size()))
+            return true;
+        const int at = p->GetFramesProcessed();
+        rig_->StartClock();
+        WaitUntil([&] { return p->GetFramesProcessed() > at; }, 5);
+        rig_->StopClock();
+        for (int k = 0; k < 5; ++k)
+            Pump();
+        return false;
+    }, 20)) << FilledFiberDiscs(centres) << " of " << centres.size() << " discs filled";
 }
 
 // While a recording runs the trigger box lights the excitation LEDs and the fibers shine at
