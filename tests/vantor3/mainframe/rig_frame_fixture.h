@@ -104,6 +104,12 @@ protected:
         frame_->RestoreWindowPlacement(SW_SHOW);
         frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
         Pump();
+        // The frame as a user first sees it: its panes placed and sized. A view the settling
+        // layout resizes starts black until its next frame.
+        if (ui::DockingPaneManager* manager = frame_->GetDockingPaneManager()) {
+            ASSERT_TRUE(WaitUntil([&] { return !manager->SettlePending(); }, 30)) << "the layout never settled";
+        }
+        Pump();
     }
 
     // An experiment named `name`, current, as the photometry editions need before the source
