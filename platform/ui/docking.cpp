@@ -866,62 +866,22 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
                 layout->activate();
             }
             const QSize want = pane->defaultSize_;
-            if (want.height() > 0 && dock->height() < want.height() / 2)
-                GrowTowards(pane, want.height(), Qt::Vertical);
-            if (want.width() > 0 && dock->width() < want.width() / 2)
-                GrowTowards(pane, want.width(), Qt::Horizontal);
+            bool resized = false;
+            if (want.height() > 0 && dock->height() < want.height() / 2) {
+                frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
+                resized = true;
+            }
+            if (want.width() > 0 && dock->width() < want.width() / 2) {
+                frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
+                resized = true;
+            }
+            if (resized)
+                if (QLayout* layout = frame_->layout())
+                    layout->activate();
         }
     });
 }
 
-void DockingPaneManager::GrowTowards(DockingPane* pane, int extent, Qt::Orientation orientation)
-{
-    QDockWidget* dock = pane->dock_;
-    const auto along = [orientation](const QWidget* w) {
-        return orientation == Qt::Vertical ? w->height() : w->width();
-    };
-    const auto wanted = [orientation](const DockingPane& p) {
-        return orientation == Qt::Vertical ? p.defaultSize_.height() : p.defaultSize_.width();
-    };
-    // The panes the room may come from, as they stand, and how far each may give: down to half
-    // of its own default extent (a pane already below that gives nothing).
-    struct Other {
-        QDockWidget* dock;
-        int least;
-    };
-    std::vector<Other> others;
-    QList<QDockWidget*> docks;
-    QList<int> sizes;
-    for (const auto& p : panes_) {
-        QDockWidget* d = p->dock_;
-        if (p.get() == pane || p->closed_ || !d || !d->isVisible() || d->isFloating() ||
-            frame_->dockWidgetArea(d) == Qt::NoDockWidgetArea)
-            continue;
-        const int before = along(d);
-        others.push_back({d, std::min(before, wanted(*p) / 2)});
-        docks.push_back(d);
-        sizes.push_back(before);
-    }
-    const auto activate = [this] {
-        if (QLayout* layout = frame_->layout())
-            layout->activate();
-    };
-    const int from = along(dock);
-    frame_->resizeDocks({dock}, {extent}, orientation);
-    activate();
-    // On a small frame the whole default extent squeezes the panes beside it to their captions:
-    // the pane gives back what the most squeezed of them lacks (the panes of one split lose the
-    // same amount, a row side by side as one), and the others get their sizes back.
-    int lacking = 0;
-    for (const Other& o : others)
-        lacking = std::max(lacking, o.least - along(o.dock));
-    if (lacking <= 0)
-        return;
-    docks.push_back(dock);
-    sizes.push_back(std::max(from, along(dock) - lacking));
-    frame_->resizeDocks(docks, sizes, orientation);
-    activate();
-}
 void DockingPaneManager::KeepGivenSize(DockingPane* pane)
 {
     if (pane)

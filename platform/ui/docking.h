@@ -322,9 +322,6 @@ private:
     void ApplyPendingArrangementAtItsSize();
     // The frame and its least size are within its screen's working area.
     bool FitsItsScreen() const;
-    // Gives the docked `pane` up to `extent` in `orientation` from the panes beside it, none of
-    // which is left below half of its own default extent by it.
-    void GrowTowards(DockingPane* pane, int extent, Qt::Orientation orientation);
     bool captionsShown_ = true;
     long long nextOrder_ = 0;
 };

@@ -68,7 +68,9 @@ protected:
     {
         UseEdition("BCL");
         ASSERT_NO_FATAL_FAILURE(InstallRig(rig::kThreeWavelengthRigText, 7, 3, false));
-        ASSERT_NO_FATAL_FAILURE(MakeFrame());
+        // Tall enough that the video row keeps its room beside the panes below it: the tests look
+        // at what the behaviour view shows.
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1600, 1000));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         AddCurrentExperiment("Mouse A");
         p_ = GetSourceProcessor(0);
