@@ -208,3 +208,66 @@ TEST_F(LoadedSettingsTest, MasterOverlayIsLoadedUnderTheGuardWhenItsStoreExists)
     list.m_experiments.clear();
     list.m_rootFolder.clear();
 }
+
+// A recorded photometry view brings its fibers' time constants back: the zones of the set get one
+// fiber each, the set's constants go into them, and neither the photometry refresh after the pass
+// nor the fibers of the scene before it take their place.
+TEST_F(LoadedSettingsTest, RecordedFiberConstantsSurviveTheReopen)
+{
+    const CVantorEdition threeWavelength = *CVantorEdition::Parse("BCL");
+    SetSourceEdition(threeWavelength);
+    Options(threeWavelength);
+    DestroyAllSources();
+    CreateSource(0)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    QVX_Source* s1 = CreateSource(1);
+    s1->SetViewType(kViewTypePhotometry);
+    QVX_SourceProcessor* p = s1->CreateProcessor(nullptr, nullptr, 640, 480, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(IsPhotometrySource(1));
+    {
+        // The scene before: three zones with their fibers, one of them tuned.
+        QVX_ProcessorLock lock(*p);
+        p->ResetArena();
+        for (int z = 0; z < 3; ++z)
+            p->AddStaticZone();
+        p->InitPhotometryFunction();
+        p->SetFiberF0Window(2, 44.0);
+    }
+
+    MemoryStream s;
+    Rec1000 common;
+    common.numberOfSources = 2;
+    SettingsRecordSet::WriteRecord(s, common);
+    Rec1101 info;
+    info.viewNum = 1;
+    info.numArenas = 1;
+    SettingsRecordSet::WriteRecord(s, info);
+    Rec1022 arena;
+    arena.numZonesInArena = 2;
+    SettingsRecordSet::WriteRecord(s, arena);
+    for (int z = 0; z < 2; ++z) {
+        Rec1076 zone;
+        zone.index = z;
+        SettingsRecordSet::WriteRecord(s, zone);
+    }
+    const double constants[2][3] = {{2.5, 0.5, 30.0}, {1.25, 1.5, 12.0}};
+    for (int k = 0; k < 2; ++k) {
+        Rec1096 fiber;
+        fiber.fiberIndex = k;
+        fiber.ratioTimeConstant = constants[k][0];
+        fiber.averagingWindow = constants[k][1];
+        fiber.f0Window = constants[k][2];
+        SettingsRecordSet::WriteRecord(s, fiber);
+    }
+    MemoryStream in(s.Contents());
+    SettingsRecordSet set;
+    ASSERT_FALSE(set.ReadAll(in).damaged);
+
+    ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 1, &set, {4, 0, 0, 0}, hooks));
+    ASSERT_EQ(p->GetFiberCount(), 2);  // the set's zones only
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_DOUBLE_EQ(p->GetFiberRatioTimeConstant(k), constants[k][0]) << k;
+        EXPECT_DOUBLE_EQ(p->GetFiberAveragingWindow(k), constants[k][1]) << k;
+        EXPECT_DOUBLE_EQ(p->GetFiberF0Window(k), constants[k][2]) << k;
+    }
+}
