@@ -120,6 +120,7 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
         }
         const QVX_Arena* a = p->GetArena();
         shapes = a && a->GetShapeCount() > 0;
+        p->ApplyTrackingRegion();
         p->ResetAllEventStates(false);
     }
     if (photometry)
