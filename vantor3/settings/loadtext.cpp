@@ -5,6 +5,7 @@
 #include "vantor3/core/linereaders.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/tessivlog.h"
+#include "vantor3/devices/tavima.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -232,6 +233,18 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
         }
     }
 
+    // The calibration engine works on the first source's frames, at the size they now have.
+    if (g_pTavima)
+        if (QVX_SourceProcessor* first = GetSourceProcessor(0)) {
+            int fw = 0, fh = 0;
+            {
+                QVX_ProcessorLock hold(*first);
+                fw = first->GetFrameWidth();
+                fh = first->GetFrameHeight();
+            }
+            g_pTavima->SetFrameWidth(fw);
+            g_pTavima->SetFrameHeight(fh);
+        }
     // Per loaded source: the masks, fibers and tracking region follow the loaded scene, then its
     // views and graphs show it.
     for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {
