@@ -121,7 +121,7 @@ inline constexpr StoreTypeInfo kStoreTypeTable[] = {
     {10096, StorePayload::Fixed, 32, kSourceKey},
     {10097, StorePayload::Fixed, 48, kSourceKey},
     {10098, StorePayload::Fixed, 32, {0, 4, -1}},
-    {10099, StorePayload::Fixed, 16, kNoKeys},
+    {10099, StorePayload::Fixed, 16, kSourceKey},
     {10100, StorePayload::Fixed, 108, {0, 4, -1}},
     {10101, StorePayload::Fixed, 108, {-1, 4, -1}},
     {10102, StorePayload::Fixed, 48, kSourceKey},

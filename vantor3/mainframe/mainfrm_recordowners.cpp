@@ -3,6 +3,7 @@
 // source count, on the four sides of the settings library (see the header).
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/settings/processorstore.h"
+#include "vantor3/settings/store3downers.h"
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -643,9 +644,21 @@ void CMainFrameRecordOwners::Apply(int view, const SettingsRecord& record)
         if (auto r = record.As<Rec1108>())
             ApplyCamera(view, 1108, MonoValues(*r));
         return;
-    default:
+    case 1008:
+        // The processors took the brightness and contrast; the file name is the recorded file's
+        // own, which is the one being opened.
         if (m_nextTarget)
             m_nextTarget->Apply(view, record);
+        return;
+    default:
+        if (m_nextTarget) {
+            m_nextTarget->Apply(view, record);
+        } else {
+            // No owner takes this record: say so, so that a lost setting can be traced.
+            NorvLog& log = TheNorvLog();
+            log.SetLocation(__FILE__, __LINE__, 0);
+            log.Log("Settings record %d of view %d has no owner; its values are not applied", record.Id(), view);
+        }
         return;
     }
 }
@@ -793,6 +806,9 @@ CMainFrameRecordOwners& FrameRecordOwners()
         // The store's records of the processors' values stand behind the frame's own.
         static ProcessorStoreOwners processors;
         made.SetNextStore(&processors, &processors);
+        // Then the 3D reconstruction's options and connections.
+        static Reconstruction3DStoreOwners reconstruction;
+        processors.SetNext(&reconstruction, &reconstruction);
         SetRecordingValuesProvider(&made);
         FrameSettings().storeValues = &made;
         FrameSettings().reader.SetRecordTarget(&made);

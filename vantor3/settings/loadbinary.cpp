@@ -293,26 +293,35 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
             o.steps->ImposeFrameSize(sw, sh);
         }
     }
+    // The sizes after the adaptation: a size imposed above is the one the sources now have.
     if (o.configuration == VideoConfiguration::Files)
         for (int i = 0; i < o.sourceCount && i < kMaxVideoSources; ++i)
             if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
                 QVX_ProcessorLock lock(*p);
-                p->SetReferenceFrameWidth(o.frameWidth[i]);
-                p->SetReferenceFrameHeight(o.frameHeight[i]);
+                p->SetReferenceFrameWidth(p->GetFrameWidth());
+                p->SetReferenceFrameHeight(p->GetFrameHeight());
             }
+    int firstWidth = o.frameWidth[0], firstHeight = o.frameHeight[0];
+    if (QVX_SourceProcessor* first = GetSourceProcessor(0)) {
+        QVX_ProcessorLock lock(*first);
+        firstWidth = first->GetFrameWidth();
+        firstHeight = first->GetFrameHeight();
+    }
     for (int i = 0; i < sourceCount; ++i) {
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (!p)
             continue;
         o.steps->RefreshSourceViews(i);
         if (g_pTavima) {
-            g_pTavima->SetFrameWidth(o.frameWidth[0]);
-            g_pTavima->SetFrameHeight(o.frameHeight[0]);
+            g_pTavima->SetFrameWidth(firstWidth);
+            g_pTavima->SetFrameHeight(firstHeight);
         }
         QVX_ProcessorLock lock(*p);
         // One fiber per zone; fibers the store's constants were read into are kept.
         if (IsPhotometrySource(i) && p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
             p->InitPhotometryFunction();
+        // The tracked objects take the loaded tracking region.
+        p->ApplyTrackingRegion();
         p->ResetAllEventStates(false);
     }
 

@@ -108,10 +108,19 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
     if (p) {
         QVX_ProcessorLock lock(*p);
         photometry = IsPhotometrySource(view);
-        if (photometry)
-            p->InitPhotometryFunction();
+        if (photometry) {
+            // The set's zones came with one fiber each and the set's constants are in them: the
+            // fibers are built afresh only when they do not match the zones, else their stages
+            // and the graphs restart with the constants kept.
+            const int zones = p->GetArena() ? p->GetArena()->GetZoneCount() : 0;
+            if (p->GetFiberCount() != zones)
+                p->InitPhotometryFunction();
+            else
+                p->ResetPhotometryFunction();
+        }
         const QVX_Arena* a = p->GetArena();
         shapes = a && a->GetShapeCount() > 0;
+        p->ApplyTrackingRegion();
         p->ResetAllEventStates(false);
     }
     if (photometry)

@@ -5,10 +5,13 @@
 #include "vantor3/core/linereaders.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/tessivlog.h"
+#include "vantor3/devices/tavima.h"
+#include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/clearscene.h"
+#include "vantor3/settings/loadedsettings.h"
 
 
 #include <algorithm>
@@ -147,7 +150,10 @@ struct LoadingGuard {
 };
 
 // Tracking mode to every processor, loading flags of the file's sources, ClearScene, the blocks.
-void ReadScene(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode)
+// edition: the analysis elements and the LEDs and markers that dynamic zones follow are brought in
+// line with the loaded scene (none: the scene alone).
+void ReadScene(SettingsTextReader& reader, std::FILE* file, int sourceCount, int trackingMode,
+               const CVantorEdition* edition = nullptr)
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
@@ -159,7 +165,15 @@ void ReadScene(SettingsTextReader& reader, std::FILE* file, int sourceCount, int
     // Blocks of sources beyond the header's count would reach sources that were neither
     // cleared nor marked as loading: they are read without effect.
     reader.SetSlotCount(std::min(reader.GetSlotCount(), sourceCount));
+    // The analysis elements follow the cleared scene, so none of the previous scene survives.
+    if (edition && (edition->IsPhotometrySystem() || edition->HasEditionFlagIOnly()))
+        GlobalAnalElemList().Rebuild(0, 0);
     reader.ReadBlocks(file);
+    // A dynamic zone follows its LED or marker at once, also one the file switched off.
+    if (edition) {
+        ActivateLedsOfDynamicZones();
+        ActivateMarkersOfDynamicZones();
+    }
     // Values out of range were not applied: the log says which.
     for (const std::string& line : reader.Refused()) {
         NorvLog& log = TheNorvLog();
@@ -185,7 +199,7 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
     }
     // The sources stay marked as loading until the scene fits the frames.
     LoadingGuard guard{sourceCount};
-    ReadScene(reader, file, sourceCount, trackingMode);
+    ReadScene(reader, file, sourceCount, trackingMode, &o.edition);
 
     const int w = reader.frameWidth, h = reader.frameHeight;
     bool resized = false;
@@ -219,6 +233,18 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
         }
     }
 
+    // The calibration engine works on the first source's frames, at the size they now have.
+    if (g_pTavima)
+        if (QVX_SourceProcessor* first = GetSourceProcessor(0)) {
+            int fw = 0, fh = 0;
+            {
+                QVX_ProcessorLock hold(*first);
+                fw = first->GetFrameWidth();
+                fh = first->GetFrameHeight();
+            }
+            g_pTavima->SetFrameWidth(fw);
+            g_pTavima->SetFrameHeight(fh);
+        }
     // Per loaded source: the masks, fibers and tracking region follow the loaded scene, then its
     // views and graphs show it.
     for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {

@@ -5,6 +5,7 @@
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/records.h"
 
 #include <algorithm>
@@ -39,7 +40,7 @@ void RefuseBarEnds(int view, int id)
 // The byte fields of the tracker records hold 0 to 255.
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-std::optional<std::vector<uint8_t>> Build(int32_t id, QVX_SourceProcessor& p)
+std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProcessor& p)
 {
     QVX_ProcessorLock hold(p);
     switch (id) {
@@ -168,6 +169,15 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, QVX_SourceProcessor& p)
             r.values[static_cast<std::size_t>(i)] = p.IsMarkerCGSentToMmf(i) ? 1 : 0;
         return Encode(r);
     }
+    case 1111: {
+        // The photometry LED schedule of the view.
+        Rec1111 r;
+        r.viewNum = source;
+        r.ledSwitching = p.GetLedMode();
+        r.ledTimeOn = p.GetLedTimeOn();
+        r.ledTimeOff = p.GetLedTimeOff();
+        return Encode(r);
+    }
     default: return std::nullopt;
     }
 }
@@ -214,7 +224,7 @@ template <class R> void ApplyDvr(QVX_SourceProcessor& p, const R& r, const CVant
 std::optional<std::vector<uint8_t>> ProcessorRecordValues::Payload(int32_t id, int source)
 {
     if (QVX_SourceProcessor* p = GetSourceProcessor(source))
-        if (std::optional<std::vector<uint8_t>> bytes = Build(id, *p))
+        if (std::optional<std::vector<uint8_t>> bytes = Build(id, source, *p))
             return bytes;
     return m_next ? m_next->Payload(id, source) : std::nullopt;
 }
@@ -361,6 +371,36 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
     case 1087:
         if (auto r = record.As<Rec1087>())
             p->SetJitterDetection(r->useJitterDetection != 0);
+        return;
+    case 1102:
+        // The view's photometry display; the record's view number is not used.
+        if (auto r = record.As<Rec1102>()) {
+            QVX_ProcessorLock hold(*p);
+            QVX_VisualizPhotoStruct v = p->GetPhotoVisualiz();
+            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
+            if (r->heatMapsSource == 0 || r->heatMapsSource == 1)
+                v.heatMapsSource = r->heatMapsSource;
+            v.showBaseline = r->showBaseline != 0 ? 1 : 0;
+            v.brightnessCoef = r->imageBrightnessCoefficient;
+            v.contrastCoef = r->imageContrastCoefficient;
+            v.rawAutoY = r->autoYAxisRaw != 0 ? 1 : 0;
+            v.rawYMin = r->minYRaw;
+            v.rawYMax = r->maxYRaw;
+            v.computedAutoY = r->autoYAxisComputedF != 0 ? 1 : 0;
+            v.computedYMin = r->minYComputedF;
+            v.computedYMax = r->maxYComputedF;
+            p->SetPhotoVisualiz(v);
+        }
+        return;
+    case 1111:
+        // The LED schedule: a switching value other than 0 or 1 keeps the mode, the times are taken.
+        if (auto r = record.As<Rec1111>()) {
+            QVX_ProcessorLock hold(*p);
+            if (r->ledSwitching == 0 || r->ledSwitching == 1)
+                p->SetLedMode(r->ledSwitching);
+            p->SetLedTimeOn(r->ledTimeOn);
+            p->SetLedTimeOff(r->ledTimeOff);
+        }
         return;
     case 1037:
         if (auto r = record.As<Rec1037>())

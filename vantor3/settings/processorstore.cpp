@@ -1,4 +1,5 @@
 #include "vantor3/settings/processorstore.h"
+#include "vantor3/settings/store3downers.h"
 
 #include "vantor3/core/plausible.h"
 
@@ -92,6 +93,19 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
 {
     QVX_ProcessorLock lock(p);
     switch (type) {
+    case 10032:
+    case 10033: {
+        // The LEDs' and markers' centres of gravity sent to the recording server: the first
+        // source's only.
+        if (source != 0)
+            return std::nullopt;
+        const int n = type == 10032 ? 3 : 12;
+        ByteArray a(static_cast<uint32_t>(n));
+        a.key = source;
+        for (int k = 0; k < n; ++k)
+            a.values[static_cast<size_t>(k)] = (type == 10032 ? p.IsLedCGSentToMmf(k) : p.IsMarkerCGSentToMmf(k)) ? 1 : 0;
+        return Encode(a);
+    }
     case 10111: {
         const QVX_DvrOptions d = p.GetDvrOptions();
         Store10111 r;
@@ -278,15 +292,100 @@ template <uint16_t Type> void ApplyConnection(QVX_SourceProcessor& p, const Stor
     list.SetConnectionColor(r.position, r.color.r, r.color.g, r.color.b);
 }
 
+// The tracking display of every store layout (10055, 10097, 10102, 10089) onto the source and
+// its view's drawing settings; the fields a layout lacks keep their values.
+template <class R> void ApplyTrackDisplay(QVX_SourceProcessor& p, int source, const R& r)
+{
+    constexpr uint16_t type = R::kType;
+    QVX_ProcessorLock lock(p);
+    QVX_VisualizStruct& v = g_VisualizStruct[source];
+    p.SetTrackConnected(r.flags.showTrack != 0);
+    p.SetWholeTrackShown(r.flags.showWholeTrack != 0);
+    if (r.trackPointCount >= 1)
+        p.SetTrackPointCount(r.trackPointCount);
+    if constexpr (type != 10055)
+        p.SetTrackPointsShown(r.flags.showTrackPoints != 0);
+    p.SetCGShown(r.flags.showCG != 0);
+    p.SetConnectionsShown(r.flags.showConnections != 0);
+    p.SetCGShape(r.cgShape);  // refuses a shape outside 0 to 4
+    p.SetCGSize(r.cgSize);
+    p.SetAvCGShown(r.flags.showAveragedCG != 0);
+    p.SetAvCGColor(r.averagedCGColor.r, r.averagedCGColor.g, r.averagedCGColor.b);
+    p.SetTrackingWindowShown(r.flags.showTrackingWindow != 0);
+    v.SetTrackingWindowColor(r.trackingWindowColor.r, r.trackingWindowColor.g, r.trackingWindowColor.b);
+    p.SetContourShown(r.flags.showContour != 0);
+    p.SetContourFilled(r.flags.fillContour != 0);
+    p.SetAllContoursFilled(r.flags.fillAllContours != 0);
+    v.SetFillAllColor(r.fillAllColor.r, r.fillAllColor.g, r.fillAllColor.b);
+    v.contourTransparency = std::clamp(r.contourTransparency, 0.0f, 1.0f);
+    v.trackTransparency = std::clamp(r.trackTransparency, 0.0f, 1.0f);
+    if constexpr (type == 10089) {
+        p.SetNoseShown(r.showNose != 0);
+        p.SetNoseColor(r.noseColor.r, r.noseColor.g, r.noseColor.b);
+        p.SetTailShown(r.showTail != 0);
+        p.SetTailColor(r.tailColor.r, r.tailColor.g, r.tailColor.b);
+        p.SetNoseTailPointSize(r.noseTailSize);
+    }
+    if constexpr (type == 10102)
+        p.SetTrackColoredByZone(r.colorTrackByZone != 0);
+}
+
+// The recording overlays of the older store layouts (10009, 10109, 10110). The AVI file is always
+// recorded; the coordinate file follows the layout and the edition.
+template <class R> void ApplyOlderOverlay(QVX_SourceProcessor& p, const R& r)
+{
+    constexpr uint16_t type = R::kType;
+    const CVantorEdition& ed = SourceEdition();
+    const bool multiWavelength = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+    bool dvt = false;
+    if constexpr (type == 10009)
+        dvt = !multiWavelength && r.dvtOutput != 0;
+    else if constexpr (type == 10110)
+        dvt = !multiWavelength && r.dvtOutput != 0;
+    bool avi = true;
+    if constexpr (type == 10009)
+        avi = ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly() || r.aviOutput != 0;
+    QVX_ProcessorLock lock(p);
+    p.SetAviOutput(avi);
+    p.SetDvtOutput(dvt);
+    p.SetTimecodeVisible(r.timeCodeVisible != 0);
+    p.SetFrameNumberVisible(r.frameNumberVisible != 0);
+    p.SetTimecodeLocation(r.timeCodeLocation);
+    p.SetTimecodeFormat(r.timeCodeFormat);
+    p.SetTimecodeColor(r.timeCodeColour.r, r.timeCodeColour.g, r.timeCodeColour.b);
+    p.SetFilenameVisible(r.fileNameVisible != 0);
+    p.SetFilenameLocation(r.fileNameLocation);
+    p.SetFilenameColor(r.fileNameColour.r, r.fileNameColour.g, r.fileNameColour.b);
+    if constexpr (type != 10009) {
+        p.SetNthFrameMarkVisible(r.nthFrameVisible != 0);
+        p.SetNthFrameLocation(r.nthFrameLocation);
+        p.SetNthFrameColor(r.nthFrameColour.r, r.nthFrameColour.g, r.nthFrameColour.b);
+    }
+    // The marks of a frame narrower than 640 pixels have room only in their first places.
+    if (p.GetFrameWidth() < 640) {
+        p.SetTimecodeLocation(1);
+        p.SetFilenameLocation(4);
+    }
+}
+
 // Returns false when the record is not one of these owners'.
 bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<const uint8_t> payload)
 {
     switch (type) {
-    case 10008:
-        if (auto r = Decode<Store10008>(payload)) {
+    case 10032:
+    case 10033:
+        // Only the first source sends to the recording server; another source's record is kept
+        // in the index and not applied. A record shorter than the LEDs or markers sets the
+        // entries it holds.
+        if (auto r = Decode<ByteArray>(payload); r && source == 0) {
             QVX_ProcessorLock lock(p);
-            p.SetBrightness(static_cast<float>(r->brightness) / 10.0f);  // tenths
-            p.SetContrast(static_cast<float>(r->contrast) / 10.0f);
+            const size_t n = std::min(r->values.size(), size_t{type == 10032 ? 3u : 12u});
+            for (size_t k = 0; k < n; ++k) {
+                if (type == 10032)
+                    p.SetLedCGSentToMmf(static_cast<int>(k), r->values[k] != 0);
+                else
+                    p.SetMarkerCGSentToMmf(static_cast<int>(k), r->values[k] != 0);
+            }
         }
         return true;
     case 10111:
@@ -432,30 +531,52 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10102:
-        if (auto r = Decode<Store10102>(payload); r && IsViewSlot(source)) {
+        if (auto r = Decode<Store10102>(payload); r && IsViewSlot(source))
+            ApplyTrackDisplay(p, source, *r);
+        return true;
+    case 10097:
+        if (auto r = Decode<Store10097>(payload); r && IsViewSlot(source))
+            ApplyTrackDisplay(p, source, *r);
+        return true;
+    case 10055:
+        if (auto r = Decode<Store10055>(payload); r && IsViewSlot(source))
+            ApplyTrackDisplay(p, source, *r);
+        return true;
+    case 10089:
+        if (auto r = Decode<Store10089>(payload); r && IsViewSlot(source))
+            ApplyTrackDisplay(p, source, *r);
+        return true;
+    case 10099:
+        // The oldest photometry display: heat maps and the computed data's automatic scale.
+        if (auto r = Decode<Store10099>(payload)) {
             QVX_ProcessorLock lock(p);
-            QVX_VisualizStruct& v = g_VisualizStruct[source];
-            if (r->trackPointCount >= 1)
-                p.SetTrackPointCount(r->trackPointCount);
-            p.SetCGShape(r->cgShape);
-            p.SetCGSize(r->cgSize);
-            p.SetAvCGColor(r->averagedCGColor.r, r->averagedCGColor.g, r->averagedCGColor.b);
-            v.SetTrackingWindowColor(r->trackingWindowColor.r, r->trackingWindowColor.g, r->trackingWindowColor.b);
-            v.SetFillAllColor(r->fillAllColor.r, r->fillAllColor.g, r->fillAllColor.b);
-            v.contourTransparency = std::clamp(r->contourTransparency, 0.0f, 1.0f);
-            v.trackTransparency = std::clamp(r->trackTransparency, 0.0f, 1.0f);
-            p.SetTrackConnected(r->flags.showTrack != 0);
-            p.SetWholeTrackShown(r->flags.showWholeTrack != 0);
-            p.SetTrackPointsShown(r->flags.showTrackPoints != 0);
-            p.SetConnectionsShown(r->flags.showConnections != 0);
-            p.SetCGShown(r->flags.showCG != 0);
-            p.SetAvCGShown(r->flags.showAveragedCG != 0);
-            p.SetTrackingWindowShown(r->flags.showTrackingWindow != 0);
-            p.SetContourShown(r->flags.showContour != 0);
-            p.SetContourFilled(r->flags.fillContour != 0);
-            p.SetAllContoursFilled(r->flags.fillAllContours != 0);
-            p.SetTrackColoredByZone(r->colorTrackByZone != 0);
+            QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
+            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
+            v.computedAutoY = r->autoYComputed != 0 ? 1 : 0;
+            p.SetPhotoVisualiz(v);
         }
+        return true;
+    case 10074:
+        // The oldest marker tracker layout: one area range for every marker.
+        if (auto r = Decode<Store10074>(payload)) {
+            QVX_ProcessorLock lock(p);
+            p.SetAutoMarkerColors(r->autoColors != 0);
+            p.SetMarkerDetailFilter(r->detailFilterLevel);
+            p.SetAllMarkersMinArea(r->firstMinArea);
+            p.SetAllMarkersMaxArea(r->firstMaxArea);
+        }
+        return true;
+    case 10009:
+        if (auto r = Decode<Store10009>(payload))
+            ApplyOlderOverlay(p, *r);
+        return true;
+    case 10109:
+        if (auto r = Decode<Store10109>(payload))
+            ApplyOlderOverlay(p, *r);
+        return true;
+    case 10110:
+        if (auto r = Decode<Store10110>(payload))
+            ApplyOlderOverlay(p, *r);
         return true;
     default: return false;
     }
@@ -519,9 +640,25 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
 {
     switch (type) {
     case 10095:
-        if (auto r = Decode<Store10095>(payload); r && r->mpegQuality >= 0 && r->mpegQuality <= 10)
-            ForEachProcessor([&](QVX_SourceProcessor& p) { p.SetMpegQuality(r->mpegQuality); });
+    case 10001: {
+        // A quality above 10 is a bit rate of an older store. The current layout keeps the
+        // photometry views at the best quality; the older one gives every source the same.
+        std::optional<int> q;
+        if (type == 10095) {
+            if (auto r = Decode<Store10095>(payload))
+                q = r->mpegQuality;
+        } else if (auto r = Decode<Store10001>(payload)) {
+            q = r->mpegQuality;
+        }
+        if (!q)
+            return;
+        const bool bitRate = *q > 10;
+        const int quality = bitRate ? *q / 500000 : *q;
+        ForEachProcessor([&](QVX_SourceProcessor& p) {
+            p.SetMpegQuality(type == 10095 && !bitRate && p.IsPhotometryView() ? 10 : quality);
+        });
         return;
+    }
     case 10037:
         if (auto r = Decode<Store10037>(payload))
             ForEachProcessor([&](QVX_SourceProcessor& p) { p.SetSpeedWindow(r->speedWindow); });
@@ -529,7 +666,10 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
     case 10003:
         if (auto r = Decode<Store10003>(payload))
             ForEachProcessor([&](QVX_SourceProcessor& p) {
-                p.SetSendCoordsMode(r->sendingCoordsMode);
+                // Mode 3 sends to the linked tracking program, which only its edition has.
+                const int m = r->sendingCoordsMode;
+                if ((m >= 0 && m <= 2) || (m == 3 && SourceEdition().IsOrbinLinked()))
+                    p.SetSendCoordsMode(m);
                 p.SetMultipleAnimals(r->multipleAnimals != 0);
                 p.SetMarkerMultipleAnimals(r->multipleAnimals != 0);
             });
@@ -540,8 +680,12 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
     if (QVX_SourceProcessor* p = GetSourceProcessor(source))
         if (ApplyToSource(type, source, *p, payload))
             return;
-    if (m_nextTarget)
+    if (m_nextTarget) {
         m_nextTarget->Apply(type, source, payload);
+        return;
+    }
+    // The end of the owners: a record nobody takes is named, so that a lost setting can be traced.
+    LogStoreRecordWithoutOwner(type, source);
 }
 
 bool ProcessorStoreOwners::IsMotionMeasureOn(int source)

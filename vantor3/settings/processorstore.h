@@ -3,12 +3,15 @@
 // options (10003) of every source, and per source the recording overlay (10111), sync outputs
 // (10041), scale calibration (10010, 10011, 10012), whole-body tracker (10072, 10087, 10034),
 // LED and marker trackers (10073, 10092), LED and marker connections (10063, 10062 lists),
-// tracking display (10102), photometry LED schedule (10113) and photometry display (10104).
+// tracking display (10102), photometry LED schedule (10113) and photometry display (10104), and
+// the first source's LED and marker centres of gravity sent to the recording server (10032,
+// 10033).
 //
 // One object answers both directions: StoreLiveValues gives the store writer the payloads from
 // the live values, StoreRecordTarget takes the records a loaded store hands on. Each hands
-// every record it does not own to the next owner it was given (none: left out or dropped), so
-// it stands behind the main frame's owners of cameras, conditions, trigger box and sender.
+// every record it does not own to the next owner it was given (none: left out, or dropped with a
+// log line naming it), so it stands behind the main frame's owners of cameras, conditions,
+// trigger box and sender.
 //
 // A value the processor refuses (out of its range) keeps the processor's value. UI thread;
 // each call takes the processor lock of its source while it reads or writes.

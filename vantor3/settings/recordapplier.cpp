@@ -159,7 +159,10 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
     ApplyTrackerSettings(view, set);
     ApplyArenaAndZones(view, set);
     ApplyFibers(view, set);
-    Forward(view, set, {1102, 1111});
+    // The photometry display and LED schedule: the first record of each.
+    for (int32_t id : {1102, 1111})
+        if (m_options.target && set.GetRecordCount(id) > 0)
+            m_options.target->Apply(view, *set.GetRecord(id, 0));
     ApplyZoneSequences(view, set);
     ApplyTrackingEvents(view, set);
     ApplyEventCombinations(view, set);

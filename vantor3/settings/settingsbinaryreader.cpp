@@ -333,7 +333,10 @@ bool SettingsBinaryReader::ReadRecord(ByteReader& store, uint16_t type)
     }
     if (checkOnly)
         return true;
-    Index(type, *payload, position);
+    // The legacy layouts 10007, 10040, 10048 and 10096 are read past and never indexed: no
+    // rewrite may address them.
+    if (type != 10007 && type != 10040 && type != 10048 && type != 10096)
+        Index(type, *payload, position);
     try {
         ApplyRecord(type, *payload);
     } catch (const std::exception& e) {
@@ -402,6 +405,7 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     case 10093: ApplyMarkerAreas(payload); return;
     case 10112: ApplyViewInfo(payload); return;
     case 10098: ApplyFiberConstants(payload); return;
+    case 10008: ApplyBrightnessContrast(payload); return;
     case 10091:
         // The group track view's options: indexed everywhere, applied where the view exists.
         if (m_options.edition.IsPhotometrySystem() || m_options.edition.HasEditionFlagIOnly()) {
@@ -427,6 +431,7 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     // that track them.
     switch (type) {
     case 10061:
+    case 10071:
         if (!threeDSettings)
             return;
         break;
@@ -434,14 +439,41 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
         if (!m_options.edition.HasEditionFlagDFIOrJ() && !m_options.edition.IsPhotometrySystem())
             return;
         break;
-    case 10072: case 10073: case 10074: case 10087: case 10088: case 10092: case 10102: case 10104:
+    case 10032: case 10033:
+    case 10072: case 10073: case 10074: case 10087: case 10088: case 10092: case 10102:
+    case 10055: case 10097: case 10089:
         if (!trackingSettings)
+            return;
+        break;
+    case 10104: case 10113: case 10099:
+        // The photometry display and LED schedule exist in the three- and two-wavelength editions.
+        if (!multiWavelength)
             return;
         break;
     default:
         break;
     }
     m_options.target->Apply(type, source, payload);
+}
+
+void SettingsBinaryReader::ApplyBrightnessContrast(std::span<const uint8_t> payload)
+{
+    Store10008 r;
+    if (!Decode(payload, r) || !IsSystemSource(r.source))
+        return;
+    QVX_SourceProcessor* p = GetSourceProcessor(r.source);
+    if (!p)
+        return;
+    // Version 420 stores tenths, version 410 whole units; other versions' bytes mean neither.
+    float scale = 0;
+    if (m_version == 420)
+        scale = 10.0f;
+    else if (m_version == 410)
+        scale = 1.0f;
+    else
+        return;
+    p->SetBrightness(static_cast<float>(r.brightness) / scale);
+    p->SetContrast(static_cast<float>(r.contrast) / scale);
 }
 
 // ---- the scene ------------------------------------------------------------------------------------

@@ -182,6 +182,8 @@ private:
     void ApplyMarkerAreas(std::span<const uint8_t> payload);
     void ApplyViewInfo(std::span<const uint8_t> payload);
     void ApplyFiberConstants(std::span<const uint8_t> payload);
+    // 10008 by the store's version (420 tenths, 410 whole units, others not applied).
+    void ApplyBrightnessContrast(std::span<const uint8_t> payload);
 
     SettingsIndex& m_index;
     BinaryReaderOptions m_options;

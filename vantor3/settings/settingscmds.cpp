@@ -11,6 +11,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/clearscene.h"
+#include "vantor3/settings/processorrecords.h"
 #include "vantor3/settings/savesettings.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/settings/settingstextexport.h"
@@ -168,7 +169,9 @@ std::string OverlayStorePath(const OverlayState& o, bool overlayFolderForm)
 bool SettingsCommands::WriteTextSettings(const std::string& path, const SettingsCommandContext& c, std::string* error)
 {
     SettingsTextExporter exporter;
-    exporter.SetValues(GetRecordingValuesProvider(), IsMultiWavelength(c.edition) && c.configuration == VideoConfiguration::Cameras && c.trigBoxOpen);
+    // The processors' own records (the LED schedule among them) first, then the frame's owners.
+    ProcessorRecordValues values(GetRecordingValuesProvider());
+    exporter.SetValues(&values, IsMultiWavelength(c.edition) && c.configuration == VideoConfiguration::Cameras && c.trigBoxOpen);
     const std::string text = exporter.BuildText(c.sourceCount, c.edition);
     return WriteFileReplacing(path, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()),
                               error);

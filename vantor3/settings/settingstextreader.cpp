@@ -454,6 +454,7 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1075: ReadEventSettings(f, false); break;
         case 1092: ReadEventSettings(f, true); break;
         case 1096: ReadFiberConstants(f); break;
+        case 1111: ReadPhotoSchedule(f); break;
         case 10091: ReadExperVisualiz(f); break;
         case 1042:
         case 1046:
@@ -462,6 +463,7 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1061:
         case 1071: Read3DBlock(f, id); break;
         case 5000: SkipSessionList(f); break;
+        case 5001: ReadAnalysisElements(f); break;
         // the main frame's record owners' blocks (settingstextreader_owners.cpp)
         case 1082: ReadStartStopConditions(f, false); break;
         case 1085: ReadStartStopConditions(f, true); break;
@@ -1153,6 +1155,60 @@ void SettingsTextReader::ReadExperVisualiz(std::FILE* f)
     QVX_ExperVisualiz& options = TheExperVisualiz();
     options.groupNamePosition = bottomLeft ? 1 : 0;
     options.background = white ? 1 : 0;
+}
+
+void SettingsTextReader::ReadAnalysisElements(std::FILE* f)
+{
+    // The Analysis Parameters of the elements, in older experiment files. A block that does not
+    // fit the list built from the file's zones and sequences, and every block of another edition,
+    // leaves its value lines to the dispatcher, which passes over lines that name no block.
+    if (checkPass || !(m_edition.IsPhotometrySystem() || m_edition.HasEditionFlagIOnly()))
+        return;
+    QVX_AnalElemList& list = GlobalAnalElemList();
+    const int n = ReadIntLine(f);
+    if (n <= 0 || n != static_cast<int>(list.GetCount()))
+        return;
+    for (int i = 0; i < n; ++i) {
+        QVX_AnalElemBasic& e = *list.GetElement(static_cast<std::size_t>(i));
+        e.m_averagedCentre = ReadPositiveIntLine(f) ? 1 : 0;
+        e.m_led = ReadIntLine(f);
+        e.m_marker = ReadIntLine(f);
+    }
+    for (int i = 0; i < n; ++i) {
+        const int number = ReadIntLine(f);
+        const int kind = ReadIntLine(f);
+        if ((number == 0 && kind != 0) || number < 0 || number >= n)
+            return;
+        QVX_AnalElemBasic& e = *list.GetElement(static_cast<std::size_t>(i));
+        if (kind == QVX_AnalElemBasic::kGlobal) {
+            e.m_time = ReadPositiveIntLine(f) ? 1 : 0;
+            e.m_trackLength = ReadPositiveIntLine(f) ? 1 : 0;
+            e.m_speed = ReadPositiveIntLine(f) ? 1 : 0;
+        } else if (kind == QVX_AnalElemBasic::kZone || kind == QVX_AnalElemBasic::kSequence) {
+            e.m_index = ReadIntLine(f);
+            e.m_time = ReadPositiveIntLine(f) ? 1 : 0;
+            e.m_trackLength = ReadPositiveIntLine(f) ? 1 : 0;
+            e.m_speed = ReadPositiveIntLine(f) ? 1 : 0;
+            e.m_entries = ReadPositiveIntLine(f) ? 1 : 0;
+            e.m_latency = ReadPositiveIntLine(f) ? 1 : 0;
+        }
+    }
+}
+
+void SettingsTextReader::ReadPhotoSchedule(std::FILE* f)
+{
+    (void)ReadIntLine(f);  // view number: the current source decides
+    const int mode = ReadIntLine(f);
+    const float on = ReadFloatLine(f);
+    const float off = ReadFloatLine(f);
+    QVX_SourceProcessor* p = CurrentProcessor();
+    if (!p || checkPass || !(m_edition.IsThreeWavelengthPhotometry() || m_edition.IsTwoWavelengthPhotometry()))
+        return;
+    QVX_ProcessorLock hold(*p);
+    if (mode == 0 || mode == 1)
+        p->SetLedMode(mode);
+    p->SetLedTimeOn(on);
+    p->SetLedTimeOff(off);
 }
 
 void SettingsTextReader::ReadFiberConstants(std::FILE* f)

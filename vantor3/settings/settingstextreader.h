@@ -124,6 +124,8 @@ private:
     void ReadInputEvent(std::FILE* file);
     void ReadEventSettings(std::FILE* file, bool v2);
     void ReadFiberConstants(std::FILE* file);
+    void ReadPhotoSchedule(std::FILE* file);  // 1111
+    void ReadAnalysisElements(std::FILE* file);  // 5001, older files
     void ReadExperVisualiz(std::FILE* file);  // 10091
     void ReadLedMarkerAvCG(std::FILE* file, bool markers);
     void ReadRecFolder(std::FILE* file);

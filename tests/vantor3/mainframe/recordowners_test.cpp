@@ -18,6 +18,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/formats/records.h"
 #include "vantor3/formats/recordset.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/settings/settingstextreader.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <fstream>
 #include <limits>
 #include <memory>
+#include <mutex>
 
 using namespace settings;
 
@@ -245,6 +247,28 @@ TEST_F(RecordOwnersTest, recording_chunk_carries_folder_conditions_camera_leds_a
     for (size_t i = 0; i < set.Size(); ++i)
         owners->Apply(0, *set.At(i));
     EXPECT_EQ(saved, Take());
+}
+
+// A record that reaches the end of the owners is not dropped in silence: the log names it. The
+// file adjustment record, which the processors took before, says nothing.
+TEST_F(RecordOwnersTest, a_record_no_owner_takes_is_named_in_the_log)
+{
+    struct Lines : NorvLogSubscriber {
+        Lines() { TheNorvLog().AddSubscriber(this); }
+        ~Lines() override { TheNorvLog().RemoveSubscriber(this); }
+        void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+        {
+            std::scoped_lock lock(m);
+            texts.emplace_back(message);
+        }
+        std::mutex m;
+        std::vector<std::string> texts;
+    } lines;
+    owners->Apply(0, SettingsRecord(1013, std::vector<uint8_t>(4)));
+    owners->Apply(0, SettingsRecord(1008, std::vector<uint8_t>(516)));
+    std::scoped_lock lock(lines.m);
+    ASSERT_EQ(lines.texts.size(), 1u);
+    EXPECT_NE(lines.texts[0].find("1013"), std::string::npos) << lines.texts[0];
 }
 
 TEST_F(RecordOwnersTest, conditions_keep_a_mode_outside_0_to_2_and_take_the_times)

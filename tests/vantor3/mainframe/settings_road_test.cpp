@@ -256,6 +256,13 @@ TEST_F(SettingsRoadTest, text_file_under_the_store_extension_loads_back_the_same
     // The fiber's constants were taken: the zone got its fiber before them.
     ASSERT_EQ(GetSourceProcessor(1)->GetFiberCount(), 1);
     EXPECT_DOUBLE_EQ(GetSourceProcessor(1)->GetFiberRatioTimeConstant(0), 2.5);
+    // The photometry views' LED schedule is in the file and came back with its times.
+    EXPECT_NE(configured.find("QVX_1111"), std::string::npos);
+    for (int i = 1; i < 4; ++i) {
+        EXPECT_EQ(GetSourceProcessor(i)->GetLedMode(), 1) << i;
+        EXPECT_FLOAT_EQ(GetSourceProcessor(i)->GetLedTimeOn(), 2.5f) << i;
+        EXPECT_FLOAT_EQ(GetSourceProcessor(i)->GetLedTimeOff(), 7.5f) << i;
+    }
 }
 
 // A store the loaders refuse leaves the settings file chosen before it current, and the live

@@ -10,10 +10,14 @@
 #include "vantor3/settings/loadedsettings.h"
 #include "vantor3/settings/loadrecordset.h"
 #include "vantor3/formats/records.h"
+#include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/processorrecords.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 
 using namespace settings;
 
@@ -207,4 +211,137 @@ TEST_F(LoadedSettingsTest, MasterOverlayIsLoadedUnderTheGuardWhenItsStoreExists)
     EXPECT_EQ(current, "kept");
     list.m_experiments.clear();
     list.m_rootFolder.clear();
+}
+
+// A recorded photometry view brings its fibers' time constants back: the zones of the set get one
+// fiber each, the set's constants go into them, and neither the photometry refresh after the pass
+// nor the fibers of the scene before it take their place.
+TEST_F(LoadedSettingsTest, RecordedFiberConstantsSurviveTheReopen)
+{
+    const CVantorEdition threeWavelength = *CVantorEdition::Parse("BCL");
+    SetSourceEdition(threeWavelength);
+    Options(threeWavelength);
+    DestroyAllSources();
+    CreateSource(0)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    QVX_Source* s1 = CreateSource(1);
+    s1->SetViewType(kViewTypePhotometry);
+    QVX_SourceProcessor* p = s1->CreateProcessor(nullptr, nullptr, 640, 480, 1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(IsPhotometrySource(1));
+    {
+        // The scene before: three zones with their fibers, one of them tuned.
+        QVX_ProcessorLock lock(*p);
+        p->ResetArena();
+        for (int z = 0; z < 3; ++z)
+            p->AddStaticZone();
+        p->InitPhotometryFunction();
+        p->SetFiberF0Window(2, 44.0);
+    }
+
+    MemoryStream s;
+    Rec1000 common;
+    common.numberOfSources = 2;
+    SettingsRecordSet::WriteRecord(s, common);
+    Rec1101 info;
+    info.viewNum = 1;
+    info.numArenas = 1;
+    SettingsRecordSet::WriteRecord(s, info);
+    Rec1022 arena;
+    arena.numZonesInArena = 2;
+    SettingsRecordSet::WriteRecord(s, arena);
+    for (int z = 0; z < 2; ++z) {
+        Rec1076 zone;
+        zone.index = z;
+        SettingsRecordSet::WriteRecord(s, zone);
+    }
+    const double constants[2][3] = {{2.5, 0.5, 30.0}, {1.25, 1.5, 12.0}};
+    for (int k = 0; k < 2; ++k) {
+        Rec1096 fiber;
+        fiber.fiberIndex = k;
+        fiber.ratioTimeConstant = constants[k][0];
+        fiber.averagingWindow = constants[k][1];
+        fiber.f0Window = constants[k][2];
+        SettingsRecordSet::WriteRecord(s, fiber);
+    }
+    MemoryStream in(s.Contents());
+    SettingsRecordSet set;
+    ASSERT_FALSE(set.ReadAll(in).damaged);
+
+    ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 1, &set, {4, 0, 0, 0}, hooks));
+    ASSERT_EQ(p->GetFiberCount(), 2);  // the set's zones only
+    for (int k = 0; k < 2; ++k) {
+        EXPECT_DOUBLE_EQ(p->GetFiberRatioTimeConstant(k), constants[k][0]) << k;
+        EXPECT_DOUBLE_EQ(p->GetFiberAveragingWindow(k), constants[k][1]) << k;
+        EXPECT_DOUBLE_EQ(p->GetFiberF0Window(k), constants[k][2]) << k;
+    }
+}
+
+// The whole road of a photometry view's recording: the settings chunk the recorder writes from
+// the live view (its fiber zones with their constants, the LED schedule, the heat maps), the
+// factory state, and the chunk applied as the opened file's: every value comes back.
+TEST_F(LoadedSettingsTest, PhotometryRecordingChunkGivesItsFibersScheduleAndDisplayBack)
+{
+    const CVantorEdition threeWavelength = *CVantorEdition::Parse("BCL");
+    SetSourceEdition(threeWavelength);
+    Options(threeWavelength);
+    auto make = [] {
+        DestroyAllSources();
+        CreateSource(0)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+        QVX_Source* s1 = CreateSource(1);
+        s1->SetViewType(kViewTypePhotometry);
+        g_VisualizPhotoStruct[1].SetDefaults();
+        return s1->CreateProcessor(nullptr, nullptr, 640, 480, 1);
+    };
+    QVX_SourceProcessor* p = make();
+    auto state = [](QVX_SourceProcessor& q) {
+        std::ostringstream out;
+        out << q.GetLedMode() << ' ' << q.GetLedTimeOn() << ' ' << q.GetLedTimeOff() << " fibers " << q.GetFiberCount();
+        for (int k = 0; k < q.GetFiberCount(); ++k)
+            out << " [" << q.GetFiberRatioTimeConstant(k) << ' ' << q.GetFiberAveragingWindow(k) << ' '
+                << q.GetFiberF0Window(k) << ']';
+        const QVX_VisualizPhotoStruct v = q.GetPhotoVisualiz();
+        out << " heat " << int(v.showHeatMaps) << ' ' << v.heatMapsSource << " raw " << int(v.rawAutoY) << ' ' << v.rawYMin
+            << ' ' << v.rawYMax;
+        return out.str();
+    };
+    {
+        QVX_ProcessorLock lock(*p);
+        p->ResetArena();
+        for (int z = 0; z < 2; ++z) {
+            p->AddStaticZone();
+            p->AddZoneCircle(z, 100 + 200 * z, 200, 30, 30, 0, QVX_OpUnion);
+        }
+        p->InitPhotometryFunction();
+        p->SetFiberRatioTimeConstant(0, 2.5);
+        p->SetFiberF0Window(1, 30.0);
+        p->SetLedMode(1);
+        p->SetLedTimeOn(2.5f);
+        p->SetLedTimeOff(7.5f);
+        QVX_VisualizPhotoStruct v = p->GetPhotoVisualiz();
+        v.showHeatMaps = 1;
+        v.heatMapsSource = 1;
+        v.rawAutoY = 0;
+        v.rawYMin = -3.0f;
+        v.rawYMax = 9.0f;
+        p->SetPhotoVisualiz(v);
+    }
+    const std::string recorded = state(*p);
+    ProcessorRecordValues values;
+    SettingsRecordBuilder builder(&values);
+    RecordingSettingsOptions ro;
+    ro.edition = threeWavelength;
+    ro.configuration = VideoConfiguration::Files;
+    const std::vector<uint8_t> chunk = BuildRecordingSettings(builder, 1, ro);
+    MemoryStream in(chunk);
+    SettingsRecordSet set;
+    ASSERT_FALSE(set.ReadAll(in).damaged);
+
+    p = make();
+    ASSERT_NE(state(*p), recorded);
+    ProcessorRecordTarget target(threeWavelength);
+    SettingsRecordApplier::Options o = applier.GetOptions();
+    o.target = &target;
+    applier.SetOptions(o);
+    ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 1, &set, {4, 0, 0, 0}, hooks));
+    EXPECT_EQ(state(*p), recorded);
 }

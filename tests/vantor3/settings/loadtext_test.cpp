@@ -1,5 +1,9 @@
 // Loading a text settings file: header and version checks, refusals, compatibility, apply.
 #include "tests/vantor3/settings/textsettings_fixture.h"
+#include "vantor3/model/analelem.h"
+#include "vantor3/settings/settingstextexport.h"
+
+#include <array>
 
 namespace {
 
@@ -142,6 +146,67 @@ TEST_F(LoadTextTest, PhotometrySystemLoadsColourMarkersAsExtended)
     EXPECT_EQ(mode, 4);
     EXPECT_EQ(result.trackingMode, 4);
     EXPECT_EQ(P()->GetTrackingMode(), 4);
+}
+
+// After a text load the analysis elements are those of the loaded scene, none of the previous
+// one, and a dynamic zone follows its LED at once even when the file left that LED switched off.
+TEST_F(LoadTextTest, LoadedSceneBringsItsAnalysisElementsAndTheLedsDynamicZonesFollow)
+{
+    options.edition = *CVantorEdition::Parse("BCI");
+    {
+        QVX_ProcessorLock hold(*P());
+        P()->ResetArena();
+        QVX_DynamicZOI* d = P()->AddDynamicZone();
+        ASSERT_NE(d, nullptr);
+        d->ledNumber = 1;
+        d->markerNumber = -1;
+        P()->GetAnimal().leds[1].active = 0;
+    }
+    const std::string text = SettingsTextExporter().BuildText(1, options.edition);
+    QVX_AnalElemList& list = GlobalAnalElemList();
+    list.Rebuild(6, 3);  // the elements of a previous, larger scene
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current));
+    ASSERT_EQ(P()->GetZoneCount(), 1);
+    EXPECT_EQ(P()->GetAnimal().leds[1].active, 1);
+    EXPECT_FALSE(list.HasZoneElement(5));
+    EXPECT_FALSE(list.HasSequenceElement(2));
+    list.Clear();
+}
+
+// Older experiment files carry the Analysis Parameters of each element (block 5001); a block
+// whose count does not fit the loaded scene's elements changes none of them.
+TEST_F(LoadTextTest, AnalysisElementsOfOlderFilesComeBackWhenTheyFitTheScene)
+{
+    options.edition = *CVantorEdition::Parse("BCI");
+    // The scene's elements: the global one, zone 0, sequence 0.
+    const std::string block = "//Q 5001 Analysis elements\n3\n"
+                              "0\n2\n-1\n" "1\n-1\n4\n" "0\n-1\n-1\n"
+                              "0\n0\n" "0\n1\n0\n"
+                              "1\n1\n" "0\n" "1\n0\n1\n" "0\n1\n"
+                              "2\n2\n" "0\n" "0\n0\n0\n" "1\n0\n";
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + kScene + block), options, current));
+    QVX_AnalElemList& list = GlobalAnalElemList();
+    ASSERT_EQ(list.GetCount(), 3u);
+    const QVX_AnalElemBasic& global = *list.GetElement(0);
+    const QVX_AnalElemBasic& zone = *list.GetElement(1);
+    const QVX_AnalElemBasic& sequence = *list.GetElement(2);
+    EXPECT_EQ(global.m_averagedCentre, 0);
+    EXPECT_EQ(global.m_led, 2);
+    EXPECT_EQ((std::array<int, 3>{global.m_time, global.m_trackLength, global.m_speed}), (std::array<int, 3>{0, 1, 0}));
+    EXPECT_EQ(zone.m_marker, 4);
+    EXPECT_EQ((std::array<int, 5>{zone.m_time, zone.m_trackLength, zone.m_speed, zone.m_entries, zone.m_latency}),
+              (std::array<int, 5>{1, 0, 1, 0, 1}));
+    EXPECT_EQ((std::array<int, 5>{sequence.m_time, sequence.m_trackLength, sequence.m_speed, sequence.m_entries,
+                                  sequence.m_latency}),
+              (std::array<int, 5>{0, 0, 0, 1, 0}));
+
+    std::string misfit = block;
+    misfit.replace(misfit.find("\n3\n"), 3, "\n5\n");
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + kScene + misfit), options, current));
+    ASSERT_EQ(list.GetCount(), 3u);
+    EXPECT_EQ(list.GetElement(0)->m_led, -1);  // the rebuilt element's default
+    EXPECT_EQ(P()->GetZoneCount(), 1);
+    list.Clear();
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/clearscene.h"
+#include "vantor3/settings/processorstore.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 
 #include <gtest/gtest.h>
@@ -224,6 +225,203 @@ TEST_F(OlderLayoutsTest, without_the_trigger_box_no_output_line_is_loaded)
     EXPECT_EQ(P(0).GetEvent(0)->outputLine, -1);
     ASSERT_EQ(P(0).GetCombinationCount(), 1);
     EXPECT_EQ(P(0).GetCombination(0)->outputLine, -1);
+}
+
+// The older store layouts of the processors' owners and their value and edition rules: each
+// record built by hand at its layout's offsets and loaded through the reader onto the owners.
+class OlderOwnerLayoutsTest : public ::testing::Test {
+protected:
+    void SetUp() override { Make("BCL", 640); }
+    void TearDown() override { DestroyAllSources(); }
+    // Source 0 a behaviour view of the given width, source 1 a photometry view.
+    void Make(const char* edition, int width)
+    {
+        DestroyAllSources();
+        SetSourceEdition(*CVantorEdition::Parse(edition));
+        CreateSource(0)->CreateProcessor(nullptr, nullptr, width, width * 3 / 4, 0);
+        QVX_Source* s1 = CreateSource(1);
+        s1->SetViewType(kViewTypePhotometry);
+        s1->CreateProcessor(nullptr, nullptr, 640, 480, 1);
+        for (int v = 0; v < 2; ++v) {
+            g_VisualizStruct[v].SetDefaults();
+            g_VisualizPhotoStruct[v].SetDefaults();
+        }
+    }
+    static Bytes Head(int version)
+    {
+        Bytes head(29);
+        head.text(0, "Kortana Application Settings");
+        return head.then(Bytes::StoreRecord(10000, Bytes(20).i32(0, version).i32(4, 2).i32(8, 30).i32(16, 1)));
+    }
+    void Load(const Bytes& records, int version = 420)
+    {
+        const CVantorEdition& ed = SourceEdition();
+        BinaryReaderOptions o;
+        o.edition = ed;
+        o.target = &owners;
+        SettingsBinaryReader reader(index, o);
+        const Bytes store = Head(version).then(records);
+        ByteReader r(store.v());
+        int sources = 0, mode = -1;
+        reader.Reset();
+        ASSERT_TRUE(reader.ReadHeader(r, sources, mode));
+        reader.trackingSettings = ed.HasEditionFlagB();
+        reader.photometrySystem = ed.IsPhotometrySystem();
+        reader.multiWavelength = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+        reader.ApplyAll(r);
+        ASSERT_FALSE(reader.Damaged()) << reader.Problem();
+    }
+    QVX_SourceProcessor& P(int i) { return *GetSourceProcessor(i); }
+
+    SettingsIndex index;
+    ProcessorStoreOwners owners;
+};
+
+// Recording overlays: 10009 (no Nth-frame mark), 10109 and 10110; AVI always, the coordinate file
+// by layout and edition; a frame narrower than 640 keeps its marks in their first places.
+TEST_F(OlderOwnerLayoutsTest, older_recording_overlays_widen_onto_the_overlay_setters)
+{
+    const Bytes dvr10009 = Bytes(28).i32(0, 0).i32(4, 3).i32(8, 2).i32(12, 2).rgb(16, 10, 20, 30).rgb(19, 40, 50, 60)
+                               .u8(22, 0).u8(23, 1).u8(24, 1).u8(25, 1).u8(26, 1);
+    auto older = [](int dvt) {
+        return Bytes(40).i32(0, 0).u8(4, 1).i32(8, 3).i32(12, 2).rgb(16, 10, 20, 30).u8(19, uint8_t(dvt)).u8(20, 1)
+            .u8(21, 1).i32(24, 2).rgb(28, 40, 50, 60).u8(31, 1).i32(32, 3).rgb(36, 7, 8, 9);
+    };
+    struct Case {
+        const char* what;
+        const char* edition;
+        int width;
+        uint16_t type;
+        Bytes payload;
+        bool avi, dvt;
+        int timecode, filename, nth;  // 0: the Nth-frame location is not in the layout
+    };
+    const Case cases[] = {
+        {"10009 tracking edition", "BC", 640, 10009, dvr10009, false, true, 3, 2, 0},
+        {"10009 three-wavelength", "BCL", 640, 10009, dvr10009, true, false, 3, 2, 0},
+        {"10009 narrow frame", "BC", 320, 10009, dvr10009, false, true, 1, 4, 0},
+        {"10109", "BC", 640, 10109, older(1), true, false, 3, 2, 3},
+        {"10110 tracking edition", "BC", 640, 10110, older(1), true, true, 3, 2, 3},
+        {"10110 three-wavelength", "BCL", 640, 10110, older(1), true, false, 3, 2, 3},
+        {"10110 narrow frame", "BC", 320, 10110, older(0), true, false, 1, 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Make(c.edition, c.width);
+        P(0).SetAviOutput(!c.avi);
+        P(0).SetDvtOutput(!c.dvt);
+        P(0).SetNthFrameLocation(1);
+        Load(Bytes::StoreRecord(c.type, c.payload));
+        EXPECT_EQ(P(0).IsAviOutputOn(), c.avi);
+        EXPECT_EQ(P(0).IsDvtOutputOn(), c.dvt);
+        EXPECT_EQ(P(0).GetTimecodeLocation(), c.timecode);
+        EXPECT_EQ(P(0).GetFilenameLocation(), c.filename);
+        EXPECT_EQ(P(0).GetTimecodeFormat(), 2);
+        EXPECT_TRUE(P(0).IsTimecodeVisible());
+        EXPECT_EQ(P(0).GetNthFrameLocation(), c.nth == 0 ? 1 : c.nth);
+    }
+}
+
+// Compression: a bit rate of either layout is divided for every source; the current layout keeps
+// a photometry view at the best quality; brightness follows the store's version.
+TEST_F(OlderOwnerLayoutsTest, compression_and_brightness_follow_their_value_rules)
+{
+    Load(Bytes::StoreRecord(10095, Bytes(4).i32(0, 7)));
+    EXPECT_EQ(P(0).GetMpegQuality(), 7);
+    EXPECT_EQ(P(1).GetMpegQuality(), 10);
+    Load(Bytes::StoreRecord(10095, Bytes(4).i32(0, 2500000)));
+    EXPECT_EQ(P(0).GetMpegQuality(), 5);
+    EXPECT_EQ(P(1).GetMpegQuality(), 5);
+    Load(Bytes::StoreRecord(10001, Bytes(12).i32(0, 1).i32(4, 80).i32(8, 3)));
+    EXPECT_EQ(P(0).GetMpegQuality(), 3);
+    EXPECT_EQ(P(1).GetMpegQuality(), 3);
+    Load(Bytes::StoreRecord(10001, Bytes(12).i32(8, 4000000)));
+    EXPECT_EQ(P(0).GetMpegQuality(), 8);
+
+    const Bytes adjust = Bytes::StoreRecord(10008, Bytes(8).i32(0, 0).u8(4, 125).u8(5, 30));
+    Load(adjust, 420);
+    EXPECT_FLOAT_EQ(P(0).GetBrightness(), 12.5f);
+    EXPECT_FLOAT_EQ(P(0).GetContrast(), 3.0f);
+    Load(adjust, 410);
+    EXPECT_FLOAT_EQ(P(0).GetBrightness(), 125.0f);
+    P(0).SetBrightness(2.0f);
+    Load(adjust, 300);
+    EXPECT_FLOAT_EQ(P(0).GetBrightness(), 2.0f);
+}
+
+// Mode 3 sends to the linked tracking program: outside its edition the mode is kept and the
+// animals flag still loads.
+TEST_F(OlderOwnerLayoutsTest, send_mode_three_only_in_its_edition)
+{
+    P(0).SetSendCoordsMode(1);
+    Load(Bytes::StoreRecord(10003, Bytes(8).i32(0, 3).u8(4, 1)));
+    EXPECT_EQ(P(0).GetSendCoordsMode(), 1);
+    EXPECT_TRUE(P(0).IsMultipleAnimals());
+    Load(Bytes::StoreRecord(10003, Bytes(8).i32(0, 2).u8(4, 0)));
+    EXPECT_EQ(P(0).GetSendCoordsMode(), 2);
+    EXPECT_FALSE(P(0).IsMultipleAnimals());
+}
+
+// The marker tracker's oldest layout and the three older track displays.
+TEST_F(OlderOwnerLayoutsTest, older_marker_tracker_and_track_displays_reach_the_processor)
+{
+    Load(Bytes::StoreRecord(10074, Bytes(24).i32(0, 0).i32(4, 12).u8(8, 1).i32(12, 3).i32(16, 15).i32(20, 700)));
+    EXPECT_TRUE(P(0).IsAutoMarkerColors());
+    EXPECT_EQ(P(0).GetMarkerDetailFilter(), 3);
+    EXPECT_EQ(P(0).GetMarkerMinArea(0), 15);
+    EXPECT_EQ(P(0).GetMarkerMinArea(11), 15);
+
+    // 10055: 30 track points, shape 2, size 4, whole track and contour shown.
+    const Bytes d10055 = Bytes(48).i32(0, 0).i32(4, 30).i32(8, 2).i32(12, 4).f32(28, 0.25f).f32(32, 0.75f).u8(37, 1)
+                             .u8(42, 1);
+    Load(Bytes::StoreRecord(10055, d10055));
+    EXPECT_EQ(P(0).GetTrackPointCount(), 30);
+    EXPECT_EQ(P(0).GetCGShape(), 2);
+    EXPECT_TRUE(P(0).IsWholeTrackShown());
+    EXPECT_TRUE(P(0).IsContourShown());
+    EXPECT_FLOAT_EQ(g_VisualizStruct[0].contourTransparency, 0.25f);
+    EXPECT_FLOAT_EQ(g_VisualizStruct[0].trackTransparency, 0.75f);
+    // 10097 adds the track points at 38; a shape outside 0 to 4 keeps the shape.
+    Load(Bytes::StoreRecord(10097, Bytes(48).i32(0, 0).i32(4, 12).i32(8, 7).u8(38, 1)));
+    EXPECT_EQ(P(0).GetTrackPointCount(), 12);
+    EXPECT_EQ(P(0).GetCGShape(), 2);
+    EXPECT_TRUE(P(0).AreTrackPointsShown());
+    EXPECT_FALSE(P(0).IsContourShown());
+    // 10089 with nose and tail: size 6 at 16, nose shown at 50.
+    Load(Bytes::StoreRecord(10089, Bytes(56).i32(0, 0).i32(4, 9).i32(8, 1).i32(16, 6).rgb(34, 1, 2, 3).u8(50, 1)));
+    EXPECT_EQ(P(0).GetTrackPointCount(), 9);
+    EXPECT_EQ(P(0).GetCGShape(), 1);
+    EXPECT_TRUE(P(0).IsNoseShown());
+    EXPECT_EQ(P(0).GetNoseTailPointSize(), 6);
+}
+
+// The photometry display of the oldest layout, and the current display and schedule only in the
+// three- and two-wavelength editions.
+TEST_F(OlderOwnerLayoutsTest, photometry_display_and_schedule_follow_the_edition)
+{
+    const Bytes records = Bytes::StoreRecord(10099, Bytes(16).i32(0, 1).u8(4, 1).u8(5, 0))
+                              .then(Bytes::StoreRecord(10113, Bytes(16).i32(0, 1).i32(4, 1).f32(8, 2.0f).f32(12, 3.0f)));
+    Load(records);
+    EXPECT_EQ(P(1).GetPhotoVisualiz().showHeatMaps, 1);
+    EXPECT_EQ(P(1).GetPhotoVisualiz().computedAutoY, 0);
+    EXPECT_EQ(P(1).GetLedMode(), 1);
+
+    Make("BC", 640);
+    Load(records);
+    EXPECT_EQ(P(1).GetPhotoVisualiz().showHeatMaps, 0);
+    EXPECT_EQ(P(1).GetLedMode(), 0);
+}
+
+// The legacy layouts are read past but never indexed, so no rewrite can address them.
+TEST_F(OlderOwnerLayoutsTest, legacy_records_are_not_indexed)
+{
+    Bytes records = Bytes::StoreRecord(10095, Bytes(4).i32(0, 5));
+    for (uint16_t type : {10007, 10040, 10048, 10096})
+        records.then(Bytes::StoreRecord(type, Bytes(StoreFixedSize(type))));
+    Load(records);
+    for (const SettingsIndexEntry& e : index.Entries())
+        EXPECT_TRUE(e.type != 10007 && e.type != 10040 && e.type != 10048 && e.type != 10096) << e.type;
+    EXPECT_TRUE(index.Find(10095, -1, -1, -1).has_value());
 }
 
 }  // namespace

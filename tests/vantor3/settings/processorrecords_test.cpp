@@ -9,10 +9,18 @@
 
 #include <gtest/gtest.h>
 
+
 using namespace settings;
 using namespace settings_test;
 
 namespace {
+
+template <class R> std::vector<uint8_t> Encode(const R& r)
+{
+    ByteWriter w;
+    r.Write(w);
+    return w.Take();
+}
 
 class ProcessorRecordsTest : public ::testing::Test {
 protected:
@@ -102,6 +110,56 @@ TEST_F(ProcessorRecordsTest, OtherRecordsGoToTheNextOwner)
     EXPECT_EQ(next.ids, std::vector<int32_t>{1079});
     EXPECT_FALSE(GetSourceProcessor(0)->IsDvtOutputOn());
     EXPECT_EQ(GetSourceProcessor(0)->GetCoordinateFileKind(), 1);
+}
+
+// A photometry view's LED schedule and display (heat maps, graph axes) come back from its
+// recording; out-of-range switching and heat-map source keep the live value, the rest is taken.
+TEST_F(ProcessorRecordsTest, PhotometryScheduleAndDisplayComeBackFromTheRecording)
+{
+    auto configure = [](QVX_SourceProcessor& p) {
+        QVX_ProcessorLock hold(p);
+        p.SetLedMode(1);
+        p.SetLedTimeOn(2.5f);
+        p.SetLedTimeOff(7.25f);
+        QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
+        v.showHeatMaps = 1;
+        v.heatMapsSource = 1;
+        v.showBaseline = 1;
+        v.brightnessCoef = 1.5f;
+        v.rawAutoY = 0;
+        v.rawYMin = -3.0f;
+        v.rawYMax = 9.0f;
+        v.computedAutoY = 0;
+        v.computedYMax = 0.5f;
+        p.SetPhotoVisualiz(v);
+    };
+    configure(*GetSourceProcessor(1));
+    const std::string shown = PhotoSnapshot(*GetSourceProcessor(1));
+    auto set = Record(1);
+    ASSERT_EQ(set->GetRecordCount(1111), 1);
+    ASSERT_EQ(set->GetRecordCount(1102), 1);
+    MakeSources();
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    ASSERT_EQ(p->GetLedMode(), 0);
+    ASSERT_NE(PhotoSnapshot(*p), shown);
+    Apply(1, *set);
+    EXPECT_EQ(p->GetLedMode(), 1);
+    EXPECT_FLOAT_EQ(p->GetLedTimeOn(), 2.5f);
+    EXPECT_FLOAT_EQ(p->GetLedTimeOff(), 7.25f);
+    EXPECT_EQ(PhotoSnapshot(*p), shown);
+
+    ProcessorRecordTarget target(edition);
+    Rec1111 schedule;
+    schedule.ledSwitching = 5;
+    schedule.ledTimeOn = 1.0f;
+    target.Apply(1, SettingsRecord(1111, Encode(schedule)));
+    EXPECT_EQ(p->GetLedMode(), 1);
+    EXPECT_FLOAT_EQ(p->GetLedTimeOn(), 1.0f);
+    Rec1102 heat;
+    heat.heatMapsSource = 7;
+    target.Apply(1, SettingsRecord(1102, Encode(heat)));
+    EXPECT_EQ(p->GetPhotoVisualiz().heatMapsSource, 1);
+    EXPECT_EQ(p->GetPhotoVisualiz().showHeatMaps, 0);
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ public:
     void Apply(uint16_t type, int32_t, std::span<const uint8_t>) override { applied.push_back(type); }
 };
 
-constexpr uint16_t kPerSource[] = {10111, 10041, 10010, 10011, 10012, 10072, 10087, 10034,
-                                   10073, 10092, 10113, 10104, 10102};
+constexpr uint16_t kPerSource[] = {10111, 10041, 10010, 10011, 10012, 10072, 10087, 10034, 10032,
+                                   10073, 10092, 10033, 10113, 10104, 10102};
 constexpr uint16_t kStoreWide[] = {10095, 10037, 10003};
 
 class ProcessorStoreTest : public ::testing::Test {
@@ -83,6 +83,8 @@ protected:
         p->SetMotionMeasureOn(true);
         p->SetJitterDetection(true);
         p->SetBodyCGSentToMmf(true);
+        p->SetLedCGSentToMmf(1, true);
+        p->SetMarkerCGSentToMmf(7, true);
         p->SetLedMinArea(12);
         p->SetLedThreshold(0, 140);
         p->SetAutoLedColors(false);
@@ -203,6 +205,12 @@ TEST_F(ProcessorStoreTest, hand_built_records_reach_the_processor_and_others_go_
     // A payload of the wrong length changes nothing.
     owners.Apply(10073, 0, std::vector<uint8_t>(led.begin(), led.end() - 1));
     EXPECT_EQ(p->GetLedMinArea(), 11);
+    // 10033 of source 0 holding two of the twelve markers: those two are set, the rest kept.
+    p->SetMarkerCGSentToMmf(5, true);
+    owners.Apply(10033, 0, std::vector<uint8_t>{0, 0, 0, 0, 2, 0, 0, 0, 0, 1});
+    EXPECT_FALSE(p->IsMarkerCGSentToMmf(0));
+    EXPECT_TRUE(p->IsMarkerCGSentToMmf(1));
+    EXPECT_TRUE(p->IsMarkerCGSentToMmf(5));
     // Records of the frame's owners and of absent sources go to the next owner.
     owners.Apply(10085, -1, std::vector<uint8_t>(40));
     owners.Apply(10072, 5, std::vector<uint8_t>(40));

@@ -4,6 +4,7 @@
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/processorrecords.h"
 #include "vantor3/settings/settingstextexport.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
 #include "tests/vantor3/settings/trackerscene.h"
@@ -72,6 +73,47 @@ TEST_F(TrackerTextTest, RoundTripOfTrackersConnectionsVisualisationAndOptions)
     ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
     EXPECT_EQ(State(), before);
     EXPECT_EQ(Export(), text);
+}
+
+// The LED schedule of a photometry view, written from the processor's values, is read back; a
+// switching value other than 0 or 1 keeps the mode and still takes the times.
+TEST_F(TrackerTextTest, PhotometryLedScheduleRoundTrip)
+{
+    options.edition = *CVantorEdition::Parse("BCL");
+    MakeSources();
+    QVX_SourceProcessor* p = GetSourceProcessor(1);
+    p->SetLedMode(1);
+    p->SetLedTimeOn(2.5f);
+    p->SetLedTimeOff(7.25f);
+    ProcessorRecordValues values;
+    SettingsTextExporter exporter;
+    exporter.SetValues(&values, false);
+    const std::string text = exporter.BuildText(2, options.edition);
+    ASSERT_NE(text.find("QVX_1111"), std::string::npos);
+    const std::string path = Write(text);
+
+    MakeSources();
+    p = GetSourceProcessor(1);
+    ASSERT_EQ(p->GetLedMode(), 0);
+    ASSERT_TRUE(LoadTextSettingsFile(reader, path, options, current));
+    EXPECT_EQ(p->GetLedMode(), 1);
+    EXPECT_FLOAT_EQ(p->GetLedTimeOn(), 2.5f);
+    EXPECT_FLOAT_EQ(p->GetLedTimeOff(), 7.25f);
+    EXPECT_EQ(exporter.BuildText(2, options.edition), text);
+
+    std::string odd = text;
+    const std::string scheduled = "1\t//Scheduled LED for View 2";
+    const size_t at = odd.find(scheduled);
+    ASSERT_NE(at, std::string::npos);
+    odd.replace(at, 1, "7");
+    const std::size_t on = odd.find("2.500000\t//Photo LED time ON");
+    ASSERT_NE(on, std::string::npos);
+    odd.replace(on, 8, "4.000000");
+    p->SetLedMode(1);
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(odd), options, current));
+    p = GetSourceProcessor(1);
+    EXPECT_EQ(p->GetLedMode(), 1);
+    EXPECT_FLOAT_EQ(p->GetLedTimeOn(), 4.0f);
 }
 
 TEST_F(TrackerTextTest, LoadedTrackerBlocksRedrawTheTracksAndRetrackTheFrameOnShow)
