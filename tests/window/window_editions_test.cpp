@@ -130,10 +130,12 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
         ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), c.letters) << app.Log().Tail();
 
         // Both Save Settings buttons are named by their tooltips, not by their command numbers.
-        for (UINT id : {kSaveSettings, kSaveOverlaySettings})
-            if (QWidget* b = CommandButton(id))
+        for (UINT id : {kSaveSettings, kSaveOverlaySettings}) {
+            if (QWidget* b = CommandButton(id)) {
                 EXPECT_NE(b->toolTip().toStdString().find("ave"), std::string::npos)
                     << id << " shows tooltip \"" << b->toolTip().toStdString() << "\"";
+            }
+        }
 
         const fs::path file = root / c.file;
         app.Prompts().AnswerFile(file.string());
@@ -147,7 +149,11 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
             ASSERT_TRUE(app.ChooseMenu({"File", "Load Settings"}, &why)) << why;
         } else {
             EXPECT_EQ(CommandButton(kLoadSettings), nullptr) << "the store edition shows Load Settings";
-            QTest::keyClick(WindowApp::Window(), Qt::Key_L, Qt::ControlModifier);
+            // The keys go to the window the user works in: it is the active one.
+            QMainWindow* main = WindowApp::Window();
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+            QTest::keyClick(main, Qt::Key_L, Qt::ControlModifier);
             Pump();
         }
         EXPECT_TRUE(WaitUntil([&] { return Logged(app, "Settings loaded from \"" + file.string() + "\"", from); }, 20))
