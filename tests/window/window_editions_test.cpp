@@ -31,6 +31,7 @@ constexpr UINT kSaveSettings = 32773;
 constexpr UINT kSaveOverlaySettings = 33365;
 constexpr UINT kLoadSettings = 32775;
 constexpr UINT kCamera1 = 33033;
+constexpr UINT kShrink = 32897;
 
 class WindowEditionsTest : public ::testing::Test {
 protected:
@@ -187,6 +188,37 @@ TEST_F(WindowEditionsTest, a_camera_button_without_a_camera_turns_nothing_on)
     EXPECT_TRUE(WaitUntil([&] { return Logged(app, "Camera 1 not started", from); }, 10)) << app.Log().Tail();
     EXPECT_FALSE(Logged(app, "Camera 1 started", from)) << app.Log().Tail();
     EXPECT_FALSE(TheVideoConfig().cameraOn[0]);
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+// The log names the window by the display name the edition setting gives, when Shrink in the
+// menu bar reduces it and when the same entry (now Expand) restores it.
+TEST_F(WindowEditionsTest, shrink_and_expand_name_the_window_by_its_display_name)
+{
+    WindowApp app(dir_.path(), "none");
+    app.InstallEdition("Flags=BCD\nDisplayName=Norvek Recorder\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    QMenuBar* bar = WindowApp::Window()->menuBar();
+    auto clickShrink = [&] {
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && ui::CFrameWnd::CommandIdOf(a) == kShrink) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+                Pump();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(clickShrink()) << "no Shrink entry in the menu bar";
+    EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C165 Norvek Recorder window size reduced by Shrink button"); }, 10))
+        << app.Log().Tail();
+    ASSERT_TRUE(clickShrink());
+    EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C166 Norvek Recorder window size restored by Expand button"); }, 10))
+        << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
