@@ -181,8 +181,8 @@ TEST_F(WindowEditionsTest, a_camera_button_without_a_camera_turns_nothing_on)
     std::string why;
     ASSERT_TRUE(app.Start(&why)) << why;
     QWidget* cam1 = nullptr;
-    if (!WaitUntil([&] { return (cam1 = CommandButton(kCamera1)) != nullptr && cam1->isEnabled(); }, 10))
-        GTEST_SKIP() << "no enabled Cam 1 button in this edition";
+    ASSERT_TRUE(WaitUntil([&] { return (cam1 = CommandButton(kCamera1)) != nullptr && cam1->isEnabled(); }, 10))
+        << "no enabled Cam 1 button";
     const std::size_t from = app.Log().Count();
     Click(cam1);
     EXPECT_TRUE(WaitUntil([&] { return Logged(app, "Camera 1 not started", from); }, 10)) << app.Log().Tail();
