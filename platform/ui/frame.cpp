@@ -27,6 +27,8 @@ namespace ui {
 namespace {
 
 constexpr const char* kCommandIdProperty = "norvCommandId";
+// Set on the actions that only carry a command's accelerator (no menu or toolbar shows them).
+constexpr const char* kAcceleratorProperty = "norvAccelerator";
 
 } // namespace
 
@@ -209,6 +211,7 @@ QAction* CFrameWnd::AddAccelerator(UINT id, const QKeySequence& keys)
     auto* a = new QAction(w);
     a->setShortcut(keys);
     a->setShortcutContext(Qt::WindowShortcut);
+    a->setProperty(kAcceleratorProperty, true);
     w->addAction(a);
     Track(a, id);
     return a;
@@ -247,6 +250,36 @@ bool CFrameWnd::OnCmdMsg(UINT /*id*/, CmdCode /*code*/, CCmdUI* /*cmdUI*/)
     return false;
 }
 
+namespace {
+
+constexpr const char* kHiddenAsEmptyProperty = "norvHiddenAsEmpty";
+
+// Hides each submenu of `menu` whose items are all hidden, so that no popup arrow leads to an
+// empty menu, and shows again a submenu hidden so once one of its items is shown. A submenu
+// hidden by its owner stays as it is. True when `menu` has a shown item.
+bool HideEmptySubmenus(QMenu* menu)
+{
+    bool anyShown = false;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator())
+            continue;
+        if (QMenu* sub = a->menu()) {
+            const bool filled = HideEmptySubmenus(sub);
+            if (!filled && a->isVisible()) {
+                a->setVisible(false);
+                a->setProperty(kHiddenAsEmptyProperty, true);
+            } else if (filled && !a->isVisible() && a->property(kHiddenAsEmptyProperty).toBool()) {
+                a->setVisible(true);
+                a->setProperty(kHiddenAsEmptyProperty, false);
+            }
+        }
+        anyShown = anyShown || a->isVisible();
+    }
+    return anyShown;
+}
+
+}  // namespace
+
 void CFrameWnd::UpdateCommandUI()
 {
     commands_.erase(std::remove_if(commands_.begin(), commands_.end(), [](const Command& c) { return !c.action; }),
@@ -266,7 +299,9 @@ void CFrameWnd::UpdateCommandUI()
                 a->setCheckable(true);
                 a->setChecked(*cmdUI.checked);
             }
-            if (cmdUI.visible)
+            // A hidden command leaves the command bars; its accelerator, which no bar shows,
+            // keeps working by the command's enabled state.
+            if (cmdUI.visible && !a->property(kAcceleratorProperty).toBool())
                 a->setVisible(*cmdUI.visible);
             if (cmdUI.text)
                 a->setText(QString::fromStdString(*cmdUI.text));
@@ -274,6 +309,10 @@ void CFrameWnd::UpdateCommandUI()
                 ShowDisabledReason(a, *cmdUI.enabled ? std::string() : *cmdUI.disabledReason);
         }
     }
+    if (QMenuBar* bar = GetMenuBar())
+        for (QAction* top : bar->actions())
+            if (QMenu* menu = top->menu())
+                HideEmptySubmenus(menu);
 }
 
 void CFrameWnd::ShowDisabledReason(QAction* a, const std::string& why)

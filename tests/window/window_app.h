@@ -36,6 +36,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -336,6 +337,15 @@ inline std::unique_ptr<CVantorApp>& StartedCore()
     return core;
 }
 
+// The folder whose "edition.ini" the start reads: the program's own folder, unless the test
+// installed an edition setting of its own (WindowApp::InstallEdition), which keeps the setting
+// out of the folder that every test program shares.
+inline std::filesystem::path& EditionSettingFolder()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+
 // main()'s start-up objects, registered as main registers them: the logger, the application
 // core with the installed edition, the rig, the processor's identity,
 // and the devices' objects (front panel list, trigger box).
@@ -353,7 +363,8 @@ inline void RegisterProgramInitializers()
         StaticInitStage::ApplicationObject, "CVantorApp",
         [] {
             StartedCore() = std::make_unique<CVantorApp>();
-            StartedCore()->LoadInstalledEdition(win::GetProgramFolder());
+            const std::filesystem::path& own = EditionSettingFolder();
+            StartedCore()->LoadInstalledEdition(own.empty() ? std::filesystem::path(win::GetProgramFolder()) : own);
             SetVantorApp(StartedCore().get());
             // main() installs its crash reports here; a test's crash is reported by the test run.
         },
@@ -372,7 +383,7 @@ class WindowApp {
 public:
     // root: the test's temp folder; rig: the NORV_RIG setting.
     explicit WindowApp(const std::filesystem::path& root, const char* rig = "three-wavelength")
-        : env_(root), prompts_("NorvPhoto")
+        : env_(root), root_(root), prompts_("NorvPhoto")
     {
         env_.Set("NORV_RIG", std::string(rig));
         // The experiment list is process-wide: a start that follows another in the same
@@ -386,6 +397,17 @@ public:
         if (app_ && !exited_)
             Exit(nullptr);
         dialogs_.reset();
+        EditionSettingFolder().clear();
+    }
+
+    // Writes `settingText` as the "edition.ini" that the start reads (before Start), as an
+    // installation beside the program holds it: "Flags=BCD\n".
+    void InstallEdition(const std::string& settingText)
+    {
+        const std::filesystem::path folder = root_ / "program";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / kEditionSettingFileName, std::ios::binary) << settingText;
+        EditionSettingFolder() = folder;
     }
     WindowApp(const WindowApp&) = delete;
     WindowApp& operator=(const WindowApp&) = delete;
@@ -472,6 +494,7 @@ public:
 
 private:
     UserEnvironment env_;
+    std::filesystem::path root_;
     LogLines log_;
     UserPrompts prompts_;
     std::unique_ptr<ModalDialogs> dialogs_;

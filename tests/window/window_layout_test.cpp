@@ -369,12 +369,14 @@ TEST_F(WindowLayoutTest, the_photometry_file_menu_saves_and_restores_factory_set
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 4; }));
-    // The window's idle pass shows and hides the entries and buttons of the edition.
+    // The window's idle pass shows and hides the entries and buttons of the edition (the
+    // accelerators, which no bar shows, keep working).
     EXPECT_TRUE(WaitUntil([&] {
         for (UINT hidden : {kSaveSettings, kSaveSettingsAs, kLoadSettings})
             for (QAction* a : frame.FindCommandActions(hidden))
-                if (a->isVisible())
-                    return false;
+                for (QObject* holder : a->associatedObjects())
+                    if (a->isVisible() && (qobject_cast<QToolBar*>(holder) || qobject_cast<QMenu*>(holder)))
+                        return false;
         return true;
     })) << "a toolbar shows Save Settings, Save Settings As or Load Settings";
     EXPECT_TRUE(EntryShown(frame, kSaveOverlaySettings));

@@ -1,5 +1,7 @@
 #include "vantor3/core/vantorapp.h"
 
+#include "vantor3/core/editiontable.h"
+
 #include "platform/win/kernel.h"
 #include "platform/win/registry.h"
 #include "platform/win/shell.h"
@@ -189,6 +191,23 @@ bool CVantorApp::LoadInstalledEdition(const std::filesystem::path& programFolder
         std::fprintf(stderr, "%s: edition setting \"Flags=%s\" in %s refused: %s; the built-in edition \"%s\" is used\n",
                      kAppName, setting.flags->c_str(), path.string().c_str(), error.c_str(),
                      CVantorEdition::BuiltInLetters());
+        return false;
+    }
+    // Only the editions the program is made in can be selected: other flag sets leave the user
+    // in a window where nothing can be opened or recorded.
+    if (!FindEditionRow(*edition)) {
+        edition_ = CVantorEdition::BuiltIn();
+        const std::string editions = EditionLettersList();
+        core::LogLine(__FILE__, __LINE__,
+                      "Edition setting \"Flags=%s\" in %s refused: \"%s\" is not an edition of this program (the "
+                      "editions are %s); the built-in edition \"%s\" is used",
+                      setting.flags->c_str(), path.string().c_str(), edition->Letters().c_str(), editions.c_str(),
+                      CVantorEdition::BuiltInLetters());
+        std::fprintf(stderr,
+                     "%s: edition setting \"Flags=%s\" in %s refused: \"%s\" is not an edition of this program (the "
+                     "editions are %s); the built-in edition \"%s\" is used\n",
+                     kAppName, setting.flags->c_str(), path.string().c_str(), edition->Letters().c_str(),
+                     editions.c_str(), CVantorEdition::BuiltInLetters());
         return false;
     }
     edition_ = *edition;

@@ -269,8 +269,8 @@ std::vector<ToolbarButton> FileToolbarButtons()
     b.push_back({33460, "Behav File"});
     b.push_back({0, ""});
     b.push_back({32775, "Load Settings"});
-    b.push_back({32773, ""});
-    b.push_back({33365, ""});
+    b.push_back({32773, "Save Settings"});
+    b.push_back({33365, "Save settings to the currently selected overlay"});
     b.push_back({32776, "Factory Settings"});
     b.push_back({32973, "Extract"});
     b.push_back({ID_SESSION_MODE_COMBO, "Existing or New Data"});

@@ -456,9 +456,16 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             cmdUI->Enable(!(busy || filesSession));
         } else {
             // Hidden: the current experiment's overlay keeps these settings (Save Settings,
-            // command 33365, saves them; choosing an experiment or overlay loads them).
-            cmdUI->Show(FALSE);  // the enabled state is left alone
+            // command 33365, saves them; choosing an experiment or overlay loads them). The
+            // enabled state is left alone: a store saved while no experiment was current is
+            // loaded back with the accelerator (Ctrl+L), which no command bar holds.
+            cmdUI->Show(FALSE);
         }
+    } else if (isLoad) {
+        // Command 33365 saves a text file in these editions too; it is loaded back here.
+        const bool busy = (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) ||
+                          startingCameras || calibrating;
+        cmdUI->Enable(!(busy || wizard));
     } else {
         cmdUI->Enable(FALSE);
     }

@@ -61,11 +61,14 @@ void KeepOnScreen(QMainWindow* w)
         w->move(std::max(area.left(), w->x() + dx), std::max(area.top(), w->y() + dy));
 }
 
-void LogShrink(const char* code, const char* text)
+// The window is named by the application's display name, as its title bar names it.
+void LogShrink(const char* code, const char* what)
 {
     NorvLog& log = TheNorvLog();
     log.SetLocation(__FILE__, __LINE__, 0);
-    log.LogCode(code, "%s", text);
+    const CVantorApp* app = GetVantorApp();
+    const std::string name = app ? app->GetMessageTitle() : std::string(CVantorApp::kAppName);
+    log.LogCode(code, "%s window size %s", name.c_str(), what);
 }
 
 } // namespace
@@ -110,7 +113,7 @@ void CMainFrame::OnShrink()
         } else {
             ShrinkToCorner();
         }
-        LogShrink("C165", "QVX Vantor window size reduced by Shrink button");
+        LogShrink("C165", "reduced by Shrink button");
         a.shrunk = true;
         ShowShrinkPanes(false);
         if (ui::CStatusBar* bar = GetStatusBar())
@@ -148,7 +151,7 @@ void CMainFrame::OnShrink()
             bar->SetPaneText(kStatusTextPane, GetCurrentSettingsFile());
         }
     }
-    LogShrink("C166", "Tessiv window size restored by Expand button");
+    LogShrink("C166", "restored by Expand button");
 }
 
 void CMainFrame::ShrinkToCorner()

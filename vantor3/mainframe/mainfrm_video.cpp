@@ -307,7 +307,8 @@ void CMainFrame::InitVideoSide()
     if (!ed.HasEditionFlagDFIOrJ()) {
         if (ed.IsOrbinLinked())
             TheCameraList.EnumerateFireflyCameras(v.sourceCount);
-        else if (ed.IsPhotometrySystem())
+        else if (ed.IsPhotometrySystem() || ed.Has3DFeatures())
+            // A 3D edition calibrates and reconstructs from the rig's cameras: they are listed.
             TheCameraList.EnumerateCameras(v.sourceCount);
     }
     v.detectedCameraCount = std::min(TheCameraList.cameraCount, v.sourceCount);
@@ -342,7 +343,10 @@ void CMainFrame::InitVideoSide()
     }
 
     // Device detection.
-    if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked() || ed.HasEditionFlagFOrI())
+    // A 3D edition without photometry has no trigger box to detect: its cameras, or its files
+    // when the rig has none, decide the configuration as in the recording-system editions.
+    if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked() || ed.HasEditionFlagFOrI() ||
+        (ed.Has3DFeatures() && !ed.IsPhotometrySystem()))
         ResolveVideoConfig();
     else if (ed.IsPhotometrySystem()) {
         if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
@@ -621,7 +625,8 @@ void CMainFrame::ResolveVideoConfig()
         c.cameraOn.fill(false);
         int n = 0;
         const bool noDFIJ = !ed.HasEditionFlagD() && !ed.HasEditionFlagF() && !ed.HasEditionFlagI() && !ed.HasEditionFlagJ();
-        if ((noDFIJ || ed.HasEditionFlagIOnly()) && (ed.IsOrbinLinked() || ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()))
+        if ((noDFIJ || ed.HasEditionFlagIOnly()) &&
+            (ed.IsOrbinLinked() || ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly() || ed.Has3DFeatures()))
             n = std::min(v.sourceCount, std::max(v.detectedCameraCount, TheCameraList.GetCount()));
         for (int i = 0; i < n; ++i)
             c.cameraOn[static_cast<std::size_t>(i)] = true;

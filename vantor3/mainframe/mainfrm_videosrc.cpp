@@ -988,6 +988,14 @@ void CMainFrame::ToggleCameraSource(int i)
     QVX_Source* s = GetSource(i);
     if (i < 0 || i >= kMaxVideoSources)
         return;
+    // A view without a camera of its own is not turned on: it would be stored as on and
+    // reported as started without ever delivering a frame.
+    const bool hasCamera =
+        TheCameraList.IsKnownModel(i) || (WavelengthEdition() && TheCameraList.IsVirtualGrasshopper3(i));
+    if (!c.cameraOn[static_cast<std::size_t>(i)] && !hasCamera) {
+        LogVideo(__LINE__, nullptr, "Camera %d not started: no camera is connected for view %d", i + 1, i + 1);
+        return;
+    }
     v.playbackTimer.Stop();
     if (s) {
         QVX_ProcessorLock lock(*s->GetProcessor());

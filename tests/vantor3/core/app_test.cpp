@@ -124,8 +124,10 @@ TEST(VantorEdition, setting_file_beside_the_program_overrides_and_refusals_fall_
     } cases[] = {
         {"NoFile", nullptr, false, "BCL", "NorvPhoto"},
         {"Flags", "; comment\r\nFlags=BCM\r\nDisplayName=Norvek Two\r\n", true, "BCM", "Norvek Two"},
-        {"LfLinesAndCase", "flags = bgi\n", true, "BGI", "NorvPhoto"},
-        {"EmptyFlags", "Flags=\n", true, "", "NorvPhoto"},
+        {"LfLinesAndCase", "flags = bcgi\n", true, "BCGI", "NorvPhoto"},
+        // Flags that name no edition of the program are refused like unknown letters.
+        {"EmptyFlags", "Flags=\n", false, "BCL", "NorvPhoto"},
+        {"NoSuchEdition", "Flags=BC\n", false, "BCL", "NorvPhoto"},
         {"UnknownLetter", "Flags=BX\n", false, "BCL", "NorvPhoto"},
         {"TwoPhotometry", "Flags=KL\n", false, "BCL", "NorvPhoto"},
         {"NoFlagsLine", "DisplayName=Other\n", false, "BCL", "Other"},

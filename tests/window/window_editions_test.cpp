@@ -1,0 +1,225 @@
+// The editions as their users meet them: the program started as main() starts it with an
+// "edition.ini" beside it, on a demo rig. A flag set that names no edition is refused at the
+// start with the editions that exist named; in each edition family a settings file saved with
+// the toolbar's Save Settings is loaded back (toolbar, menu or Ctrl+L), a text file stays
+// writable; the window offers no empty submenu; a camera button without a camera turns nothing
+// on. Only the window's widgets and keys are used.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/editiontable.h"
+#include "window_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norv::window;
+
+constexpr UINT kSaveSettings = 32773;
+constexpr UINT kSaveOverlaySettings = 33365;
+constexpr UINT kLoadSettings = 32775;
+constexpr UINT kCamera1 = 33033;
+constexpr UINT kShrink = 32897;
+
+class WindowEditionsTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+    norv::test::TempDir dir_;
+};
+
+bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
+{
+    const std::vector<std::string> lines = app.Log().Lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+bool Writable(const fs::path& p)
+{
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) != 0;
+}
+
+// The shown submenus of the menu bar's menus (one level down) that hold no shown item.
+std::vector<std::string> EmptySubmenus()
+{
+    std::vector<std::string> empty;
+    QMainWindow* main = WindowApp::Window();
+    if (!main)
+        return empty;
+    for (QAction* top : main->menuBar()->actions()) {
+        if (!top->menu() || !top->isVisible())
+            continue;
+        for (QAction* a : top->menu()->actions()) {
+            if (!a->menu() || !a->isVisible())
+                continue;
+            bool filled = false;
+            for (QAction* item : a->menu()->actions())
+                filled = filled || (!item->isSeparator() && item->isVisible());
+            if (!filled)
+                empty.push_back(Plain(top->text()) + " > " + Plain(a->text()));
+        }
+    }
+    return empty;
+}
+
+std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts)
+        out += " \"" + t + "\"";
+    return out;
+}
+
+TEST_F(WindowEditionsTest, a_flag_set_that_names_no_edition_is_refused_at_the_start_with_the_editions_named)
+{
+    WindowApp app(dir_.path(), "none");
+    app.InstallEdition("Flags=BC\nDisplayName=NorvPhoto\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    const std::vector<std::string> lines = app.Log().Lines();
+    std::string refusal;
+    for (const std::string& line : lines)
+        if (line.find("Flags=BC\"") != std::string::npos && line.find("refused") != std::string::npos)
+            refusal = line;
+    ASSERT_FALSE(refusal.empty()) << app.Log().Tail();
+    for (const EditionRow& row : EditionTable())
+        EXPECT_NE(refusal.find(row.letters), std::string::npos) << row.letters << " not named in: " << refusal;
+    // The built-in edition runs instead, with its window.
+    EXPECT_EQ(GetVantorApp()->GetEdition(), CVantorEdition::BuiltIn());
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+// Per edition family: Save Settings from the toolbar asks for the file and writes it; the file
+// is loaded back by the way the edition offers (the toolbar's Load Settings and the File menu,
+// or Ctrl+L where the store editions hide the command); no submenu of the window is empty.
+TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back)
+{
+    const struct {
+        const char* letters;
+        const char* rig;
+        const char* file;
+        bool loadInBars;  // Load Settings in the toolbar and the File menu (else only Ctrl+L)
+        bool stays_writable;
+    } cases[] = {
+        {"BCL", "three-wavelength", "store.ktst", false, false},
+        {"BCD", "none", "external.txt", true, true},
+        {"BCF", "none", "recording.txt", true, true},
+        {"BCG", "none", "threed.txt", true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.letters);
+        const fs::path root = dir_.path() / c.letters;
+        WindowApp app(root, c.rig);
+        app.InstallEdition(std::string("Flags=") + c.letters + "\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), c.letters) << app.Log().Tail();
+
+        // Both Save Settings buttons are named by their tooltips, not by their command numbers.
+        for (UINT id : {kSaveSettings, kSaveOverlaySettings}) {
+            if (QWidget* b = CommandButton(id)) {
+                EXPECT_NE(b->toolTip().toStdString().find("ave"), std::string::npos)
+                    << id << " shows tooltip \"" << b->toolTip().toStdString() << "\"";
+            }
+        }
+
+        const fs::path file = root / c.file;
+        app.Prompts().AnswerFile(file.string());
+        ASSERT_TRUE(ClickCommand(kSaveOverlaySettings, &why)) << why;
+        ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, 20)) << app.Log().Tail() << BoxTexts(app.Prompts());
+        EXPECT_EQ(Writable(file), c.stays_writable);
+
+        const std::size_t from = app.Log().Count();
+        app.Prompts().AnswerFile(file.string());
+        if (c.loadInBars) {
+            ASSERT_TRUE(app.ChooseMenu({"File", "Load Settings"}, &why)) << why;
+        } else {
+            EXPECT_EQ(CommandButton(kLoadSettings), nullptr) << "the store edition shows Load Settings";
+            // The keys go to the window the user works in: it is the active one.
+            QMainWindow* main = WindowApp::Window();
+            main->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+            QTest::keyClick(main, Qt::Key_L, Qt::ControlModifier);
+            Pump();
+        }
+        EXPECT_TRUE(WaitUntil([&] { return Logged(app, "Settings loaded from \"" + file.string() + "\"", from); }, 20))
+            << app.Log().Tail() << BoxTexts(app.Prompts());
+        if (c.loadInBars) {
+            // Again from the toolbar.
+            const std::size_t again = app.Log().Count();
+            app.Prompts().AnswerFile(file.string());
+            ASSERT_TRUE(ClickCommand(kLoadSettings, &why)) << why;
+            EXPECT_TRUE(WaitUntil([&] { return Logged(app, "Settings loaded from", again); }, 20)) << app.Log().Tail();
+        }
+
+        EXPECT_TRUE(WaitUntil([] { return EmptySubmenus().empty(); }, 10)) << Joined(EmptySubmenus());
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+}
+
+// A camera button of a view without a camera leaves the view off and says why; it reports no
+// camera started.
+TEST_F(WindowEditionsTest, a_camera_button_without_a_camera_turns_nothing_on)
+{
+    WindowApp app(dir_.path(), "none");
+    app.InstallEdition("Flags=BCD\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    QWidget* cam1 = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (cam1 = CommandButton(kCamera1)) != nullptr && cam1->isEnabled(); }, 10))
+        << "no enabled Cam 1 button";
+    const std::size_t from = app.Log().Count();
+    Click(cam1);
+    EXPECT_TRUE(WaitUntil([&] { return Logged(app, "Camera 1 not started", from); }, 10)) << app.Log().Tail();
+    EXPECT_FALSE(Logged(app, "Camera 1 started", from)) << app.Log().Tail();
+    EXPECT_FALSE(TheVideoConfig().cameraOn[0]);
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+// The log names the window by the display name the edition setting gives, when Shrink in the
+// menu bar reduces it and when the same entry (now Expand) restores it.
+TEST_F(WindowEditionsTest, shrink_and_expand_name_the_window_by_its_display_name)
+{
+    WindowApp app(dir_.path(), "none");
+    app.InstallEdition("Flags=BCD\nDisplayName=Norvek Recorder\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    QMenuBar* bar = WindowApp::Window()->menuBar();
+    auto clickShrink = [&] {
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && ui::CFrameWnd::CommandIdOf(a) == kShrink) {
+                QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(a).center());
+                Pump();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(clickShrink()) << "no Shrink entry in the menu bar";
+    EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C165 Norvek Recorder window size reduced by Shrink button"); }, 10))
+        << app.Log().Tail();
+    ASSERT_TRUE(clickShrink());
+    EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C166 Norvek Recorder window size restored by Expand button"); }, 10))
+        << app.Log().Tail();
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+}  // namespace
