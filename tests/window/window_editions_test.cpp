@@ -1,8 +1,8 @@
 // The editions as their users meet them: the program started as main() starts it with an
 // "edition.ini" beside it, on a demo rig. A flag set that names no edition is refused at the
 // start with the editions that exist named; in each edition family a settings file saved with
-// the toolbar's Save Settings is loaded back (toolbar, menu or Ctrl+L), a text file stays
-// writable; the window offers no empty submenu; a camera button without a camera turns nothing
+// the toolbar's Save Settings is loaded back (toolbar, menu or Ctrl+L), also though the save
+// left it read-only; the window offers no empty submenu; a camera button without a camera turns nothing
 // on. Only the window's widgets and keys are used.
 #include <QAction>
 #include <QMenu>
@@ -114,12 +114,11 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
         const char* rig;
         const char* file;
         bool loadInBars;  // Load Settings in the toolbar and the File menu (else only Ctrl+L)
-        bool stays_writable;
     } cases[] = {
-        {"BCL", "three-wavelength", "store.ktst", false, false},
-        {"BCD", "none", "external.txt", true, true},
-        {"BCF", "none", "recording.txt", true, true},
-        {"BCG", "none", "threed.txt", true, true},
+        {"BCL", "three-wavelength", "store.ktst", false},
+        {"BCD", "none", "external.txt", true},
+        {"BCF", "none", "recording.txt", true},
+        {"BCG", "none", "threed.txt", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.letters);
@@ -142,7 +141,7 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
         app.Prompts().AnswerFile(file.string());
         ASSERT_TRUE(ClickCommand(kSaveOverlaySettings, &why)) << why;
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, 20)) << app.Log().Tail() << BoxTexts(app.Prompts());
-        EXPECT_EQ(Writable(file), c.stays_writable);
+        EXPECT_FALSE(Writable(file)) << "a saved settings file is kept read-only";
 
         const std::size_t from = app.Log().Count();
         app.Prompts().AnswerFile(file.string());

@@ -343,10 +343,7 @@ bool SettingsCommands::SaveSettingsToFile(const std::string& path, const Setting
         LogCoded(__LINE__, "C993", "Unable to write file \"" + path + "\". Possible read-only.");
     }
     SaveBackgroundImages(path, c);
-    // A store of the overlay is kept read-only between saves; a text file is the user's own
-    // file, which stays writable for the user.
-    if (c.IsStoreEdition())
-        MakeReadOnly(path);
+    MakeReadOnly(path);
     return ok;
 }
 

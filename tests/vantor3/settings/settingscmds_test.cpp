@@ -285,13 +285,12 @@ TEST_F(SettingsCmdsTest, FailedSaveKeepsTheOldFileAndIsReported)
     EXPECT_TRUE(log.Has("Settings stored in the file \"" + path.string() + "\""));
     EXPECT_EQ(status, path.string());
     const std::vector<uint8_t> before = ReadFile(path);
-    EXPECT_FALSE(IsReadOnly(path));  // the user's text file stays writable
-    // A read-only file is written again, and is left writable.
-    std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::remove);
+    EXPECT_TRUE(IsReadOnly(path));
+    // A read-only file is written again, and is read-only afterwards.
     p->GetZone(0)->SetName("Changed");
     ASSERT_TRUE(commands.SaveSettingsToFile(path.string(), c));
     EXPECT_NE(ReadFile(path), before);
-    EXPECT_FALSE(IsReadOnly(path));
+    EXPECT_TRUE(IsReadOnly(path));
 
     // The temporary file cannot be made: the old file stays as it was, the failure is logged.
     const std::vector<uint8_t> kept = ReadFile(path);
