@@ -376,6 +376,58 @@ TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsE
     EXPECT_TRUE(log.Contains("is read as a foreign file: the chunk")) << log.All();
 }
 
+// A stream format whose frame size no camera or recording has is refused when the decoder is
+// set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
+TEST(AviReader, FrameSizeBeyondTheCamerasIsRefused)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 3;
+    ASSERT_EQ(WriteRecording(dir / "good.avi", r), 0);
+    const std::vector<uint8_t> good = ReadAll(dir / "good.avi");
+    size_t strf = 0;
+    std::vector<Chunk> pictures;
+    for (const Chunk& c : Walk(good)) {
+        if (c.code == "strf")
+            strf = c.offset;
+        if (c.code == "00dc")
+            pictures.push_back(c);
+    }
+    ASSERT_NE(strf, 0u);
+    ASSERT_FALSE(pictures.empty());
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool opens;
+    } cases[] = {
+        {"as written", 160, 120, true},
+        {"wider than any camera", 20000, 16, false},
+        {"taller than any camera", 16, 70000, false},
+    };
+    for (const Case& c : cases) {
+        // The stream format's width and height, with the stream's pictures damaged so that the
+        // decoder cannot correct them from the pictures' own headers.
+        std::vector<uint8_t> b = good;
+        if (!c.opens)
+            for (const Chunk& p : pictures)
+                std::fill(b.begin() + long(p.offset + 8), b.begin() + long(p.offset + 8 + p.size), uint8_t(0));
+        for (int i = 0; i < 4; ++i) {
+            b[strf + 12 + i] = uint8_t(uint32_t(c.width) >> (8 * i));
+            b[strf + 16 + i] = uint8_t(uint32_t(c.height) >> (8 * i));
+        }
+        WriteAll(dir / "sized.avi", b);
+        LogCapture log;
+        CAviReader reader;
+        reader.Open((dir / "sized.avi").string());
+        EXPECT_EQ(reader.IsOpenedOk(), c.opens) << c.name << ": " << reader.GetLastProblem();
+        if (!c.opens) {
+            EXPECT_NE(reader.GetLastProblem().find("frame size of " + std::to_string(c.width)), std::string::npos)
+                << c.name << ": " << reader.GetLastProblem();
+            EXPECT_TRUE(log.Contains("cannot be played")) << c.name;
+        }
+    }
+}
+
 // Random byte changes in the header and the first index: the parser and the index loader stay
 // inside the data and either accept or refuse.
 TEST(AviReader, HeaderParserSurvivesRandomMutations)
