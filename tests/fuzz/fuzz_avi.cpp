@@ -11,8 +11,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     r.Open(path);
     if (!r.IsOpenedOk())
         return 0;
-    FUZZ_CHECK(r.GetSettingsSize() >= 0 && static_cast<size_t>(r.GetSettingsSize()) <= size);
-    FUZZ_CHECK(r.GetDescriptionSize() >= 0 && static_cast<size_t>(r.GetDescriptionSize()) <= size);
+    // A private chunk is either absent (-1: a file the decoder alone reads, or a recording whose
+    // header walk ended before its private list) or a copy that fits in the file; an own
+    // recording has both.
+    for (const int32_t chunk : {r.GetSettingsSize(), r.GetDescriptionSize()}) {
+        FUZZ_CHECK(chunk == -1 || (chunk >= 0 && static_cast<size_t>(chunk) <= size));
+        FUZZ_CHECK(chunk >= 0 || !r.IsOwnRecording());
+    }
     FUZZ_CHECK(r.GetFrameCount() >= 0);
     const int64_t w = r.GetWidth(), h = r.GetHeight();
     FUZZ_CHECK(w > 0 && h > 0 && w <= 16384 && h <= 16384);

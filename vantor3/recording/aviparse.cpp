@@ -250,12 +250,16 @@ int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& prob
                 }
             }
         } else {
-            if (size > kAviMaxSkippedChunk)
-                return failed ? -1 : 0;
+            // A chunk that does not fit its list or the file is damage whatever its size (a
+            // claimed size beyond the file would otherwise hide the private list behind it and
+            // pass the file off as a sound one); a large one that fits ends the walk early.
             if (!fits) {
-                problem = "the chunk \"" + CodeText(code) + "\" runs past its list or the file";
+                problem = "the chunk \"" + CodeText(code) + "\" claims " + std::to_string(size) +
+                          " bytes and runs past its list or the file";
                 return -1;
             }
+            if (size > kAviMaxSkippedChunk)
+                return failed ? -1 : 0;
             pos = end + (size & 1);
         }
     }

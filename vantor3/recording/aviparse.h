@@ -86,7 +86,8 @@ struct AviStandardIndex {
 };
 
 // Chunks of codes the parser does not read, larger than this, end the parse (successfully):
-// the rest of the header is then not looked at.
+// the rest of the header is then not looked at. Such a chunk must still lie inside its list
+// and the file; one that runs past them fails the parse like any other chunk.
 inline constexpr uint32_t kAviMaxSkippedChunk = 1000000;
 
 // One frame found by walking the frame data of a recording that has no usable index: its video

@@ -1,6 +1,7 @@
 #include "vantor3/recording/avireader.h"
 
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/recording/avibytes.h"
 
 #include <algorithm>
@@ -260,6 +261,15 @@ int CAviReader::SetUpDecoder()
     if (m_width <= 0 || m_height <= 0) {
         if (m_problem.empty())
             m_problem = "the video stream has no frame size";
+        return -1;
+    }
+    // A size no camera or recording has (a damaged stream format) would make every caller's
+    // picture buffer of width x height x 3 bytes huge or overflow.
+    if (!plausible::FrameSize(m_width, m_height)) {
+        if (m_problem.empty())
+            m_problem = "the video stream has a frame size of " + std::to_string(m_width) + " x " +
+                        std::to_string(m_height) + ", beyond what a camera or recording has";
+        m_width = m_height = 0;
         return -1;
     }
 

@@ -128,6 +128,24 @@ TEST(SessionScene, golden_bytes_of_one_arena_circle_and_one_polygon_zone)
     EXPECT_EQ(read, scene);
 }
 
+// The header's reserved word is written 0 and not read: a file with other bits there reads as
+// the same scene and is written back with 0 (the one place where accepted bytes and their
+// re-encoding may differ).
+TEST(SessionScene, reserved_header_word_is_ignored_and_written_as_zero)
+{
+    const auto good = EncodeSessionScene(Sample());
+    ASSERT_EQ(good[6], 0);
+    ASSERT_EQ(good[7], 0);
+    auto marked = good;
+    marked[6] = 0x00;
+    marked[7] = 0x10;
+    SessionScene read;
+    std::string error;
+    ASSERT_TRUE(DecodeSessionScene(marked, read, &error)) << error;
+    EXPECT_EQ(read, Sample());
+    EXPECT_EQ(EncodeSessionScene(read), good);
+}
+
 TEST(SessionScene, file_round_trip_through_tmp_and_read_only)
 {
     norv::test::TempDir dir;

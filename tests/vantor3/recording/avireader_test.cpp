@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <numeric>
 #include <random>
 
@@ -283,6 +284,148 @@ TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReason)
     missing.GetOpenStatus(status);
     EXPECT_EQ(status[0], -1);
     EXPECT_FALSE(missing.IsOpenedOk());
+}
+
+// An unknown chunk in the header that claims more bytes than its list and the file hold is
+// damage, not the early end of the header a large chunk that fits gives: otherwise a damaged
+// own recording whose private list lies behind it passes for a sound file without settings.
+TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsEndsIt)
+{
+    // RIFF "AVI ", LIST "hdrl" { avih(56), "ZZZZ"(size), LIST "NRVN" { NVST(4) } }, LIST "movi".
+    auto build = [](uint32_t zzzzSize, size_t zzzzBytes) {
+        std::vector<uint8_t> b;
+        auto code = [&](const char* c) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(c[i]));
+        };
+        auto u32 = [&](uint32_t v) {
+            for (int i = 0; i < 4; ++i)
+                b.push_back(uint8_t(v >> (8 * i)));
+        };
+        code("RIFF");
+        u32(0);
+        code("AVI ");
+        code("LIST");
+        const size_t hdrlSize = b.size();
+        u32(0);
+        code("hdrl");
+        code("avih");
+        u32(56);
+        b.resize(b.size() + 56);
+        code("ZZZZ");
+        u32(zzzzSize);
+        b.resize(b.size() + zzzzBytes);
+        code("LIST");
+        u32(4 + 12);
+        code("NRVN");
+        code("NVST");
+        u32(4);
+        code("abcd");
+        const uint32_t hdrl = uint32_t(b.size() - hdrlSize - 4);
+        for (int i = 0; i < 4; ++i)
+            b[hdrlSize + i] = uint8_t(hdrl >> (8 * i));
+        code("LIST");
+        u32(4);
+        code("movi");
+        return b;
+    };
+    struct Case {
+        const char* name;
+        uint32_t size;
+        size_t bytes;
+        int status;
+        const char* problem;
+    } cases[] = {
+        {"small chunk that fits", 10, 10, 0, ""},
+        {"large chunk that fits", uint32_t(kAviMaxSkippedChunk + 2), kAviMaxSkippedChunk + 2, 0, ""},
+        {"size beyond the file", 0xFFFF00FFu, 10, -1, "the chunk \"ZZZZ\" claims 4294902015 bytes"},
+        {"small size beyond its list", 200, 10, -1, "runs past its list"},
+    };
+    for (const Case& c : cases) {
+        const std::vector<uint8_t> b = build(c.size, c.bytes);
+        AviMemorySource src(b.data(), b.size());
+        AviHeaderInfo info;
+        std::string problem;
+        EXPECT_EQ(ParseAviHeader(src, info, problem), c.status) << c.name << ": " << problem;
+        EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        // Only a small chunk that fits lets the walk reach the private list.
+        EXPECT_EQ(info.hasSettings, c.size == 10) << c.name;
+    }
+
+    // Through the reader: an own recording whose private list header turned into such a chunk is
+    // not played as a sound own recording in silence; the log says why it is read as a foreign file.
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 3;
+    ASSERT_EQ(WriteRecording(dir / "good.AVI", r), 0);
+    std::vector<uint8_t> bad = ReadAll(dir / "good.AVI");
+    for (const Chunk& c : Walk(bad))
+        if (c.type == "NRVN") {
+            std::memcpy(&bad[c.offset], "\0\xff\xff\0\xff\0\xff\xff", 8);
+            break;
+        }
+    WriteAll(dir / "Session0.AVI", bad);
+    LogCapture log;
+    CAviReader reader;
+    reader.Open((dir / "Session0.AVI").string());
+    int32_t status[3];
+    reader.GetOpenStatus(status);
+    EXPECT_EQ(status[1], -1);
+    EXPECT_FALSE(reader.IsOwnRecording());
+    EXPECT_EQ(reader.GetSettingsSize(), -1);
+    EXPECT_TRUE(log.Contains("is read as a foreign file: the chunk")) << log.All();
+}
+
+// A stream format whose frame size no camera or recording has is refused when the decoder is
+// set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
+TEST(AviReader, FrameSizeBeyondTheCamerasIsRefused)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 3;
+    ASSERT_EQ(WriteRecording(dir / "good.avi", r), 0);
+    const std::vector<uint8_t> good = ReadAll(dir / "good.avi");
+    size_t strf = 0;
+    std::vector<Chunk> pictures;
+    for (const Chunk& c : Walk(good)) {
+        if (c.code == "strf")
+            strf = c.offset;
+        if (c.code == "00dc")
+            pictures.push_back(c);
+    }
+    ASSERT_NE(strf, 0u);
+    ASSERT_FALSE(pictures.empty());
+    struct Case {
+        const char* name;
+        int32_t width, height;
+        bool opens;
+    } cases[] = {
+        {"as written", 160, 120, true},
+        {"wider than any camera", 20000, 16, false},
+        {"taller than any camera", 16, 70000, false},
+    };
+    for (const Case& c : cases) {
+        // The stream format's width and height, with the stream's pictures damaged so that the
+        // decoder cannot correct them from the pictures' own headers.
+        std::vector<uint8_t> b = good;
+        if (!c.opens)
+            for (const Chunk& p : pictures)
+                std::fill(b.begin() + long(p.offset + 8), b.begin() + long(p.offset + 8 + p.size), uint8_t(0));
+        for (int i = 0; i < 4; ++i) {
+            b[strf + 12 + i] = uint8_t(uint32_t(c.width) >> (8 * i));
+            b[strf + 16 + i] = uint8_t(uint32_t(c.height) >> (8 * i));
+        }
+        WriteAll(dir / "sized.avi", b);
+        LogCapture log;
+        CAviReader reader;
+        reader.Open((dir / "sized.avi").string());
+        EXPECT_EQ(reader.IsOpenedOk(), c.opens) << c.name << ": " << reader.GetLastProblem();
+        if (!c.opens) {
+            EXPECT_NE(reader.GetLastProblem().find("frame size of " + std::to_string(c.width)), std::string::npos)
+                << c.name << ": " << reader.GetLastProblem();
+            EXPECT_TRUE(log.Contains("cannot be played")) << c.name;
+        }
+    }
 }
 
 // Random byte changes in the header and the first index: the parser and the index loader stay
