@@ -151,10 +151,7 @@ protected:
     norv::test::TempDir dir_;
 };
 
-// Set aside: after a switch to Files the wavelength editions keep the file views stored before,
-// so Files shows its fallback layout without video views. Turning the role views on at the
-// switch (the cure) makes a single file refuse to play while the other views have none.
-TEST_F(WindowFilesLayoutTest, DISABLED_after_the_experiment_is_picked_in_files_sessions_graphs_and_videos_have_room)
+TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_graphs_and_videos_have_room)
 {
     WindowApp app(dir_.path());
     std::string why;

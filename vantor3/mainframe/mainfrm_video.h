@@ -34,6 +34,12 @@ struct PhotometryViewAssignment {
     int view560 = 2;
     int view410 = 3;
 };
+// The views of a wavelength edition's roles (behaviour and fibers): the views its sessions play
+// their videos in.
+inline bool IsRoleView(const PhotometryViewAssignment& r, int view)
+{
+    return view >= 0 && (view == r.behaviour || view == r.view465 || view == r.view560 || view == r.view410);
+}
 
 // The view grid: tiles per row and column, the tile size and each source's display scale (frame
 // pixels per tile pixel).

@@ -650,9 +650,17 @@ bool CMainFrame::SelectWavelengthConfig(int a, bool threeWavelength)
 {
     MainFrameVideoState& v = *m_video;
     auto doSwitch = [&] {
-        v.switchingFromFiles = TheVideoConfig().IsFiles();
-        TheVideoConfig().configuration = v.allowed[static_cast<std::size_t>(a)];
+        VideoConfigState& c = TheVideoConfig();
+        v.switchingFromFiles = c.IsFiles();
+        c.configuration = v.allowed[static_cast<std::size_t>(a)];
         v.selectedIndex = a;
+        // A session plays its videos in the views of the edition's roles, and these editions
+        // refuse to switch a fiber's file view on while an experiment is current: the switch
+        // turns them on, as a start in Files turns on every view. Other views keep their flags.
+        if (c.IsFiles())
+            for (int i = 0; i < v.sourceCount && i < kMaxVideoSources; ++i)
+                if (IsRoleView(v.roles, i))
+                    c.fileOn[static_cast<std::size_t>(i)] = true;
         ApplyVideoConfig();
         v.switchingFromFiles = false;
     };
