@@ -153,11 +153,12 @@ protected:
 
 TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_graphs_and_videos_have_room)
 {
-    WindowApp app(dir_.path());
+    const std::string experiment = "FilesLayout";
     std::string why;
+    {
+    WindowApp app(dir_.path());
     ASSERT_TRUE(app.Start(&why)) << why;
     ASSERT_TRUE(WaitUntil([] { return LiveViews().size() >= 4; }, 60)) << app.Log().Tail();
-    const std::string experiment = "FilesLayout";
 
     // An experiment: "+", its name, OK; its row clicked.
     QDockWidget* experiments = Pane("Experiments");
@@ -313,6 +314,51 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     if (play->toolTip() != "Play")
         Click(play);
 
+    ASSERT_TRUE(app.Exit(&why)) << why;
+    }
+
+    // The next start is in Files: the session opens and plays again.
+    WindowApp app(dir_.path());
+    ASSERT_TRUE(app.Start(&why)) << why;
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << "the stored Files configuration";
+    QDockWidget* experiments = nullptr;
+    QTableWidget* grid = nullptr;
+    int row = 0, col = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        experiments = Pane("Experiments");
+        return (grid = TableWithCell(experiments, experiment, &row, &col)) != nullptr;
+    }, 20)) << "no row \"" << experiment << "\" in the Experiments pane" << Panes();
+    ClickCell(grid, row, col);
+    ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperiment() != nullptr; }, 10));
+    for (const char* title : {"Sessions", "Video Edit"})
+        if (!Pane(title)) {
+            ASSERT_TRUE(app.ChooseMenu({"View", title}, &why)) << why;
+        }
+    int head = 0, durationCol = 0;
+    QTableWidget* sessions = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (sessions = TableWithCell(Pane("Sessions"), "Duration", &head, &durationCol)) &&
+               sessions->rowCount() > head + 1;
+    }, 10)) << "the Sessions pane lists no session" << Panes();
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    ClickCell(sessions, head + 1, durationCol);
+    DoubleClickCell(sessions, head + 1, durationCol);
+    QLineEdit* currentFrame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        QLineEdit* frameCount = ByObjectName<QLineEdit>("videoedit-1093");
+        currentFrame = ByObjectName<QLineEdit>("videoedit-1090");
+        return frameCount && currentFrame && frameCount->text().toInt() > 0;
+    }, 30)) << "the session's files did not load after the restart" << BoxTexts(app.Prompts(), boxes) << Panes();
+    auto* play = ByObjectName<QToolButton>("videoedit-1088");
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(WaitEnabled(play, 10));
+    const int before = currentFrame->text().toInt();
+    Click(play);
+    ASSERT_TRUE(WaitUntil([&] { return currentFrame->text().toInt() >= before + 10; }, 20))
+        << "Play after the restart: the shown frame stays at " << currentFrame->text().toStdString() << FileViews()
+        << BoxTexts(app.Prompts(), boxes) << app.Log().Tail();
+    if (play->toolTip() != "Play")
+        Click(play);
     ASSERT_TRUE(app.Exit(&why)) << why;
 }
 

@@ -656,11 +656,9 @@ bool CMainFrame::SelectWavelengthConfig(int a, bool threeWavelength)
         v.selectedIndex = a;
         // A session plays its videos in the views of the edition's roles, and these editions
         // refuse to switch a fiber's file view on while an experiment is current: the switch
-        // turns them on, as a start in Files turns on every view. Other views keep their flags.
+        // turns them on and the others off, as a start in Files does, whatever was stored.
         if (c.IsFiles())
-            for (int i = 0; i < v.sourceCount && i < kMaxVideoSources; ++i)
-                if (IsRoleView(v.roles, i))
-                    c.fileOn[static_cast<std::size_t>(i)] = true;
+            SetRoleFileViews(v.roles, v.sourceCount, c.fileOn);
         ApplyVideoConfig();
         v.switchingFromFiles = false;
     };
