@@ -2,7 +2,8 @@
 // three-wavelength demo rig: the experiment is clicked in Files first (which brings up the
 // computed graphs), then the Sessions pane is opened from the View menu. The Sessions grid shows
 // its rows, every graph pane has room, and while the session's files play the video views show
-// the recorded pictures. Only the window's widgets are used: the Experiments pane's "+", the
+// the recorded pictures; after a restart, which starts in Files, the session plays again. Only
+// the window's widgets are used: the Experiments pane's "+", the
 // Source panes' Start, the Fibers pane's add button, the toolbar's Record and Stop, the
 // configuration combo, the View menu, the session row and the Video Edit pane's Play.
 #include <QCheckBox>
