@@ -21,6 +21,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_environment.h"
@@ -268,6 +269,20 @@ TEST_F(RoadCrash, a_recording_killed_with_its_process_opens_as_own_recordings_wi
     EXPECT_TRUE(played->IsOwnRecordingOpen());
     EXPECT_NE(played->GetFileSettings(), nullptr) << "the settings chunk is used";
     EXPECT_EQ(played->GetFileFrameCount(), framesOf[behaviour->stem().string()].first);
+    // The fiber recordings open in their views, which the switch to Files turned on: playback
+    // waits for a file in every view that is on, and an experiment is current, so these views
+    // cannot be turned off.
+    const PhotometryViewAssignment& roles = frame.GetVideoState().roles;
+    for (const auto& [suffix, view] : {std::pair{"_465nm", roles.view465}, std::pair{"_560nm", roles.view560},
+                                       std::pair{"_410nm", roles.view410}}) {
+        ASSERT_TRUE(TheVideoConfig().fileOn[static_cast<std::size_t>(view)]) << "view " << view + 1 << " is on in Files";
+        const auto fiber = std::find_if(avis.begin(), avis.end(), [&](const std::filesystem::path& p) {
+            return p.stem().string().find(suffix) != std::string::npos;
+        });
+        ASSERT_NE(fiber, avis.end()) << "no recording " << suffix;
+        ASSERT_TRUE(frame.OpenVideoFileForView(view, fiber->string())) << *fiber << LastLogLines();
+        EXPECT_TRUE(GetSourceProcessor(view)->IsOwnRecordingOpen()) << *fiber;
+    }
     if (!IsFilePlaybackAdvancing(TheFilePlayback().state)) {
         ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
     }

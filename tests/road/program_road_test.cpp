@@ -18,6 +18,7 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gl_environment.h"
@@ -109,8 +110,18 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
         ASSERT_TRUE(program.Command(kBehaviourFile));
     }
     ASSERT_TRUE(TheVideoConfig().fileOn[0]);
-    // The factory defaults leave no experiment current; the recording's experiment is current
-    // again to play its session files.
+    // One recording plays alone: the fiber file views that the switch turned on go off with
+    // their toolbar buttons, which turn them off while no experiment is current (the factory
+    // defaults leave none). Playback waits for a file in every view that is on.
+    ASSERT_LT(experiments.GetCurrentExperimentIndex(), 0);
+    const PhotometryViewAssignment& roles = video.roles;
+    for (const auto& [toggle, view] : {std::pair{33457u, roles.view465}, std::pair{33459u, roles.view560},
+                                       std::pair{33458u, roles.view410}}) {
+        ASSERT_TRUE(TheVideoConfig().fileOn[static_cast<std::size_t>(view)]) << "view " << view + 1 << " is on in Files";
+        ASSERT_TRUE(program.Command(toggle));
+        EXPECT_FALSE(TheVideoConfig().fileOn[static_cast<std::size_t>(view)]) << "command " << toggle;
+    }
+    // The recording's experiment is current again to play its session files.
     if (experiments.GetCurrentExperimentIndex() < 0)
         experiments.SetCurrentExperimentIndex(0);
     // The recording with the most frames: on a heavily loaded machine one source may have

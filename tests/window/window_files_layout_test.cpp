@@ -2,7 +2,8 @@
 // three-wavelength demo rig: the experiment is clicked in Files first (which brings up the
 // computed graphs), then the Sessions pane is opened from the View menu. The Sessions grid shows
 // its rows, every graph pane has room, and while the session's files play the video views show
-// the recorded pictures. Only the window's widgets are used: the Experiments pane's "+", the
+// the recorded pictures; after a restart, which starts in Files, the session plays again. Only
+// the window's widgets are used: the Experiments pane's "+", the
 // Source panes' Start, the Fibers pane's add button, the toolbar's Record and Stop, the
 // configuration combo, the View menu, the session row and the Video Edit pane's Play.
 #include <QCheckBox>
@@ -151,16 +152,14 @@ protected:
     norv::test::TempDir dir_;
 };
 
-// Set aside: after a switch to Files the wavelength editions keep the file views stored before,
-// so Files shows its fallback layout without video views. Turning the role views on at the
-// switch (the cure) makes a single file refuse to play while the other views have none.
-TEST_F(WindowFilesLayoutTest, DISABLED_after_the_experiment_is_picked_in_files_sessions_graphs_and_videos_have_room)
+TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_graphs_and_videos_have_room)
 {
-    WindowApp app(dir_.path());
+    const std::string experiment = "FilesLayout";
     std::string why;
+    {
+    WindowApp app(dir_.path());
     ASSERT_TRUE(app.Start(&why)) << why;
     ASSERT_TRUE(WaitUntil([] { return LiveViews().size() >= 4; }, 60)) << app.Log().Tail();
-    const std::string experiment = "FilesLayout";
 
     // An experiment: "+", its name, OK; its row clicked.
     QDockWidget* experiments = Pane("Experiments");
@@ -316,6 +315,51 @@ TEST_F(WindowFilesLayoutTest, DISABLED_after_the_experiment_is_picked_in_files_s
     if (play->toolTip() != "Play")
         Click(play);
 
+    ASSERT_TRUE(app.Exit(&why)) << why;
+    }
+
+    // The next start is in Files: the session opens and plays again.
+    WindowApp app(dir_.path());
+    ASSERT_TRUE(app.Start(&why)) << why;
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << "the stored Files configuration";
+    QDockWidget* experiments = nullptr;
+    QTableWidget* grid = nullptr;
+    int row = 0, col = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        experiments = Pane("Experiments");
+        return (grid = TableWithCell(experiments, experiment, &row, &col)) != nullptr;
+    }, 20)) << "no row \"" << experiment << "\" in the Experiments pane" << Panes();
+    ClickCell(grid, row, col);
+    ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperiment() != nullptr; }, 10));
+    for (const char* title : {"Sessions", "Video Edit"})
+        if (!Pane(title)) {
+            ASSERT_TRUE(app.ChooseMenu({"View", title}, &why)) << why;
+        }
+    int head = 0, durationCol = 0;
+    QTableWidget* sessions = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        return (sessions = TableWithCell(Pane("Sessions"), "Duration", &head, &durationCol)) &&
+               sessions->rowCount() > head + 1;
+    }, 10)) << "the Sessions pane lists no session" << Panes();
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    ClickCell(sessions, head + 1, durationCol);
+    DoubleClickCell(sessions, head + 1, durationCol);
+    QLineEdit* currentFrame = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        QLineEdit* frameCount = ByObjectName<QLineEdit>("videoedit-1093");
+        currentFrame = ByObjectName<QLineEdit>("videoedit-1090");
+        return frameCount && currentFrame && frameCount->text().toInt() > 0;
+    }, 30)) << "the session's files did not load after the restart" << BoxTexts(app.Prompts(), boxes) << Panes();
+    auto* play = ByObjectName<QToolButton>("videoedit-1088");
+    ASSERT_NE(play, nullptr);
+    ASSERT_TRUE(WaitEnabled(play, 10));
+    const int before = currentFrame->text().toInt();
+    Click(play);
+    ASSERT_TRUE(WaitUntil([&] { return currentFrame->text().toInt() >= before + 10; }, 20))
+        << "Play after the restart: the shown frame stays at " << currentFrame->text().toStdString() << FileViews()
+        << BoxTexts(app.Prompts(), boxes) << app.Log().Tail();
+    if (play->toolTip() != "Play")
+        Click(play);
     ASSERT_TRUE(app.Exit(&why)) << why;
 }
 

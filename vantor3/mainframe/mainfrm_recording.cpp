@@ -54,7 +54,8 @@ bool AreAllFiberViewsPhotometry()
 }
 
 // True when at least one file source is assigned and every assigned one has its file open: with
-// no file there is nothing to play or record from.
+// no file there is nothing to play or record from. A source is assigned when its view is on in
+// Files; a view without a source (beyond the installation's sources) has nothing to wait for.
 bool AreAllFileSourcesOpen()
 {
     const VideoConfigState& c = TheVideoConfig();
@@ -62,7 +63,9 @@ bool AreAllFileSourcesOpen()
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (c.fileOn[static_cast<std::size_t>(i)]) {
             QVX_SourceProcessor* p = GetSourceProcessor(i);
-            if (!p || !p->IsVideoFileOpen())
+            if (!p)
+                continue;
+            if (!p->IsVideoFileOpen())
                 return false;
             any = true;
         }

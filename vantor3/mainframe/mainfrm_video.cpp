@@ -604,16 +604,24 @@ void CMainFrame::ResolveVideoConfig()
         return it == v.allowed.end() ? -1 : static_cast<int>(it - v.allowed.begin());
     };
     v.selectedIndex = positionOf(c.configuration);
+    // Files turns on every source of the installation; in the wavelength editions those are the
+    // views of their roles.
+    auto allFileViews = [&] {
+        if (WavelengthEdition())
+            SetRoleFileViews(v.roles, v.sourceCount, c.fileOn);
+        else
+            c.fileOn.fill(true);
+    };
     if (v.selectedIndex >= 0) {
         if (c.IsFiles() && WavelengthEdition())
-            c.fileOn.fill(true);
+            allFileViews();
         return;
     }
     if (c.configuration != VideoConfiguration::None) {
         LogVideo(__LINE__, "C124", "The previous video configuration is not applicable");
         if (c.IsCameras()) {
             c.configuration = VideoConfiguration::Files;
-            c.fileOn.fill(true);
+            allFileViews();
             v.selectedIndex = positionOf(VideoConfiguration::Files);
             if (v.selectedIndex >= 0)
                 LogVideo(__LINE__, "C125", "Video configuration has been automatically reset to File");
@@ -633,7 +641,7 @@ void CMainFrame::ResolveVideoConfig()
         LogVideo(__LINE__, "C130", "All available cameras connected");
     } else {
         c.configuration = VideoConfiguration::Files;
-        c.fileOn.fill(true);
+        allFileViews();
         NorvLog& log = TheNorvLog();
         log.SetLocation("mainfrm", __LINE__, 0);
         log.LogCode("C132", "%s", "Video configuration has been automatically set to File");

@@ -34,6 +34,20 @@ struct PhotometryViewAssignment {
     int view560 = 2;
     int view410 = 3;
 };
+// The views of a wavelength edition's roles (behaviour and fibers): the views its sessions play
+// their videos in.
+inline bool IsRoleView(const PhotometryViewAssignment& r, int view)
+{
+    return view >= 0 && (view == r.behaviour || view == r.view465 || view == r.view560 || view == r.view410);
+}
+// The file views of a wavelength edition in Files: every view of its roles on, the others off.
+// Its sessions load videos into these views only, and playback waits for a file in every view
+// that is on.
+inline void SetRoleFileViews(const PhotometryViewAssignment& r, int sourceCount, std::array<bool, kMaxVideoSources>& fileOn)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        fileOn[static_cast<std::size_t>(i)] = i < sourceCount && IsRoleView(r, i);
+}
 
 // The view grid: tiles per row and column, the tile size and each source's display scale (frame
 // pixels per tile pixel).

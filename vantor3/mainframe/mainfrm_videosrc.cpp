@@ -650,9 +650,15 @@ bool CMainFrame::SelectWavelengthConfig(int a, bool threeWavelength)
 {
     MainFrameVideoState& v = *m_video;
     auto doSwitch = [&] {
-        v.switchingFromFiles = TheVideoConfig().IsFiles();
-        TheVideoConfig().configuration = v.allowed[static_cast<std::size_t>(a)];
+        VideoConfigState& c = TheVideoConfig();
+        v.switchingFromFiles = c.IsFiles();
+        c.configuration = v.allowed[static_cast<std::size_t>(a)];
         v.selectedIndex = a;
+        // A session plays its videos in the views of the edition's roles, and these editions
+        // refuse to switch a fiber's file view on while an experiment is current: the switch
+        // turns them on and the others off, as a start in Files does, whatever was stored.
+        if (c.IsFiles())
+            SetRoleFileViews(v.roles, v.sourceCount, c.fileOn);
         ApplyVideoConfig();
         v.switchingFromFiles = false;
     };

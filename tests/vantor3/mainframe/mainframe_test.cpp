@@ -198,9 +198,11 @@ TEST_F(FrameVideoTest, without_a_rig_the_frame_is_in_files_and_refuses_a_video_o
     EXPECT_EQ(v.allowed, (std::vector<VideoConfiguration>{VideoConfiguration::Files}));
     EXPECT_EQ(v.selectedIndex, 0);
     EXPECT_TRUE(v.cameraStartRefused);
+    // The file views of the edition's roles (behaviour, 465, 560 and 410 nm) are on, the others
+    // off: a session's four videos are all that playback waits for.
     for (int i = 0; i < kMaxVideoSources; ++i) {
-        EXPECT_TRUE(c.fileOn[static_cast<std::size_t>(i)]) << i;
-        EXPECT_TRUE(GetSourceProcessor(i)->IsFileSource()) << i;
+        EXPECT_EQ(c.fileOn[static_cast<std::size_t>(i)], i < 4) << i;
+        EXPECT_EQ(GetSourceProcessor(i)->IsFileSource(), i < 4) << i;
     }
     EXPECT_EQ(v.frameWidth[1], 800);
     EXPECT_EQ(v.frameWidth[4], 640);
