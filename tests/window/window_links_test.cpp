@@ -6,11 +6,13 @@
 //   the published layout; each frame holds one slot per object of its mode (the file's LEDs,
 //   then the body of the Contour button, then none), the body's slot is the tracker's body of
 //   that frame, every packet carries the source's events, and the mode follows the button;
-// - the same link with an arena drawn over the video's floor: the body sent is the true centre
-//   of the animal of the scene the video was made from;
+// - the same link held against the ground truth of the scene the video was made from: the LEDs
+//   checked in the Tracking pane are sent where the scene's LEDs are, and the body, inside an
+//   arena circle drawn over the video's floor, where the animal's true centre is;
 // - the recording server's remote start, pause, resume and stop sent by the recording-server
-//   simulator (a second process) to an armed program: the recording starts, pauses, goes on
-//   after the simulator is killed, and the stop closes its files.
+//   simulator (a second process) to an armed program in the acquisition-system edition on the
+//   rig's camera: the recording starts, pauses, goes on after the simulator is killed, the stop
+//   closes its files, and the program is armed again with the next recording's files.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
