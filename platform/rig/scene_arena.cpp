@@ -12,7 +12,10 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 constexpr int kSub = 4;  // supersamples per pixel side
 
-const SceneColor kLedColors[4] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}};
+// An LED is a light: it outshines the painted floor and markers (a quarter of its channels' sum,
+// the brightness the LED tracker thresholds, is about 159 against their 128 at most), and its
+// colour shows as the tint of its bright spot.
+const SceneColor kLedColors[4] = {{255, 190, 190}, {190, 255, 190}, {190, 190, 255}, {255, 255, 190}};
 const SceneColor kMarkerColors[4] = {{255, 0, 255}, {0, 255, 255}, {255, 128, 0}, {128, 0, 255}};
 // Places on the body as fractions of its length (along the heading) and width (to the left).
 const double kLedPlaces[4][2] = {{0.36, 0.0}, {-0.08, 0.0}, {0.12, 0.28}, {0.12, -0.28}};

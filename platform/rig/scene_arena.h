@@ -36,7 +36,7 @@ struct ArenaSceneOptions {
     unsigned int width = 752;
     unsigned int height = 480;
     std::uint64_t seed = 1;
-    unsigned int ledCount = 2;     // up to 4: red, green, blue, yellow
+    unsigned int ledCount = 2;     // up to 4 lights: red, green, blue, yellow
     unsigned int markerCount = 2;  // up to 4: magenta, cyan, orange, violet
     double framesPerSecond = 30.0; // to turn frame numbers into path time
 };

@@ -6,13 +6,18 @@
 //   the published layout; each frame holds one slot per object of its mode (the file's LEDs,
 //   then the body of the Contour button, then none), the body's slot is the tracker's body of
 //   that frame, every packet carries the source's events, and the mode follows the button;
+// - the same link held against the ground truth of the scene the video was made from: the LEDs
+//   checked in the Tracking pane are sent where the scene's LEDs are, and the body, inside an
+//   arena circle drawn over the video's floor, where the animal's true centre is;
 // - the recording server's remote start, pause, resume and stop sent by the recording-server
-//   simulator (a second process) to an armed program: the recording starts, pauses, goes on
-//   after the simulator is killed, and the stop closes its files.
+//   simulator (a second process) to an armed program in the acquisition-system edition on the
+//   rig's camera: the recording starts, pauses, goes on after the simulator is killed, the stop
+//   closes its files, and the program is armed again with the next recording's files.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -37,6 +42,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -256,6 +262,25 @@ bool SlideTo(QTreeWidget& tree, int value)
     return slider->value() == value;
 }
 
+// Clicks the check box a row of a property grid paints at the left of its value.
+bool ClickGridCheckBox(CMainFrame& frame, QTreeWidget& tree, const QString& caption)
+{
+    const QList<QTreeWidgetItem*> rows = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    if (rows.isEmpty())
+        return false;
+    QTreeWidgetItem* row = rows.front();
+    ClickTabOf(frame, &tree);
+    for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree.scrollToItem(row);
+    Pump();
+    const QRect line = tree.visualItemRect(row);
+    const int left = tree.header()->sectionPosition(1) - tree.header()->offset();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, QPoint(left + 5, line.center().y()));
+    Pump();
+    return true;
+}
+
 // The pane frames of the window and the commands of their toolbars, for a failure's message.
 std::string PaneFrames(CMainFrame& frame)
 {
@@ -388,6 +413,7 @@ struct Packet {
     int kind = -1;
     std::uint32_t sequence = 0;
     std::uint32_t frameNumber = 0;
+    double time = 0;
     std::int32_t mode = -1;
     std::vector<std::vector<std::pair<float, float>>> cameras;
     std::vector<std::uint8_t> events;
@@ -409,6 +435,8 @@ Packet Decode(const std::vector<std::uint8_t>& b)
     if (d.kind != 1 || b.size() < 16 + 18)
         return d;
     d.frameNumber = U32(b, 16);
+    const std::uint64_t timeBits = std::uint64_t{U32(b, 20)} | (std::uint64_t{U32(b, 24)} << 32);
+    std::memcpy(&d.time, &timeBits, 8);
     d.mode = static_cast<std::int32_t>(U32(b, 28));
     const std::size_t cameras = U16(b, 32);
     std::size_t at = 34;
@@ -496,6 +524,110 @@ protected:
         ASSERT_TRUE(SlideTo(*tree, 201));
     }
 
+    // The demo behaviour video, slow enough that every frame is processed.
+    demovideo::Result WriteDemoVideo()
+    {
+        demovideo::Options demo;
+        demo.folder = dir_.path();
+        demo.frames = 400;
+        demo.framesPerSecond = 10;
+        return demovideo::Write(demo);
+    }
+
+    // The edition that sends to the TDT computer (it plays recorded files) started by a user who
+    // played one file last time; the demo file opened from the Source pane and retracked.
+    void PlayTheDemoFileRetracked(Program& program, const demovideo::Result& written)
+    {
+        // A user who played one file last time: the stored configuration has one file view (the
+        // profile of the maker's key, which the start opens again).
+        GetVantorApp()->SetRegistryKey(CVantorApp::kRegistryKey);
+        GetVantorApp()->WriteProfileString("MainFrame", "VideoConfig", "Files");
+        GetVantorApp()->WriteProfileString("MainFrame", "FileViews", "10000000");
+        ASSERT_TRUE(program.Start());
+        CMainFrame& frame = *program.Frame();
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }))
+            << LastLogLines();
+        frame.GetMainWindow()->resize(1900, 1040);
+        Pump();
+
+        // The file opened with the Source pane's "Open video file" button and its file dialog.
+        CPropWndRec* source = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(0)); }, 20)) << "the Source pane";
+        auto* sourceTree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+        ASSERT_NE(sourceTree, nullptr);
+        ASSERT_NE(ClickGridRow(frame, *sourceTree, QStringLiteral("File Name")), nullptr);
+        QToolButton* open = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QToolButton* b : sourceTree->viewport()->findChildren<QToolButton*>())
+                if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
+                    open = b;
+            return open != nullptr;
+        }, 10)) << "the File Name row's open button";
+        program.prompts.AnswerFile(written.behaviourFile.string());
+        QTest::mouseClick(open, Qt::LeftButton);
+        Pump();
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        ASSERT_TRUE(WaitUntil([&] { return p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20)) << LastLogLines();
+        // The files retracked (the settings are locked while the recorded data are shown): the
+        // toolbar's "Retrack AVI".
+        QComboBox* dataMode = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QComboBox* c : frame.GetMainWindow()->findChildren<QComboBox*>())
+                if (c->isVisible() && c->findText("Retrack AVI") >= 0)
+                    dataMode = c;
+            return dataMode && dataMode->isEnabled();
+        }, 20)) << "the toolbar's data combo" << (dataMode ? (dataMode->isEnabled() ? " enabled" : " disabled") : " none")
+                 << " files on " << [] {
+                        std::string t;
+                        for (int i = 0; i < kMaxVideoSources; ++i)
+                            t += TheVideoConfig().fileOn[static_cast<std::size_t>(i)] ? (GetSourceProcessor(i) ? "P" : "1") : "0";
+                        return t;
+                    }() << LastLogLines(30);
+        dataMode->setFocus();
+        QTest::keyClick(dataMode, Qt::Key_Down);
+        Pump();
+        ASSERT_EQ(dataMode->currentText().toStdString(), "Retrack AVI") << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << LastLogLines();
+    }
+
+    // Equipment "TDT" and the computer's name typed into the Global Config pane.
+    void LinkTdtFromTheGlobalConfigPane(CMainFrame& frame)
+    {
+        if (!WaitUntil([] { return GlobalConfigTree() != nullptr; }, 2)) {
+            ASSERT_TRUE(ChooseMenu(frame, "View", "Global Configuration")) << "the View menu";
+        }
+        QTreeWidget* global = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (global = GlobalConfigTree()) != nullptr; }, 20)) << "the Global Config pane";
+        ASSERT_NE(ClickGridRow(frame, *global, QStringLiteral("Equipment")), nullptr);
+        QComboBox* equipment = InplaceControl<QComboBox>(*global);
+        ASSERT_NE(equipment, nullptr) << "the Equipment row's list" << ChildrenOf(global->viewport())
+                                      << [] {
+                                             ui::CPropertyGridItem* i = PropWndGlobalPtr ? PropWndGlobalPtr->FindItem(776) : nullptr;
+                                             return std::string(!i ? " no item" : i->GetReadOnly() ? " read-only" : " writable") +
+                                                    (i && i->IsVisible() ? " visible" : " hidden") + " flags " +
+                                                    std::to_string(i ? i->GetFlags() : 0);
+                                         }()
+                                      << " current " << (global->currentItem() ? global->currentItem()->text(0).toStdString() : "none")
+                                      << " shown " << IsShown(global) << LastLogLines(30);
+        equipment->setFocus();
+        QTest::mouseClick(equipment, Qt::LeftButton);
+        ASSERT_TRUE(WaitUntil([&] { return equipment->view()->isVisible(); }, 5));
+        QTest::keyClick(equipment->view(), Qt::Key_End);
+        QTest::keyClick(equipment->view(), Qt::Key_Return);
+        Pump();
+        ASSERT_EQ(equipment->currentText().toStdString(), "TDT");
+        ASSERT_NE(ClickGridRow(frame, *global, QStringLiteral("NetBIOS Name")), nullptr) << "the name row shows with TDT";
+        QLineEdit* name = InplaceControl<QLineEdit>(*global);
+        ASSERT_NE(name, nullptr);
+        name->setFocus();
+        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(name, QStringLiteral("127.0.0.1"));
+        QTest::keyClick(name, Qt::Key_Return);
+        Pump();
+        ASSERT_TRUE(WaitUntil([&] { return frame.GetExtSender() && frame.GetExtSender()->IsConnected(); }, 10))
+            << LastLogLines();
+    }
+
     static constexpr unsigned short kTdtPort = 22022;
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
@@ -511,101 +643,13 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
     // The TDT computer listens on a fixed port; the listener stands in on a free one.
     UdpListener listener;
     CMainFrame::SetExtSenderPort(listener.port());
-    // The demo behaviour video, slow enough that every frame is processed.
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 400;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
+    const demovideo::Result written = WriteDemoVideo();
     ASSERT_TRUE(written.ok) << written.problem;
-
-    // The edition that sends to the TDT computer plays recorded files.
     Program program(rigFile_.c_str(), "BCF");
-    // A user who played one file last time: the stored configuration has one file view (the
-    // profile of the maker's key, which the start opens again).
-    GetVantorApp()->SetRegistryKey(CVantorApp::kRegistryKey);
-    GetVantorApp()->WriteProfileString("MainFrame", "VideoConfig", "Files");
-    GetVantorApp()->WriteProfileString("MainFrame", "FileViews", "10000000");
-    ASSERT_TRUE(program.Start());
+    ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(program, written));
     CMainFrame& frame = *program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }))
-        << LastLogLines();
-    frame.GetMainWindow()->resize(1900, 1040);
-    Pump();
-
-    // The file opened with the Source pane's "Open video file" button and its file dialog.
-    CPropWndRec* source = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(0)); }, 20)) << "the Source pane";
-    auto* sourceTree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(sourceTree, nullptr);
-    ASSERT_NE(ClickGridRow(frame, *sourceTree, QStringLiteral("File Name")), nullptr);
-    QToolButton* open = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QToolButton* b : sourceTree->viewport()->findChildren<QToolButton*>())
-            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
-                open = b;
-        return open != nullptr;
-    }, 10)) << "the File Name row's open button";
-    program.prompts.AnswerFile(written.behaviourFile.string());
-    QTest::mouseClick(open, Qt::LeftButton);
-    Pump();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_TRUE(WaitUntil([&] { return p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20)) << LastLogLines();
-    // The files retracked (the settings are locked while the recorded data are shown): the
-    // toolbar's "Retrack AVI".
-    QComboBox* dataMode = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QComboBox* c : frame.GetMainWindow()->findChildren<QComboBox*>())
-            if (c->isVisible() && c->findText("Retrack AVI") >= 0)
-                dataMode = c;
-        return dataMode && dataMode->isEnabled();
-    }, 20)) << "the toolbar's data combo" << (dataMode ? (dataMode->isEnabled() ? " enabled" : " disabled") : " none")
-             << " files on " << [] {
-                    std::string t;
-                    for (int i = 0; i < kMaxVideoSources; ++i)
-                        t += TheVideoConfig().fileOn[static_cast<std::size_t>(i)] ? (GetSourceProcessor(i) ? "P" : "1") : "0";
-                    return t;
-                }() << LastLogLines(30);
-    dataMode->setFocus();
-    QTest::keyClick(dataMode, Qt::Key_Down);
-    Pump();
-    ASSERT_EQ(dataMode->currentText().toStdString(), "Retrack AVI") << LastLogLines();
-    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << LastLogLines();
-
-    // Equipment "TDT" and the computer's name typed into the Global Config pane.
-    if (!WaitUntil([] { return GlobalConfigTree() != nullptr; }, 2)) {
-        ASSERT_TRUE(ChooseMenu(frame, "View", "Global Configuration")) << "the View menu";
-    }
-    QTreeWidget* global = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return (global = GlobalConfigTree()) != nullptr; }, 20)) << "the Global Config pane";
-    ASSERT_NE(ClickGridRow(frame, *global, QStringLiteral("Equipment")), nullptr);
-    QComboBox* equipment = InplaceControl<QComboBox>(*global);
-    ASSERT_NE(equipment, nullptr) << "the Equipment row's list" << ChildrenOf(global->viewport())
-                                  << [] {
-                                         ui::CPropertyGridItem* i = PropWndGlobalPtr ? PropWndGlobalPtr->FindItem(776) : nullptr;
-                                         return std::string(!i ? " no item" : i->GetReadOnly() ? " read-only" : " writable") +
-                                                (i && i->IsVisible() ? " visible" : " hidden") + " flags " +
-                                                std::to_string(i ? i->GetFlags() : 0);
-                                     }()
-                                  << " current " << (global->currentItem() ? global->currentItem()->text(0).toStdString() : "none")
-                                  << " shown " << IsShown(global) << LastLogLines(30);
-    equipment->setFocus();
-    QTest::mouseClick(equipment, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return equipment->view()->isVisible(); }, 5));
-    QTest::keyClick(equipment->view(), Qt::Key_End);
-    QTest::keyClick(equipment->view(), Qt::Key_Return);
-    Pump();
-    ASSERT_EQ(equipment->currentText().toStdString(), "TDT");
-    ASSERT_NE(ClickGridRow(frame, *global, QStringLiteral("NetBIOS Name")), nullptr) << "the name row shows with TDT";
-    QLineEdit* name = InplaceControl<QLineEdit>(*global);
-    ASSERT_NE(name, nullptr);
-    name->setFocus();
-    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(name, QStringLiteral("127.0.0.1"));
-    QTest::keyClick(name, Qt::Key_Return);
-    Pump();
-    ASSERT_TRUE(WaitUntil([&] { return frame.GetExtSender() && frame.GetExtSender()->IsConnected(); }, 10))
-        << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(frame));
 
     // Play: the file's own tracking mode, the LEDs.
     ASSERT_EQ(p->GetTrackingMode(), 2);
@@ -727,6 +771,158 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
     EXPECT_EQ(modes, (std::vector<int>{2, 1, 0, 1})) << "the modes in the order of the switches";
 }
 
+// The scene the demo video was made from (the writer's defaults, at the video's size and rate).
+rig::ArenaScene DemoScene()
+{
+    rig::ArenaSceneOptions o;
+    o.width = demovideo::kBehaviourWidth;
+    o.height = demovideo::kBehaviourHeight;
+    o.seed = 1;
+    o.framesPerSecond = 10;
+    return rig::ArenaScene(o);
+}
+
+// Points of the scene in image coordinates (pixel (x, y) has its centre at x + 0.5 in the
+// scene's continuous coordinates); (-1, -1) for an object the scene lacks.
+using TruthPoints = std::vector<std::pair<double, double>>;
+
+struct TruthComparison {
+    int compared = 0;        // packets held against the truth
+    int close = 0;           // of them, every slot where the truth has it
+    double travelled = 0.0;  // the size of the box the first true point moved in
+    std::string far;         // the first packets that were not
+    std::string unfound;     // the first packets skipped before every object was found
+};
+
+// The frame packets of `mode` that arrive while the demo video plays, each held against the truth
+// of the video frame the processor is on when it arrives, until `count` were compared. The
+// trackers may miss objects while they set themselves up on the first frames: packets before the
+// first one whose objects are all found are not compared.
+TruthComparison CompareWithTruth(UdpListener& listener, QVX_SourceProcessor& p, int mode,
+                                 const std::function<TruthPoints(std::uint64_t)>& truthOf, int count)
+{
+    constexpr double kTolerance = 2.0;
+    TruthComparison r;
+    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
+    std::vector<std::vector<std::uint8_t>> datagrams;
+    WaitUntil([&] {
+        const std::size_t before = datagrams.size();
+        listener.Drain(datagrams);
+        if (datagrams.size() == before)
+            return false;
+        const Packet newest = Decode(datagrams.back());
+        if (!newest.ok || newest.kind != 1 || newest.mode != mode || newest.cameras.size() != 1)
+            return false;
+        const std::vector<std::pair<float, float>>& slots = newest.cameras[0];
+        int shown = -1;
+        {
+            QVX_ProcessorLock lock(p);
+            if (static_cast<std::uint32_t>(p.GetFramesProcessed() - 1) == newest.frameNumber)
+                shown = p.GetShownFrameIndex();
+        }
+        const TruthPoints truth = truthOf(static_cast<std::uint64_t>(std::max(shown, 0)));
+        bool allFound = slots.size() == truth.size();
+        for (std::size_t k = 0; allFound && k < slots.size(); ++k)
+            allFound = truth[k].first < 0 || (slots[k].first >= 0 && slots[k].second >= 0);
+        auto describe = [&](std::string& out) {
+            out += " frame " + std::to_string(shown) + ":";
+            for (std::size_t k = 0; k < slots.size(); ++k)
+                out += " (" + std::to_string(slots[k].first) + ", " + std::to_string(slots[k].second) + ") for (" +
+                       (k < truth.size() ? std::to_string(truth[k].first) + ", " + std::to_string(truth[k].second) : "none") + ")";
+            out += ";";
+        };
+        if (shown >= 0 && r.compared == 0 && !allFound && r.unfound.size() < 400)
+            describe(r.unfound);
+        if (shown < 0 || (r.compared == 0 && !allFound))
+            return false;
+        // The playback may have handed the view its next frame already: the packet is of the
+        // frame shown or of the one before it.
+        auto matches = [&](int index) {
+            const TruthPoints t = truthOf(static_cast<std::uint64_t>(std::max(index, 0)));
+            if (t.size() != slots.size())
+                return false;
+            for (std::size_t k = 0; k < t.size(); ++k) {
+                const bool missing = slots[k].first < 0 || slots[k].second < 0;
+                if (t[k].first < 0 ? !missing : missing || std::hypot(slots[k].first - t[k].first, slots[k].second - t[k].second) > kTolerance)
+                    return false;
+            }
+            return true;
+        };
+        ++r.compared;
+        if (!truth.empty() && truth[0].first >= 0) {
+            minX = std::min(minX, truth[0].first), maxX = std::max(maxX, truth[0].first);
+            minY = std::min(minY, truth[0].second), maxY = std::max(maxY, truth[0].second);
+            r.travelled = std::hypot(maxX - minX, maxY - minY);
+        }
+        if (matches(shown) || matches(shown - 1)) {
+            ++r.close;
+        } else if (r.far.size() < 400) {
+            describe(r.far);
+        }
+        return r.compared >= count;
+    }, 90);
+    return r;
+}
+
+// The positions sent over the TDT link while the demo video is retracked are where the objects
+// of the scene that made the video are, frame by frame, as the animal moves: first the LEDs of
+// the file's own LED tracking, with the scene's two LEDs checked in the Tracking pane (the
+// third object missing), then the body of Contour tracking inside an arena circle drawn over
+// the scene's floor.
+TEST_F(WindowLinksTest, tdt_slots_follow_the_ground_truth_of_the_retracked_demo_video)
+{
+    UdpListener listener;
+    CMainFrame::SetExtSenderPort(listener.port());
+    const demovideo::Result written = WriteDemoVideo();
+    ASSERT_TRUE(written.ok) << written.problem;
+    Program program(rigFile_.c_str(), "BCF");
+    ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(program, written));
+    CMainFrame& frame = *program.Frame();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(frame));
+    const rig::ArenaScene scene = DemoScene();
+    ASSERT_EQ(p->GetTrackingMode(), 2);
+    // The scene's LEDs are red and green, the colours of LED 1 and LED 2, checked in the Tracking
+    // pane; the factory settings do the rest.
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        tracker = PaneWndAt(PropWndTrackerTable, 0);
+        return IsPaneWndOpen(tracker);
+    }, 20)) << "the Tracking pane";
+    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    for (const char* caption : {"LED 1", "LED 2"})
+        ASSERT_TRUE(ClickGridCheckBox(frame, *tree, QString::fromLatin1(caption))) << caption;
+    ASSERT_TRUE(WaitUntil([&] { return p->IsLedActive(0) && p->IsLedActive(1) && !p->IsLedActive(2); }, 10))
+        << "LEDs " << p->IsLedActive(0) << p->IsLedActive(1) << p->IsLedActive(2)
+        << LastLogLines();
+    ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "the Play button";
+
+    const TruthComparison leds = CompareWithTruth(listener, *p, 2, [&](std::uint64_t f) {
+        const rig::ArenaTruth t = scene.Truth(f);
+        TruthPoints points(demovideo::kLedObjects, {-1.0, -1.0});
+        for (std::size_t k = 0; k < t.leds.size() && k < points.size(); ++k)
+            points[k] = {t.leds[k].x - 0.5, t.leds[k].y - 0.5};
+        return points;
+    }, 20);
+    EXPECT_EQ(leds.compared, 20) << "packets before every LED was found:" << leds.unfound << LastLogLines();
+    EXPECT_EQ(leds.close, leds.compared) << "the LED slots are the scene's LEDs:" << leds.far;
+    EXPECT_GT(leds.travelled, 5.0) << "the animal moved over the frames compared";
+
+    ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame, scene.ArenaCenterX() - 0.5, scene.ArenaCenterY() - 0.5, scene.ArenaRadius()));
+    Pump();
+    if (TheFilePlayback().state.load() != kFilePlaybackPlaying) {
+        ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "Play on after the switch to Contour";
+    }
+    const TruthComparison body = CompareWithTruth(listener, *p, 1, [&](std::uint64_t f) {
+        const rig::ArenaTruth t = scene.Truth(f);
+        return TruthPoints{{t.bodyX - 0.5, t.bodyY - 0.5}};
+    }, 30);
+    EXPECT_EQ(body.compared, 30) << "packets before the body was found:" << body.unfound << LastLogLines();
+    EXPECT_EQ(body.close, body.compared) << "the body's slot is the animal's true centre:" << body.far;
+    EXPECT_GT(body.travelled, 10.0) << "the animal moved over the frames compared";
+}
+
 // The recording-server simulator as a second process: a one-shot sender of control commands
 // (--only-notify), or a server that runs its commands once up and stays until it is ended.
 class Simulator {
@@ -794,12 +990,9 @@ bool LoggedSince(int from, const char* code)
 
 // A recording armed for the remote control with the DVR menu's Arm, started by the recording
 // server, paused and resumed by it; the server killed in the middle leaves the recording going,
-// and a stop sent by a server that comes back ends it with its video file whole and closed.
-//
-// Disabled: in the edition that offers Arm with cameras (E) the rig's cameras never deliver a
-// frame ("Video signal not detected"), with this rig and with the default one alike, so the road
-// cannot reach Arm. Enable it once the cameras of that edition acquire.
-TEST_F(WindowLinksTest, DISABLED_remote_start_pause_and_stop_from_the_recording_server_record_and_close_the_files)
+// and a stop sent by a server that comes back ends it with its video file whole and closed. The
+// edition whose recordings the acquisition system drives (E) shows the rig's behaviour camera.
+TEST_F(WindowLinksTest, remote_start_pause_and_stop_from_the_recording_server_record_and_close_the_files)
 {
     Program program(rigFile_.c_str(), "BCE");
     ASSERT_TRUE(program.Start());
@@ -863,7 +1056,7 @@ TEST_F(WindowLinksTest, DISABLED_remote_start_pause_and_stop_from_the_recording_
     std::vector<std::filesystem::path> closed;
     ASSERT_TRUE(WaitUntil([&] {
         closed.clear();
-        for (const auto& f : FilesIn(users_.path(), ".avi")) {
+        for (const auto& f : FilesIn(users_.path(), ".AVI")) {
             std::ifstream in(f, std::ios::binary);
             char head[8] = {};
             in.read(head, 8);

@@ -113,7 +113,11 @@ bool QVX_Camera::Connect()
     SetModelName(info.modelName);
     serialNumber_ = info.serialNumber;
     QVX_CameraFrameSlot& slot = g_CameraFrameSlots[cameraIndex_];
-    if (IsFireflyMV() && (systemType_ == 6 || IsMultiWavelength())) {
+    // The edition whose recordings the acquisition system drives lists its Firefly MV cameras
+    // (and only those) as the views' cameras: they deliver its live frames like a photometry
+    // system's behaviour camera. Without them its Cameras configuration would show nothing.
+    const bool acquisitionSystemCamera = TheCameraList.Edition().IsOrbinLinked();
+    if (IsFireflyMV() && (systemType_ == 6 || IsMultiWavelength() || acquisitionSystemCamera)) {
         slot.Allocate(kFireflyFrameSlotBytes);
         usesUserBuffers_ = true;
         return true;

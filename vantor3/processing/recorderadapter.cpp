@@ -238,8 +238,10 @@ void QVX_RecorderAdapter::StopRecordingAt(LONGLONG stamp)
     m_stopStamp = stamp;
     // The next frame ends the recording (StopRecording), after every frame queued before; a
     // recording armed for an external start needs the stop request for that.
-    if (m_recorder->IsArmed())
+    if (m_recorder->IsArmed()) {
         m_recorder->SetStopRequest(true);
+        m_armedRecordingStopped = m_recorder->IsStarted();
+    }
     m_recorder->ClearStartedAndPaused();
     // A recording that has had no frame since its start ends now: no frame would end it.
     m_recorder->StopBeforeFirstFrame();
@@ -310,6 +312,13 @@ void QVX_RecorderAdapter::OpenRecordingFilesInAdvance()
 
 void QVX_RecorderAdapter::RearmRecorder()
 {
+    // After an armed recording has ended the source returns to the armed state with the next
+    // recording's files open, so that the next external start records into new files; only an
+    // arm whose files were never recorded into is cancelled.
+    if (m_armedRecordingStopped.exchange(false) && m_recorder->IsArmed() && !m_recorder->IsStarted()) {
+        OpenRecordingFilesInAdvance();
+        return;
+    }
     FillTrackingDescriptor();
     const bool wanted = m_recorder->AreFilesOpen() && !m_recorder->IsArmed();
     const int rc = m_recorder->OpenOrCancelArmed();

@@ -117,5 +117,8 @@ private:
     std::atomic<LONGLONG> m_startStamp{0}, m_stopStamp{0}, m_pauseStamp{0}, m_resumeStamp{0};
     std::atomic<bool> m_markedStarted{false};
     std::atomic<bool> m_lastStartOk{false};
+    // A recording of files opened in advance was stopped: its files are used up, and the next
+    // re-arm opens the files of the next recording instead of cancelling the arm.
+    std::atomic<bool> m_armedRecordingStopped{false};
     std::atomic<int> m_sizeMismatched{0};
 };

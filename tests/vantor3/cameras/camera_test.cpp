@@ -53,17 +53,20 @@ TEST_F(CameraTest, ConnectAcceptsModelsBySystemTypeAndSizesTheSlot)
         bool accepted;
         std::size_t slotBytes;
         bool userBuffers;
+        const char* edition = "BCL";
     } cases[] = {
         {kG3, 6, false, 0, false},       {kG3, 7, true, 960000, false}, {kG3, 8, true, 960000, false},
         {kMTC, 6, true, 360960, true},   {kMTM, 7, true, 360960, true}, {kMTC, 0, false, 0, false},
         {"Chameleon CM3-U3-13S2M", 7, false, 0, false},
+        // The acquisition-system edition takes its Firefly MV cameras, and only those.
+        {kMTC, 0, true, 360960, true, "BCE"}, {kMTM, 0, true, 360960, true, "BCE"}, {kG3, 0, false, 0, false, "BCE"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.model) + " in system type " + std::to_string(c.systemType));
+        SCOPED_TRACE(std::string(c.model) + " in system type " + std::to_string(c.systemType) + ", edition " + c.edition);
         TearDown();
         SetUp();
         InstallRig({{c.model, 77}});
-        UseEdition("BCL");
+        UseEdition(c.edition);
         TheCameraList.EnumerateCameras();
         TheCameraList.entry[0].busIndex = 0;  // an unknown model is not listed; point at it anyway
         QVX_Camera* cam = MakeCamera(0, c.systemType);

@@ -207,6 +207,49 @@ TEST_F(RecordingDataTest, rearm_opens_the_next_files_cancels_an_arm_or_clears_fi
     EXPECT_FALSE(rec->AreFilesOpen());
 }
 
+// A recording of files opened in advance for an external start, once it has ended, is re-armed
+// with the next recording's files, not cancelled: the next external start records into them.
+TEST_F(RecordingDataTest, rearm_after_an_armed_recording_ended_opens_the_next_files_and_stays_armed)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    CVideoRecorder* rec = p->GetVideoRecorder();
+    ASSERT_TRUE(p->BuildFrameHeader());
+    p->OpenRecordingFilesInAdvance();
+    ASSERT_TRUE(rec->IsArmed() && rec->IsAviWriterOpen());
+    p->StartRecordingNow();
+    Frame(p, 4);
+    Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    ASSERT_TRUE(rec->WaitForPendingStop());
+
+    // The next recording's names, as the main frame prepares them before the re-arm.
+    rec->FreeFileNames();
+    rec->SetFileNamesWithData((dir_ / "next.AVI").c_str(), "next.AVI", (dir_ / "next.dat").c_str(), "data",
+                              (dir_ / "next.DVT").c_str(), "next.DVT", nullptr, nullptr, 0);
+    p->RearmRecorder();
+    EXPECT_TRUE(rec->IsArmed());
+    EXPECT_TRUE(rec->AreFilesOpen());
+    EXPECT_TRUE(rec->IsAviWriterOpen());
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "next.AVI"));
+
+    // The next external start records into them; the first recording stays whole.
+    p->StartRecordingNow();
+    Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    ASSERT_TRUE(rec->WaitForPendingStop());
+    const std::pair<const char*, int> files[] = {{"view0.AVI", 2}, {"next.AVI", 1}};
+    for (const auto& [name, frames] : files) {
+        CAviReader reader;
+        reader.Open((dir_ / name).string());
+        ASSERT_TRUE(reader.IsOpenedOk()) << name << ": " << reader.GetLastProblem();
+        EXPECT_EQ(reader.GetFrameCount(), frames) << name;
+    }
+}
+
 TEST_F(RecordingDataTest, DiscardRecording_of_files_opened_in_advance_closes_the_writer_and_removes_them)
 {
     QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);

@@ -27,7 +27,7 @@ struct LedRig {
             led.active = i < count ? 1 : 0;
             led.targetColor = {colors[i][0], colors[i][1], colors[i][2]};
             led.ledThreshold = 50;
-            led.upperThreshold = 100;  // the floor (gray 128) is not an LED
+            led.upperThreshold = 100;  // the floor (gray 128) of the discs' images is not an LED
             led.jitterFilter = 0;
             led.Full().minArea = 15;
             led.Full().maxArea = 2000;
@@ -39,6 +39,16 @@ struct LedRig {
         tracker.UpdateColorVectors(rat);
         tracker.Prepare(rat);
         live.acquiring = true;
+    }
+
+    // The factory thresholds, for the rig's scene: its lights outshine the floor and the
+    // painted markers (gray 128 at most), which are not LEDs.
+    void UseDefaultThresholds()
+    {
+        for (QVX_LED& led : rat.leds) {
+            led.ledThreshold = 130;
+            led.upperThreshold = 230;
+        }
     }
 
     void Step(const cv::Mat& frame)
@@ -62,6 +72,7 @@ TEST(LedTracker, rig_scene_finds_every_led_within_half_a_pixel)
     o.markerCount = 0;
     rig::ArenaScene scene(o);
     LedRig r(static_cast<int>(scene.Width()), static_cast<int>(scene.Height()), 3);
+    r.UseDefaultThresholds();
     int good = 0, total = 0;
     for (std::uint64_t f = 0; f < 300; ++f) {
         r.Step(trk::RenderArena(scene, f));
@@ -88,6 +99,7 @@ TEST(LedTracker, hidden_led_follows_own_then_partner_velocity_then_partner_then_
     o.markerCount = 0;
     rig::ArenaScene scene(o);
     LedRig r(static_cast<int>(scene.Width()), static_cast<int>(scene.Height()), 2);
+    r.UseDefaultThresholds();
     QVX_LED& lost = r.rat.leds[1];
     const QVX_LED& partner = r.rat.leds[0];
     auto frameWithLed1Hidden = [&](std::uint64_t f) {
@@ -225,6 +237,7 @@ TEST(LedTracker, drawing_contours_fill_all_and_connections_with_a_bad_element_nu
     o.markerCount = 0;
     rig::ArenaScene scene(o);
     LedRig r(static_cast<int>(scene.Width()), static_cast<int>(scene.Height()), 3);
+    r.UseDefaultThresholds();
     CMrkConnect connections;
     connections.AddConnection();
     connections.SetConnectionMarker1(0, 0);
