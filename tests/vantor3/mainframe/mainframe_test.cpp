@@ -242,15 +242,15 @@ TEST_F(FrameVideoTest, without_a_rig_the_frame_is_in_files_and_refuses_a_video_o
     EXPECT_FALSE(recorder->IsArmed());
 }
 
-TEST_F(FrameVideoTest, Close_without_a_video_configuration_is_not_deferred_for_ever)
+TEST_F(FrameVideoTest, Close_with_no_source_active_is_not_deferred_for_ever)
 {
-    // An edition without detection and no stored configuration: nothing is active, and no
-    // recorder will ever report a stop, so the close must not wait for one.
-    // The 3D edition also has the calibration engine with its worker threads.
+    // The 3D edition without a rig starts in Files with no file open: nothing is active, and no
+    // recorder will ever report a stop, so the close must not wait for one. The 3D edition also
+    // has the calibration engine with its worker threads.
     UseEdition("BCG");
     rig::UninstallRig();
     MakeFrame();
-    ASSERT_EQ(TheVideoConfig().configuration, VideoConfiguration::None);
+    ASSERT_FALSE(TheVideoConfig().IsCameras());
     ASSERT_NE(g_pTavima, nullptr);
     // While a 3D calibration runs the close is refused and the window stays.
     g_pTavima->SetCalibrationRunning(true);

@@ -104,8 +104,12 @@ protected:
         frame_->RestoreWindowPlacement(SW_SHOW);
         frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
         Pump();
-        // The frame as a user first sees it: its panes placed and sized. A view the settling
-        // layout resizes starts black until its next frame.
+    }
+
+    // Waits until the frame is as a user first sees it: its panes placed and sized. A view the
+    // settling layout resizes starts black until its next frame.
+    void WaitForSettledLayout()
+    {
         if (ui::DockingPaneManager* manager = frame_->GetDockingPaneManager()) {
             ASSERT_TRUE(WaitUntil([&] { return !manager->SettlePending(); }, 30)) << "the layout never settled";
         }

@@ -71,6 +71,7 @@ protected:
         // Tall enough that the video row keeps its room beside the panes below it: the tests look
         // at what the behaviour view shows.
         ASSERT_NO_FATAL_FAILURE(MakeFrame(1600, 1000));
+        ASSERT_NO_FATAL_FAILURE(WaitForSettledLayout());
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         AddCurrentExperiment("Mouse A");
         p_ = GetSourceProcessor(0);

@@ -222,7 +222,7 @@ TEST_F(FrameExperimentTest, session_mode_combo_refuses_adding_sessions_outside_t
     EXPECT_EQ(list.GetSessionMode(), 0);
 }
 
-TEST_F(FrameExperimentTest, avi_data_mode_sets_every_processors_retrack_flag)
+TEST_F(FrameExperimentTest, avi_data_mode_sets_every_file_sources_retrack_flag)
 {
     frame_->SwitchToRetrackAviMode();
     int fileSources = 0;
@@ -233,7 +233,7 @@ TEST_F(FrameExperimentTest, avi_data_mode_sets_every_processors_retrack_flag)
     EXPECT_EQ(frame_->OnAviDataModeChanged(0), 1);
     EXPECT_EQ(c206.count, fileSources);  // once per file source
     for (int i = 0; i < kMaxVideoSources; ++i) {
-        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
             EXPECT_FALSE(p->IsRetrackMode()) << i;
         }
     }
@@ -243,7 +243,7 @@ TEST_F(FrameExperimentTest, avi_data_mode_sets_every_processors_retrack_flag)
     EXPECT_EQ(c206.count, fileSources);  // nothing logged for the current item
     EXPECT_EQ(frame_->OnAviDataModeChanged(1), 1);
     for (int i = 0; i < kMaxVideoSources; ++i) {
-        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
             EXPECT_TRUE(p->IsRetrackMode()) << i;
         }
     }
