@@ -32,17 +32,13 @@
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +48,7 @@
 #include "platform/rig/simcamera.h"
 #include "platform/win/kernel.h"
 #include "road_program.h"
+#include "support/tdt_listener.h"
 #include "support/temp_dir.h"
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/trackmode.h"
@@ -69,7 +66,10 @@
 namespace {
 
 using namespace norv::road;
+using norv::test::DecodeTdtPacket;
 using norv::test::Pump;
+using norv::test::TdtListener;
+using norv::test::TdtPacket;
 using norv::test::WaitUntil;
 
 constexpr UINT kContourButton = 32820, kArm = 32812;
@@ -356,114 +356,6 @@ SceneTruth TruthNow(QVX_SourceProcessor& p)
 
 // ---- the TDT computer's side ----------------------------------------------------------------------
 
-class UdpListener {
-public:
-    UdpListener()
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~UdpListener() { close(fd_); }
-    UdpListener(const UdpListener&) = delete;
-    UdpListener& operator=(const UdpListener&) = delete;
-    unsigned short port() const { return port_; }
-    void Drain(std::vector<std::vector<std::uint8_t>>& out)
-    {
-        for (;;) {
-            std::vector<std::uint8_t> buf(70000);
-            const ssize_t n = recv(fd_, buf.data(), buf.size(), MSG_DONTWAIT);
-            if (n <= 0)
-                return;
-            buf.resize(static_cast<std::size_t>(n));
-            out.push_back(std::move(buf));
-        }
-    }
-
-private:
-    int fd_ = -1;
-    unsigned short port_ = 0;
-};
-
-std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at) { return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8)); }
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return std::uint32_t(b[at]) | (std::uint32_t(b[at + 1]) << 8) | (std::uint32_t(b[at + 2]) << 16) |
-           (std::uint32_t(b[at + 3]) << 24);
-}
-float F32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    const std::uint32_t bits = U32(b, at);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-// A datagram decoded as the layout document has it, written from the document alone: the
-// 16-byte header, then a greeting (int32 mode) or a frame (number, time, mode, cameras with
-// their points, 3D markers, events). `ok` is false for any count that runs past the datagram or
-// bytes left over.
-struct Packet {
-    bool ok = false;
-    int kind = -1;
-    std::uint32_t sequence = 0;
-    std::uint32_t frameNumber = 0;
-    double time = 0;
-    std::int32_t mode = -1;
-    std::vector<std::vector<std::pair<float, float>>> cameras;
-    std::vector<std::uint8_t> events;
-};
-
-Packet Decode(const std::vector<std::uint8_t>& b)
-{
-    Packet d;
-    if (b.size() < 16 || std::memcmp(b.data(), "NVTD", 4) != 0 || U16(b, 4) != 1 || U32(b, 12) != b.size() - 16)
-        return d;
-    d.kind = U16(b, 6);
-    d.sequence = U32(b, 8);
-    if (d.kind == 0) {
-        d.ok = b.size() == 20;
-        if (d.ok)
-            d.mode = static_cast<std::int32_t>(U32(b, 16));
-        return d;
-    }
-    if (d.kind != 1 || b.size() < 16 + 18)
-        return d;
-    d.frameNumber = U32(b, 16);
-    const std::uint64_t timeBits = std::uint64_t{U32(b, 20)} | (std::uint64_t{U32(b, 24)} << 32);
-    std::memcpy(&d.time, &timeBits, 8);
-    d.mode = static_cast<std::int32_t>(U32(b, 28));
-    const std::size_t cameras = U16(b, 32);
-    std::size_t at = 34;
-    for (std::size_t c = 0; c < cameras; ++c) {
-        if (at + 2 > b.size())
-            return d;
-        const std::size_t points = U16(b, at);
-        at += 2;
-        if (at + 8 * points > b.size())
-            return d;
-        d.cameras.emplace_back();
-        for (std::size_t k = 0; k < points; ++k, at += 8)
-            d.cameras.back().emplace_back(F32(b, at), F32(b, at + 4));
-    }
-    if (at + 2 > b.size())
-        return d;
-    at += 2 + 12 * std::size_t{U16(b, at)};
-    if (at + 2 > b.size())
-        return d;
-    const std::size_t events = U16(b, at);
-    at += 2;
-    if (at + events != b.size())
-        return d;
-    d.events.assign(b.begin() + static_cast<std::ptrdiff_t>(at), b.end());
-    d.ok = true;
-    return d;
-}
 
 // ---- the roads ------------------------------------------------------------------------------------
 
@@ -477,6 +369,8 @@ protected:
     }
     void TearDown() override
     {
+        program_.reset();
+        listener_.reset();
         SetModalDialogRunner(nullptr);
         CMainFrame::SetExtSenderPort(kTdtPort);
     }
@@ -628,10 +522,25 @@ protected:
             << LastLogLines();
     }
 
+    // The program playing the demo video retracked, linked to TDT from the Global Config pane;
+    // the TDT computer listens on a fixed port, listener_ stands in on a free one.
+    void StartTheRetrackedDemoLinkedToTdt()
+    {
+        listener_.emplace();
+        CMainFrame::SetExtSenderPort(listener_->port());
+        const demovideo::Result written = WriteDemoVideo();
+        ASSERT_TRUE(written.ok) << written.problem;
+        program_.emplace(rigFile_.c_str(), "BCF");
+        ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(*program_, written));
+        ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(*program_->Frame()));
+    }
+
     static constexpr unsigned short kTdtPort = 22022;
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
     std::filesystem::path rigFile_;
+    std::optional<TdtListener> listener_;
+    std::optional<Program> program_;  // ended in TearDown, before the listener
 };
 
 // The Global Config pane's TDT link to a listener while the demo video is retracked: every packet
@@ -640,16 +549,9 @@ protected:
 // Contour button on, off and on.
 TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_animal_and_the_mode)
 {
-    // The TDT computer listens on a fixed port; the listener stands in on a free one.
-    UdpListener listener;
-    CMainFrame::SetExtSenderPort(listener.port());
-    const demovideo::Result written = WriteDemoVideo();
-    ASSERT_TRUE(written.ok) << written.problem;
-    Program program(rigFile_.c_str(), "BCF");
-    ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(program, written));
-    CMainFrame& frame = *program.Frame();
+    ASSERT_NO_FATAL_FAILURE(StartTheRetrackedDemoLinkedToTdt());
+    TdtListener& listener = *listener_;
     QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(frame));
 
     // Play: the file's own tracking mode, the LEDs.
     ASSERT_EQ(p->GetTrackingMode(), 2);
@@ -663,16 +565,16 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
     };
 
     std::vector<std::vector<std::uint8_t>> datagrams;
-    std::vector<Packet> packets;
+    std::vector<TdtPacket> packets;
     auto receive = [&] {
         const std::size_t from = datagrams.size();
         listener.Drain(datagrams);
         for (std::size_t i = from; i < datagrams.size(); ++i)
-            packets.push_back(Decode(datagrams[i]));
+            packets.push_back(DecodeTdtPacket(datagrams[i]));
     };
     auto framesInMode = [&](std::size_t from, int mode) {
         return std::count_if(packets.begin() + static_cast<std::ptrdiff_t>(from), packets.end(),
-                             [&](const Packet& k) { return k.ok && k.kind == 1 && k.mode == mode; });
+                             [&](const TdtPacket& k) { return k.ok && k.kind == 1 && k.mode == mode; });
     };
     ASSERT_TRUE(WaitUntil([&] {
         receive();
@@ -691,7 +593,7 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
         receive();
         if (packets.size() == before)
             return false;
-        const Packet& newest = packets.back();
+        const TdtPacket& newest = packets.back();
         if (!newest.ok || newest.kind != 1 || newest.mode != 1 || newest.cameras.size() != 1 ||
             newest.cameras[0].size() != 1)
             return false;
@@ -745,7 +647,7 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
     EXPECT_EQ(packets.front().kind, 0) << "the connect's greeting comes first";
     std::vector<int> modes;
     for (std::size_t i = 0; i < packets.size(); ++i) {
-        const Packet& k = packets[i];
+        const TdtPacket& k = packets[i];
         SCOPED_TRACE("packet " + std::to_string(i));
         ASSERT_TRUE(k.ok) << "the datagram follows the layout to its last byte";
         if (i > 0) {
@@ -798,7 +700,7 @@ struct TruthComparison {
 // of the video frame the processor is on when it arrives, until `count` were compared. The
 // trackers may miss objects while they set themselves up on the first frames: packets before the
 // first one whose objects are all found are not compared.
-TruthComparison CompareWithTruth(UdpListener& listener, QVX_SourceProcessor& p, int mode,
+TruthComparison CompareWithTruth(TdtListener& listener, QVX_SourceProcessor& p, int mode,
                                  const std::function<TruthPoints(std::uint64_t)>& truthOf, int count)
 {
     constexpr double kTolerance = 2.0;
@@ -810,7 +712,7 @@ TruthComparison CompareWithTruth(UdpListener& listener, QVX_SourceProcessor& p, 
         listener.Drain(datagrams);
         if (datagrams.size() == before)
             return false;
-        const Packet newest = Decode(datagrams.back());
+        const TdtPacket newest = DecodeTdtPacket(datagrams.back());
         if (!newest.ok || newest.kind != 1 || newest.mode != mode || newest.cameras.size() != 1)
             return false;
         const std::vector<std::pair<float, float>>& slots = newest.cameras[0];
@@ -870,15 +772,10 @@ TruthComparison CompareWithTruth(UdpListener& listener, QVX_SourceProcessor& p, 
 // object missing).
 TEST_F(WindowLinksTest, tdt_led_slots_follow_the_ground_truth_of_the_retracked_demo_video)
 {
-    UdpListener listener;
-    CMainFrame::SetExtSenderPort(listener.port());
-    const demovideo::Result written = WriteDemoVideo();
-    ASSERT_TRUE(written.ok) << written.problem;
-    Program program(rigFile_.c_str(), "BCF");
-    ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(program, written));
-    CMainFrame& frame = *program.Frame();
+    ASSERT_NO_FATAL_FAILURE(StartTheRetrackedDemoLinkedToTdt());
+    TdtListener& listener = *listener_;
+    CMainFrame& frame = *program_->Frame();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(frame));
     const rig::ArenaScene scene = DemoScene();
     ASSERT_EQ(p->GetTrackingMode(), 2);
     // The scene's LEDs are red and green, the colours of LED 1 and LED 2, checked in the Tracking
@@ -914,15 +811,10 @@ TEST_F(WindowLinksTest, tdt_led_slots_follow_the_ground_truth_of_the_retracked_d
 // (it passes alone); why is not known yet.
 TEST_F(WindowLinksTest, DISABLED_tdt_body_slot_follows_the_ground_truth_of_the_retracked_demo_video)
 {
-    UdpListener listener;
-    CMainFrame::SetExtSenderPort(listener.port());
-    const demovideo::Result written = WriteDemoVideo();
-    ASSERT_TRUE(written.ok) << written.problem;
-    Program program(rigFile_.c_str(), "BCF");
-    ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(program, written));
-    CMainFrame& frame = *program.Frame();
+    ASSERT_NO_FATAL_FAILURE(StartTheRetrackedDemoLinkedToTdt());
+    TdtListener& listener = *listener_;
+    CMainFrame& frame = *program_->Frame();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(frame));
     const rig::ArenaScene scene = DemoScene();
     ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame, scene.ArenaCenterX() - 0.5, scene.ArenaCenterY() - 0.5, scene.ArenaRadius()));
     Pump();

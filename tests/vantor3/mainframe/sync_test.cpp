@@ -4,11 +4,6 @@
 #include <QApplication>
 #include <QMainWindow>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -25,6 +20,7 @@
 #include "platform/rig/rig.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
+#include "support/tdt_listener.h"
 #include "support/temp_dir.h"
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/vantorapp.h"
@@ -39,113 +35,13 @@
 
 namespace {
 
+using norv::test::DecodeTdtPacket;
 using norv::test::Pump;
+using norv::test::TdtListener;
+using norv::test::TdtPacket;
+using norv::test::TdtU16;
+using norv::test::TdtU32;
 using norv::test::WaitUntil;
-
-// A UDP socket on an ephemeral port of 127.0.0.1 standing in for the TDT system; read without
-// blocking so the UI thread keeps pumping.
-class LoopbackReceiver {
-public:
-    LoopbackReceiver()
-    {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len);
-        port_ = ntohs(a.sin_port);
-    }
-    ~LoopbackReceiver() { close(fd_); }
-    unsigned short port() const { return port_; }
-    // Every datagram waiting now.
-    void Drain(std::vector<std::vector<std::uint8_t>>& out)
-    {
-        for (;;) {
-            std::vector<std::uint8_t> buf(70000);
-            const ssize_t n = recv(fd_, buf.data(), buf.size(), MSG_DONTWAIT);
-            if (n <= 0)
-                return;
-            buf.resize(static_cast<std::size_t>(n));
-            out.push_back(std::move(buf));
-        }
-    }
-
-private:
-    int fd_ = -1;
-    unsigned short port_ = 0;
-};
-
-std::uint16_t U16(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
-}
-
-std::uint32_t U32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    return static_cast<std::uint32_t>(b[at]) | (static_cast<std::uint32_t>(b[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(b[at + 2]) << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
-}
-
-
-// One frame packet decoded field by field as FORMATS.md lays it out; `ok` is false when a count
-// runs past the datagram or bytes are left after the events.
-struct DecodedFrame {
-    bool ok = false;
-    std::uint32_t sequence = 0;
-    std::uint32_t frameNumber = 0;
-    std::int32_t mode = -1;
-    std::vector<std::vector<std::pair<float, float>>> cameras;
-    std::size_t markers = 0;
-    std::vector<std::uint8_t> events;
-};
-
-float F32(const std::vector<std::uint8_t>& b, std::size_t at)
-{
-    const std::uint32_t bits = U32(b, at);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-DecodedFrame DecodeFrame(const std::vector<std::uint8_t>& b)
-{
-    DecodedFrame d;
-    if (b.size() < kTdtHeaderBytes + 18 || std::memcmp(b.data(), "NVTD", 4) != 0 || U16(b, 4) != 1 ||
-        U16(b, 6) != kTdtPacketFrame || U32(b, 12) != b.size() - kTdtHeaderBytes)
-        return d;
-    d.sequence = U32(b, 8);
-    std::size_t at = kTdtHeaderBytes;
-    d.frameNumber = U32(b, at);
-    d.mode = static_cast<std::int32_t>(U32(b, at + 12));
-    const std::size_t cameras = U16(b, at + 16);
-    at += 18;
-    for (std::size_t c = 0; c < cameras; ++c) {
-        if (at + 2 > b.size())
-            return d;
-        const std::size_t points = U16(b, at);
-        at += 2;
-        if (at + 8 * points > b.size())
-            return d;
-        d.cameras.emplace_back();
-        for (std::size_t k = 0; k < points; ++k, at += 8)
-            d.cameras.back().emplace_back(F32(b, at), F32(b, at + 4));
-    }
-    if (at + 2 > b.size())
-        return d;
-    d.markers = U16(b, at);
-    at += 2 + 12 * d.markers;
-    if (at + 2 > b.size())
-        return d;
-    const std::size_t events = U16(b, at);
-    at += 2;
-    if (at + events != b.size())
-        return d;
-    d.events.assign(b.begin() + static_cast<std::ptrdiff_t>(at), b.end());
-    d.ok = true;
-    return d;
-}
 
 class FrameSyncTest : public norv::test::RigFrameTest {
 protected:
@@ -217,7 +113,7 @@ TEST_F(FrameSyncTest, the_synchronised_views_follow_the_file_sources_switched_on
 
 TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_receiver_and_the_close_stops_the_thread)
 {
-    LoopbackReceiver receiver;
+    TdtListener receiver;
     CMainFrame::SetExtSenderPort(receiver.port());
     UseEditionWithoutRig("BCF");
     core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
@@ -265,13 +161,13 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
         receiver.Drain(packets);
         frameNumbers.clear();
         for (const auto& p : packets)
-            if (p.size() >= 34 && U16(p, 6) == kTdtPacketFrame)
-                frameNumbers.push_back(U32(p, 16));
+            if (p.size() >= 34 && TdtU16(p, 6) == kTdtPacketFrame)
+                frameNumbers.push_back(TdtU32(p, 16));
         return !frameNumbers.empty() && frameNumbers.back() == last && sender->WaitUntilIdle(0);
     })) << "frame packets " << frameNumbers.size() << " (last " << (frameNumbers.empty() ? -1 : static_cast<long>(frameNumbers.back()))
         << "), sync packets " << frame_->GetSyncThread()->GetPacketCount() << ", processed " << processed;
     ASSERT_FALSE(packets.empty());
-    EXPECT_EQ(U16(packets.front(), 6), kTdtPacketGreeting);
+    EXPECT_EQ(TdtU16(packets.front(), 6), kTdtPacketGreeting);
     for (std::size_t k = 0; k < frameNumbers.size(); ++k) {
         EXPECT_LE(frameNumbers[k], last);
         if (k > 0) {
@@ -279,10 +175,10 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
         }
     }
     for (const auto& p : packets) {
-        if (U16(p, 6) != kTdtPacketFrame)
+        if (TdtU16(p, 6) != kTdtPacketFrame)
             continue;
-        EXPECT_EQ(U32(p, 12), p.size() - kTdtHeaderBytes);
-        EXPECT_EQ(U16(p, 32), 1u) << "one camera list per synchronised view";
+        EXPECT_EQ(TdtU32(p, 12), p.size() - kTdtHeaderBytes);
+        EXPECT_EQ(TdtU16(p, 32), 1u) << "one camera list per synchronised view";
     }
     EXPECT_EQ(sender->GetFramesDropped(), 0u);
 
@@ -296,7 +192,7 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
 // one), found or marked missing; the events are 0 or 1, as many in every packet.
 TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_one_slot_per_object)
 {
-    LoopbackReceiver receiver;
+    TdtListener receiver;
     CMainFrame::SetExtSenderPort(receiver.port());
     UseEditionWithoutRig("BCF");
     core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
@@ -331,13 +227,13 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     // still be in the processor).
     std::uint32_t last = 0;
     std::vector<std::vector<std::uint8_t>> packets;
-    std::vector<DecodedFrame> frames;
+    std::vector<TdtPacket> frames;
     ASSERT_TRUE(WaitUntil([&] {
         receiver.Drain(packets);
         frames.clear();
         for (const auto& p : packets)
-            if (p.size() >= 8 && U16(p, 6) == kTdtPacketFrame)
-                frames.push_back(DecodeFrame(p));
+            if (p.size() >= 8 && TdtU16(p, 6) == kTdtPacketFrame)
+                frames.push_back(DecodeTdtPacket(p));
         last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
         return !frames.empty() && frames.back().frameNumber == last && sender->WaitUntilIdle(0);
     })) << "frame packets " << frames.size();
@@ -345,7 +241,7 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     // A frame the file stood on before the switch went out in the mode it was tracked in (LEDs,
     // three slots); from the switch on every packet says the body and holds its one slot.
     bool switched = false;
-    for (const DecodedFrame& f : frames) {
+    for (const TdtPacket& f : frames) {
         SCOPED_TRACE(f.frameNumber);
         ASSERT_TRUE(f.ok) << "the packet follows the layout to its last byte";
         ASSERT_EQ(f.cameras.size(), 1u);
