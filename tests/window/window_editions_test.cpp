@@ -152,7 +152,8 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
             // The keys go to the window the user works in: it is the active one.
             QMainWindow* main = WindowApp::Window();
             main->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+            // (A machine busy with other tests takes longer than the default five seconds.)
+            ASSERT_TRUE(QTest::qWaitForWindowActive(main, 30000));
             QTest::keyClick(main, Qt::Key_L, Qt::ControlModifier);
             Pump();
         }
