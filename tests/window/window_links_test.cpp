@@ -806,10 +806,8 @@ TEST_F(WindowLinksTest, tdt_led_slots_follow_the_ground_truth_of_the_retracked_d
     EXPECT_GT(leds.travelled, 5.0) << "the animal moved over the frames compared";
 }
 
-// The body's slot under Object Contour follows the animal's true centre. Set aside: on a
-// machine loaded by a parallel test run the tracker finds no body in any frame after the switch
-// (it passes alone); why is not known yet.
-TEST_F(WindowLinksTest, DISABLED_tdt_body_slot_follows_the_ground_truth_of_the_retracked_demo_video)
+// The body's slot under Object Contour follows the animal's true centre.
+TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_demo_video)
 {
     ASSERT_NO_FATAL_FAILURE(StartTheRetrackedDemoLinkedToTdt());
     TdtListener& listener = *listener_;
@@ -817,6 +815,11 @@ TEST_F(WindowLinksTest, DISABLED_tdt_body_slot_follows_the_ground_truth_of_the_r
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     const rig::ArenaScene scene = DemoScene();
     ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame, scene.ArenaCenterX() - 0.5, scene.ArenaCenterY() - 0.5, scene.ArenaRadius()));
+    // The slid values reach the tracker before any packet is judged.
+    ASSERT_TRUE(WaitUntil([&] {
+        QVX_ProcessorLock lock(*p);
+        return p->GetBodyThreshold() == 170 && p->GetBodyMinArea() == 201;
+    }, 30)) << "threshold " << p->GetBodyThreshold() << ", min size " << p->GetBodyMinArea() << LastLogLines();
     Pump();
     if (TheFilePlayback().state.load() != kFilePlaybackPlaying) {
         ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "Play on after the switch to Contour";
