@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "gl_environment.h"
 #include "rig_frame_fixture.h"
 #include "platform/rig/rig.h"
+#include "platform/rig/scene_arena.h"
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
 #include "support/tdt_listener.h"
@@ -263,6 +265,114 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     EXPECT_EQ(frames.back().mode, 1);
     for (std::size_t k = 1; k < frames.size(); ++k)
         EXPECT_EQ(frames[k].sequence, frames[k - 1].sequence + 1);
+    CloseAndJoin();
+}
+
+// An event of the played source goes out in every frame packet as the processor evaluated it: a
+// zone around the arena's centre with "present in" at once is 1 in the packets whose body slot
+// lies well inside the zone and 0 in those well outside, and the animal's walk gives both.
+TEST_F(FrameSyncTest, frame_packets_carry_the_state_of_a_zone_event_as_the_body_enters_and_leaves_it)
+{
+    TdtListener receiver;
+    CMainFrame::SetExtSenderPort(receiver.port());
+    UseEditionWithoutRig("BCF");
+    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+    MakeFrame();
+    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0) != nullptr; }));
+    CExtSender* sender = frame_->GetExtSender();
+    ASSERT_NE(sender, nullptr);
+    CTDTSender& tdt = sender->GetTDTSender();
+    tdt.SetNetBiosName("127.0.0.1");
+    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 120;
+    options.framesPerSecond = 20;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* processor = GetSourceProcessor(0);
+    frame_->OnCmdMsg(32820, ui::CmdCode::Execute, nullptr);  // Tracker > Object Contour
+    ASSERT_EQ(processor->GetTrackingMode(), 1);
+
+    rig::ArenaSceneOptions sceneOptions;
+    sceneOptions.width = demovideo::kBehaviourWidth;
+    sceneOptions.height = demovideo::kBehaviourHeight;
+    sceneOptions.framesPerSecond = options.framesPerSecond;
+    const rig::ArenaScene scene(sceneOptions);
+    const float cx = static_cast<float>(scene.ArenaCenterX() - 0.5);
+    const float cy = static_cast<float>(scene.ArenaCenterY() - 0.5);
+    const float arena = static_cast<float>(scene.ArenaRadius());
+    const float zoneRadius = arena * 0.45f;
+    {
+        QVX_ProcessorLock lock(*processor);
+        processor->SetRetrackMode(true);  // tracked again, not the file's recorded data
+        ASSERT_NE(processor->AddArenaCircle(cx, cy, arena - 6.0f, arena - 6.0f, 0, QVX_OpUnion), nullptr);
+        processor->SetBodyThreshold(170);
+        processor->SetBodyMinArea(201);
+        QVX_BasicZOI* zone = processor->AddStaticZone();
+        zone->threshold = 1;
+        const int zoneIndex = processor->GetZoneCount() - 1;
+        ASSERT_NE(processor->AddZoneCircle(zoneIndex, cx, cy, zoneRadius, zoneRadius, 0, QVX_OpUnion), nullptr);
+        processor->RebuildScene();
+        QVX_TrackEvent* e = processor->AddEvent();
+        e->SetTarget(QVX_EventZone);
+        e->zone = zoneIndex;
+        e->condition = QVX_CondPresentIn;
+        e->timeThreshold = 0;
+    }
+    const std::size_t events = static_cast<std::size_t>(processor->GetEventCount());
+    ASSERT_GE(events, 1u);
+
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }, 60));
+    std::vector<std::vector<std::uint8_t>> packets;
+    std::vector<TdtPacket> frames;
+    ASSERT_TRUE(WaitUntil([&] {
+        receiver.Drain(packets);
+        frames.clear();
+        for (const auto& p : packets)
+            if (p.size() >= 8 && TdtU16(p, 6) == kTdtPacketFrame)
+                frames.push_back(DecodeTdtPacket(p));
+        const auto last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
+        return !frames.empty() && frames.back().frameNumber == last && sender->WaitUntilIdle(0);
+    }, 60)) << "frame packets " << frames.size();
+
+    int inside = 0, outside = 0;
+    std::string wrong;
+    for (const TdtPacket& f : frames) {
+        SCOPED_TRACE(f.frameNumber);
+        ASSERT_TRUE(f.ok);
+        if (f.mode != 1 || f.cameras.size() != 1 || f.cameras[0].size() != 1 || f.events.size() != events)
+            continue;
+        const auto [x, y] = f.cameras[0][0];
+        if (x < 0 || y < 0)
+            continue;
+        const float d = std::hypot(x - cx, y - cy);
+        const std::uint8_t state = f.events.back();
+        if (d < zoneRadius - 4.0f) {
+            ++inside;
+            if (state != 1 && wrong.size() < 300)
+                wrong += " 0 at distance " + std::to_string(d) + ";";
+        } else if (d > zoneRadius + 4.0f) {
+            ++outside;
+            if (state != 0 && wrong.size() < 300)
+                wrong += " 1 at distance " + std::to_string(d) + ";";
+        }
+    }
+    std::string seen;
+    for (std::size_t k = 0; k < frames.size() && k < 8; ++k) {
+        const TdtPacket& f = frames[k * frames.size() / 8];
+        seen += " mode " + std::to_string(f.mode) + " events " + std::to_string(f.events.size());
+        if (f.cameras.size() == 1 && !f.cameras[0].empty())
+            seen += " (" + std::to_string(f.cameras[0][0].first) + ", " + std::to_string(f.cameras[0][0].second) + ")";
+        seen += ";";
+    }
+    EXPECT_GT(inside, 0) << "packets with the body inside the zone, of " << frames.size() << ":" << seen;
+    EXPECT_GT(outside, 0) << "packets with the body outside the zone, of " << frames.size();
+    EXPECT_TRUE(wrong.empty()) << "the event state is the body's place:" << wrong;
     CloseAndJoin();
 }
 
