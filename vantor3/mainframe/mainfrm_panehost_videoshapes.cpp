@@ -180,7 +180,9 @@ void InstallMainFrameVideoEditLink(bool install, const CMainFrame* frame)
     if (install) {
         g_link.m_frame = frame;
         SetVideoEditLink(&g_link);
-    } else if (&VideoEditLink() == &g_link) {
+    } else if (InstalledVideoEditLink() == &g_link) {
+        // Only the frame's own link is removed; with none installed (a second frame of the same
+        // process already removed it) there is nothing to do, also from the frame's destructor.
         SetVideoEditLink(nullptr);
         g_link.m_frame = nullptr;
     }

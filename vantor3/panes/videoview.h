@@ -127,6 +127,8 @@ public:
 // view edited before its link was installed is a start-up fault, not a skipped step.
 void SetVideoEditLink(IVideoEditLink* link);
 IVideoEditLink& VideoEditLink();
+// The installed link, null while none is (for the side that removes its own link).
+IVideoEditLink* InstalledVideoEditLink();
 
 // The context menu of the view: its items, and how it is shown. The built-in tracker shows a
 // popup menu and answers the chosen command (0: none); tests install their own.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/ui/prompts.h"
+#include "vantor3/mainframe/mainfrm_panehost.h"
 #include "rig_frame_fixture.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/model/trackevent.h"
@@ -232,6 +233,20 @@ TEST_F(VideoToolsTest, copy_fiber_appends_after_the_last_fiber_and_refuses_as_to
     ASSERT_FALSE(ui_.messageBoxes.empty());
     EXPECT_EQ(ui_.messageBoxes.back().text, "C916 Can not add new fiber: number of fibers can not exceed 4.");
     EXPECT_EQ(FiberNumbers().size(), 4u);
+}
+
+// A frame that removes its edit link when another frame of the process already took it away
+// (or none was installed) leaves things as they are instead of ending the process.
+TEST(VideoEditLinkInstall, removing_the_frame_link_when_none_is_installed_does_nothing)
+{
+    SetVideoEditLink(nullptr);
+    EXPECT_NO_THROW(InstallMainFrameVideoEditLink(false));
+    EXPECT_EQ(InstalledVideoEditLink(), nullptr);
+    InstallMainFrameVideoEditLink(true);
+    IVideoEditLink* frameLink = InstalledVideoEditLink();
+    ASSERT_NE(frameLink, nullptr);
+    InstallMainFrameVideoEditLink(false);
+    EXPECT_EQ(InstalledVideoEditLink(), nullptr);
 }
 
 } // namespace
