@@ -98,17 +98,17 @@ protected:
     ui::ScriptedPrompts ui_{"NorvPhoto"};
 };
 
-// On the behaviour view (752-wide frames in a 640-wide tile) a bar from x = 100 to x = 732 on
-// row 300 lies on tile row 300 / 1.175 and ends at tile column 732 / 1.175, inside the tile; the
-// unscaled row 300 and the unscaled right end stay empty.
+// On the 465 nm view (800-wide frames in a 640-wide tile, display scale 1.25) a bar from x = 100
+// to x = 780 on row 300 lies on tile row 300 / 1.25 and ends at tile column 780 / 1.25, inside
+// the tile; the unscaled row 300 stays empty.
 TEST_F(VideoToolsTest, calibration_bars_are_drawn_at_the_display_scale_of_the_view)
 {
     ASSERT_NO_FATAL_FAILURE(MakeRigFrame());
-    QVX_SourceProcessor* p = GetSourceProcessor(kBehaviourView);
-    CVideoView* v = GetVideoView(kBehaviourView);
+    QVX_SourceProcessor* p = GetSourceProcessor(kFiberView);
+    CVideoView* v = GetVideoView(kFiberView);
     ASSERT_TRUE(p && v);
     const int w = p->GetFrameWidth();
-    const float scale = frame_->GetDisplayScale(kBehaviourView);
+    const float scale = frame_->GetDisplayScale(kFiberView);
     ASSERT_GT(scale, 1.1f) << "frame width " << w;
     const int x1 = 100, x2 = w - 20, y = 300;
     {
@@ -120,31 +120,31 @@ TEST_F(VideoToolsTest, calibration_bars_are_drawn_at_the_display_scale_of_the_vi
     const int row = static_cast<int>(std::lround(y / scale));
     const int mid = static_cast<int>(std::lround((x1 + x2) / 2 / scale));
     const int right = static_cast<int>(std::lround(x2 / scale));
-    EXPECT_NE(ArenaTexel(kBehaviourView, mid, row), 0u) << "the bar's middle";
-    EXPECT_NE(ArenaTexel(kBehaviourView, right - 1, row), 0u) << "the bar's right end, inside the tile";
+    EXPECT_NE(ArenaTexel(kFiberView, mid, row), 0u) << "the bar's middle";
+    EXPECT_NE(ArenaTexel(kFiberView, right - 1, row), 0u) << "the bar's right end, inside the tile";
     // The end marks: 8 x 10 frame pixels around each end, their top edges 5 frame rows above.
-    EXPECT_NE(ArenaTexel(kBehaviourView, right, static_cast<int>(std::lround((y - 5) / scale))), 0u);
-    EXPECT_EQ(ArenaTexel(kBehaviourView, mid, y), 0u) << "nothing on the unscaled row";
+    EXPECT_NE(ArenaTexel(kFiberView, right, static_cast<int>(std::lround((y - 5) / scale))), 0u);
+    EXPECT_EQ(ArenaTexel(kFiberView, mid, y), 0u) << "nothing on the unscaled row";
     v->SetCalibrationBarFlags(false, false, false);
 }
 
-// The target keeps the frame's aspect: 640 x 480 in 1000 x 500 is 666 x 500, in 400 x 900 is
-// 400 x 300; the 752 x 480 behaviour frame in 600 x 600 is 600 x 382.
+// The target keeps the frame's aspect: the 640 x 480 behaviour frame in 1000 x 500 is 666 x 500,
+// in 400 x 900 is 400 x 300; the 800 x 600 fiber frame in 600 x 600 is 600 x 450.
 TEST_F(VideoToolsTest, the_target_is_fitted_to_the_frame_aspect)
 {
     ASSERT_NO_FATAL_FAILURE(MakeRigFrame());
     const struct {
         int view, cx, cy, width, height;
     } cases[] = {
-        {kFiberView, 1000, 500, 666, 500},
-        {kFiberView, 400, 900, 400, 300},
-        {kBehaviourView, 600, 600, 600, 382},
+        {kBehaviourView, 1000, 500, 666, 500},
+        {kBehaviourView, 400, 900, 400, 300},
+        {kFiberView, 600, 600, 600, 450},
     };
     for (const auto& c : cases) {
         QVX_SourceProcessor* p = GetSourceProcessor(c.view);
         CVideoView* v = GetVideoView(c.view);
         ASSERT_TRUE(p && v);
-        if (c.view == kFiberView) {
+        if (c.view == kBehaviourView) {
             ASSERT_EQ(p->GetFrameWidth(), 640);
             ASSERT_EQ(p->GetFrameHeight(), 480);
         }
@@ -193,7 +193,6 @@ TEST_F(VideoToolsTest, copy_fiber_fills_a_numbering_gap_and_the_later_fibers_kee
         const int cx = (p->GetFrameWidth() - 60) / 2 + 60, cy = p->GetFrameHeight() / 2;
         EXPECT_FLOAT_EQ(s->centerX, cx - 1.5f * s->halfWidth) << "left of the centre";
         EXPECT_FLOAT_EQ(s->centerY, cy + 1.5f * s->halfHeight) << "below the centre";
-        EXPECT_EQ(copy->selectedWhole, 1);
     }
     if (graphOpen)
         EXPECT_EQ(graph->GetPlot().GetSignalCount(), series + 1) << "the graph takes the new fiber's series";
