@@ -23,6 +23,8 @@ public:
     void RefreshShapeRows(int /*view*/, int /*zone*/) override {}
     void RefreshScene(int /*view*/, int /*zone*/) override {}
     void DeleteSelectedFiber(int /*view*/) override {}
+    int InsertFiber(int /*view*/, const FiberDress& /*dress*/) override { return -1; }
+    void PrintCaptureLog(const char* /*code*/, const char* /*text*/) override {}
     void SetSceneItemText(int /*view*/, std::uint32_t /*itemId*/, const std::string& /*text*/) override {}
     void ZoneEventsChanged(int /*view*/, int /*zone*/) override {}
     void UpdateOverlaySettingsRecord(std::uint16_t /*type*/, int /*view*/, int /*zone*/, int /*shape*/) override {}

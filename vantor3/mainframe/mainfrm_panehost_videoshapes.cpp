@@ -11,6 +11,8 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/scenehost.h"
 #include "vantor3/panes/defscene/sceneedit.h"
+#include "vantor3/panes/defscene/scenelogic.h"
+#include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -116,6 +118,11 @@ public:
         if (t.currentZoneIndex >= 0)
             DeleteFiberEverywhere(view, t.currentZoneIndex);
     }
+    int InsertFiber(int view, const FiberDress& dress) override { return InsertFiberZone(view, dress); }
+    void PrintCaptureLog(const char* code, const char* text) override
+    {
+        PaneHost().PrintCaptureLog(code, text);
+    }
     // The Scene window writes its own readouts from the model: the id names the row.
     void SetSceneItemText(int view, std::uint32_t id, const std::string& /*text*/) override
     {
@@ -173,7 +180,9 @@ void InstallMainFrameVideoEditLink(bool install, const CMainFrame* frame)
     if (install) {
         g_link.m_frame = frame;
         SetVideoEditLink(&g_link);
-    } else if (&VideoEditLink() == &g_link) {
+    } else if (InstalledVideoEditLink() == &g_link) {
+        // Only the frame's own link is removed; with none installed (a second frame of the same
+        // process already removed it) there is nothing to do, also from the frame's destructor.
         SetVideoEditLink(nullptr);
         g_link.m_frame = nullptr;
     }

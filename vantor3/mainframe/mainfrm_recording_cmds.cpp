@@ -10,6 +10,7 @@
 
 #include "platform/win/kernel.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/cameralist.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/devices/metr3d.h"
@@ -275,12 +276,12 @@ void CMainFrame::OnStop()
 void CMainFrame::OnSourceRecord(int source)
 {
     if (IsArenaDefinitionOpen()) {
-        ui::CurrentPrompts().MessageBoxWithTitle("Taviscan Vantor", "C905 Can not start recording before arena definition is finished",
+        ui::CurrentPrompts().MessageBoxWithTitle(AppDisplayName(), "C905 Can not start recording before arena definition is finished",
                                                  MB_OK | MB_ICONWARNING);
         return;
     }
     if (WizardOpen(*this)) {
-        ui::CurrentPrompts().MessageBoxWithTitle("Taviscan Vantor", "C915 Can not start recording until Wizard is exited.",
+        ui::CurrentPrompts().MessageBoxWithTitle(AppDisplayName(), "C915 Can not start recording until Wizard is exited.",
                                                  MB_OK | MB_ICONWARNING);
         return;
     }

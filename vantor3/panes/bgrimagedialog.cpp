@@ -34,12 +34,13 @@ std::uint8_t* CShowBgrImageDialog::CreateImageBuffer(std::size_t size, int width
 {
     if (width <= 0 || height <= 0 || size < static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
         return nullptr;
-    // The rows lie bottom-up, each padded to a multiple of 4 bytes: a buffer too small for its
-    // padded rows would be read past its end when painted.
+    // The rows lie bottom-up. A buffer that holds rows padded to a multiple of 4 bytes is read
+    // with that stride (the bitmap layout); a smaller one holds its rows packed, and is read as
+    // it is packed, so no row is read past the buffer's end.
     const std::size_t bytesPerPixel = size / (static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    const std::size_t row = (static_cast<std::size_t>(width) * bytesPerPixel + 3) / 4 * 4;
-    if (size < row * static_cast<std::size_t>(height))
-        return nullptr;
+    const std::size_t packed = static_cast<std::size_t>(width) * bytesPerPixel;
+    const std::size_t padded = (packed + 3) / 4 * 4;
+    const std::size_t stride = size >= padded * static_cast<std::size_t>(height) ? padded : packed;
     const std::size_t rounded = (size + 15) / 16 * 16;
     m_image.reset(static_cast<std::uint8_t*>(std::aligned_alloc(16, rounded)));
     if (!m_image)
@@ -48,6 +49,7 @@ std::uint8_t* CShowBgrImageDialog::CreateImageBuffer(std::size_t size, int width
     m_width = width;
     m_height = height;
     m_bitsPerPixel = 8 * static_cast<int>(bytesPerPixel);
+    m_stride = stride;
     return m_image.get();
 }
 
@@ -55,6 +57,7 @@ void CShowBgrImageDialog::ReleaseImage()
 {
     m_image.reset();
     m_size = 0;
+    m_stride = 0;
     m_width = m_height = m_bitsPerPixel = 0;
 }
 
@@ -63,8 +66,7 @@ bool CShowBgrImageDialog::PixelAt(int x, int y, std::uint8_t& r, std::uint8_t& g
     if (!m_image || x < 0 || y < 0 || x >= m_width || y >= m_height)
         return false;
     const int bpp = m_bitsPerPixel / 8;
-    const std::size_t row = (static_cast<std::size_t>(m_width) * bpp + 3) / 4 * 4;
-    const std::uint8_t* px = m_image.get() + static_cast<std::size_t>(m_height - 1 - y) * row +
+    const std::uint8_t* px = m_image.get() + static_cast<std::size_t>(m_height - 1 - y) * m_stride +
                              static_cast<std::size_t>(x) * bpp;
     if (bpp >= 3) {
         b = px[0];
@@ -84,9 +86,11 @@ int CShowBgrImageDialog::RunModal()
     const int caption = style()->pixelMetric(QStyle::PM_TitleBarHeight);
     const int frame = style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
     const int w = screenWidth / 2;
-    // A widget's geometry is its client area (the window manager adds the caption), so the
-    // client area is 4:3.
-    setGeometry(frame, caption, w, w * 3 / 4);
+    // The window is the caption plus three quarters of its width high. A widget's geometry is
+    // its client area (the window manager draws the caption above it), so the client area takes
+    // the window's height without the caption: 4:3.
+    const int windowHeight = caption + w * 3 / 4;
+    setGeometry(frame, caption, w, windowHeight - caption);
     if (TheRunner())
         return TheRunner()(*this);
     return RunModalDialog(*this);

@@ -21,7 +21,8 @@ public:
     ~CShowBgrImageDialog() override;
 
     // Allocates the image buffer (16-byte aligned) and describes it: width × height, bits per
-    // pixel 8 × (size / (width × height)). Returns the buffer, null for sizes that do not fit.
+    // pixel 8 × (size / (width × height)); its rows padded to a multiple of 4 bytes when the size
+    // holds them so, else packed. Returns the buffer, null for sizes that do not fit.
     std::uint8_t* CreateImageBuffer(std::size_t size, int width, int height);
     // Back to no image (the grey "not ready" picture).
     void ReleaseImage();
@@ -52,6 +53,7 @@ private:
     };
     std::unique_ptr<std::uint8_t, AlignedFree> m_image;
     std::size_t m_size = 0;
+    std::size_t m_stride = 0;  // bytes from one row to the next
     int m_width = 0;
     int m_height = 0;
     int m_bitsPerPixel = 0;

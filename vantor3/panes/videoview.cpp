@@ -16,6 +16,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/display/nd3dwnd.h"
+#include "vantor3/model/overlayraster.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/vissettings.h"
@@ -333,21 +334,28 @@ void CVideoView::UpdateOverlay(QVX_BasicZOI* root)
                     !zone->shapes.empty())
                     draw(zone, zone == m_currentZone && m_zoneCurrent, m_zoneMarked != 0, m_selZoneShape);
     }
-    wnd->LockLayer(DisplayLayer::Arena);
+    if (UploadArenaTile(*wnd, tile, tw, th) == 0)
+        wnd->RenderAndPresent(1);
+}
+
+int CVideoView::UploadArenaTile(CND3DWnd& wnd, const std::vector<std::uint32_t>& tile, int tw, int th)
+{
+    wnd.LockLayer(DisplayLayer::Arena);
     BYTE* bits = nullptr;
     int pitch = 0;
-    if (wnd->LockArenaTile(i, &bits, &pitch) != 0 || !bits) {
-        wnd->UnlockLayer(DisplayLayer::Arena);
-        return;
+    const int locked = wnd.LockArenaTile(m_viewNumber, &bits, &pitch);
+    if (locked != 0 || !bits) {
+        wnd.UnlockLayer(DisplayLayer::Arena);
+        return locked != 0 ? locked : 2;
     }
     for (int y = 0; y < th; ++y)
         std::memcpy(bits + static_cast<std::ptrdiff_t>(y) * pitch, tile.data() + static_cast<std::size_t>(y) * tw,
                     static_cast<std::size_t>(tw) * 4);
-    wnd->UnlockArenaTile();
+    wnd.UnlockArenaTile();
     // The render takes the display's window lock and then the layer locks: the arena layer is
     // left first, so the locks are never taken the other way round.
-    wnd->UnlockLayer(DisplayLayer::Arena);
-    wnd->RenderAndPresent(1);
+    wnd.UnlockLayer(DisplayLayer::Arena);
+    return 0;
 }
 
 void CVideoView::SetCalibrationBarFlags(bool oneBar, bool horizontal, bool vertical)
@@ -356,53 +364,6 @@ void CVideoView::SetCalibrationBarFlags(bool oneBar, bool horizontal, bool verti
     m_horizontalBar = horizontal ? 1 : 0;
     m_verticalBar = vertical ? 1 : 0;
 }
-
-namespace {
-
-// A pixel of a packed tile, when it lies inside.
-void PutTilePixel(std::vector<std::uint32_t>& tile, int tw, int th, int x, int y, std::uint32_t c)
-{
-    if (x >= 0 && y >= 0 && x < tw && y < th)
-        tile[static_cast<std::size_t>(y) * tw + x] = c;
-}
-
-// A line of the given width (a Bresenham line drawn once per unit of width, one pixel apart).
-void TileLine(std::vector<std::uint32_t>& tile, int tw, int th, int x1, int y1, int x2, int y2, int width,
-              std::uint32_t c)
-{
-    const bool steep = std::abs(y2 - y1) > std::abs(x2 - x1);
-    for (int k = 0; k < width; ++k) {
-        int ax = x1 + (steep ? k : 0), ay = y1 + (steep ? 0 : k);
-        const int bx = x2 + (steep ? k : 0), by = y2 + (steep ? 0 : k);
-        const int dx = std::abs(bx - ax), sx = ax < bx ? 1 : -1;
-        const int dy = -std::abs(by - ay), sy = ay < by ? 1 : -1;
-        int err = dx + dy;
-        for (;;) {
-            PutTilePixel(tile, tw, th, ax, ay, c);
-            if (ax == bx && ay == by)
-                break;
-            const int e2 = 2 * err;
-            if (e2 >= dy) {
-                err += dy;
-                ax += sx;
-            }
-            if (e2 <= dx) {
-                err += dx;
-                ay += sy;
-            }
-        }
-    }
-}
-
-void TileRectOutline(std::vector<std::uint32_t>& tile, int tw, int th, int l, int t, int r, int b, std::uint32_t c)
-{
-    TileLine(tile, tw, th, l, t, r, t, 1, c);
-    TileLine(tile, tw, th, r, t, r, b, 1, c);
-    TileLine(tile, tw, th, r, b, l, b, 1, c);
-    TileLine(tile, tw, th, l, b, l, t, 1, c);
-}
-
-} // namespace
 
 int CVideoView::DrawCalibrationBars()
 {
@@ -416,6 +377,9 @@ int CVideoView::DrawCalibrationBars()
     if (tw <= 0 || th <= 0)
         return 0;
     std::vector<std::uint32_t> tile(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), 0u);
+    // The bars are drawn as the zones are: frame coordinates through the view's display scale,
+    // with the zones' line rasteriser, so a bar sits where the same points of a zone would.
+    const float scale = host->GetDisplayScale(i);
     {
         QVX_ProcessorLock lock(*p);
         const COLORREF c = p->GetCalibrationBarColor();  // 0x00BBGGRR
@@ -433,24 +397,16 @@ int CVideoView::DrawCalibrationBars()
         else
             any = false;
         if (any) {
-            TileLine(tile, tw, th, e[0], e[1], e[2], e[3], 2, colour);
+            QVX_RasterizeLine(static_cast<float>(e[0]), static_cast<float>(e[1]), static_cast<float>(e[2]),
+                              static_cast<float>(e[3]), tile.data(), tw, th, 2, colour, scale);
             for (int k = 0; k < 2; ++k)
-                TileRectOutline(tile, tw, th, e[2 * k] - 4, e[2 * k + 1] - 5, e[2 * k] + 4, e[2 * k + 1] + 5, colour);
+                QVX_RasterizeRectangle(static_cast<float>(e[2 * k]), static_cast<float>(e[2 * k + 1]), 4.0f, 5.0f,
+                                       tile.data(), tw, th, 1, colour, scale);
         }
     }
-    wnd->LockLayer(DisplayLayer::Arena);
-    BYTE* bits = nullptr;
-    int pitch = 0;
-    const int locked = wnd->LockArenaTile(i, &bits, &pitch);
-    if (locked != 0 || !bits) {
-        wnd->UnlockLayer(DisplayLayer::Arena);
-        return locked != 0 ? locked : 2;
-    }
-    for (int y = 0; y < th; ++y)
-        std::memcpy(bits + static_cast<std::ptrdiff_t>(y) * pitch, tile.data() + static_cast<std::size_t>(y) * tw,
-                    static_cast<std::size_t>(tw) * 4);
-    wnd->UnlockArenaTile();
-    wnd->UnlockLayer(DisplayLayer::Arena);
+    const int locked = UploadArenaTile(*wnd, tile, tw, th);
+    if (locked != 0)
+        return locked;
     QVX_ProcessorLock lock(*p);
     wnd->RenderAndPresent(1);
     return 0;

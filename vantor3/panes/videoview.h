@@ -34,6 +34,7 @@ class QVX_Arena;
 class QVX_BasicZOI;
 class QVX_Frame;
 class QVX_Shape;
+class QVX_SourceProcessor;
 class CVideoView;
 
 // What the video views need of the main frame.
@@ -94,6 +95,15 @@ public:
     virtual void RefreshScene(int view, int zone) = 0;
     // The pane's fiber deletion (its Delete step for the selected fiber shape).
     virtual void DeleteSelectedFiber(int view) = 0;
+    // A new fiber in source `view`, made by the Scene pane's own fiber insertion: the lowest free
+    // number at its place among the fibers, the events of the fibers behind it following them,
+    // its photometry chain and a series in each open photometry graph of the source. `dress`
+    // gives it its colours, flags and shapes under the source's processor lock, once it sits at
+    // `position`. The new fiber's position, -1 when none was made.
+    using FiberDress = std::function<void(QVX_SourceProcessor& p, QVX_Arena& arena, QVX_BasicZOI& fiber, int position)>;
+    virtual int InsertFiber(int view, const FiberDress& dress) = 0;
+    // One line of the capture log.
+    virtual void PrintCaptureLog(const char* code, const char* text) = 0;
     // Writes a readout text into the pane's item of that id.
     virtual void SetSceneItemText(int view, std::uint32_t itemId, const std::string& text) = 0;
     // The tracking-events pane re-evaluates the events that use the zone (when open).
@@ -117,6 +127,8 @@ public:
 // view edited before its link was installed is a start-up fault, not a skipped step.
 void SetVideoEditLink(IVideoEditLink* link);
 IVideoEditLink& VideoEditLink();
+// The installed link, null while none is (for the side that removes its own link).
+IVideoEditLink* InstalledVideoEditLink();
 
 // The context menu of the view: its items, and how it is shown. The built-in tracker shows a
 // popup menu and answers the chosen command (0: none); tests install their own.
@@ -314,6 +326,9 @@ private:
     };
     EditObject ArenaObject();
     EditObject ZoneObject();
+    // Copies a packed tile of tw x th pixels into the view's arena layer tile; 0, or the
+    // tile-lock failure code.
+    int UploadArenaTile(CND3DWnd& wnd, const std::vector<std::uint32_t>& tile, int tw, int th);
     QPoint ToFrame(QPoint window) const;
     bool InsideFrame(int x, int y) const { return x >= 0 && x < m_frameRight && y >= 0 && y < m_frameBottom; }
     bool IsPressGated() const;

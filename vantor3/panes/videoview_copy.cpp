@@ -136,70 +136,55 @@ int CopyZoneInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
     return index;
 }
 
-// The fiber copy steps of `templ` into photometry source k: a new fiber with the lowest free
-// number, inserted at its place among the fibers, its circles placed by that place around the
-// centre of the picture (right of the 60-pixel legend). The new fiber's index, -1 when none.
+// The fiber copy steps of `templ` into photometry source k. The new fiber comes from the Scene
+// pane's own insertion (lowest free number at its place, the later fibers' events following
+// them, its photometry chain, a series in every open graph); here it takes the template's flags,
+// the colours of `colors` (none: a random colour) and the template's circles, placed by its
+// position around the centre of the picture (right of the 60-pixel legend). The new fiber's
+// index, -1 when none was made.
 int CopyFiberInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(k);
     QVX_Arena* arena = p ? p->EnsureArena() : nullptr;
     if (!arena)
         return -1;
-    int position = -1;
-    {
-        QVX_ProcessorLock lock(*p);
-        const int w = p->GetFrameWidth(), h = p->GetFrameHeight();
-        std::vector<int> numbers;
-        for (int z = 0; z < arena->GetZoneCount(); ++z)
-            numbers.push_back(arena->GetZone(z)->index);
-        std::sort(numbers.begin(), numbers.end());
-        int number = 0;
-        for (int n : numbers)
-            if (n == number)
-                ++number;
-            else if (n > number)
-                break;
-        position = 0;
-        while (position < arena->GetZoneCount() && arena->GetZone(position)->index < number)
-            ++position;
-        auto made = std::make_unique<QVX_BasicZOI>(k);
-        QVX_BasicZOI* zone = made.get();
-        zone->sourceIndex = k;
-        zone->index = number;
-        zone->SetName(Printf("Fiber %d", number + 1));
-        zone->SetCode(Printf("F%d", number + 1));
-        zone->outline = templ.outline;
-        zone->fill = templ.fill;
-        zone->hidden = templ.hidden;
-        zone->transparency = templ.transparency;
-        zone->threshold = templ.threshold;
-        arena->zones.insert(arena->zones.begin() + position, std::move(made));
-        if (colors) {
-            zone->outlineColor = Opaque(colors->outlineColor);
-            zone->fillColor = Opaque(colors->fillColor);
-        } else {
-            arena->PickRandomZoneColor(zone, 1);
-        }
-        const int cx = (w - 60) / 2 + 60, cy = h / 2;
-        const float sx = position == 0 || position == 2 ? -1.5f : 1.5f;
-        const float sy = position < 2 ? -1.5f : 1.5f;
-        for (const auto& s : templ.shapes) {
-            QVX_Shape* copy = p->AddZoneCircle(position, cx + sx * s->halfWidth, cy + sy * s->halfHeight, s->halfWidth,
-                                               s->halfHeight, s->angle, s->operation);
-            if (copy) {
-                copy->Rasterize();
-                copy->selected = 0;
+    const int position = VideoEditLink().InsertFiber(
+        k, [&templ, colors](QVX_SourceProcessor& proc, QVX_Arena& fibers, QVX_BasicZOI& zone, int at) {
+            const int w = proc.GetFrameWidth(), h = proc.GetFrameHeight();
+            zone.outline = templ.outline;
+            zone.fill = templ.fill;
+            zone.hidden = templ.hidden;
+            zone.transparency = templ.transparency;
+            zone.threshold = templ.threshold;
+            if (colors) {
+                zone.outlineColor = Opaque(colors->outlineColor);
+                zone.fillColor = Opaque(colors->fillColor);
+            } else {
+                fibers.PickRandomZoneColor(&zone, 1);
             }
-        }
-        zone->BuildPolygon();
-        zone->UpdateBoundingRect(w, h);
-        arena->ClearSelection();
-        zone->selectedWhole = 1;
-        // The fiber's chain joins the others at its place; the masks follow.
-        p->AddPhotometryFiber(position);
-        p->CountFiberMaskPixels();
-        p->SetArenaChanged(true);
-    }
+            // The canvas extent E of the processor's picture is 0: the frame is shown whole, so
+            // the centre row E + (h - 2E) / 2 is the frame's middle row.
+            constexpr int kCanvasExtent = 0;
+            const int cx = (w - 60) / 2 + 60, cy = kCanvasExtent + (h - 2 * kCanvasExtent) / 2;
+            const float sx = at == 0 || at == 2 ? -1.5f : 1.5f;
+            const float sy = at < 2 ? -1.5f : 1.5f;
+            for (const auto& s : templ.shapes) {
+                QVX_Shape* copy = proc.AddZoneCircle(at, cx + sx * s->halfWidth, cy + sy * s->halfHeight, s->halfWidth,
+                                                     s->halfHeight, s->angle, s->operation);
+                if (copy) {
+                    copy->Rasterize();
+                    copy->selected = 0;
+                }
+            }
+            zone.BuildPolygon();
+            zone.UpdateBoundingRect(w, h);
+            fibers.ClearSelection();
+            zone.selectedWhole = 1;
+            proc.CountFiberMaskPixels();
+            proc.SetArenaChanged(true);
+        });
+    if (position < 0)
+        return -1;
     if (CVideoView* v = IsVideoPaneOpen(k) ? GetVideoView(k) : nullptr) {
         v->SetArena(arena);
         v->SetCurrentZone(position);
@@ -210,6 +195,10 @@ int CopyFiberInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
     }
     VideoEditLink().RefreshScene(k, position);
     TheNorvLog().LogCode("C225", "Fiber #%d copied for Photometry view", templ.index + 1);
+    VideoEditLink().PrintCaptureLog("C225", Printf("Fiber #%d copied for Photometry View", templ.index + 1).c_str());
+    // The graphs show the new fiber's trace from the next point on, and its (F - F0)/F0 waits
+    // for a new baseline.
+    CVideoView::RefreshPhotoGraphs(k, false);
     return position;
 }
 

@@ -69,6 +69,7 @@ void ApplyGeometry(QVX_Shape& s, const videoshapes::Geometry& g)
 } // namespace
 
 void SetVideoEditLink(IVideoEditLink* link) { g_link = link; }
+IVideoEditLink* InstalledVideoEditLink() { return g_link; }
 IVideoEditLink& VideoEditLink()
 {
     if (!g_link)

@@ -427,6 +427,9 @@ TEST_F(TrackingRoadTest, wizard_replaces_the_layout_refuses_recording_and_done_b
     frame_->RecordSourceFromToolbar(0);
     const std::vector<std::string> texts = scripted.Texts();
     EXPECT_NE(std::find(texts.begin(), texts.end(), "C915 Can not start recording until Wizard is exited."), texts.end());
+    // Titled with the program's display name, as the view's own refusals are.
+    ASSERT_FALSE(scripted.messageBoxes.empty());
+    EXPECT_EQ(scripted.messageBoxes.back().title, AppDisplayName());
 
     CWizardView* view = GetWizardView();
     view->OnLedMode();

@@ -218,7 +218,7 @@ int AddDynamicZone(int source, bool copyColors, const QVX_BasicZOI* templ)
     return AppendZone(source, std::make_unique<QVX_DynamicZOI>(source), copyColors, templ, "ZD%d.%d", true);
 }
 
-int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
+int InsertFiberZone(int source, const FiberDress& dress)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(source);
     if (!p)
@@ -229,15 +229,15 @@ int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
         QVX_Arena* arena = p->EnsureArena();
         const FiberPlace place = PlaceNewFiber(arena);
         position = place.position;
-        auto zone = std::make_unique<QVX_BasicZOI>(source);
+        auto made = std::make_unique<QVX_BasicZOI>(source);
+        QVX_BasicZOI* zone = made.get();
         zone->sourceIndex = source;
         zone->index = place.number;
         zone->SetName(FormatText("Fiber %d", place.number + 1));
         zone->SetCode(FormatText("F%d", place.number + 1));
         zone->SetLabel(FormatText("Fiber %d", place.number + 1));
-        DressNewZone(*arena, *zone, copyColors, templ, 1);
         const bool inserted = position < arena->GetZoneCount();
-        arena->zones.insert(arena->zones.begin() + position, std::move(zone));
+        arena->zones.insert(arena->zones.begin() + position, std::move(made));
         if (inserted) {
             // The fibers behind the new one moved up a place: the events that name them by
             // position follow, so they keep measuring the same fiber.
@@ -249,15 +249,26 @@ int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
                     ++e->headDirectionZone;
             }
         }
+        if (dress)
+            dress(*p, *arena, *zone, position);
+        // The fiber's chain joins the others at its place under the same lock, so the frame
+        // thread never meets more fibers than chains.
+        p->AddPhotometryFiber(position);
         if (HasSceneVideoView(source)) {
             CSceneEditTarget& t = SceneEditTarget(source);
             t.currentZoneIndex = position;
         }
     }
-    p->AddPhotometryFiber(position);
     ForEachOpenGraphView(source, [position](CPhotoGraphView& v) { v.AddSignalSeriesAt(position); });
     scenehost::FillTrackEventZoneChoices(source);
     return position;
+}
+
+int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
+{
+    return InsertFiberZone(source, [copyColors, templ](QVX_SourceProcessor&, QVX_Arena& arena, QVX_BasicZOI& fiber, int) {
+        DressNewZone(arena, fiber, copyColors, templ, 1);
+    });
 }
 
 // ---- checks ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "vantor3/panes/propbase/panelocks.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class QVX_Arena;
@@ -71,6 +72,14 @@ QVX_PolyPoint DefaultFiberCircleCentre(int fiber, int width, int height, int ext
 int AddStaticZone(int source, bool copyColors, const QVX_BasicZOI* templ);
 // Inserts a fiber at the position of its number and returns its index (-1 without a processor).
 int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ);
+// The one fiber insertion that every command adding a fiber goes through: a new fiber with the
+// lowest free number (its names "Fiber %d", "F%d" and its label), inserted at its place among
+// the fibers; the events that name the fibers behind it by position follow them; the fiber gets
+// its photometry chain and each open photometry graph of the source its series. `dress` gives the
+// new fiber its colours, flags and shapes; it runs under the source's processor lock once the
+// fiber sits at `position` in the arena. The position, -1 without a processor.
+using FiberDress = std::function<void(QVX_SourceProcessor& p, QVX_Arena& arena, QVX_BasicZOI& fiber, int position)>;
+int InsertFiberZone(int source, const FiberDress& dress);
 // Appends a dynamic zone with its circle; returns its index (-1 without a processor).
 int AddDynamicZone(int source, bool copyColors, const QVX_BasicZOI* templ);
 // The first shape of fiber 0 to 3: a circle of radius 45 around one of four places near the
