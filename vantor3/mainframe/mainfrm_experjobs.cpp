@@ -4,6 +4,7 @@
 // its end to this window; the handlers update the progress pane and restore the panes at the end.
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 
 #include "platform/ui/statusbar.h"
 #include "vantor3/core/norvlog.h"

@@ -575,6 +575,11 @@ void CMainFrame::OnSessionVideoOpened(int source)
         n < static_cast<int>(e->m_sessions.size()) &&
         e->m_sessions[static_cast<std::size_t>(n)]->m_cameraIndex < list.GetSourceCount())
         LoadSessionOverlayData(list, n, MakeSessionSources());
+    // The session's own scene and calibration may have changed what the Global pane and the
+    // video edit controls show.
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
+    RefreshVideoEditControls();
     if (TheVideoConfig().IsFiles()) {
         SwitchToRetrackAviMode();
         // The pace of the played files is one for all of them: the rate of the first open file
