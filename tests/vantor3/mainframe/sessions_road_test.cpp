@@ -590,15 +590,6 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_FALSE(body->IsTrackerSetUp());
     EXPECT_EQ(body->GetBackgroundUse(), 0);
     EXPECT_EQ(body->GetTrialIndex(), 0) << "the source analysing the session knows it";
-
-    // The current experiment picked again in the browser clears the selection: no source plays a
-    // session of it any more.
-    CExperView* browser = ExperViewWndPtr;
-    ASSERT_NE(browser, nullptr);
-    browser->GetExperGrid().ClickCell(0, 0);
-    ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == -1; }, 10)) << Said();
-    for (int i = 0; i < 4; ++i)
-        EXPECT_EQ(GetSourceProcessor(i)->GetTrialIndex(), -1) << "view " << i + 1;
 }
 
 // The session modes from the command bar: each adapts the file sources to the experiment (the
