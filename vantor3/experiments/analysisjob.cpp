@@ -236,7 +236,10 @@ void QVX_ExperimentList::AnalyzeSession(QVX_Group& group, int position, QVX_Tria
             duration = rows.back().time - rows.front().time;
             QVX_PolyPoint previous{-1.0, -1.0};
             // Every record of the interval is replayed, the first one included.
+            // A long session is replayed row by row: the close's cancel stops it between rows.
             for (const QVX_TrackRecord& r : rows) {
+                if (IsJobCancelled())
+                    break;
                 const float* points = r.xy.empty() ? nullptr : r.xy.data();
                 replay.ReplayRecord(points, values);
                 length += replay.StepDistance(previous, points, values, global);

@@ -76,9 +76,26 @@ std::vector<const DynHeader*> Frames(const std::vector<ExtractFrameReader*>& rea
 
 } // namespace
 
+bool IsNthFrame(std::int32_t frameNumber, std::int32_t interval)
+{
+    return interval > 0 && frameNumber >= 0 && (static_cast<std::int64_t>(frameNumber) + 1) % interval == 0;
+}
+
 std::vector<EventExportItem> RecordingEventItems(int position, const DynHeader& frame, const SettingsRecordSet* settings)
 {
     std::vector<EventExportItem> items;
+    if (position == 0) {
+        const std::vector<settings::Rec1041> sync = AllOf<settings::Rec1041>(settings, 1041);
+        if (!sync.empty() && sync.front().nFramesBetweenSyncOutputPulses > 0) {
+            EventExportItem it;
+            it.kind = kNthFrame;
+            it.position = 0;
+            it.name = "Nth Frame";
+            it.label = "\"Nth Frame\"";
+            it.pulseInterval = sync.front().nFramesBetweenSyncOutputPulses;
+            items.push_back(std::move(it));
+        }
+    }
     int counts[8] = {};
     auto add = [&](std::uint8_t kind, const std::string& name) {
         const std::int32_t id = ClassOf(kind);
@@ -132,6 +149,10 @@ std::string EventDataRow(const std::vector<const DynHeader*>& frames, const std:
                                 : std::string("0,0.000000");
     const EventScaling scaling = ScalingFor(facts.version);
     for (const EventExportItem& it : items) {
+        if (it.kind == kNthFrame) {
+            row += behaviour && IsNthFrame(behaviour->GetFrameNumber(), it.pulseInterval) ? ",1" : ",0";
+            continue;
+        }
         const DynHeader* frame = it.position >= 0 && static_cast<std::size_t>(it.position) < frames.size()
                                      ? frames[static_cast<std::size_t>(it.position)]
                                      : nullptr;

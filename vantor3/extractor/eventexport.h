@@ -10,8 +10,12 @@
 // count, in the order of the event definitions.
 //
 // Frames carry an event's state and its current value (speed, angle), not its track length:
-// the track-length column keeps its place and each row leaves it empty. Event kinds the frames
-// do not carry (a source's own combinations, the Nth-frame pulse) are not offered.
+// the track-length column keeps its place and each row leaves it empty. The frames' class 2010
+// entries are the zone sequences' states, not those of a source's own event combinations: such
+// combinations are not offered, since their column would show another event's state.
+// The "Nth Frame" sync pulse is offered when the behaviour recording's sync settings give a
+// pulse interval N above 0; a frame is an Nth frame when its number + 1 is a multiple of N, the
+// rule the video overlay's Nth-frame mark follows.
 //
 // Threads: the texts are pure; the worker loops run on the export's worker thread.
 #pragma once
@@ -39,15 +43,20 @@ enum EventKind : std::uint8_t {
 };
 
 struct EventExportItem {
-    std::uint8_t kind = 0;      // 7-12 tracking events by target, 13 photometry, 15, 16
+    std::uint8_t kind = 0;      // 7-12 tracking events by target, 13 photometry, 15, 16, 17
     std::int32_t position = 0;  // the view position whose recording holds it
     std::uint16_t valueIndex = 0;
     std::string name;
     std::string label;  // the name in double quotes
+    std::int32_t pulseInterval = 0;  // kind 17: the frames between sync pulses (above 0)
 };
 
+// Frame number n (from 0) is an Nth frame of the pulse interval (false for an interval of 0).
+bool IsNthFrame(std::int32_t frameNumber, std::int32_t interval);
+
 // The items of one recording: its tracking events (records 1107), and for the behaviour
-// recording (position 0) also its global combinations (1098) and input events (1086). Only
+// recording (position 0) first the "Nth Frame" pulse (record 1041 with an interval above 0)
+// and after the events its global combinations (1098) and input events (1086). Only
 // events whose entry the frames carry are offered.
 std::vector<EventExportItem> RecordingEventItems(int position, const DynHeader& frame, const SettingsRecordSet* settings);
 

@@ -414,6 +414,9 @@ public:
     // source's colours and flags by the tracking mode.
     void Sync3DMarkersFromLeds();
     void Sync3DMarkersOfSource(int n);
+    // Every source's LED and marker enables and colours go to the 3D reconstruction (nothing
+    // without one).
+    void PassMarkersTo3D();
     // The panes that follow the tracking mode: before the sources' panes, the Global Config
     // pane; afterwards each behaviour source's Source, Tracking, Events, Scene (not for mode 1)
     // and Sequences panes, and in the experiment editions the analysis-parameter pane.
@@ -701,6 +704,11 @@ public:
     // Per source under its lock: the current frame tracked again by the tracking mode and the
     // tracking reset (behaviour), or the photometry function re-initialised (photometry).
     void RetrackCurrentFrames();
+    // The AVI data mode may change: every assigned file open and ready, playback stopped or
+    // paused, and no settings file applied since the files were opened.
+    bool IsAviDataModeChangeAllowed();
+    // The last source of the configuration with a video file assigned (-1 none).
+    int LastFileSourceIndex() const;
     // The block's state: job paths and options, thread handles, frame flags (made on first use).
     struct MainFrameExperState& GetExperState();
     std::shared_ptr<struct MainFrameExperState> m_exper;

@@ -99,6 +99,18 @@ void SetGlobalItemEnabled(unsigned id, bool enabled)
 
 }  // namespace
 
+namespace {
+
+// Every source's processor is told which session it plays (-1: none).
+void SetSessionOfAllSources(int session)
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetTrialIndex(session);
+}
+
+}  // namespace
+
 // ---- the message -------------------------------------------------------------------------------
 
 LRESULT CMainFrame::OnSelectExperimentMsg(WPARAM, LPARAM lParam)
@@ -120,6 +132,7 @@ void CMainFrame::SelectExperiment(int index)
         list.SetCurrentExperimentIndex(-1);
         list.SetCurrentOverlayIndex(-1);
         list.SetSourceCount(CountCameraSources());
+        SetSessionOfAllSources(-1);
         if (IExperimentBrowserView* view = FrameExperimentView()) {
             view->ShowNoExperiment();
             view->ShowCurrentOverlay();
@@ -184,6 +197,8 @@ void CMainFrame::SelectExperiment(int index)
 
     // Sessions and trackers.
     list.SetCurrentSessionIndex(picked->FindFirstRecordedSession());
+    if (config.IsFiles())
+        SetSessionOfAllSources(-1);
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock lock(*p);
@@ -456,6 +471,8 @@ void CMainFrame::ApplyExperimentSettingsFile(const std::string& path, bool warn)
         else
             EnablePropertyPanes();
     }
+    // The 3D reconstruction takes the markers these settings enable, not the previous ones.
+    PassMarkersTo3D();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (GetSourceProcessor(i)) {
             QVX_ProcessorLock lock(*GetSourceProcessor(i));

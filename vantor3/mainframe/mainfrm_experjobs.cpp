@@ -4,6 +4,7 @@
 // its end to this window; the handlers update the progress pane and restore the panes at the end.
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 
 #include "platform/ui/statusbar.h"
 #include "vantor3/core/norvlog.h"
@@ -12,16 +13,23 @@
 #include "vantor3/experiments/ui/experjobmath.h"
 #include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/analelem.h"
 #include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/defanalysis/analrules.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 #include <QComboBox>
+
+#include <algorithm>
+#include <chrono>
 
 #include <pthread.h>
 
@@ -43,18 +51,35 @@ DWORD SessionUpdateThread(LPVOID p)
 
 }  // namespace
 
-void MainFrameExperState::CancelAndJoinJobs(QVX_ExperimentList& list)
+namespace {
+
+// Waits for h at most ms; false when the thread still runs.
+bool JoinWithin(HANDLE h, DWORD ms) { return WaitForSingleObject(h, ms) == WAIT_OBJECT_0; }
+
+}  // namespace
+
+bool MainFrameExperState::JoinAll(DWORD boundMs)
 {
-    constexpr DWORD kJoinMs = 10000;
-    list.m_cancelJobs = true;
-    list.m_exportRunning = false;
-    auto join = [](HANDLE h) {
-        if (WaitForSingleObject(h, kJoinMs) != WAIT_OBJECT_0) {
-            TheNorvLog().SetLocation("mainfrm_experjobs", __LINE__, 0);
-            TheNorvLog().Log("%s", "A background job did not stop in time at close; waiting for it");
-            WaitForSingleObject(h, INFINITE);
+    // One bound for all the threads together: the close never waits longer than boundMs.
+    const auto start = std::chrono::steady_clock::now();
+    auto left = [&]() -> DWORD {
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const long long bound = static_cast<long long>(boundMs);
+        return spent.count() >= bound ? 0 : static_cast<DWORD>(bound - spent.count());
+    };
+    bool all = true;
+    auto join = [&](HANDLE h) {
+        if (JoinWithin(h, left())) {
+            CloseHandle(h);
+            return;
         }
-        CloseHandle(h);
+        // A worker stuck outside its cancel checks (a blocked read, say) would keep the
+        // program from closing: it is given up, its handle kept open, and the close goes on.
+        TheNorvLog().SetLocation("mainfrm_experjobs", __LINE__, 0);
+        TheNorvLog().Log("A background job did not stop within %u ms at close; the close goes on without it",
+                         static_cast<unsigned>(boundMs));
+        abandonedThreads.push_back(h);
+        all = false;
     };
     for (Thread& t : threads)
         if (t.handle) {
@@ -64,25 +89,40 @@ void MainFrameExperState::CancelAndJoinJobs(QVX_ExperimentList& list)
     for (HANDLE h : closedHandleThreads)
         join(h);
     closedHandleThreads.clear();
+    return all;
+}
+
+void MainFrameExperState::CancelAndJoinJobs(QVX_ExperimentList& list)
+{
+    list.m_cancelJobs = true;
+    list.m_exportRunning = false;
+    JoinAll(joinBoundMs);
     list.m_cancelJobs = false;
 }
 
 MainFrameExperState::~MainFrameExperState()
 {
-    for (Thread& t : threads)
-        if (t.handle) {
-            WaitForSingleObject(t.handle, INFINITE);
-            CloseHandle(t.handle);
-        }
-    for (HANDLE h : closedHandleThreads) {
-        WaitForSingleObject(h, INFINITE);
-        CloseHandle(h);
-    }
-    // No job runs any more: the list must not keep an environment that goes with this block.
     QVX_ExperimentList& list = MainExperimentList();
+    if (std::any_of(threads.begin(), threads.end(), [](const Thread& t) { return t.handle != nullptr; }) ||
+        !closedHandleThreads.empty()) {
+        list.m_cancelJobs = true;
+        JoinAll(joinBoundMs);
+        list.m_cancelJobs = false;
+    }
+    // No job runs any more (or one was given up): the list must not keep an environment that
+    // goes with this block.
     for (const auto& env : jobEnvironments)
         if (list.GetJobEnvironment() == env.get())
             list.SetJobEnvironment(nullptr);
+    // The jobs of a given-up worker stay allocated: it may still read them.
+    if (!abandonedThreads.empty()) {
+        for (auto& j : exportJobs)
+            (void)j.release();
+        for (auto& j : updateJobs)
+            (void)j.release();
+        for (auto& e : jobEnvironments)
+            (void)e.release();
+    }
 }
 
 void CMainFrame::InstallJobEnvironment()
@@ -90,15 +130,15 @@ void CMainFrame::InstallJobEnvironment()
     auto env = std::make_unique<QVX_JobEnvironment>(MakeDefaultJobEnvironment());
     env->sessionSources = MakeSessionSources();
     // The current session's photometry data files, opened for the export by the sessions pane's
-    // host, and the session each file view plays: the current one, in the views whose video
-    // file is open.
+    // host, and the session each file view plays: the one its processor was told when the
+    // session's video was loaded into it (none once the file closes).
     MainFrameExperState& state = GetExperState();
     env->photometryFile = [&state](int view) -> QVX_PhotometryDataFile* {
         return state.sessionPhotometryFile ? state.sessionPhotometryFile(view) : nullptr;
     };
     env->shownSession = [](int view) {
         const QVX_SourceProcessor* p = GetSourceProcessor(view);
-        return p && p->IsVideoFileOpen() ? MainExperimentList().GetCurrentSessionIndex() : -1;
+        return p && p->IsVideoFileOpen() ? p->GetTrialIndex() : -1;
     };
     // Called on the job's worker: each takes the processor locks itself.
     env->refreshBehaviorSourceScenes = [] {
@@ -270,7 +310,7 @@ void CMainFrame::StartTrackExportJob()
     InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
-        list.BeginExportJob(GetSafeHwnd());
+        list.BeginExportJob(GetSafeHwnd(), GetVideoState().sourceCount);
         LeaveCriticalSection(&list.m_lock);
     }
     LogExportTarget(__LINE__, "Tracking coordinates of the session are exported to " + GetExperState().trackPath);
@@ -284,7 +324,7 @@ void CMainFrame::StartPhotometryExportJob()
     InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
-        list.BeginExportJob(GetSafeHwnd());
+        list.BeginExportJob(GetSafeHwnd(), GetVideoState().sourceCount);
         LeaveCriticalSection(&list.m_lock);
     }
     MainFrameExperState& s = GetExperState();
@@ -325,7 +365,7 @@ void CMainFrame::StartPerFrameParameterExportJob()
         EnterCriticalSection(&list.m_lock);
         // The per-frame export walks the shortest track's frames of every analysed session; its
         // worker runs while the frame-speed flag is up.
-        list.BeginFrameSpeedJob(GetSafeHwnd());
+        list.BeginFrameSpeedJob(GetSafeHwnd(), GetVideoState().sourceCount);
         list.m_perFrameRunning = true;
         LeaveCriticalSection(&list.m_lock);
     }
@@ -422,17 +462,24 @@ LRESULT CMainFrame::OnSessionUpdateProgress(WPARAM code)
     return 0;
 }
 
-// The Source panes' rows read-only while a session update rewrites the sessions (busy), and
-// editable again at its end. The Scene panes show no busy state of their own here.
+// While a session update rewrites the sessions the Scene panes' dynamic-zone rows and the Source
+// panes' rows are read-only (busy) and redrawn; at its end they are editable again and every
+// video view redraws its overlay with the rewritten scene.
 void CMainFrame::SetExperimentPanesBusy(bool busy)
 {
-    for (int i = 0; i < kMaxVideoSources; ++i)
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, i); IsPaneWndOpen(w))
+            w->UpdateDynamicZoneItems(!busy);
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w)) {
             if (busy)
                 w->LockItems();
             else
                 w->UnlockItems();
         }
+        if (!busy)
+            if (CVideoView* v = GetVideoView(i))
+                v->UpdateOverlay(v->GetArena());
+    }
 }
 
 // After an export with new analysis results: the report and chart panes presented again (the one
@@ -459,8 +506,32 @@ void CMainFrame::PresentAnalysisResults()
     }
     // The report is made from the results the job has just formed.
     RebuildReportView();
-    if (MainExperimentList().FirstGroupHasSessions() && IsAnalParamPaneOpen() && AnalParamWndPtr->IsSelectionValid())
-        AnalParamWndPtr->ApplySelection();
+    if (!MainExperimentList().FirstGroupHasSessions() || !IsAnalParamPaneOpen())
+        return;
+    // Without a usable selection the chart shows the global element's first parameter when
+    // that parameter is computed, instead of staying empty.
+    CAnalParamPropWnd& pane = *AnalParamWndPtr;
+    const QVX_AnalElemList& elements = GlobalAnalElemList();
+    const QVX_AnalElemBasic* global = elements.GetElement(0);
+    const bool firstOn = global && defanal::ElementFlag(*global, 0);
+    auto selectFirst = [&pane] {
+        pane.m_chart.Clear();
+        pane.m_chart.kind = 0;
+        pane.m_chart.element = 0;
+        pane.m_chart.parameter = 0;
+    };
+    if (pane.m_chart.element < 0) {
+        if (firstOn) {
+            selectFirst();
+            if (pane.IsSelectionValid())
+                pane.ApplySelection();
+        }
+    } else if (pane.IsSelectionValid()) {
+        pane.ApplySelection();
+    } else if (firstOn) {
+        selectFirst();
+        pane.ApplySelection();
+    }
 }
 
 namespace {

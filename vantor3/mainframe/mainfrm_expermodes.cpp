@@ -7,7 +7,6 @@
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_video.h"
-#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
 
 #include "platform/ui/cmdui.h"
@@ -22,6 +21,7 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/panes/videoedit/videoedit.h"
@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -356,6 +357,17 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
 {
     if (r < 0 || r > 1 || r == (IsRetrackModeOn() ? 1 : 0))
         return 1;
+    // The data mode decides what the played frames show: it does not change under running
+    // playback, which the switch would mark stopped without stopping it (the update handler
+    // keeps the combo disabled then).
+    if (IsFilePlaybackRunning()) {
+        if (QComboBox* combo = GetFileDataCombo())
+            combo->setCurrentIndex(IsRetrackModeOn() ? 1 : 0);
+        return 0;
+    }
+    // The shown frame of every behaviour source is tracked again and its tracking reset, every
+    // photometry source's function set up again, before the sources take the new mode.
+    RetrackCurrentFrames();
     const VideoConfigState& config = TheVideoConfig();
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_SourceProcessor* p = GetSourceProcessor(i);
@@ -364,8 +376,6 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
             continue;
         {
             QVX_ProcessorLock lock(*p);
-            if (IsPhotometrySource(i))
-                p->InitPhotometryFunction();
             p->SetRetrackMode(r == 1);
         }
         if (r == 1) {
@@ -377,21 +387,78 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
         if (p->IsFileSource() && p->IsVideoFileOpen()) {
             p->SetPlayState(kFilePlaybackStopped);
             TheFilePlayback().state = kFilePlaybackStopped;
-            if (!ApplyLoadedSettings(i)) {
-                CloseFileForView(i);
-                GetExperState().settingsApplied = false;
-                continue;
+            Refresh3DSetup();
+            if (p->IsOwnRecordingOpen()) {
+                // The file's stored settings: a file whose settings are refused is closed and
+                // the playback of the others goes on.
+                if (!ApplyLoadedSettings(i)) {
+                    CloseFileForView(i);
+                    GetExperState().settingsApplied = false;
+                    RestartFilePlayback(i);
+                    continue;
+                }
+                QVX_ProcessorLock lock(*p);
+                p->LoadFileDynHeader();
             }
             GetExperState().settingsApplied = false;
+            // The 3D reconstruction takes the markers the file's settings enable.
+            Sync3DMarkersOfSource(i);
+            {
+                QVX_ProcessorLock lock(*p);
+                const int fps = static_cast<int>(std::lround(p->GetFileFrameRate()));
+                if (fps >= 1) {
+                    p->SetWorkingFrameRate(fps);
+                    p->SetRecordingFrameRate(fps);
+                }
+            }
+            if (CVideoView* v = GetVideoView(i))
+                v->UpdateOverlay(v->GetArena());
             if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
                 w->UpdateFileItems();
+            RefreshVideoEditControls();
         }
+        if (IsPaneWndOpen(PropWndGlobalPtr))
+            PropWndGlobalPtr->UpdateItems();
         LogVideo(__LINE__, "C206", "Switched to 'Data from AVI' mode");
     }
     if (QComboBox* combo = GetFileDataCombo())
         combo->setCurrentIndex(r);
     ResetEventStatistics();
     return 1;
+}
+
+namespace {
+
+// Every open file source's video is one of the system's own recordings (ready for its data).
+bool AreOpenFileSourcesReady()
+{
+    const VideoConfigState& config = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (config.fileOn[static_cast<std::size_t>(i)])
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsVideoFileOpen() && !p->IsOwnRecordingOpen())
+                return false;
+    return true;
+}
+
+bool AreAssignedFilesOpen()
+{
+    const VideoConfigState& config = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (config.fileOn[static_cast<std::size_t>(i)]) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            if (!p || !p->IsVideoFileOpen())
+                return false;
+        }
+    return true;
+}
+
+}  // namespace
+
+bool CMainFrame::IsAviDataModeChangeAllowed()
+{
+    const int state = TheFilePlayback().state.load();
+    return GetSource(0) != nullptr && AreAssignedFilesOpen() && AreOpenFileSourcesReady() &&
+           (state == kFilePlaybackStopped || state == kFilePlaybackPaused) && !GetExperState().settingsApplied;
 }
 
 void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
@@ -401,13 +468,7 @@ void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
     const VideoConfigState& config = TheVideoConfig();
     cmdUI->SetText(IsRetrackModeOn() ? "1" : "0");
     cmdUI->Show(!IsExperimentEdition() && config.IsFiles());
-    bool allOpen = GetSource(0) != nullptr;
-    for (int i = 0; i < kMaxVideoSources && allOpen; ++i)
-        if (config.fileOn[static_cast<std::size_t>(i)]) {
-            QVX_SourceProcessor* p = GetSourceProcessor(i);
-            allOpen = p && p->IsVideoFileOpen();
-        }
-    cmdUI->Enable(allOpen && !GetExperState().settingsApplied);
+    cmdUI->Enable(IsAviDataModeChangeAllowed());
 }
 
 // OnExtractor is in mainfrm_exports.cpp.
@@ -417,6 +478,7 @@ void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
     if (!cmdUI)
         return;
     const VideoConfigState& config = TheVideoConfig();
+    const CVantorEdition& ed = ModesEdition();
     if (IsExperimentEdition()) {
         cmdUI->Show(false);
         cmdUI->Enable(false);
@@ -426,17 +488,28 @@ void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
         cmdUI->Enable(false);
         return;
     }
-    int last = -1;
-    bool allOpen = true, ready = true;
-    for (int i = 0; i < kMaxVideoSources; ++i)
-        if (config.fileOn[static_cast<std::size_t>(i)]) {
-            last = i;
-            QVX_SourceProcessor* p = GetSourceProcessor(i);
-            if (!p || !p->IsVideoFileOpen())
-                allOpen = false;
-        }
+    const CTrackModeController* run = GetTrackModeController();
+    const bool allRecording = run && run->AreAllActiveSourcesRecording();
+    const bool anyRecording = run && run->IsAnyActiveSourceRecording();
+    const int last = LastFileSourceIndex();
     QVX_SourceProcessor* lastProcessor = last >= 0 ? GetSourceProcessor(last) : nullptr;
-    cmdUI->Enable(allOpen && ready && lastProcessor && !lastProcessor->IsRetrackMode());
+    bool enabled = AreAssignedFilesOpen() && last >= 0 && lastProcessor && !lastProcessor->IsRetrackMode() &&
+                   AreOpenFileSourcesReady();
+    if ((ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked()) && allRecording)
+        enabled = false;
+    if (ed.HasEditionFlagFOrI() && anyRecording)
+        enabled = false;
+    cmdUI->Enable(enabled);
+}
+
+int CMainFrame::LastFileSourceIndex() const
+{
+    const VideoConfigState& config = TheVideoConfig();
+    int last = -1;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (config.fileOn[static_cast<std::size_t>(i)] && GetSource(i))
+            last = i;
+    return last;
 }
 
 // ---- scenes -----------------------------------------------------------------------------------------
@@ -502,6 +575,11 @@ void CMainFrame::OnSessionVideoOpened(int source)
         n < static_cast<int>(e->m_sessions.size()) &&
         e->m_sessions[static_cast<std::size_t>(n)]->m_cameraIndex < list.GetSourceCount())
         LoadSessionOverlayData(list, n, MakeSessionSources());
+    // The session's own scene and calibration may have changed what the Global pane and the
+    // video edit controls show.
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
+    RefreshVideoEditControls();
     if (TheVideoConfig().IsFiles()) {
         SwitchToRetrackAviMode();
         // The pace of the played files is one for all of them: the rate of the first open file

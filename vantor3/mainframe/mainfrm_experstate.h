@@ -33,12 +33,17 @@ struct SessionUpdateJob {
 
 struct MainFrameExperState {
     MainFrameExperState() = default;
-    // Waits for every job thread whose handle is still held (the workers use the jobs below).
+    // Joins every job thread whose handle is still held (the workers use the jobs below),
+    // cancelled and bounded as at close.
     ~MainFrameExperState();
     // At close, before the sources go: every running job is told to stop (the list's cancel
-    // flag) and its thread joined. Each wait is bounded; a worker that overruns it is logged and
-    // still waited for, since it reads the sources that go next.
+    // flag; the workers test it per row or session) and its thread joined. The waits together
+    // last at most joinBoundMs; a worker that overruns it is logged and given up, so a job
+    // stuck outside its cancel checks cannot keep the program from closing.
     void CancelAndJoinJobs(QVX_ExperimentList& list);
+    DWORD joinBoundMs = 30000;
+    // Threads given up at close: never waited for again; their handles stay open.
+    std::vector<HANDLE> abandonedThreads;
     MainFrameExperState(const MainFrameExperState&) = delete;
     MainFrameExperState& operator=(const MainFrameExperState&) = delete;
 
@@ -92,6 +97,10 @@ struct MainFrameExperState {
     // The session-mode combo's enabled state as the jobs set it.
     bool sessionModeComboEnabled = true;
     bool combosConnected = false;
+
+private:
+    // Joins the held threads within boundMs in all; false when one was given up.
+    bool JoinAll(DWORD boundMs);
 };
 
 // The experiment browser's and the sessions pane's views as the frame's steps reach them: null

@@ -1,6 +1,7 @@
 // The main frame's side of the analysis report and the export dialogs: the "Table" pane
 // presented and filled, the report rebuilt after an analysis, the extractor dialog and the
 // recorded-events export of the current session.
+#include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <array>
@@ -51,20 +52,20 @@ void CMainFrame::RefreshReportView()
         ReportViewPtr->Refresh();
 }
 
-// "&Extractor...": file playback stops, then the dialog runs over the first file source whose
-// video file is open; with none open it does not run.
+// "&Extractor...": file playback stops, then the dialog runs when the last file source's video
+// is open and ready (one of the system's own recordings, which carry the data it extracts).
 void CMainFrame::OnExtractor()
 {
     CExtractDialog dialog(GetWidget(), &GetVideoState().captureLog);
     OnFileStop();
-    bool ready = false;
-    const VideoConfigState& config = TheVideoConfig();
-    for (int i = 0; i < kMaxVideoSources && !ready; ++i)
-        if (config.fileOn[static_cast<std::size_t>(i)])
-            if (QVX_SourceProcessor* p = GetSourceProcessor(i))
-                ready = p->IsVideoFileOpen();
-    if (ready)
+    const int last = LastFileSourceIndex();
+    const QVX_SourceProcessor* p = last >= 0 ? GetSourceProcessor(last) : nullptr;
+    if (p && p->IsVideoFileOpen() && p->IsOwnRecordingOpen()) {
         dialog.DoModal();
+        return;
+    }
+    TheNorvLog().SetLocation("mainfrm_exports", __LINE__, 0);
+    TheNorvLog().Log("%s", "Extractor needs the last file source to hold an open recording of this system");
 }
 
 // The recorded-events export dialog over the recordings the video sources have loaded for a

@@ -115,13 +115,15 @@ bool CMainFramePaneHost::GetTrackerBackgroundSize(int view, int& width, int& hei
     return width > 0 && height > 0;
 }
 
-// The calibration of a view that plays the current session is written into that session's
-// calibration file of the current overlay (the view of any other session keeps its files).
+// The calibration of a view that plays a session is written into that session's calibration
+// file of the current overlay (a view that plays no session writes nothing).
 void CMainFramePaneHost::SaveSessionCalibration(int view)
 {
     QVX_ExperimentList& list = MainExperimentList();
     const QVX_Experiment* e = list.GetCurrentExperiment();
-    const int session = list.GetCurrentSessionIndex();
+    // The session whose video the view plays, not merely the current one.
+    const QVX_SourceProcessor* p = GetSourceProcessor(view);
+    const int session = p ? p->GetTrialIndex() : -1;
     if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size()) ||
         e->m_sessions[static_cast<std::size_t>(session)]->m_cameraIndex != view)
         return;

@@ -30,6 +30,7 @@
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
 #include "vantor3/panes/photographview.h"
@@ -223,6 +224,10 @@ void LoadBehaviourVideo(CMainFrame& frame, bool firstSource)
     if (!p || !p->IsVideoFileOpen())
         return;
     LogOpened(frame, __LINE__, path, c);
+    // The source plays this session: its calibration edits and the exports go to it.
+    p->SetTrialIndex(list.GetCurrentSessionIndex());
+    if (CVideoEditView* view = GetVideoEditView())
+        view->UpdateControls();
     if (firstSource)
         frame.OnSourceVideoOpened(c);
     else
@@ -264,6 +269,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         return -1;
     }
     LogOpened(frame, __LINE__, path, s);
+    p->SetTrialIndex(list.GetCurrentSessionIndex());
     if (list.GetSessionMode() != QVX_ExperimentList::kViewAsRecorded)
         frame.OnSessionVideoOpened(s);
     else

@@ -282,6 +282,14 @@ void CMainFrame::Sync3DMarkersOfSource(int n)
             m->SetMarkerEnabled(n, i, p->IsLedActive(i));
 }
 
+void CMainFrame::PassMarkersTo3D()
+{
+    if (!g_pMetr3D)
+        return;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        Sync3DMarkersOfSource(i);
+}
+
 void CMainFrame::RebuildPanesForTrackingMode(int mode, bool globalPane)
 {
     if (globalPane) {

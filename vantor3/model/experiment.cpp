@@ -611,26 +611,26 @@ void QVX_ExperimentList::BeginAnalysisJob(HWND notify)
     RaiseGates(*this);
 }
 
-void QVX_ExperimentList::BeginExportJob(HWND notify)
+void QVX_ExperimentList::BeginExportJob(HWND notify, int videoSources)
 {
     m_jobWindow = notify;
     m_rowIndex = 0;
     m_rowTotal = 0;
     const QVX_Experiment* e = GetCurrentExperiment();
-    m_frameCount = e ? e->GetShortestTrackFrameCount(FolderOf(*this), kMaxSources) : 0;
+    m_frameCount = e ? e->GetShortestTrackFrameCount(FolderOf(*this), videoSources) : 0;
     m_exportRunning = true;
     m_analysisDone = false;
     RaiseGates(*this);
 }
 
-void QVX_ExperimentList::BeginFrameSpeedJob(HWND notify)
+void QVX_ExperimentList::BeginFrameSpeedJob(HWND notify, int videoSources)
 {
     m_jobWindow = notify;
     m_rowIndex = 0;
     m_rowTotal = 0;
     m_jobCounter = 0;
     const QVX_Experiment* e = GetCurrentExperiment();
-    m_frameCount = e ? e->GetShortestTrackFrameCount(FolderOf(*this), kMaxSources) : 0;
+    m_frameCount = e ? e->GetShortestTrackFrameCount(FolderOf(*this), videoSources) : 0;
     m_jobTotal = m_frameCount * static_cast<std::uint32_t>(CountAnalysedSessions());
     m_frameSpeedRunning = true;
     m_analysisDone = false;

@@ -395,8 +395,10 @@ public:
     // raises every source processor's event-evaluation gate through the gate hook (installed by
     // the owner of the processors; it takes each processor's lock). The caller holds m_lock.
     void BeginAnalysisJob(HWND notify);
-    void BeginExportJob(HWND notify);
-    void BeginFrameSpeedJob(HWND notify);
+    // The export starters count the shortest track among the sessions of the videoSources
+    // sources that run (a session of a camera beyond them is not exported).
+    void BeginExportJob(HWND notify, int videoSources);
+    void BeginFrameSpeedJob(HWND notify, int videoSources);
     void BeginParameterTableJob(HWND notify);
     void BeginPerFrameJob(HWND notify, std::uint32_t items);
     // Only for experiments of version 4.1.1 or 4.1.2 and later; false otherwise.

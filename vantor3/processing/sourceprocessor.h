@@ -121,6 +121,10 @@ public:
     void SetDisplay(IFrameDisplay* display);
     void SetVideoFile(IVideoFileSource* file);  // null closes it
     bool IsVideoFileOpen() const;
+    // The session of the current experiment whose video this source plays (-1 none); a closed
+    // video file plays none.
+    void SetTrialIndex(int session) { m_trialIndex = session; }
+    int GetTrialIndex() const { return m_trialIndex.load(); }
     // The trigger-box side of the events' digital outputs.
     void SetOutputPort(QVX_CombOutputPort* port);
     // Frames are pushed to the synchronisation ring while set.
@@ -924,6 +928,7 @@ private:
     std::atomic<bool> m_armed{false};
     std::atomic<bool> m_reasonableObjects{false};
     std::atomic<bool> m_retrack{false};
+    std::atomic<int> m_trialIndex{-1};
     std::atomic<bool> m_showStoredData{false};
     std::atomic<bool> m_acquiring{false};
     std::atomic<bool> m_syncEnabled{false};

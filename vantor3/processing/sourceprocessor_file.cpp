@@ -78,6 +78,7 @@ void QVX_SourceProcessor::CloseVideoFile()
     m_fileSettings.reset();
     m_videoFilePath.clear();
     m_fileFrameRate = 0.0;
+    m_trialIndex = -1;
     m_playState = 1;
     // The session's stored photometry values go with the video they belong to.
     ClosePhotometryDataFile();

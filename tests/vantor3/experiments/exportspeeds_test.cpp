@@ -30,13 +30,25 @@ protected:
 TEST_F(SpeedExport, included_sessions_golden_csv_with_equal_times_and_missing_points)
 {
     ThreeSessions();
-    list.BeginFrameSpeedJob(window);
+    list.BeginFrameSpeedJob(window, kMaxVideoSources);
     EXPECT_EQ(list.m_frameCount, 3u);
     list.ExportFrameSpeeds(Out("speed.csv").string());
     EXPECT_EQ(ReadText(Out("speed.csv")),
               Crlf({"Frame,time,Session1_Cam1,Session3_Cam3", "1,0.50000,10.00000,4.00000", "2,0.50000,-10000,4.00000"}));
     EXPECT_EQ(Pump(), (std::vector<int>{0, 0, 0, 0, 1}));
     EXPECT_EQ(list.m_jobCounter, 4u);
+}
+
+TEST_F(SpeedExport, frame_total_counts_only_the_tracks_of_the_sources_that_run)
+{
+    ThreeSessions();
+    // With one video source the camera-1 session (3 records) is not exported: camera 0's 4 count.
+    list.BeginFrameSpeedJob(window, 1);
+    EXPECT_EQ(list.m_frameCount, 4u);
+    list.BeginExportJob(window, 1);
+    EXPECT_EQ(list.m_frameCount, 4u);
+    list.BeginExportJob(window, 2);
+    EXPECT_EQ(list.m_frameCount, 3u);
 }
 
 TEST_F(SpeedExport, centimetre_calibration_gives_metres_per_second)
@@ -46,7 +58,7 @@ TEST_F(SpeedExport, centimetre_calibration_gives_metres_per_second)
     processors[0]->SetScaleCalibrationUsed(true);
     processors[1]->SetScaleCalibration(OneBar(1, 10.0));  // 0.1 inch per pixel
     processors[1]->SetScaleCalibrationUsed(true);
-    list.BeginFrameSpeedJob(window);
+    list.BeginFrameSpeedJob(window, kMaxVideoSources);
     list.ExportFrameSpeeds(Out("speed.csv").string());
     EXPECT_EQ(ReadText(Out("speed.csv")),
               Crlf({"Frame,time,Session1_Cam1,Session3_Cam3", "1,0.50000,0.01000,0.40000", "2,0.50000,-10000,0.40000"}));
@@ -63,7 +75,7 @@ TEST_F(SpeedExport, shortest_track_sets_the_rows_1000_and_900_records_give_899)
     AddSession(1, 1, "B.kttk");
     WriteTrack("A.kttk", Header(3, 1), a);
     WriteTrack("B.kttk", Header(3, 1), b);
-    list.BeginFrameSpeedJob(window);
+    list.BeginFrameSpeedJob(window, kMaxVideoSources);
     list.ExportFrameSpeeds(Out("speed.csv").string());
     const std::string text = ReadText(Out("speed.csv"));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 900);
@@ -84,7 +96,7 @@ TEST_F(SpeedExport, first_session_without_track_keeps_cells_under_their_headers)
 TEST_F(SpeedExport, unwritable_file_is_reported_and_the_job_ends)
 {
     ThreeSessions();
-    list.BeginFrameSpeedJob(window);
+    list.BeginFrameSpeedJob(window, kMaxVideoSources);
     list.ExportFrameSpeeds((dir.path() / "none" / "s.csv").string());
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].text, "Cannot open file for writing");
@@ -94,7 +106,7 @@ TEST_F(SpeedExport, unwritable_file_is_reported_and_the_job_ends)
 TEST_F(SpeedExport, worker_thread_stops_when_the_running_flag_is_cleared)
 {
     ThreeSessions();
-    list.BeginFrameSpeedJob(window);
+    list.BeginFrameSpeedJob(window, kMaxVideoSources);
     list.m_frameSpeedRunning = false;  // as "Stop Analysis" does
     QVX_ExportJob job{&list, Out("speed.csv").string()};
     HANDLE t = CreateThread(nullptr, 0, ExportPerFrameParametersThread, &job, 0, nullptr);

@@ -87,6 +87,48 @@ TEST(EventExport, items_rows_and_headers_of_a_recording)
     EXPECT_EQ(EventDataRow({&frame}, items, facts), "38,1.250000,1,,1,,2.284,0,,1,0\n") << "speed scaled by the units per pixel";
 }
 
+TEST(EventExport, nth_frame_pulse_is_offered_first_and_marks_every_nth_frame)
+{
+    DynHeader frame;
+    frame.AddFrameTime();
+    frame.AddFrameNumber();
+    frame.AddEvent2header(2004);
+    frame.MakeBuffers4DynValues();
+    SettingsRecordSet set;
+    Add(set, Event("Centre", 0));
+    // Without a pulse interval the pulse is not offered.
+    settings::Rec1041 none;
+    Add(set, none);
+    EXPECT_EQ(RecordingEventItems(0, frame, &set).size(), 1u);
+
+    SettingsRecordSet pulsed;
+    settings::Rec1041 sync;
+    sync.nFramesBetweenSyncOutputPulses = 3;
+    Add(pulsed, sync);
+    Add(pulsed, Event("Centre", 0));
+    const std::vector<EventExportItem> items = RecordingEventItems(0, frame, &pulsed);
+    ASSERT_EQ(items.size(), 2u);
+    EXPECT_EQ(items[0].kind, kNthFrame);
+    EXPECT_EQ(items[0].label, "\"Nth Frame\"");
+    EXPECT_EQ(items[1].label, "\"Centre\"");
+    EXPECT_TRUE(RecordingEventItems(1, frame, &pulsed).size() == 1u) << "the pulse belongs to the behaviour view";
+
+    const ExtractFacts facts;
+    EXPECT_EQ(EventDataHeader({items[0]}, facts), "#,Timestamp,\"Nth Frame\"\n");
+    // Frames 0, 1, 2, ...: every third (numbers 2, 5, 8) carries the pulse.
+    std::string cells;
+    for (int n = 0; n < 9; ++n) {
+        frame.SetFrameNumber(n);
+        frame.SetFrameTime(0.0);
+        const std::string row = EventDataRow({&frame}, {items[0]}, facts);
+        cells += row.substr(row.size() - 2, 1);
+    }
+    EXPECT_EQ(cells, "001001001");
+    // No interval lines for the pulse.
+    IntervalState state;
+    EXPECT_EQ(IntervalStep(items[0], true, 0.5, true, state), "");
+}
+
 TEST(EventExport, interval_lines)
 {
     EventExportItem item;

@@ -55,4 +55,49 @@ TEST(ExperJobsAtClose, running_jobs_are_cancelled_and_joined_and_the_flag_is_low
     EXPECT_FALSE(list.IsJobCancelled());
 }
 
+// A job stuck outside its cancel checks: it ends only when the test lets it.
+struct StuckJob {
+    std::atomic<bool> release{false};
+    std::atomic<bool> started{false};
+};
+
+DWORD StuckJobThread(LPVOID p)
+{
+    auto* job = static_cast<StuckJob*>(p);
+    job->started = true;
+    while (!job->release)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 0;
+}
+
+TEST(ExperJobsAtClose, a_job_that_never_reaches_a_cancel_check_is_given_up_after_the_bound)
+{
+    QVX_ExperimentList list;
+    StuckJob stuck;
+    LongJob other;
+    other.list = &list;
+    MainFrameExperState state;
+    state.joinBoundMs = 300;
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, StuckJobThread, &stuck, 0, &id);
+    state.threads[static_cast<std::size_t>(ExperJob::ParameterTable)].handle = h;
+    state.threads[static_cast<std::size_t>(ExperJob::TrackExport)].handle =
+        CreateThread(nullptr, 0, LongJobThread, &other, 0, &id);
+    while (!stuck.started || other.rows < 2)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    state.CancelAndJoinJobs(list);
+    // The close went on: the stuck thread was given up, the one that checks the flag joined.
+    EXPECT_TRUE(other.ended);
+    ASSERT_EQ(state.abandonedThreads.size(), 1u);
+    EXPECT_EQ(state.abandonedThreads[0], h);
+    EXPECT_EQ(state.threads[static_cast<std::size_t>(ExperJob::ParameterTable)].handle, nullptr);
+    EXPECT_FALSE(list.IsJobCancelled());
+
+    stuck.release = true;
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    CloseHandle(h);
+    state.abandonedThreads.clear();
+}
+
 }  // namespace

@@ -436,8 +436,11 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     rows.ClickCell(2, 0);
     Pump();
     EXPECT_EQ(list.GetCurrentSessionIndex(), 0);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < 4; ++i) {
         EXPECT_TRUE(GetSourceProcessor(i)->IsVideoFileOpen()) << "view " << i + 1 << Said();
+        // Each source knows the session it plays.
+        EXPECT_EQ(GetSourceProcessor(i)->GetTrialIndex(), 0) << "view " << i + 1;
+    }
     for (int i = 1; i < 4; ++i) {
         EXPECT_TRUE(GetSourceProcessor(i)->IsPhotometryDataFileOpen()) << i;
         EXPECT_GE(GetSourceProcessor(i)->GetStoredFrameCount(), 2) << i;
@@ -534,6 +537,8 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     // Deleting the second session removes it, its row and its files.
     rows.ClickCell(2, 1);
     Pump();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(GetSourceProcessor(i)->GetTrialIndex(), 1) << "view " << i + 1 << " plays the second session";
     const QVX_Trial& second = *list.GetCurrentExperiment()->m_sessions[1];
     const fs::path secondVideo = folder / second.m_videoFile;
     ASSERT_TRUE(fs::exists(secondVideo));
@@ -584,6 +589,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     openWithBodyTracking();
     EXPECT_FALSE(body->IsTrackerSetUp());
     EXPECT_EQ(body->GetBackgroundUse(), 0);
+    EXPECT_EQ(body->GetTrialIndex(), 0) << "the source analysing the session knows it";
 }
 
 // The session modes from the command bar: each adapts the file sources to the experiment (the

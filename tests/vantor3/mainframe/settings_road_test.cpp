@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,6 +29,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/trigbox.h"
@@ -634,4 +636,38 @@ TEST_F(RecordedSettingsRoadTest, three_d_options_survive_save_factory_defaults_a
     EXPECT_EQ(metr->markerConnections.GetConnectionName(0), "Head");
 }
 
+// An experiment's or overlay's settings applied in a 3D edition: the reconstruction takes the
+// markers the settings enable, not those of the choice made before.
+TEST_F(RecordedSettingsRoadTest, applied_experiment_settings_hand_their_markers_to_the_3d_reconstruction)
+{
+    MakeFilesFrame("BCFG");
+    CMetr3D* metr = g_pMetr3D;
+    ASSERT_NE(metr, nullptr) << "the 3D edition makes its engines";
+    Run(32822);  // Tracker, Color Markers
+    Pump();
+    ASSERT_TRUE(GetTrackModeController()->IsMarkerMode());
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    auto choose = [&](std::initializer_list<int> on) {
+        for (int i = 0; i < 12; ++i)
+            p->SetMarkerActive(i, std::find(on.begin(), on.end(), i) != on.end());
+        frame_->Sync3DMarkersOfSource(0);
+    };
+    choose({1, 4});
+    const std::string text = (dir_ / "markers.txt").string();
+    ui_.AnswerFile(text);
+    Run(ID_FILE_SAVE_SETTINGS_AS);
+    ASSERT_TRUE(std::filesystem::exists(text));
+
+    choose({7});
+    ASSERT_TRUE(metr->observations[0][7].present);
+    frame_->ApplyExperimentSettingsFile(text, false);
+    Pump();
+    for (int i = 0; i < 12; ++i) {
+        EXPECT_EQ(p->IsMarkerActive(i), i == 1 || i == 4) << "marker " << i + 1 << " as the settings have it";
+        EXPECT_EQ(metr->observations[0][static_cast<std::size_t>(i)].present, i == 1 || i == 4)
+            << "marker " << i + 1 << " in the reconstruction";
+    }
+}
+
 }  // namespace
+

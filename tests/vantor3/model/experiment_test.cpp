@@ -790,7 +790,7 @@ TEST(ExperimentList, job_starters_set_counters_and_raise_the_gates)
     EXPECT_EQ(list.m_jobTotal, 1u);
     EXPECT_TRUE(list.m_analysisRunning);
     EXPECT_FALSE(list.m_analysisDone);
-    list.BeginExportJob(nullptr);
+    list.BeginExportJob(nullptr, QVX_ExperimentList::kMaxSources);
     EXPECT_TRUE(list.IsExportJobRunning());
     EXPECT_EQ(list.m_frameCount, 0u); // no track file
     list.BeginPerFrameJob(nullptr, 5);

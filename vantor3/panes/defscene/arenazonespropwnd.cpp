@@ -603,6 +603,20 @@ bool CArenaZonesPropWnd::IsArenaItemSelected() const
     return item && SceneIdKind(item->GetID()) == kSceneKindArena;
 }
 
+void CArenaZonesPropWnd::UpdateDynamicZoneItems(bool enable)
+{
+    if (QVX_Arena* arena = sceneitems::ArenaOf(GetSourceIndex())) {
+        const bool editable = enable && !SceneSourceSettingsLocked(GetSourceIndex());
+        SilentItems silent(*this);
+        for (int k = 0; k < arena->GetZoneCount(); ++k)
+            if (arena->GetZone(k)->kind == QVX_ZoneDynamic) {
+                EnableItem(FindItem(SceneItemId(1, k, 0, kSceneRowRadius)), editable);
+                EnableItem(FindItem(SceneItemId(1, k, 0, kSceneRowObjects)), editable);
+            }
+    }
+    Redraw();
+}
+
 void CArenaZonesPropWnd::SetItemsEditable(bool editable)
 {
     QVX_Arena* arena = sceneitems::ArenaOf(GetSourceIndex());

@@ -91,6 +91,10 @@ public:
     void AddArenaShapeItem(int shape, ui::CPropertyGridItem* parent);
     void UpdateZoneCountItem();
     void SetItemsEditable(bool editable);
+    // The dynamic zones' rows (radius, tracked object) read-only while the sessions are
+    // rewritten (false) and editable again afterwards (true; unless the source's settings are
+    // locked); then the pane redraws.
+    void UpdateDynamicZoneItems(bool enable);
     void UpdateFiberPixelCounts();
     // The "Number of Pixels" row of one fiber, when present.
     void UpdateFiberPixelCountItem(int fiber);

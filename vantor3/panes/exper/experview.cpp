@@ -624,13 +624,21 @@ void CExperView::OnConvertExperiment()
         NoExperPaneHost();
         return;
     }
+    // A version without conversion steps is refused before anything is closed: the played
+    // files stay open and the user learns why nothing happened.
+    const bool known = e->IsVersion_4_0_0() || e->IsVersion_4_1_0() || e->IsVersion_4_1_1() || e->IsVersionAtLeast_4_1_2();
+    if (!known) {
+        char text[160];
+        std::snprintf(text, sizeof text, "The experiment has version %u.%u.%u, which cannot be converted. It is left unchanged.",
+                      static_cast<unsigned>(e->m_versionMajor), static_cast<unsigned>(e->m_versionMinor),
+                      static_cast<unsigned>(e->m_versionBuild));
+        Warn(text);
+        return;
+    }
     if (host->IsFilesConfiguration())
         host->CloseAllVideoFiles();
     std::string error;
     bool ok = true;
-    const bool known = e->IsVersion_4_0_0() || e->IsVersion_4_1_0() || e->IsVersion_4_1_1() || e->IsVersionAtLeast_4_1_2();
-    if (!known)
-        return;
     if (ok && e->IsVersion_4_0_0())
         ok = list.ConvertTo_4_1_0(&error);
     if (ok && e->IsVersion_4_1_0())

@@ -667,8 +667,13 @@ void CPropWndTavima::RefreshReconstructionItems()
     Show(0, kTolerance, !metr->useEpipolarCheck);
     Show(0, kPairwiseTolerance, metr->useEpipolarCheck);
 
+    // The synchronisation thread reads these options while it reconstructs: every write here
+    // takes the reconstruction lock, as the value-change handlers do.
     const ToleranceRange range = ToleranceRangeFor(engine->squareSize, metr->maxRayGap);
-    metr->maxRayGap = range.tolerance;
+    {
+        settings::ReconstructionLock lock(*metr);
+        metr->maxRayGap = range.tolerance;
+    }
     if (auto* tolerance = As<shell::CQVXCustomSliderItem>(FindItem(kTolerance))) {
         tolerance->SetFloatRange(1.0f, static_cast<float>(range.maximum));
         tolerance->SetRange(1, range.maximum);
@@ -680,7 +685,10 @@ void CPropWndTavima::RefreshReconstructionItems()
         pairwise->SetValue(static_cast<float>(metr->maxEpipolarResidual));
 
     if (engine->IsAnySideBActive()) {
-        metr->useEpipolarCheck = false;
+        {
+            settings::ReconstructionLock lock(*metr);
+            metr->useEpipolarCheck = false;
+        }
         SetCheck(FindItem(kUsePairwise), false);
         Show(0, kTolerance, true);
         Show(0, kPairwiseTolerance, false);

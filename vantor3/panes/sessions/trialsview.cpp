@@ -294,7 +294,12 @@ void CTrialsView::OpenSession(int session)
 
 bool CTrialsView::SetSessionDescriptorValue(int session, int i, const std::string& text)
 {
-    return ::SetSessionDescriptorValue(MainExperimentList(), session, i, text);
+    std::string why;
+    if (::SetSessionDescriptorValue(MainExperimentList(), session, i, text, &why))
+        return true;
+    // The session keeps its former value; the grid refuses the edit.
+    Warn("The session value could not be written into the experiment file: " + why + ".");
+    return false;
 }
 
 bool CTrialsView::IsLedTestMode() const
@@ -468,18 +473,12 @@ void CTrialsView::OnSessionComment()
     QVX_Trial* s = CurrentSession();
     if (!e || !s)
         return;
-    if (s->m_comments.empty())
-        s->AddDefaultComment();
-    QVX_BasicDescr& comment = *s->m_comments.front();
-    if (dialog.m_comment == comment.GetText())
+    const std::string current = s->m_comments.empty() ? std::string() : s->m_comments.front()->GetText();
+    if (dialog.m_comment == current)
         return;
-    if (auto* text = dynamic_cast<QVX_StringDescr*>(&comment))
-        text->SetText(dialog.m_comment);
-    const bool written = e->IsVersionAtLeast_4_1()
-                             ? WriteSessionComment(list.m_rootFolder, *e, list.GetCurrentSessionIndex())
-                             : WriteSessionCommentV40(list.m_rootFolder, *e, list.GetCurrentSessionIndex());
-    if (!written)
-        Warn("The session comment could not be written into the experiment file.");
+    std::string why;
+    if (!SetSessionComment(list, list.GetCurrentSessionIndex(), dialog.m_comment, &why))
+        Warn("The session comment could not be written into the experiment file: " + why + ".");
 }
 
 void CTrialsView::OnDeleteSession()

@@ -145,10 +145,19 @@ TEST_F(FrameExperimentTest, selecting_the_current_experiment_again_clears_it_and
         }
     }
 
+    // A source still told a session of it plays none once the selection is cleared.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetTrialIndex(0);
     frame_->SelectExperiment(0);
     EXPECT_EQ(list.GetCurrentExperimentIndex(), -1);
     EXPECT_EQ(list.GetCurrentOverlayIndex(), -1);
     EXPECT_EQ(list.GetExperiment(0)->m_mark, 0);
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+            EXPECT_EQ(p->GetTrialIndex(), -1) << i;
+        }
+    }
 
     frame_->SelectExperiment(0);
     EXPECT_EQ(list.GetCurrentExperimentIndex(), 0);

@@ -163,10 +163,36 @@ TEST_F(SessionRecordWrite, index_entry_pointing_to_another_sessions_record_chang
     std::ofstream(Index(), std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(index.data()),
                                                                       static_cast<std::streamsize>(index.size()));
     const auto before = Bytes(Data());
-    EXPECT_FALSE(SetSessionDescriptorValue(list_, 1, 0, "77"));
+    const int value = Current().m_sessions[1]->m_values[0]->GetIntValue();
+    const std::string comment = Current().m_sessions[1]->m_comments[0]->GetText();
+    std::string why;
+    EXPECT_FALSE(SetSessionDescriptorValue(list_, 1, 0, "77", &why));
+    EXPECT_NE(why.find("no valid record of session 2"), std::string::npos) << why;
+    why.clear();
+    EXPECT_FALSE(SetSessionComment(list_, 1, "not stored", &why));
+    EXPECT_NE(why.find("no valid record of session 2"), std::string::npos) << why;
     EXPECT_EQ(Bytes(Data()), before);
-    // The session object keeps its new value.
-    EXPECT_EQ(Current().m_sessions[1]->m_values[0]->GetIntValue(), 77);
+    // Memory keeps what the file holds.
+    EXPECT_EQ(Current().m_sessions[1]->m_values[0]->GetIntValue(), value);
+    EXPECT_EQ(Current().m_sessions[1]->m_comments[0]->GetText(), comment);
+}
+
+TEST_F(SessionRecordWrite, comment_setter_writes_first_then_takes_the_text)
+{
+    Write(MakeExperiment("Exp", 4, 1, 6, 1, 1));
+    ASSERT_TRUE(SetSessionComment(list_, 0, "fresh comment"));
+    EXPECT_EQ(Current().m_sessions[0]->m_comments[0]->GetText(), "fresh comment");
+    {
+        QVX_ExperimentList back;
+        ASSERT_TRUE(ReadBack(back, root_, "Exp"));
+        EXPECT_EQ(back.GetExperiment(0)->m_sessions[0]->m_comments[0]->GetText(), "fresh comment");
+    }
+    // A missing index file: nothing changes, and the reason names the file.
+    fs::remove(Index());
+    std::string why;
+    EXPECT_FALSE(SetSessionComment(list_, 0, "lost", &why));
+    EXPECT_NE(why.find("session index file"), std::string::npos) << why;
+    EXPECT_EQ(Current().m_sessions[0]->m_comments[0]->GetText(), "fresh comment");
 }
 
 TEST_F(SessionRecordWrite, refusals_without_experiment_out_of_range_or_missing_files)
@@ -178,7 +204,9 @@ TEST_F(SessionRecordWrite, refusals_without_experiment_out_of_range_or_missing_f
     EXPECT_FALSE(SetSessionDescriptorValue(list_, 0, 3, "1"));
     EXPECT_FALSE(WriteSessionComment(root_, Current(), 5));
     fs::remove(Index());
-    EXPECT_FALSE(SetSessionDescriptorValue(list_, 0, 0, "1"));
+    std::string why;
+    EXPECT_FALSE(SetSessionDescriptorValue(list_, 0, 0, "1", &why));
+    EXPECT_NE(why.find("cannot be opened"), std::string::npos) << why;
     // The experiment file that exists is read-only again.
     EXPECT_TRUE(GetFileAttributesA(Data().c_str()) & FILE_ATTRIBUTE_READONLY);
 }

@@ -390,3 +390,38 @@ TEST_F(SceneCommands, overlay_zone_deletion_refused_on_the_other_source_writes_n
 }
 
 } // namespace
+
+namespace {
+
+using defscene_test::ScenePaneFixture;
+
+// While the sessions are rewritten the dynamic zones' radius and object rows are read-only; at
+// the job's end they are editable again, the static zone's rows untouched throughout.
+TEST_F(ScenePaneFixture, dynamic_zone_rows_show_the_busy_state_of_a_session_update)
+{
+    UseEdition("BC");
+    QVX_SourceProcessor* p = MakeSource(0);
+    p->ResetArena();
+    CArenaZonesPropWnd& w = OpenScene(0);
+    Run(w, ID_SCENE_ADD_ZONE);
+    p->AddZoneCircle(0, 10, 10, 5, 5, 0, 3);
+    SetMode(2);
+    p->SetLedActive(0, true);
+    Run(w, ID_SCENE_ADD_DYNAMIC_ZONE);
+    ASSERT_EQ(p->GetZoneCount(), 2);
+    ui::CPropertyGridItem* radius = w.FindItem(SceneItemId(1, 1, 0, kSceneRowRadius));
+    ui::CPropertyGridItem* objects = w.FindItem(SceneItemId(1, 1, 0, kSceneRowObjects));
+    ui::CPropertyGridItem* staticName = w.FindItem(SceneItemId(1, 0, 0, kSceneRowName));
+    ASSERT_TRUE(radius && objects && staticName);
+    ASSERT_FALSE(radius->GetReadOnly());
+
+    w.UpdateDynamicZoneItems(false);
+    EXPECT_TRUE(radius->GetReadOnly());
+    EXPECT_TRUE(objects->GetReadOnly());
+    EXPECT_FALSE(staticName->GetReadOnly());
+    w.UpdateDynamicZoneItems(true);
+    EXPECT_FALSE(radius->GetReadOnly());
+    EXPECT_FALSE(objects->GetReadOnly());
+}
+
+}  // namespace
