@@ -5,6 +5,10 @@
 // left it read-only; the window offers no empty submenu; a camera button without a camera turns nothing
 // on. Only the window's widgets and keys are used.
 #include <QAction>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QToolButton>
+#include <QTreeWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
@@ -19,7 +23,12 @@
 
 #include "gl_environment.h"
 #include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/editiontable.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "window_app.h"
 
 namespace {
@@ -194,6 +203,81 @@ TEST_F(WindowEditionsTest, a_camera_button_without_a_camera_turns_nothing_on)
 }  // namespace
 
 namespace {
+
+// The recording edition's first start at 1920x1080: its eight video views stand in one row that
+// takes at least a quarter of the window's height, side by side at one width; the Source panes'
+// File Name rows show their open and close pictures (no cut caption); a demo video chosen with
+// the open button of Source 1 opens in its view.
+TEST_F(WindowEditionsTest, the_recording_edition_shows_its_eight_video_views_at_one_width_and_opens_a_file)
+{
+    WindowApp app(dir_.path(), "none");
+    app.InstallEdition("Flags=BCD\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    QMainWindow* window = WindowApp::Window();
+    window->resize(1920, 1050);
+    // The views found, once the layout has settled and given them their widths.
+    std::vector<QDockWidget*> views;
+    auto spread = [&] {
+        int least = window->width(), most = 0;
+        for (QDockWidget* v : views)
+            least = std::min(least, v->width()), most = std::max(most, v->width());
+        return most - least;
+    };
+    ASSERT_TRUE(WaitUntil([&] {
+        views.clear();
+        for (int i = 0; i < 8; ++i)
+            for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+                if (dock->isVisible() && dock->windowTitle() == QString("Video %1").arg(i + 1))
+                    views.push_back(dock);
+        return views.size() == 8 && spread() <= 8;
+    }, 30)) << views.size() << " video views shown, widths " << spread() << " apart";
+    Pump();
+    int least = window->width(), most = 0;
+    std::string widths;
+    for (QDockWidget* v : views) {
+        least = std::min(least, v->width());
+        most = std::max(most, v->width());
+        widths += " " + std::to_string(v->width()) + "x" + std::to_string(v->height());
+        EXPECT_EQ(v->y(), views.front()->y()) << "one row";
+        EXPECT_GE(v->height(), window->height() / 4) << "the views take a quarter of the window's height:" << widths;
+    }
+    EXPECT_LE(most - least, 8) << "the views share the row at one width:" << widths;
+
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(0)); }, 20)) << "the Source pane";
+    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    // The row's buttons show on the row clicked.
+    const QList<QTreeWidgetItem*> rows = tree->findItems("File Name", Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_FALSE(rows.isEmpty());
+    tree->scrollToItem(rows.front());
+    Pump();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(rows.front()).center());
+    Pump();
+    QToolButton* open = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
+                open = b;
+        return open != nullptr;
+    }, 10)) << "the File Name row's open button";
+    EXPECT_FALSE(open->icon().isNull()) << "the open button shows its picture, not a cut caption";
+
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 20;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    app.Prompts().AnswerFile(written.behaviourFile.string());
+    QTest::mouseClick(open, Qt::LeftButton);
+    Pump();
+    ASSERT_TRUE(WaitUntil([] {
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        return p && p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth;
+    }, 20)) << app.Log().Tail();
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
 
 // The log names the window by the display name the edition setting gives, when Shrink in the
 // menu bar reduces it and when the same entry (now Expand) restores it.

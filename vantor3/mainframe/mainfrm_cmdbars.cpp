@@ -473,7 +473,8 @@ int CMainFrame::CreateCommandBars()
             if (combo) {
                 combo->setObjectName(QString::number(b.id));
                 combo->setToolTip(b.tooltip);
-                combo->setFixedWidth(width);
+                // Never narrower than its longest entry: the chosen mode is read whole.
+                combo->setFixedWidth(std::max(width, combo->sizeHint().width()));
                 toolbar->addWidget(combo);
                 continue;
             }

@@ -215,7 +215,8 @@ private:
     {
         QPointer<QMainWindow> window = frame_.GetMainWindow();
         CMainFrame* frame = &frame_;
-        manager.AfterLayoutSettles([window, frame] {
+        ui::DockingPaneManager* settling = &manager;
+        manager.AfterLayoutSettles([window, frame, settling] {
             if (!window)
                 return;
             std::vector<std::pair<int, QDockWidget*>> shown;
@@ -241,7 +242,47 @@ private:
                 window->resizeDocks(docks, heights, Qt::Vertical);
             if (QLayout* layout = window->layout())
                 layout->activate();
+            // The panes given room after this settling take it first; the row is shared once
+            // that is done.
+            settling->AfterLayoutSettles([window, frame] {
+                if (window)
+                    ShareVideoRowWidths(*window, *frame);
+            });
         });
+    }
+
+    // Each video view docked beside the one before takes half of that one's place, so in a row
+    // of eight the first is a sliver. The video views that stand side by side in one row share
+    // the row's width equally.
+    static void ShareVideoRowWidths(QMainWindow& window, CMainFrame& frame)
+    {
+        std::map<int, QList<QDockWidget*>> rows;  // top edge -> the video views on it
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            CNorvPane* pane = frame.FindPane(SourcePaneId(SourcePaneKind::Video, i));
+            ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+            QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+            if (!dock || docking->IsClosed() || dock->isFloating() || !dock->isVisible() ||
+                window.dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+                continue;
+            rows[dock->geometry().top()].push_back(dock);
+        }
+        for (auto& [top, row] : rows) {
+            if (row.size() < 2)
+                continue;
+            std::sort(row.begin(), row.end(), [](QDockWidget* a, QDockWidget* b) { return a->x() < b->x(); });
+            int total = 0;
+            for (QDockWidget* dock : row)
+                total += dock->width();
+            const int each = total / static_cast<int>(row.size());
+            int least = total;
+            for (QDockWidget* dock : row)
+                least = std::min(least, dock->width());
+            if (each - least < 8)
+                continue;  // near enough already
+            window.resizeDocks(row, QList<int>(row.size(), each), Qt::Horizontal);
+            if (QLayout* layout = window.layout())
+                layout->activate();
+        }
     }
 
     static void FreeNow(ui::DockingPane* docking)

@@ -109,6 +109,27 @@ QPixmap BuiltIn(UINT id)
         p.drawEllipse(QRect(w / 2 - 4, 1, 8, 8));
         return pm;
     }
+    case 255: {
+        // Open a file: a folder, 15 x 11.
+        QPixmap pm(15, 11);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setPen(QPen(QColor(120, 90, 20), 1));
+        p.setBrush(QColor(235, 190, 70));
+        p.drawPolygon(QPolygon({QPoint(1, 2), QPoint(5, 2), QPoint(6, 3), QPoint(13, 3), QPoint(13, 10), QPoint(1, 10)}));
+        return pm;
+    }
+    case 286: {
+        // Close a file: a cross, 15 x 11.
+        QPixmap pm(15, 11);
+        pm.fill(Qt::transparent);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(QColor(190, 40, 40), 2));
+        p.drawLine(QPoint(4, 1), QPoint(11, 9));
+        p.drawLine(QPoint(11, 1), QPoint(4, 9));
+        return pm;
+    }
     default:
         return {};
     }
