@@ -247,6 +247,8 @@ int AddFiberZone(int source, bool copyColors, const QVX_BasicZOI* templ)
                     ++e->zone;
                 if (e->headDirectionZone >= position)
                     ++e->headDirectionZone;
+                if (e->headMarkerZone >= position)
+                    ++e->headMarkerZone;
             }
         }
         if (HasSceneVideoView(source)) {
