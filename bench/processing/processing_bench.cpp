@@ -57,6 +57,7 @@ public:
     // A four-byte frame is copied into its tile however it comes.
     void HandVideoBuffer(int view, const QVX_FrameData& f, std::vector<std::uint8_t>&) override { HandVideoFrame(view, f); }
     void MarkArenaChanged(int) override {}
+    void ClearVideoAndTrackLayers(int) override {}
     std::vector<std::uint8_t> tile;
 };
 
@@ -99,6 +100,7 @@ public:
         ++exchanged;
     }
     void MarkArenaChanged(int) override {}
+    void ClearVideoAndTrackLayers(int) override {}
     // The render thread's share: the newest frame into the tile.
     bool MakeNewTile()
     {

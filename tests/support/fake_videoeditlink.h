@@ -30,6 +30,7 @@ public:
     void UpdateOverlaySettingsRecord(std::uint16_t /*type*/, int /*view*/, int /*zone*/, int /*shape*/) override {}
     void SaveOverlaySettings() override {}
     void StartSessionUpdateJob(int /*kind*/, int /*zone*/, int /*shape*/) override {}
+    void ShapesEditedWhileAnalyzing(int /*view*/) override {}
     bool IsSessionUpdateJobRunning() override { return false; }
     bool IsBackgroundJobRunning() override { return false; }
     bool AreSessionsViewedAsRecorded() override { return false; }

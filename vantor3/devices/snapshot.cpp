@@ -160,7 +160,7 @@ void CTavima::ProcessReferenceSnapshot()
             continue;
         const bool found = FindBoard(v, raw[v]);
         if (qualityPrompts)
-            Host().ShowBoardQuality(v, found);
+            Host().ShowBoardQuality(v, found, static_cast<int>(raw[v].size()));
         Host().SetPromptFlags(v, found, true);
         all = all && found;
     }

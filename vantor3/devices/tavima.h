@@ -60,8 +60,9 @@ public:
     virtual void PlaySoundFile(const std::string& path) = 0;
     // A beep instead of a missing sound file; repeats beeps with pauses of pauseMs between them.
     virtual void Beep(int hz, int ms, int repeats, int pauseMs) = 0;
-    // The board quality prompt ("Good" when found, otherwise the processor's judgement).
-    virtual void ShowBoardQuality(int view, bool found) = 0;
+    // The board quality prompt ("Good" when found, otherwise the processor's judgement from the
+    // corners it did see).
+    virtual void ShowBoardQuality(int view, bool found, int cornersSeen) = 0;
     virtual void ShowLowAccuracy(int view) = 0;
     // The two display flags of the view's calibration prompt.
     virtual void SetPromptFlags(int view, bool found, bool shown) = 0;

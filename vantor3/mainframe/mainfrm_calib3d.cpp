@@ -6,6 +6,11 @@
 // The engine's workers reach the frame only through the host's queue and posted messages.
 #include "vantor3/mainframe/mainfrm_calib3d.h"
 
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -70,12 +75,13 @@ void CFrameCalibrationHost::Beep(int hz, int ms, int repeats, int pauseMs)
     Queue(std::move(e));
 }
 
-void CFrameCalibrationHost::ShowBoardQuality(int view, bool found)
+void CFrameCalibrationHost::ShowBoardQuality(int view, bool found, int cornersSeen)
 {
     Calib3DHostEvent e;
     e.kind = Calib3DHostEvent::BoardQuality;
     e.view = view;
     e.values[0] = found ? 1 : 0;
+    e.values[1] = cornersSeen;
     Queue(std::move(e));
 }
 
@@ -177,7 +183,50 @@ void DrawCornersOnTile(CND3DWnd& wnd, int view, int frameWidth, int frameHeight,
     wnd.UnlockArenaTile();
 }
 
+// The prompt band: the top rows of the view's arena tile, where the prompt text goes.
+constexpr int kPromptBandRows = 28;
+
+// The prompt band of the view's arena tile is cleared and the text (if any) written centred
+// near its top in opaque yellow (black would count as nothing drawn). Under the view's
+// processor lock, as the corners are.
+void DrawPromptOnTile(CND3DWnd* wnd, int view, const std::string& text)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!wnd || !wnd->IsReady() || !p)
+        return;
+    const int tw = wnd->GetTileWidth(), th = wnd->GetTileHeight();
+    if (tw <= 0 || th <= 0)
+        return;
+    QVX_ProcessorLock lock(*p);
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    if (wnd->LockArenaTile(view, &bits, &pitch) != 0 || !bits)
+        return;
+    const int rows = std::min(kPromptBandRows, th);
+    {
+        QImage band(bits, tw, rows, pitch, QImage::Format_ARGB32);
+        band.fill(Qt::transparent);
+        if (!text.empty()) {
+            QPainter painter(&band);
+            QFont font = painter.font();
+            font.setPixelSize(std::max(10, rows - 10));
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(QColor(255, 255, 0));
+            painter.drawText(QRect(0, 2, tw, rows - 2), Qt::AlignHCenter | Qt::AlignTop, QString::fromStdString(text));
+        }
+    }
+    wnd->UnlockArenaTile();
+}
+
 } // namespace
+
+std::string BoardQualityPromptText(bool found, int cornersSeen)
+{
+    if (found)
+        return "Good";
+    return cornersSeen > 0 ? "Cannot find all corners" : "Wrong or part board";
+}
 
 // ---- state and wiring ---------------------------------------------------------------------------------
 
@@ -281,12 +330,18 @@ bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
             ++s.soundsPlayed;
             break;
         case Calib3DHostEvent::BoardQuality:
-            if (view)
+            if (view) {
                 view->quality = e.values[0];
+                view->promptText = BoardQualityPromptText(e.values[0] != 0, e.values[1]);
+                DrawPromptOnTile(GetDisplayWindow(), e.view, view->promptText);
+            }
             break;
         case Calib3DHostEvent::LowAccuracy:
-            if (view)
+            if (view) {
                 view->lowAccuracy = true;
+                view->promptText = "Low accuracy";
+                DrawPromptOnTile(GetDisplayWindow(), e.view, view->promptText);
+            }
             break;
         case Calib3DHostEvent::PromptFlags:
             if (view) {
@@ -299,6 +354,10 @@ bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
                 view->promptShown = false;
                 view->quality = -1;
                 view->lowAccuracy = false;
+                if (!view->promptText.empty()) {
+                    view->promptText.clear();
+                    DrawPromptOnTile(GetDisplayWindow(), e.view, std::string());
+                }
             }
             break;
         case Calib3DHostEvent::Corners:

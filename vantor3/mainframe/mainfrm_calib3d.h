@@ -70,7 +70,7 @@ public:
     // ---- ICalibrationHost: worker threads, engine lock held; quick, no other lock ----
     void PlaySoundFile(const std::string& path) override;
     void Beep(int hz, int ms, int repeats, int pauseMs) override;
-    void ShowBoardQuality(int view, bool found) override;
+    void ShowBoardQuality(int view, bool found, int cornersSeen) override;
     void ShowLowAccuracy(int view) override;
     void SetPromptFlags(int view, bool found, bool shown) override;
     void ClearPromptShown(int view) override;
@@ -95,11 +95,16 @@ private:
 };
 
 // What a view shows of the calibration: the board prompt and the last corners found.
+// The board quality prompt of a view: "Good" for a whole board, "Cannot find all corners" when
+// some were seen, else "Wrong or part board".
+std::string BoardQualityPromptText(bool found, int cornersSeen);
+
 struct Calib3DViewPrompt {
     bool boardFound = false;
     bool promptShown = false;
     int quality = -1;  // -1 none, 0 no board found, 1 "Good"
     bool lowAccuracy = false;
+    std::string promptText;  // the prompt written on the view last ("" none)
     std::vector<CalibPoint2f> corners;
 };
 

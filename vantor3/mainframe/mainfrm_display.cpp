@@ -154,6 +154,19 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
     WakeRenderer();
 }
 
+void CFrameDisplayHandOff::ClearVideoAndTrackLayers(int view)
+{
+    CND3DWnd* window = m_window.load();
+    if (view < 0 || view >= kViews || window == nullptr)
+        return;
+    {
+        // Not while the render thread makes this view's tile.
+        std::scoped_lock tiles(m_views[static_cast<std::size_t>(view)].tiles);
+        window->ClearVideoAndTrackLayers(view);
+    }
+    WakeRenderer();
+}
+
 void CFrameDisplayHandOff::MakeNewTiles()
 {
     CND3DWnd* window = m_window.load();

@@ -70,6 +70,7 @@ public:
     void HandVideoFrame(int view, const QVX_FrameData& frame) override;
     void HandVideoBuffer(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& buffer) override;
     void MarkArenaChanged(int) override { MarkArenaChanged(); }
+    void ClearVideoAndTrackLayers(int view) override;
 
     // ---- IRenderSource ----
     CND3DWnd* DisplayWindow() override { return m_window.load(); }

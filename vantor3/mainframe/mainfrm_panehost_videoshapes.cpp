@@ -6,6 +6,8 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 
 
+#include "vantor3/core/trackmode.h"
+#include "vantor3/core/videoconfig.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
@@ -151,6 +153,14 @@ public:
     void StartSessionUpdateJob(int kind, int zone, int shape) override
     {
         scenehost::StartSessionUpdateJob(kind, zone, shape);
+    }
+    void ShapesEditedWhileAnalyzing(int view) override
+    {
+        if (!TheVideoConfig().IsFiles() || !MainExperimentList().IsAnalyzing())
+            return;
+        scenehost::DynamicZoneRadiusChangedWhileAnalyzing(view);
+        if (!GetTrackModeController()->IsAnyActiveSourceRecording())
+            scenehost::InvalidateTrackViews(false);
     }
     bool IsSessionUpdateJobRunning() override { return MainExperimentList().IsSessionUpdateJobRunning(); }
     bool IsBackgroundJobRunning() override

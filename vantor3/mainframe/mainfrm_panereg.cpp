@@ -127,7 +127,7 @@ TrackPaneGeometry GetTrackPaneGeometry()
         if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
             g.width = p->GetFrameWidth();
             g.height = p->GetFrameHeight();
-            g.bufferSize = g.width * g.height * 4;
+            g.bufferSize = p->GetFrameBufferSize();
         }
     }
     return g;

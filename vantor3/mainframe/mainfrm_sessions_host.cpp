@@ -277,7 +277,9 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
     {
         QVX_ProcessorLock lock(*p);
         p->OpenPhotometryDataFile(StoredFilePath(folder, data));
-        p->ResetPhotometryFunction();
+        // The session's fiber windows were loaded with its settings: the function starts over
+        // with them (ResetPhotometryFunction would put the defaults back).
+        p->RefreshPhotometryArena();
     }
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
         view.ResetPlot();

@@ -442,21 +442,17 @@ void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outp
         return;
     const double r = tm->GetLongestRecordedTime();
     const double e = tm->EstimateRemainingTime();
-    bool running = false;
-    if (RemoteLinked())
-        running = tm->AreAllActiveSourcesRecording();
-    else if (StandaloneLabelled() || Edition().IsPhotometrySystem())
-        running = tm->IsAnyActiveSourceRecording();
-    if (!running)
+    // The run-state object's rules: whether recording runs for this edition, and the bytes
+    // written by all sources.
+    if (!tm->IsRecordingRunning())
         return;
-    double bytes = 0;
+    const double bytes = tm->GetTotalBytesWritten();
     int queued = 0;
     int first = -1;
     for (int i = 0; i < kMaxVideoSources; ++i) {
         if (!IsActive(i))
             continue;
         if (CVideoRecorder* rec = RecorderOfSource(i)) {
-            bytes += static_cast<double>(rec->GetDataBytesWritten());
             queued += CVideoRecorder::RingFill(rec->GetWriteIndex(), rec->GetReadIndex());
             if (first < 0 && rec->IsRecording())
                 first = i;

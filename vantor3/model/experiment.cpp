@@ -688,10 +688,25 @@ bool Commit(QVX_ExperimentList& list, std::unique_ptr<QVX_Experiment> converted,
     return true;
 }
 
+// The upgrading guard is up while a conversion step rewrites the experiment's files, so that
+// a settings load it causes skips the compatibility check meant for the user's own overlays.
+class UpgradeGuard {
+public:
+    explicit UpgradeGuard(std::atomic<bool>& flag) : flag_(flag), was_(flag.exchange(true)) {}
+    ~UpgradeGuard() { flag_ = was_; }
+    UpgradeGuard(const UpgradeGuard&) = delete;
+    UpgradeGuard& operator=(const UpgradeGuard&) = delete;
+
+private:
+    std::atomic<bool>& flag_;
+    bool was_;
+};
+
 } // namespace
 
 bool QVX_ExperimentList::ConvertTo_4_1_0(std::string* error)
 {
+    const UpgradeGuard upgrading(m_upgradingExperiment);
     const QVX_Experiment* e = GetCurrentExperiment();
     if (!e || e->IsVersionAtLeast_4_1())
         return e != nullptr;
@@ -723,6 +738,7 @@ bool QVX_ExperimentList::ConvertTo_4_1_0(std::string* error)
 
 bool QVX_ExperimentList::ConvertTo_4_1_1(std::string* error)
 {
+    const UpgradeGuard upgrading(m_upgradingExperiment);
     const QVX_Experiment* e = GetCurrentExperiment();
     if (!e || !e->IsVersion_4_1_0())
         return e != nullptr;
@@ -736,6 +752,7 @@ bool QVX_ExperimentList::ConvertTo_4_1_1(std::string* error)
 
 bool QVX_ExperimentList::ConvertTo_4_1_2(std::string* error)
 {
+    const UpgradeGuard upgrading(m_upgradingExperiment);
     const QVX_Experiment* e = GetCurrentExperiment();
     if (!e || !e->IsVersion_4_1_1())
         return e != nullptr;
@@ -756,6 +773,7 @@ bool QVX_ExperimentList::ConvertTo_4_1_2(std::string* error)
 
 bool QVX_ExperimentList::ConvertTo_4_1_3(std::string* error)
 {
+    const UpgradeGuard upgrading(m_upgradingExperiment);
     const QVX_Experiment* e = GetCurrentExperiment();
     if (!e || !e->IsVersion(4, 1, 2))
         return e != nullptr;

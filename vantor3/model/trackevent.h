@@ -132,11 +132,22 @@ public:
     int markerVectorPoints[2] = {-1, -1};
     int ledConnections[2] = {-1, -1};
     int markerConnections[2] = {-1, -1};
+    // Head direction to a zone: the LED variant and the marker variant are stored apart; the
+    // setters below write both, the evaluation and the panes read the one of the tracking mode.
     int headDirectionType = 0;
     int headDirectionZone = -1;
     float headZoneCorrection = 0.0f;
+    int headMarkerZoneType = 0;
+    int headMarkerZone = -1;
+    float headMarkerZoneCorrection = 0.0f;
     int headLeds[4] = {-1, -1, -1, -1};     // left, right, nose, neck
     int headMarkers[4] = {-1, -1, -1, -1};  // left, right, nose, neck
+    void SetHeadZoneType(int type) { headDirectionType = headMarkerZoneType = type; }
+    void SetHeadZone(int zone) { headDirectionZone = headMarkerZone = zone; }
+    void SetHeadZoneCorrection(float degrees) { headZoneCorrection = headMarkerZoneCorrection = degrees; }
+    int HeadZoneType(bool markers) const { return markers ? headMarkerZoneType : headDirectionType; }
+    int HeadZone(bool markers) const { return markers ? headMarkerZone : headDirectionZone; }
+    float HeadZoneCorrection(bool markers) const { return markers ? headMarkerZoneCorrection : headZoneCorrection; }
     double rawThreshold = 1000.0;    // photometry, raw signal
     double dffThreshold = 0.02;      // photometry, (F - F0)/F0
     std::int32_t thresholdKind = 0;  // 0 raw signal, 1 (F - F0)/F0

@@ -259,6 +259,11 @@ bool QVX_BasicZOI::ContainsPoint(float x, float y) const
 
 bool QVX_BasicZOI::SegmentCrossesOutline(float x1, float y1, float x2, float y2) const
 {
+    // Only a zone that starts with a polygon can have an outline a segment inside it crosses; a
+    // circle, ellipse or rectangle zone is convex where it starts, and its polygonised outline
+    // would refuse segments that never leave it.
+    if (shapes.empty() || shapes.front() == nullptr || shapes.front()->kind != QVX_ShapePolygon)
+        return false;
     const QVX_PolyPoint a{x1, y1};
     const QVX_PolyPoint b{x2, y2};
     for (const QVX_Contour& c : polygon.contours) {

@@ -200,8 +200,13 @@ void CVideoView::OnInitialUpdate()
         }
     }
     ApplyLayerTransparencies();
-    if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+    if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+        {
+            QVX_ProcessorLock lock(*p);
+            p->SetFrameHoldFlag(true);
+        }
         UpdateOverlay(p->GetArena());
+    }
 }
 
 void CVideoView::ResizeToSource(int cx, int cy)

@@ -114,6 +114,11 @@ public:
     virtual void SaveOverlaySettings() = 0;
     // Session-update job `kind` of the experiment list with its zone and shape (-1: none).
     virtual void StartSessionUpdateJob(int kind, int zone, int shape) = 0;
+    // The arena or a zone of the source was reshaped on the video and its records written: in the
+    // Files configuration while sessions are analysed, the edit goes into the files of the
+    // session the source plays (the session is selected in the sessions view, the group track
+    // view redrawn when no source records).
+    virtual void ShapesEditedWhileAnalyzing(int view) = 0;
     // Run state of the main frame and the experiment list.
     virtual bool IsSessionUpdateJobRunning() = 0;
     virtual bool IsBackgroundJobRunning() = 0;

@@ -210,6 +210,11 @@ void CVideoView::ShowZoneShapeSize(int zone, int shape)
         return;
     if (const QVX_Shape* s = z->GetShape(shape)) {
         if (p->IsPhotometryView() && s->kind == QVX_ShapeCircle) {
+            {
+                // The photometry function measures the circle as it is now.
+                QVX_ProcessorLock lock(*p);
+                p->SetPhotometryArena(zone);
+            }
             ShowFiberPixelCount(zone);
             return;
         }
@@ -242,6 +247,7 @@ void CVideoView::WriteShapeRecords(EditObject o)
         for (int i = 0; i < o.zone->GetShapeCount(); ++i)
             link.UpdateOverlaySettingsRecord(videoshapes::RecordTypeOf(o.zone->GetShape(i)->kind), m_viewNumber, zone, i);
     }
+    link.ShapesEditedWhileAnalyzing(m_viewNumber);
 }
 
 namespace {
@@ -281,6 +287,7 @@ void CVideoView::FinishZoneGesture(int x, int y)
         {
             QVX_ProcessorLock lock(*p);
             p->InitPhotometryFunction();
+            p->SetPhotometryArena(m_zoneIndex);
             p->ResetPhotometryFiber(m_zoneIndex);
         }
         ShowFiberPixelCount(m_zoneIndex);
@@ -391,6 +398,7 @@ void CVideoView::MirrorFiberToPartner(int partner, int zone, int shape)
         z->BuildPolygon();
         z->UpdateBoundingRect(p->GetFrameWidth(), p->GetFrameHeight());
         p->InitPhotometryFunction();
+        p->SetPhotometryArena(zone);
         p->ResetPhotometryFiber(zone);
     }
     RefreshPhotoGraphs(partner, false);

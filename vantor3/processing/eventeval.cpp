@@ -580,14 +580,17 @@ bool QVX_EventEvaluator::HeadDirectionToZone(QVX_TrackEvent& e, bool& decided)
 {
     decided = false;
     const QVX_Arena* arena = m_owner.m_arena.get();
-    const int zoneIndex = e.headDirectionZone >= 0 ? e.headDirectionZone : e.zone;
+    // The LED variant of the head fields in the LED mode, the marker variant otherwise.
+    const int mode = m_owner.m_trackingMode.load();
+    const bool markers = mode != 2;
+    const int headZone = e.HeadZone(markers);
+    const int zoneIndex = headZone >= 0 ? headZone : e.zone;
     const QVX_BasicZOI* zone = arena != nullptr ? arena->GetZone(zoneIndex) : nullptr;
     if (zone == nullptr)
         return false;
-    const int mode = m_owner.m_trackingMode.load();
-    const int* head = mode == 2 ? e.headLeds : e.headMarkers;  // left, right, nose, neck
+    const int* head = markers ? e.headMarkers : e.headLeds;  // left, right, nose, neck
     double ox = 0.0, oy = 0.0, dx = 0.0, dy = 0.0;
-    if (e.headDirectionType == 0) {
+    if (e.HeadZoneType(markers) == 0) {
         const Point l = TrackedPoint(head[0]);
         const Point r = TrackedPoint(head[1]);
         if (!l.found || !r.found)
@@ -612,7 +615,7 @@ bool QVX_EventEvaluator::HeadDirectionToZone(QVX_TrackEvent& e, bool& decided)
         return false;
     decided = true;
     // The correction (degrees) turns the direction counter-clockwise as seen on screen.
-    const double angle = ImageAngle(dx, dy) + e.headZoneCorrection * std::numbers::pi / 180.0;
+    const double angle = ImageAngle(dx, dy) + e.HeadZoneCorrection(markers) * std::numbers::pi / 180.0;
     e.value = WrapAngle(angle);
     const double ux = std::cos(angle), uy = -std::sin(angle);
     const double reach = std::hypot(m_owner.m_frame.width, m_owner.m_frame.height);

@@ -244,6 +244,26 @@ bool QVX_TrackingFunctionPhoto::AreBaselinesReady(const QVX_Arena* arena) const
     return true;
 }
 
+bool QVX_TrackingFunctionPhoto::IsRawReady(const QVX_Arena* arena) const
+{
+    if (!arena || arena->GetZoneCount() == 0 || arena->GetZoneCount() != FiberCount())
+        return false;
+    for (int i = 0; i < FiberCount(); ++i)
+        if (!GetFiber(i)->averaging.IsReady())
+            return false;
+    return true;
+}
+
+bool QVX_TrackingFunctionPhoto::IsF0Ready(const QVX_Arena* arena) const
+{
+    if (!arena || arena->GetZoneCount() == 0 || arena->GetZoneCount() != FiberCount())
+        return false;
+    for (int i = 0; i < FiberCount(); ++i)
+        if (!GetFiber(i)->f0.IsReady())
+            return false;
+    return true;
+}
+
 bool QVX_TrackingFunctionPhoto::AreAllFibersOutlined(const QVX_Arena* arena) const
 {
     if (!arena || arena->GetZoneCount() == 0 || arena->GetZoneCount() != FiberCount())

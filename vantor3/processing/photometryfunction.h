@@ -66,6 +66,10 @@ public:
     bool IsBaselineReady(int i) const;
     bool AreFibersReady(const QVX_Arena* arena, bool requireReady) const;
     bool AreBaselinesReady(const QVX_Arena* arena) const;
+    // A new averaged raw value (IsRawReady) or a new baseline F0 (IsF0Ready) for every fiber of
+    // the arena; false for a null or empty arena or when the fiber count differs.
+    bool IsRawReady(const QVX_Arena* arena) const;
+    bool IsF0Ready(const QVX_Arena* arena) const;
     bool AreAllFibersOutlined(const QVX_Arena* arena) const;
     void CountMaskPixels(QVX_Arena* arena, int i);
 

@@ -185,6 +185,9 @@ public:
     virtual void HandVideoBuffer(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& buffer) = 0;
     // The arena or its zones changed: the arena layer is drawn again.
     virtual void MarkArenaChanged(int view) = 0;
+    // A new video file opens in the view: its video, track and contour tiles are cleared, so
+    // that no picture of the previous file stays until the first frame of the new one.
+    virtual void ClearVideoAndTrackLayers(int view) = 0;
 };
 
 // A played video file of a file source.

@@ -29,6 +29,7 @@ QVX_SourceProcessor::QVX_SourceProcessor(int view, const CVantorEdition& edition
     m_syncEvent = CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(view).c_str());
     m_resultEvent = CreateEventA(nullptr, FALSE, FALSE, "ResultReadyEvent");
     ApplySettingsColorsToObjects();
+    ApplySpeedWindowToObjects();
 }
 
 QVX_SourceProcessor::~QVX_SourceProcessor()
@@ -162,6 +163,12 @@ int QVX_SourceProcessor::GetFrameHeight() const
     return m_frame.height;
 }
 
+int QVX_SourceProcessor::GetFrameBufferSize() const
+{
+    Held h(m_lock);
+    return m_frame.width * m_frame.height * 4;
+}
+
 void QVX_SourceProcessor::SetReferenceFrameWidth(int width)
 {
     Held h(m_lock);
@@ -231,6 +238,7 @@ bool QVX_SourceProcessor::SetFrameRate(int fps)
     m_frameRate = fps;
     for (auto& chain : m_fibers)
         chain->SetFrameRate(fps);
+    ApplySpeedWindowToObjects();
     if (m_recorder != nullptr)
         m_recorder->ResetCounters(fps);
     return true;
@@ -244,6 +252,7 @@ bool QVX_SourceProcessor::SetWorkingFrameRate(int fps)
     m_frameRate = fps;
     for (auto& chain : m_fibers)
         chain->SetFrameRate(fps);
+    ApplySpeedWindowToObjects();
     return true;
 }
 
@@ -431,6 +440,7 @@ bool QVX_SourceProcessor::DeleteZone(int i)
         if (e->target == QVX_EventZone || e->target == QVX_EventPhotometry)
             e->zone = RenumberAfterDelete(e->zone, i);
         e->headDirectionZone = RenumberAfterDelete(e->headDirectionZone, i);
+        e->headMarkerZone = RenumberAfterDelete(e->headMarkerZone, i);
     }
     // The analysis events follow through RemoveZoneAnalysisEvent, which the caller runs after
     // the deletion; renumbering them here as well would move them twice.
@@ -564,25 +574,42 @@ bool QVX_SourceProcessor::ResetPhotometryFiber(int i)
     return true;
 }
 
+// A new window changes the signal's scale: the (F - F0)/F0 range starts over.
+void QVX_SourceProcessor::ResetFiberSignalRange()
+{
+    Held h(m_lock);
+    if (m_hooks != nullptr)
+        m_hooks->ResetPhotometryComputedRange();
+}
+
 bool QVX_SourceProcessor::SetFiberRatioTimeConstant(int i, double seconds)
 {
     Held h(m_lock);
     QVX_PhotoFiberChain* chain = GetFiber(i);
-    return chain != nullptr && chain->SetRatioTimeConstant(seconds, m_frameRate);
+    if (chain == nullptr || !chain->SetRatioTimeConstant(seconds, m_frameRate))
+        return false;
+    ResetFiberSignalRange();
+    return true;
 }
 
 bool QVX_SourceProcessor::SetFiberAveragingWindow(int i, double seconds)
 {
     Held h(m_lock);
     QVX_PhotoFiberChain* chain = GetFiber(i);
-    return chain != nullptr && chain->SetAveragingWindow(seconds, m_frameRate);
+    if (chain == nullptr || !chain->SetAveragingWindow(seconds, m_frameRate))
+        return false;
+    ResetFiberSignalRange();
+    return true;
 }
 
 bool QVX_SourceProcessor::SetFiberF0Window(int i, double seconds)
 {
     Held h(m_lock);
     QVX_PhotoFiberChain* chain = GetFiber(i);
-    return chain != nullptr && chain->SetF0Window(seconds, m_frameRate);
+    if (chain == nullptr || !chain->SetF0Window(seconds, m_frameRate))
+        return false;
+    ResetFiberSignalRange();
+    return true;
 }
 
 double QVX_SourceProcessor::GetFiberRatioTimeConstant(int i) const

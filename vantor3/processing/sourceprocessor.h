@@ -50,6 +50,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Recorder, video-file and header types of the processor's recording side (processing_io).
@@ -137,6 +138,8 @@ public:
     const QVX_Frame& GetFrame() const { return m_frame; }
     int GetFrameWidth() const;
     int GetFrameHeight() const;
+    // Bytes of one full-size frame in the display format (width × height × 4).
+    int GetFrameBufferSize() const;
     void SetReferenceFrameWidth(int width);
     void SetReferenceFrameHeight(int height);
     int GetReferenceFrameWidth() const;
@@ -607,6 +610,10 @@ public:
     const CMrkConnect& GetLedConnections() const { return m_ledConnections; }
     CMrkConnect& GetMarkerConnections() { return m_markerConnections; }
     const CMrkConnect& GetMarkerConnections() const { return m_markerConnections; }
+    // The position in the LED or marker connection list of the connection with that id; -1
+    // when there is none.
+    int FindLedConnection(int id) const;
+    int FindMarkerConnection(int id) const;
     // Tracking visualisation of this view.
     void SetTrackConnected(bool on);
     bool IsTrackShown() const;
@@ -804,6 +811,23 @@ private:
     bool m_stopLineWasOn = true;
     QVX_SourceOptions m_sourceOptions;
     void PushRecordingOptions();  // the output choices and the MPEG quality into the recorder
+    void ApplyJitterDetectionToObjects();  // the jitter option into the animal's 16 objects
+    void ApplySpeedWindowToObjects();      // the speed window and the frame period into the objects
+    void ResetFiberSignalRange();          // the photometry function's (F - F0)/F0 range starts over
+    // View helpers (under m_lock).
+    bool m_colorPickMode = false;
+    bool m_colorPickLatched = false;
+    bool m_colorPickFlag = false;
+    int m_colorPickX = -1;
+    int m_colorPickY = -1;
+    bool m_freezeFrame = false;
+    bool m_magnifierVisible = false;
+    bool m_frameHold = false;
+    std::vector<std::uint8_t> m_frozenPixels;  // the kept frame's bytes while frozen
+    QVX_FrameData m_frozenFrame;               // its geometry (data points into m_frozenPixels)
+    bool m_hasFrozenFrame = false;
+    // The frame the display gets: the frame itself, or the kept one while frozen.
+    const QVX_FrameData& FrameForDisplay(const QVX_FrameData& frame);
     QVX_StoredCameraSettings m_storedCamera;
     bool m_hasStoredCamera = false;
     bool m_trackerSetUp = false;
@@ -1175,8 +1199,17 @@ public:
     // maximum -10000), and its raw range (offset 0, span 1).
     void ResetPhotometryRange();
     void ResetPhotometryOffsetGain();
-    // Both ranges reset and every fiber's stages emptied; the graphs restart (kind 3 notice).
+    // The photometry function starts over: both ranges reset, the fiber chains rebuilt from the
+    // arena (one per zone, none for an empty arena) with the default windows (R 0.2 s, averaging
+    // 0.75 s, F0 3 s) at the working frame rate; the graphs restart (kind 3 notice).
     void ResetPhotometryFunction();
+    // The photometry function takes zone `fiber` of the arena: a chain is made for it when the
+    // chains do not cover the zones yet, its stages start again at the working rate, and the
+    // (F - F0)/F0 range starts over. False when the arena has no such zone.
+    bool SetPhotometryArena(int fiber);
+    // The photometry function's ready queries over the arena's fibers (processor lock).
+    bool IsPhotometryRawReady() const;
+    bool IsPhotometryF0Ready() const;
 
     // The graph notices (kNoticePhotometryGraph, wParam): 0 new values, 1 new values to be
     // drawn, 2 follow the time (a played file showing its stored values), 3 restart.
@@ -1247,11 +1280,38 @@ public:
     std::vector<std::unique_ptr<QVX_PhotoFiberChain>>& FiberList() { return m_fibers; }
     // Every fiber's mask pixel count into its zone.
     void CountFiberMaskPixels();
-    // The chains rebuilt for the arena's zones at the working frame rate.
+    // The photometry function takes the arena and the working frame rate after fibers were
+    // loaded: one chain per zone (chains already there keep their windows, missing ones get the
+    // defaults, extra ones go), every chain sized again for the working rate with its stages
+    // emptied, both ranges reset, and the graphs restart.
     void RefreshPhotometryArena();
     // The colour of pixel (x, y) of the current frame (colour picking on the video); false when
     // no frame was tracked yet or the point lies outside it.
     bool ReadFramePixel(int x, int y, std::uint8_t& r, std::uint8_t& g, std::uint8_t& b);
+    // ---- view helpers: colour picking, frozen frame, magnifier, frame hold ----
+    // Picking a colour on the video: the mode flag (raising it also raises a latched flag that
+    // only ClearColorPickLatch lowers), the second picking flag, and the frame point under the
+    // cursor ((-1, -1): none yet).
+    void SetColorPickMode(bool on);
+    bool IsColorPickMode() const;
+    bool WasColorPickLatched() const;
+    void ClearColorPickLatch();
+    void SetColorPickFlag(bool on);
+    bool IsColorPickFlag() const;
+    void SetColorPickPoint(int x, int y);
+    std::pair<int, int> GetColorPickPoint() const;
+    // On: the next frame processed is kept and the display shows it in place of the later
+    // frames (the trackers still see every frame); off: the display follows the frames again.
+    void SetFreezeFrame(bool on);
+    bool IsFreezeFrameOn() const;
+    bool HasFrozenFrame() const;
+    // Whether the processor draws its magnified view of the area around the pick point (the
+    // flag only; no Part switches it on).
+    void SetMagnifierVisible(bool on);
+    bool IsMagnifierVisible() const;
+    // Raised when a video view binds its display target to the source.
+    void SetFrameHoldFlag(bool on);
+    bool IsFrameHoldOn() const;
     // The next behaviour frame becomes the whole-body tracker's background image; the tracker
     // is set up then (IsTrackerSetUp).
     void RequestBackgroundImage();

@@ -135,12 +135,22 @@ void QVX_SourceProcessor::CountFiberMaskPixels()
 
 void QVX_SourceProcessor::RefreshPhotometryArena()
 {
-    Held hold(m_lock);
-    m_fibers.clear();
-    const int zones = m_arena ? m_arena->GetZoneCount() : 0;
-    for (int i = 0; i < zones; ++i)
-        AddPhotometryFiber(i);
-    ArenaEdited();
+    {
+        Held hold(m_lock);
+        const int zones = m_arena ? m_arena->GetZoneCount() : 0;
+        while (static_cast<int>(m_fibers.size()) > zones)
+            m_fibers.pop_back();
+        for (auto& chain : m_fibers)
+            chain->SetFrameRate(m_frameRate);
+        while (static_cast<int>(m_fibers.size()) < zones)
+            AddPhotometryFiber(static_cast<int>(m_fibers.size()));
+        if (m_hooks != nullptr) {
+            m_hooks->ResetPhotometryComputedRange();
+            m_hooks->ResetPhotometryRawRange();
+        }
+        ArenaEdited();
+    }
+    PostGraphNotice(kGraphRestart);
 }
 
 void QVX_SourceProcessor::TrackColorChanged(std::int32_t oldPacked, std::int32_t newPacked)
@@ -273,4 +283,87 @@ void QVX_SourceProcessor::RequestBodyLearning()
     // Set from the UI thread without the lock (both flags are atomic).
     m_bodyLearningRequest = true;
     m_frameRead = false;
+}
+
+// ---- view helpers ------------------------------------------------------------------------------
+
+void QVX_SourceProcessor::SetColorPickMode(bool on)
+{
+    Held hold(m_lock);
+    m_colorPickMode = on;
+    if (on)
+        m_colorPickLatched = true;
+}
+bool QVX_SourceProcessor::IsColorPickMode() const { Held hold(m_lock); return m_colorPickMode; }
+bool QVX_SourceProcessor::WasColorPickLatched() const { Held hold(m_lock); return m_colorPickLatched; }
+void QVX_SourceProcessor::ClearColorPickLatch() { Held hold(m_lock); m_colorPickLatched = false; }
+void QVX_SourceProcessor::SetColorPickFlag(bool on) { Held hold(m_lock); m_colorPickFlag = on; }
+bool QVX_SourceProcessor::IsColorPickFlag() const { Held hold(m_lock); return m_colorPickFlag; }
+void QVX_SourceProcessor::SetColorPickPoint(int x, int y)
+{
+    Held hold(m_lock);
+    m_colorPickX = x;
+    m_colorPickY = y;
+}
+std::pair<int, int> QVX_SourceProcessor::GetColorPickPoint() const
+{
+    Held hold(m_lock);
+    return {m_colorPickX, m_colorPickY};
+}
+
+void QVX_SourceProcessor::SetFreezeFrame(bool on)
+{
+    Held hold(m_lock);
+    m_freezeFrame = on;
+    // Each freeze keeps the frame that follows it; the kept bytes go when it ends.
+    m_hasFrozenFrame = false;
+    if (!on) {
+        m_frozenPixels.clear();
+        m_frozenPixels.shrink_to_fit();
+    }
+}
+bool QVX_SourceProcessor::IsFreezeFrameOn() const { Held hold(m_lock); return m_freezeFrame; }
+bool QVX_SourceProcessor::HasFrozenFrame() const { Held hold(m_lock); return m_hasFrozenFrame; }
+
+const QVX_FrameData& QVX_SourceProcessor::FrameForDisplay(const QVX_FrameData& frame)
+{
+    if (!m_freezeFrame || frame.data == nullptr || frame.height <= 0 || frame.stride <= 0)
+        return frame;
+    if (!m_hasFrozenFrame) {
+        const std::size_t bytes = static_cast<std::size_t>(frame.stride) * static_cast<std::size_t>(frame.height);
+        m_frozenPixels.assign(frame.data, frame.data + bytes);
+        m_frozenFrame = frame;
+        m_frozenFrame.data = m_frozenPixels.data();
+        m_hasFrozenFrame = true;
+    }
+    return m_frozenFrame;
+}
+
+void QVX_SourceProcessor::SetMagnifierVisible(bool on) { Held hold(m_lock); m_magnifierVisible = on; }
+bool QVX_SourceProcessor::IsMagnifierVisible() const { Held hold(m_lock); return m_magnifierVisible; }
+void QVX_SourceProcessor::SetFrameHoldFlag(bool on) { Held hold(m_lock); m_frameHold = on; }
+bool QVX_SourceProcessor::IsFrameHoldOn() const { Held hold(m_lock); return m_frameHold; }
+
+// ---- connections by id -------------------------------------------------------------------------
+
+namespace {
+int FindConnection(const CMrkConnect& list, int id)
+{
+    for (int c = 0; c < list.GetCount(); ++c)
+        if (list.GetConnectionId(c) == id)
+            return c;
+    return -1;
+}
+} // namespace
+
+int QVX_SourceProcessor::FindLedConnection(int id) const
+{
+    Held hold(m_lock);
+    return FindConnection(m_ledConnections, id);
+}
+
+int QVX_SourceProcessor::FindMarkerConnection(int id) const
+{
+    Held hold(m_lock);
+    return FindConnection(m_markerConnections, id);
 }

@@ -561,7 +561,7 @@ bool QVX_SourceProcessor::IsZoneUsedByEvents(int zone) const
     for (const auto& e : m_events) {
         if ((e->target == QVX_EventZone || e->target == QVX_EventPhotometry) && e->zone == zone)
             return true;
-        if (e->target == QVX_EventHeadDirZone && e->headDirectionZone == zone)
+        if (e->target == QVX_EventHeadDirZone && (e->headDirectionZone == zone || e->headMarkerZone == zone))
             return true;
     }
     return false;

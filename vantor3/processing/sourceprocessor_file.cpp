@@ -63,6 +63,8 @@ bool QVX_SourceProcessor::OpenVideoFile(const std::string& path)
     m_shownFrame = 0;
     if (m_hooks != nullptr)
         m_hooks->VideoFileOpened(*this, reader.GetWidth(), reader.GetHeight());
+    if (m_display != nullptr)
+        m_display->ClearVideoAndTrackLayers(m_view);
     return true;
 }
 

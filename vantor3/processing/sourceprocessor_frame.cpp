@@ -141,10 +141,12 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     if (m_display != nullptr) {
         // A camera frame lies in the processor's own buffer, which the display may take in
         // exchange for another (the next frame is taken into that); nothing below reads it.
-        if (!m_frameBuffer.empty() && frame.data == m_frameBuffer.data())
+        // While the frame is frozen the display keeps getting the kept one.
+        const QVX_FrameData& shown = FrameForDisplay(frame);
+        if (&shown == &frame && !m_frameBuffer.empty() && frame.data == m_frameBuffer.data())
             m_display->HandVideoBuffer(m_view, frame, m_frameBuffer);
         else
-            m_display->HandVideoFrame(m_view, frame);
+            m_display->HandVideoFrame(m_view, shown);
     }
 
     if (sync != nullptr) {

@@ -17,6 +17,7 @@
 
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/processing/photometryfunction.h"
 
 using win::Held;
 
@@ -224,10 +225,47 @@ void QVX_SourceProcessor::ResetPhotometryFunction()
         Held h(m_lock);
         if (m_hooks != nullptr)
             m_hooks->ResetPhotometryFunction();
-        for (auto& chain : m_fibers)
-            chain->ResetStages();
+        // Fresh chains for the arena's zones: AddPhotometryFiber gives each the default windows.
+        m_fibers.clear();
+        const int zones = m_arena ? m_arena->GetZoneCount() : 0;
+        for (int i = 0; i < zones; ++i)
+            AddPhotometryFiber(i);
     }
     PostGraphNotice(kGraphRestart);
+}
+
+bool QVX_SourceProcessor::SetPhotometryArena(int fiber)
+{
+    Held h(m_lock);
+    const int zones = m_arena ? m_arena->GetZoneCount() : 0;
+    if (fiber < 0 || fiber >= zones)
+        return false;
+    while (static_cast<int>(m_fibers.size()) < zones)
+        AddPhotometryFiber(static_cast<int>(m_fibers.size()));
+    m_fibers[static_cast<std::size_t>(fiber)]->SetFrameRate(m_frameRate);
+    if (m_hooks != nullptr)
+        m_hooks->ResetPhotometryComputedRange();
+    return true;
+}
+
+bool QVX_SourceProcessor::IsPhotometryRawReady() const
+{
+    Held h(m_lock);
+    QVX_TrackingFunctionPhoto query;
+    query.UseFiberList(const_cast<QVX_TrackingFunctionPhoto::FiberList*>(&m_fibers));
+    const bool ready = query.IsRawReady(m_arena.get());
+    query.UseFiberList(nullptr);
+    return ready;
+}
+
+bool QVX_SourceProcessor::IsPhotometryF0Ready() const
+{
+    Held h(m_lock);
+    QVX_TrackingFunctionPhoto query;
+    query.UseFiberList(const_cast<QVX_TrackingFunctionPhoto::FiberList*>(&m_fibers));
+    const bool ready = query.IsF0Ready(m_arena.get());
+    query.UseFiberList(nullptr);
+    return ready;
 }
 
 // ---- the graph notices ---------------------------------------------------------------------------

@@ -19,6 +19,9 @@ namespace {
 
 std::uint8_t Byte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 0, 255)); }
 QVX_Rgb Rgb(int r, int g, int b) { return QVX_Rgb{Byte(r), Byte(g), Byte(b)}; }
+// The overlay layer treats a black pixel as "nothing drawn", so text colours keep every byte at 1 or more.
+std::uint8_t VisibleByte(int v) { return static_cast<std::uint8_t>(std::clamp(v, 1, 255)); }
+QVX_Rgb VisibleRgb(int r, int g, int b) { return QVX_Rgb{VisibleByte(r), VisibleByte(g), VisibleByte(b)}; }
 bool IsLed(int i) { return i >= 0 && i < QVX_LedTrackerSettings::kLeds; }
 bool IsMarker(int i) { return i >= 0 && i < QVX_MarkerTrackerSettings::kMarkers; }
 std::uint8_t Flag(bool on) { return on ? 1 : 0; }
@@ -66,6 +69,7 @@ void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
     m_animal.body.bodyMinArea = 0;
     m_animal.body.bodyMaxArea = 0;
     ApplySettingsColorsToObjects();
+    ApplySpeedWindowToObjects();
 }
 
 void QVX_SourceProcessor::ApplySettingsColorsToObjects()
@@ -660,7 +664,7 @@ QVX_DvrOptions QVX_SourceProcessor::GetDvrOptions() const { Held hold(m_lock); r
     void QVX_SourceProcessor::Setter(int v) { Held hold(m_lock); m_dvr.field = v; }              \
     int QVX_SourceProcessor::Getter() const { Held hold(m_lock); return m_dvr.field; }
 #define NORV_DVR_COLOR(Setter, Getter, field)                                                   \
-    void QVX_SourceProcessor::Setter(int r, int g, int b) { Held hold(m_lock); m_dvr.field = Rgb(r, g, b); } \
+    void QVX_SourceProcessor::Setter(int r, int g, int b) { Held hold(m_lock); m_dvr.field = VisibleRgb(r, g, b); } \
     QVX_Rgb QVX_SourceProcessor::Getter() const { Held hold(m_lock); return m_dvr.field; }
 
 // The output choices live here; the recorder holds a copy that every change refreshes, so the
@@ -760,22 +764,54 @@ void QVX_SourceProcessor::SetContrast(float contrast)
         MarkShownFrameStale();
 }
 float QVX_SourceProcessor::GetContrast() const { Held hold(m_lock); return m_sourceOptions.contrast; }
-void QVX_SourceProcessor::SetJitterDetection(bool on) { Held hold(m_lock); m_sourceOptions.jitterDetection = Flag(on); }
+// The option is the filter flag of every object of the tracked animal: the body, the LEDs and the markers.
+void QVX_SourceProcessor::SetJitterDetection(bool on)
+{
+    Held hold(m_lock);
+    m_sourceOptions.jitterDetection = Flag(on);
+    ApplyJitterDetectionToObjects();
+}
+void QVX_SourceProcessor::ApplyJitterDetectionToObjects()
+{
+    Held hold(m_lock);
+    const std::uint8_t flag = m_sourceOptions.jitterDetection;
+    m_animal.body.jitterFilter = flag;
+    for (QVX_LED& o : m_animal.leds)
+        o.jitterFilter = flag;
+    for (QVX_Marker& o : m_animal.markers)
+        o.jitterFilter = flag;
+}
 bool QVX_SourceProcessor::IsJitterDetectionOn() const { Held hold(m_lock); return m_sourceOptions.jitterDetection != 0; }
 bool QVX_SourceProcessor::SetSpeedWindow(double seconds)
 {
     if (!(seconds > 0.0) || !std::isfinite(seconds))
         return false;
     Held hold(m_lock);
-    m_sourceOptions.speedWindow = seconds;
-    const double frames = std::floor(seconds * static_cast<double>(std::max(1, m_frameRate)) + 0.5);
-    const int n = static_cast<int>(std::clamp(frames, 2.0, 10000.0));
-    for (QVX_LED& o : m_animal.leds)
-        o.SetSpeedWindow(n);
-    for (QVX_Marker& o : m_animal.markers)
-        o.SetSpeedWindow(n);
-    m_animal.body.SetSpeedWindow(n);
+    // At least one frame period of the working rate.
+    const double period = 1.0 / static_cast<double>(std::max(1, m_frameRate));
+    m_sourceOptions.speedWindow = std::max(seconds, period);
+    ApplySpeedWindowToObjects();
     return true;
+}
+// The window in frames is ceil(size / period), at least 2, at the working rate; a rate change
+// derives it again so that speeds keep being measured over the chosen time span.
+void QVX_SourceProcessor::ApplySpeedWindowToObjects()
+{
+    Held hold(m_lock);
+    const double period = 1.0 / static_cast<double>(std::max(1, m_frameRate));
+    // The small allowance keeps 0.5 s at 30 frames per second at 15 frames, not 16.
+    const double frames = std::ceil(m_sourceOptions.speedWindow / period - 1e-9);
+    const int n = static_cast<int>(std::clamp(frames, 2.0, 10000.0));
+    auto apply = [&](QVX_TrackObject& o) {
+        o.frameInterval = period;
+        if (o.speedWindow != n)
+            o.SetSpeedWindow(n);
+    };
+    for (QVX_LED& o : m_animal.leds)
+        apply(o);
+    for (QVX_Marker& o : m_animal.markers)
+        apply(o);
+    apply(m_animal.body);
 }
 double QVX_SourceProcessor::GetSpeedWindow() const { Held hold(m_lock); return m_sourceOptions.speedWindow; }
 void QVX_SourceProcessor::SetNthFrameInterval(int frames)

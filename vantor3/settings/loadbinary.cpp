@@ -318,8 +318,12 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
         }
         QVX_ProcessorLock lock(*p);
         // One fiber per zone; fibers the store's constants were read into are kept.
-        if (IsPhotometrySource(i) && p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
-            p->InitPhotometryFunction();
+        if (IsPhotometrySource(i)) {
+            if (p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
+                p->InitPhotometryFunction();
+            p->CountFiberMaskPixels();
+            p->RefreshPhotometryArena();
+        }
         // The tracked objects take the loaded tracking region.
         p->ApplyTrackingRegion();
         p->ResetAllEventStates(false);

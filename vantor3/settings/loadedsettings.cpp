@@ -110,13 +110,13 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
         photometry = IsPhotometrySource(view);
         if (photometry) {
             // The set's zones came with one fiber each and the set's constants are in them: the
-            // fibers are built afresh only when they do not match the zones, else their stages
-            // and the graphs restart with the constants kept.
+            // fibers are built afresh only when they do not match the zones; then the
+            // photometry function takes the arena at the working rate with the constants kept,
+            // and the graphs restart.
             const int zones = p->GetArena() ? p->GetArena()->GetZoneCount() : 0;
             if (p->GetFiberCount() != zones)
                 p->InitPhotometryFunction();
-            else
-                p->ResetPhotometryFunction();
+            p->RefreshPhotometryArena();
         }
         const QVX_Arena* a = p->GetArena();
         shapes = a && a->GetShapeCount() > 0;

@@ -259,6 +259,7 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
                 if (p->GetFiberCount() != (p->GetArena() ? p->GetArena()->GetZoneCount() : 0))
                     p->InitPhotometryFunction();
                 p->CountFiberMaskPixels();
+                p->RefreshPhotometryArena();
             }
             p->ApplyTrackingRegion();
         }

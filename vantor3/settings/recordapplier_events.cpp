@@ -146,12 +146,12 @@ void SettingsRecordApplier::ApplyEventLayout(int view, const SettingsRecordSet& 
         }
         if constexpr (head) {
             if constexpr (id == 1083) {
-                ev->headDirectionType = r->headDirectionType == 0 ? 0 : 1;
+                ev->SetHeadZoneType(r->headDirectionType == 0 ? 0 : 1);
             } else {
-                ev->headDirectionType = r->headDirectionToZoneType == 0 ? 0 : 1;
-                ev->headZoneCorrection = r->headDirectionZoneCorrectionAngle;
+                ev->SetHeadZoneType(r->headDirectionToZoneType == 0 ? 0 : 1);
+                ev->SetHeadZoneCorrection(r->headDirectionZoneCorrectionAngle);
             }
-            ev->headDirectionZone = r->headDirectionZone;
+            ev->SetHeadZone(r->headDirectionZone);
             // Record and event keep the points in the same order.
             for (int k = 0; k < 4; ++k) {
                 ev->headLeds[k] = r->headDirectionLed[k];

@@ -628,6 +628,8 @@ void ResetEngineSourceSettings(int source)
     }
     rat.avcg.ledSelected.fill(0);
     rat.avcg.markerSelected.fill(0);
+    // The objects' filter flags follow the source's jitter option again, as the pane shows it.
+    p->SetJitterDetection(p->IsJitterDetectionOn());
     if (source >= 0 && source < kVisualizViewCount) {
         g_VisualizStruct[source].SetDefaults();
         g_VisualizPhotoStruct[source].SetDefaults();

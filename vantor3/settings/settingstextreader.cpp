@@ -958,9 +958,9 @@ void SettingsTextReader::ReadTrackingEvent(std::FILE* f, int version)
         for (int& v : mrks)
             v = ReadIntLine(f);
         if (e) {
-            e->headDirectionType = type;
-            e->headDirectionZone = zone;
-            e->headZoneCorrection = corr;
+            e->SetHeadZoneType(type);
+            e->SetHeadZone(zone);
+            e->SetHeadZoneCorrection(corr);
             // File order left, right, neck, nose; stored left, right, nose, neck.
             e->headLeds[0] = leds[0];
             e->headLeds[1] = leds[1];

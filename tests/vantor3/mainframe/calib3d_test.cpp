@@ -32,6 +32,7 @@
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/tavima.h"
+#include "vantor3/display/nd3dwnd.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
@@ -218,6 +219,55 @@ TEST_F(FrameCalib3DTest, a_board_the_cameras_do_not_show_is_told_with_the_corner
     EXPECT_EQ(pane_.status, "R00");
     frame_->Stop3DCalibration();
     EXPECT_FALSE(engine_->IsCalibrated());
+}
+
+// The engine's board-quality and accuracy prompts are written into the top band of the view's
+// arena tile, and a cleared prompt empties the band again.
+TEST_F(FrameCalib3DTest, board_quality_and_accuracy_prompts_are_written_on_the_view)
+{
+    EXPECT_EQ(BoardQualityPromptText(true, 28), "Good");
+    EXPECT_EQ(BoardQualityPromptText(false, 5), "Cannot find all corners");
+    EXPECT_EQ(BoardQualityPromptText(false, 0), "Wrong or part board");
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    CND3DWnd* wnd = frame_->GetDisplayWindow();
+    ASSERT_TRUE(wnd && wnd->IsReady());
+    auto bandDrawn = [&](int view) {
+        const display::Texture* t = wnd->SystemTexture(DisplayLayer::Arena);
+        if (!t)
+            return false;
+        const display::Rect tile = wnd->TileRect(view);
+        for (int y = tile.top; y < tile.top + 28 && y < tile.bottom; ++y)
+            for (int x = tile.left; x < tile.right; ++x) {
+                DWORD v;
+                std::memcpy(&v, t->Bits() + static_cast<std::ptrdiff_t>(y) * t->Pitch() + x * 4, 4);
+                if ((v & 0x00FFFFFFu) != 0)
+                    return true;
+            }
+        return false;
+    };
+    MainFrameCalib3DState& s = frame_->GetCalib3DState();
+    auto promptOf = [&](int view) { return s.views[static_cast<std::size_t>(view)].promptText; };
+    EXPECT_FALSE(bandDrawn(1));
+    s.host.ShowBoardQuality(1, false, 5);
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return promptOf(1) == "Cannot find all corners";
+    }));
+    EXPECT_TRUE(bandDrawn(1));
+    EXPECT_FALSE(bandDrawn(2)) << "only the view the prompt is for";
+    s.host.ShowLowAccuracy(2);
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return promptOf(2) == "Low accuracy";
+    }));
+    EXPECT_TRUE(bandDrawn(2));
+    s.host.ClearPromptShown(1);
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return promptOf(1).empty();
+    }));
+    EXPECT_FALSE(bandDrawn(1));
+    EXPECT_TRUE(bandDrawn(2));
 }
 
 // The frame goes while the workers may be inside a work on snapshots the cameras just delivered.

@@ -159,6 +159,7 @@ TEST_F(FrameSeamsTest, every_service_is_connected_except_the_named_refusals)
     link.IsStartCountdownRunning();
     link.IsLedTestModeOn();
     link.IsFiberWindowPositioningOn();
+    link.ShapesEditedWhileAnalyzing(0);  // Cameras configuration: nothing to copy
     // The exports' and the analysis job's environment: the frame's sources and their session
     // targets, handed over again at every job start.
     frame_->InstallJobEnvironment();

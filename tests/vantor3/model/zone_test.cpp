@@ -277,18 +277,41 @@ TEST(ZoneGeometry, bounds_and_validity)
     EXPECT_EQ(arena.GetZoneCount(), 0);
 }
 
+// Only a zone whose first shape is a polygon has an outline that segments cross: a circle or
+// rectangle arena accepts every segment and rectangle (the track and search-window checks test
+// the end points against the arena themselves).
 TEST(ZoneGeometry, outline_crossings_of_segments_and_rectangles)
 {
-    QVX_Arena arena(0);
-    arena.AddShape(Circle(100, 100, 50));  // a circular arena: no polygon shape in it
-    arena.BuildPolygon();
-    EXPECT_TRUE(arena.SegmentCrossesOutline(100, 100, 200, 100));
-    EXPECT_FALSE(arena.SegmentCrossesOutline(90, 90, 110, 110));
     auto pack = [](int x, int y) { return static_cast<std::int32_t>((static_cast<std::uint32_t>(y) << 16) | (x & 0xFFFF)); };
     const std::int32_t across[4] = {pack(140, 90), pack(160, 90), pack(160, 110), pack(140, 110)};
     const std::int32_t inside[4] = {pack(90, 90), pack(110, 90), pack(110, 110), pack(90, 110)};
-    EXPECT_TRUE(arena.RectangleCrossesOutline(across));
-    EXPECT_FALSE(arena.RectangleCrossesOutline(inside));
+    struct Case {
+        const char* name;
+        std::unique_ptr<QVX_Shape> first;
+        bool crosses;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"circle", Circle(100, 100, 50), false});
+    cases.push_back({"rectangle", Rect(100, 100, 50, 50), false});
+    cases.push_back({"polygon", Polygon({{50, 50}, {150, 50}, {150, 150}, {50, 150}}), true});
+    for (Case& c : cases) {
+        QVX_Arena arena(0);
+        arena.AddShape(std::move(c.first));
+        arena.BuildPolygon();
+        EXPECT_EQ(arena.SegmentCrossesOutline(100, 100, 200, 100), c.crosses) << c.name;
+        EXPECT_FALSE(arena.SegmentCrossesOutline(90, 90, 110, 110)) << c.name;
+        EXPECT_EQ(arena.RectangleCrossesOutline(across), c.crosses) << c.name;
+        EXPECT_FALSE(arena.RectangleCrossesOutline(inside)) << c.name;
+    }
+    // A polygon after a circle does not make the zone a polygon zone.
+    QVX_Arena mixed(0);
+    mixed.AddShape(Circle(100, 100, 50));
+    mixed.AddShape(Polygon({{120, 120}, {180, 120}, {180, 180}}));
+    mixed.BuildPolygon();
+    EXPECT_FALSE(mixed.SegmentCrossesOutline(100, 100, 200, 100));
+    // No contours at all.
+    QVX_Arena empty(0);
+    EXPECT_FALSE(empty.SegmentCrossesOutline(0, 0, 10, 10));
     EXPECT_DOUBLE_EQ(QVX_UnpackPoint(pack(-3, 7)).x, -3);
 }
 

@@ -267,7 +267,7 @@ void CTrackEventsPropWnd::FillZoneChoices()
             fill(row, e->zone);
         MarkZoneItem(i);
         if (shell::CQVXCustomEnumItem* row = ListRow(i, kHeadZone))
-            fill(row, e->headDirectionZone);
+            fill(row, e->HeadZone(TrackingMode() == 3 || TrackingMode() == 4));
         MarkHeadDirectionZoneItem(i);
     }
 }

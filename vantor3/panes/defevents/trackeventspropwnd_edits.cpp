@@ -492,7 +492,7 @@ void CTrackEventsPropWnd::OnHeadZoneChanged(ui::CPropertyGridItem* item, int i)
 {
     QVX_SourceProcessor* p = Proc();
     const int z = EnumValue(item) - 2;
-    p->GetEvent(i)->headDirectionZone = z;
+    p->GetEvent(i)->SetHeadZone(z);
     UpdateEventStat(EventStatUpdate::RefreshTargetCells, GetSourceIndex(), i);
     MarkHeadDirectionZoneItem(i);
     const int v = EnumValue(item);
@@ -500,7 +500,7 @@ void CTrackEventsPropWnd::OnHeadZoneChanged(ui::CPropertyGridItem* item, int i)
         i,
         [](const QVX_TrackEvent& a, const QVX_TrackEvent& b) { return a.headDirectionZone != b.headDirectionZone; },
         [&](int j) {
-            GetSourceProcessor(j)->GetEvent(i)->headDirectionZone = z;
+            GetSourceProcessor(j)->GetEvent(i)->SetHeadZone(z);
             if (CTrackEventsPropWnd* w = WindowOf(j)) {
                 w->SetRowValue(i, kHeadZone, v);
                 w->MarkHeadDirectionZoneItem(i);
@@ -514,13 +514,13 @@ void CTrackEventsPropWnd::OnHeadCorrectionChanged(ui::CPropertyGridItem* item, i
 {
     QVX_SourceProcessor* p = Proc();
     const float t = static_cast<float>(LeadingDouble(item->GetValue()));
-    p->GetEvent(i)->headZoneCorrection = t;
+    p->GetEvent(i)->SetHeadZoneCorrection(t);
     Mirror(
         i,
         [](const QVX_TrackEvent& a, const QVX_TrackEvent& b) { return a.headZoneCorrection != b.headZoneCorrection; },
         [&](int j) {
             QVX_TrackEvent* e = GetSourceProcessor(j)->GetEvent(i);
-            e->headZoneCorrection = t;
+            e->SetHeadZoneCorrection(t);
             if (CTrackEventsPropWnd* w = WindowOf(j)) {
                 if (ui::CPropertyGridItem* row = w->Row(i, kCorrection))
                     row->SetValue(FormatText("%.1f", static_cast<double>(e->headZoneCorrection)));
@@ -657,12 +657,7 @@ void CTrackEventsPropWnd::OnConnectionChanged(ui::CPropertyGridItem* item, int i
             *f = -1;
         } else {
             const int id = ConnectionIdFromCaption(ChosenCaption(item));
-            const CMrkConnect& list = markers ? p->GetMarkerConnections() : p->GetLedConnections();
-            int position = -1;
-            for (int c = 0; c < list.GetCount() && position < 0; ++c) {
-                if (list.GetConnectionId(c) == id)
-                    position = c;
-            }
+            const int position = markers ? p->FindMarkerConnection(id) : p->FindLedConnection(id);
             if (position == other) {
                 Warn("C983 Connections should be different.");
                 SetEnumValue(item, *f >= 0 ? *f + 2 : kPleaseSelect);
@@ -905,7 +900,7 @@ void CTrackEventsPropWnd::OnHeadMountingChanged(ui::CPropertyGridItem* item, int
     if (v == 1 || v == 2) {
         {
             QVX_ProcessorLock lock(*p);
-            p->GetEvent(i)->headDirectionType = v == 1 ? 0 : 1;
+            p->GetEvent(i)->SetHeadZoneType(v == 1 ? 0 : 1);
         }
         ShowHeadPointRows(*this, i, mode, v);
     }
@@ -926,7 +921,7 @@ void CTrackEventsPropWnd::CopyHeadMountingToSource(int j, int i, ui::CPropertyGr
         return;
     {
         QVX_ProcessorLock lock(*pj);
-        ej->headDirectionType = e->headDirectionType;
+        ej->SetHeadZoneType(e->headDirectionType);
     }
     if (CTrackEventsPropWnd* w = WindowOf(j)) {
         const int v = EnumValue(item);

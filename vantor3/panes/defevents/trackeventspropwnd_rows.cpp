@@ -326,7 +326,7 @@ void CTrackEventsPropWnd::AddTrackingEventRows(int i)
     shell::CQVXCustomEnumItem* headZone =
         AddList(cat, i, kHeadZone, "     Zone", FormatText("Zone for Head Direction (Event %s)", l));
     addZoneChoices(headZone);
-    headZone->SetEnum(zoneCount > 0 ? e->headDirectionZone + 2 : kPleaseSelect);
+    headZone->SetEnum(zoneCount > 0 ? e->HeadZone(TrackingMode() == 3 || TrackingMode() == 4) + 2 : kPleaseSelect);
     MarkHeadDirectionZoneItem(i);
 
     addPlease(kConnection1, "     1st Connection", "Select one of the available connections as Connection 1");

@@ -274,8 +274,8 @@ void CTrackEventsPropWnd::ApplyHeadDirectionToZoneTarget(int s, int i)
                                "nose");
                     mounting->SetHidden(false);
                 }
-                w.SetRowValue(i, kHeadMounting, e.headDirectionType == 0 ? 1 : 2);
-                const bool leftRight = e.headDirectionType == 0;
+                w.SetRowValue(i, kHeadMounting, e.HeadZoneType(markers) == 0 ? 1 : 2);
+                const bool leftRight = e.HeadZoneType(markers) == 0;
                 w.ShowRow(i, kLedLeft, leds && leftRight);
                 w.ShowRow(i, kLedRight, leds && leftRight);
                 w.ShowRow(i, kLedNeck, leds && !leftRight);
@@ -285,14 +285,15 @@ void CTrackEventsPropWnd::ApplyHeadDirectionToZoneTarget(int s, int i)
                 w.ShowRow(i, kMarkerNeck, markers && !leftRight);
                 w.ShowRow(i, kMarkerNose, markers && !leftRight);
                 w.ShowRow(i, kHeadZone, true);
-                w.SetRowValue(i, kHeadZone, e.headDirectionZone < 0 ? kPleaseSelect : e.headDirectionZone + 2);
+                const int headZone = e.HeadZone(markers);
+                w.SetRowValue(i, kHeadZone, headZone < 0 ? kPleaseSelect : headZone + 2);
                 w.MarkLeftItem(i);
                 w.MarkRightItem(i);
                 w.MarkNoseItem(i);
                 w.MarkNeckItem(i);
                 w.MarkHeadDirectionZoneItem(i);
                 if (ui::CPropertyGridItem* row = w.Row(i, kCorrection)) {
-                    row->SetValue(FormatText("%.1f", static_cast<double>(e.headZoneCorrection)));
+                    row->SetValue(FormatText("%.1f", static_cast<double>(e.HeadZoneCorrection(markers))));
                     row->SetHidden(false);
                 }
             }

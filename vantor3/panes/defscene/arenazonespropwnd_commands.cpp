@@ -73,6 +73,7 @@ void AddDefaultFiberCircle(int source, int fiber)
     z->selectedWhole = 1;
     if (IsPhotometrySource(source)) {
         p->InitPhotometryFunction();
+        p->SetPhotometryArena(fiber);
         if (CArenaZonesPropWnd* w = OpenSceneWnd(source))
             w->UpdateFiberPixelCountItem(fiber);
         const bool anyShape = arena->HasAnyShape();

@@ -247,6 +247,8 @@ int InsertFiberZone(int source, const FiberDress& dress)
                     ++e->zone;
                 if (e->headDirectionZone >= position)
                     ++e->headDirectionZone;
+                if (e->headMarkerZone >= position)
+                    ++e->headMarkerZone;
             }
         }
         if (dress)

@@ -855,7 +855,7 @@ void CEventStatView::RefreshZoneConditions(int source, int zone)
         if (row < 0)
             continue;
         if ((e->target == QVX_EventZone && e->zone == zone) ||
-            (e->target == QVX_EventHeadDirZone && e->headDirectionZone == zone))
+            (e->target == QVX_EventHeadDirZone && (e->headDirectionZone == zone || e->headMarkerZone == zone)))
             WriteCondition(row, source, *e);
     }
     m_grid.RedrawAll();

@@ -217,7 +217,7 @@ bool UGExperOverlaysGrid::IsListed(const QVX_Experiment& e)
     if (ed.IsTwoWavelengthPhotometry())
         return e.IsPhotometryV2KindTwo();
     if (ed.IsPhotometrySystem())
-        return e.HasTriggerBoxProgramVersionA() || e.HasTriggerBoxProgramVersionB();
+        return e.IsProgramVersion_0_5_0to1() || e.IsProgramVersion_0_5_2();
     return false;
 }
 

@@ -210,6 +210,12 @@ void CPropWndRec::AdjustCalibrationBar(ui::CPropertyGridItem* item)
     const QVX_Rgb bar = RgbOf(p->GetCalibrationBarColor());
     swatch->SetColor(bar.r, bar.g, bar.b);
     swatch->Redraw();
+    {
+        // The bars are adjusted over a still picture.
+        QVX_ProcessorLock lock(*p);
+        p->SetMagnifierVisible(false);
+        p->SetFreezeFrame(true);
+    }
 
     QPointer<QWidget> self(GetWidget());
     QEventLoop loop;
@@ -220,6 +226,10 @@ void CPropWndRec::AdjustCalibrationBar(ui::CPropertyGridItem* item)
     loop.exec();
     window = nullptr; // may be gone
     QCoreApplication::instance()->removeEventFilter(&adjustment);
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetFreezeFrame(false);
+    }
     if (QWidget* w = QWidget::mouseGrabber())
         w->releaseMouse();
     if (!self)

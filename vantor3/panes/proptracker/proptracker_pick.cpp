@@ -117,6 +117,12 @@ bool CPropWndTracker::PickColorFromVideo(CQVXCustomColorCheckBoxItem* item)
         return false;
 
     PaneHost().ClearOverlayForColorPick(s);
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetColorPickPoint(-1, -1);
+        p->SetColorPickFlag(true);
+        p->SetColorPickMode(true);
+    }
     const QVX_Rgb remembered = SwatchOf(item);
     QPointer<QWidget> guard(target);
     ColorPickLoop loop(target, [this, p, s, item, guard](const QPoint& at) {
@@ -140,6 +146,7 @@ bool CPropWndTracker::PickColorFromVideo(CQVXCustomColorCheckBoxItem* item)
         bool read = false;
         {
             QVX_ProcessorLock lock(*p);
+            p->SetColorPickPoint(x, y);
             read = PaneHost().ReadFramePixel(s, x, y, r, g, b);
         }
         if (read) {
@@ -148,6 +155,14 @@ bool CPropWndTracker::PickColorFromVideo(CQVXCustomColorCheckBoxItem* item)
         }
     });
     const bool keep = loop.Run();
+    {
+        // Picking is over: the next frame is shown again.
+        QVX_ProcessorLock lock(*p);
+        p->SetColorPickMode(false);
+        p->SetColorPickFlag(false);
+        if (p->IsFileSource())
+            p->MarkShownFrameStale();
+    }
     if (!keep) {
         SetSwatch(item, remembered);
         item->RedrawGrid();

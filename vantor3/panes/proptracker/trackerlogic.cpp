@@ -141,9 +141,26 @@ bool HasDynamicZoneForMarker(const QVX_SourceProcessor& p, int marker)
 
 int GetSentObjectCount(const QVX_SourceProcessor& p)
 {
+    // Only the first source sends coordinates over the data link.
+    if (p.GetViewIndex() != 0)
+        return 0;
     int n = 0;
-    for (int m = 0; m < 12; ++m)
-        n += p.IsMarkerCGSentToMmf(m) ? 1 : 0;
+    switch (p.GetTrackingMode()) {
+    case 1:  // the body's centre and its motion measure
+        n = (p.IsBodyCGSentToMmf() ? 1 : 0) + (p.IsMotionMeasureSentToMmf() ? 1 : 0);
+        break;
+    case 2:
+        for (int i = 0; i < 3; ++i)
+            n += p.IsLedCGSentToMmf(i) ? 1 : 0;
+        break;
+    case 3:
+    case 4:
+        for (int m = 0; m < 12; ++m)
+            n += p.IsMarkerCGSentToMmf(m) ? 1 : 0;
+        break;
+    default:
+        break;
+    }
     return n;
 }
 

@@ -53,7 +53,9 @@ bool IsMarkerUsedByEvent(const QVX_SourceProcessor& p, int marker);
 // A dynamic zone of the source's arena moves with the LED / marker.
 bool HasDynamicZoneForLed(const QVX_SourceProcessor& p, int led);
 bool HasDynamicZoneForMarker(const QVX_SourceProcessor& p, int marker);
-// Markers whose coordinates are sent to the recording system (at most three may be).
+// The tracked objects of the first source whose coordinates are sent to the recording system
+// (body mode: the centre and the motion measure; LED mode: the LEDs; marker modes: the markers,
+// at most three of them); 0 for any other source.
 int GetSentObjectCount(const QVX_SourceProcessor& p);
 constexpr int kMaxSentObjects = 3;
 

@@ -332,6 +332,7 @@ TEST_F(TrackerPaneTest, Three_sent_markers_disable_the_other_send_buttons)
     Setup("BCD", 1);
     CPropWndTracker& w = Open(901);
     w.BuildGrid(3);
+    P(0).SetTrackingMode(3);  // the sent count is the markers' in the marker modes
     for (int m : {0, 4, 7})
         P(0).SetMarkerCGSentToMmf(m, true);
     w.UpdateMarkerSendButtons();

@@ -109,6 +109,7 @@ public:
     void StartSessionUpdateJob(int kind, int zone, int shape) override { jobs.emplace_back(kind, zone, shape); }
     void SaveOverlaySettings() override { ++saves; }
     void RemoveShapeRows(int, int zone, int shape) override { removed.emplace_back(zone, shape); }
+    void ShapesEditedWhileAnalyzing(int view) override { editedViews.push_back(view); }
     bool IsLedTestModeOn() override { return ledTest; }
 
     bool sceneOpen = false;
@@ -117,6 +118,7 @@ public:
     std::vector<std::tuple<int, int, int, int>> records;
     std::vector<std::tuple<int, int, int>> jobs;
     std::vector<std::pair<int, int>> removed;
+    std::vector<int> editedViews;  // views whose reshaped objects went to the frame after their records
     int saves = 0;
 };
 
@@ -294,6 +296,8 @@ TEST_F(VideoShapesTest, MovingAShapeStopsAtTheFrameEdge)
     EXPECT_FALSE(v.IsMoving());
     ASSERT_EQ(1u, link_.records.size());
     EXPECT_EQ(std::make_tuple(10025, 0, -1, 0), link_.records[0]);
+    // After the records the frame is told, so that an analysed session keeps the edit.
+    EXPECT_EQ(link_.editedViews, std::vector<int>{0});
 }
 
 TEST_F(VideoShapesTest, ReleaseOutsideTheFrameFinishesNothing)
@@ -307,6 +311,7 @@ TEST_F(VideoShapesTest, ReleaseOutsideTheFrameFinishesNothing)
     v.OnLButtonUp({700, 300});
     EXPECT_FLOAT_EQ(320, s->centerX);
     EXPECT_TRUE(link_.records.empty());
+    EXPECT_TRUE(link_.editedViews.empty());
     EXPECT_FALSE(v.IsDragging());
 }
 

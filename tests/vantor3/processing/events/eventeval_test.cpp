@@ -513,6 +513,46 @@ TEST_F(EventEvalTest, head_direction_to_a_zone)
     EXPECT_EQ(e->active, 1);
 }
 
+// The head-direction fields of the marker modes are their own: with the LED variant aimed at
+// a zone the markers do not face, the marker evaluation follows the marker zone, type and
+// correction.
+TEST_F(EventEvalTest, head_direction_to_a_zone_in_marker_mode_uses_the_marker_fields)
+{
+    p.SetTrackingMode(3);
+    const int ahead = CircleZone(300, 100, 20);
+    const int behind = CircleZone(10, 100, 5);
+    QVX_TrackEvent* e = p.AddEvent();
+    e->SetTarget(QVX_EventHeadDirZone);
+    e->SetHeadZoneType(1);  // neck to nose, both variants
+    e->headMarkers[2] = 0;  // nose
+    e->headMarkers[3] = 1;  // neck
+    e->SetHeadZone(behind);
+    e->headMarkerZone = ahead;
+    QVX_Marker& nose = p.GetAnimal().markers[0];
+    QVX_Marker& neck = p.GetAnimal().markers[1];
+    nose.found = neck.found = 1;
+    nose.Full().x = 110;
+    nose.Full().y = 100;
+    neck.Full().x = 100;
+    neck.Full().y = 100;
+    Run();
+    EXPECT_EQ(e->active, 1) << "the marker zone lies ahead";
+    e->headZoneCorrection = 180.0f;  // the LED variant only
+    Run();
+    EXPECT_EQ(e->active, 1);
+    e->headMarkerZoneCorrection = 180.0f;
+    Run();
+    EXPECT_EQ(e->active, 0) << "turned away by the marker correction";
+    // The setters write both variants.
+    e->SetHeadZoneCorrection(0.0f);
+    e->SetHeadZone(ahead);
+    EXPECT_EQ(e->HeadZone(false), ahead);
+    EXPECT_EQ(e->HeadZone(true), ahead);
+    EXPECT_EQ(e->HeadZoneCorrection(true), 0.0f);
+    Run();
+    EXPECT_EQ(e->active, 1);
+}
+
 TEST_F(EventEvalTest, photometry_threshold_on_raw_and_on_dff)
 {
     p.SetViewType(kViewTypePhotometry);

@@ -111,8 +111,10 @@ public:
         ++buffersTaken;
     }
     void MarkArenaChanged(int) override { ++arenaChanges; }
+    void ClearVideoAndTrackLayers(int view) override { clearedViews.push_back(view); }
     FrameLog frames;
     int arenaChanges = 0;
+    std::vector<int> clearedViews;
     std::atomic<int> buffersTaken{0};
     std::array<std::vector<std::uint8_t>, 8> spares;
 };
