@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
@@ -19,7 +20,10 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/proptracker/trackerids.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -197,6 +201,40 @@ TEST_F(NoticesRoadTest, restore_factory_and_the_conditions_wait_for_the_end_of_a
         EXPECT_TRUE(enabled(kRestoreFactory));
         EXPECT_TRUE(enabled(kConditions));
     }
+}
+
+// A behaviour recording's data files closed (recorder code 10): once no behaviour source writes
+// a data file any more, the group track view shows the current experiment's groups again, with
+// the session just recorded among them.
+TEST_F(NoticesRoadTest, data_files_closed_after_a_behaviour_recording_rebuild_the_group_track_view)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    frame_->SetRecordingFolder(root_.string() + "/");
+    PaneHost().ShowGroupTrackView();
+    ASSERT_TRUE(WaitUntil([] { return IsGroupTrackPaneOpen(); }));
+    ASSERT_TRUE(SourcesProcessed(4, 3)) << "every camera delivers frames";
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_TRUE(list.m_groups.empty());
+    constexpr UINT kRecord = 32813, kStop = 32815;
+    ASSERT_TRUE(Command(kRecord));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }));
+    const int from = p->GetFramesProcessed();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() > from + 15; }));
+    ASSERT_TRUE(Command(kStop));
+    ASSERT_TRUE(WaitUntil([] {
+        CTrackModeController* tm = GetTrackModeController();
+        return tm && !tm->IsAnyActiveSourceRecording();
+    }));
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return !list.m_groups.empty();
+    })) << "the group track view was not rebuilt";
+    const QVX_Experiment* e = list.GetCurrentExperiment();
+    ASSERT_NE(e, nullptr);
+    ASSERT_FALSE(e->m_sessions.empty());
+    ASSERT_EQ(list.m_groups.size(), 1u);
+    EXPECT_EQ(list.m_groups[0]->m_sessions, (std::vector<int>{0})) << "the behaviour session just recorded";
 }
 
 }  // namespace

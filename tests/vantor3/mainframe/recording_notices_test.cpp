@@ -31,9 +31,13 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/trackevent.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/globalitems.h"
+#include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
@@ -210,16 +214,26 @@ TEST_F(RecordingNoticesTest, restore_factory_settings_resets_the_data_folder)
 
 // External Equipment (acquisition-system-linked edition, Cameras): the dialog offers the two
 // choices with the current one selected; choosing this system as the driver gives every
-// processor equipment mode 3 (the external recording input ignored), logs C106 and disables
-// Arm; choosing the external system again gives mode 0 back.
+// processor equipment mode 3 (the external recording input ignored), logs C106, disables Arm
+// and the open Global pane at once hides the coordinates sent to the acquisition system;
+// choosing the external system again gives mode 0 and the coordinates back.
 TEST_F(RecordingNoticesTest, external_equipment_choice_sets_the_processors_mode_and_the_arm_rule)
 {
-    MakeFilesFrame("BCE");
+    MakeFilesFrame("BCDE");
     VideoConfigState& c = TheVideoConfig();
     const VideoConfigState saved = c;
     c.configuration = VideoConfiguration::Cameras;
     c.cameraOn = {true, false, false, false, false, false, false, false};
     constexpr UINT kEquipment = 32830, kArm = 32812;
+    if (!IsPaneWndOpen(PropWndGlobalPtr))
+        frame_->OnCmdMsg(static_cast<UINT>(PaneId::GlobalConfig), ui::CmdCode::Execute, nullptr);
+    ASSERT_TRUE(WaitUntil([] { return IsPaneWndOpen(PropWndGlobalPtr); }));
+    PropWndGlobalPtr->UpdateItems();
+    auto coordinatesShown = [] {
+        const ui::CPropertyGridItem* item = PropWndGlobalPtr->FindItem(globalitem::kTrackingCoordinates);
+        return item != nullptr && !item->IsHidden();
+    };
+    ASSERT_TRUE(coordinatesShown());
     ui::CCmdUI update(kEquipment);
     ASSERT_TRUE(frame_->OnCmdMsg(kEquipment, ui::CmdCode::Update, &update));
     EXPECT_EQ(update.visible, std::optional<bool>(true));
@@ -258,6 +272,7 @@ TEST_F(RecordingNoticesTest, external_equipment_choice_sets_the_processors_mode_
             EXPECT_EQ(p->GetEquipmentMode(), 3) << i;
         }
     EXPECT_FALSE(armEnabled());
+    EXPECT_FALSE(coordinatesShown()) << "the Global pane still shows the old equipment";
 
     EXPECT_EQ(choose("Norvek VAQ"), 1);
     EXPECT_EQ(selected, "External equipment controlled by Vantor");
@@ -265,6 +280,7 @@ TEST_F(RecordingNoticesTest, external_equipment_choice_sets_the_processors_mode_
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             EXPECT_EQ(p->GetEquipmentMode(), 0) << i;
         }
+    EXPECT_TRUE(coordinatesShown());
     c = saved;
 }
 
