@@ -779,7 +779,7 @@ void CMainFrame::OnRecordingStarted(int source)
     const bool pacing = source == FirstActive();
     if (Edition().HasEditionFlagDOrJ()) {
         if (pacing)
-            ResetEventStatistics();
+            ResetAllEvents();  // every source's and global event, and the statistics view's counters
     } else if (StandaloneLabelled()) {
         if (!st.runStarted)
             ResetSourceEventStatistics(source, true);
