@@ -48,7 +48,8 @@ const char* BarWithoutLength(const SessionScaleCalibration& c)
 
 namespace {
 
-std::atomic<bool> g_reported[8];
+// Per view, the bar last reported (null none).
+std::atomic<const char*> g_reported[8];
 
 } // namespace
 
@@ -57,11 +58,7 @@ void ReportBarWithoutLength(int view, const SessionScaleCalibration& c)
     if (view < 0 || view >= 8)
         return;
     const char* bar = BarWithoutLength(c);
-    if (bar == nullptr) {
-        g_reported[view].store(false);
-        return;
-    }
-    if (g_reported[view].exchange(true))
+    if (g_reported[view].exchange(bar) == bar || bar == nullptr)
         return;
     NorvLog& log = TheNorvLog();
     log.SetLocation("scalebars", __LINE__, 0);

@@ -23,8 +23,8 @@ double UnitsPerPixel(double units, double pixels);
 // The name of the bar that the calibration's type uses and that has no length in pixels
 // ("single", "horizontal", "vertical"); null when every bar in use has a length.
 const char* BarWithoutLength(const SessionScaleCalibration& c);
-// Logs once per view, when its calibration comes to use a bar without length, the line that
-// names the bar; nothing more until the bars have lengths again.
+// Logs, when a view's calibration comes to use a bar without length, the line that names the
+// bar; nothing more while that bar stays without length.
 void ReportBarWithoutLength(int view, const SessionScaleCalibration& c);
 
 } // namespace scalebars

@@ -24,6 +24,8 @@
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/proptracker/trackerids.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -47,12 +49,14 @@ protected:
         RigFrameTest::TearDown();
     }
 
-    // The three-wavelength edition on its paced rig, with the experiment "Mouse A" current in
-    // the experiments root below the test's folder, its master overlay (0) current.
+    // The three-wavelength edition on its paced rig, then the experiment "Mouse A" made current
+    // in the experiments root below the test's folder, its master overlay (0) current.
     void Start()
     {
         UseEdition("BCL");
         ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
         root_ = dir_.path() / "experiments";
         fs::create_directories(OverlayFolder());
         QVX_ExperimentList& list = MainExperimentList();
@@ -63,10 +67,8 @@ protected:
         master.SetId(0);
         e->m_overlays.push_back(master);
         list.m_experiments.push_back(std::move(e));
-        list.SetCurrentExperimentIndex(0);
+        list.SetCurrentExperimentIndex(static_cast<int>(list.m_experiments.size()) - 1);
         list.SetCurrentOverlayIndex(0);
-        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
-        ASSERT_TRUE(TheVideoConfig().IsCameras());
         ASSERT_TRUE(SourcesProcessed(1, 3)) << "the behaviour camera delivers frames";
     }
 
@@ -109,11 +111,14 @@ protected:
 TEST_F(NoticesRoadTest, background_taken_in_the_tracking_pane_makes_it_ready_and_is_written_beside_the_overlay)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(Command(kWholeBodyTracking));
+    // The tracker command toggles: whole-body tracking on, unless the overlay already chose it.
+    if (GetTrackModeController()->GetMode() != 1) {
+        ASSERT_TRUE(Command(kWholeBodyTracking));
+    }
     Pump();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->GetTrackingMode(), 1);
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
     CPropWndTracker* w = OpenTrackingPane(0);
     ASSERT_NE(w, nullptr);
     using namespace trk;
@@ -187,7 +192,11 @@ TEST_F(NoticesRoadTest, restore_factory_and_the_conditions_wait_for_the_end_of_a
         return cmd.enabled.value_or(true);
     };
     ASSERT_TRUE(enabled(kRestoreFactory));
-    ASSERT_TRUE(enabled(kConditions));
+    CTrackModeController* tm = GetTrackModeController();
+    ASSERT_TRUE(enabled(kConditions)) << tm->IsAnyLiveSourceFileOpen() << frame_->GetRecordingState().armed
+                                      << tm->AllActiveSourcesHaveReasonableObjects() << tm->IsClockLost()
+                                      << tm->IsVideoLost() << frame_->GetVideoState().camerasInitialising
+                                      << frame_->IsAnySourceCountingDown();
     for (UINT mode : {kTest465, kPositioning}) {
         SCOPED_TRACE(mode);
         ASSERT_TRUE(Command(mode));
@@ -213,6 +222,10 @@ TEST_F(NoticesRoadTest, data_files_closed_after_a_behaviour_recording_rebuild_th
     PaneHost().ShowGroupTrackView();
     ASSERT_TRUE(WaitUntil([] { return IsGroupTrackPaneOpen(); }));
     ASSERT_TRUE(SourcesProcessed(4, 3)) << "every camera delivers frames";
+    if (GetTrackModeController()->GetMode() != 1) {
+        ASSERT_TRUE(Command(kWholeBodyTracking));
+    }
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1);
     QVX_ExperimentList& list = MainExperimentList();
     ASSERT_TRUE(list.m_groups.empty());
     constexpr UINT kRecord = 32813, kStop = 32815;
