@@ -72,8 +72,10 @@ public:
     void OnZoneShapeChanged(int zone, int shape, bool behaviour);
     void OnZoneAdded(bool dynamicZone, bool behaviour);
     void OnMpegQualityChanged();
-    // WM_USER+0x13: lParam points to the source index (int32).
+    // WM_USER+0x13: lParam is the source index + 1 (QVX_SourceProcessor::BackgroundNoticeParam).
     LRESULT OnBackgroundImageReady(WPARAM wParam, LPARAM lParam);
+    // WM_USER+2: source i's whole-body tracker has its background image.
+    LRESULT OnSourceTrackerReady(int source);
     // While set, no overlay is auto-saved (the frame rebuilds its docking layout).
     void SetLayoutRebuilding(bool on);
     // After a settings load or the factory defaults: the open panes show the live values again
@@ -114,6 +116,8 @@ public:
     // icons, source count, prompts, session mode, fiber windows).
     void ReadOtherAppState();
     void SetDefaultDataRoot();
+    // The data root (and the experiments root that the sources get) back at the default folder.
+    void ResetDataRootFolder();
     void SetDefaultRecordingFolder();
     // Device detection and the allowed configurations.
     void ResolveVideoConfig();
@@ -301,6 +305,13 @@ public:
     bool OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // Recorder notices other than the stop, and the stop when the frame is not closing.
     LRESULT OnRecorderNotice(WPARAM code, int source);
+    // Code 1 of the recorder notice: the first recorded frame of a source, in a started run or
+    // otherwise; the started message (disk space and file names) when the remote input is on.
+    void OnRecordingStartedInRun(int source);
+    void OnRecordingStarted(int source);
+    void LogRecordingStartedMessage(int source, const char* code, const char* text);
+    // Code 10: a behaviour source's data files are closed.
+    void OnBehaviourDataFilesClosed(int source);
     void OnRecordingStoppedNotice(int source);
     // File naming.
     bool PrepareRecordingFileNames(int source);
@@ -432,6 +443,8 @@ public:
     // that no grid row still addresses an element by a position the load changed. The rebuilt
     // rows stay read-only while the run locks them.
     void RefreshPanesAfterSettings();
+    // The Global pane (914), when open, shows the current values again.
+    void RefreshGlobalPaneItems();
     // The sources record or the system is armed: definition rows, the global items and the 3D
     // items are read-only.
     bool IsEditingLockedByRun() const;

@@ -77,8 +77,10 @@ LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return CNorvMainFrame::OnMessage(msg, wParam, lParam);
     case WM_USER + 16:
         return OnDioBoardError(wParam, lParam);
-    case WM_USER + 0x13:
+    case kNoticeBackgroundImageReady:
         return OnBackgroundImageReady(wParam, lParam);
+    case kNoticeTrackerReady:
+        return OnSourceTrackerReady(static_cast<int>(wParam));
     case kNoticePhotometryGraph:
         // The notice carries no values: the graph views copy them under the processor lock.
         if (lParam != 0)

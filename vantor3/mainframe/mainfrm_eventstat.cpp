@@ -86,7 +86,7 @@ void CMainFrame::ResetEventCounters(int source, int index, int kind)
         }
     } else if (kind == QVX_EventRefSourceComb) {
         if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
-            p->ResetCombinationState(index);
+            p->ResetCombinationState(index, true);  // its output line goes off too
             if (IsEventStatPaneOpen())
                 EventStatViewPtr->ResetEvent(source, index, kind);
         }

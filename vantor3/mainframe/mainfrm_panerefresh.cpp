@@ -85,6 +85,13 @@ void CMainFrame::SetDefinitionPanesEditable(bool editable)
     }
 }
 
+void CMainFrame::RefreshGlobalPaneItems()
+{
+    PaneRefreshGuard guard;
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
+}
+
 void CMainFrame::RefreshPanesAfterSettings()
 {
     // The values just loaded are shown; nothing the refresh writes goes back into the overlay.

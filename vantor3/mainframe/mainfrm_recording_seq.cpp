@@ -23,6 +23,8 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/trackviews/trackviews.h"
+#include "vantor3/processing/sessionload.h"
 
 using namespace recside;
 
@@ -736,6 +738,83 @@ void CMainFrame::RemoveSessionsFrom(int count)
 
 // ---- notices and messages ----------------------------------------------------------------------------------------------
 
+void CMainFrame::LogRecordingStartedMessage(int source, const char* code, const char* text)
+{
+    if (!RemoteInputOn(source))
+        return;
+    if (CTrackModeController* tm = m_video->trackMode.get()) {
+        tm->UpdateFreeDiskSpaceAll();
+        LogRecording(__LINE__, "C134", "%s of disk space remaining", FormatByteCount(tm->GetFirstRecordingRemainingSpace()).c_str());
+    }
+    LogRecordingFileNames(source, code, text);
+}
+
+// The first recorded frame of source i in a started run: the standalone started message when
+// the source is armed and its remote recording input is on.
+void CMainFrame::OnRecordingStartedInRun(int source)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(source);
+    if (p && p->IsArmed())
+        LogRecordingStartedMessage(source, "C185", "Standalone recording \"%s\" started");
+}
+
+// The first recorded frame of source i otherwise. The recording server's control program
+// writes its own started message; this one is written only while that program does not run
+// (with flag D or J also whenever the acquisition program does not run).
+void CMainFrame::OnRecordingStarted(int source)
+{
+    const MainFrameRecordingState& st = GetRecordingState();
+    if (st.armed) {
+        const bool write = !IsProcessRunning("NorvControl.exe") ||
+                           (Edition().HasEditionFlagDOrJ() && !IsProcessRunning("Pelmar.exe"));
+        if (write) {
+            if (Edition().IsOrbinLinked())
+                LogRecordingStartedMessage(source, "C137", "Recording \"%s\" started by Norvek Orbin system");
+            else
+                LogRecordingStartedMessage(source, "C185", "Standalone recording \"%s\" started");
+        }
+    }
+    // The event statistics count from the start of the recording: all of them when the source
+    // that paces the results (the first source of the configuration) starts, else its own.
+    const bool pacing = source == FirstActive();
+    if (Edition().HasEditionFlagDOrJ()) {
+        if (pacing)
+            ResetAllEvents();  // every source's and global event, and the statistics view's counters
+    } else if (StandaloneLabelled()) {
+        if (!st.runStarted)
+            ResetSourceEventStatistics(source, true);
+        else if (pacing)
+            ResetEventStatistics();
+    }
+}
+
+// A behaviour source closed its data files: its session's row shows what was recorded, and
+// once no behaviour source writes a data file any more the group track view shows the
+// current session's tracks again.
+void CMainFrame::OnBehaviourDataFilesClosed(int source)
+{
+    if (source < 0 || source >= kMaxVideoSources)
+        return;
+    if (ISessionsView* view = TrialsViewPtr())
+        view->UpdateSessionDuration(GetRecordingState().sessionIndexOfSource[static_cast<std::size_t>(source)]);
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = IsBehavioralSource(i) ? GetSourceProcessor(i) : nullptr;
+        if (!p)
+            continue;
+        QVX_ProcessorLock lock(*p);
+        if (const CVideoRecorder* r = p->GetVideoRecorder(); r && r->IsDataFileOpen())
+            return;
+    }
+    if (!IsGroupTrackPaneOpen())
+        return;
+    QVX_ExperimentList& list = MainExperimentList();
+    LoadSessionZones(list, list.GetCurrentSessionIndex(), MakeSessionSources());
+    if (QVX_SourceProcessor* p = GetSourceProcessor(0))
+        GetGroupTrackView()->UpdateLayout(p->GetFrameWidth() * p->GetFrameHeight() * 3, p->GetFrameWidth(),
+                                          p->GetFrameHeight());
+    GetGroupTrackView()->InvalidateView();
+}
+
 void CMainFrame::OnRecordingStoppedNotice(int source)
 {
     const CVantorEdition& ed = Edition();
@@ -766,16 +845,17 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
     int sessionsBefore = 0;
     switch (static_cast<std::uint32_t>(code)) {
     case CVideoRecorder::kNoticeStarted:
-        if (RemoteLinked() || PlainTexts()) {
-            if (st.armed && RemoteInputOn(source) && tm) {
-                tm->UpdateFreeDiskSpaceAll();
-                LogRecording(__LINE__, "C134", "%s of disk space remaining",
-                             FormatByteCount(tm->GetFirstRecordingRemainingSpace()).c_str());
-                LogRecordingFileNames(source, Edition().IsOrbinLinked() ? "C137" : "C185",
-                                      Edition().IsOrbinLinked() ? "Recording \"%s\" started by Norvek Orbin system"
-                                                                : "Standalone recording \"%s\" started");
-            }
+        if (RemoteLinked())
+            OnRecordingStarted(source);
+        else if (PlainTexts()) {
+            if (st.runStarted)
+                OnRecordingStartedInRun(source);
+            else
+                OnRecordingStarted(source);
         }
+        break;
+    case CVideoRecorder::kNoticeDataFilesClosed:
+        OnBehaviourDataFilesClosed(source);
         break;
     case CVideoRecorder::kNoticeDiskFull:
         LogRecordingStopped(source, "C159", "Recording \"%s\" stopped due to low disk space (%d dropped frame(s), %d MQU)");
@@ -875,6 +955,16 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             for (int k = 0; k < 4; ++k)
                 low |= std::uint64_t(b[k]) << (8 * k);
             st.serverTimeZero = low | (std::uint64_t(b[4]) << 32);
+            // Every camera source's recordings carry the server's time zero.
+            for (int i = 0; i < kMaxVideoSources; ++i) {
+                if (!TheVideoConfig().cameraOn[static_cast<std::size_t>(i)])
+                    continue;
+                if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
+                    p->SetRecordingTimeZero(st.serverTimeZero);
+                    QVX_ProcessorLock lock(*p);
+                    p->SetTimeZeroReceived(true);
+                }
+            }
             LogRecording(__LINE__, "C185", "Recording time zero %llu received from Norvek Server", st.serverTimeZero);
         } else if (cds->dwData == kRemoteCommandDataKind) {
             result = OnRemoteCommandRecord(cds->lpData, cds->cbData) ? TRUE : FALSE;
@@ -946,7 +1036,9 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
         return true;
     }
     case WM_USER + 15:
-        LogRecording(__LINE__, "C187", "Recording time zero %llu received from Halvorin Server", st.serverTimeZero);
+        // The time zero a processor last kept for the process.
+        LogRecording(__LINE__, "C187", "Recording time zero %llu received from Halvorin Server",
+                     static_cast<unsigned long long>(QVX_SourceProcessor::GetProcessRecordingTimeZero()));
         return true;
     default:
         return false;

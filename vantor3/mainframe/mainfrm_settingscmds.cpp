@@ -200,6 +200,7 @@ void CMainFrame::OnRestoreFactorySettings()
 {
     FrameContext f(*this);
     if (!f.c.IsStoreEdition()) {
+        ResetDataRootFolder();
         LoadFactoryDefaults(true);
         PassDataRootToSources();
         return;
@@ -389,10 +390,11 @@ void CMainFrame::OnMpegQualityChanged()
 
 LRESULT CMainFrame::OnBackgroundImageReady(WPARAM, LPARAM lParam)
 {
-    if (lParam == 0)
+    const int source = QVX_SourceProcessor::BackgroundNoticeView(lParam);
+    if (source < 0 || source >= kMaxVideoSources)
         return 0;
     FrameContext f(*this);
-    State().commands.OnBackgroundImageReady(f.c, *reinterpret_cast<const int32_t*>(lParam));
+    State().commands.OnBackgroundImageReady(f.c, source);
     return 0;
 }
 

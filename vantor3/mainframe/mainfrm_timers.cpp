@@ -330,6 +330,7 @@ void CMainFrame::OnUpdateStartStopConditions(ui::CCmdUI* cmdUI)
     const QVX_ExperimentList& list = MainExperimentList();
     const bool busy = tm->IsAnyLiveSourceFileOpen() || st.armed || !tm->AllActiveSourcesHaveReasonableObjects() ||
                       tm->IsClockLost() || tm->IsVideoLost() || m_video->camerasInitialising ||
+                      IsLedTestModeOn() || IsFiberWindowPositioningOn() ||
                       (g_pTavima && g_pTavima->IsCalibrationRunning()) || st.countdownRunning ||
                       IsAnySourceCountingDown() || list.IsExportJobRunning() || list.IsSessionUpdateJobRunning();
     cmdUI->Enable(!busy && list.GetCurrentExperimentIndex() >= 0);
@@ -414,6 +415,7 @@ void CMainFrame::ApplyEquipment(const std::string& name)
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i))
             p->SetEquipmentMode(mode);
+    RefreshGlobalPaneItems();
 }
 
 // ---- the Cameras/Files combo -------------------------------------------------------------------------

@@ -317,3 +317,24 @@ void CMainFrame::RebuildPanesForTrackingMode(int mode, bool globalPane)
 }
 
 // OnFileStop: mainfrm_fileplay.cpp.
+
+// ---- tracker ready ---------------------------------------------------------------------------
+
+// The processor took the background image of source i's whole-body tracker: the Tracking pane
+// offers the image (Show, Delete, "Use Background") and the tracking starts over against it.
+LRESULT CMainFrame::OnSourceTrackerReady(int source)
+{
+    QVX_SourceProcessor* p = source >= 0 && source < kMaxVideoSources ? GetSourceProcessor(source) : nullptr;
+    if (p == nullptr)
+        return 0;
+    CPropWndTracker* pane = IsTrackerPaneOpen(source) ? GetTrackerWnd(source) : nullptr;
+    if (p->IsTrackerSetUp()) {
+        if (pane)
+            pane->ShowBackgroundImageReady();
+        QVX_ProcessorLock lock(*p);
+        p->ResetTracking(IsVideoViewShown(source));
+    } else if (pane) {
+        pane->Redraw();
+    }
+    return 0;
+}

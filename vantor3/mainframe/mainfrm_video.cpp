@@ -526,6 +526,19 @@ void CMainFrame::SetDefaultDataRoot()
         m_video->app.dataRoot = folder;
 }
 
+void CMainFrame::ResetDataRootFolder()
+{
+    // The default folder is made when it is missing; without one (no usable home folder) the
+    // data root stays as it is.
+    const std::string folder = DefaultDataFolder();
+    if (folder.empty()) {
+        LogVideo(__LINE__, "", "The data folder is kept: the default data folder cannot be made");
+        return;
+    }
+    m_video->app.dataRoot = folder;
+    MainExperimentList().m_rootFolder = folder;
+}
+
 void CMainFrame::PassDataRootToSources()
 {
     const std::string& root = MainExperimentList().m_rootFolder;

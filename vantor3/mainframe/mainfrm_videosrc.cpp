@@ -35,6 +35,7 @@
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/syncqueue.h"
 #include "vantor3/processing/trackerworkers.h"
 #include "vantor3/recording/videorecorder.h"
@@ -366,11 +367,10 @@ void CMainFrame::OnActivate()
     v.sources->StartThreads();
     PassDataRootToSources();
     // Publish the frame for the recording server, which finds it by this name.
-    // The recorder notices are this process's own (its recorders and processors post them) and
-    // the background-image notice carries a pointer to the source index: neither is taken from
-    // another process.
+    // The recorder notices and the background-image notice are this process's own (its
+    // recorders and processors post them): neither is taken from another process.
     if (!v.published && GetSafeHwnd()) {
-        win::DeclarePointerMessages(GetSafeHwnd(), {CVideoRecorder::kNoticeMessage, WM_USER + 0x13});
+        win::DeclarePointerMessages(GetSafeHwnd(), {CVideoRecorder::kNoticeMessage, kNoticeBackgroundImageReady});
         v.published = win::PublishWindow(GetSafeHwnd(), CVantorApp::kAppName) != FALSE;
     }
     // The video panes of the sources that show (a hook until the default layouts place them).

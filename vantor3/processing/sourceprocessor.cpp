@@ -6,6 +6,7 @@
 
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
+#include "vantor3/processing/scalebars.h"
 #include "vantor3/processing/sourceglobals.h"
 
 #include <algorithm>
@@ -202,7 +203,9 @@ void QVX_SourceProcessor::RescaleScene(int currentWidth, int currentHeight, int 
     const float fy = static_cast<float>(currentHeight) / static_cast<float>(storedHeight);
     // The calibration bars follow the frame: their ends are scaled per axis (truncated). The
     // bars lie on the same marks of the same scene, so their real lengths stay and the units
-    // per pixel follow the new pixel lengths.
+    // per pixel follow the new pixel lengths. Scaling the real lengths with the frame as well
+    // would keep the old units per pixel on pixels that now cover less of the scene: every
+    // calibrated distance and speed would grow by the size ratio.
     SessionScaleCalibration& c = m_calibration;
     auto ends = [&](std::array<std::int32_t, 4>& e) {
         // Through the coordinate bound: a stored end far outside any frame stays a defined int.
@@ -212,6 +215,7 @@ void QVX_SourceProcessor::RescaleScene(int currentWidth, int currentHeight, int 
     ends(c.oneBarEnds);
     ends(c.horizBarEnds);
     ends(c.vertBarEnds);
+    scalebars::ReportBarWithoutLength(m_view, c);
     if (!m_arena)
         return;
     m_arena->Rescale(fx, fy, m_frame.width, m_frame.height);

@@ -63,10 +63,12 @@ class QVX_AviFileSource;
 struct RecTrackingDescriptor;
 
 // Notices posted to the notify window.
+constexpr UINT kNoticeTrackerReady = WM_USER + 2;          // (view index, 0): background image taken
 constexpr UINT kNoticeObjectSize = WM_USER + 3;            // (1 reasonable, 0 too large, 0)
 constexpr UINT kNoticeResultsReady = WM_USER + 6;         // (0, 0): results of the current source
 constexpr UINT kNoticeEventOccurred = WM_USER + 7;        // (event index, source index)
 constexpr UINT kNoticeCombinationOccurred = WM_USER + 8;  // (combination index, source index)
+constexpr UINT kNoticeBackgroundImageReady = WM_USER + 0x13; // (0, view index + 1)
 constexpr UINT kNoticePhotometryGraph = WM_USER + 23;     // (kind 0..3, view index + 1)
 
 // View types.
@@ -791,6 +793,8 @@ public:
     // ResetEventState(i), with switchOff first switching the event's output line off (when the
     // trigger box is open and the event drives a line). False for a bad index.
     bool ResetEventState(int i, bool switchOff);
+    // The same for combination i.
+    bool ResetCombinationState(int i, bool switchOff);
     // ---- end of the eventstat block --------------------------------------------------------------
 
 private:
@@ -800,6 +804,7 @@ private:
     QVX_MarkerTrackerSettings m_markerSettings;
     QVX_DvrOptions m_dvr;
     std::string m_serverFileName;
+    std::uint64_t m_recordingTimeZero = 0;
     std::atomic<int> m_equipmentMode{0};
     bool m_countdownShown = false;
     int m_countdownValue = 0;
@@ -854,6 +859,14 @@ public:
     // program; empty when none came). Read when the server says that its name is there.
     std::string GetServerFileName() const;
     void SetServerFileName(std::string name);
+    // The recording server's time zero (40 bits) of this source's recordings. The first camera
+    // source also keeps it process-wide (GetProcessRecordingTimeZero), the value the server's
+    // second form of the notice reports. SetTimeZeroReceived sets the process-wide flag.
+    void SetRecordingTimeZero(std::uint64_t timeZero);
+    std::uint64_t GetRecordingTimeZero() const;
+    static std::uint64_t GetProcessRecordingTimeZero();
+    void SetTimeZeroReceived(bool received);
+    static bool IsTimeZeroReceived();
     // The experiments root folder, handed on to the recorder (which keeps a copy); "" without
     // a recorder.
     void SetDataRoot(const std::string& root);
@@ -1316,6 +1329,11 @@ public:
     // is set up then (IsTrackerSetUp).
     void RequestBackgroundImage();
     bool IsBackgroundImageRequested() const { return m_backgroundRequested.load(); }
+    // The background image was taken: the notify window gets the tracker-ready notice and the
+    // background-image notice (which writes the image beside the overlay's store).
+    void NotifyBackgroundTaken();
+    static constexpr LPARAM BackgroundNoticeParam(int view) { return static_cast<LPARAM>(view) + 1; }
+    static constexpr int BackgroundNoticeView(LPARAM param) { return static_cast<int>(param) - 1; }
     // Bytes per pixel of the working frames (the background image's format).
     int GetFrameFormat() const { return 4; }
     // The background image with its rows bottom-up into dst (width × height × 4 bytes); false

@@ -200,6 +200,15 @@ void QVX_SourceProcessor::RequestBackgroundImage()
     m_backgroundRequested = true;
 }
 
+void QVX_SourceProcessor::NotifyBackgroundTaken()
+{
+    Held hold(m_lock);
+    if (m_notifyWnd == nullptr)
+        return;
+    PostMessageA(m_notifyWnd, kNoticeTrackerReady, static_cast<WPARAM>(m_view), 0);
+    PostMessageA(m_notifyWnd, kNoticeBackgroundImageReady, 0, BackgroundNoticeParam(m_view));
+}
+
 bool QVX_SourceProcessor::CopyBackgroundImage(std::uint8_t* dst, std::size_t bytes)
 {
     Held hold(m_lock);

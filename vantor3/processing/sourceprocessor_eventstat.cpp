@@ -44,3 +44,14 @@ bool QVX_SourceProcessor::ResetEventState(int i, bool switchOff)
         m_outputPort->SwitchLineOff(e->outputLine);
     return ResetEventState(i);
 }
+
+bool QVX_SourceProcessor::ResetCombinationState(int i, bool switchOff)
+{
+    Held h(m_lock);
+    const QVX_EventComb* c = Comb(i);
+    if (c == nullptr)
+        return false;
+    if (switchOff && c->outputLine >= 0 && m_outputPort != nullptr && m_outputPort->IsOpen())
+        m_outputPort->SwitchLineOff(c->outputLine);
+    return ResetCombinationState(i);
+}

@@ -7,8 +7,10 @@
 #include "platform/win/window.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/eventeval.h"
+#include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/videorecorder.h"
 
+#include <atomic>
 #include <mutex>
 
 using win::Held;
@@ -95,6 +97,38 @@ int QVX_SourceProcessor::GetRecordedPositions(float* xy, int maxObjects) const
     }
     return n;
 }
+
+namespace {
+
+std::atomic<std::uint64_t> g_processTimeZero{0};
+std::atomic<bool> g_timeZeroReceived{false};
+
+} // namespace
+
+void QVX_SourceProcessor::SetRecordingTimeZero(std::uint64_t timeZero)
+{
+    Held hold(m_lock);
+    m_recordingTimeZero = timeZero;
+    // The first camera source: no source below this one is a camera source.
+    bool first = IsCameraSource();
+    for (int i = 0; first && i < m_view; ++i)
+        if (const QVX_SourceProcessor* p = GetSourceProcessor(i))
+            first = !p->IsCameraSource();
+    if (first)
+        g_processTimeZero.store(timeZero);
+}
+
+std::uint64_t QVX_SourceProcessor::GetRecordingTimeZero() const
+{
+    Held hold(m_lock);
+    return m_recordingTimeZero;
+}
+
+std::uint64_t QVX_SourceProcessor::GetProcessRecordingTimeZero() { return g_processTimeZero.load(); }
+
+void QVX_SourceProcessor::SetTimeZeroReceived(bool received) { g_timeZeroReceived.store(received); }
+
+bool QVX_SourceProcessor::IsTimeZeroReceived() { return g_timeZeroReceived.load(); }
 
 std::string QVX_SourceProcessor::GetServerFileName() const
 {

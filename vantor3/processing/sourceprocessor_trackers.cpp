@@ -8,6 +8,7 @@
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/ledtracker.h"
 #include "vantor3/processing/markertracker.h"
+#include "vantor3/processing/scalebars.h"
 #include "vantor3/recording/videorecorder.h"
 
 #include <algorithm>
@@ -877,6 +878,7 @@ void QVX_SourceProcessor::SetScaleCalibration(const SessionScaleCalibration& c)
         m_calibration.units = 0;
     if (m_calibration.type < 0 || m_calibration.type > 2)
         m_calibration.type = 0;
+    scalebars::ReportBarWithoutLength(m_view, m_calibration);
 }
 void QVX_SourceProcessor::SetCalibrationChanged(bool changed) { Held hold(m_lock); m_calibrationChanged = changed; }
 bool QVX_SourceProcessor::IsCalibrationChanged() const { Held hold(m_lock); return m_calibrationChanged; }
@@ -904,6 +906,7 @@ bool QVX_SourceProcessor::SetCalibrationType(int type)
         return false;
     Held hold(m_lock);
     m_calibration.type = type;
+    scalebars::ReportBarWithoutLength(m_view, m_calibration);
     return true;
 }
 int QVX_SourceProcessor::GetCalibrationType() const { Held hold(m_lock); return m_calibration.type; }
@@ -919,6 +922,7 @@ bool QVX_SourceProcessor::SetOneBarEnds(int x1, int y1, int x2, int y2)
         return false;
     Held hold(m_lock);
     m_calibration.oneBarEnds = {x1, y1, x2, y2};
+    scalebars::ReportBarWithoutLength(m_view, m_calibration);
     return true;
 }
 std::array<int, 4> QVX_SourceProcessor::GetOneBarEnds() const { Held hold(m_lock); return m_calibration.oneBarEnds; }
@@ -930,6 +934,7 @@ bool QVX_SourceProcessor::SetHorizontalBarEnds(int x1, int y1, int x2, int y2)
         return false;
     Held hold(m_lock);
     m_calibration.horizBarEnds = {x1, y1, x2, y2};
+    scalebars::ReportBarWithoutLength(m_view, m_calibration);
     return true;
 }
 std::array<int, 4> QVX_SourceProcessor::GetHorizontalBarEnds() const { Held hold(m_lock); return m_calibration.horizBarEnds; }
@@ -941,36 +946,21 @@ bool QVX_SourceProcessor::SetVerticalBarEnds(int x1, int y1, int x2, int y2)
         return false;
     Held hold(m_lock);
     m_calibration.vertBarEnds = {x1, y1, x2, y2};
+    scalebars::ReportBarWithoutLength(m_view, m_calibration);
     return true;
 }
 std::array<int, 4> QVX_SourceProcessor::GetVerticalBarEnds() const { Held hold(m_lock); return m_calibration.vertBarEnds; }
 void QVX_SourceProcessor::SetVerticalBarLength(double units) { Held hold(m_lock); m_calibration.vertBarLength = units; }
 double QVX_SourceProcessor::GetVerticalBarLength() const { Held hold(m_lock); return m_calibration.vertBarLength; }
 
-namespace {
-
-// One factor of the direct-view calibration; a bar without length measures nothing, so pixels
-// stay pixels (never an infinite factor).
-double AxisFactor(double units, double pixels) { return pixels > 0.0 && units > 0.0 ? units / pixels : 1.0; }
-
-double OneBarPixels(const std::array<std::int32_t, 4>& e)
-{
-    // The difference is taken in double: ends of any int value give no overflow.
-    const float dx = static_cast<float>(static_cast<double>(e[2]) - e[0]);
-    const float dy = static_cast<float>(static_cast<double>(e[3]) - e[1]);
-    return std::trunc(std::sqrt(dx * dx + dy * dy));
-}
-
-}  // namespace
-
 double QVX_SourceProcessor::GetUnitsPerPixelX() const
 {
     Held hold(m_lock);
     const SessionScaleCalibration& c = m_calibration;
     if (c.type == 0)
-        return AxisFactor(c.oneBarLength, OneBarPixels(c.oneBarEnds));
+        return scalebars::UnitsPerPixel(c.oneBarLength, scalebars::OneBarPixels(c.oneBarEnds));
     if (c.type == 1)
-        return AxisFactor(c.horizBarLength, std::abs(static_cast<double>(c.horizBarEnds[0]) - c.horizBarEnds[2]));
+        return scalebars::UnitsPerPixel(c.horizBarLength, scalebars::HorizontalBarPixels(c.horizBarEnds));
     return 1.0;
 }
 
@@ -979,9 +969,9 @@ double QVX_SourceProcessor::GetUnitsPerPixelY() const
     Held hold(m_lock);
     const SessionScaleCalibration& c = m_calibration;
     if (c.type == 0)
-        return AxisFactor(c.oneBarLength, OneBarPixels(c.oneBarEnds));
+        return scalebars::UnitsPerPixel(c.oneBarLength, scalebars::OneBarPixels(c.oneBarEnds));
     if (c.type == 1)
-        return AxisFactor(c.vertBarLength, std::abs(static_cast<double>(c.vertBarEnds[1]) - c.vertBarEnds[3]));
+        return scalebars::UnitsPerPixel(c.vertBarLength, scalebars::VerticalBarPixels(c.vertBarEnds));
     return 1.0;
 }
 
@@ -996,7 +986,11 @@ double QVX_SourceProcessor::ScaledDistance(double dx, double dy) const
     Held hold(m_lock);
     if (m_calibration.used == 0)
         return std::hypot(dx, dy);
-    return std::hypot(dx * GetUnitsPerPixelX(), dy * GetUnitsPerPixelY());
+    // An axis without movement adds nothing, even under the infinite factor of a bar without
+    // length.
+    const double x = dx == 0.0 ? 0.0 : dx * GetUnitsPerPixelX();
+    const double y = dy == 0.0 ? 0.0 : dy * GetUnitsPerPixelY();
+    return std::hypot(x, y);
 }
 
 bool QVX_SourceProcessor::SetEventScaledSpeedThreshold(int i, double threshold)

@@ -515,6 +515,7 @@ void QVX_ProcessorTrackers::TakeBackgroundIfRequested(QVX_SourceProcessor& proce
     Subsample(full.background, drawing.halfImages.background);
     keptBackground_ = full.background.clone();
     processor.SetTrackerSetUp(true);
+    processor.NotifyBackgroundTaken();
 }
 
 void QVX_ProcessorTrackers::VideoFileOpened(QVX_SourceProcessor& /*processor*/, int width, int height)

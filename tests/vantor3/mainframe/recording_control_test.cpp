@@ -416,4 +416,45 @@ TEST_F(FrameRecordingControlTest, a_rate_given_to_every_source_keeps_each_view_a
     expectRates("after the load");
 }
 
+// The delayed start of one source, from its own Record command with start kind 1: its own timer
+// (106 + i) counts it down, the other sources show no countdown, Restore Factory Settings and
+// the conditions wait meanwhile, and with a delay of 2 the source alone begins on the third
+// tick.
+TEST_F(FrameRecordingControlTest, a_source_countdown_runs_on_its_own_timer_and_begins_that_source_only)
+{
+    MakeRigFrame();
+    SetConditions(1, 2, 0, 0);
+    constexpr UINT kRecordSource1 = 33152, kStopSource1 = 33155, kRestoreFactory = 32776, kConditions = 33278;
+    auto enabled = [&](UINT id) {
+        ui::CCmdUI cmd(id);
+        EXPECT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Update, &cmd));
+        return cmd.enabled.value_or(true);
+    };
+    ASSERT_TRUE(enabled(kRestoreFactory));
+    ASSERT_TRUE(frame_->OnCmdMsg(kRecordSource1, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(frame_->IsAnySourceCountingDown()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
+    frame_->KillTimer(107);  // the ticks below stand for it
+    EXPECT_FALSE(frame_->IsStartCountdownRunning());
+    EXPECT_TRUE(GetSourceProcessor(1)->IsCountdownShown());
+    EXPECT_EQ(GetSourceProcessor(1)->GetCountdownValue(), 2);
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(GetSourceProcessor(i)->IsCountdownShown()) << i;
+    EXPECT_FALSE(enabled(kRestoreFactory));
+    EXPECT_FALSE(enabled(kConditions));
+    Tick(106);  // another source's timer counts nothing
+    for (int shown = 1; shown >= 0; --shown) {
+        Tick(107);
+        EXPECT_EQ(GetSourceProcessor(1)->GetCountdownValue(), shown);
+        EXPECT_FALSE(GetSourceProcessor(1)->IsRecordStarted()) << "started early, showing " << shown;
+    }
+    Tick(107);
+    EXPECT_FALSE(frame_->IsAnySourceCountingDown());
+    EXPECT_FALSE(GetSourceProcessor(1)->IsCountdownShown());
+    EXPECT_TRUE(GetSourceProcessor(1)->IsRecordStarted()) << "the third tick begins source 2";
+    for (int i : {0, 2, 3})
+        EXPECT_FALSE(GetSourceProcessor(i)->IsRecordStarted()) << i;
+    ASSERT_TRUE(frame_->OnCmdMsg(kStopSource1, ui::CmdCode::Execute, nullptr));
+    EXPECT_TRUE(WaitUntil(NoneRecording));
+}
+
 } // namespace

@@ -98,6 +98,9 @@ public:
     void UpdateMarkerItemValues(int marker, int group);
     void UpdateObjectContourValues();
     void UpdateContourTreatmentItems();
+    // The whole-body tracker has its background image: "Use Background" is enabled, the image's
+    // Show and Delete buttons too, and the image row reads "Ready"; the grid is redrawn.
+    void ShowBackgroundImageReady();
     void UpdateVisualizationValues();
     void UpdateLedConnectionValues();
     void UpdateMarkerConnectionValues();

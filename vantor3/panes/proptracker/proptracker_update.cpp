@@ -240,6 +240,21 @@ void CPropWndTracker::UpdateObjectContourValues()
     }
 }
 
+void CPropWndTracker::ShowBackgroundImageReady()
+{
+    if (m_itemsBuilt) {
+        Quiet quiet(*this);
+        if (auto* use = ItemAs<CQVXCustomCheckBoxItem>(kGroupBody, 0, kUseBackground))
+            use->Enable(true);
+        if (auto* box = ItemAs<CQVXCustom3ButtonBoxItem>(kGroupBody, 0, kBackgroundImage)) {
+            box->EnableButton(2, true);
+            box->EnableButton(3, true);
+            box->SetValue("Ready");
+        }
+    }
+    InvalidateGrid();
+}
+
 void CPropWndTracker::UpdateContourTreatmentItems()
 {
     QVX_SourceProcessor* p = Processor();

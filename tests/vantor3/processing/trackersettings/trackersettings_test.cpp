@@ -2,12 +2,16 @@
 // speed window and the scale calibration.
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/trackerworkers.h"
+#include "vantor3/core/norvlog.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cmath>
 #include <functional>
+#include <mutex>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -230,6 +234,73 @@ TEST_F(TrackerSettingsTest, DefaultCalibrationBarsSitAtTheQuarterPositionsOfTheF
     EXPECT_EQ(p.GetScaleCalibration(), QVX_SourceProcessor::DefaultScaleCalibration(800, 600));
 }
 
+// The log lines written while it exists.
+class LoggedLines : public NorvLogSubscriber {
+public:
+    LoggedLines() { TheNorvLog().AddSubscriber(this); }
+    ~LoggedLines() override { TheNorvLog().RemoveSubscriber(this); }
+    void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        lines_.emplace_back(message);
+    }
+    int CountContaining(const std::string& text) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        int n = 0;
+        for (const std::string& l : lines_)
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+// A bar whose ends give no length in pixels measures nothing: its factor is infinite (never a
+// silent 1.0 that passes pixels off as units), the log names the bar once until it has a
+// length again, and an axis without movement still adds no distance.
+TEST_F(TrackerSettingsTest, BarWithoutLengthGivesAnInfiniteFactorAndIsReportedOnce)
+{
+    LoggedLines log;
+    const std::string line = "View 3: the single calibration bar has no length";
+    p.SetCalibrationType(0);
+    p.SetScaleCalibrationUsed(true);
+    p.SetOneBarLength(10.0);
+    ASSERT_TRUE(p.SetOneBarEnds(7, 7, 7, 7));
+    EXPECT_TRUE(std::isinf(p.GetUnitsPerPixelX()));
+    EXPECT_TRUE(std::isinf(p.GetUnitsPerPixelY()));
+    EXPECT_EQ(p.ScaledDistance(0.0, 0.0), 0.0);
+    EXPECT_TRUE(std::isinf(p.ScaledDistance(1.0, 0.0)));
+    ASSERT_TRUE(p.SetOneBarEnds(7, 7, 7, 7));  // still without length: no second line
+    EXPECT_EQ(log.CountContaining(line), 1);
+    ASSERT_TRUE(p.SetOneBarEnds(0, 0, 20, 0));
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelX(), 0.5);
+    ASSERT_TRUE(p.SetOneBarEnds(0, 0, 0, 0));  // without length again: reported again
+    EXPECT_EQ(log.CountContaining(line), 2);
+
+    // Two bars: each axis counts only its own extent; the vertical bar lying flat has none.
+    p.SetHorizontalBarEnds(0, 0, 50, 0);
+    p.SetHorizontalBarLength(5.0);
+    p.SetVerticalBarEnds(10, 30, 90, 30);
+    p.SetVerticalBarLength(5.0);
+    ASSERT_TRUE(p.SetCalibrationType(1));
+    EXPECT_DOUBLE_EQ(p.GetUnitsPerPixelX(), 0.1);
+    EXPECT_TRUE(std::isinf(p.GetUnitsPerPixelY()));
+    EXPECT_EQ(log.CountContaining("View 3: the vertical calibration bar has no length"), 1);
+    // A settings load that brings such a bar is reported as well, and a rescale that shrinks
+    // a bar to nothing.
+    SessionScaleCalibration c = p.GetScaleCalibration();
+    c.vertBarEnds = {10, 30, 10, 80};
+    p.SetScaleCalibration(c);
+    c.horizBarEnds = {0, 0, 1, 0};
+    p.SetScaleCalibration(c);
+    p.RescaleScene(320, 240, 640, 480);
+    EXPECT_TRUE(std::isinf(p.GetUnitsPerPixelX()));
+    EXPECT_EQ(log.CountContaining("View 3: the horizontal calibration bar has no length"), 1);
+}
+
 TEST_F(TrackerSettingsTest, MeanUnitsPerPixelOfEachCalibrationType)
 {
     p.SetOneBarEnds(0, 0, 30, 40);  // 50 pixels
@@ -247,8 +318,8 @@ TEST_F(TrackerSettingsTest, MeanUnitsPerPixelOfEachCalibrationType)
         EXPECT_DOUBLE_EQ(p.GetMeanUnitsPerPixel(), c.expected) << c.type;
     }
     p.SetCalibrationType(0);
-    p.SetOneBarEnds(5, 5, 5, 5);  // a bar without length measures nothing
-    EXPECT_DOUBLE_EQ(p.GetMeanUnitsPerPixel(), 1.0);
+    p.SetOneBarEnds(5, 5, 5, 5);  // a bar without length: the factor shows it, never 1.0
+    EXPECT_TRUE(std::isinf(p.GetMeanUnitsPerPixel()));
 
     p.AddEvent();
     p.SetEventTarget(0, QVX_EventSpeed);
