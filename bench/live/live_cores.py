@@ -8,7 +8,9 @@
 # resident memory, the present rate and the start time:
 # - the present rate: the X server's damage reports over the window (DAMAGE extension, raw
 #   rectangles on the root window) counted per rectangle; a view's rectangle is damaged once per
-#   frame painted into it. The rate of the busiest view is the display's present rate.
+#   frame painted into it. The rate of the busiest view is the display's present rate; the
+#   presenting passes are the moments at which views were painted (damage less than 4 ms apart
+#   counts as one moment: the views one render pass presented).
 # - the start time: the program's log line of its first presented frame (which it also reports
 #   on standard error), the seconds from the program's start to its first live picture.
 # SMAPS=1 adds the largest mappings.
@@ -53,6 +55,7 @@ class DamageCounter:
 
     def __init__(self, display):
         self.counts = collections.Counter()
+        self.times = []
         self.error = None
         self._stop = threading.Event()
         self._counting = threading.Event()
@@ -61,6 +64,7 @@ class DamageCounter:
 
     def start_window(self):
         self.counts.clear()
+        self.times = []
         self._counting.set()
 
     def end_window(self):
@@ -113,7 +117,19 @@ class DamageCounter:
             x, y = int.from_bytes(area[0:2], "little", signed=True), int.from_bytes(area[2:4], "little", signed=True)
             w, h = int.from_bytes(area[4:6], "little"), int.from_bytes(area[6:8], "little")
             self.counts[(x, y, w, h)] += 1
+            if w >= 160 and h >= 120:
+                self.times.append(time.monotonic())
         x11.XCloseDisplay(dpy)
+
+    def passes(self):
+        """The moments views were presented at: damage of view-sized rectangles less than 4 ms
+        apart belongs to one render pass (its views are presented together)."""
+        moments, last = 0, None
+        for t in self.times:
+            if last is None or t - last > 0.004:
+                moments += 1
+            last = t
+        return moments
 
 
 def read_stderr(stream, lines):
@@ -154,6 +170,7 @@ def main():
         env.setdefault("NORV_RIG", "three-wavelength")
         env.pop("WAYLAND_DISPLAY", None)
         err_lines = []
+        launched = time.time()
         program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         threading.Thread(target=read_stderr, args=(program.stderr, err_lines), daemon=True).start()
         time.sleep(warm)
@@ -187,14 +204,16 @@ def main():
             views = sorted(((n / seconds, r) for r, n in rects.items()
                             if r[2] >= 160 and r[3] >= 120 and n >= seconds), reverse=True)
             rate = views[0][0] if views else 0.0
-            print(f"  present rate {rate:.1f}/s (busiest view); views: " +
+            print(f"  present rate {rate:.1f}/s (busiest view), {damage.passes() / seconds:.1f} presenting passes/s; views: " +
                   ", ".join(f"{w}x{h}+{x}+{y} {n:.1f}/s" for n, (x, y, w, h) in views[:8]))
         started = [line for _, line in err_lines if "first frame presented" in line]
+        window_up = [t - launched for t, line in err_lines if line.endswith(": started")]
+        up = f", main window up after {window_up[0]:.3f} s" if window_up else ""
         if started:
             m = re.search(r"presented ([0-9.]+) s after", started[0])
-            print(f"  start to first frame {float(m.group(1)):.3f} s (the program's log)" if m else f"  {started[0]}")
+            print(f"  start to first frame {float(m.group(1)):.3f} s (the program's log){up}" if m else f"  {started[0]}")
         else:
-            print("  start to first frame: no first presented frame in the program's log")
+            print(f"  start to first frame: no first presented frame in the program's log{up}")
         if os.environ.get("SMAPS"):
             rows, mapping = [], None
             for line in open(f"/proc/{program.pid}/smaps").read().splitlines():
