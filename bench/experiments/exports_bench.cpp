@@ -3,12 +3,15 @@
 // from the session's stored files: the photometry export with the track's coordinates (one row a
 // behaviour frame) and the coordinates export of the track (body centre and motion). Each runs
 // beside its anchor: the same table, the same bytes, formatted by fprintf into a plain buffered
-// file from values in memory. ratio_to_anchor (in the program's runs) is the program's time over
-// the anchor's time of the last anchor run; same_bytes is 1 when the two files are identical.
+// file from values in memory. The times are the writing thread's processor time (wall_ms the
+// wall time); ratio_to_anchor (in the program's runs) is the program's time over the anchor's
+// time of the last anchor run; same_bytes is 1 when the two files are identical.
 //
 // The job notices the writers post are taken by a window pumped outside the timed part (as the
 // main frame's UI thread takes them while the job runs).
 #include <benchmark/benchmark.h>
+
+#include <time.h>
 
 #include <chrono>
 #include <cstdio>
@@ -249,14 +252,25 @@ void WriteAnchorCoordinates(Session& s, const fs::path& out)
 
 double g_anchorSeconds[2] = {0.0, 0.0};  // the last anchor run of each export
 
+// The processor time of the calling thread (the writers run on it, their file writes included):
+// a loaded machine changes it far less than the wall time.
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 template <class Write>
 void RunTimed(benchmark::State& state, Session& s, Write&& write, const fs::path& out, double* seconds)
 {
-    double total = 0.0;
+    double total = 0.0, wall = 0.0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpu0 = ThreadCpuSeconds();
         write();
-        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double took = ThreadCpuSeconds() - cpu0;
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         total += took;
         state.SetIterationTime(took);
         s.Pump();
@@ -264,6 +278,7 @@ void RunTimed(benchmark::State& state, Session& s, Write&& write, const fs::path
     *seconds = total / static_cast<double>(state.iterations());
     state.counters["MB"] = static_cast<double>(fs::file_size(out)) / 1e6;
     state.counters["ms"] = *seconds * 1e3;
+    state.counters["wall_ms"] = wall / static_cast<double>(state.iterations()) * 1e3;
 }
 
 void BM_PhotometryAnchor(benchmark::State& state)

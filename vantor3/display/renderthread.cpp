@@ -4,6 +4,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -98,6 +99,11 @@ double SecondsSinceProcessStart()
 // program reports its start): how long the program took from its start to a live picture.
 void ReportFirstPresent()
 {
+    // Once a process: a render thread made again later (another video configuration) does not
+    // start the program again.
+    static std::atomic<bool> reported{false};
+    if (reported.exchange(true))
+        return;
     const double seconds = SecondsSinceProcessStart();
     char text[128];
     std::snprintf(text, sizeof text, "Display: first frame presented %.3f s after the program started", seconds);
