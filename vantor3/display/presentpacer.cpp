@@ -58,9 +58,3 @@ bool CPresentPacer::FrameCame(int view, Clock::time_point now)
     const View& p = views_[static_cast<std::size_t>(pacing)];
     return MicrosecondsBetween(p.last, now) > 1.5 * p.intervalUs;
 }
-
-void CPresentPacer::Reset()
-{
-    std::scoped_lock held(mutex_);
-    views_.fill(View{});
-}

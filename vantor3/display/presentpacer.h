@@ -30,9 +30,6 @@ public:
     // The view that sets the pace at `now` (-1: none), and its smoothed frame interval.
     int PacingView(Clock::time_point now, std::chrono::microseconds* interval = nullptr) const;
 
-    // Forgets every view's frames (the sources changed).
-    void Reset();
-
 private:
     struct View {
         Clock::time_point last{};

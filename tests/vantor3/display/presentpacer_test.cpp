@@ -79,7 +79,7 @@ TEST(PresentPacer, A_slow_view_wakes_by_itself_once_the_fast_view_stops)
         }
 }
 
-TEST(PresentPacer, Single_views_first_frames_and_views_outside_the_table_always_wake)
+TEST(PresentPacer, Single_views_first_frames_views_outside_the_table_and_frames_after_a_pause_wake)
 {
     CPresentPacer pacer;
     std::vector<Frame> frames;
@@ -89,8 +89,8 @@ TEST(PresentPacer, Single_views_first_frames_and_views_outside_the_table_always_
         EXPECT_TRUE(w);
     EXPECT_TRUE(pacer.FrameCame(-1));
     EXPECT_TRUE(pacer.FrameCame(CPresentPacer::kViews));
-    // After a reset nothing is known: the next frame of any view wakes.
-    pacer.Reset();
-    EXPECT_EQ(pacer.PacingView(Clock::now()), -1);
-    EXPECT_TRUE(pacer.FrameCame(5));
+    // Long after the last frames no view sets the pace: the next frame of any view wakes.
+    const Clock::time_point later = Clock::time_point{} + std::chrono::hours(2);
+    EXPECT_EQ(pacer.PacingView(later), -1);
+    EXPECT_TRUE(pacer.FrameCame(5, later));
 }
