@@ -12,6 +12,7 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/app_ui.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -69,6 +70,12 @@ int main(int argc, char** argv)
         execv("/proc/self/exe", argv);
         // Not restarted: go on with the default policy.
     }
+
+    // Large blocks (frames, images, the layers and the software renderer's textures) are mapped
+    // for themselves and given back when freed. The default threshold adapts upward each time
+    // such a block is freed, after which the next ones came from the heaps, which keep freed
+    // memory resident: a device reset or a layout change left hundreds of megabytes behind.
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
 
     RegisterCoreInitializers();
     RegisterDeviceInitializers();

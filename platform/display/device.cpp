@@ -336,7 +336,6 @@ Texture::Texture(Device* device, UINT w, UINT h, Pool pool) : device_(device), w
 Texture::~Texture()
 {
     WaitForUpload();
-    std::free(staging_);
     std::free(memory_);
     if (glTexture_) {
         const unsigned id = glTexture_;
@@ -381,6 +380,9 @@ HRESULT Texture::LockRect(LockedRect* out, const Rect* rect, DWORD /*flags*/)
     const Rect r = rect ? *rect : Rect{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
     if (!InsideTexture(r, width_, height_))
         return D3DERR_INVALIDCALL;
+    // An upload reading the memory on the owner thread finishes its copy first; the lock is held
+    // until UnlockRect.
+    memoryMutex_.lock();
     out->Pitch = pitch_;
     out->pBits = memory_ + static_cast<std::ptrdiff_t>(r.top) * pitch_ + r.left * 4;
     locked_ = true;
@@ -405,6 +407,7 @@ HRESULT Texture::UnlockRect()
     if (!locked_)
         return D3DERR_INVALIDCALL;
     locked_ = false;
+    memoryMutex_.unlock();
     if (failUnlock_) {
         failUnlock_ = false;
         return D3DERR_INVALIDCALL;
@@ -1181,26 +1184,19 @@ HRESULT Device::CopyLockedRegions(Texture* source, Texture* destination, bool wa
         dirty.clear();
         return D3D_OK;
     }
-    // The staging memory is read by the previous upload until it is done.
+    // One upload from a texture at a time: the next one waits for it (or, not waiting, is
+    // answered D3D_STILLBUSY and its regions stay for a later one).
     if (wait)
         source->WaitForUpload();
     else if (source->IsUploading())
         return D3D_STILLBUSY;
-    if (!source->staging_) {
-        source->staging_ = AllocPixels(static_cast<std::size_t>(pitch) * source->height_);
-        if (!source->staging_)
-            return E_OUTOFMEMORY;
-    }
-    // The regions are copied into the staging memory now and uploaded from there later on the
-    // owner thread: the caller may lock and write the texture again at once, and the upload
-    // still shows the regions as they were when it was asked for. The copy writes a
-    // default-pool texture, which no deferred present reads (the renderer itself lets a draw
-    // still sampling the texture finish first).
-    for (const Rect& r : dirty)
-        for (LONG y = r.top; y < r.bottom; ++y) {
-            const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y) * pitch + r.left * 4;
-            std::memcpy(source->staging_ + at, source->memory_ + at, static_cast<std::size_t>(r.Width()) * 4);
-        }
+    // The regions are uploaded later on the owner thread straight from the texture's memory,
+    // which the renderer copies into its own: no second copy of the layer is kept. The upload
+    // holds the texture's memory lock while it copies, so a writer's LockRect waits at most for
+    // that copy, never for the renderer's queue; a region written again before the upload ran
+    // is uploaded as it is then (and again by the next upload, as it is locked again). The copy
+    // writes a default-pool texture, which no deferred present reads (the renderer itself lets a
+    // draw still sampling the texture finish first).
     {
         std::scoped_lock lock(source->uploadMutex_);
         source->uploading_ = true;
@@ -1219,9 +1215,13 @@ HRESULT Device::CopyLockedRegions(Texture* source, Texture* destination, bool wa
             GlBindings& gl = job.device->Bindings();
             gl.BindTexture(GlBindings::kScratchUnit, job.texture);
             gl.UnpackRowLength(static_cast<int>(src.width_));
-            for (const Rect& r : job.regions)
-                gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.Width(), r.Height(), GL_BGRA, kPixelType,
-                                        src.staging_ + static_cast<std::ptrdiff_t>(r.top) * src.pitch_ + r.left * 4);
+            {
+                std::scoped_lock reading(src.memoryMutex_);
+                for (const Rect& r : job.regions)
+                    gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, r.Width(), r.Height(), GL_BGRA,
+                                            kPixelType,
+                                            src.memory_ + static_cast<std::ptrdiff_t>(r.top) * src.pitch_ + r.left * 4);
+            }
             src.UploadDone();
         },
         kTouchesNothing);

@@ -17,11 +17,11 @@
 // OpenGL owner thread in call order, so calls of two threads are serialised as the calls of a
 // multithreaded device are. Calls that hand back data (creation, read-backs) wait for the owner
 // thread; state changes, clears, draws, uploads, stretch copies, presents and releases are
-// queued and return at once. An upload copies the locked regions of the system-memory texture
-// into the texture's staging memory at once and uploads from there later, on the owner thread:
-// LockRect never waits for the renderer; until the upload is done the staging memory is busy,
-// and the next upload waits for it (TryUpdateTexture does not: it answers D3D_STILLBUSY), as does
-// the texture's release. A
+// queued and return at once. An upload takes the locked regions of the system-memory texture
+// and copies them from its memory later, on the owner thread (no second copy of the texture is
+// kept): LockRect waits at most for that copy, never for the renderer's queue; until the upload
+// is done the next upload waits for it (TryUpdateTexture does not: it answers D3D_STILLBUSY), as
+// does the texture's release. A
 // present is announced to the window's present target, whose newest frame waits for it; the
 // owner thread reads the back buffer back once the renderer is done with it, before anything
 // queued later may change it. LockRect/UnlockRect of system-memory textures touch processor
@@ -120,7 +120,7 @@ public:
 
     // System-memory textures only. The whole texture when rect is null; the region is
     // remembered for the next UpdateTexture. Fails when already locked or outside the texture.
-    // Never waits for the renderer: an upload in flight reads the staging copy.
+    // Never waits for the renderer's queue, only for an upload copying from this texture now.
     HRESULT LockRect(LockedRect* out, const Rect* rect, DWORD flags);
     HRESULT UnlockRect();
     bool IsLocked() const { return locked_; }
@@ -150,10 +150,10 @@ private:
     bool failLock_ = false;
     bool failUnlock_ = false;
     std::vector<Rect> dirty_;  // written by the callers only (LockRect, the upload's start)
-    // An upload from this system-memory texture queued on the OpenGL owner thread reads
-    // staging_ (the locked regions copied there when the upload was asked for) until it is
-    // done. The next upload into staging_ and the destructor wait for it.
-    std::uint8_t* staging_ = nullptr;
+    // An upload from this system-memory texture queued on the OpenGL owner thread reads memory_
+    // when the owner thread carries it out, holding memoryMutex_ for the copy; LockRect holds
+    // it until UnlockRect. The next upload and the destructor wait for an upload in flight.
+    std::mutex memoryMutex_;
     void WaitForUpload() const;
     void UploadDone();
     mutable std::mutex uploadMutex_;

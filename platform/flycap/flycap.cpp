@@ -144,14 +144,10 @@ public:
             for (std::size_t i = 0; i < userCount; ++i)
                 buffers_.push_back({userBlock + i * userSize, userSize, {}, true});
         } else {
+            // The buffers get their memory when an image first needs them: the images waiting at
+            // once, not the configured count, decide what is resident.
             unsigned int n = config.numBuffers ? config.numBuffers : 1u;
-            for (unsigned int i = 0; i < n; ++i) {
-                Buffer b;
-                b.own.resize(frameBytes);
-                b.data = b.own.data();
-                b.size = frameBytes;
-                buffers_.push_back(std::move(b));
-            }
+            buffers_.resize(n);
         }
         free_.clear();
         pending_.clear();
@@ -190,8 +186,10 @@ public:
             return;
         std::size_t index;
         if (!free_.empty()) {
-            index = free_.front();
-            free_.pop_front();
+            // The buffer freed last is taken again (its memory is in use already); the others
+            // are touched only while several images wait at once.
+            index = free_.back();
+            free_.pop_back();
         } else if (!pending_.empty()) {
             index = pending_.front().buffer;  // drop the oldest waiting image
             pending_.pop_front();

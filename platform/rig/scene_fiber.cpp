@@ -80,7 +80,10 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
     if (binning == 0)
         binning = 1;
     const unsigned int fw = w * binning, fh = h * binning;
-    std::vector<double> full(static_cast<std::size_t>(fw) * fh, options_.background);
+    // The unbinned frame, kept by the rendering thread between frames (a frame's worth of
+    // doubles, which a new allocation each frame faulted in page by page).
+    static thread_local std::vector<double> full;
+    full.assign(static_cast<std::size_t>(fw) * fh, options_.background);
     std::vector<double> levels = Truth(frame, wavelength);
     struct Box {
         int x0, y0, x1, y1;  // in the unbinned frame, inclusive

@@ -1,6 +1,7 @@
 #include "platform/rig/simcamera.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -468,8 +469,14 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
     };
     if (fiber_) {
         fiber_->Render16(tick, wavelength, s.offsetX * bin, s.offsetY * bin, w, h, bin, mono16_);
-        for (std::size_t i = 0; i < mono16_.size(); ++i)
-            put(i, mono16_[i]);
+        const std::size_t samples = std::min(mono16_.size(), static_cast<std::size_t>(w) * h);
+        if (bpp == 2 && std::endian::native == std::endian::little) {
+            // The samples are the frame's little-endian bytes already.
+            std::memcpy(frame_.data(), mono16_.data(), samples * 2);
+        } else {
+            for (std::size_t i = 0; i < samples; ++i)
+                put(i, mono16_[i]);
+        }
     } else if (chessboard_ && !boardAway_) {
         // The board's pose follows the rig's ticks, so cameras triggered together see one pose.
         chessboard_->RenderGrey(heldBoardFrame_.value_or(tick), grey_);

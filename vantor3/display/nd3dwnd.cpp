@@ -986,6 +986,14 @@ bool CND3DWnd::IsPresentDue(int view) const
     return view >= 0 && view < m_nViews && m_presentDue[static_cast<std::size_t>(view)];
 }
 
+bool CND3DWnd::HasChangedView() const
+{
+    for (const std::atomic<bool>& changed : m_viewChanged)
+        if (changed)
+            return true;
+    return false;
+}
+
 void CND3DWnd::MarkViewChanged(int view)
 {
     if (view >= 0 && view < m_nViews)

@@ -115,6 +115,8 @@ public:
     HRESULT ReleaseSystemObjects() override;
     HRESULT Render(int flags) override;
     bool IsPresentDue(int view) const override;
+    // Whether a tile of any view was written since the last pass of the render thread took it.
+    bool HasChangedView() const;
 
     // ---- geometry and inspection ----
     int GetViewCount() const { return m_nViews; }

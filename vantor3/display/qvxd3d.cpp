@@ -300,6 +300,7 @@ HRESULT QVXD3D::InitializeDevice(int deviceView)
                 ReleasePoolObjects();
             } else {
                 m_bDeviceObjectsRestored = true;
+                m_rcPooled = m_rcClient;
                 return D3D_OK;
             }
         }
@@ -347,6 +348,7 @@ HRESULT QVXD3D::ResetDevice()
         return hr;
     }
     m_bDeviceObjectsRestored = true;
+    m_rcPooled = m_rcClient;
     return D3D_OK;
 }
 
@@ -354,26 +356,28 @@ HRESULT QVXD3D::ResizeViews()
 {
     if (m_bIgnoreSizeChange)
         return D3D_OK;
-    HRESULT last = D3D_OK;
+    bool anyWindow = false;
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
         if (!m_hWndView[v])
             continue;
         display::WindowRects(m_hWndView[v], nullptr, &m_rcClient[v]);
-        SetPaused(true);
-        m_d3dpp.BackBufferWidth = static_cast<UINT>(m_rcClient[v].Width());
-        m_d3dpp.BackBufferHeight = static_cast<UINT>(m_rcClient[v].Height());
-        if (m_pDevice) {
-            EnterCriticalSection(&m_csWindow);
-            last = ResetDevice();
-            if (Failed(last))
-                ReportError(last == display::D3DERR_OUTOFVIDEOMEMORY ? last : D3DAPPERR_RESETFAILED,
-                            MSGERR_APPMUSTEXIT);
-            LeaveCriticalSection(&m_csWindow);
-        }
-        SetPaused(false);
+        anyWindow = true;
     }
-    return last;
+    // One reset makes the device's objects again for every view's new size (the back buffer of
+    // the first view's, a swap chain each of the others'). When no view's size changed since
+    // the objects were made, they fit already: nothing is released or made again (a layout
+    // moves every view in turn, and each reset made every layer and target anew).
+    if (!anyWindow || !m_pDevice || (m_bDeviceObjectsRestored && m_rcPooled == m_rcClient))
+        return D3D_OK;
+    SetPaused(true);
+    EnterCriticalSection(&m_csWindow);
+    const HRESULT hr = ResetDevice();
+    if (Failed(hr))
+        ReportError(hr == display::D3DERR_OUTOFVIDEOMEMORY ? hr : D3DAPPERR_RESETFAILED, MSGERR_APPMUSTEXIT);
+    LeaveCriticalSection(&m_csWindow);
+    SetPaused(false);
+    return hr;
 }
 
 bool QVXD3D::IsAnyPresentBehind() const

@@ -79,6 +79,8 @@ public:
 
     HRESULT InitializeDevice(int deviceView);
     HRESULT ResetDevice();
+    // Takes the view windows' client sizes and resets the device once when any changed since
+    // its objects were made (a failed reset is fatal).
     HRESULT ResizeViews();
     // Tests the device, renders (flags bit 0: upload the arena layer) and presents every shown
     // view. A lost device draws nothing until it can be reset.
@@ -154,6 +156,7 @@ protected:
     std::vector<HWND> m_hWndView;
     std::vector<display::Rect> m_rcWindow;
     std::vector<display::Rect> m_rcClient;
+    std::vector<display::Rect> m_rcPooled;  // the client rectangles the device's objects were made for
     std::vector<display::SwapChain*> m_pSwapChain;  // owned by the derived class
     std::vector<BYTE> m_bShown;
     std::vector<unsigned> m_nShownChanges;  // changes of m_bShown, per view

@@ -1,11 +1,14 @@
 // The render thread of the display: waits up to 500 ms at a time on the auto-reset event
 // "RendEvent", which a source processor sets after it copied a frame into its tiles or handed
-// one over for the render thread to make its tile; when the event fires and the display window
+// one over for the render thread to make its tile (only the frames that set the display's pace
+// set it, CPresentPacer; a wait that times out renders what was left over, if anything); when
+// the event fires and the display window
 // is ready (and no sooner than one refresh of the display after the previous render, so that
 // frames arriving faster are composed together), it makes the tiles of the newest frames handed
 // over (only those: a frame replaced meanwhile costs nothing), takes the current source's
 // processor lock for the arena flag and renders and presents the views whose tiles changed
-// (every view when the processor marked its arena as changed, which it clears).
+// (every view when the processor marked its arena as changed, which it clears). Its first present
+// is reported in the log and on standard error with the time since the program started.
 //
 // Threads: Start and Stop on the user-interface thread; the source's calls run on the render
 // thread ("display-rend"). The lock order is the processor lock, then the display's own locks.

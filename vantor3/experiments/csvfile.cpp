@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdarg>
+#include <cstring>
 #include <locale.h>
 #include <system_error>
 #include <vector>
@@ -41,22 +42,39 @@ bool QVX_CsvFile::Open(const std::string& path)
     m_temp = m_path + ".tmp";
     m_failed = false;
     m_file = std::fopen(m_temp.c_str(), "wb");
+    // The rows go out in large writes: an export writes many short cells.
+    if (m_file)
+        std::setvbuf(m_file, nullptr, _IOFBF, kBufferBytes);
     return m_file != nullptr;
+}
+
+void QVX_CsvFile::Append(const char* text, std::size_t size)
+{
+    // The runs between line ends are written as they are; each "\n" becomes CR LF. The file
+    // belongs to one thread (the stream's own lock is not needed).
+    while (size > 0) {
+        const char* end = static_cast<const char*>(std::memchr(text, '\n', size));
+        const std::size_t run = end ? static_cast<std::size_t>(end - text) : size;
+        if (run > 0 && fwrite_unlocked(text, 1, run, m_file) != run) {
+            m_failed = true;
+            return;
+        }
+        if (!end)
+            return;
+        if (fwrite_unlocked("\r\n", 1, 2, m_file) != 2) {
+            m_failed = true;
+            return;
+        }
+        text += run + 1;
+        size -= run + 1;
+    }
 }
 
 void QVX_CsvFile::Write(const std::string& text)
 {
     if (!m_file || m_failed)
         return;
-    std::string out;
-    out.reserve(text.size() + 8);
-    for (char c : text) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
-    }
-    if (std::fwrite(out.data(), 1, out.size(), m_file) != out.size())
-        m_failed = true;
+    Append(text.data(), text.size());
 }
 
 void QVX_CsvFile::Print(const char* format, ...)
@@ -64,28 +82,24 @@ void QVX_CsvFile::Print(const char* format, ...)
     if (!m_file || m_failed)
         return;
     char small[512];
-    std::string text;
-    {
-        ScopedCLocale c;
-        va_list args;
-        va_start(args, format);
-        const int n = std::vsnprintf(small, sizeof small, format, args);
-        va_end(args);
-        if (n < 0) {
-            m_failed = true;
-            return;
-        }
-        if (static_cast<std::size_t>(n) < sizeof small) {
-            text.assign(small, static_cast<std::size_t>(n));
-        } else {
-            std::vector<char> big(static_cast<std::size_t>(n) + 1);
-            va_start(args, format);
-            std::vsnprintf(big.data(), big.size(), format, args);
-            va_end(args);
-            text.assign(big.data(), static_cast<std::size_t>(n));
-        }
+    ScopedCLocale c;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(small, sizeof small, format, args);
+    va_end(args);
+    if (n < 0) {
+        m_failed = true;
+        return;
     }
-    Write(text);
+    if (static_cast<std::size_t>(n) < sizeof small) {
+        Append(small, static_cast<std::size_t>(n));
+        return;
+    }
+    std::vector<char> big(static_cast<std::size_t>(n) + 1);
+    va_start(args, format);
+    std::vsnprintf(big.data(), big.size(), format, args);
+    va_end(args);
+    Append(big.data(), static_cast<std::size_t>(n));
 }
 
 void QVX_CsvFile::Flush()

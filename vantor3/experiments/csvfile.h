@@ -9,6 +9,7 @@
 // Threads: one object belongs to the thread that writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 
@@ -37,6 +38,9 @@ public:
     void Abandon();
 
 private:
+    static constexpr std::size_t kBufferBytes = 1 << 16;
+    void Append(const char* text, std::size_t size);
+
     std::FILE* m_file = nullptr;
     std::string m_path;  // native target path
     std::string m_temp;

@@ -37,7 +37,10 @@ struct PhotoSource {
     std::int64_t saved = 0;
     // The fibers of the source's arena (short label, pixel count), at most the fiber limit.
     std::vector<std::pair<std::string, int>> fibers;
-    std::optional<QVX_PhotometryDataFile::Record> pending;
+    // The record read last and whether it still waits for its row (the record is read into the
+    // same storage each time).
+    QVX_PhotometryDataFile::Record pending;
+    bool hasPending = false;
     bool ended = false;
 
     // The record of frame r, when the file has one; records for earlier frames are skipped, a
@@ -45,26 +48,25 @@ struct PhotoSource {
     const QVX_PhotometryDataFile::Record* For(std::int32_t r)
     {
         while (!ended) {
-            if (!pending) {
-                QVX_PhotometryDataFile::Record rec;
-                if (!file->ReadRecord(rec)) {
+            if (!hasPending) {
+                if (!file->ReadRecord(pending)) {
                     ended = true;
                     break;
                 }
-                pending = std::move(rec);
+                hasPending = true;
             }
-            if (pending->frame < r) {
-                pending.reset();
+            if (pending.frame < r) {
+                hasPending = false;
                 continue;
             }
             break;
         }
-        return pending && pending->frame == r ? &*pending : nullptr;
+        return hasPending && pending.frame == r ? &pending : nullptr;
     }
     void Consume(std::int32_t r)
     {
-        if (pending && pending->frame == r)
-            pending.reset();
+        if (hasPending && pending.frame == r)
+            hasPending = false;
     }
 };
 
@@ -143,25 +145,24 @@ public:
         if (!m_usable)
             return;
         const QVX_TrackFileHeader& h = m_track.Header();
-        while (!m_ended && (!m_pending || m_pending->frame < expected)) {
-            QVX_TrackRecord r;
-            if (!m_track.ReadNext(r)) {
+        while (!m_ended && (!m_hasPending || m_pending.frame < expected)) {
+            if (!m_track.ReadNext(m_pending)) {
                 m_ended = true;
-                m_pending.reset();
+                m_hasPending = false;
                 break;
             }
-            m_pending = std::move(r);
+            m_hasPending = true;
         }
-        const bool match = m_pending && m_pending->frame == expected;
+        const bool match = m_hasPending && m_pending.frame == expected;
         if (h.kind == 3) {
             const bool motion = h.HasMotionValue();
             float x = 0.0f, y = 0.0f;
             if (!match)
                 out.Write(motion ? ",,," : ",,");
-            else if (h.points > 0 && ConvertPoint(m_p, m_pending->xy[0], m_pending->xy[1], true, x, y)) {
+            else if (h.points > 0 && ConvertPoint(m_p, m_pending.xy[0], m_pending.xy[1], true, x, y)) {
                 out.Print(",%.3f,%.3f", static_cast<double>(x), static_cast<double>(y));
                 if (motion)
-                    out.Print(",%.0f", static_cast<double>(m_pending->motion));
+                    out.Print(",%.0f", static_cast<double>(m_pending.motion));
             } else {
                 out.Write(motion ? ",-10000,-10000,-10000" : ",-10000,-10000");
             }
@@ -170,15 +171,15 @@ public:
                 float x = 0.0f, y = 0.0f;
                 if (!match)
                     out.Write(",,");
-                else if (ConvertPoint(m_p, m_pending->xy[2 * static_cast<std::size_t>(k)],
-                                      m_pending->xy[2 * static_cast<std::size_t>(k) + 1], true, x, y))
+                else if (ConvertPoint(m_p, m_pending.xy[2 * static_cast<std::size_t>(k)],
+                                      m_pending.xy[2 * static_cast<std::size_t>(k) + 1], true, x, y))
                     out.Print(",%.3f,%.3f", static_cast<double>(x), static_cast<double>(y));
                 else
                     out.Write(",-10000,-10000");
             }
         }
         if (match)
-            m_pending.reset();
+            m_hasPending = false;
     }
 
 private:
@@ -186,7 +187,10 @@ private:
     QVX_TrackFile m_track;
     bool m_usable = false;
     bool m_ended = false;
-    std::optional<QVX_TrackRecord> m_pending;
+    // The record read last and whether it still waits for its frame (read into the same storage
+    // each time).
+    QVX_TrackRecord m_pending;
+    bool m_hasPending = false;
 };
 
 class Photometry {
@@ -262,11 +266,13 @@ public:
         out.Write("\n");
         const std::int32_t rows = RowCount();
         m_list.m_rowTotal = static_cast<std::uint32_t>(rows);
+        std::vector<const QVX_PhotometryDataFile::Record*> recs;  // each source's record of the row
+        recs.reserve(m_sources.size());
         for (std::int32_t r = 0; r < rows && !m_list.IsJobCancelled(); ++r) {
             if (!m_list.m_exportRunning)
                 break;
             m_list.m_rowIndex = static_cast<std::uint32_t>(r);
-            std::vector<const QVX_PhotometryDataFile::Record*> recs;
+            recs.clear();
             const QVX_PhotometryDataFile::Record* label = nullptr;
             for (PhotoSource& s : m_sources) {
                 recs.push_back(s.For(r));
@@ -293,7 +299,6 @@ public:
             }
             for (PhotoSource& s : m_sources)
                 s.Consume(r);
-            out.Flush();
             Post(m_list, kExportRowDone);
         }
         Restore();
@@ -343,7 +348,6 @@ public:
                 WriteLedCell(out, rec);
                 out.Write("\n");
                 s.Consume(r);
-                out.Flush();
                 Post(m_list, kExportRowDone);
             }
             if (!out.Commit())

@@ -97,21 +97,24 @@ void QVX_ExperimentList::ExportTrack(std::string path)
         m_rowIndex = static_cast<std::uint32_t>(i);
         if (!track.ReadRecord(i, r))
             break;  // the file ends before its count: the rows read so far stand
-        out.Print("%d,%.5f", i + 1, r.time);
         if (h.kind == 3) {
+            // A body-centre row is formatted in one go.
             float cx = 0.0f, cy = 0.0f;
             if (h.points > 0 && ConvertPoint(p, r.xy[0], r.xy[1], true, cx, cy)) {
-                out.Print(",%.3f,%.3f", static_cast<double>(cx), static_cast<double>(cy));
                 if (motion)
-                    out.Print(",%.0f", static_cast<double>(r.motion));
+                    out.Print("%d,%.5f,%.3f,%.3f,%.0f\n", i + 1, r.time, static_cast<double>(cx),
+                              static_cast<double>(cy), static_cast<double>(r.motion));
+                else
+                    out.Print("%d,%.5f,%.3f,%.3f\n", i + 1, r.time, static_cast<double>(cx), static_cast<double>(cy));
             } else {
-                out.Write(motion ? ",-10000,-10000,-10000" : ",-10000,-10000");
+                out.Print(motion ? "%d,%.5f,-10000,-10000,-10000\n" : "%d,%.5f,-10000,-10000\n", i + 1, r.time);
             }
         } else {
+            out.Print("%d,%.5f", i + 1, r.time);
             for (std::int32_t k = 0; k < h.points; ++k)
                 WritePointCells(out, p, r.xy[2 * static_cast<std::size_t>(k)], r.xy[2 * static_cast<std::size_t>(k) + 1]);
+            out.Write("\n");
         }
-        out.Write("\n");
         Post(*this, kExportRowDone);
     }
     track.Close();

@@ -70,7 +70,8 @@ bool QVX_PhotometryDataFile::ReadRecord(Record& r)
 {
     if (!m_file)
         return false;
-    std::vector<unsigned char> b(RecordBytes());
+    std::vector<unsigned char>& b = m_record;
+    b.resize(RecordBytes());
     if (std::fread(b.data(), 1, b.size(), m_file) != b.size())
         return false;
     r.frame = I32(b.data());

@@ -55,6 +55,7 @@ public:
 
 private:
     std::FILE* m_file = nullptr;
+    std::vector<unsigned char> m_record;  // the bytes of the record being read
     std::int64_t m_first = 0;
     std::uint32_t m_records = 0;
     int m_fibers = 0;

@@ -23,6 +23,7 @@ bool QVX_TrackFile::Open(const std::string& path)
     h.value = h.HeaderValue();
     m_header = h;
     m_next = 0;
+    m_offset = -1;
     return true;
 }
 
@@ -32,6 +33,7 @@ void QVX_TrackFile::Close()
         std::fclose(m_file);
     m_file = nullptr;
     m_next = 0;
+    m_offset = -1;
 }
 
 bool QVX_TrackFile::Decode(const unsigned char* p, QVX_TrackRecord& r) const
@@ -46,13 +48,18 @@ bool QVX_TrackFile::ReadRecord(std::int64_t i, QVX_TrackRecord& record)
         return false;
     const std::size_t size = m_header.RecordBytes();
     const std::int64_t at = m_header.RecordOffset(i);
-    if (fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0)
+    if (at != m_offset && fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0) {
+        m_offset = -1;
         return false;
-    std::vector<unsigned char> b(size);
-    if (std::fread(b.data(), 1, size, m_file) != size)
+    }
+    m_record.resize(size);
+    if (std::fread(m_record.data(), 1, size, m_file) != size) {
+        m_offset = -1;
         return false;
+    }
+    m_offset = at + static_cast<std::int64_t>(size);
     m_next = i + 1;
-    return Decode(b.data(), record);
+    return Decode(m_record.data(), record);
 }
 
 bool QVX_TrackFile::ReadNext(QVX_TrackRecord& record) { return ReadRecord(m_next, record); }
@@ -65,6 +72,7 @@ bool QVX_TrackFile::ReadRecords(std::int64_t first, std::int64_t count, std::vec
     const std::size_t size = m_header.RecordBytes();
     const std::int64_t at = m_header.RecordOffset(first);
     // A damaged record count must not size the buffer: the file has to hold the records first.
+    m_offset = -1;
     if (fseeko(m_file, 0, SEEK_END) != 0 || ftello(m_file) < at + count * static_cast<std::int64_t>(size))
         return false;
     if (fseeko(m_file, static_cast<off_t>(at), SEEK_SET) != 0)

@@ -49,6 +49,10 @@ private:
     QVX_TrackFileHeader m_header;
     std::string m_error;
     std::int64_t m_next = 0;  // record ReadNext reads
+    // The file position after the last read (-1: not known), so that reading the records in
+    // their order does not seek (a seek drops the stream's read-ahead).
+    std::int64_t m_offset = -1;
+    std::vector<unsigned char> m_record;  // the bytes of the record being read
 };
 
 // The file's bytes: the header (with records = the number of records given) and the records.

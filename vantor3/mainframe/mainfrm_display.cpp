@@ -66,9 +66,11 @@ bool CFrameDisplayHandOff::Accepts(int view, const QVX_FrameData& frame) const
            (frame.stride <= 0 || frame.stride >= frame.width * frame.bytesPerPixel);
 }
 
-void CFrameDisplayHandOff::WakeRenderer()
+void CFrameDisplayHandOff::WakeRenderer(int view)
 {
-    if (m_renderEvent)
+    // Only the frames that set the display's pace wake the render thread; the others are shown
+    // by its next render.
+    if (m_renderEvent && m_pacer.FrameCame(view))
         SetEvent(m_renderEvent);
 }
 
@@ -125,7 +127,7 @@ void CFrameDisplayHandOff::HandVideoBuffer(int view, const QVX_FrameData& frame,
     }
     if (m_views[v].exchange.Exchange(buffer, f))
         ++m_notShown[v];
-    WakeRenderer();
+    WakeRenderer(view);
 }
 
 void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
@@ -142,7 +144,7 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
         const CFrameExchange::Frame f = ExchangeFrameOf(frame);
         if (m_views[v].exchange.Copy(frame.data, FrameBytes(f), f))
             ++m_notShown[v];
-        WakeRenderer();
+        WakeRenderer(view);
         return;
     }
     const int code = CopyThroughImage(view, frame, m_views[v].image);
@@ -151,7 +153,7 @@ void CFrameDisplayHandOff::HandVideoFrame(int view, const QVX_FrameData& frame)
         return;
     }
     CountCopy(view, code);
-    WakeRenderer();
+    WakeRenderer(view);
 }
 
 void CFrameDisplayHandOff::ClearVideoAndTrackLayers(int view)

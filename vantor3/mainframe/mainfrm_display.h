@@ -1,7 +1,9 @@
 // CFrameDisplayHandOff: how processed frames reach the screen. Each source processor hands its
 // video frame here (IFrameDisplay); the frame is put into the view's tile of the display
-// window's video layer and "RendEvent" is set, which wakes the render thread; the render thread
-// asks here for the window and the processor lock to render under (IRenderSource).
+// window's video layer and "RendEvent" is set, which wakes the render thread (for the frames
+// that set the display's pace, CPresentPacer: the display presents at most as often as its
+// fastest source delivers); the render thread asks here for the window and the processor lock
+// to render under (IRenderSource).
 //
 // Frames of one, two (16-bit, its high byte shown), three or four bytes per pixel are accepted.
 // A frame is always copied as an image of exactly the size the display window expects of the
@@ -41,6 +43,7 @@
 
 #include "platform/win/kernel.h"
 #include "vantor3/display/frameexchange.h"
+#include "vantor3/display/presentpacer.h"
 #include "vantor3/display/renderthread.h"
 #include "vantor3/processing/sourcehooks.h"
 
@@ -104,7 +107,7 @@ private:
     // the view's tile; the window's answer, or -1 when the view has no size yet.
     int CopyThroughImage(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& image);
     void CountCopy(int view, int code);
-    void WakeRenderer();
+    void WakeRenderer(int view);
 
     std::atomic<CND3DWnd*> m_window{nullptr};
     std::atomic<CRITICAL_SECTION*> m_renderLock{nullptr};
@@ -115,4 +118,5 @@ private:
     std::array<std::atomic<int>, kViews> m_dropped{};
     std::array<std::atomic<int>, kViews> m_notShown{};
     HANDLE m_renderEvent = nullptr;  // "RendEvent", auto reset (the render thread's event)
+    CPresentPacer m_pacer;           // which frames wake the render thread
 };

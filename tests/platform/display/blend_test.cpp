@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -256,6 +258,9 @@ TEST(DeviceTextures, Upload_copies_only_the_regions_locked_since_the_last_upload
     const std::vector<std::uint8_t> zero(f.video.size(), 0);
     for (int layer = 0; layer < 4; ++layer)
         ASSERT_NO_FATAL_FAILURE(rig.Load(layer, zero));
+    // The uploads read the textures when the renderer carries them out: a draw read back waits
+    // for them, so that the write without a lock below comes after them.
+    rig.Draw({1, 1, 1});
     // Lock and write columns 0-3 of rows 0-1; write column 8 of row 0 without a lock.
     Texture& video = *rig.sys[0];
     LockedRect locked;
@@ -359,7 +364,7 @@ std::uint32_t PixelAt(const std::vector<std::uint8_t>& pixels, int width, int x,
 
 } // namespace
 
-TEST(DeviceTextures, Upload_keeps_the_layer_as_it_was_asked_for_when_the_texture_is_relocked_at_once)
+TEST(DeviceTextures, Upload_reads_the_newest_whole_lock_and_keeps_a_later_lock_for_the_next_upload)
 {
     NORV_REQUIRE_DISPLAY();
     TestWindow window;
@@ -368,18 +373,25 @@ TEST(DeviceTextures, Upload_keeps_the_layer_as_it_was_asked_for_when_the_texture
     const auto zero = SolidPixels(LayerFixture::kWidth, LayerFixture::kHeight, 0);
     for (int layer = 1; layer < 4; ++layer)
         ASSERT_NO_FATAL_FAILURE(rig.Load(layer, zero));
-    // Upload one colour, then at once lock the texture again and write another without an
-    // upload: the layer must show the first.
+    // The renderer is held: the upload of the first colour is still queued when the texture is
+    // locked and written again with a second colour. No second copy of the layer is kept, so
+    // the upload reads the texture when it runs: the layer shows the second colour, whole (a
+    // lock is never read half-written), and the second lock's region stays for the next upload.
+    std::promise<void> release;
+    rig.device->HoldOwnerThread(release.get_future().share());
     ASSERT_NO_FATAL_FAILURE(rig.Load(0, SolidPixels(LayerFixture::kWidth, LayerFixture::kHeight, 0xFF112233u)));
+    EXPECT_TRUE(rig.sys[0]->IsUploading());
     LockedRect locked;
     ASSERT_EQ(rig.sys[0]->LockRect(&locked, nullptr, 0), D3D_OK);
     for (int y = 0; y < LayerFixture::kHeight; ++y)
         std::memset(static_cast<std::uint8_t*>(locked.pBits) + y * locked.Pitch, 0x77, LayerFixture::kWidth * 4);
     ASSERT_EQ(rig.sys[0]->UnlockRect(), D3D_OK);
+    release.set_value();
     const auto shown = rig.Draw({1, 1, 1});
-    EXPECT_EQ(PixelAt(shown, LayerFixture::kWidth, 0, 0), 0xFF112233u);
-    EXPECT_EQ(PixelAt(shown, LayerFixture::kWidth, 15, 7), 0xFF112233u);
+    EXPECT_EQ(PixelAt(shown, LayerFixture::kWidth, 0, 0), 0x77777777u);
+    EXPECT_EQ(PixelAt(shown, LayerFixture::kWidth, 15, 7), 0x77777777u);
     EXPECT_EQ(rig.sys[0]->DirtyRects().size(), 1u) << "the second lock waits for the next upload";
+    EXPECT_FALSE(rig.sys[0]->IsUploading());
 }
 
 TEST(DevicePresent, A_present_shows_the_back_buffer_as_it_was_when_presented)
