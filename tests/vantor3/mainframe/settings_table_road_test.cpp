@@ -30,6 +30,7 @@
 #include "platform/ui/prompts.h"
 #include "tools/make-demo-video/demovideo.h"
 #include "platform/ui/winapp.h"
+#include "vantor3/devices/camera.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/formats/recordset.h"
 #include "vantor3/formats/storeformat.h"
@@ -235,7 +236,7 @@ protected:
             b->SetCGShape(3);
             b->SetContourShown(true);
             b->SetTrackColoredByZone(true);
-            b->SetLedInAvCG(1, false);                            // 10020
+            b->SetLedInAvCG(1, true);                             // 10020
             b->SetMarkerInAvCG(3, true);                          // 10021
             for (CMrkConnect* list : {&b->GetLedConnections(), &b->GetMarkerConnections()}) {  // 10063, 10062
                 list->AddConnection();
@@ -265,7 +266,21 @@ protected:
             c->operands[0] = {0, 0, 1};
             c->outputLine = 3;
         }
-        g_VisualizStruct[0].arenaTransparency = 0.3f;             // 10112
+        // The scene transparency of every view (10112), as the Global pane sets it.
+        for (int i = 0; i < kVisualizViewCount; ++i) {
+            g_VisualizStruct[i].arenaTransparency = 0.3f;
+            if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+                p->SetArenaTransparency(0.3f);
+        }
+        std::filesystem::create_directories(dir_ / "rec");         // 1080
+        frame_->SetRecordingFolder((dir_ / "rec").string() + "/");
+        // The cameras' own settings (10079, 10081, 10108), as the Camera pane sets them.
+        if (QVX_CameraHost* host = QVX_GetCameraHost())
+            for (int i = 0; i < 4; ++i)
+                if (QVX_Camera* camera = host->GetCamera(i)) {
+                    camera->SetGain(6.0f);
+                    camera->SetShutter(12.0f);
+                }
         for (int i = 1; i < 4; ++i) {
             QVX_SourceProcessor* p = GetSourceProcessor(i);
             QVX_ProcessorLock lock(*p);
@@ -327,7 +342,13 @@ void ExpectSameRecords(const Records& before, const Records& after, const char* 
             ADD_FAILURE() << name << " is missing after the load";
             continue;
         }
-        EXPECT_TRUE(a->second == bytes) << name << " differs after the load";
+        std::string diff;
+        for (size_t i = 0; i < std::max(bytes.size(), a->second.size()); ++i) {
+            const int was = i < bytes.size() ? bytes[i] : -1, now = i < a->second.size() ? a->second[i] : -1;
+            if (was != now)
+                diff += " @" + std::to_string(i) + ": " + std::to_string(was) + " -> " + std::to_string(now);
+        }
+        EXPECT_TRUE(diff.empty()) << name << " differs after the load:" << diff;
     }
     for (const auto& [key, bytes] : after)
         EXPECT_TRUE(before.count(key)) << what << " record " << std::get<0>(key) << " appeared after the load";
@@ -375,6 +396,7 @@ TEST_F(SettingsTableRoadTest, every_store_record_comes_back_byte_for_byte)
 // The text file carries the same values in its blocks (ids 1000 to 1111).
 const std::map<uint16_t, const char*> kTextBlocksAtFactory = {
     {1000, "the common block: the source count and the rig's rate"},
+    {1039, "the frame size of the rig's cameras"},
     {1105, "the trigger box's LED table, the box's and not the settings'"},
     {1106, "the trigger box's LED table, the box's and not the settings'"},
 };
@@ -530,7 +552,7 @@ TEST_F(RecordedTableRoadTest, every_record_of_a_recordings_chunk_comes_back_when
         p->SetMarkerMinArea(7, 21);
         p->SetWholeTrackShown(false);
         p->SetTrackPointCount(25);
-        p->SetLedInAvCG(1, false);
+        p->SetLedInAvCG(1, true);
         p->SetMarkerInAvCG(3, true);
         for (CMrkConnect* list : {&p->GetLedConnections(), &p->GetMarkerConnections()}) {
             list->AddConnection();
