@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -264,6 +265,18 @@ TEST_F(ProcessorStoreTest, transparency_edits_append_then_rewrite_10089_and_load
     EXPECT_EQ(written.cgShape, 3);
     EXPECT_EQ(written.noseTailSize, 6);
     EXPECT_EQ(written.showNose, 0);
+    // At the layout's own offsets: the transparencies at 20 and 24, the point size at 16, show
+    // nose at 50 and show tail at 51.
+    auto f32 = [&](int64_t offset) {
+        float v = 0;
+        std::memcpy(&v, store.data() + at + offset, 4);
+        return v;
+    };
+    EXPECT_FLOAT_EQ(f32(20), 0.1f);
+    EXPECT_FLOAT_EQ(f32(24), 0.6f);
+    EXPECT_EQ(store[static_cast<size_t>(at + 16)], 6);
+    EXPECT_EQ(store[static_cast<size_t>(at + 50)], 0);
+    EXPECT_EQ(store[static_cast<size_t>(at + 51)], 1);
     file.Close();
 
     ResetEngineSourceSettings(0);
