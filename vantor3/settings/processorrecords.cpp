@@ -300,13 +300,10 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
         }
         return;
     case 1008:
-        if (auto r = record.As<Rec1008>()) {
-            QVX_ProcessorLock hold(*p);
-            p->SetBrightness(static_cast<float>(r->brightness) / 10.0f);  // stored in tenths
-            p->SetContrast(static_cast<float>(r->contrast) / 10.0f);
-        }
+        // Brightness and contrast follow the recording version (the applier's step); the
+        // played file's name is the file side's.
         if (m_next)
-            m_next->Apply(view, record);  // the played file's name is the file side's
+            m_next->Apply(view, record);
         return;
     case 1009:
         if (auto r = record.As<Rec1009>())

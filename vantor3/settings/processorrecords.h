@@ -1,5 +1,6 @@
 // The settings records whose values the source processors hold beside their scene and trackers:
-// the per-source options (1001, 1003, 1093), file adjustment (1008), recording options (1009,
+// the per-source options (1001, 1003, 1093), the file record (1008, handed on for its name; the
+// applier sets brightness and contrast by the recording version), recording options (1009,
 // 1109, 1110), sync outputs (1041), scale calibration (1010, 1011, 1012), jitter detection
 // (1087), speed window (1037), the whole-body tracker's background image (1036), the photometry
 // LED schedule (1111) and display (1102; its payload is the record builder's own), the tracker

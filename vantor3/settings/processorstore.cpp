@@ -89,6 +89,33 @@ std::optional<std::vector<uint8_t>> StoreWide(uint16_t type)
     }
 }
 
+// The fields every tracking display layout shares, from the source and its view's drawing
+// settings. The centre-of-gravity shape is written only when it is one of the five shapes.
+template <class R> void FillTrackDisplay(R& r, int source, QVX_SourceProcessor& p)
+{
+    const QVX_VisualizStruct& v = g_VisualizStruct[source];
+    r.source = source;
+    r.trackPointCount = v.trackPointCount;
+    if (v.cgShape >= 0 && v.cgShape <= 4)
+        r.cgShape = v.cgShape;
+    r.cgSize = v.cgSize;
+    r.averagedCGColor = ToRgb(p.GetAvCGColor());
+    r.trackingWindowColor = FromBgr(v.trackingWindowColor);
+    r.fillAllColor = FromBgr(v.fillAllColor);
+    r.contourTransparency = v.contourTransparency;
+    r.trackTransparency = v.trackTransparency;
+    r.flags.showTrack = p.IsTrackShown() ? 1 : 0;
+    r.flags.showWholeTrack = v.showWholeTrack;
+    r.flags.showTrackPoints = v.showTrackPoints;
+    r.flags.showConnections = v.showConnections;
+    r.flags.showCG = v.showCenterOfGravity;
+    r.flags.showAveragedCG = p.IsAvCGShown() ? 1 : 0;
+    r.flags.showTrackingWindow = v.showTrackingWindow;
+    r.flags.showContour = v.showContour;
+    r.flags.fillContour = v.fillContour;
+    r.flags.fillAllContours = v.fillAllContours;
+}
+
 std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_SourceProcessor& p)
 {
     QVX_ProcessorLock lock(p);
@@ -115,7 +142,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.timeCodeFormat = d.timecodeFormat;
         r.timeCodeColour = ToRgb(d.timecodeColor);
         r.coordinateFileForMvz = d.coordinateFileForAnalysis;
-        r.coordinateFileKind = d.coordinateFileKind;
+        r.coordinateFileKind = d.coordinateFileKind != 0 ? 1 : 0;
         r.frameNumberVisible = d.frameNumberVisible;
         r.fileNameVisible = d.filenameVisible;
         r.fileNameLocation = d.filenameLocation;
@@ -234,28 +261,23 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
     case 10102: {
         if (!IsViewSlot(source))
             return std::nullopt;
-        const QVX_VisualizStruct& v = g_VisualizStruct[source];
         Store10102 r;
-        r.source = source;
-        r.trackPointCount = v.trackPointCount;
-        r.cgShape = v.cgShape;
-        r.cgSize = v.cgSize;
-        r.averagedCGColor = ToRgb(p.GetAvCGColor());
-        r.trackingWindowColor = FromBgr(v.trackingWindowColor);
-        r.fillAllColor = FromBgr(v.fillAllColor);
-        r.contourTransparency = v.contourTransparency;
-        r.trackTransparency = v.trackTransparency;
-        r.flags.showTrack = p.IsTrackShown() ? 1 : 0;
-        r.flags.showWholeTrack = v.showWholeTrack;
-        r.flags.showTrackPoints = v.showTrackPoints;
-        r.flags.showConnections = v.showConnections;
-        r.flags.showCG = v.showCenterOfGravity;
-        r.flags.showAveragedCG = p.IsAvCGShown() ? 1 : 0;
-        r.flags.showTrackingWindow = v.showTrackingWindow;
-        r.flags.showContour = v.showContour;
-        r.flags.fillContour = v.fillContour;
-        r.flags.fillAllContours = v.fillAllContours;
-        r.colorTrackByZone = v.colorTrackByZone;
+        FillTrackDisplay(r, source, p);
+        r.colorTrackByZone = g_VisualizStruct[source].colorTrackByZone;
+        return Encode(r);
+    }
+    case 10089: {
+        // The layout with the nose and tail points; the transparency edits of the Global pane
+        // rewrite it in the overlay's store.
+        if (!IsViewSlot(source))
+            return std::nullopt;
+        Store10089 r;
+        FillTrackDisplay(r, source, p);
+        r.noseTailSize = p.GetNoseTailPointSize();
+        r.noseColor = ToRgb(p.GetNoseColor());
+        r.tailColor = ToRgb(p.GetTailColor());
+        r.showNose = p.IsNoseShown() ? 1 : 0;
+        r.showTail = p.IsTailShown() ? 1 : 0;
         return Encode(r);
     }
     default: return std::nullopt;
@@ -330,6 +352,15 @@ template <class R> void ApplyTrackDisplay(QVX_SourceProcessor& p, int source, co
         p.SetTrackColoredByZone(r.colorTrackByZone != 0);
 }
 
+// The marks of a frame narrower than 640 pixels have room only in their first places.
+void FitMarksToNarrowFrame(QVX_SourceProcessor& p)
+{
+    if (p.GetFrameWidth() < 640) {
+        p.SetTimecodeLocation(1);
+        p.SetFilenameLocation(4);
+    }
+}
+
 // The recording overlays of the older store layouts (10009, 10109, 10110). The AVI file is always
 // recorded; the coordinate file follows the layout and the edition.
 template <class R> void ApplyOlderOverlay(QVX_SourceProcessor& p, const R& r)
@@ -361,11 +392,7 @@ template <class R> void ApplyOlderOverlay(QVX_SourceProcessor& p, const R& r)
         p.SetNthFrameLocation(r.nthFrameLocation);
         p.SetNthFrameColor(r.nthFrameColour.r, r.nthFrameColour.g, r.nthFrameColour.b);
     }
-    // The marks of a frame narrower than 640 pixels have room only in their first places.
-    if (p.GetFrameWidth() < 640) {
-        p.SetTimecodeLocation(1);
-        p.SetFilenameLocation(4);
-    }
+    FitMarksToNarrowFrame(p);
 }
 
 // Returns false when the record is not one of these owners'.
@@ -391,19 +418,25 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
     case 10111:
         if (auto r = Decode<Store10111>(payload)) {
             QVX_ProcessorLock lock(p);
+            // The current layout always records the AVI file; the coordinate file of the older
+            // layouts is no longer written beside it.
+            p.SetAviOutput(true);
+            p.SetDvtOutput(false);
+            p.SetCoordinateFileForAnalysis(r->coordinateFileForMvz != 0);
+            if (r->coordinateFileKind == 0 || r->coordinateFileKind == 1)
+                p.SetCoordinateFileKind(r->coordinateFileKind);
             p.SetTimecodeVisible(r->timeCodeVisible != 0);
+            p.SetFrameNumberVisible(r->frameNumberVisible != 0);
             p.SetTimecodeLocation(r->timeCodeLocation);
             p.SetTimecodeFormat(r->timeCodeFormat);
             p.SetTimecodeColor(r->timeCodeColour.r, r->timeCodeColour.g, r->timeCodeColour.b);
-            p.SetCoordinateFileForAnalysis(r->coordinateFileForMvz != 0);
-            p.SetCoordinateFileKind(r->coordinateFileKind);
-            p.SetFrameNumberVisible(r->frameNumberVisible != 0);
             p.SetFilenameVisible(r->fileNameVisible != 0);
             p.SetFilenameLocation(r->fileNameLocation);
             p.SetFilenameColor(r->fileNameColour.r, r->fileNameColour.g, r->fileNameColour.b);
             p.SetNthFrameMarkVisible(r->nthFrameVisible != 0);
             p.SetNthFrameLocation(r->nthFrameLocation);
             p.SetNthFrameColor(r->nthFrameColour.r, r->nthFrameColour.g, r->nthFrameColour.b);
+            FitMarksToNarrowFrame(p);
         }
         return true;
     case 10041:

@@ -3,7 +3,8 @@
 // options (10003) of every source, and per source the recording overlay (10111), sync outputs
 // (10041), scale calibration (10010, 10011, 10012), whole-body tracker (10072, 10087, 10034),
 // LED and marker trackers (10073, 10092), LED and marker connections (10063, 10062 lists),
-// tracking display (10102), photometry LED schedule (10113) and photometry display (10104), and
+// tracking display (10102; 10089, the layout with nose and tail, for the in-place updates of the
+// transparencies), photometry LED schedule (10113) and photometry display (10104), and
 // the first source's LED and marker centres of gravity sent to the recording server (10032,
 // 10033).
 //

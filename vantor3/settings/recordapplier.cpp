@@ -155,7 +155,9 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
         return check;
     // Cameras, file adjustments, recording overlays, sync outputs, scale calibration, trackers
     // and connections, tracking visualisation.
-    Forward(view, set, {1079, 1081, 1108, 1008, 1009, 1109, 1110, 1041, 1010, 1011, 1012, 1087});
+    Forward(view, set, {1079, 1081, 1108});
+    ApplyFileSettings(view, set);
+    Forward(view, set, {1008, 1009, 1109, 1110, 1041, 1010, 1011, 1012, 1087});
     ApplyTrackerSettings(view, set);
     ApplyArenaAndZones(view, set);
     ApplyFibers(view, set);
@@ -167,6 +169,30 @@ int SettingsRecordApplier::ApplySourceRecords(int view, const SettingsRecordSet&
     ApplyTrackingEvents(view, set);
     ApplyEventCombinations(view, set);
     return 0;
+}
+
+void SettingsRecordApplier::ApplyFileSettings(int view, const SettingsRecordSet& set)
+{
+    // Brightness and contrast of the played file, by the version that recorded them: 3.0.0.0
+    // stored them as the bytes they are; later versions record them times ten for the file
+    // only and play their own recordings at the neutral 1.0; older versions leave them.
+    std::optional<Rec1008> r = Single<Rec1008>(set);
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!r || !p)
+        return;
+    const auto& v = m_options.recordingVersion;
+    float brightness = 0, contrast = 0;
+    if (v == std::array<int, 4>{3, 0, 0, 0}) {
+        brightness = static_cast<float>(r->brightness);
+        contrast = static_cast<float>(r->contrast);
+    } else if (v[0] > 3 || (v[0] == 3 && v[1] >= 0 && v[2] >= 0 && v[3] > 0)) {
+        brightness = contrast = 1.0f;
+    } else {
+        return;
+    }
+    QVX_ProcessorLock lock(*p);
+    p->SetBrightness(brightness);
+    p->SetContrast(contrast);
 }
 
 int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)

@@ -142,6 +142,8 @@ private:
     template <class R> void ApplyGlobalCombinationLayout(const SettingsRecordSet& set, bool boxOpen);
     // The recording was written by a version above 3.0.0.3.
     bool VersionAbove3003() const;
+    // Step 9: brightness and contrast of the file (1008) by the recording version.
+    void ApplyFileSettings(int view, const SettingsRecordSet& set);
     bool TrigBoxOpen() const;
     void Forward(int view, const SettingsRecordSet& set, std::initializer_list<int32_t> ids);
 

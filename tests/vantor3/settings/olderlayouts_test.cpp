@@ -287,6 +287,11 @@ TEST_F(OlderOwnerLayoutsTest, older_recording_overlays_widen_onto_the_overlay_se
         return Bytes(40).i32(0, 0).u8(4, 1).i32(8, 3).i32(12, 2).rgb(16, 10, 20, 30).u8(19, uint8_t(dvt)).u8(20, 1)
             .u8(21, 1).i32(24, 2).rgb(28, 40, 50, 60).u8(31, 1).i32(32, 3).rgb(36, 7, 8, 9);
     };
+    // The current layout, 10111, with the coordinate file for analysis on and its kind.
+    auto current = [](int kind) {
+        return Bytes(44).i32(0, 0).u8(4, 1).i32(8, 3).i32(12, 2).rgb(16, 10, 20, 30).u8(19, 1).i32(20, kind)
+            .u8(24, 1).u8(25, 1).i32(28, 2).rgb(32, 40, 50, 60).u8(35, 1).i32(36, 3).rgb(40, 7, 8, 9);
+    };
     struct Case {
         const char* what;
         const char* edition;
@@ -304,6 +309,9 @@ TEST_F(OlderOwnerLayoutsTest, older_recording_overlays_widen_onto_the_overlay_se
         {"10110 tracking edition", "BC", 640, 10110, older(1), true, true, 3, 2, 3},
         {"10110 three-wavelength", "BCL", 640, 10110, older(1), true, false, 3, 2, 3},
         {"10110 narrow frame", "BC", 320, 10110, older(0), true, false, 1, 4, 3},
+        {"10111 tracking edition", "BC", 640, 10111, current(1), true, false, 3, 2, 3},
+        {"10111 three-wavelength", "BCL", 640, 10111, current(1), true, false, 3, 2, 3},
+        {"10111 narrow frame", "BC", 320, 10111, current(1), true, false, 1, 4, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -320,6 +328,16 @@ TEST_F(OlderOwnerLayoutsTest, older_recording_overlays_widen_onto_the_overlay_se
         EXPECT_TRUE(P(0).IsTimecodeVisible());
         EXPECT_EQ(P(0).GetNthFrameLocation(), c.nth == 0 ? 1 : c.nth);
     }
+    // 10111 takes the coordinate file for analysis and a kind of 0 or 1; another kind is kept.
+    Make("BC", 640);
+    P(0).SetCoordinateFileForAnalysis(false);
+    Load(Bytes::StoreRecord(10111, current(1)));
+    EXPECT_TRUE(P(0).GetDvrOptions().coordinateFileForAnalysis);
+    EXPECT_EQ(P(0).GetDvrOptions().coordinateFileKind, 1);
+    Load(Bytes::StoreRecord(10111, current(7)));
+    EXPECT_EQ(P(0).GetDvrOptions().coordinateFileKind, 1);
+    Load(Bytes::StoreRecord(10111, current(0)));
+    EXPECT_EQ(P(0).GetDvrOptions().coordinateFileKind, 0);
 }
 
 // Compression: a bit rate of either layout is divided for every source; the current layout keeps

@@ -81,10 +81,15 @@ TEST_F(ProcessorRecordsTest, RecordedChunkGivesEveryTrackerAndOptionValueBack)
     ASSERT_NE(Snapshot(*GetSourceProcessor(0)), before);
     Apply(0, *set);
     // The record builder takes the speed window from the tracked objects' frame count and records
-    // no colour of the averaged centre; those two come back through the text files only.
+    // no colour of the averaged centre; those two come back through the text files only. A file
+    // recorded by this version plays at the neutral brightness and contrast.
     QVX_SourceProcessor& p = *GetSourceProcessor(0);
+    EXPECT_FLOAT_EQ(p.GetBrightness(), 1.0f);
+    EXPECT_FLOAT_EQ(p.GetContrast(), 1.0f);
     p.SetSpeedWindow(0.75);
     p.SetAvCGColor(11, 22, 33);
+    p.SetBrightness(0.5f);
+    p.SetContrast(1.5f);
     EXPECT_EQ(Snapshot(p), before);
 }
 

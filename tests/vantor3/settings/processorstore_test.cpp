@@ -15,6 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 
 using namespace settings;
@@ -215,6 +219,78 @@ TEST_F(ProcessorStoreTest, hand_built_records_reach_the_processor_and_others_go_
     owners.Apply(10085, -1, std::vector<uint8_t>(40));
     owners.Apply(10072, 5, std::vector<uint8_t>(40));
     EXPECT_EQ(behind.applied, (std::vector<uint16_t>{10085, 10072}));
+}
+
+// The Global pane's trajectory and object transparency edits rewrite record 10089 of every source
+// in the overlay's store: a store saved whole holds none, so the first edit appends it and the
+// next rewrites it where it lies. Loaded back, it gives the transparencies of the last edit and
+// keeps the nose and tail points.
+TEST_F(ProcessorStoreTest, transparency_edits_append_then_rewrite_10089_and_load_back)
+{
+    Configure();
+    p->SetNoseShown(false);
+    p->SetTailColor(1, 2, 3);
+    p->SetNoseTailPointSize(6);
+    norv::test::TempDir dir;
+    const std::filesystem::path path = dir / "overlay.ktst";
+    {
+        const std::vector<uint8_t> whole = Save();
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()),
+                                                    static_cast<std::streamsize>(whole.size()));
+    }
+    SettingsIndex index;
+    SettingsStoreFile file;
+    ASSERT_TRUE(file.Open(path));
+    ASSERT_FALSE(index.Build(file).damaged);
+    ASSERT_FALSE(index.Find(10089, 0, -1, -1)) << "a whole save writes the 10102 form only";
+    SettingsStoreWriter writer(index, &owners);
+
+    auto edit = [&](float track, float contour) {
+        g_VisualizStruct[0].trackTransparency = track;
+        g_VisualizStruct[0].contourTransparency = contour;
+        return index.UpdateRecord(file, writer, 10089, 0, -1, -1);
+    };
+    EXPECT_EQ(edit(0.8f, 0.3f), StoreUpdate::Appended);
+    const size_t size = file.ReadAll()->size();
+    EXPECT_EQ(edit(0.6f, 0.1f), StoreUpdate::Rewritten);
+    const std::vector<uint8_t> store = *file.ReadAll();
+    ASSERT_EQ(store.size(), size) << "the second edit rewrote the record in place";
+    const int64_t at = *index.Find(10089, 0, -1, -1);
+    Store10089 written;
+    ByteReader in(std::span<const uint8_t>(store).subspan(static_cast<size_t>(at), Store10089::kPayloadSize));
+    ASSERT_TRUE(written.Read(in));
+    EXPECT_FLOAT_EQ(written.trackTransparency, 0.6f);
+    EXPECT_FLOAT_EQ(written.contourTransparency, 0.1f);
+    EXPECT_EQ(written.trackPointCount, 25);
+    EXPECT_EQ(written.cgShape, 3);
+    EXPECT_EQ(written.noseTailSize, 6);
+    EXPECT_EQ(written.showNose, 0);
+    // At the layout's own offsets: the transparencies at 20 and 24, the point size at 16, show
+    // nose at 50 and show tail at 51.
+    auto f32 = [&](int64_t offset) {
+        float v = 0;
+        std::memcpy(&v, store.data() + at + offset, 4);
+        return v;
+    };
+    EXPECT_FLOAT_EQ(f32(20), 0.1f);
+    EXPECT_FLOAT_EQ(f32(24), 0.6f);
+    EXPECT_EQ(store[static_cast<size_t>(at + 16)], 6);
+    EXPECT_EQ(store[static_cast<size_t>(at + 50)], 0);
+    EXPECT_EQ(store[static_cast<size_t>(at + 51)], 1);
+    file.Close();
+
+    ResetEngineSourceSettings(0);
+    g_VisualizStruct[0].SetDefaults();
+    Load(store);
+    EXPECT_FLOAT_EQ(g_VisualizStruct[0].trackTransparency, 0.6f);
+    EXPECT_FLOAT_EQ(g_VisualizStruct[0].contourTransparency, 0.1f);
+    EXPECT_FALSE(p->IsNoseShown());
+    EXPECT_EQ(p->GetTailColor().r, 1);
+    EXPECT_EQ(p->GetNoseTailPointSize(), 6);
+    EXPECT_EQ(p->GetTrackPointCount(), 25);
+    EXPECT_TRUE(p->IsTrackColoredByZone()) << "the 10102 before it still applies";
+    // The record is the owners' own: it never reaches the owner behind.
+    EXPECT_TRUE(behind.applied.empty());
 }
 
 }  // namespace

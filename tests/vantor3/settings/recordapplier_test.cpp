@@ -9,7 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <map>
+#include <string>
 #include <mutex>
 #include <utility>
 
@@ -193,6 +196,57 @@ TEST_F(RecordApplierTest, RecordedChunkRebuildsTheScene)
     EXPECT_EQ(p->GetSequenceZone(0, 1), 0);
     EXPECT_EQ(p->GetSequenceZoneCount(1), 0);
     EXPECT_EQ(GetSourceProcessor(0)->GetArena(), nullptr);  // only the target view
+}
+
+// The file record's brightness and contrast follow the version that recorded them; the record
+// still reaches its owner for the file name.
+TEST_F(RecordApplierTest, FileBrightnessFollowsTheRecordingVersion)
+{
+    struct Case {
+        std::array<int, 4> version;
+        float brightness, contrast;
+    };
+    const Case cases[] = {
+        {{3, 0, 0, 0}, 125.0f, 7.0f},  // the stored bytes, unscaled
+        {{3, 0, 0, 1}, 1.0f, 1.0f},
+        {{3, 1, 2, 4}, 1.0f, 1.0f},
+        {{4, 0, 0, 0}, 1.0f, 1.0f},
+        {{3, 1, 0, 0}, 2.5f, 0.5f},    // neither: left as they were
+        {{2, 9, 9, 9}, 2.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        Chunk chunk = Scene(1);
+        Rec1008 file;
+        file.fileName = "C:\\rec\\a.avi";
+        file.brightness = 125;
+        file.contrast = 7;
+        chunk.Add(file);
+        auto set = chunk.Read();
+        p->SetBrightness(2.5f);
+        p->SetContrast(0.5f);
+        SettingsRecordApplier::Options o = options;
+        o.recordingVersion = c.version;
+        SettingsRecordApplier a;
+        a.SetOptions(o);
+        target.ids.clear();
+        ASSERT_EQ(a.ApplySourceRecords(1, *set), 0);
+        const std::string v = std::to_string(c.version[0]) + "." + std::to_string(c.version[1]) + "." +
+                              std::to_string(c.version[2]) + "." + std::to_string(c.version[3]);
+        EXPECT_FLOAT_EQ(p->GetBrightness(), c.brightness) << v;
+        EXPECT_FLOAT_EQ(p->GetContrast(), c.contrast) << v;
+        EXPECT_EQ(std::count(target.ids.begin(), target.ids.end(), 1008), 1) << v;
+    }
+    // Two file records: the setting is skipped.
+    Chunk twice = Scene(1);
+    twice.Add(Rec1008{}).Add(Rec1008{});
+    auto set = twice.Read();
+    p->SetBrightness(2.5f);
+    SettingsRecordApplier::Options o = options;
+    o.recordingVersion = {4, 0, 0, 0};
+    SettingsRecordApplier a;
+    a.SetOptions(o);
+    ASSERT_EQ(a.ApplySourceRecords(1, *set), 0);
+    EXPECT_FLOAT_EQ(p->GetBrightness(), 2.5f);
 }
 
 TEST_F(RecordApplierTest, WrongViewOrNoViewInfoStopsBeforeTheScene)
