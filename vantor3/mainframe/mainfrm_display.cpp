@@ -166,7 +166,9 @@ void CFrameDisplayHandOff::ClearVideoAndTrackLayers(int view)
         std::scoped_lock tiles(m_views[static_cast<std::size_t>(view)].tiles);
         window->ClearVideoAndTrackLayers(view);
     }
-    WakeRenderer();
+    // A cleared view is shown at once, whatever view sets the display's pace.
+    if (m_renderEvent)
+        SetEvent(m_renderEvent);
 }
 
 void CFrameDisplayHandOff::MakeNewTiles()
