@@ -178,8 +178,9 @@ TEST_F(WindowStatusBarTest, test_modes_blink_in_the_frame_rate_pane_and_a_record
     EXPECT_EQ(progress->GetText().find('%'), std::string::npos) << progress->GetText();
     EXPECT_GE(progress->GetPercent(), 0);
     EXPECT_LE(progress->GetPercent(), 100);
-    if (progress->GetPercent() > 0)
+    if (progress->GetPercent() > 0) {
         EXPECT_GT(ShareOf(progress, kBarGreen), 0.0);
+    }
     EXPECT_TRUE(fps->IsPlain()) << "a recording's rates do not blink: " << fps->GetText();
 
     ASSERT_TRUE(ClickCommand(kStopCommand, &why)) << why;

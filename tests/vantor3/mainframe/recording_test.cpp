@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -43,6 +44,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/qvxstatuspanes.h"
 
 namespace {
 
@@ -195,6 +197,51 @@ TEST_F(FrameRecordingTest, record_command_records_a_played_file_into_its_named_a
     ASSERT_TRUE(reader.IsOpenedOk());
     EXPECT_EQ(reader.GetFrameCount(), counts.written);
     EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+}
+
+// While a file is recorded the frame-rate pane shows the rate the recording really keeps, not
+// the file's: a 30 fps file recorded one frame per 50 ms tick keeps 20 fps, out of pace with its
+// 30 fps, and the pane blinks yellow every other second.
+TEST_F(FrameRecordingTest, a_recording_from_files_shows_its_measured_rate_and_blinks_out_of_pace)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = MakeVideo(900);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ui::CStatusBar* bar = frame_->GetStatusBar();
+    auto* fps = dynamic_cast<shell::QVXStatusTextPane*>(bar->GetPaneWidget(50156));
+    ASSERT_NE(fps, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return bar->GetPaneText(50156) == "30.0 fps"; }, 10)) << bar->GetPaneText(50156);
+    EXPECT_TRUE(fps->IsPlain()) << "playing at the file's rate";
+
+    FileNameDialogScript dialog("paced");
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_RECORD, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(p->IsRecordStarted());
+    ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackRecording);
+    const int working = p->GetFrameRate();
+    ASSERT_GT(working, 0);
+    // The measured rate, once a second has been measured.
+    double measured = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        const std::string text = bar->GetPaneText(50156);
+        measured = std::atof(text.c_str());
+        return text.size() > 4 && text.compare(text.size() - 4, 4, " fps") == 0 && measured > 0;
+    }, 20)) << bar->GetPaneText(50156);
+    EXPECT_LT(measured, 0.9 * working) << "the recording keeps one frame a tick, not the file's rate";
+    bool sawYellow = false, sawPlain = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        sawYellow = sawYellow || (!fps->IsPlain() && fps->GetBackgroundColor() == RGB(255, 255, 0));
+        sawPlain = sawPlain || fps->IsPlain();
+        return sawYellow && sawPlain;
+    }, 20)) << "yellow " << sawYellow << ", plain " << sawPlain << ": " << bar->GetPaneText(50156);
+
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_STOP, ui::CmdCode::Execute, nullptr));
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
 }
 
 TEST_F(FrameRecordingTest, record_without_outputs_is_refused_and_a_cancelled_name_starts_nothing)

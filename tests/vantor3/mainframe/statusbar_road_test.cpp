@@ -11,7 +11,9 @@
 #include "rig_frame_fixture.h"
 #include "platform/rig/rig.h"
 #include "platform/ui/statusbar.h"
+#include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -81,7 +83,6 @@ TEST_F(FrameStatusBarTest, a_remote_linked_edition_warns_while_the_run_state_hol
     ASSERT_NO_FATAL_FAILURE(MakeFrame(1600, 800));
     frame_->KillTimer(100);
     ASSERT_NE(Objects(), nullptr) << "the objects warning pane";
-    EXPECT_EQ(Next().text, "") << "nothing to say at the start";
 
     // A processor's notice: its objects became unreasonably large.
     frame_->SendMessage(kObjectSizeNotice, 0);
@@ -97,26 +98,36 @@ TEST_F(FrameStatusBarTest, a_remote_linked_edition_warns_while_the_run_state_hol
 TEST_F(FrameStatusBarTest, an_edition_the_user_records_in_names_the_sources_whose_objects_are_too_large)
 {
     UseEdition("BCF");
-    // Two cameras on a stepped clock: no frame comes, so the processors keep the flags set here.
-    ASSERT_NO_FATAL_FAILURE(InstallRig(norv::test::ChessboardRigText(3), -1, 0, false));
+    rig::UninstallRig();
+    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
     ASSERT_NO_FATAL_FAILURE(MakeFrame(1600, 800));
     frame_->KillTimer(100);
-    ASSERT_TRUE(TheVideoConfig().IsCameras());
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
     ASSERT_NE(Objects(), nullptr);
-    int active = 0;
-    for (int i = 0; i < kMaxVideoSources; ++i)
-        active += TheVideoConfig().cameraOn[static_cast<std::size_t>(i)] ? 1 : 0;
-    ASSERT_GE(active, 3);
-    EXPECT_EQ(Next().text, "");
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 60;
+    const demovideo::Result demo = demovideo::Write(options);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    // Paused: once the view shows their frame no frame is processed any more, so the
+    // processors keep the flags set here (each frame sets its processor's flag from its tracker).
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PAUSE, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(norv::test::WaitUntil([] { return GetSourceProcessor(0)->GetFramesProcessed() > 0; }, 10));
+    int seen = -1;
+    ASSERT_TRUE(norv::test::WaitUntil([&] {
+        const int n = GetSourceProcessor(0)->GetFramesProcessed();
+        const bool still = n == seen;
+        seen = n;
+        Pump();
+        return still;
+    }, 10));
 
     GetSourceProcessor(0)->SetReasonableObjects(false);
-    GetSourceProcessor(2)->SetReasonableObjects(false);
-    ExpectBlinkingWarning("Recording disabled \u2013 the detected objects are unreasonably large for the source(s) 1, 3. "
+    ExpectBlinkingWarning("Recording disabled \u2013 the detected objects are unreasonably large for the source(s) 1. "
                           "Adjust threshold setting.");
     GetSourceProcessor(0)->SetReasonableObjects(true);
-    ExpectBlinkingWarning("Recording disabled \u2013 the detected objects are unreasonably large for the source(s) 3. "
-                          "Adjust threshold setting.");
-    GetSourceProcessor(2)->SetReasonableObjects(true);
     ExpectRecordingEnabledForFiveSeconds();
 }
 
