@@ -372,7 +372,8 @@ void CMainFrame::UpdateStatusIndicators()
                 bar->ShowPane(kProgressPane, false);
                 bar->ShowPane(kQueuePane, false);
                 // The next recording's bar starts empty.
-                if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane))) {
+                auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane));
+                if (progress) {
                     progress->ShowProgress(false);
                     progress->SetPercent(0);
                 }
@@ -467,8 +468,9 @@ void CMainFrame::UpdateObjectSizeWarningPerSource()
         if (!p->HasReasonableObjects())
             numbers += (numbers.empty() ? " " : ", ") + std::to_string(i + 1);
     }
-    const std::string warning = "Recording disabled \u2013 the detected objects are unreasonably large for the source(s)" +
-                                numbers + ". Adjust threshold setting.";
+    const std::string warning =
+        "Recording disabled \u2013 the detected objects are unreasonably large for the source(s)" + numbers +
+        ". Adjust threshold setting.";
     ShowObjectSizeWarning(*bar, GetRecordingState(), numbers.empty(), warning);
 }
 

@@ -47,7 +47,8 @@ protected:
         Tick();
         shell::QVXStatusTextPane* p = Objects();
         Look look{p->GetText(), false};
-        look.warning = !p->IsPlain() && p->GetBackgroundColor() == RGB(255, 255, 0) && p->GetTextColor() == RGB(255, 0, 0);
+        look.warning =
+            !p->IsPlain() && p->GetBackgroundColor() == RGB(255, 255, 0) && p->GetTextColor() == RGB(255, 0, 0);
         return look;
     }
     // The warning blinks: shown in one refresh, an empty plain face in the next.
