@@ -52,7 +52,9 @@ bool CStatusBar::AddPaneWidget(UINT id, QWidget* widget, int index)
 {
     if (!widget)
         return false;
-    return Insert(Pane{id, widget, nullptr, {}, {}, false, -1}, index);
+    Pane pane{id, widget, nullptr, {}, {}, false, -1};
+    pane.text = dynamic_cast<CStatusTextWidget*>(widget);
+    return Insert(pane, index);
 }
 
 bool CStatusBar::RemovePane(UINT id)
@@ -83,7 +85,14 @@ UINT CStatusBar::GetItemID(int index) const
 bool CStatusBar::SetPaneText(UINT id, const std::string& text)
 {
     Pane* p = Find(id);
-    if (!p || !p->label)
+    if (!p)
+        return false;
+    if (p->text) {
+        p->text->SetPaneText(text);
+        p->text->update();
+        return true;
+    }
+    if (!p->label)
         return false;
     p->label->setText(QString::fromStdString(text));
     return true;
@@ -92,6 +101,8 @@ bool CStatusBar::SetPaneText(UINT id, const std::string& text)
 std::string CStatusBar::GetPaneText(UINT id) const
 {
     const Pane* p = Find(id);
+    if (p && p->text)
+        return p->text->GetPaneText();
     return p && p->label ? p->label->text().toStdString() : std::string();
 }
 
@@ -115,6 +126,18 @@ int CStatusBar::GetPaneWidth(UINT id) const
 
 void CStatusBar::ApplyLook(Pane& p)
 {
+    if (p.text) {
+        // A drawn pane paints its own colours.
+        if (p.textColor)
+            p.text->SetPaneTextColor(*p.textColor);
+        if (p.backColor)
+            p.text->SetPaneBackgroundColor(*p.backColor);
+        QFont f = p.widget->font();
+        f.setBold(p.bold);
+        p.widget->setFont(f);
+        p.widget->update();
+        return;
+    }
     QPalette pal = p.widget->palette();
     if (p.textColor) {
         QColor c(GetRValue(*p.textColor), GetGValue(*p.textColor), GetBValue(*p.textColor));

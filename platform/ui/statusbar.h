@@ -3,6 +3,8 @@
 // the order given by index. UI thread only.
 #pragma once
 
+#include <QWidget>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,9 +13,19 @@
 
 class QLabel;
 class QStatusBar;
-class QWidget;
 
 namespace ui {
+
+// A pane widget that draws its own text: the bar's text and colour setters reach it through
+// these, so a caller sets a drawn pane's text as it sets a label's.
+class CStatusTextWidget : public QWidget {
+public:
+    using QWidget::QWidget;
+    virtual void SetPaneText(const std::string& text) = 0;
+    virtual std::string GetPaneText() const = 0;
+    virtual void SetPaneTextColor(COLORREF color) = 0;
+    virtual void SetPaneBackgroundColor(COLORREF color) = 0;
+};
 
 class CStatusBar {
 public:
@@ -25,7 +37,8 @@ public:
     // Adds a text pane at `index` (0 first; -1 or past the end: last). False when the id is
     // taken.
     bool AddPane(UINT id, int index = -1);
-    // Adds a pane drawn by `widget` (the status bar owns it from then on).
+    // Adds a pane drawn by `widget` (the status bar owns it from then on). A CStatusTextWidget
+    // takes the pane's text and colours.
     bool AddPaneWidget(UINT id, QWidget* widget, int index = -1);
     bool RemovePane(UINT id);
     bool HasPane(UINT id) const { return Find(id) != nullptr; }
@@ -63,6 +76,7 @@ private:
         std::optional<COLORREF> backColor;
         bool bold = false;
         int width = -1;
+        CStatusTextWidget* text = nullptr;  // a widget pane that takes the pane's text
     };
     const Pane* Find(UINT id) const;
     Pane* Find(UINT id);

@@ -208,7 +208,13 @@ public:
     void UpdateRecordingStateText();
     void UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outputDvt, bool dataOpen);
     void UpdateFrameRatePane();
+    // The objects warning pane: the run state's objects flag (remote-linked editions), or each
+    // active source's (editions with flag F or I, naming the sources).
+    void UpdateObjectSizeWarning();
+    void UpdateObjectSizeWarningPerSource();
     void UpdateSourceFrameRates();
+    // Each recording file source's frames per second since the last refresh (timer 100).
+    void MeasureFileRecordingRates();
     void UpdateFdmPane();
     void UpdateRemotePanes();
     // The Cameras/Files combo: enabled only while a switch would not cut a recording, a

@@ -25,6 +25,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/shell/qvxstatuspanes.h"
 
 #include <QComboBox>
 
@@ -184,6 +185,18 @@ bool CMainFrame::OnExperimentMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRE
 
 namespace {
 
+// The progress pane's bar: shown or not, with its percent.
+void SetJobBar(ui::CStatusBar* bar, bool shown, int percent)
+{
+    if (!bar)
+        return;
+    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane))) {
+        progress->ShowProgress(shown);
+        progress->SetPercent(percent);
+        progress->update();
+    }
+}
+
 // Status bar of a running job: the progress pane shown and running, the DVR text emptied and
 // shown, the settings-file and "FDM: " panes hidden, the "MQU:" pane shown.
 void ShowJobPanes(CMainFrame& frame, MainFrameExperState& s)
@@ -194,6 +207,7 @@ void ShowJobPanes(CMainFrame& frame, MainFrameExperState& s)
     s.progressText = JobPercentText(0);
     if (ui::CStatusBar* bar = frame.GetStatusBar()) {
         bar->ShowPane(kProgressPane, true);
+        SetJobBar(bar, true, 0);
         bar->SetPaneText(kProgressPane, s.progressText);
         bar->SetPaneText(kDvrStatusPane, "");
         bar->ShowPane(kDvrStatusPane, true);
@@ -211,6 +225,7 @@ void RestoreJobPanes(CMainFrame& frame, MainFrameExperState& s)
     s.progressRunning = false;
     if (ui::CStatusBar* bar = frame.GetStatusBar()) {
         bar->ShowPane(kProgressPane, false);
+        SetJobBar(bar, false, 0);
         bar->ShowPane(kSettingsFilePane, true);
         bar->ShowPane(kFdmPane, true);
         bar->ShowPane(kMquPane, false);
@@ -222,8 +237,10 @@ void ShowPercent(CMainFrame& frame, MainFrameExperState& s, std::uint32_t done, 
 {
     s.progressPercent = JobPercent(done, total);
     s.progressText = JobPercentText(s.progressPercent);
-    if (ui::CStatusBar* bar = frame.GetStatusBar())
+    if (ui::CStatusBar* bar = frame.GetStatusBar()) {
+        SetJobBar(bar, true, s.progressPercent);
         bar->SetPaneText(kProgressPane, s.progressText);
+    }
 }
 
 // Closes the slot of the kind's previous thread (without waiting for it) and starts the worker.

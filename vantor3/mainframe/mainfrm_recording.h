@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -54,8 +55,15 @@ struct MainFrameRecordingState {
     bool hourArmed = false;
     bool minuteArmed = false;
     int day = 0, month = 0, year = 0;
-    int objectsOkSeconds = 0;
+    // Seconds the objects have been of reasonable size since the warning last showed (the
+    // pane says "Recording enabled" for the first five); the warning's phase of its blink.
+    int objectsOkSeconds = 5;
     bool objectsWarningShown = false;
+    // The measured rate of a recording from files: each source's recorded frame count at the
+    // last refresh, and when that was (steady clock, seconds; negative: not measured yet).
+    std::array<std::uint32_t, kMaxVideoSources> fileRateFrames{};
+    std::array<double, kMaxVideoSources> fileRateSeconds{-1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<double, kMaxVideoSources> fileRateMeasured{};
     bool remotePauseShown = false;
     bool recordingPanesShown = false;  // the recording state, progress and queue panes show
     std::array<bool, kMaxVideoSources> sourceNamesReady{};

@@ -11,6 +11,8 @@
 #include <QStatusBar>
 
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 #include "platform/ui/statusbar.h"
@@ -18,6 +20,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -31,9 +34,13 @@ namespace {
 
 constexpr UINT kMakerPane = 50145, kIoPane = 50146, kRecordIconPane = 50147, kDvrStatusPane = 50149,
                kProgressPane = 50150, kFdmPane = 50151, kDropsPane = 50152, kRemotePausePane = 50153,
-               kRemoteRecordPane = 50154, kFpsPane = 50156, kFrameSizePane = 50157, kStatusTextPane = 50158,
-               kQueuePane = 50159;
+               kRemoteRecordPane = 50154, kObjectsPane = 50155, kFpsPane = 50156, kFrameSizePane = 50157,
+               kStatusTextPane = 50158, kQueuePane = 50159;
 constexpr COLORREF kRed = RGB(255, 0, 0);
+constexpr COLORREF kHighlightYellow = RGB(255, 255, 0);
+constexpr const char* kRecordingEnabled = "Recording enabled";
+constexpr const char* kObjectsTooLarge =
+    "Recording disabled \u2013 the detected objects are unreasonably large. Adjust threshold setting.";
 
 bool WavelengthEdition()
 {
@@ -62,6 +69,44 @@ void AddTextPane(ui::CStatusBar& bar, UINT id, const std::string& text, int widt
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     bar.ShowPane(id, shown);
 }
+
+// A pane that draws itself (shell::QVXStatusTextPane and the progress pane), filled in as a
+// text pane is: text, width, text colour, alignment and visibility.
+void AddDrawnPane(ui::CStatusBar& bar, UINT id, shell::QVXStatusTextPane* pane, const std::string& text, int width,
+                  std::optional<COLORREF> color, bool shown, bool leftAligned)
+{
+    pane->SetTextAlignment(leftAligned ? shell::DT_LEFT : shell::DT_CENTER);
+    bar.AddPaneWidget(id, pane);
+    bar.SetPaneText(id, text);
+    if (width >= 0)
+        bar.SetPaneWidth(id, width);
+    if (color)
+        bar.SetPaneTextColor(id, *color);
+    bar.ShowPane(id, shown);
+}
+
+shell::QVXStatusTextPane* DrawnPane(const ui::CStatusBar& bar, UINT id)
+{
+    return dynamic_cast<shell::QVXStatusTextPane*>(bar.GetPaneWidget(id));
+}
+
+// The face of a drawn text pane: plain, or highlighted (filled yellow). A steady state of a pane
+// is plain; a warning blinks, highlighted every other second.
+void SetPaneFace(const ui::CStatusBar& bar, UINT id, bool plain)
+{
+    shell::QVXStatusTextPane* pane = DrawnPane(bar, id);
+    if (!pane)
+        return;
+    if (!plain)
+        pane->SetBackgroundColor(kHighlightYellow);
+    if (pane->IsPlain() == plain)
+        return;
+    pane->SetHighlight(plain);
+    pane->update();
+}
+
+// A blinking warning: highlighted in the seconds of the blink phase, plain in the others.
+void BlinkPane(const ui::CStatusBar& bar, UINT id, bool blinkOn) { SetPaneFace(bar, id, !blinkOn); }
 
 int PaneWidth(const ui::CStatusBar& bar, UINT id) { return bar.HasPane(id) ? std::max(0, bar.GetPaneWidth(id)) : 0; }
 
@@ -123,6 +168,22 @@ std::vector<int> ListedSources(const MainFrameVideoState& v)
         if (IsActive(i))
             sources.push_back(i);
     return sources;
+}
+
+// The share of the recording done: the recorded seconds of recorded plus estimated remaining
+// seconds. Nothing to estimate gives 0, and a pane that shows 0 keeps it rather than jump to 100.
+int RecordingPercent(double recorded, double remaining, int shownPercent)
+{
+    if (recorded + remaining <= 0 || remaining <= 1e-5)
+        return 0;
+    const int percent = std::clamp(static_cast<int>(recorded * 100 / (recorded + remaining)), 0, 100);
+    return percent == 100 && shownPercent == 0 ? 0 : percent;
+}
+
+double SteadySeconds()
+{
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
 double MeasuredRate(int i)
@@ -188,9 +249,15 @@ void CMainFrame::CreateStatusBarPanes()
     bar->AddPaneWidget(kRecordIconPane, icon);
     bar->SetPaneWidth(kRecordIconPane, 26);
 
-    AddTextPane(*bar, kDvrStatusPane, " DVR Status ", 213, std::nullopt, false);
-    AddTextPane(*bar, kProgressPane, " Progress Bar ", 100, std::nullopt, false);
-    AddTextPane(*bar, kStatusTextPane, "", 100, kRed, true);
+    AddDrawnPane(*bar, kDvrStatusPane, new shell::QVXStatusTextPane, " DVR Status ", 213, std::nullopt, false, true);
+    AddDrawnPane(*bar, kProgressPane, new shell::QVXRecordingProgressPane, " Progress Bar ", 100, std::nullopt, false,
+                 false);
+    AddDrawnPane(*bar, kStatusTextPane, new shell::QVXStatusTextPane, "", 100, kRed, true, true);
+    // The warning that the detected objects are too large to record, in the editions that
+    // hold Record back for it.
+    if (RemoteLinked() || ed.HasEditionFlagFOrI())
+        AddDrawnPane(*bar, kObjectsPane, new shell::QVXStatusTextPane, "", BestFit(*bar, kRecordingEnabled, 6),
+                     std::nullopt, true, false);
     if (!wavelength) {
         std::string sizing = "FDM: ";
         for (int i = 0; i < m_video->sourceCount; ++i)
@@ -214,7 +281,8 @@ void CMainFrame::CreateStatusBarPanes()
     AddTextPane(*bar, kFrameSizePane, size, BestFit(*bar, size, 6), kRed, true);
     const bool several = ed.HasEditionFlagIOnly() || (!wavelength && ed.IsTriggerBoxPhotometry()) || wavelength;
     const std::string fpsSizing = several ? " 30.0/30.0/30.0/30.0 fps " : "  30.0 fps ";
-    AddTextPane(*bar, kFpsPane, " ", BestFit(*bar, fpsSizing, wavelength ? 18 : 6), kRed, true);
+    AddDrawnPane(*bar, kFpsPane, new shell::QVXStatusTextPane, " ", BestFit(*bar, fpsSizing, wavelength ? 18 : 6), kRed,
+                 true, false);
     bar->ShowPane(kProgressPane, false);
     if (QMainWindow* window = GetMainWindow()) {
         window->installEventFilter(new StatusBarResizeFilter(*this, window));
@@ -279,7 +347,13 @@ void CMainFrame::UpdateStatusIndicators()
                 if (c.cameraOn[static_cast<std::size_t>(i)])
                     if (CVideoRecorder* r = RecorderOfSource(i))
                         drops += r->GetDroppedFrames();
-        bar->SetPaneText(kDropsPane, "Drops: " + std::to_string(drops));
+        if (!IsShrunk())
+            bar->SetPaneText(kDropsPane, "Drops: " + std::to_string(drops));
+        if (RemoteLinked())
+            UpdateObjectSizeWarning();
+        else if (Edition().HasEditionFlagFOrI())
+            UpdateObjectSizeWarningPerSource();
+        MeasureFileRecordingRates();
         UpdateRecordingStatus();
         UpdateFdmPane();
         UpdateRemotePanes();
@@ -297,6 +371,12 @@ void CMainFrame::UpdateStatusIndicators()
                 bar->ShowPane(kDvrStatusPane, false);
                 bar->ShowPane(kProgressPane, false);
                 bar->ShowPane(kQueuePane, false);
+                // The next recording's bar starts empty.
+                auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane));
+                if (progress) {
+                    progress->ShowProgress(false);
+                    progress->SetPercent(0);
+                }
             }
             LayoutStatusBarPanes(busy);
         }
@@ -319,6 +399,81 @@ void CMainFrame::UpdateStatusIndicators()
         WatchClockAndVideoSignals();
 }
 
+// ---- the objects warning --------------------------------------------------------------------------
+
+namespace {
+
+// The objects warning once a second: while the objects are of reasonable size "Recording
+// enabled" for five seconds after the warning last showed, then nothing; while they are not,
+// the warning in red on the highlight every other second, and nothing between.
+void ShowObjectSizeWarning(ui::CStatusBar& bar, MainFrameRecordingState& st, bool reasonable,
+                           const std::string& warning)
+{
+    std::string text;
+    bool plain = true;
+    COLORREF color = RGB(0, 0, 0);
+    if (reasonable) {
+        st.objectsWarningShown = false;
+        if (st.objectsOkSeconds < 5) {
+            ++st.objectsOkSeconds;
+            text = kRecordingEnabled;
+        }
+    } else {
+        st.objectsWarningShown = !st.objectsWarningShown;
+        if (st.objectsWarningShown) {
+            st.objectsOkSeconds = 0;
+            text = warning;
+            color = kRed;
+            plain = false;
+        }
+    }
+    // The pane is as wide as the warning while it blinks, so the text stays whole and the panes
+    // beside it stay where they are between the blinks.
+    const int width = BestFit(bar, reasonable ? std::string(kRecordingEnabled) : warning, 6);
+    if (bar.GetPaneWidth(kObjectsPane) != width) {
+        bar.SetPaneWidth(kObjectsPane, width);
+        if (QStatusBar* q = bar.GetBar())
+            if (QLayout* layout = q->layout())
+                ForgetLayoutSizes(layout);
+    }
+    bar.SetPaneTextColor(kObjectsPane, color);
+    SetPaneFace(bar, kObjectsPane, plain);
+    bar.SetPaneText(kObjectsPane, text);
+}
+
+} // namespace
+
+void CMainFrame::UpdateObjectSizeWarning()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!bar || !tm || !bar->HasPane(kObjectsPane) || tm->AreAllLiveSourceFilesOpen() ||
+        tm->AreAllActiveSourcesRecording())
+        return;
+    ShowObjectSizeWarning(*bar, GetRecordingState(), tm->HasReasonableObjects(), kObjectsTooLarge);
+}
+
+void CMainFrame::UpdateObjectSizeWarningPerSource()
+{
+    ui::CStatusBar* bar = GetStatusBar();
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!bar || !tm || !bar->HasPane(kObjectsPane) || tm->IsAnyLiveSourceFileOpen() || tm->IsAnyActiveSourceRecording())
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    std::string numbers;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        const QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p || !IsActive(i) || (c.IsFiles() && !p->IsVideoFileOpen()))
+            continue;
+        if (!p->HasReasonableObjects())
+            numbers += (numbers.empty() ? " " : ", ") + std::to_string(i + 1);
+    }
+    const std::string warning =
+        "Recording disabled \u2013 the detected objects are unreasonably large for the source(s)" + numbers +
+        ". Adjust threshold setting.";
+    ShowObjectSizeWarning(*bar, GetRecordingState(), numbers.empty(), warning);
+}
+
 void CMainFrame::UpdateRecordStateIcon()
 {
     CTrackModeController* tm = m_video->trackMode.get();
@@ -327,37 +482,62 @@ void CMainFrame::UpdateRecordStateIcon()
         return;
     const bool blink = st.blinkOn;
     UINT bitmap = m_recordStateBitmap;
+    // The progress pane's track follows the icon: light green with 139 (recording), yellow with
+    // 141 (the highlight of a pause or of a system ready to record), silver with 142 (dim).
+    // 141 alone, with nothing to show, leaves the track as it is.
+    enum class Track { Unchanged, Recording, Highlight, Dim } track = Track::Unchanged;
     if (RemoteLinked() || DatedEditions()) {
         const bool all = RemoteLinked();
         const bool paused = all ? tm->AreAllSourcesPaused() : tm->IsAnySourcePaused();
         const bool records = all ? tm->AreAllActiveSourcesRecording() : tm->IsAnyActiveSourceRecording();
         const bool ready = all ? (tm->AreAllLiveSourceFilesOpen() && st.armed) : tm->IsAnyLiveSourceFileOpen();
-        if (paused)
+        if (paused) {
             bitmap = blink ? 141 : 139;
-        else if (records)
+            track = blink ? Track::Highlight : Track::Recording;
+        } else if (records) {
             bitmap = 139;
-        else if (ready)
+            track = Track::Recording;
+        } else if (ready) {
             bitmap = blink ? 141 : 142;
-        else
+            track = blink ? Track::Highlight : Track::Dim;
+        } else {
             bitmap = 141;
+        }
     } else if (Workflow()) {
-        if (tm->IsAnyActiveSourceRecording())
+        if (tm->IsAnyActiveSourceRecording()) {
             bitmap = 139;
-        else if (st.armed)
+            track = Track::Recording;
+        } else if (st.armed) {
             bitmap = blink ? 141 : 142;
-        else
+            track = blink ? Track::Highlight : Track::Dim;
+        } else {
             bitmap = 141;
+        }
     } else {
         return;
+    }
+    ui::CStatusBar* bar = GetStatusBar();
+    if (!bar)
+        return;
+    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane));
+        progress && track != Track::Unchanged) {
+        const COLORREF before = progress->GetTrackColor();
+        if (track == Track::Recording)
+            progress->SetTrackLightGreen();
+        else if (track == Track::Highlight)
+            progress->SetTrackYellow();
+        else
+            progress->SetTrackSilver();
+        if (progress->GetTrackColor() != before)
+            progress->update();
     }
     if (bitmap == m_recordStateBitmap)
         return;
     m_recordStateBitmap = bitmap;
-    if (ui::CStatusBar* bar = GetStatusBar())
-        if (auto* pane = dynamic_cast<shell::QVXStatusBitmapPane*>(bar->GetPaneWidget(kRecordIconPane))) {
-            pane->SetBitmap(bitmap);
-            pane->update();
-        }
+    if (auto* pane = dynamic_cast<shell::QVXStatusBitmapPane*>(bar->GetPaneWidget(kRecordIconPane))) {
+        pane->SetBitmap(bitmap);
+        pane->update();
+    }
 }
 
 void CMainFrame::UpdateRecordingStatus()
@@ -476,19 +656,58 @@ void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outp
     } else {
         shown = "No files being recorded";
     }
-    // The ring's fill: the frames waiting for the writer, summed over the recording sources.
-    const int percent = (r + e > 0 && std::abs(r + e - r) > 1e-5) ? static_cast<int>(r * 100 / (r + e)) : 0;
     const bool wasShown = PaneShown(*bar, kProgressPane) && PaneShown(*bar, kQueuePane);
     bar->ShowPane(kProgressPane, true);
-    bar->SetPaneText(kProgressPane, shown + (percent > 0 ? " [" + std::to_string(percent) + "%]" : std::string()));
-    bar->ShowPane(kQueuePane, true);
-    bar->SetPaneText(kQueuePane, "MQU: " + std::to_string(queued));
+    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane))) {
+        progress->SetPercent(RecordingPercent(r, e, progress->GetPercent()));
+        progress->ShowProgress(true);
+    }
+    bar->SetPaneText(kProgressPane, shown);
+    if (!IsShrunk()) {
+        bar->ShowPane(kQueuePane, true);
+        bar->SetPaneText(kQueuePane, "MQU: " + std::to_string(queued));
+    }
     // Shown at the recording's start: the progress pane gets the width the window leaves it, and
     // the text pane makes room for both.
     if (!wasShown)
         if (QMainWindow* window = GetMainWindow())
             OnStatusBarResized(window->width());
 }
+
+// The measured rate of a recording from files: the frames each source recorded since the last
+// refresh over the time that passed (the files' own rate says nothing of a recording that falls
+// behind). 0 until two refreshes of a recording have been seen.
+void CMainFrame::MeasureFileRecordingRates()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    const double now = SteadySeconds();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        const auto k = static_cast<std::size_t>(i);
+        CVideoRecorder* rec = RecorderOfSource(i);
+        const QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!rec || !p || !p->IsFileSource() || !rec->IsRecording()) {
+            st.fileRateSeconds[k] = -1;
+            st.fileRateMeasured[k] = 0;
+            continue;
+        }
+        const std::uint32_t frames = rec->GetFrameNumber();
+        if (st.fileRateSeconds[k] >= 0 && now > st.fileRateSeconds[k] && frames >= st.fileRateFrames[k])
+            st.fileRateMeasured[k] = (frames - st.fileRateFrames[k]) / (now - st.fileRateSeconds[k]);
+        st.fileRateFrames[k] = frames;
+        st.fileRateSeconds[k] = now;
+    }
+}
+
+namespace {
+
+// A recording from files keeps its pace while its measured rate is within a tenth of the
+// source's working rate.
+bool FileRateInStep(double measured, int working)
+{
+    return working > 0 && measured >= 0.9 * working && measured <= 1.1 * working;
+}
+
+} // namespace
 
 void CMainFrame::UpdateFrameRatePane()
 {
@@ -497,12 +716,15 @@ void CMainFrame::UpdateFrameRatePane()
     if (!bar || !tm)
         return;
     const VideoConfigState& c = TheVideoConfig();
+    const bool blink = GetRecordingState().blinkOn;
     char text[64] = "N/A";
+    bool plain = true;
     if (c.IsCameras()) {
         const int f = FirstCameraSource();
         QVX_SourceProcessor* p = GetSourceProcessor(f);
         if (tm->IsClockLost() || tm->IsVideoLost() || !p) {
             std::snprintf(text, sizeof text, "N/A");
+            plain = !blink;
         } else {
             double rate = MeasuredRate(f);
             if (rate < p->GetCameraFrameRate())
@@ -511,10 +733,20 @@ void CMainFrame::UpdateFrameRatePane()
         }
     } else if (c.IsFiles()) {
         const int f = FirstOpenFileSource();
-        if (QVX_SourceProcessor* p = GetSourceProcessor(f); p && f >= 0)
-            std::snprintf(text, sizeof text, "%3.1f fps", p->GetFileFrameRate());
+        if (QVX_SourceProcessor* p = GetSourceProcessor(f); p && f >= 0) {
+            if (TheFilePlayback().state.load() == kFilePlaybackRecording) {
+                const double measured = GetRecordingState().fileRateMeasured[static_cast<std::size_t>(f)];
+                const int working = p->GetFrameRate();
+                if (measured > 0 && measured < 2.0 * working)
+                    std::snprintf(text, sizeof text, "%3.1f fps", measured);
+                plain = FileRateInStep(measured, working) || !blink;
+            } else {
+                std::snprintf(text, sizeof text, "%3.1f fps", p->GetFileFrameRate());
+            }
+        }
     }
     bar->SetPaneText(kFpsPane, text);
+    SetPaneFace(*bar, kFpsPane, plain);
 }
 
 void CMainFrame::ShowTestModeInFrameRatePane()
@@ -525,6 +757,7 @@ void CMainFrame::ShowTestModeInFrameRatePane()
     static const char* const kTexts[] = {"", "465 nm Test Mode", "410 nm Test Mode", "560 nm Test Mode"};
     const int mode = GetLedTestMode();
     bar->SetPaneText(kFpsPane, mode >= 1 && mode <= 3 ? kTexts[mode] : "Fiber Window Positioning");
+    BlinkPane(*bar, kFpsPane, GetRecordingState().blinkOn);
 }
 
 void CMainFrame::UpdateSourceFrameRates()
@@ -534,19 +767,29 @@ void CMainFrame::UpdateSourceFrameRates()
     if (!bar || !tm)
         return;
     const VideoConfigState& c = TheVideoConfig();
+    const bool blink = GetRecordingState().blinkOn;
     if (c.IsCameras() && (tm->IsClockLost() || tm->IsVideoLost())) {
         bar->SetPaneText(kFpsPane, "N/A");
+        BlinkPane(*bar, kFpsPane, blink);
         return;
     }
+    const bool fromFiles = c.IsFiles() && TheFilePlayback().state.load() == kFilePlaybackRecording;
     std::string text = "FPS: ";
     bool firstValue = true;
+    bool inStep = true;
     for (int i : ListedSources(*m_video)) {
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         double rate = 0;
-        if (p && c.IsCameras())
+        if (p && c.IsCameras()) {
             rate = MeasuredRate(i);
-        else if (p && c.IsFiles() && p->IsVideoFileOpen())
-            rate = p->GetFileFrameRate();
+        } else if (p && c.IsFiles() && p->IsVideoFileOpen()) {
+            if (fromFiles) {
+                rate = GetRecordingState().fileRateMeasured[static_cast<std::size_t>(i)];
+                inStep = inStep && FileRateInStep(rate, p->GetFrameRate());
+            } else {
+                rate = p->GetFileFrameRate();
+            }
+        }
         char value[32];
         if (rate > 0)
             std::snprintf(value, sizeof value, firstValue ? "%3.1f" : "/%3.1f", rate);
@@ -556,6 +799,7 @@ void CMainFrame::UpdateSourceFrameRates()
         firstValue = false;
     }
     bar->SetPaneText(kFpsPane, text);
+    SetPaneFace(*bar, kFpsPane, inStep || !blink);
 }
 
 void CMainFrame::UpdateFdmPane()

@@ -23,11 +23,11 @@ COLORREF ButtonFace()
 // ---- text pane ---------------------------------------------------------------------------------
 
 QVXStatusTextPane::QVXStatusTextPane(QWidget* parent)
-    : QWidget(parent), textColor_(RGB(0, 0, 0)), backColor_(ButtonFace()), font_(QApplication::font())
+    : ui::CStatusTextWidget(parent), textColor_(RGB(0, 0, 0)), backColor_(ButtonFace())
 {
     style_ |= SBPS_POPOUT;
     alignment_ = DT_CENTER;
-    setMinimumHeight(QFontMetrics(font_).height() + 4);
+    setMinimumHeight(QFontMetrics(font()).height() + 4);
 }
 
 void QVXStatusTextPane::SetText(const std::string& text)
@@ -38,16 +38,16 @@ void QVXStatusTextPane::SetText(const std::string& text)
 void QVXStatusTextPane::SetTextColor(COLORREF c) { textColor_ = c; }
 void QVXStatusTextPane::SetBackgroundColor(COLORREF c) { backColor_ = c; }
 
-void QVXStatusTextPane::SetTextFont(const QFont& font)
+void QVXStatusTextPane::SetTextFont(const QFont& f)
 {
-    font_ = font;
+    setFont(f);
 }
 
 void QVXStatusTextPane::DrawPaneText(QPainter& painter, QRect r, COLORREF color, bool centred) const
 {
     painter.save();
-    painter.setFont(font_);
-    QFontMetrics fm(font_);
+    painter.setFont(font());
+    QFontMetrics fm(font());
     int h = fm.height();
     int top = r.top() + (r.top() + r.height() - h - r.top()) / 2;
     QRect t(r.left(), top, r.width(), h);

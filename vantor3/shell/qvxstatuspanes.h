@@ -11,6 +11,7 @@
 
 #include <string>
 
+#include "platform/ui/statusbar.h"
 #include "platform/ui/uidef.h"
 
 namespace shell {
@@ -21,9 +22,16 @@ constexpr int DT_CENTER = 0x0001;
 // The pop-out border style of a pane.
 constexpr UINT SBPS_POPOUT = 0x0200;
 
-class QVXStatusTextPane : public QWidget {
+// The status bar's text and colour setters (ui::CStatusBar::SetPaneText and the rest) reach the
+// pane; its font is the widget's (the bar's bold setter changes it).
+class QVXStatusTextPane : public ui::CStatusTextWidget {
 public:
     explicit QVXStatusTextPane(QWidget* parent = nullptr);
+
+    void SetPaneText(const std::string& text) override { SetText(text); }
+    std::string GetPaneText() const override { return text_; }
+    void SetPaneTextColor(COLORREF color) override { SetTextColor(color); }
+    void SetPaneBackgroundColor(COLORREF color) override { SetBackgroundColor(color); }
 
     void SetText(const std::string& text);
     const std::string& GetText() const { return text_; }
@@ -54,7 +62,6 @@ protected:
     COLORREF backColor_;
     UINT style_ = SBPS_POPOUT;
     int alignment_ = DT_CENTER;
-    QFont font_;
     bool plain_ = true;
 };
 

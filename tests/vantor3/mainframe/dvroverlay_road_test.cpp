@@ -35,6 +35,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/qvxstatuspanes.h"
 
 namespace {
 
@@ -346,8 +347,8 @@ TEST_F(DvrOverlayRoadTest, status_panes_of_a_four_source_recording_fit_their_tex
 
     ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 2.0; }));
     Tick(100);
-    QLabel* progress = bar->GetPaneLabel(50150);
-    ASSERT_NE(progress, nullptr);
+    auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(50150));
+    ASSERT_NE(progress, nullptr) << "the progress pane is a bar";
     Pump();
     ASSERT_NE(bar->GetPaneText(50150).find(" remaining"), std::string::npos) << bar->GetPaneText(50150);
     EXPECT_TRUE(progress->isVisible());
@@ -382,7 +383,7 @@ TEST_F(DvrOverlayRoadTest, status_panes_of_a_four_source_recording_fit_their_tex
     Pump();
     Tick(100);
     Pump();
-    const int needed = QFontMetrics(progress->font()).horizontalAdvance(progress->text());
+    const int needed = QFontMetrics(progress->font()).horizontalAdvance(QString::fromStdString(progress->GetText()));
     EXPECT_EQ(progress->width(), before0 + 100) << "the progress pane follows the window's width";
     EXPECT_GE(progress->contentsRect().width(), needed) << "\"" << bar->GetPaneText(50150).c_str() << "\" is cut";
     EXPECT_TRUE(laidOut(&why)) << why;

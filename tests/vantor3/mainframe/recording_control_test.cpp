@@ -43,6 +43,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/qvxstatuspanes.h"
 
 namespace {
 
@@ -182,6 +183,12 @@ TEST_F(FrameRecordingControlTest, the_status_panes_follow_a_recording_of_the_fou
     EXPECT_EQ(Pane(50149), "Recording...");
     const std::string progress = Pane(50150);
     EXPECT_EQ(progress.rfind("00:00:0", 0), 0u) << progress;
+    // The progress is a bar on the recording's light-green track; its text carries no percent.
+    auto* bar = dynamic_cast<shell::QVXRecordingProgressPane*>(frame_->GetStatusBar()->GetPaneWidget(50150));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsProgressShown());
+    EXPECT_EQ(bar->GetTrackColor(), shell::QVXRecordingProgressPane::kLightGreen);
+    EXPECT_EQ(progress.find('%'), std::string::npos) << progress;
     EXPECT_NE(progress.find(" recorded - est. "), std::string::npos) << progress;
     EXPECT_NE(progress.find(" remaining"), std::string::npos) << progress;
     EXPECT_EQ(Pane(50152).rfind("Drops: ", 0), 0u) << Pane(50152);
@@ -194,6 +201,8 @@ TEST_F(FrameRecordingControlTest, the_status_panes_follow_a_recording_of_the_fou
     Tick(100);
     EXPECT_TRUE(combo->isEnabled());
     EXPECT_EQ(frame_->GetRecordStateBitmap(), 141u);
+    EXPECT_FALSE(bar->IsProgressShown()) << "the bar goes with the recording";
+    EXPECT_EQ(bar->GetPercent(), 0);
 }
 
 TEST_F(FrameRecordingControlTest, stop_after_a_duration_ends_the_recording_by_itself)
@@ -327,6 +336,18 @@ TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
     EXPECT_TRUE(WaitUntil(NoneRecording)) << "the files close at the watchdog's stop";
     Tick(100);
     EXPECT_EQ(Pane(50156), "N/A");
+    // The lost clock's "N/A" blinks: highlighted yellow in one second, plain in the next.
+    auto* fps = dynamic_cast<shell::QVXStatusTextPane*>(frame_->GetStatusBar()->GetPaneWidget(50156));
+    ASSERT_NE(fps, nullptr);
+    const bool first = fps->IsPlain();
+    Tick(100);
+    EXPECT_EQ(Pane(50156), "N/A");
+    EXPECT_NE(fps->IsPlain(), first);
+    const bool lit = !fps->IsPlain();
+    if (!lit)
+        Tick(100);
+    EXPECT_FALSE(fps->IsPlain());
+    EXPECT_EQ(fps->GetBackgroundColor(), RGB(255, 255, 0));
     rig_->StartClock();
     EXPECT_TRUE(WaitUntil(NoneRecording, 10));
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -40,9 +41,11 @@
 #include "vantor3/mainframe/mainfrm_panehost.h"
 #include "vantor3/core/coreutils.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/qvxstatuspanes.h"
 
 namespace {
 
@@ -195,6 +198,57 @@ TEST_F(FrameRecordingTest, record_command_records_a_played_file_into_its_named_a
     ASSERT_TRUE(reader.IsOpenedOk());
     EXPECT_EQ(reader.GetFrameCount(), counts.written);
     EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
+}
+
+// While a file is recorded the frame-rate pane shows the rate the recording really keeps, on a
+// plain face while it keeps the source's working rate; once the working rate is set above what
+// the recording keeps, the pane shows the measured rate blinking yellow every other second.
+TEST_F(FrameRecordingTest, a_recording_from_files_shows_its_measured_rate_and_blinks_out_of_pace)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = MakeVideo(1800);
+    ASSERT_TRUE(demo.ok) << demo.problem;
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ui::CStatusBar* bar = frame_->GetStatusBar();
+    auto* fps = dynamic_cast<shell::QVXStatusTextPane*>(bar->GetPaneWidget(50156));
+    ASSERT_NE(fps, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return bar->GetPaneText(50156) == "30.0 fps"; }, 10)) << bar->GetPaneText(50156);
+    EXPECT_TRUE(fps->IsPlain()) << "playing at the file's rate";
+
+    FileNameDialogScript dialog("paced");
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_RECORD, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(p->IsRecordStarted());
+    ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackRecording);
+    // The measured rate, once a second has been measured: the recording keeps the file's pace.
+    auto measured = [&] {
+        const std::string text = bar->GetPaneText(50156);
+        const bool rate = text.size() > 4 && text.compare(text.size() - 4, 4, " fps") == 0;
+        return rate ? std::atof(text.c_str()) : 0.0;
+    };
+    const int working = p->GetFrameRate();
+    ASSERT_TRUE(WaitUntil([&] { return measured() > 0; }, 20)) << bar->GetPaneText(50156);
+    if (measured() >= 0.9 * working && measured() <= 1.1 * working) {
+        EXPECT_TRUE(fps->IsPlain()) << bar->GetPaneText(50156);
+    }
+
+    // A working rate of twice the file's: the recording falls behind it.
+    GetSource(0)->ApplyFrameRate(2 * working);
+    ASSERT_EQ(p->GetFrameRate(), 2 * working);
+    bool sawYellow = false, sawPlain = false;
+    EXPECT_TRUE(WaitUntil([&] {
+        sawYellow = sawYellow || (!fps->IsPlain() && fps->GetBackgroundColor() == RGB(255, 255, 0));
+        sawPlain = sawPlain || fps->IsPlain();
+        return sawYellow && sawPlain;
+    }, 20)) << "yellow " << sawYellow << ", plain " << sawPlain << ": " << bar->GetPaneText(50156);
+    EXPECT_GT(measured(), 0) << "the measured rate, not the file's: " << bar->GetPaneText(50156);
+    EXPECT_LT(measured(), 1.8 * working) << bar->GetPaneText(50156);
+
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_STOP, ui::CmdCode::Execute, nullptr));
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));
+    ASSERT_TRUE(recorder->WaitForPendingStop());
+    Pump();
 }
 
 TEST_F(FrameRecordingTest, record_without_outputs_is_refused_and_a_cancelled_name_starts_nothing)

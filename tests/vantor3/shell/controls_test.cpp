@@ -3,12 +3,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QStatusBar>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
+#include "platform/ui/statusbar.h"
 #include "vantor3/shell/qvxeditchecks.h"
 #include "vantor3/shell/qvxlistctrlex.h"
 #include "vantor3/shell/qvxstatuspanes.h"
@@ -95,6 +97,30 @@ TEST(StatusPanes, Progress_bar_fills_percent_of_its_width)
     EXPECT_EQ(none.pixelColor(50, 4), QColor(255, 255, 0));
     pane.SetTrackLightGreen();
     EXPECT_EQ(pane.GetTrackColor(), RGB(128, 255, 128));
+}
+
+// The status bar's text, colour and bold setters reach a pane that draws itself, as they reach
+// a label pane.
+TEST(StatusPanes, Status_bar_setters_reach_a_drawn_pane)
+{
+    QStatusBar qbar;
+    ui::CStatusBar bar(&qbar);
+    auto* pane = new QVXRecordingProgressPane;
+    ASSERT_TRUE(bar.AddPaneWidget(50150, pane));
+    EXPECT_EQ(bar.GetPaneLabel(50150), nullptr);
+    EXPECT_TRUE(bar.SetPaneText(50150, "00:00:05 recorded"));
+    EXPECT_EQ(pane->GetText(), "00:00:05 recorded");
+    EXPECT_EQ(bar.GetPaneText(50150), "00:00:05 recorded");
+    EXPECT_TRUE(bar.SetPaneTextColor(50150, RGB(255, 0, 0)));
+    EXPECT_EQ(pane->GetTextColor(), RGB(255, 0, 0));
+    EXPECT_TRUE(bar.SetPaneBackgroundColor(50150, RGB(10, 20, 30)));
+    EXPECT_EQ(pane->GetBackgroundColor(), RGB(10, 20, 30));
+    EXPECT_TRUE(bar.SetPaneBold(50150, true));
+    EXPECT_TRUE(pane->font().bold());
+    // A plain widget pane still has no text.
+    ASSERT_TRUE(bar.AddPaneWidget(50147, new QVXStatusBitmapPane));
+    EXPECT_FALSE(bar.SetPaneText(50147, "x"));
+    EXPECT_EQ(bar.GetPaneText(50147), "");
 }
 
 TEST(StatusPanes, Bitmap_pane_keeps_only_the_last_bitmap)

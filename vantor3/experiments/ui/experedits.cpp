@@ -6,6 +6,7 @@
 #include "vantor3/model/experimentfiles.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -152,15 +153,40 @@ std::string TrimBlanks(const std::string& text)
     return text.substr(first, last - first + 1);
 }
 
+namespace {
+
+// A device name that a Windows volume, or a copy of the data on one, cannot hold as a folder:
+// CON, PRN, AUX, NUL, COM1-COM9 and LPT1-LPT9, in any case, also with an extension ("nul.txt").
+bool IsReservedDeviceName(const std::string& name)
+{
+    std::string stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (stem == "CON" || stem == "PRN" || stem == "AUX" || stem == "NUL")
+        return true;
+    return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+           stem[3] <= '9';
+}
+
+} // namespace
+
 std::string ExperimentNameProblem(const std::string& name)
 {
     if (name.empty())
         return "Experiment name cannot be blank";
     if (name.back() == '.')
         return "Experiment name cannot end with dot symbol";
+    // A folder name cannot end with a blank on every volume: the name would be cut, and the
+    // experiment's files looked up under another name.
+    if (name.back() == ' ')
+        return "Experiment name cannot end with a blank";
     for (unsigned char c : name)
         if (c < 32 || c == 127 || std::strchr(kExperimentNameRefused, c) != nullptr)
             return "Experiment name cannot contain any of ~ # % & * { } / : < > ? \\ | \" or a control character";
+    if (IsReservedDeviceName(name))
+        return "Experiment name cannot be a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
     return {};
 }
 

@@ -24,8 +24,9 @@
 // and a name pasted or stored with one of them is refused before it becomes a folder.
 inline constexpr char kExperimentNameRefused[] = "~#%&*{}/:<>?\\|\"";
 // The message for a name that cannot name an experiment folder, empty when it can: blank, ending
-// with a dot (so never "." or ".."), holding one of kExperimentNameRefused (among them the path
-// separators and the ":" of a drive) or a control code.
+// with a dot (so never "." or "..") or a blank, holding one of kExperimentNameRefused (among them
+// the path separators and the ":" of a drive) or a control code, or a reserved device name
+// (CON, NUL, COM1, "lpt1.txt" and the like). Such names are refused, never changed.
 std::string ExperimentNameProblem(const std::string& name);
 // The name with its leading and trailing blanks removed.
 std::string TrimBlanks(const std::string& text);

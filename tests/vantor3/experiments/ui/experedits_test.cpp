@@ -117,7 +117,15 @@ TEST(ExperimentNames, checks_of_a_new_name_in_their_order)
         {"a~b", nullptr, ""},
         {"say \"hi\"", nullptr, ""},
         {"tab\tname", nullptr, ""},
+        {"Run. ", "Experiment name cannot end with dot symbol", ""},
+        {"nul", "Experiment name cannot be a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)", ""},
+        {"Com3.data", "Experiment name cannot be a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)", ""},
+        {"LPT9", "Experiment name cannot be a device name (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)", ""},
+        {"COM0", nullptr, "COM0"},
+        {"Console", nullptr, "Console"},
+        {".hidden", nullptr, ".hidden"},
         {"Mice+Rats @1", nullptr, "Mice+Rats @1"},
+        {"!$'+=@`", nullptr, "!$'+=@`"},
         {"  Mice 2  ", nullptr, "Mice 2"},
     };
     for (const auto& c : cases) {
@@ -136,6 +144,16 @@ TEST(ExperimentNames, checks_of_a_new_name_in_their_order)
         }
     }
     EXPECT_FALSE(fs::exists(dir.path().parent_path() / "up"));
+}
+
+// A rename takes the name as typed in the grid, without trimming: a name that a folder cannot
+// hold as it is, is refused there too.
+TEST(ExperimentNames, a_renamed_experiment_cannot_take_a_name_a_folder_misreads)
+{
+    for (const char* name : {"Mice ", "Mice.", ".", "..", "a/b", "CON", "aux.txt", "lpt1 ", "x\\y"})
+        EXPECT_FALSE(ExperimentNameProblem(name).empty()) << '"' << name << '"';
+    for (const char* name : {" Mice", "Mice 2", "m.a.x", "CON2", "COM10", "LPT", "a!$'+=@`b"})
+        EXPECT_TRUE(ExperimentNameProblem(name).empty()) << '"' << name << "\": " << ExperimentNameProblem(name);
 }
 
 TEST(ExperimentCellTexts, program_version_date_and_descriptor_values)
