@@ -102,7 +102,7 @@ constexpr int kSingleViewPanes[] = {PaneId::GlobalConfig,   PaneId::GlobalCombo,
                                     PaneId::EventStatistics, PaneId::Properties3D, PaneId::View3D,
                                     PaneId::VideoEdit,       PaneId::BehaviorDefinitions, PaneId::BehaviorOccurrences,
                                     PaneId::Experiments,     PaneId::Sessions,     PaneId::AnalysisParameters,
-                                    1040, 1041, 1042, 1043, 1044, 1045};
+                                    PaneId::Messages, 1040, 1041, 1042, 1043, 1044, 1045};
 
 }  // namespace
 
@@ -461,12 +461,12 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             continue;
         if (run) {
             PresentPane(pid);
-            if (pid == PaneId::Experiments)
-                LogPresentation(kViewsFile, __LINE__, "C226", "Experiments view presented", "Experiments view presented");
-            else if (pid == PaneId::Sessions)
-                LogPresentation(kViewsFile, __LINE__, "C227", "Trials view presented", "Trials view presented");
+            if (const std::optional<PresentationLog> log = SingleViewPresentationLog(pid, ViewEdition()))
+                LogPresentation(kViewsFile, __LINE__, log->code, log->text, log->text);
         } else if (update) {
             cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
+            if (const std::optional<bool> enabled = SingleViewEnabled(pid, GetViewCommandInputs()))
+                cmdUI->Enable(*enabled ? TRUE : FALSE);
         }
         return true;
     }
