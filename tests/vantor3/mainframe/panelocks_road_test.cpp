@@ -63,14 +63,16 @@ protected:
         }
         for (int id : {914, 907, 908, 905, 906, 909, 910})
             ASSERT_NE(frame_->PresentPane(id), nullptr) << id;
+        // The panes built before the experiment was current are built again, as its selection does.
+        frame_->RefreshPanesAfterSettings();
         Pump();
     }
 
-    // The rows of source s that a recording of s locks.
+    // The rows of source s that a recording of s locks (the Source pane's sync pulse row).
     static ui::CPropertyGridItem* SourceRow(int s)
     {
         CPropWndRec* w = PaneWndAt(PropWndRecTable, s);
-        return IsPaneWndOpen(w) ? w->FindItem(propsource::kTimecodeInVideo) : nullptr;
+        return IsPaneWndOpen(w) ? w->FindItem(propsource::kPulseEveryNth) : nullptr;
     }
     static ui::CPropertyGridItem* SceneRow(int s)
     {
