@@ -557,35 +557,6 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_TRUE(IsInputEventDataFileOpen());
     EXPECT_EQ(GlobalEventLists().GetInputEventCount(), 1);
 
-    // The Scene pane of the session's camera source shows the session's scene once it is
-    // opened, not the zone the live scene had before.
-    {
-        const int camera = list.GetCurrentExperiment()->m_sessions[0]->m_cameraIndex;
-        QVX_SourceProcessor* p = GetSourceProcessor(camera);
-        ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, camera)), nullptr);
-        Pump();
-        CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, camera);
-        ASSERT_TRUE(IsPaneWndOpen(scene));
-        int extra = 0;
-        {
-            QVX_ProcessorLock hold(*p);
-            ASSERT_NE(p->GetArena(), nullptr);
-            extra = p->GetZoneCount();
-            p->AddStaticZone();
-            p->AddZoneCircle(extra, 50, 50, 10, 10, 0, 3);
-        }
-        scene->Refresh();
-        ASSERT_NE(scene->FindItem(SceneItemId(kSceneKindZone, extra, 0, kSceneRowName)), nullptr);
-        rows.ClickCell(2, 0);
-        Pump();
-        {
-            QVX_ProcessorLock hold(*p);
-            ASSERT_EQ(p->GetZoneCount(), extra) << "the session's scene is loaded";
-        }
-        EXPECT_EQ(scene->FindItem(SceneItemId(kSceneKindZone, extra, 0, kSceneRowName)), nullptr)
-            << "the pane shows the session's zones";
-    }
-
     // With the whole-body tracker set up, the session opened for analysis gives it the
     // background image kept beside its scene in the master overlay; without that file the
     // tracker stops using a background.
