@@ -102,7 +102,7 @@ constexpr int kSingleViewPanes[] = {PaneId::GlobalConfig,   PaneId::GlobalCombo,
                                     PaneId::EventStatistics, PaneId::Properties3D, PaneId::View3D,
                                     PaneId::VideoEdit,       PaneId::BehaviorDefinitions, PaneId::BehaviorOccurrences,
                                     PaneId::Experiments,     PaneId::Sessions,     PaneId::AnalysisParameters,
-                                    PaneId::Messages, 1040, 1041, 1042, 1043, 1044, 1045};
+                                    1040, 1041, 1042, 1043, 1044, 1045};
 
 }  // namespace
 
@@ -453,6 +453,20 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         cmdUI->Show(s.visible ? TRUE : FALSE);
         cmdUI->Enable(s.visible && s.enabled ? TRUE : FALSE);
         return true;
+    }
+
+    // The message pane is presented (floating) by the frame's own handler: here only its log
+    // line and its enable rule.
+    if (pid == PaneId::Messages) {
+        if (run) {
+            if (const std::optional<PresentationLog> log = SingleViewPresentationLog(pid, ViewEdition()))
+                LogPresentation(kViewsFile, __LINE__, log->code, log->text, log->text);
+        } else if (update) {
+            cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
+            if (const std::optional<bool> enabled = SingleViewEnabled(pid, GetViewCommandInputs()))
+                cmdUI->Enable(*enabled ? TRUE : FALSE);
+        }
+        return false;
     }
 
     // The single panes: presented by id, checked while registered.
