@@ -238,6 +238,9 @@ public:
     // 0 none, 1 the 465 nm test, 2 the 410 nm test, 3 the 560 nm test.
     int GetLedTestMode() const { return m_ledTestMode; }
     bool IsLedTestModeOn() const { return m_ledTestMode != 0; }
+    bool Is465TestModeOn() const { return m_ledTestMode == 1; }
+    bool Is410TestModeOn() const { return m_ledTestMode == 2; }
+    bool Is560TestModeOn() const { return m_ledTestMode == 3; }
     bool IsFiberWindowPositioningOn() const { return m_fiberPositioning; }
     // The per-source forms of SuspendSources and ResumeSources.
     void SuspendSource(int i);
@@ -497,12 +500,16 @@ public:
     LRESULT On3DReconstructionReady(WPARAM wParam, LPARAM lParam);
     void Cleanup3DCalibrationFailure();
     void Discard3DCalibrationFile();
-    void FinishWizard();
     // The tracking mode chosen in the open wizard (0 when none is open), and what follows the
     // wizard's end: the default layout comes back and the chosen mode is tracked
     // (mainfrm_wizard.cpp).
     int ChosenWizardMode() const;
     void AfterWizard(int chosenMode);
+    // Command 32823: the wizard replaces the layout (after a question), or ends when it is
+    // open. Its end (the command again, its Done button through WM_USER + 5) removes the pane
+    // and brings the default layout back. Both rebuilds run with the sources suspended.
+    void OnWizard();
+    void OnWizardFinished();
     // The pane registers itself while it has a window (null: none).
     void Set3DCalibrationPane(class I3DCalibrationPane* pane);
     struct MainFrameCalib3DState& GetCalib3DState();
@@ -657,9 +664,20 @@ public:
     void UpdateAnalysisElements();
     void AddAnalysisEventsToSources();
     bool IsTrackEventsPaneOpen(int source) const;
-    void LockExperimentItems();
+    // The run locks of the property panes (mainfrm_panerefresh.cpp). The whole set while the
+    // system is armed, every source records, a test mode or a job runs; one source's panes
+    // while that source alone records. The enables end with the recorded-experiment lock: an
+    // experiment with recorded sessions keeps its frame rate, frame size, animals in area and
+    // fixed tracker items read-only.
     void EnablePropertyPanes();
     void DisablePropertyPanes();
+    void EnableSourcePropertyPanes(int n);
+    void DisableSourcePropertyPanes(int n);
+    void LockRecordedExperimentItems();
+    void LockRecordedExperimentSourceItems(int n);
+    void UnlockRecordedExperimentItems();
+    // After a pane rebuild: the locks of the run in force put back.
+    void ReapplyRunLocks();
     // Data modes (mainfrm_expermodes.cpp).
     void SwitchToViewAsRecordedMode();
     void SwitchToAnalyzeMode();

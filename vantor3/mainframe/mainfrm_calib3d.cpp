@@ -287,7 +287,7 @@ bool CMainFrame::OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI
     if (id != ID_TRACKER_WIZARD || !FindPane(ID_WIZARD_PANE))
         return false;
     if (code == ui::CmdCode::Execute)
-        FinishWizard();
+        OnWizardFinished();
     return code != ui::CmdCode::Update;
 }
 
@@ -307,7 +307,7 @@ bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         result = On3DReconstructionReady(wParam, lParam);
         return true;
     case WM_WIZARD_FINISHED:
-        FinishWizard();
+        OnWizardFinished();
         return true;
     case WM_CALIB3D_HOST:
         break;
@@ -719,19 +719,4 @@ void CMainFrame::Discard3DCalibrationFile()
     engine->CloseCalibrationFile();
     if (std::exchange(GetCalib3DState().runHasOwnFile, false))
         engine->DeleteCalibrationFile();
-}
-
-// ---- the tracking wizard's end -------------------------------------------------------------------------
-
-void CMainFrame::FinishWizard()
-{
-    const int chosen = ChosenWizardMode();
-    CNorvPane* pane = FindPane(ID_WIZARD_PANE);
-    if (pane)
-        RemovePane(pane);
-    NorvLog& log = TheNorvLog();
-    log.SetLocation("mainfrm", __LINE__, 0);
-    log.LogCode("C164", "%s", "Wizard finished");
-    if (pane)
-        AfterWizard(chosen);
 }

@@ -89,14 +89,6 @@ void ClearPhotometryGraphs()
         }
 }
 
-void SetGlobalItemEnabled(unsigned id, bool enabled)
-{
-    if (!IsPaneWndOpen(PropWndGlobalPtr))
-        return;
-    if (ui::CPropertyGridItem* item = PropWndGlobalPtr->GetGrid().FindItem(id))
-        item->SetReadOnly(!enabled);
-}
-
 }  // namespace
 
 namespace {
@@ -233,17 +225,9 @@ void CMainFrame::SelectExperiment(int index)
     picked->m_sceneSession = -1;
     LoadSessionZones(list, -1, MakeSessionSources());
     if (!picked->m_sessions.empty()) {
-        LockExperimentItems();
+        LockRecordedExperimentItems();
     } else {
-        SetGlobalItemEnabled(globalitem::kFrameResolution, true);
-        for (int i = 0; i < kMaxVideoSources; ++i) {
-            if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i); IsPaneWndOpen(w))
-                w->UnlockObjectSelection();
-            if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
-                w->UnlockItems();
-            if (CPropWndPhotoVisual* w = PaneWndAt(PropWndPhotoVisualTable, i); IsPaneWndOpen(w))
-                w->EnableItems();
-        }
+        UnlockRecordedExperimentItems();
     }
     if (config.IsCameras() || (config.IsFiles() && list.GetSessionMode() != 0)) {
         UpdateAnalysisElements();
@@ -467,7 +451,7 @@ void CMainFrame::ApplyExperimentSettingsFile(const std::string& path, bool warn)
             AddAnalysisEventsToSources();
         }
         if (list.CurrentExperimentHasRecordedSessions())
-            LockExperimentItems();
+            LockRecordedExperimentItems();
         else
             EnablePropertyPanes();
     }
@@ -530,49 +514,6 @@ void CMainFrame::RefreshTrackerPaneLocks()
         } else {
             w->UnlockItems();
         }
-    }
-}
-
-void CMainFrame::LockExperimentItems()
-{
-    SetGlobalItemEnabled(globalitem::kFrameRate, false);
-    SetGlobalItemEnabled(globalitem::kFrameResolution, false);
-    SetGlobalItemEnabled(770, false);
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i); IsPaneWndOpen(w))
-            w->UpdateItems();
-        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
-            w->UpdateItems();
-    }
-}
-
-void CMainFrame::EnablePropertyPanes()
-{
-    if (IsPaneWndOpen(PropWndGlobalPtr))
-        PropWndGlobalPtr->EnableBusyItems();
-    if (g_pTavima && IsPaneWndOpen(PropWndTavimaPtr))
-        PropWndTavimaPtr->EnableItems();
-    SetDefinitionPanesEditable(true);
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
-            w->UnlockItems();
-        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i); IsPaneWndOpen(w))
-            w->UnlockItems();
-    }
-}
-
-void CMainFrame::DisablePropertyPanes()
-{
-    if (IsPaneWndOpen(PropWndGlobalPtr))
-        PropWndGlobalPtr->DisableBusyItems();
-    if (g_pTavima && IsPaneWndOpen(PropWndTavimaPtr))
-        PropWndTavimaPtr->DisableItems(true);
-    SetDefinitionPanesEditable(false);
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, i); IsPaneWndOpen(w))
-            w->LockItems();
-        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i); IsPaneWndOpen(w))
-            w->LockItems();
     }
 }
 

@@ -1,6 +1,11 @@
 // The main frame's services for the Scene and zone-sequence panes.
+#include "vantor3/core/corelog.h"
 #include "vantor3/core/notyetconnected.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_experstate.h"
+
+#include <array>
+#include <string>
 #include "vantor3/mainframe/mainfrm_panehost.h"
 #include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/model/experiment.h"
@@ -40,9 +45,6 @@ void CMainFramePaneHost::ShowTrackerStaticZoneColor(int source, bool shown)
         item->SetHidden(!shown);
 }
 
-// A dynamic zone's new radius while sessions are analysed belongs to the session the source
-// plays: its scene (and calibration) files in the current overlay are written from the live
-// scene, and the sessions view shows the session's files as present and selects it.
 void CMainFramePaneHost::RepaintTrackViews(bool singleToo)
 {
     if (IsGroupTrackPaneOpen())
@@ -53,19 +55,34 @@ void CMainFramePaneHost::RepaintTrackViews(bool singleToo)
             view->InvalidateView();
 }
 
+// A dynamic zone's new radius while sessions are analysed belongs to the session the source
+// plays: its scene (and calibration) files in the current overlay are written from the live
+// scene, and the sessions view shows the session's files as present and selects it.
 void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
 {
     QVX_ExperimentList& list = MainExperimentList();
     const QVX_Experiment* e = list.GetCurrentExperiment();
-    const int session = list.GetCurrentSessionIndex();
-    if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size()) ||
-        e->m_sessions[static_cast<std::size_t>(session)]->m_cameraIndex != source)
+    const std::array<int, 8>& played = m_frame.GetExperState().analysedSessionOfSource;
+    const int session = source >= 0 && source < static_cast<int>(played.size()) ? played[static_cast<std::size_t>(source)] : -1;
+    if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size())) {
+        core::LogLine(__FILE__, __LINE__,
+                      "The new dynamic zone radius of source %d is kept in no session: the source plays no session "
+                      "opened for analysis",
+                      source + 1);
         return;
-    if (CopyOverlayFolder(list, session, m_frame.MakeSessionSources()))
-        if (ISessionsView* view = TrialsViewPtr()) {
-            view->ColourSessionRows();
-            view->SelectSession(session);
-        }
+    }
+    if (!CopyOverlayFolder(list, session, m_frame.MakeSessionSources())) {
+        core::LogLine(__FILE__, __LINE__,
+                      "The new dynamic zone radius is not stored in session %d: its overlay files could not be written",
+                      session + 1);
+        m_frame.ShowWarningText("The new radius could not be stored in the files of session " + std::to_string(session + 1) +
+                            ". It applies to the live scene only.");
+        return;
+    }
+    if (ISessionsView* view = TrialsViewPtr()) {
+        view->ColourSessionRows();
+        view->SelectSession(session);
+    }
 }
 
 // The LED or marker chosen for a dynamic zone was copied into the same zone of the other

@@ -79,11 +79,14 @@ void CMainFramePaneHost::RefreshEventStatistics(int view)
     EventStatViewPtr->UpdateTrackLengthHeading();
 }
 
-// The start and stop conditions of the recording name their input events by index.
+// The start and stop conditions of the recording name their input events by index. An index
+// kept from an earlier choice names nothing while the start (or stop) is of another kind.
 int CMainFramePaneHost::GetRecordingInputEventIndex(bool start)
 {
     const RecordingConditions& c = Frame().GetRecordingState().conditions;
-    return start ? c.startEvent : c.stopEvent;
+    if (start)
+        return c.startKind == 2 ? c.startEvent : -1;
+    return c.stopKind == 2 ? c.stopEvent : -1;
 }
 
 void CMainFramePaneHost::SetRecordingInputEventIndex(bool start, int index)

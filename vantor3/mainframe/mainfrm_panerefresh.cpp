@@ -7,6 +7,10 @@
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include "platform/win/kernel.h"
 #include "platform/win/window.h"
 
@@ -17,9 +21,13 @@
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/defscene/sceneedit.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
 #include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/experiments/ui/experviews.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/panes/propglobal/globalitems.h"
 #include "vantor3/panes/propglobal/photovisual.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/proptavima/propwndtavima.h"
@@ -47,33 +55,48 @@ void MakeGridReadOnly(ui::CPropertyGrid& grid)
 
 } // namespace
 
-bool CMainFrame::IsEditingLockedByRun() const
+namespace {
+
+// The source's own settings lock (no current experiment, sessions viewed as recorded, a test
+// mode of the wavelength editions, ...): the rows its panes were built read-only for stay so.
+bool SourceSettingsLocked(int source)
 {
     const CTrackModeController* run = GetTrackModeController();
-    return run && (run->IsArmed() || run->IsAnyActiveSourceRecording());
+    return run && run->IsSourceSettingsLocked(source);
 }
 
-void CMainFrame::SetDefinitionPanesEditable(bool editable)
+bool SourceRecords(int source)
 {
-    const CTrackModeController* run = GetTrackModeController();
-    const int mode = run ? run->GetMode() : 0;
-    for (int s = 0; s < kMaxVideoSources; ++s) {
-        if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
-            w->SetItemsEditable(editable);
-        // The sequences are edited only while a tracking mode runs.
-        if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
-            w->EnableItems(editable && mode != 0);
-        if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w)) {
-            w->SetItemsEditable(editable);
-            w->InvalidateGrid();
-        }
-        if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
-            w->EnableItems(editable);
-    }
+    const QVX_SourceProcessor* p = GetSourceProcessor(source);
+    return p && p->IsRecording();
+}
+
+bool AnySourceRecords()
+{
+    for (int s = 0; s < kMaxVideoSources; ++s)
+        if (SourceRecords(s))
+            return true;
+    return false;
+}
+
+// A global configuration item read-only (false) or editable; a missing item is skipped.
+void SetGlobalItemEditable(unsigned id, bool editable)
+{
+    if (!IsPaneWndOpen(PropWndGlobalPtr))
+        return;
+    if (ui::CPropertyGridItem* item = PropWndGlobalPtr->GetGrid().FindItem(id))
+        item->SetReadOnly(!editable);
+}
+
+// The single definition windows (Global Combo, Input Events, Analysis Parameters) follow the
+// lock of source 0, as they do when they are built.
+void SetSingleDefinitionPanesEditable(bool editable)
+{
+    const bool rows = editable && !SourceSettingsLocked(0);
     if (IsPaneWndOpen(EventCombWndPtr))
-        EventCombWndPtr->EnableItems(editable);
+        EventCombWndPtr->EnableItems(rows);
     if (IsPaneWndOpen(InputEventWndPtr)) {
-        InputEventWndPtr->SetItemsEditable(editable);
+        InputEventWndPtr->SetItemsEditable(rows);
         InputEventWndPtr->InvalidateGrid();
     }
     if (IsPaneWndOpen(AnalParamWndPtr)) {
@@ -92,10 +115,184 @@ void CMainFrame::RefreshGlobalPaneItems()
         PropWndGlobalPtr->UpdateItems();
 }
 
+// The definition windows of one source (Scene, Sequences, Events, Combo).
+void SetSourceDefinitionPanesEditable(int s, bool editable)
+{
+    const CTrackModeController* run = GetTrackModeController();
+    const int mode = run ? run->GetMode() : 0;
+    const bool rows = editable && !SourceSettingsLocked(s);
+    if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
+        w->SetItemsEditable(rows);
+    // The sequences are edited only while a tracking mode runs.
+    if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
+        w->EnableItems(rows && mode != 0);
+    if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w)) {
+        w->SetItemsEditable(rows);
+        w->InvalidateGrid();
+    }
+    if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
+        w->EnableItems(rows);
+}
+
+} // namespace
+
+bool CMainFrame::IsEditingLockedByRun() const
+{
+    const CTrackModeController* run = GetTrackModeController();
+    return run && (run->IsArmed() || run->IsAnyActiveSourceRecording());
+}
+
+void CMainFrame::SetDefinitionPanesEditable(bool editable)
+{
+    for (int s = 0; s < kMaxVideoSources; ++s)
+        SetSourceDefinitionPanesEditable(s, editable);
+    SetSingleDefinitionPanesEditable(editable);
+}
+
+void CMainFrame::DisablePropertyPanes()
+{
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->DisableBusyItems();
+    if (g_pTavima && IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->DisableItems(true);
+    // The sessions stay as they are while the run writes into the experiment (a session shown
+    // as recorded keeps its boxes).
+    if (IsEditingLockedByRun() || IsLedTestModeOn() || IsFiberWindowPositioningOn())
+        if (ISessionsView* view = TrialsViewPtr())
+            view->DisableSessionEditing();
+    SetSingleDefinitionPanesEditable(false);
+    for (int n = 0; n < kMaxVideoSources; ++n)
+        DisableSourcePropertyPanes(n);
+}
+
+void CMainFrame::DisableSourcePropertyPanes(int n)
+{
+    if (n < 0 || n >= kMaxVideoSources)
+        return;
+    // The frame rate, size and recording folder are shared by every source.
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->DisableBusyItems();
+    // The recording appends its session to the experiment.
+    if (SourceRecords(n))
+        if (ISessionsView* view = TrialsViewPtr())
+            view->DisableSessionEditing();
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+        w->LockItems();
+    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+        w->LockItems();
+    SetSourceDefinitionPanesEditable(n, false);
+    if (IsPaneWndOpen(EventCombWndPtr))
+        EventCombWndPtr->EnableItems(false);
+}
+
+void CMainFrame::EnablePropertyPanes()
+{
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->EnableBusyItems();
+    if (g_pTavima && IsPaneWndOpen(PropWndTavimaPtr))
+        PropWndTavimaPtr->EnableItems();
+    // A session job keeps the sessions for itself until it ends (it gives the editing back).
+    const QVX_ExperimentList& list = MainExperimentList();
+    if (!list.IsExportJobRunning() && !list.IsSessionUpdateJobRunning())
+        if (ISessionsView* view = TrialsViewPtr())
+            view->EnableSessionEditing();
+    SetSingleDefinitionPanesEditable(true);
+    for (int n = 0; n < kMaxVideoSources; ++n) {
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+            w->UnlockItems();
+        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+            w->UnlockItems();
+        SetSourceDefinitionPanesEditable(n, true);
+    }
+    if (IsOverlayEdition() && list.CurrentExperimentHasRecordedSessions())
+        LockRecordedExperimentItems();
+}
+
+void CMainFrame::EnableSourcePropertyPanes(int n)
+{
+    if (n < 0 || n >= kMaxVideoSources)
+        return;
+    // The shared items and the global combinations come back only when no other source still
+    // records: they are the other recordings' settings too.
+    const bool othersIdle = !AnySourceRecords() && !IsEditingLockedByRun();
+    if (othersIdle && IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->EnableBusyItems();
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+        w->UnlockItems();
+    // The tracker window gives the processor its fill-all-contours flag back.
+    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+        w->UnlockItems();
+    SetSourceDefinitionPanesEditable(n, true);
+    if (othersIdle && IsPaneWndOpen(EventCombWndPtr))
+        EventCombWndPtr->EnableItems(!SourceSettingsLocked(0));
+    const QVX_ExperimentList& list = MainExperimentList();
+    if (othersIdle && !list.IsExportJobRunning() && !list.IsSessionUpdateJobRunning())
+        if (ISessionsView* view = TrialsViewPtr())
+            view->EnableSessionEditing();
+    if (IsOverlayEdition() && list.CurrentExperimentHasRecordedSessions()) {
+        SetGlobalItemEditable(globalitem::kFrameResolution, false);
+        SetGlobalItemEditable(globalitem::kFrameRate, false);
+        SetGlobalItemEditable(globalitem::kAnimals, false);
+        LockRecordedExperimentSourceItems(n);
+    }
+}
+
+void CMainFrame::LockRecordedExperimentItems()
+{
+    SetGlobalItemEditable(globalitem::kFrameResolution, false);
+    SetGlobalItemEditable(globalitem::kFrameRate, false);
+    SetGlobalItemEditable(globalitem::kAnimals, false);
+    for (int n = 0; n < kMaxVideoSources; ++n)
+        LockRecordedExperimentSourceItems(n);
+}
+
+void CMainFrame::LockRecordedExperimentSourceItems(int n)
+{
+    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+        w->UpdateItems();
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+        w->UpdateItems();
+    if (CPropWndPhotoVisual* w = PaneWndAt(PropWndPhotoVisualTable, n); IsPaneWndOpen(w))
+        w->UpdateItems();
+}
+
+void CMainFrame::UnlockRecordedExperimentItems()
+{
+    // The frame rate and the animals in area keep their state.
+    SetGlobalItemEditable(globalitem::kFrameResolution, true);
+    for (int n = 0; n < kMaxVideoSources; ++n) {
+        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+            w->UnlockObjectSelection();
+        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+            w->UnlockItems();
+        if (CPropWndPhotoVisual* w = PaneWndAt(PropWndPhotoVisualTable, n); IsPaneWndOpen(w))
+            w->EnableItems();
+    }
+}
+
+// The run's locks put back after a rebuild: everything while armed, every source recording or
+// a test mode runs; otherwise the panes of each source that records.
+void CMainFrame::ReapplyRunLocks()
+{
+    const CTrackModeController* run = GetTrackModeController();
+    if (!run)
+        return;
+    if (run->IsArmed() || run->AreAllActiveSourcesRecording() || IsLedTestModeOn() || IsFiberWindowPositioningOn()) {
+        DisablePropertyPanes();
+        return;
+    }
+    for (int n = 0; n < kMaxVideoSources; ++n)
+        if (SourceRecords(n))
+            DisableSourcePropertyPanes(n);
+}
+
 void CMainFrame::RefreshPanesAfterSettings()
 {
     // The values just loaded are shown; nothing the refresh writes goes back into the overlay.
     PaneRefreshGuard guard;
+    // The Scene panes' current zone and selected shapes were positions in the scene before the
+    // load: the next draw or combine command must not act on whatever element has them now.
+    ResetSceneEditTargets();
     CTrackModeController* run = GetTrackModeController();
     const int mode = run ? run->GetMode() : 0;
     if (IsPaneWndOpen(PropWndGlobalPtr)) {
@@ -129,19 +326,27 @@ void CMainFrame::RefreshPanesAfterSettings()
     if (IsPaneWndOpen(PropWndTavimaPtr))
         PropWndTavimaPtr->RefreshAll();
     // A rebuild makes every row editable again: the run's lock is put back.
-    if (IsEditingLockedByRun())
-        DisablePropertyPanes();
+    if (IsEditingLockedByRun() || IsLedTestModeOn() || IsFiberWindowPositioningOn())
+        ReapplyRunLocks();
 }
 
 void CMainFramePaneHost::WaitForAnalysisWorker()
 {
     MainFrameExperState& s = m_frame.GetExperState();
     MainFrameExperState::Thread& t = s.threads[static_cast<std::size_t>(ExperJob::ParameterTable)];
-    if (!t.handle)
+    const HANDLE worker = t.handle;
+    if (!worker)
         return;
-    // The worker tests the stop between sessions and ends; it takes no lock the UI thread holds
-    // and only posts its notices, so the wait ends.
-    WaitForSingleObject(t.handle, INFINITE);
+    // The worker tests the stop between sessions and ends; a long session may keep it a while.
+    // The window goes on painting and serving its timers and notices meanwhile (the user's
+    // input waits, under the busy cursor); the worker takes no lock the UI thread holds.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    while (t.handle == worker && WaitForSingleObject(worker, 15) == WAIT_TIMEOUT)
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    QApplication::restoreOverrideCursor();
+    // A notice handled during the wait may have waited for the same worker already.
+    if (t.handle != worker)
+        return;
     CloseHandle(t.handle);
     t = {};
     // Its end notice is handled now, before the next job starts, so that it cannot end the new

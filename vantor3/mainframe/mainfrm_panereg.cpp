@@ -390,3 +390,63 @@ ViewItemState EvaluateDuplicateItem(bool fileItem, int n, const ViewCommandInput
         s.enabled = false;
     return s;
 }
+
+// ---- the single View commands ---------------------------------------------------------------------
+
+std::optional<bool> SingleViewEnabled(int paneId, const ViewCommandInputs& in)
+{
+    const CVantorEdition& e = in.edition;
+    const bool d = e.HasEditionFlagDOrJ();
+    const bool photometryOrWorkflow = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
+    switch (paneId) {
+    case PaneId::GlobalConfig:
+    case PaneId::Messages:
+        if (d || e.IsOrbinLinked())
+            return in.R1();
+        if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures()))
+            return in.R4();
+        return photometryOrWorkflow && !in.armed && in.R4();
+    case PaneId::GlobalCombo:
+        return d ? in.R1() : in.R4();
+    case PaneId::InputEvents:
+        return d ? in.R1() : photometryOrWorkflow && !in.armed && in.R4();
+    case PaneId::EventStatistics:
+        return d ? in.R1() : (e.HasEditionFlagFOrI() || e.IsPhotometrySystem()) && in.R4();
+    case PaneId::Properties3D:
+    case PaneId::View3D:
+        return d ? in.R1() : e.HasEditionFlagFOrI() && in.R4();
+    case PaneId::VideoEdit:
+    case PaneId::Experiments:
+    case PaneId::Sessions:
+    case PaneId::AnalysisParameters:
+        return in.R1();
+    case PaneId::BehaviorDefinitions:
+    case PaneId::BehaviorOccurrences:
+        return e.HasEditionFlagH() && in.R1();
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<PresentationLog> SingleViewPresentationLog(int paneId, const CVantorEdition& e)
+{
+    switch (paneId) {
+    case PaneId::GlobalConfig: return PresentationLog{"C193", "Video properties view presented"};
+    case PaneId::GlobalCombo: return PresentationLog{"C119", "Event Combinations view presented"};
+    case PaneId::InputEvents: return PresentationLog{"C231", "Input events view presented"};
+    case PaneId::EventStatistics: return PresentationLog{"C177", "Event Statistics view presented"};
+    case PaneId::Properties3D:
+        if (e.IsPhotometrySystem() || e.HasEditionFlagIOnly())
+            return std::nullopt;
+        return PresentationLog{"C200", "View with 3D calibration settings presented"};
+    case PaneId::View3D: return PresentationLog{"C201", "3D data view presented"};
+    case PaneId::VideoEdit: return PresentationLog{"C207", "Video Edit view presented"};
+    case PaneId::BehaviorDefinitions: return PresentationLog{"C206", "Behavior Definitions view presented"};
+    case PaneId::BehaviorOccurrences: return PresentationLog{"C208", "Behavior occurrences view presented"};
+    case PaneId::Experiments: return PresentationLog{"C226", "Experiments view presented"};
+    case PaneId::Sessions: return PresentationLog{"C227", "Trials view presented"};
+    case PaneId::AnalysisParameters: return PresentationLog{"C242", "View with analysis parameters presented"};
+    case PaneId::Messages: return PresentationLog{"C123", "Messages view presented"};
+    default: return std::nullopt;
+    }
+}

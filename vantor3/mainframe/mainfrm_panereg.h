@@ -123,6 +123,17 @@ struct ViewItemState {
     std::optional<std::string> prompt;   // "description\ntooltip\nshort caption"
 };
 
+// The enable column of the View commands of the single panes (914, 915, 1015, 913, 33242,
+// 33244, 33253, 33249, 33260, 1010, 1011, 1016, 46063); nullopt for any other pane id.
+std::optional<bool> SingleViewEnabled(int paneId, const ViewCommandInputs& in);
+// The log line of a single pane's presentation; nullopt when the pane logs none (3D
+// Properties in the photometry and experiment-workflow editions, the photometry graphs).
+struct PresentationLog {
+    const char* code;
+    const char* text;
+};
+std::optional<PresentationLog> SingleViewPresentationLog(int paneId, const CVantorEdition& e);
+
 // The seven items of the numbered source popups (command id = pane id of source n).
 enum class SourceViewItem { Video, Source, Tracking, Scene, ZoneSequences, TrackingEvents, Combinations };
 ViewItemState EvaluateSourceViewItem(SourceViewItem item, int n, const ViewCommandInputs& in);

@@ -455,18 +455,32 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     }
 
+    // The message pane is presented (floating) by the frame's own handler: here only its log
+    // line and its enable rule.
+    if (pid == PaneId::Messages) {
+        if (run) {
+            if (const std::optional<PresentationLog> log = SingleViewPresentationLog(pid, ViewEdition()))
+                LogPresentation(kViewsFile, __LINE__, log->code, log->text, log->text);
+        } else if (update) {
+            cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
+            if (const std::optional<bool> enabled = SingleViewEnabled(pid, GetViewCommandInputs()))
+                cmdUI->Enable(*enabled ? TRUE : FALSE);
+        }
+        return false;
+    }
+
     // The single panes: presented by id, checked while registered.
     for (int single : kSingleViewPanes) {
         if (single != pid)
             continue;
         if (run) {
             PresentPane(pid);
-            if (pid == PaneId::Experiments)
-                LogPresentation(kViewsFile, __LINE__, "C226", "Experiments view presented", "Experiments view presented");
-            else if (pid == PaneId::Sessions)
-                LogPresentation(kViewsFile, __LINE__, "C227", "Trials view presented", "Trials view presented");
+            if (const std::optional<PresentationLog> log = SingleViewPresentationLog(pid, ViewEdition()))
+                LogPresentation(kViewsFile, __LINE__, log->code, log->text, log->text);
         } else if (update) {
             cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
+            if (const std::optional<bool> enabled = SingleViewEnabled(pid, GetViewCommandInputs()))
+                cmdUI->Enable(*enabled ? TRUE : FALSE);
         }
         return true;
     }

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "platform/win/windef.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/mainframe/recnaming.h"
 #include "vantor3/model/experiment.h"
@@ -32,6 +33,12 @@ struct RecordingConditions {
 // start and stop input events (kinds 2).
 void PublishRecordingTriggers(const RecordingConditions& conditions);
 
+// The External Equipment dialog's two choices, in their order, and the item a stored equipment
+// name preselects: the first whose text begins with the name (case ignored), searched from item
+// 1 and then item 0; -1 when none does (an empty name selects item 1).
+inline constexpr const char* kEquipmentChoices[] = {"Norvek VAQ", "External equipment controlled by Vantor"};
+int EquipmentPreselection(const std::string& name);
+
 struct MainFrameRecordingState {
     // The recording folder: a prefix ending with a separator.
     std::string folder;
@@ -52,6 +59,8 @@ struct MainFrameRecordingState {
     // The status bar's once-a-second state: the blink phase, the date check's windows and the
     // date last seen, the objects warning's count of seconds.
     bool blinkOn = false;
+    // The local time the window timers read (the system's clock unless a test gives its own).
+    std::function<void(SYSTEMTIME*)> localClock;
     bool hourArmed = false;
     bool minuteArmed = false;
     int day = 0, month = 0, year = 0;

@@ -466,6 +466,8 @@ bool CMainFrame::BeginSourceRecording(int source)
             return false;
         }
     }
+    // The recording source's settings are read-only until it stops; the others stay editable.
+    DisableSourcePropertyPanes(source);
     return true;
 }
 
@@ -833,9 +835,13 @@ void CMainFrame::OnRecordingStoppedNotice(int source)
     if (source >= 0 && source < kMaxVideoSources)
         if (ISessionsView* view = TrialsViewPtr())
             view->UpdateSessionDuration(GetRecordingState().sessionIndexOfSource[static_cast<std::size_t>(source)]);
-    // The last recording stopped and nothing is armed: the panes are editable again.
+    // The last recording stopped and nothing is armed: the panes are editable again. While the
+    // others go on recording, the stopped source's own panes are.
     if (!IsEditingLockedByRun())
         EnablePropertyPanes();
+    else if (source >= 0 && source < kMaxVideoSources && !(m_video->trackMode && m_video->trackMode->IsArmed()))
+        if (QVX_SourceProcessor* p = GetSourceProcessor(source); p && !p->IsRecording())
+            EnableSourcePropertyPanes(source);
 }
 
 LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)

@@ -34,6 +34,8 @@
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defevents/inputeventpropwnd.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/sessions/sessionshost.h"
@@ -357,6 +359,11 @@ void OpenSessionForAnalysis(CMainFrame& frame, int n)
     if (!e || n < 0 || n >= static_cast<int>(e->m_sessions.size()))
         return;
     const QVX_Trial& s = *e->m_sessions[static_cast<std::size_t>(n)];
+    std::array<int, 8>& played = frame.GetExperState().analysedSessionOfSource;
+    played.fill(-1);
+    for (int v : {static_cast<int>(s.m_cameraIndex), s.m_view465, s.m_view410, s.m_view560})
+        if (v >= 0 && v < static_cast<int>(played.size()))
+            played[static_cast<std::size_t>(v)] = n;
     const QVX_SessionSources sources = frame.MakeSessionSources();
     LoadSessionOverlayData(list, n, sources);
     LoadSessionBackgroundImage(list, s);
@@ -390,6 +397,17 @@ void OpenSessionForAnalysis(CMainFrame& frame, int n)
         if (CPropWndRec* w = PaneWndAt(PropWndRecTable, s.m_cameraIndex); IsPaneWndOpen(w))
             w->UpdateCalibrationItems();
         list.SetRefreshingPanes(was);
+    }
+    // The Scene panes show the session's scene: its zones, the geometry texts of its shapes and
+    // the pixel counts of its fibers, not the previous session's.
+    {
+        PaneRefreshGuard guard;
+        for (int v = 0; v < kMaxVideoSources; ++v)
+            if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, v); IsPaneWndOpen(w)) {
+                w->Refresh();
+                w->UpdateAllShapeTexts();
+                w->UpdateFiberPixelCounts();
+            }
     }
     LoadSessionVideos(frame);
     frame.OnFilePause();

@@ -302,12 +302,23 @@ void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
     QMainWindow* window = GetMainWindow();
     const int W = window ? window->width() : 0;
     auto w = [&](UINT id) { return PaneWidth(*bar, id); };
-    int width = W - w(kMakerPane) - w(kIoPane) - w(kRecordIconPane) - w(kDropsPane) - w(kRemotePausePane) -
-                w(kRemoteRecordPane) - w(kFrameSizePane) - w(kFpsPane);
-    if (recordingPaneShown)
-        width -= w(kDvrStatusPane) + 53;
-    else
-        width -= w(kFdmPane) + 63;
+    int width = W - w(kIoPane) - w(kRecordIconPane) - w(kDropsPane) - w(kRemotePausePane) - w(kRemoteRecordPane) -
+                w(kFpsPane);
+    if (IsShrunk()) {
+        // The reduced window hides the maker, frame-size and FDM panes; while every source
+        // records the text leaves room for the recording's progress.
+        const CTrackModeController* tm = GetTrackModeController();
+        if (recordingPaneShown)
+            width -= w(kDvrStatusPane) + 41;
+        else
+            width -= tm && tm->AreAllActiveSourcesRecording() ? 191 : 41;
+    } else {
+        width -= w(kMakerPane) + w(kFrameSizePane);
+        if (recordingPaneShown)
+            width -= w(kDvrStatusPane) + 53;
+        else
+            width -= w(kFdmPane) + 63;
+    }
     // The text pane comes last of the flexible panes: it takes what the panes before it leave
     // (the progress and queue panes of a recording are not in the sum above) and never pushes
     // them narrower than their widths.

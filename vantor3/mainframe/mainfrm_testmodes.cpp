@@ -115,7 +115,7 @@ void CMainFrame::OnLedTestMode465()
 {
     if (!ThreeWavelength() && !TwoWavelength())
         return;
-    if (m_ledTestMode == 1)
+    if (Is465TestModeOn())
         StopLedTestMode(1);
     else if (m_ledTestMode == 0 && !m_fiberPositioning)
         StartLedTestMode(1);
@@ -125,7 +125,7 @@ void CMainFrame::OnLedTestMode410()
 {
     if (!ThreeWavelength() && !TwoWavelength())
         return;
-    if (m_ledTestMode == 2)
+    if (Is410TestModeOn())
         StopLedTestMode(2);
     else if (m_ledTestMode == 0 && !m_fiberPositioning)
         StartLedTestMode(2);
@@ -135,7 +135,7 @@ void CMainFrame::OnLedTestMode560()
 {
     if (!ThreeWavelength())
         return;
-    if (m_ledTestMode == 3)
+    if (Is560TestModeOn())
         StopLedTestMode(3);
     else if (m_ledTestMode == 0 && !m_fiberPositioning)
         StartLedTestMode(3);

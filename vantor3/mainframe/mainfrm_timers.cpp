@@ -14,7 +14,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <cctype>
 #include <cstdio>
+#include <cstring>
 
 #include "norvui/modaldlg.h"
 #include "platform/ui/winapp.h"
@@ -74,11 +76,23 @@ void PublishRecordingTriggers(const RecordingConditions& c)
     QVX_SourceProcessor::SetRecordingTriggers(t);
 }
 
+namespace {
+
+void ReadLocalTime(const MainFrameRecordingState& st, SYSTEMTIME* now)
+{
+    if (st.localClock)
+        st.localClock(now);
+    else
+        GetLocalTime(now);
+}
+
+} // namespace
+
 void CMainFrame::StartWindowTimers()
 {
     MainFrameRecordingState& st = GetRecordingState();
     SYSTEMTIME now{};
-    GetLocalTime(&now);
+    ReadLocalTime(st, &now);
     st.day = now.wDay;
     st.month = now.wMonth;
     st.year = now.wYear;
@@ -99,7 +113,7 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
         UpdateStatusIndicators();
         if (st.minuteArmed) {
             SYSTEMTIME now{};
-            GetLocalTime(&now);
+            ReadLocalTime(st, &now);
             if (now.wDay != st.day || now.wMonth != st.month || now.wYear != st.year) {
                 st.day = now.wDay;
                 st.month = now.wMonth;
@@ -116,7 +130,7 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
     }
     case kHourTimer: {
         SYSTEMTIME now{};
-        GetLocalTime(&now);
+        ReadLocalTime(st, &now);
         if (now.wHour == 23 || now.wHour == 0) {
             st.hourArmed = true;
         } else {
@@ -128,7 +142,7 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
     case kMinuteTimer:
         if (st.hourArmed) {
             SYSTEMTIME now{};
-            GetLocalTime(&now);
+            ReadLocalTime(st, &now);
             st.minuteArmed = now.wMinute == 59 || now.wMinute == 0;
         }
         return true;
@@ -339,19 +353,24 @@ void CMainFrame::OnUpdateStartStopConditions(ui::CCmdUI* cmdUI)
 namespace {
 
 // CEquipmentDlg ("External Equipment"): the choice between the external acquisition system and
-// this system driving the recordings; the chosen name, or nothing after Cancel.
+// this system driving the recordings. The stored name preselects its item by prefix; a name
+// that begins no item selects none and comes back unchanged on OK. Nothing after Cancel.
 std::optional<std::string> RunEquipmentDialog(QWidget* parent, const std::string& current)
 {
-    static const char* const kChoices[] = {"Norvek VAQ", "External equipment controlled by Vantor"};
     QDialog dialog(parent);
     dialog.setModal(true);
     dialog.setWindowTitle(QStringLiteral("External Equipment"));
     auto* layout = new QVBoxLayout(&dialog);
     layout->addWidget(new QLabel(QStringLiteral("Select System Type"), &dialog));
     auto* list = new QComboBox(&dialog);
-    for (const char* name : kChoices)
+    list->setObjectName(QStringLiteral("1423"));
+    for (const char* name : kEquipmentChoices)
         list->addItem(QString::fromLatin1(name));
-    list->setCurrentIndex(std::max(0, list->findText(QString::fromStdString(current))));
+    list->setCurrentIndex(EquipmentPreselection(current));
+    std::string name = current;
+    // The name changes only through a selection.
+    QObject::connect(list, QOverload<int>::of(&QComboBox::activated), &dialog,
+                     [&name, list](int index) { name = list->itemText(index).toStdString(); });
     layout->addWidget(list);
     auto* buttons = new QHBoxLayout;
     auto* ok = new QPushButton(QStringLiteral("OK"), &dialog);
@@ -364,17 +383,38 @@ std::optional<std::string> RunEquipmentDialog(QWidget* parent, const std::string
     QObject::connect(cancel, &QPushButton::clicked, &dialog, &QDialog::reject);
     if (RunModalDialog(dialog) != IDOK)
         return std::nullopt;
-    return list->currentText().toStdString();
+    return name;
 }
 
 } // namespace
 
+int EquipmentPreselection(const std::string& name)
+{
+    auto startsWith = [&name](const char* text) {
+        const std::size_t n = name.size();
+        if (n > std::strlen(text))
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+                return false;
+        return true;
+    };
+    // The search starts after item 0 and wraps round to it.
+    for (int index : {1, 0})
+        if (startsWith(kEquipmentChoices[index]))
+            return index;
+    return -1;
+}
+
 void CMainFrame::OnExternalEquipment()
 {
-    const std::optional<std::string> chosen = RunEquipmentDialog(GetMainWindow(), GetRecordingState().equipmentName);
+    const std::string current = GetRecordingState().equipmentName;
+    const std::optional<std::string> chosen = RunEquipmentDialog(GetMainWindow(), current);
     if (!chosen)
         return;
-    ApplyEquipment(*chosen);
+    // OK without a new choice keeps the equipment and the processors' mode as they are.
+    if (*chosen != current)
+        ApplyEquipment(*chosen);
     const std::string& name = GetRecordingState().equipmentName;
     LogRecording(__LINE__, "C106", "External equipment now configured as \"%s\"", name.c_str());
 }
@@ -440,7 +480,9 @@ bool CMainFrame::IsVideoSourceChangeAllowed()
     if (ed.HasEditionFlagF() || (ed.HasEditionFlagI() && ed.Has3DFeatures()))
         return !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || m_video->camerasInitialising ||
                  calibrating || counting);
-    return true;
+    // The other editions keep the configuration they started in: a switch would stop the
+    // sources, and with them a recording.
+    return false;
 }
 
 void CMainFrame::OnUpdateVideoSource()

@@ -22,6 +22,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/notyetconnected.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/core/fileversioninfo.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/cameralist.h"
 #include "vantor3/devices/listusbdev.h"
@@ -290,6 +291,13 @@ void CMainFrame::InitVideoSide()
             app->SetFrameSize(i, 640, 480);
     }
     v.captureLog.Open(GetConfigFolder());
+    {
+        // The start banner: the program's name and its version resource.
+        FileVersionInfo info;
+        info.Load();
+        const std::string name = app ? app->GetDisplayName() : std::string();
+        LogVideo(__LINE__, "C100", "%s version %s Starting...", name.c_str(), info.GetVersionText().c_str());
+    }
     // The photometry view roles.
     if (ed.IsThreeWavelengthPhotometry())
         v.roles = PhotometryViewAssignment{0, 1, 2, 3};

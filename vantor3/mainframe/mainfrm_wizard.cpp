@@ -1,6 +1,6 @@
 // The tracking set-up wizard of the main frame: the wizard command asks, replaces the layout by
 // the wizard pane and logs C163; when the wizard ends (the command again, or its Done button)
-// FinishWizard removes the pane and logs C164, and the default layout returns with the chosen
+// OnWizardFinished removes the pane and logs C164, and the default layout returns with the chosen
 // tracking mode running.
 #include "vantor3/mainframe/mainfrm_base.h"
 
@@ -10,7 +10,9 @@
 #include "platform/ui/winapp.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/core/videoconfig.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/panes/wizard/wizardview.h"
 
 bool CMainFrame::OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
@@ -19,21 +21,61 @@ bool CMainFrame::OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*
         return false;
     if (code != ui::CmdCode::Execute)
         return code != ui::CmdCode::Update;
+    OnWizard();
+    return true;
+}
+
+void CMainFrame::OnWizard()
+{
     if (FindPane(ID_WIZARD_PANE)) {
-        FinishWizard();
-        return true;
+        OnWizardFinished();
+        return;
     }
     if (ui::CurrentPrompts().MessageBox("This will change current layout to the default wizard layout. Continue?",
                                         MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return true;
+        return;
+    // The panes go while the frame threads are held, as in every other layout rebuild: no
+    // frame reaches a view that is being destroyed.
+    SetLayoutRebuilding(true);
+    const bool timerRan = m_video && m_video->playbackTimer.IsRunning();
+    SuspendSources();
     DestroyAllPanes();
     if (QMainWindow* w = GetMainWindow())
         w->update();
     ShowPane(new CWizardPane);
+    if (timerRan && !m_video->playbackTimer.IsRunning())
+        m_video->playbackTimer.Start();
+    if (TheVideoConfig().IsCameras())
+        ResumeSources();
+    SetLayoutRebuilding(false);
     NorvLog& log = TheNorvLog();
     log.SetLocation("mainfrm", __LINE__, 0);
     log.LogCode("C163", "%s", "Wizard opened");
-    return true;
+}
+
+void CMainFrame::OnWizardFinished()
+{
+    const int chosen = ChosenWizardMode();
+    CNorvPane* pane = FindPane(ID_WIZARD_PANE);
+    NorvLog& log = TheNorvLog();
+    if (!pane) {
+        log.SetLocation("mainfrm", __LINE__, 0);
+        log.LogCode("C164", "%s", "Wizard finished");
+        return;
+    }
+    SetLayoutRebuilding(true);
+    const bool timerRan = m_video && m_video->playbackTimer.IsRunning();
+    SuspendSources();
+    RemovePane(pane);
+    log.SetLocation("mainfrm", __LINE__, 0);
+    log.LogCode("C164", "%s", "Wizard finished");
+    ResetLayout();
+    if (timerRan && !m_video->playbackTimer.IsRunning())
+        m_video->playbackTimer.Start();
+    if (TheVideoConfig().IsCameras())
+        ResumeSources();
+    SetLayoutRebuilding(false);
+    AfterWizard(chosen);
 }
 
 int CMainFrame::ChosenWizardMode() const
@@ -44,7 +86,6 @@ int CMainFrame::ChosenWizardMode() const
 
 void CMainFrame::AfterWizard(int chosenMode)
 {
-    ResetLayout();
     // Modes 1 object contour, 2 LEDs, 3 reflective colours: their tracker commands. A command
     // of the running mode would stop it, so it is given only for another mode.
     const UINT command = chosenMode == 1 ? 32820 : chosenMode == 2 ? 32821 : chosenMode == 3 ? 32822 : 0;

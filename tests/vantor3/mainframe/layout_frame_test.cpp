@@ -30,6 +30,7 @@
 #include "support/temp_dir.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_cmdbars.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
@@ -422,6 +423,38 @@ TEST_F(LayoutFrameTest, WavelengthCommandsLogTheirTextsAndThe560nmOnesDoNothingW
         frame_->ExecuteCommand(id);
     EXPECT_TRUE(log.lines.empty());
     EXPECT_EQ(frame_->GetPanes().size(), panes);
+}
+
+// The single View commands through the frame: each presentation logs its line, and the
+// update follows the run state (Global Configuration of a photometry edition waits while armed).
+TEST_F(LayoutFrameTest, SingleViewCommandsLogThePresentationAndGreyOutWhileArmed)
+{
+    Make("BCL");
+    {
+        CodeLines log;
+        frame_->ExecuteCommand(914);
+        frame_->ExecuteCommand(46063);
+        frame_->ExecuteCommand(33242);
+        EXPECT_EQ(log.Count("Video properties view presented"), 1);
+        EXPECT_EQ(log.Count("Messages view presented"), 1);
+        EXPECT_EQ(log.Count("View with 3D calibration settings presented"), 0) << "not in a photometry edition";
+        EXPECT_TRUE(frame_->FindPane(914));
+        EXPECT_TRUE(frame_->FindPane(46063));
+    }
+    CTrackModeController* run = GetTrackModeController();
+    ASSERT_NE(run, nullptr);
+    ui::CCmdUI idle(914);
+    ASSERT_TRUE(frame_->OnCmdMsg(914, ui::CmdCode::Update, &idle));
+    EXPECT_EQ(idle.enabled, true);
+    EXPECT_EQ(idle.checked, true);
+    run->SetArmed(true);
+    ui::CCmdUI armed(914);
+    ASSERT_TRUE(frame_->OnCmdMsg(914, ui::CmdCode::Update, &armed));
+    EXPECT_EQ(armed.enabled, false);
+    ui::CCmdUI experiments(1010);
+    ASSERT_TRUE(frame_->OnCmdMsg(1010, ui::CmdCode::Update, &experiments));
+    EXPECT_NE(experiments.enabled, false) << "R1 holds while armed";
+    run->SetArmed(false);
 }
 
 TEST(CustomizeSheet, CategoriesLoseTheCommandsTheEditionDoesNotUse)

@@ -2,7 +2,9 @@
 // items and "Duplicate All Settings from", on snapshots of the edition and the run state.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 
 #include "vantor3/mainframe/mainfrm_panereg.h"
 
@@ -257,3 +259,72 @@ TEST(ViewRules, DuplicateFromNeedsAnotherActiveSource)
 }
 
 } // namespace
+
+// The enable column of the single View commands, edition by edition, idle / armed / one source
+// recording / every source recording (R1 fails only when every source records, R4 as soon as
+// one does).
+TEST(ViewRules, SingleViewCommandsFollowTheirEnableColumn)
+{
+    enum Run { Idle, Armed, One, All };
+    struct Case {
+        const char* letters;
+        int pane;
+        bool idle, armed, one, all;
+    };
+    const Case cases[] = {
+        {"BCD", 914, true, true, true, false},     // D: R1
+        {"BCE", 46063, true, true, true, false},   // E: R1
+        {"BCF", 914, true, true, false, false},    // F: R4
+        {"BCGI", 914, true, true, false, false},   // I and G: R4
+        {"BCL", 914, true, false, false, false},   // PH: not armed, R4
+        {"BCG", 914, false, false, false, false},  // neither PH nor IO
+        {"BCD", 915, true, true, true, false},
+        {"BCL", 915, true, true, false, false},
+        {"BCI", 1015, true, false, false, false},
+        {"BCF", 1015, false, false, false, false},
+        {"BCD", 913, true, true, true, false},
+        {"BCF", 913, true, true, false, false},
+        {"BCG", 913, false, false, false, false},
+        {"BCFG", 33242, true, true, false, false},
+        {"BCG", 33244, false, false, false, false},
+        {"BCL", 33253, true, true, true, false},
+        {"BCL", 33249, false, false, false, false},  // no H edition flag
+        {"BCL", 1010, true, true, true, false},
+        {"BCI", 1016, true, true, true, false},
+    };
+    for (const Case& c : cases) {
+        for (Run r : {Idle, Armed, One, All}) {
+            ViewCommandInputs in = Inputs(c.letters);
+            in.armed = r == Armed;
+            in.anyActiveRecording = in.anyLiveRecordStarted = r == One || r == All;
+            in.allActiveRecording = in.allLiveRecordStarted = r == All;
+            const bool expected = r == Idle ? c.idle : r == Armed ? c.armed : r == One ? c.one : c.all;
+            const std::optional<bool> enabled = SingleViewEnabled(c.pane, in);
+            ASSERT_TRUE(enabled.has_value()) << c.pane;
+            EXPECT_EQ(*enabled, expected) << c.letters << " " << c.pane << " run state " << r;
+        }
+    }
+    EXPECT_FALSE(SingleViewEnabled(903, Inputs("BCL")).has_value()) << "a per-source pane has its own rules";
+}
+
+TEST(ViewRules, SingleViewPresentationsHaveTheirLogLines)
+{
+    const CVantorEdition threeD = CVantorEdition::Parse("BCFG").value();
+    const std::pair<int, std::string> cases[] = {
+        {914, "C193 Video properties view presented"},   {915, "C119 Event Combinations view presented"},
+        {1015, "C231 Input events view presented"},      {913, "C177 Event Statistics view presented"},
+        {33242, "C200 View with 3D calibration settings presented"}, {33244, "C201 3D data view presented"},
+        {33253, "C207 Video Edit view presented"},       {33249, "C206 Behavior Definitions view presented"},
+        {33260, "C208 Behavior occurrences view presented"}, {1010, "C226 Experiments view presented"},
+        {1011, "C227 Trials view presented"},            {1016, "C242 View with analysis parameters presented"},
+        {46063, "C123 Messages view presented"},
+    };
+    for (const auto& [pane, line] : cases) {
+        const std::optional<PresentationLog> log = SingleViewPresentationLog(pane, threeD);
+        ASSERT_TRUE(log) << pane;
+        EXPECT_EQ(std::string(log->code) + " " + log->text, line);
+    }
+    // The 3D properties of the photometry and experiment-workflow editions are presented silently.
+    for (const char* letters : {"BCL", "BCI"})
+        EXPECT_FALSE(SingleViewPresentationLog(33242, CVantorEdition::Parse(letters).value())) << letters;
+}

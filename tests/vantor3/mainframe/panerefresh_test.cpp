@@ -4,6 +4,7 @@
 // edition, and the rows are read-only while the sources record.
 #include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -262,6 +263,34 @@ TEST_F(FramePanesTest, the_next_analysis_start_waits_for_the_stopped_worker_and_
     EXPECT_EQ(slot.handle, nullptr);
     EXPECT_FALSE(list.m_parameterJobRunning) << "the old job's end was handled before the next start";
     PaneHost().WaitForAnalysisWorker();  // none runs: returns at once
+}
+
+// The window is not frozen while Run waits for a stopped worker: the UI thread goes on serving
+// its events (here a timer the worker waits for) until the worker has ended.
+TEST_F(FramePanesTest, waiting_for_the_stopped_analysis_worker_keeps_the_window_serving_its_events)
+{
+    struct Worker {
+        std::atomic<bool> served{false};
+        std::atomic<bool> sawServed{false};
+    } worker;
+    auto body = [](LPVOID p) -> DWORD {
+        auto* w = static_cast<Worker*>(p);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!w->served.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        w->sawServed = w->served.load();
+        return 0;
+    };
+    MainFrameExperState::Thread& slot =
+        frame_->GetExperState().threads[static_cast<std::size_t>(ExperJob::ParameterTable)];
+    ASSERT_EQ(slot.handle, nullptr);
+    DWORD id = 0;
+    slot.handle = CreateThread(nullptr, 0, body, &worker, 0, &id);
+    ASSERT_NE(slot.handle, nullptr);
+    QTimer::singleShot(0, [&worker] { worker.served = true; });
+    PaneHost().WaitForAnalysisWorker();
+    EXPECT_TRUE(worker.sawServed.load()) << "the timer ran while the UI thread waited";
+    EXPECT_EQ(slot.handle, nullptr);
 }
 
 // The session-update worker reads the targets it was started with: the UI thread making the

@@ -41,6 +41,7 @@
 #include "vantor3/panes/eventstat/eventstatview.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/videoview.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/globalitems.h"
@@ -291,6 +292,32 @@ TEST_F(FrameSeamsTest, event_statistics_notices_reset_the_counters_shown_and_a_p
                                  << p->GetEventCount();
     EXPECT_TRUE(category->IsSelected());
     EXPECT_TRUE(category->IsExpanded());
+}
+
+} // namespace
+
+namespace {
+
+// The Input Events pane refuses to delete the event that starts or stops the recording; an
+// event index kept from an earlier choice names nothing while the start or stop is of another
+// kind (at Record, after a delay or a duration).
+TEST_F(FrameSeamsTest, the_recording_names_an_input_event_only_while_it_starts_or_stops_at_one)
+{
+    IPaneHost& host = PaneHost();
+    RecordingConditions& c = frame_->GetRecordingState().conditions;
+    const RecordingConditions saved = c;
+    c.startEvent = 1;
+    c.stopEvent = 0;
+    const struct {
+        int startKind, stopKind, start, stop;
+    } cases[] = {{0, 0, -1, -1}, {1, 1, -1, -1}, {2, 0, 1, -1}, {0, 2, -1, 0}, {2, 2, 1, 0}};
+    for (const auto& k : cases) {
+        c.startKind = k.startKind;
+        c.stopKind = k.stopKind;
+        EXPECT_EQ(host.GetRecordingInputEventIndex(true), k.start) << k.startKind;
+        EXPECT_EQ(host.GetRecordingInputEventIndex(false), k.stop) << k.stopKind;
+    }
+    c = saved;
 }
 
 } // namespace

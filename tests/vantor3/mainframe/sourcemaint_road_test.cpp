@@ -15,6 +15,8 @@
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/scenelogic.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/shell/customslideritems.h"
+#include "platform/ui/propgrid.h"
 
 namespace {
 
@@ -133,8 +135,13 @@ TEST_F(SourceMaintRoadTest, a_zones_led_chosen_for_one_source_is_switched_on_and
     CArenaZonesPropWnd* second = PaneWndAt(SceneWndTable, 1);
     ASSERT_TRUE(first && second);
 
+    // The video of both sources draws the zone round its new LED: their arena layers are
+    // composed again.
+    const unsigned before[] = {GetSourceProcessor(0)->GetArenaGeneration(), GetSourceProcessor(1)->GetArenaGeneration()};
     ChooseText(first->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 3");
     Pump();
+    EXPECT_GT(GetSourceProcessor(0)->GetArenaGeneration(), before[0]);
+    EXPECT_GT(GetSourceProcessor(1)->GetArenaGeneration(), before[1]);
     auto* own = dynamic_cast<QVX_DynamicZOI*>(GetSourceProcessor(0)->GetZone(0));
     auto* other = dynamic_cast<QVX_DynamicZOI*>(GetSourceProcessor(1)->GetZone(0));
     ASSERT_TRUE(own && other);
@@ -144,6 +151,20 @@ TEST_F(SourceMaintRoadTest, a_zones_led_chosen_for_one_source_is_switched_on_and
     ui::CPropertyGridItem* row = second->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects));
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->GetValue(), "LED 3");
+
+    // A new radius: the zone's circle has it and the video is drawn again.
+    auto* radius = dynamic_cast<shell::CQVXCustomSliderItem*>(first->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowRadius)));
+    ASSERT_NE(radius, nullptr);
+    const unsigned generation = GetSourceProcessor(0)->GetArenaGeneration();
+    radius->SetValue(37.0f);
+    radius->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(radius));
+    Pump();
+    {
+        QVX_ProcessorLock lock(*GetSourceProcessor(0));
+        ASSERT_NE(own->GetShape(0), nullptr);
+        EXPECT_NEAR(own->GetShape(0)->halfWidth, 37.0f, 0.5f);
+    }
+    EXPECT_GT(GetSourceProcessor(0)->GetArenaGeneration(), generation);
 }
 
 }  // namespace

@@ -379,11 +379,14 @@ void CTrackEventsPropWnd::OnSignalTypeChanged(ui::CPropertyGridItem* item, int i
         p->SetEventSignalType(i, 1);
         std::string description;
         if (g_pTrigBox != nullptr && line < 12) {
-            EnterCriticalSection(&g_pTrigBox->m_lock);
-            g_pTrigBox->SetDigitalOutputMode(line, 1);
-            const int mode = g_pTrigBox->m_digitalOutputs[line].mode;
-            const int polarity = g_pTrigBox->m_digitalOutputs[line].level;
-            LeaveCriticalSection(&g_pTrigBox->m_lock);
+            int mode = 0;
+            int polarity = 0;
+            {
+                QVX_TrigBoxLock lock(*g_pTrigBox);
+                g_pTrigBox->SetDigitalOutputMode(line, 1);
+                mode = g_pTrigBox->m_digitalOutputs[line].mode;
+                polarity = g_pTrigBox->m_digitalOutputs[line].level;
+            }
             if (mode == 1 && polarity == 0)
                 description = FormatText("Digital output signal for Event %s is a continuous level. It changes from "
                                         "high to low when Event %s happens and stays low while the event is true",

@@ -201,8 +201,11 @@ void CArenaZonesPropWnd::OnObjectChoiceChanged(ui::CPropertyGridItem* item)
             scenehost::ResetEventStats(src, i);
     }
     {
+        // The render thread composes the arena layer again only on the flag: without it the
+        // zone would stay drawn round the object it followed before.
         QVX_ProcessorLock lock(*p);
         (markers ? z->markerNumber : z->ledNumber) = association;
+        p->SetArenaChanged(true);
     }
     UpdateObjectChoiceColor(zone);
     if (!IsOverlayEdition() || !IsBehaviorTrackingSource(src))
@@ -221,6 +224,7 @@ void CArenaZonesPropWnd::OnObjectChoiceChanged(ui::CPropertyGridItem* item)
         if (a == association)
             continue;
         a = association;
+        q->SetArenaChanged(true);
         changed.push_back(i);
     }
     if (changed.empty())

@@ -375,6 +375,8 @@ void CArenaZonesPropWnd::OnZoneValueChanged(ui::CPropertyGridItem* item)
                 z->BuildPolygon();
                 z->UpdateBoundingRect(p->GetFrameWidth(), p->GetFrameHeight());
             }
+            // The video shows the new circle at once.
+            p->SetArenaChanged(true);
         }
         UpdateOverlayRecord(10077, src, zone, -1);
         UpdateOverlayRecord(10025, src, zone, 0);
