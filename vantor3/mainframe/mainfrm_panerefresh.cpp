@@ -108,13 +108,6 @@ void SetSingleDefinitionPanesEditable(bool editable)
     }
 }
 
-void CMainFrame::RefreshGlobalPaneItems()
-{
-    PaneRefreshGuard guard;
-    if (IsPaneWndOpen(PropWndGlobalPtr))
-        PropWndGlobalPtr->UpdateItems();
-}
-
 // The definition windows of one source (Scene, Sequences, Events, Combo).
 void SetSourceDefinitionPanesEditable(int s, bool editable)
 {
@@ -354,4 +347,11 @@ void CMainFramePaneHost::WaitForAnalysisWorker()
     MSG msg{};
     while (PeekMessageA(&msg, m_frame.GetSafeHwnd(), CMainFrame::WM_EXPORT_PROGRESS, CMainFrame::WM_EXPORT_PROGRESS, PM_REMOVE))
         DispatchMessageA(&msg);
+}
+
+void CMainFrame::RefreshGlobalPaneItems()
+{
+    PaneRefreshGuard guard;
+    if (IsPaneWndOpen(PropWndGlobalPtr))
+        PropWndGlobalPtr->UpdateItems();
 }
