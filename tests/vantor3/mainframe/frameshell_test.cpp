@@ -203,7 +203,7 @@ TEST_F(FrameShellTest, the_status_text_of_the_reduced_window_takes_the_room_of_t
     ui::CStatusBar* bar = frame_->GetStatusBar();
     ASSERT_NE(bar, nullptr);
     int used = 0;
-    for (UINT id : {50146u, 50147u, 50152u, 50153u, 50154u, 50156u})
+    for (UINT id : {50146u, 50147u, 50152u, 50153u, 50154u, 50155u, 50156u})
         used += bar->CommandToIndex(id) >= 0 ? bar->GetPaneWidth(id) : 0;
     const int expected = frame_->GetMainWindow()->width() - used - 41;
     // The bar's own spacing may leave the text a few pixels less, never more.

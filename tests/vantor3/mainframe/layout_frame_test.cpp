@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <array>
 #include <cstring>
 #include <memory>
@@ -159,7 +161,9 @@ TEST_F(LayoutFrameTest, Menu128HasTheEntriesAndIdsOfItsResource)
     EXPECT_EQ(frame_->GetFileDataCombo()->count(), 2);
     ASSERT_TRUE(frame_->GetSessionModeCombo());
     EXPECT_EQ(frame_->GetSessionModeCombo()->itemText(2).toStdString(), "Add New Sessions");
-    EXPECT_EQ(frame_->GetSessionModeCombo()->width(), 160);
+    // 160 pixels, or as wide as its longest entry needs, so that the chosen mode reads whole.
+    EXPECT_EQ(frame_->GetSessionModeCombo()->width(), std::max(160, frame_->GetSessionModeCombo()->sizeHint().width()));
+    EXPECT_GE(frame_->GetFileDataCombo()->width(), frame_->GetFileDataCombo()->sizeHint().width());
 }
 
 TEST_F(LayoutFrameTest, ThreeWavelengthViewMenuHidesTheNumberedSourcePopups)

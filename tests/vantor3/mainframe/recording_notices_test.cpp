@@ -251,7 +251,10 @@ TEST_F(RecordingNoticesTest, external_equipment_choice_sets_the_processors_mode_
             for (int i = 0; i < list->count(); ++i)
                 offered.push_back(list->itemText(i).toStdString());
             selected = list->currentText().toStdString();
-            list->setCurrentIndex(list->findText(QString::fromLatin1(name)));
+            // The user's selection: the dialog takes a name only from a choice made in its list.
+            const int index = list->findText(QString::fromLatin1(name));
+            list->setCurrentIndex(index);
+            Q_EMIT list->activated(index);
             return IDOK;
         });
         const int logged = LoggedDuring("C106", [&] { frame_->OnCmdMsg(kEquipment, ui::CmdCode::Execute, nullptr); });
