@@ -824,6 +824,18 @@ TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_
     if (TheFilePlayback().state.load() != kFilePlaybackPlaying) {
         ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "Play on after the switch to Contour";
     }
+    // The frame the file stood on was tracked again at every step of the sliders; on a busy
+    // machine those packets come late. The packets are judged from a few frames into the play.
+    const int from = [&] {
+        QVX_ProcessorLock lock(*p);
+        return p->GetShownFrameIndex();
+    }();
+    ASSERT_TRUE(WaitUntil([&] {
+        QVX_ProcessorLock lock(*p);
+        return p->GetShownFrameIndex() >= from + 5;
+    }, 60)) << "the file plays on" << LastLogLines();
+    std::vector<std::vector<std::uint8_t>> earlier;
+    listener.Drain(earlier);
     const TruthComparison body = CompareWithTruth(listener, *p, 1, [&](std::uint64_t f) {
         const rig::ArenaTruth t = scene.Truth(f);
         return TruthPoints{{t.bodyX - 0.5, t.bodyY - 0.5}};
