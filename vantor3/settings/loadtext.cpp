@@ -217,8 +217,13 @@ void ApplyTextSettings(SettingsTextReader& reader, std::FILE* file, int sourceCo
             if (!p)
                 continue;
             const int cw = p->GetFrameWidth(), ch = p->GetFrameHeight();
-            if (cw == w && ch == h)
+            if (cw == w && ch == h) {
+                // An experiment's settings of the played file's size: the source takes the
+                // file's geometry again (its buffers are made anew for it).
+                if (o.loadingSettings)
+                    o.steps->ApplyVideoFileGeometry(i);
                 continue;
+            }
             if (o.loadingSettings) {
                 // The played file takes the settings' size; the arena follows it.
                 o.steps->FrameResolutionChanged(i, w, h, 1);

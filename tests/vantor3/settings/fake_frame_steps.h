@@ -63,7 +63,8 @@ public:
     }
     void ImposeFrameSize(int w, int h) override { imposed.push_back({-1, w, h}); }
     void ImposeSourceFrameSize(int s, int w, int h) override { imposed.push_back({s, w, h}); }
-    void ApplyVideoFileGeometry(int) override {}
+    std::vector<int> geometryTaken;  // sources that took their video file's geometry again
+    void ApplyVideoFileGeometry(int s) override { geometryTaken.push_back(s); }
     void FrameResolutionChanged(int s, int w, int h, int kind) override
     {
         stepsWhileTimerRuns += timerRunning ? 1 : 0;

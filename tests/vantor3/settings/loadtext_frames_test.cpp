@@ -86,6 +86,24 @@ TEST_F(LoadTextFramesTest, SettingsOfAnExperimentAnnounceEachSourceOfAnotherSize
     EXPECT_EQ(announced[0], (std::array<int, 4>{0, 320, 240, 1}));
     EXPECT_FLOAT_EQ(CircleX(), 320.0f);
     EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_TRUE(steps.geometryTaken.empty()) << "a source of another size is announced, not given its file's geometry";
+}
+
+// An experiment's settings of the played file's own size: the source takes the file's geometry
+// again and nothing is announced.
+TEST_F(LoadTextFramesTest, SettingsOfAnExperimentOfTheFilesSizeTakeTheFilesGeometryAgain)
+{
+    options.configuration = VideoConfiguration::Files;
+    options.loadingSettings = true;
+    TheVideoConfig().configuration = VideoConfiguration::Files;
+    {
+        QVX_ProcessorLock lock(*P());
+        P()->SetFrameGeometry(320, 240);
+    }
+    ASSERT_TRUE(Load());
+    EXPECT_TRUE(announced.empty());
+    EXPECT_EQ(steps.geometryTaken, std::vector<int>{0});
+    EXPECT_TRUE(prompts.shown.empty());
 }
 
 }  // namespace
