@@ -63,6 +63,55 @@ protected:
 
     void CloseAndJoin() { CloseFrame(); }
 
+    // The behaviour-recording edition playing files, its TDT link connected to `receiver` on the
+    // loopback; the frame's sender in sender_.
+    void StartFilesLinkedTo(TdtListener& receiver)
+    {
+        CMainFrame::SetExtSenderPort(receiver.port());
+        UseEditionWithoutRig("BCF");
+        core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
+        core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+        MakeFrame();
+        ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0) != nullptr; }));
+        sender_ = frame_->GetExtSender();
+        ASSERT_NE(sender_, nullptr);
+        CTDTSender& tdt = sender_->GetTDTSender();
+        tdt.SetNetBiosName("127.0.0.1");
+        ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+    }
+
+    // A demo video of `frames` frames at 20 frames a second, opened in view 0.
+    void OpenDemoVideo(int frames)
+    {
+        demovideo::Options options;
+        options.folder = dir_.path();
+        options.frames = frames;
+        options.framesPerSecond = kDemoRate;
+        const demovideo::Result demo = demovideo::Write(options);
+        ASSERT_TRUE(demo.ok) << demo.problem;
+        ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    }
+
+    // The frame packets received, decoded, until the one of the newest frame the processor
+    // processed has come and the sender is idle (read again each round: the file's last frame
+    // may still be in the processor).
+    bool ReceiveFramePacketsToTheLast(TdtListener& receiver, QVX_SourceProcessor& processor,
+                                      std::vector<TdtPacket>& frames)
+    {
+        std::vector<std::vector<std::uint8_t>> packets;
+        return WaitUntil([&] {
+            receiver.Drain(packets);
+            frames.clear();
+            for (const auto& p : packets)
+                if (p.size() >= 8 && TdtU16(p, 6) == kTdtPacketFrame)
+                    frames.push_back(DecodeTdtPacket(p));
+            const auto last = static_cast<std::uint32_t>(processor.GetFramesProcessed() - 1);
+            return !frames.empty() && frames.back().frameNumber == last && sender_->WaitUntilIdle(0);
+        });
+    }
+
+    static constexpr int kDemoRate = 20;
+    CExtSender* sender_ = nullptr;
 };
 
 TEST_F(FrameSyncTest, the_edition_decides_on_the_sender_and_the_synchronisation_thread)
@@ -195,25 +244,9 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
 TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_one_slot_per_object)
 {
     TdtListener receiver;
-    CMainFrame::SetExtSenderPort(receiver.port());
-    UseEditionWithoutRig("BCF");
-    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
-    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
-    MakeFrame();
-    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0) != nullptr; }));
-    CExtSender* sender = frame_->GetExtSender();
-    ASSERT_NE(sender, nullptr);
-    CTDTSender& tdt = sender->GetTDTSender();
-    tdt.SetNetBiosName("127.0.0.1");
-    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
-
-    demovideo::Options options;
-    options.folder = dir_.path();
-    options.frames = 12;
-    options.framesPerSecond = 20;
-    const demovideo::Result demo = demovideo::Write(options);
-    ASSERT_TRUE(demo.ok) << demo.problem;
-    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_NO_FATAL_FAILURE(StartFilesLinkedTo(receiver));
+    constexpr int kFrames = 12;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoVideo(kFrames));
     QVX_SourceProcessor* processor = GetSourceProcessor(0);
     ASSERT_NE(processor->GetTrackingMode(), 1) << "the command switches to the body, not off";
     frame_->OnCmdMsg(32820, ui::CmdCode::Execute, nullptr);  // Tracker > Object Contour
@@ -223,22 +256,11 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     // The switch processes the frame the file stands on once more in the new mode: every frame
     // of the file is processed or skipped, and the first one may be processed twice.
     ASSERT_TRUE(WaitUntil([&] {
-        return processor->GetFramesProcessed() + processor->GetFramesSkipped() >= options.frames;
+        return processor->GetFramesProcessed() + processor->GetFramesSkipped() >= kFrames;
     })) << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
-    // The newest frame processed goes last (read again each round: the file's last frame may
-    // still be in the processor).
-    std::uint32_t last = 0;
-    std::vector<std::vector<std::uint8_t>> packets;
+    // The newest frame processed goes last.
     std::vector<TdtPacket> frames;
-    ASSERT_TRUE(WaitUntil([&] {
-        receiver.Drain(packets);
-        frames.clear();
-        for (const auto& p : packets)
-            if (p.size() >= 8 && TdtU16(p, 6) == kTdtPacketFrame)
-                frames.push_back(DecodeTdtPacket(p));
-        last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
-        return !frames.empty() && frames.back().frameNumber == last && sender->WaitUntilIdle(0);
-    })) << "frame packets " << frames.size();
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames)) << "frame packets " << frames.size();
     const std::size_t events = static_cast<std::size_t>(processor->GetEventCount());
     // A frame the file stood on before the switch went out in the mode it was tracked in (LEDs,
     // three slots); from the switch on every packet says the body and holds its one slot.
@@ -274,25 +296,8 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
 TEST_F(FrameSyncTest, frame_packets_carry_the_state_of_a_zone_event_as_the_body_enters_and_leaves_it)
 {
     TdtListener receiver;
-    CMainFrame::SetExtSenderPort(receiver.port());
-    UseEditionWithoutRig("BCF");
-    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
-    core_->WriteProfileString("MainFrame", "FileViews", "10000000");
-    MakeFrame();
-    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0) != nullptr; }));
-    CExtSender* sender = frame_->GetExtSender();
-    ASSERT_NE(sender, nullptr);
-    CTDTSender& tdt = sender->GetTDTSender();
-    tdt.SetNetBiosName("127.0.0.1");
-    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
-
-    demovideo::Options options;
-    options.folder = dir_.path();
-    options.frames = 120;
-    options.framesPerSecond = 20;
-    const demovideo::Result demo = demovideo::Write(options);
-    ASSERT_TRUE(demo.ok) << demo.problem;
-    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ASSERT_NO_FATAL_FAILURE(StartFilesLinkedTo(receiver));
+    ASSERT_NO_FATAL_FAILURE(OpenDemoVideo(120));
     QVX_SourceProcessor* processor = GetSourceProcessor(0);
     frame_->OnCmdMsg(32820, ui::CmdCode::Execute, nullptr);  // Tracker > Object Contour
     ASSERT_EQ(processor->GetTrackingMode(), 1);
@@ -300,7 +305,7 @@ TEST_F(FrameSyncTest, frame_packets_carry_the_state_of_a_zone_event_as_the_body_
     rig::ArenaSceneOptions sceneOptions;
     sceneOptions.width = demovideo::kBehaviourWidth;
     sceneOptions.height = demovideo::kBehaviourHeight;
-    sceneOptions.framesPerSecond = options.framesPerSecond;
+    sceneOptions.framesPerSecond = kDemoRate;
     const rig::ArenaScene scene(sceneOptions);
     const float cx = static_cast<float>(scene.ArenaCenterX() - 0.5);
     const float cy = static_cast<float>(scene.ArenaCenterY() - 0.5);
@@ -328,17 +333,8 @@ TEST_F(FrameSyncTest, frame_packets_carry_the_state_of_a_zone_event_as_the_body_
 
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }, 60));
-    std::vector<std::vector<std::uint8_t>> packets;
     std::vector<TdtPacket> frames;
-    ASSERT_TRUE(WaitUntil([&] {
-        receiver.Drain(packets);
-        frames.clear();
-        for (const auto& p : packets)
-            if (p.size() >= 8 && TdtU16(p, 6) == kTdtPacketFrame)
-                frames.push_back(DecodeTdtPacket(p));
-        const auto last = static_cast<std::uint32_t>(processor->GetFramesProcessed() - 1);
-        return !frames.empty() && frames.back().frameNumber == last && sender->WaitUntilIdle(0);
-    }, 60)) << "frame packets " << frames.size();
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames)) << "frame packets " << frames.size();
 
     int inside = 0, outside = 0;
     std::string wrong;
