@@ -160,9 +160,13 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
             EXPECT_EQ(CommandButton(kLoadSettings), nullptr) << "the store edition shows Load Settings";
             // The keys go to the window the user works in: it is the active one.
             QMainWindow* main = WindowApp::Window();
-            main->activateWindow();
-            // (A machine busy with other tests takes longer than the default five seconds.)
-            ASSERT_TRUE(QTest::qWaitForWindowActive(main, 30000));
+            // Asked again each second: on a machine busy with other tests a single request can
+            // be lost before the X server gives the window the focus.
+            ASSERT_TRUE(WaitUntil([&] {
+                main->raise();
+                main->activateWindow();
+                return QTest::qWaitForWindowActive(main, 1000);
+            }, 60));
             QTest::keyClick(main, Qt::Key_L, Qt::ControlModifier);
             Pump();
         }
