@@ -158,8 +158,8 @@ bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
 }
 
 // Chooses a menu item through the menu bar and its submenus with the mouse ("View", "Source 1",
-// "Scene").
-bool ChooseMenu(CMainFrame& frame, const std::vector<QString>& path)
+// "Scene"), once.
+bool ChooseMenuOnce(CMainFrame& frame, const std::vector<QString>& path)
 {
     auto plain = [](QString t) { return t.remove('&').section('\t', 0, 0).trimmed(); };
     QMenuBar* bar = frame.GetMainWindow()->menuBar();
@@ -189,6 +189,21 @@ bool ChooseMenu(CMainFrame& frame, const std::vector<QString>& path)
     }
     Pump();
     return true;
+}
+
+// A busy X server can drop a popup or show it late, and an item's enable state is updated when
+// its menu opens: the whole path is chosen again, with every menu closed, up to three times.
+bool ChooseMenu(CMainFrame& frame, const std::vector<QString>& path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (ChooseMenuOnce(frame, path))
+            return true;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible())
+                open->hide();
+        WaitUntil([] { return false; }, 1);
+    }
+    return false;
 }
 
 bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
