@@ -7,6 +7,7 @@
 // recording.
 #include "vantor3/panes/proptracker/proptracker_internal.h"
 
+#include "platform/win/heldlock.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/devices/mrkconnect.h"
@@ -93,7 +94,11 @@ void CPropWndTracker::UpdateItems()
     QVX_ExperimentList& list = MainExperimentList();
     PaneRefreshGuard guard;  // experiment editions: raised here, back as it was at the end
     if (m_itemsBuilt) {
-        if (Processor() != nullptr) {
+        if (QVX_SourceProcessor* p = Processor()) {
+            // One hold of the processor for all the values read below: taken once per value, the
+            // lock was won back by a tracking thread that holds it for each frame, and the window
+            // stood still while the pane waited for every single value.
+            win::Held hold(p->GetLock());
             UpdateLedValues();
             UpdateMarkerValues();
             UpdateObjectContourValues();
