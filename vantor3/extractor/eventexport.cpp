@@ -187,7 +187,8 @@ struct CombinationPass {
     }
 };
 
-// The state of an item's entry in the frame of its position; false in *has when it has none.
+// The value of an item in the frame of its position (a combination: its computed state); `has`
+// false when the frame has none for it.
 DynEventValue ItemValue(const DynHeader& frame, const EventExportItem& it, bool& has)
 {
     DynEventValue value;
