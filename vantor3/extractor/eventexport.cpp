@@ -7,6 +7,11 @@
 #include "vantor3/experiments/csvfile.h"
 #include "vantor3/formats/records.h"
 #include "vantor3/formats/recordset.h"
+#include "vantor3/model/trackevent.h"
+#include "vantor3/processing/eventeval.h"
+
+#include <unordered_map>
+#include <unordered_set>
 
 namespace extract {
 
@@ -74,7 +79,180 @@ std::vector<const DynHeader*> Frames(const std::vector<ExtractFrameReader*>& rea
     return frames;
 }
 
+// The frame entry of every event of the recording, in event order: {class, index within it},
+// class 0 for an event the frames do not carry.
+std::vector<std::pair<std::int32_t, int>> EventEntries(const DynHeader& frame, const SettingsRecordSet* settings)
+{
+    std::vector<std::pair<std::int32_t, int>> entries;
+    int counts[8] = {};
+    for (const EventDefinition& e : RecordedEvents(settings)) {
+        std::int32_t id = e.target >= 0 && e.target <= 6 ? ClassOf(static_cast<std::uint8_t>(kZoneEvent + e.target)) : 0;
+        int index = 0;
+        if (id != 0) {
+            index = counts[id - DynHeader::kFirstEventId]++;
+            if (index >= frame.GetEventCount(id))
+                id = 0;
+        }
+        entries.emplace_back(id, index);
+    }
+    return entries;
+}
+
+// One combination record as the table holds it. `events` and `count`: the recording's events
+// and the number of its combinations; an operand past either end names a deleted element and
+// is none, as the processor made it.
+template <class R>
+SourceCombinationTable::Combination TableEntry(const R& r, const std::vector<std::pair<std::int32_t, int>>& events,
+                                               int count)
+{
+    using Operand = SourceCombinationTable::Operand;
+    SourceCombinationTable::Combination c;
+    c.name = r.name;
+    c.operation = r.operation;
+    const int n[2] = {r.ev1N, r.ev2N};
+    const int v[2] = {r.ev1ViewN, r.ev2ViewN};
+    for (int k = 0; k < 2; ++k) {
+        int kind = QVX_EventRefNone;
+        if constexpr (requires { r.ev1Type; }) {
+            const int t = k == 0 ? r.ev1Type : r.ev2Type;
+            kind = t == QVX_EventRefSource || t == QVX_EventRefGlobalComb || t == QVX_EventRefInput ||
+                           t == QVX_EventRefSourceComb
+                       ? t
+                       : QVX_EventRefNone;
+        } else {
+            kind = v[k] >= 0 ? QVX_EventRefSource : QVX_EventRefSourceComb;
+        }
+        if (kind == QVX_EventRefNone || n[k] < 0)
+            continue;
+        // The processor's rule: a reference without a view, or with the recording's own, is its own.
+        const bool own = v[k] < 0 || v[k] == r.viewN;
+        Operand& op = c.operands[k];
+        if (!own || kind == QVX_EventRefGlobalComb || kind == QVX_EventRefInput) {
+            c.computable = false;
+        } else if (kind == QVX_EventRefSource) {
+            if (n[k] >= static_cast<int>(events.size()))
+                continue;
+            const auto [id, index] = events[static_cast<std::size_t>(n[k])];
+            if (id == 0) {
+                c.computable = false;
+                continue;
+            }
+            op.kind = Operand::kEvent;
+            op.entryClass = id;
+            op.index = index;
+        } else if (n[k] < count) {
+            op.kind = Operand::kCombination;
+            op.index = n[k];
+        }
+    }
+    return c;
+}
+
+// The processor's pass over a source's combinations: each in index order from depth 0, one
+// memo for the frame, a combination met while it is being computed (a cycle) inactive.
+struct CombinationPass {
+    const DynHeader& frame;
+    const SourceCombinationTable& table;
+    std::unordered_map<int, bool> memo;
+    std::unordered_set<int> inProgress;
+
+    bool Active(int index, int depth)
+    {
+        if (index < 0 || index >= static_cast<int>(table.list.size()) || depth > kMaxCombinationDepth)
+            return false;
+        if (depth == 0)
+            inProgress.clear();
+        if (const auto done = memo.find(index); done != memo.end())
+            return done->second;
+        if (!inProgress.insert(index).second)
+            return false;
+        const SourceCombinationTable::Combination& c = table.list[static_cast<std::size_t>(index)];
+        bool def[2] = {false, false};
+        bool val[2] = {false, false};
+        for (int k = 0; k < 2; ++k) {
+            const SourceCombinationTable::Operand& op = c.operands[k];
+            if (op.kind == SourceCombinationTable::Operand::kEvent) {
+                def[k] = true;
+                const auto v = frame.GetEventValue(op.entryClass, op.index);
+                val[k] = v && v->state != 0;
+            } else if (op.kind == SourceCombinationTable::Operand::kCombination) {
+                def[k] = true;
+                val[k] = Active(op.index, depth + 1);
+            }
+        }
+        const bool result = CombineOperands(c.operation, def[0], val[0], def[1], val[1]);
+        inProgress.erase(index);
+        memo[index] = result;
+        return result;
+    }
+};
+
+// The value of an item in the frame of its position (a combination: its computed state); `has`
+// false when the frame has none for it.
+DynEventValue ItemValue(const DynHeader& frame, const EventExportItem& it, bool& has)
+{
+    DynEventValue value;
+    has = false;
+    if (it.kind == kSourceCombination) {
+        if (it.combinations) {
+            const std::vector<std::uint8_t> states = SourceCombinationStates(frame, *it.combinations);
+            if (it.valueIndex < states.size()) {
+                value.state = states[it.valueIndex];
+                has = true;
+            }
+        }
+        return value;
+    }
+    if (const auto v = frame.GetEventValue(ClassOf(it.kind), it.valueIndex)) {
+        value = *v;
+        has = true;
+    }
+    return value;
+}
+
 } // namespace
+
+SourceCombinationTable ReadSourceCombinations(const DynHeader& frame, const SettingsRecordSet* settings)
+{
+    SourceCombinationTable table;
+    const auto events = EventEntries(frame, settings);
+    auto take = [&](auto tag, std::int32_t id) {
+        using T = decltype(tag);
+        if (!table.list.empty())
+            return;
+        const std::vector<T> records = AllOf<T>(settings, id);
+        for (const T& r : records)
+            table.list.push_back(TableEntry(r, events, static_cast<int>(records.size())));
+    };
+    take(settings::Rec1084{}, 1084);
+    take(settings::Rec1097{}, 1097);
+    // A combination that reads one that cannot be computed cannot be computed either.
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (SourceCombinationTable::Combination& c : table.list) {
+            if (!c.computable)
+                continue;
+            for (const SourceCombinationTable::Operand& op : c.operands)
+                if (op.kind == SourceCombinationTable::Operand::kCombination &&
+                    !table.list[static_cast<std::size_t>(op.index)].computable) {
+                    c.computable = false;
+                    changed = true;
+                }
+        }
+    }
+    return table;
+}
+
+std::vector<std::uint8_t> SourceCombinationStates(const DynHeader& frame, const SourceCombinationTable& table)
+{
+    std::vector<std::uint8_t> states(table.list.size(), 0);
+    CombinationPass pass{frame, table, {}, {}};
+    for (std::size_t i = 0; i < table.list.size(); ++i) {
+        const bool active = pass.Active(static_cast<int>(i), 0);
+        states[i] = table.list[i].computable && active ? 1 : 0;
+    }
+    return states;
+}
 
 bool IsNthFrame(std::int32_t frameNumber, std::int32_t interval)
 {
@@ -113,6 +291,20 @@ std::vector<EventExportItem> RecordingEventItems(int position, const DynHeader& 
     for (const EventDefinition& e : RecordedEvents(settings))
         if (e.target >= 0 && e.target <= 6)
             add(static_cast<std::uint8_t>(kZoneEvent + e.target), e.name);
+    auto table = std::make_shared<const SourceCombinationTable>(ReadSourceCombinations(frame, settings));
+    for (std::size_t c = 0; c < table->list.size(); ++c) {
+        const SourceCombinationTable::Combination& comb = table->list[c];
+        if (!comb.computable)
+            continue;
+        EventExportItem it;
+        it.kind = kSourceCombination;
+        it.position = position;
+        it.valueIndex = static_cast<std::uint16_t>(c);
+        it.name = comb.name;
+        it.label = "\"" + comb.name + "\"";
+        it.combinations = table;
+        items.push_back(std::move(it));
+    }
     if (position == 0) {
         for (const std::string& c : RecordedCombinations(settings))
             add(kGlobalCombination, c);
@@ -156,13 +348,8 @@ std::string EventDataRow(const std::vector<const DynHeader*>& frames, const std:
         const DynHeader* frame = it.position >= 0 && static_cast<std::size_t>(it.position) < frames.size()
                                      ? frames[static_cast<std::size_t>(it.position)]
                                      : nullptr;
-        DynEventValue value;
         bool has = false;
-        if (frame)
-            if (const auto v = frame->GetEventValue(ClassOf(it.kind), it.valueIndex)) {
-                value = *v;
-                has = true;
-            }
+        const DynEventValue value = frame ? ItemValue(*frame, it, has) : DynEventValue{};
         row += Format(",%d", has && value.state != 0 ? 1 : 0);
         switch (it.kind) {
         case kZoneEvent:
@@ -252,8 +439,9 @@ bool WriteEventIntervals(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile&
                     out.Abandon();
                     return false;
                 }
-                const auto v = reader->Header().GetEventValue(ClassOf(it.kind), it.valueIndex);
-                out.Write(IntervalStep(it, v && v->state != 0, reader->Header().GetTime(), f + 1 == run.frameCount, state));
+                bool has = false;
+                const DynEventValue v = ItemValue(reader->Header(), it, has);
+                out.Write(IntervalStep(it, has && v.state != 0, reader->Header().GetTime(), f + 1 == run.frameCount, state));
             }
             ++processed;
             if (processed.load() % 100 == 0 && notify)

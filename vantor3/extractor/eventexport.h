@@ -10,9 +10,18 @@
 // count, in the order of the event definitions.
 //
 // Frames carry an event's state and its current value (speed, angle), not its track length:
-// the track-length column keeps its place and each row leaves it empty. The frames' class 2010
-// entries are the zone sequences' states, not those of a source's own event combinations: such
-// combinations are not offered, since their column would show another event's state.
+// the track-length column keeps its place and each row leaves it empty.
+//
+// A source's own event combinations (records 1097, or the older 1084) have no frame entry of
+// their own: the frames' class 2010 entries are the zone sequences' states. A combination is
+// computed again in every frame from the recorded states of its operands, by the rule the
+// processor followed while recording (CombineOperands, nested combinations in index order with
+// one memo per frame, a cycle or a chain deeper than kMaxCombinationDepth inactive): its
+// operands are the recording's own single events, evaluated in the same frame before the
+// combinations, and its own combinations. A combination that reads another view's results, a
+// global combination or an input event is not offered: the processor read those as another
+// thread had last published them, a moment no frame records. Nor is one that reads an event
+// without a frame entry.
 // The "Nth Frame" sync pulse is offered when the behaviour recording's sync settings give a
 // pulse interval N above 0; a frame is an Nth frame when its number + 1 is a multiple of N, the
 // rule the video overlay's Nth-frame mark follows.
@@ -22,6 +31,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,22 +52,47 @@ enum EventKind : std::uint8_t {
     kNthFrame = 17,
 };
 
+// The own event combinations of one recording, as its frames let them be computed.
+struct SourceCombinationTable {
+    struct Operand {
+        enum Kind : std::uint8_t { kNone, kEvent, kCombination };
+        std::uint8_t kind = kNone;
+        std::int32_t entryClass = 0;  // kEvent: the event's frame entry (class and index)
+        int index = 0;                // kEvent: within its class; kCombination: the combination
+    };
+    struct Combination {
+        std::string name;
+        int operation = 0;
+        Operand operands[2];
+        bool computable = true;  // every operand is none or can be computed from the frames
+    };
+    std::vector<Combination> list;
+};
+
+// The recording's own combinations, in record order; `frame` tells which events have entries.
+SourceCombinationTable ReadSourceCombinations(const DynHeader& frame, const SettingsRecordSet* settings);
+// Every combination's state in this frame (0 or 1, in list order); a combination that cannot
+// be computed reads 0.
+std::vector<std::uint8_t> SourceCombinationStates(const DynHeader& frame, const SourceCombinationTable& table);
+
 struct EventExportItem {
-    std::uint8_t kind = 0;      // 7-12 tracking events by target, 13 photometry, 15, 16, 17
+    std::uint8_t kind = 0;      // 7-12 tracking events by target, 13 photometry, 14-17
     std::int32_t position = 0;  // the view position whose recording holds it
-    std::uint16_t valueIndex = 0;
+    std::uint16_t valueIndex = 0;  // kind 14: the combination's index in its table
     std::string name;
     std::string label;  // the name in double quotes
     std::int32_t pulseInterval = 0;  // kind 17: the frames between sync pulses (above 0)
+    std::shared_ptr<const SourceCombinationTable> combinations;  // kind 14: its recording's table
 };
 
 // Frame number n (from 0) is an Nth frame of the pulse interval (false for an interval of 0).
 bool IsNthFrame(std::int32_t frameNumber, std::int32_t interval);
 
-// The items of one recording: its tracking events (records 1107), and for the behaviour
-// recording (position 0) first the "Nth Frame" pulse (record 1041 with an interval above 0)
-// and after the events its global combinations (1098) and input events (1086). Only
-// events whose entry the frames carry are offered.
+// The items of one recording: its tracking events (records 1107) and its own event
+// combinations that can be computed, and for the behaviour recording (position 0) first the
+// "Nth Frame" pulse (record 1041 with an interval above 0) and after the combinations its
+// global combinations (1098) and input events (1086). Only events whose entry the frames carry
+// are offered.
 std::vector<EventExportItem> RecordingEventItems(int position, const DynHeader& frame, const SettingsRecordSet* settings);
 
 // "#,Timestamp" and every item's headings, then "\n"; units from the behaviour source's facts.

@@ -256,11 +256,7 @@ void CMainFrame::UpdateCameraSourceCommand(ui::CCmdUI* cmdUI, int i)
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
         // A test mode or positioning switches cameras off: their commands stay in sight.
         const bool named = i == r.behaviour || i == r.view465 || i == r.view410 || i == r.view560;
-        int last = -1;
-        for (int k = 0; k < kMaxVideoSources; ++k)
-            if (c.cameraOn[static_cast<std::size_t>(k)])
-                last = k;
-        shown = (modeRuns && named) || (c.IsCameras() && i <= last);
+        shown = (modeRuns && named) || (c.IsCameras() && i <= GetLastCameraSource());
     } else {
         shown = c.IsCameras() && i < m_video->detectedCameraCount;
     }

@@ -502,15 +502,7 @@ void CMainFrame::OnUpdateExtractor(ui::CCmdUI* cmdUI)
     cmdUI->Enable(enabled);
 }
 
-int CMainFrame::LastFileSourceIndex() const
-{
-    const VideoConfigState& config = TheVideoConfig();
-    int last = -1;
-    for (int i = 0; i < kMaxVideoSources; ++i)
-        if (config.fileOn[static_cast<std::size_t>(i)] && GetSource(i))
-            last = i;
-    return last;
-}
+int CMainFrame::LastFileSourceIndex() const { return GetLastFileSource(); }
 
 // ---- scenes -----------------------------------------------------------------------------------------
 

@@ -82,24 +82,9 @@ bool AreAllFileSourcesStopped()
     return true;
 }
 
-int FirstOpenFileSource()
-{
-    const VideoConfigState& c = TheVideoConfig();
-    for (int i = 0; i < kMaxVideoSources; ++i)
-        if (c.fileOn[static_cast<std::size_t>(i)])
-            if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsVideoFileOpen())
-                return i;
-    return -1;
-}
+int FirstOpenFileSource() { return GetFirstOpenFileSource(); }
 
-int FirstCameraSource()
-{
-    const VideoConfigState& c = TheVideoConfig();
-    for (int i = 0; i < kMaxVideoSources; ++i)
-        if (c.cameraOn[static_cast<std::size_t>(i)])
-            return i;
-    return -1;
-}
+int FirstCameraSource() { return GetFirstCameraSource(); }
 
 bool IsTriggerBoxOpen() { return g_pTrigBox && g_pTrigBox->IsOpen(); }
 bool Records3D() { return g_pMetr3D && g_pMetr3D->reconstructLive; }

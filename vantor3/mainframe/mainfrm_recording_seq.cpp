@@ -799,15 +799,7 @@ void CMainFrame::OnBehaviourDataFilesClosed(int source)
         return;
     if (ISessionsView* view = TrialsViewPtr())
         view->UpdateSessionDuration(GetRecordingState().sessionIndexOfSource[static_cast<std::size_t>(source)]);
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        QVX_SourceProcessor* p = IsBehavioralSource(i) ? GetSourceProcessor(i) : nullptr;
-        if (!p)
-            continue;
-        QVX_ProcessorLock lock(*p);
-        if (const CVideoRecorder* r = p->GetVideoRecorder(); r && r->IsDataFileOpen())
-            return;
-    }
-    if (!IsGroupTrackPaneOpen())
+    if (!AreBehaviourDataFilesClosed() || !IsGroupTrackPaneOpen())
         return;
     QVX_ExperimentList& list = MainExperimentList();
     LoadSessionZones(list, list.GetCurrentSessionIndex(), MakeSessionSources());

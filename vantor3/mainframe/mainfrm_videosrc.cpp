@@ -1130,17 +1130,11 @@ void CMainFrame::ActivateFileSource(int i)
         }
         LogVideo(__LINE__, "C188", "File %d activated", i + 1);
     }
-    int first = -1, last = -1;
-    for (int k = 0; k < kMaxVideoSources; ++k)
-        if (QVX_SourceProcessor* p = GetSourceProcessor(k); p && c.fileOn[static_cast<std::size_t>(k)] && p->IsVideoFileOpen()) {
-            if (first < 0)
-                first = k;
-            last = k;
-        }
-    if (first >= 0) {
+    // Each keeps its value when no view qualifies.
+    if (const int first = GetFirstOpenFileSourceInRange(v.sourceCount); first >= 0)
         v.firstActiveView = first;
+    if (const int last = GetLastOpenFileSource(); last >= 0)
         v.lastActiveView = last;
-    }
     UpdateSyncFeed();
     if (CND3DWnd* wnd = GetDisplayWindow(); wnd && wnd->IsReady() && s) {
         QVX_ProcessorLock lock(*s->GetProcessor());

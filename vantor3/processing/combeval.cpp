@@ -20,7 +20,14 @@ std::array<std::array<PublishedList, 2>, kMaxVideoSources> g_published{};
 
 std::atomic<QVX_InputLineReader*> g_inputReader{nullptr};
 
-bool Combine(int operation, bool defA, bool a, bool defB, bool b)
+void MakeNone(QVX_EventOperand& op)
+{
+    op = QVX_EventOperand{};
+}
+
+} // namespace
+
+bool CombineOperands(int operation, bool defA, bool a, bool defB, bool b)
 {
     switch (operation) {
     case QVX_CombAnd:
@@ -35,13 +42,6 @@ bool Combine(int operation, bool defA, bool a, bool defB, bool b)
         return false;
     }
 }
-
-void MakeNone(QVX_EventOperand& op)
-{
-    op = QVX_EventOperand{};
-}
-
-} // namespace
 
 void SetInputLineReader(QVX_InputLineReader* reader)
 {
@@ -155,7 +155,7 @@ bool QVX_EventEvaluator::SourceCombActive(int index, int depth, std::unordered_m
         def[k] = true;
         val[k] = OperandActive(op.kind, op.source, op.index, depth, memo, globalLocked);
     }
-    const bool result = Combine(c.operation, def[0], val[0], def[1], val[1]);
+    const bool result = CombineOperands(c.operation, def[0], val[0], def[1], val[1]);
     inProgress.erase(index);
     memo[index] = result;
     return result;
@@ -240,7 +240,7 @@ bool QVX_EventEvaluator::GlobalCombActive(int index, int depth, std::unordered_m
             break;
         }
     }
-    const bool result = Combine(c.operation, def[0], val[0], def[1], val[1]);
+    const bool result = CombineOperands(c.operation, def[0], val[0], def[1], val[1]);
     inProgress.erase(index);
     memo[index] = result;
     return result;

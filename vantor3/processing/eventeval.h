@@ -99,6 +99,11 @@ void SplitEventTime(double seconds, int& timeLow, int& timeHigh);
 // the add-time check can make one) counts as inactive.
 constexpr int kMaxCombinationDepth = 16;
 
+// A combination's state from its two operands (their defined flags and states): AND needs both
+// defined and on, OR either defined one on, NOT the first defined and off, XOR the defined ones
+// differing. The recorded-events export computes a recording's own combinations by this rule.
+bool CombineOperands(int operation, bool defA, bool a, bool defB, bool b);
+
 // Results of every source as the other sources' combinations and the global combinations read
 // them: per view, per list (single events, combinations), the first kMaxPublishedElements.
 constexpr int kMaxPublishedElements = 256;

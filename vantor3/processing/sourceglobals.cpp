@@ -2,6 +2,7 @@
 
 #include "vantor3/model/eventlists.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
 
@@ -213,6 +214,64 @@ int GetFirstFileSource()
         if (config.fileOn[static_cast<std::size_t>(i)])
             return i;
     }
+    return -1;
+}
+
+int GetFirstCameraSource()
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (config.cameraOn[static_cast<std::size_t>(i)])
+            return i;
+    return -1;
+}
+
+int GetLastCameraSource()
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int i = kMaxVideoSources - 1; i >= 0; --i)
+        if (config.cameraOn[static_cast<std::size_t>(i)])
+            return i;
+    return -1;
+}
+
+int GetLastFileSource()
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int i = kMaxVideoSources - 1; i >= 0; --i)
+        if (config.fileOn[static_cast<std::size_t>(i)] && GetSource(i) != nullptr)
+            return i;
+    return -1;
+}
+
+namespace {
+
+// View i has its file flag set and its processor's video file open.
+bool IsOpenFileView(const VideoConfigState& config, int i)
+{
+    const QVX_SourceProcessor* p = GetSourceProcessor(i);
+    return config.fileOn[static_cast<std::size_t>(i)] && p != nullptr && p->IsVideoFileOpen();
+}
+
+} // namespace
+
+int GetFirstOpenFileSourceInRange(int count)
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int i = 0; i < std::min(count, kMaxVideoSources); ++i)
+        if (IsOpenFileView(config, i))
+            return i;
+    return -1;
+}
+
+int GetFirstOpenFileSource() { return GetFirstOpenFileSourceInRange(kMaxVideoSources); }
+
+int GetLastOpenFileSource()
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int i = kMaxVideoSources - 1; i >= 0; --i)
+        if (IsOpenFileView(config, i))
+            return i;
     return -1;
 }
 

@@ -70,6 +70,22 @@ int GetFirstFileSource();
 int GetFirstSourceEventCount();
 // In the Files configuration, some file source has its video file open.
 bool IsAnyFileSourceOpen();
+// The first and the last view whose camera flag is set; -1 when none.
+int GetFirstCameraSource();
+int GetLastCameraSource();
+// The last view whose file flag is set and that has a source; -1 when none.
+int GetLastFileSource();
+// Views whose file flag is set and whose processor has its video file open: the first below
+// `count` (the configured number of sources), the first and the last of all; -1 when none.
+int GetFirstOpenFileSourceInRange(int count);
+int GetFirstOpenFileSource();
+int GetLastOpenFileSource();
+// The first such view whose open file has a name; -1 when none. Defined with the processor's
+// video-file side (norv::processing_io).
+int GetFirstOpenNamedFileSource();
+// No behaviour source's recorder has its data file open (each read under its processor lock).
+// Defined with the processor's recorder side (norv::processing_io).
+bool AreBehaviourDataFilesClosed();
 // Some active source of the current configuration has at least one single event.
 bool HasAnySingleEvent();
 // The source exists and its processor has view type 1.

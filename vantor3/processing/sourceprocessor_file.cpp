@@ -4,6 +4,7 @@
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/processing/avifilesource.h"
+#include "vantor3/processing/sourceglobals.h"
 #include "vantor3/formats/bytes.h"
 #include "vantor3/formats/dynheader.h"
 #include "vantor3/formats/recordset.h"
@@ -181,4 +182,14 @@ void QVX_SourceProcessor::GetFileFormatVersion(std::uint32_t words[4]) const
         return;
     }
     std::memset(words, 0, 4 * sizeof(std::uint32_t));
+}
+
+int GetFirstOpenNamedFileSource()
+{
+    const VideoConfigState config = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (const QVX_SourceProcessor* p = GetSourceProcessor(i);
+            config.fileOn[static_cast<std::size_t>(i)] && p != nullptr && p->IsVideoFileOpen() && !p->GetVideoFilePath().empty())
+            return i;
+    return -1;
 }

@@ -4,6 +4,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/recorderadapter.h"
+#include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/formats/dynheader.h"
 #include "platform/win/wintime.h"
@@ -391,4 +392,17 @@ RecTrackingDescriptor QVX_SourceProcessor::BuildTrackingDescriptor() const
     }
     LeaveCriticalSection(&m_lock);
     return d;
+}
+
+bool AreBehaviourDataFilesClosed()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = IsBehavioralSource(i) ? GetSourceProcessor(i) : nullptr;
+        if (p == nullptr)
+            continue;
+        QVX_ProcessorLock lock(*p);
+        if (const CVideoRecorder* r = p->GetVideoRecorder(); r != nullptr && r->IsDataFileOpen())
+            return false;
+    }
+    return true;
 }

@@ -69,16 +69,6 @@ int FirstCameraSource()
     return -1;
 }
 
-int FirstOpenFileSource(bool named)
-{
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        QVX_SourceProcessor* p = GetSource(i) ? GetSourceProcessor(i) : nullptr;
-        if (p && p->IsFileSource() && p->IsVideoFileOpen() && (!named || !p->GetVideoFilePath().empty()))
-            return i;
-    }
-    return -1;
-}
-
 template <class T>
 T* Add(ui::CPropertyGridItem* parent, unsigned id, const std::string& description, std::unique_ptr<T> item)
 {
@@ -431,7 +421,7 @@ void CPropWndGlobal::UpdateItems()
 
     // Compression.
     if (config.IsFiles()) {
-        const int s = FirstOpenFileSource(true);
+        const int s = GetFirstOpenNamedFileSource();
         Show(kCompression, s >= 0);
         Show(kMpegQuality, s >= 0);
         if (s >= 0)
@@ -530,7 +520,7 @@ void CPropWndGlobal::UpdateFileItems()
         Show(kFileFrameResolution, true);
         std::string rate = "Please Select";
         std::string size = "Please Select";
-        if (const int s = FirstOpenFileSource(false); s >= 0) {
+        if (const int s = GetFirstOpenFileSource(); s >= 0) {
             QVX_SourceProcessor* p = GetSourceProcessor(s);
             rate = FormatInt(static_cast<int>(p->GetFileFrameRate()));
             size = FormatInt(p->GetFrameWidth()) + " x " + FormatInt(p->GetFrameHeight());

@@ -258,10 +258,12 @@ TEST_F(RecordingDataTest, DiscardRecording_of_files_opened_in_advance_closes_the
     p->OpenRecordingFilesInAdvance();
     ASSERT_TRUE(rec->IsAviWriterOpen());
     ASSERT_TRUE(std::filesystem::exists(dir_ / "view0.dat"));
+    EXPECT_FALSE(AreBehaviourDataFilesClosed()) << "the behaviour source's data file is open";
 
     p->DiscardRecording();  // nothing was recorded
     EXPECT_FALSE(rec->IsAviWriterOpen());
     EXPECT_FALSE(rec->IsDataFileOpen());
+    EXPECT_TRUE(AreBehaviourDataFilesClosed());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.AVI"));
     EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.dat"));
 

@@ -1,6 +1,7 @@
 // What the display gets from a processor's view helpers: a new video file clears the view's
 // video and track tiles before its first frame, and a frozen frame is shown in place of the
-// frames that follow until the freeze ends, while the trackers keep seeing every frame.
+// frames that follow until the freeze ends, while the trackers keep seeing every frame. The
+// range queries over the views' camera and file flags and their open video files.
 #include "road_fixture.h"
 
 #include "tools/make-demo-video/demovideo.h"
@@ -114,6 +115,50 @@ TEST_F(RoadFixture, colour_pick_flags_and_point)
     p->ClearColorPickLatch();
     EXPECT_FALSE(p->WasColorPickLatched());
     EXPECT_EQ(p->GetFrameBufferSize(), 64 * 48 * 4);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RoadFixture, range_queries_follow_the_flags_and_the_open_files)
+{
+    demovideo::Options options;
+    options.folder = dir_.path();
+    options.frames = 2;
+    const demovideo::Result written = demovideo::Write(options);
+    ASSERT_TRUE(written.ok) << written.problem;
+    VideoConfigState& c = TheVideoConfig();
+    c.configuration = VideoConfiguration::Files;
+    for (int v : {1, 3, 5}) {
+        QVX_Source* s = CreateSource(v);
+        s->CreateProcessor(notices_.hwnd, nullptr, 640, 480, v);
+        s->SetSourceType(kSourceTypeFile);
+    }
+    for (int v : {1, 3, 5, 6})  // view 6 has no source
+        c.fileOn[static_cast<std::size_t>(v)] = true;
+    EXPECT_EQ(GetLastFileSource(), 5);
+    EXPECT_EQ(GetFirstOpenFileSource(), -1);
+    EXPECT_EQ(GetLastOpenFileSource(), -1);
+    EXPECT_EQ(GetFirstOpenNamedFileSource(), -1);
+
+    ASSERT_TRUE(GetSourceProcessor(3)->OpenVideoFile(written.behaviourFile.string()));
+    ASSERT_TRUE(GetSourceProcessor(5)->OpenVideoFile(written.behaviourFile.string()));
+    EXPECT_EQ(GetFirstOpenFileSource(), 3);
+    EXPECT_EQ(GetLastOpenFileSource(), 5);
+    EXPECT_EQ(GetFirstOpenNamedFileSource(), 3);
+    EXPECT_EQ(GetFirstOpenFileSourceInRange(4), 3);
+    EXPECT_EQ(GetFirstOpenFileSourceInRange(3), -1) << "view 3 lies beyond three sources";
+    c.fileOn[3] = false;  // an open file of a view without its file flag does not count
+    EXPECT_EQ(GetFirstOpenFileSource(), 5);
+    GetSourceProcessor(5)->CloseVideoFile();
+    EXPECT_EQ(GetLastOpenFileSource(), -1);
+
+    EXPECT_EQ(GetFirstCameraSource(), -1);
+    EXPECT_EQ(GetLastCameraSource(), -1);
+    c.cameraOn[2] = c.cameraOn[4] = true;
+    EXPECT_EQ(GetFirstCameraSource(), 2);
+    EXPECT_EQ(GetLastCameraSource(), 4);
 }
 
 } // namespace
