@@ -9,9 +9,10 @@
 // by the File menu's Extractor (its rows dragged into "Data to Extract", "Extract Data") into a
 // CSV file whose rows hold the scene's positions frame by frame.
 //
-// The photometry editions are experiment editions: they offer no data combo and no Extractor
-// (their coordinates are exported per recorded session from the Sessions pane), so their road
-// ends with the track drawn over the played file.
+// The photometry editions play a file only as a session of an experiment that has recorded
+// sessions (their coordinates are exported per session from the Sessions pane): there the open
+// button of a first start says what to do and opens nothing. The 3D family walks its road in the
+// 3D behaviour-recording edition (see its case).
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
@@ -280,6 +281,39 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
 
 // ---- the road -------------------------------------------------------------------------------------
 
+// Clicks the open button of the File Name row of source `view`'s Source pane, with the file
+// dialog answered with `file`.
+void ClickOpenInView(WindowApp& app, int view, const fs::path& file)
+{
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(view)); }, 20))
+        << "the Source pane of view " << view + 1;
+    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("File Name")), nullptr);
+    QToolButton* open = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
+                open = b;
+        return open != nullptr;
+    }, 10)) << "the File Name row's open button of view " << view + 1;
+    app.Prompts().AnswerFile(file.string());
+    QTest::mouseClick(open, Qt::LeftButton);
+    Pump();
+}
+
+// The demo video opened in view `view` from its Source pane.
+void OpenInView(WindowApp& app, int view, const fs::path& file)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, view, file));
+    ASSERT_TRUE(WaitUntil([&] {
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        return p && p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth;
+    }, 20)) << "view " << view + 1 << app.Log().Tail() << BoxTexts(app.Prompts());
+}
+
+
 class WindowEditionRoadsTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -323,31 +357,7 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     }
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) != nullptr; }, 30)) << "no file view 1" << app.Log().Tail();
     const bool experimentEdition = row->purpose == EditionPurpose::Photometry;
-    if (experimentEdition) {
-        // A file opens into a new session of an experiment: the experiment "Mouse" made in the
-        // Experiments pane (its folder, then Add with the name typed), "Add New Sessions" chosen.
-        const fs::path recordings = dir_.path() / "recordings";
-        fs::create_directories(recordings);
-        app.Prompts().AnswerFolder(recordings.string());
-        ASSERT_TRUE(ClickCommand(kExperRecordingFolder, &why)) << why;
-        app.Dialogs().Expect("", [](QDialog& dialog) {
-            if (auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("1106")))
-                QTest::keyClicks(name, QStringLiteral("Mouse"));
-            for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                if (b->text() == "OK")
-                    QTest::mouseClick(b, Qt::LeftButton);
-        });
-        ASSERT_TRUE(ClickCommand(kExperAdd, &why)) << why;
-        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() >= 0; }, 20))
-            << app.Log().Tail() << Joined(app.Dialogs().shown);
-        QComboBox* sessionMode = nullptr;
-        ASSERT_TRUE(WaitUntil([&] {
-            sessionMode = ComboWith("Add New Sessions");
-            return sessionMode && sessionMode->isEnabled();
-        }, 20)) << "the toolbar's session-mode combo" << app.Log().Tail();
-        ASSERT_TRUE(ChooseInCombo(sessionMode, "Add New Sessions", &why)) << why;
-        ASSERT_EQ(sessionMode->currentText().toStdString(), "Add New Sessions") << app.Log().Tail();
-    } else {
+    if (!experimentEdition) {
         // A file view waits for its file: the views this road leaves empty are closed with
         // their toolbar buttons (File 2 to File 8), so that the one file can be retracked.
         for (int k = 1; k < kMaxVideoSources; ++k)
@@ -359,35 +369,28 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     }
 
     // The demo video opened with the Source pane's open button.
-    CPropWndRec* source = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(0)); }, 20)) << "the Source pane";
-    auto* sourceTree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(sourceTree, nullptr);
-    ASSERT_NE(ClickGridRow(*sourceTree, QStringLiteral("File Name")), nullptr);
-    QToolButton* open = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QToolButton* b : sourceTree->viewport()->findChildren<QToolButton*>())
-            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
-                open = b;
-        return open != nullptr;
-    }, 10)) << "the File Name row's open button";
-    app.Prompts().AnswerFile(written.behaviourFile.string());
-    QTest::mouseClick(open, Qt::LeftButton);
-    Pump();
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20))
-        << app.Log().Tail() << BoxTexts(app.Prompts());
-
-    // Retracked: the toolbar's data combo, where the edition offers it.
-    QComboBox* dataMode = nullptr;
-    if (!experimentEdition) {
-        ASSERT_TRUE(WaitUntil([&] {
-            dataMode = ComboWith("Retrack AVI");
-            return dataMode && dataMode->isEnabled();
-        }, 20)) << "the toolbar's data combo" << app.Log().Tail();
-        ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
-        ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << app.Log().Tail();
+    if (experimentEdition) {
+        // A file is played as a session of an experiment: the open button says what to do.
+        const std::size_t boxes = app.Prompts().messageBoxes.size();
+        ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+        ASSERT_TRUE(WaitUntil([&] { return app.Prompts().messageBoxes.size() > boxes; }, 10)) << app.Log().Tail();
+        EXPECT_EQ(app.Prompts().messageBoxes.back().text,
+                  "To open video file please select an experiment and switch to\nAdd New Sessions mode.");
+        EXPECT_FALSE(GetSourceProcessor(0)->IsVideoFileOpen());
+        EXPECT_TRUE(app.Exit(&why)) << why;
+        return;
     }
+    ASSERT_NO_FATAL_FAILURE(OpenInView(app, 0, written.behaviourFile));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+
+    // Retracked: the toolbar's data combo.
+    QComboBox* dataMode = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        dataMode = ComboWith("Retrack AVI");
+        return dataMode && dataMode->isEnabled();
+    }, 20)) << "the toolbar's data combo" << app.Log().Tail();
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << app.Log().Tail();
 
     // The arena circle over the floor, drawn with the Scene pane's tools.
     if (!frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1))) {
@@ -442,8 +445,6 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     }, 60)) << "animal at (" << bodyX << ", " << bodyY << "): contour texels near " << contour.near << ", far "
             << contour.far << "; track texels near " << track.near << app.Log().Tail();
 
-    if (experimentEdition)
-        return;
 
     // Paused, the file's own data again, and its coordinates written by the Extractor.
     ASSERT_TRUE(ChooseMenuPath(app, {"DVR", "Pause"}, &why)) << why;
@@ -501,7 +502,7 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
-TEST_F(WindowEditionRoadsTest, photometry_opens_tracks_and_plays_a_video_file)
+TEST_F(WindowEditionRoadsTest, photometry_says_how_a_video_file_is_opened)
 {
     Walk("BCL");
 }
@@ -516,9 +517,12 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_opens_tracks_plays_and_
     Walk("BCD");
 }
 
+// The 3D behaviour-recording edition: the 3D edition without F, D, J or I keeps the file views'
+// buttons greyed and opens a file only in the view of the camera that recorded it, so one file
+// of camera 1 is tracked where the edition lets its views be closed.
 TEST_F(WindowEditionRoadsTest, three_d_opens_tracks_plays_and_exports_a_video_files_coordinates)
 {
-    Walk("BCG");
+    Walk("BCFG");
 }
 
 }  // namespace
