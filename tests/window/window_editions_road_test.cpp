@@ -46,7 +46,6 @@
 #include "vantor3/core/trackmode.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
-#include "vantor3/model/experiment.h"
 #include "vantor3/model/shape.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/propbase/panetables.h"
@@ -65,7 +64,7 @@ using namespace norv::window;
 
 constexpr UINT kContourButton = 32820, kAddArena = 32996, kDrawCircle = 32844;
 constexpr int kScenePaneOfSource1 = 905;
-constexpr UINT kFile1 = 33041, kExperRecordingFolder = 33364, kExperAdd = 33289;
+constexpr UINT kFile1 = 33041;
 
 // ---- the widgets --------------------------------------------------------------------------------
 

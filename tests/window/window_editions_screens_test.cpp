@@ -3,7 +3,8 @@
 // rig for the photometry editions, on a machine without cameras for the others). The video views
 // of the configuration it starts in are shown and together take at least a quarter of the
 // window's height, none of them a strip; every pane in front shows something in its client area
-// (a picture of it is not one colour). A picture of the window is kept in the test's temp folder.
+// (more than its toolbar's height of it, and a picture of it is not one colour). A picture of the
+// window is kept in the test's temp folder.
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
