@@ -488,6 +488,8 @@ public:
     bool ChooseMenu(const std::vector<std::string>& path, std::string* why);
 
     UserPrompts& Prompts() { return prompts_; }
+    // The main frame, to read what its display drew (the roads act only through the widgets).
+    CMainFrame* Frame() const { return app_ ? app_->GetMainFrame() : nullptr; }
     ModalDialogs& Dialogs() { return *dialogs_; }
     const LogLines& Log() const { return log_; }
     const UserEnvironment& Environment() const { return env_; }

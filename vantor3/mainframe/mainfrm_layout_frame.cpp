@@ -245,10 +245,69 @@ private:
             // The panes given room after this settling take it first; the row is shared once
             // that is done.
             settling->AfterLayoutSettles([window, frame] {
-                if (window)
-                    ShareVideoRowWidths(*window, *frame);
+                if (!window)
+                    return;
+                GiveVideoViewsRoom(*window, *frame);
+                ShareVideoRowWidths(*window, *frame);
             });
         });
+    }
+
+    // The video views of the layout, shown and docked.
+    static QList<QDockWidget*> ShownVideoViews(QMainWindow& window, CMainFrame& frame)
+    {
+        QList<QDockWidget*> views;
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            CNorvPane* pane = frame.FindPane(SourcePaneId(SourcePaneKind::Video, i));
+            ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+            QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+            if (dock && !docking->IsClosed() && !dock->isFloating() && dock->isVisible() &&
+                window.dockWidgetArea(dock) != Qt::NoDockWidgetArea)
+                views.push_back(dock);
+        }
+        return views;
+    }
+
+    // The panes stacked with the video views by their default heights can leave the views a
+    // strip of the window (a row of eight views over the Video Edit, Behavior Definitions and
+    // Source panes; the wavelength views over the signal graphs), and the columns' least heights
+    // can squeeze the panes along the bottom of the window to their captions. The video views are
+    // what the user watches: their rows take together at least a third of the window's height,
+    // shared equally, from the panes stacked with them; the panes along the bottom keep at least
+    // a sixth of it.
+    static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame)
+    {
+        std::map<int, int> rows;  // top edge -> the row's height
+        QList<QDockWidget*> docks = ShownVideoViews(window, frame);
+        for (QDockWidget* dock : docks) {
+            int& height = rows[dock->geometry().top()];
+            height = std::max(height, dock->height());
+        }
+        int covered = 0;
+        for (const auto& [top, height] : rows)
+            covered += height;
+        const int wanted = window.height() / 3;
+        QList<int> heights;
+        bool change = false;
+        if (!rows.empty()) {
+            const int each = wanted / static_cast<int>(rows.size());
+            for (QDockWidget* dock : docks)
+                heights.push_back(covered >= wanted ? dock->height() : std::max(each, rows[dock->geometry().top()]));
+            change = covered < wanted;
+        }
+        const int bottomLeast = window.height() / 6;
+        for (QDockWidget* dock : window.findChildren<QDockWidget*>())
+            if (dock->isVisible() && !dock->isFloating() && window.dockWidgetArea(dock) == Qt::BottomDockWidgetArea &&
+                !docks.contains(dock)) {
+                docks.push_back(dock);
+                heights.push_back(std::max(bottomLeast, dock->height()));
+                change = change || dock->height() < bottomLeast;
+            }
+        if (!change)
+            return;
+        window.resizeDocks(docks, heights, Qt::Vertical);
+        if (QLayout* layout = window.layout())
+            layout->activate();
     }
 
     // Each video view docked beside the one before takes half of that one's place, so in a row

@@ -1,0 +1,132 @@
+// What the edition window roads share: the rig an edition's first start runs on, the window
+// fitted to the screen, and what a look at the window finds (the video views shown and their
+// height together, views shown as strips, panes in front whose client area shows nothing).
+// UI thread only.
+#pragma once
+
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
+
+#include <algorithm>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "vantor3/core/editiontable.h"
+#include "vantor3/panes/videoview.h"
+#include "window_app.h"
+
+namespace norv::window {
+
+// The photometry editions start on the demo rig of their cameras; the others on a machine
+// without cameras, where the user opens video files.
+inline const char* FirstStartRig(const EditionRow& row)
+{
+    return row.purpose == EditionPurpose::Photometry ? "three-wavelength" : "none";
+}
+
+// The window at the size of the screen's working area, as a maximised window is.
+inline void FitToScreen(QMainWindow* window)
+{
+    const QRect room = window->screen() ? window->screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
+    window->move(room.topLeft());
+    window->resize(room.size());
+    Pump();
+}
+
+inline std::string Joined(const std::vector<std::string>& texts)
+{
+    std::string out;
+    for (const std::string& t : texts)
+        out += " \"" + t + "\"";
+    return out;
+}
+
+// True when every pixel of the widget's picture has one colour.
+inline bool OneColour(QWidget* w)
+{
+    const QImage image = w->grab().toImage();
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return true;
+    const QRgb first = image.pixel(0, 0);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) != first)
+                return false;
+    return true;
+}
+
+// The dock (pane) that holds the widget; null when none does.
+inline QDockWidget* DockOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* d = qobject_cast<QDockWidget*>(p))
+            return d;
+    return nullptr;
+}
+
+struct ScreenFindings {
+    std::vector<std::pair<std::string, QRect>> views;  // shown video views, in window coordinates
+    int viewsHeight = 0;                               // rows of the window that a view covers
+    std::vector<std::string> strips;                   // views lower than a sixteenth of the window
+    std::vector<std::string> blank;                    // panes whose client area shows nothing
+
+    bool Good() const { return !views.empty() && strips.empty() && blank.empty(); }
+    std::string ViewText() const
+    {
+        std::string t;
+        for (const auto& [title, r] : views)
+            t += " " + title + " " + std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+                 std::to_string(r.x()) + "+" + std::to_string(r.y());
+        return t;
+    }
+};
+
+// A pane is in front when it and its parents are shown and part of it is on the screen (a pane
+// behind another pane's tab is not).
+inline ScreenFindings LookAtTheWindow(QMainWindow* window)
+{
+    // A client lower than this shows its toolbar at most.
+    constexpr int kLeastClient = 64;
+    ScreenFindings f;
+    std::vector<QDockWidget*> viewDocks;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
+        QWidget* w = view ? view->GetWidget() : nullptr;
+        QDockWidget* dock = w ? DockOf(w) : nullptr;
+        if (!dock || !IsShown(dock))
+            continue;
+        viewDocks.push_back(dock);
+        const QRect r(dock->mapTo(window, QPoint(0, 0)), dock->size());
+        const std::string title = Plain(dock->windowTitle());
+        f.views.emplace_back(title, r);
+        if (r.height() < window->height() / 16)
+            f.strips.push_back(title + " " + std::to_string(r.height()) + " px high");
+    }
+    std::vector<bool> covered(static_cast<std::size_t>(std::max(0, window->height())), false);
+    for (const auto& [title, r] : f.views)
+        for (int y = std::max(0, r.top()); y <= r.bottom() && y < window->height(); ++y)
+            covered[static_cast<std::size_t>(y)] = true;
+    f.viewsHeight = static_cast<int>(std::count(covered.begin(), covered.end(), true));
+
+    for (QDockWidget* dock : window->findChildren<QDockWidget*>()) {
+        if (!IsShown(dock) || std::find(viewDocks.begin(), viewDocks.end(), dock) != viewDocks.end())
+            continue;
+        QWidget* client = dock->widget();
+        const std::string title = Plain(dock->windowTitle());
+        // The client's own visible region may be empty where its children cover it whole.
+        if (!client || !client->isVisible() || client->height() < kLeastClient || client->width() < kLeastClient)
+            f.blank.push_back(title + (client ? " " + std::to_string(client->width()) + "x" +
+                                                    std::to_string(client->height())
+                                              : " without a client"));
+        else if (OneColour(client))
+            f.blank.push_back(title + " (one colour)");
+    }
+    return f;
+}
+
+}  // namespace norv::window

@@ -1,0 +1,527 @@
+// The main road of each edition family as its user walks it from the first start, the program
+// started as main() starts it with an "edition.ini" beside it: the configuration that plays
+// video files (the toolbar's combo when the start is elsewhere), the demo behaviour video opened
+// with the Source pane's open button, the file retracked (the toolbar's data combo), an arena
+// circle drawn with the mouse over the video's floor with the Scene pane's tools, contour
+// tracking switched on with the view's button and the Tracking pane's sliders, the file played
+// with the Play button: the contour and the track are drawn in the display tile over the animal
+// where the scene that made the video puts it. The coordinates the file carries are then written
+// by the File menu's Extractor (its rows dragged into "Data to Extract", "Extract Data") into a
+// CSV file whose rows hold the scene's positions frame by frame.
+//
+// The photometry editions play a file only as a session of an experiment that has recorded
+// sessions (their coordinates are exported per session from the Sessions pane): there the open
+// button of a first start says what to do and opens nothing. The 3D family walks its road in the
+// 3D behaviour-recording edition (see its case).
+#include <QAbstractItemView>
+#include <QComboBox>
+#include <QDialog>
+#include <QDockWidget>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QSlider>
+#include <QTabBar>
+#include <QTableWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "platform/rig/scene_arena.h"
+#include "support/temp_dir.h"
+#include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/editiontable.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/model/shape.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/videoview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "window_app.h"
+#include "window_editions_common.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norv::window;
+
+constexpr UINT kContourButton = 32820, kAddArena = 32996, kDrawCircle = 32844;
+constexpr int kScenePaneOfSource1 = 905;
+constexpr UINT kFile1 = 33041;
+
+// ---- the widgets --------------------------------------------------------------------------------
+
+// Brings the pane that holds `w` to the front with a click on its tab, when it is behind one.
+void ClickTabOf(QWidget* w)
+{
+    QDockWidget* dock = DockOf(w);
+    if (!dock || !w->visibleRegion().isEmpty())
+        return;
+    for (QTabBar* bar : WindowApp::Window()->findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == dock->windowTitle()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                Pump();
+                return;
+            }
+}
+
+// The button of command `id` in the toolbar of the pane frame `paneId`, clicked once it is
+// shown and enabled.
+bool ClickPaneButton(int paneId, UINT id)
+{
+    auto* pane = WindowApp::Window()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
+    QToolButton* button = nullptr;
+    if (pane)
+        for (QToolBar* bar : pane->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (ui::CFrameWnd::CommandIdOf(a) == id)
+                    button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    if (!button)
+        return false;
+    ClickTabOf(button);
+    if (!WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    Pump();
+    return true;
+}
+
+// The row of a property grid with this caption, clicked (its parents expanded, scrolled to).
+QTreeWidgetItem* ClickGridRow(QTreeWidget& tree, const QString& caption)
+{
+    const QList<QTreeWidgetItem*> rows = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    if (rows.isEmpty())
+        return nullptr;
+    QTreeWidgetItem* row = rows.front();
+    ClickTabOf(&tree);
+    for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree.scrollToItem(row);
+    Pump();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(row).center());
+    Pump();
+    return row;
+}
+
+// The selected row's in-place slider moved with the keys to `value` (Home, then Right).
+bool SlideTo(QTreeWidget& tree, int value)
+{
+    QSlider* slider = nullptr;
+    if (!WaitUntil([&] {
+            for (QSlider* s : tree.viewport()->findChildren<QSlider*>())
+                if (s->isVisible())
+                    slider = s;
+            return slider != nullptr;
+        }, 10))
+        return false;
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
+        QTest::keyClick(slider, Qt::Key_Right);
+    Pump();
+    return slider->value() == value;
+}
+
+// A drag with the left button on view 0's video from one frame point to another.
+bool DragOnView(QPointF from, QPointF to)
+{
+    QWidget* target = nullptr;
+    for (QWidget* w : WindowApp::Window()->findChildren<QWidget*>("video-target"))
+        if (GetVideoView(0) && GetVideoView(0)->GetWidget()->isAncestorOf(w))
+            target = w;
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    if (!target || !p || p->GetFrameWidth() <= 0)
+        return false;
+    ClickTabOf(target);
+    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+    auto at = [&](QPointF f) {
+        return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy)));
+    };
+    QTest::mousePress(target, Qt::LeftButton, {}, at(from));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(target, at(from + (to - from) * i / 8.0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
+    Pump();
+    return true;
+}
+
+// The main window's combo that holds an item with this text, shown.
+QComboBox* ComboWith(const QString& text)
+{
+    for (QComboBox* c : WindowApp::Window()->findChildren<QComboBox*>())
+        if (c->isVisible() && c->findText(text) >= 0)
+            return c;
+    return nullptr;
+}
+
+// A menu path chosen again, every menu closed, when a busy X server dropped a popup.
+bool ChooseMenuPath(WindowApp& app, const std::vector<std::string>& path, std::string* why)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (app.ChooseMenu(path, why))
+            return true;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible())
+                open->hide();
+        WaitUntil([] { return false; }, 1);
+    }
+    return false;
+}
+
+// A row of one list of the extractor dragged with the mouse onto the other list.
+bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
+{
+    QTableWidgetItem* item = nullptr;
+    for (int r = 0; r < from->rowCount() && !item; ++r)
+        if (from->item(r, 0) && from->item(r, 0)->text() == text)
+            item = from->item(r, 0);
+    if (!item)
+        return false;
+    from->scrollToItem(item);
+    Pump();
+    const QPoint start = from->visualItemRect(item).center();
+    const QPoint end = from->viewport()->mapFromGlobal(to->viewport()->mapToGlobal(to->viewport()->rect().center()));
+    QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(from->viewport(), start + (end - start) * i / 8);
+    QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, end);
+    Pump();
+    return true;
+}
+
+std::vector<std::string> ListTexts(QTableWidget* list)
+{
+    std::vector<std::string> texts;
+    for (int r = 0; r < list->rowCount(); ++r)
+        if (list->item(r, 0))
+            texts.push_back(list->item(r, 0)->text().toStdString());
+    return texts;
+}
+
+// ---- what the display and the files show ----------------------------------------------------------
+
+// The scene the demo video was made from.
+rig::ArenaScene DemoScene(int framesPerSecond)
+{
+    rig::ArenaSceneOptions o;
+    o.width = demovideo::kBehaviourWidth;
+    o.height = demovideo::kBehaviourHeight;
+    o.seed = 1;
+    o.framesPerSecond = framesPerSecond;
+    return rig::ArenaScene(o);
+}
+
+// The drawn texels of a layer in view 0's tile counted by their distance from a frame point.
+struct NearFar {
+    int near = 0, far = 0;
+};
+
+NearFar DrawnAround(CMainFrame& frame, DisplayLayer layer, double x, double y, double nearReach, double farReach)
+{
+    NearFar n;
+    CND3DWnd* wnd = frame.GetDisplayWindow();
+    if (!wnd || !wnd->SystemTexture(layer))
+        return n;
+    const display::Texture& t = *wnd->SystemTexture(layer);
+    const display::Rect tile = wnd->TileRect(0);
+    const float scale = frame.GetDisplayScale(0);
+    for (int ty = tile.top; ty < tile.bottom; ++ty)
+        for (int tx = tile.left; tx < tile.right; ++tx) {
+            DWORD v;
+            std::memcpy(&v, t.Bits() + static_cast<std::ptrdiff_t>(ty) * t.Pitch() + tx * 4, 4);
+            if ((v & 0x00FFFFFFu) == 0)
+                continue;
+            const double d = std::hypot((tx - tile.left) * scale - x, (ty - tile.top) * scale - y);
+            n.near += d <= nearReach ? 1 : 0;
+            n.far += d > farReach ? 1 : 0;
+        }
+    return n;
+}
+
+// A comma-separated file, CR LF at each line's end.
+std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    std::vector<std::vector<std::string>> rows;
+    std::string line;
+    while (std::getline(s, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::vector<std::string> cells;
+        std::stringstream cs(line);
+        std::string cell;
+        while (std::getline(cs, cell, ','))
+            cells.push_back(cell);
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// ---- the road -------------------------------------------------------------------------------------
+
+// Clicks the open button of the File Name row of source `view`'s Source pane, with the file
+// dialog answered with `file`.
+void ClickOpenInView(WindowApp& app, int view, const fs::path& file)
+{
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(view)); }, 20))
+        << "the Source pane of view " << view + 1;
+    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("File Name")), nullptr);
+    QToolButton* open = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
+                open = b;
+        return open != nullptr;
+    }, 10)) << "the File Name row's open button of view " << view + 1;
+    app.Prompts().AnswerFile(file.string());
+    QTest::mouseClick(open, Qt::LeftButton);
+    Pump();
+}
+
+// The demo video opened in view `view` from its Source pane.
+void OpenInView(WindowApp& app, int view, const fs::path& file)
+{
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, view, file));
+    ASSERT_TRUE(WaitUntil([&] {
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
+        return p && p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth;
+    }, 20)) << "view " << view + 1 << app.Log().Tail() << BoxTexts(app.Prompts());
+}
+
+
+class WindowEditionRoadsTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+    void Walk(const char* letters);
+
+    norv::test::TempDir dir_;
+};
+
+void WindowEditionRoadsTest::Walk(const char* letters)
+{
+    const EditionRow* row = nullptr;
+    for (const EditionRow& r : EditionTable())
+        if (std::string(r.letters) == letters)
+            row = &r;
+    ASSERT_NE(row, nullptr) << letters << " is no edition of the table";
+    constexpr int kFramesPerSecond = 10;
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 300;
+    demo.framesPerSecond = kFramesPerSecond;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    const rig::ArenaScene scene = DemoScene(kFramesPerSecond);
+
+    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    app.InstallEdition(std::string("Flags=") + letters + "\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), letters) << app.Log().Tail();
+    QMainWindow* window = WindowApp::Window();
+    FitToScreen(window);
+    CMainFrame& frame = *app.Frame();
+
+    // The configuration that plays files, chosen in the toolbar's combo when the start is elsewhere.
+    if (!TheVideoConfig().IsFiles()) {
+        QComboBox* configs = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (configs = ComboWith("Files")) != nullptr; }, 20))
+            << "no combo offers Files" << app.Log().Tail();
+        ASSERT_TRUE(ChooseInCombo(configs, "Files", &why)) << why;
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << app.Log().Tail();
+    }
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) != nullptr; }, 30)) << "no file view 1" << app.Log().Tail();
+    const bool experimentEdition = row->purpose == EditionPurpose::Photometry;
+    if (!experimentEdition) {
+        // A file view waits for its file: the views this road leaves empty are closed with
+        // their toolbar buttons (File 2 to File 8), so that the one file can be retracked.
+        for (int k = 1; k < kMaxVideoSources; ++k)
+            if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+                ASSERT_TRUE(ClickCommand(kFile1 + static_cast<UINT>(k), &why)) << why;
+                ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                    << "File " << k + 1 << " stays on" << app.Log().Tail();
+            }
+    }
+
+    // The demo video opened with the Source pane's open button.
+    if (experimentEdition) {
+        // A file is played as a session of an experiment: the open button says what to do.
+        const std::size_t boxes = app.Prompts().messageBoxes.size();
+        ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+        ASSERT_TRUE(WaitUntil([&] { return app.Prompts().messageBoxes.size() > boxes; }, 10)) << app.Log().Tail();
+        EXPECT_EQ(app.Prompts().messageBoxes.back().text,
+                  "To open video file please select an experiment and switch to\nAdd New Sessions mode.");
+        EXPECT_FALSE(GetSourceProcessor(0)->IsVideoFileOpen());
+        EXPECT_TRUE(app.Exit(&why)) << why;
+        return;
+    }
+    ASSERT_NO_FATAL_FAILURE(OpenInView(app, 0, written.behaviourFile));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+
+    // Retracked: the toolbar's data combo.
+    QComboBox* dataMode = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        dataMode = ComboWith("Retrack AVI");
+        return dataMode && dataMode->isEnabled();
+    }, 20)) << "the toolbar's data combo" << app.Log().Tail();
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << app.Log().Tail();
+
+    // The arena circle over the floor, drawn with the Scene pane's tools.
+    if (!frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1))) {
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Scene"}, &why)) << why;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(kScenePaneOfSource1, kAddArena); }, 10)) << "the Scene pane's Add arena";
+    if (auto* scenePane = window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1)))
+        if (auto* sceneTree = scenePane->findChild<QTreeWidget*>())
+            ClickGridRow(*sceneTree, QStringLiteral("Arena"));
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(kScenePaneOfSource1, kDrawCircle); }, 10)) << "the Scene pane's Circle";
+    const double floorX = scene.ArenaCenterX() - 0.5, floorY = scene.ArenaCenterY() - 0.5;
+    const double r = scene.ArenaRadius() - 6.0;
+    ASSERT_TRUE(DragOnView(QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << app.Log().Tail();
+
+    // Contour tracking from the view's button; the threshold that takes the dark animal and a
+    // minimum size from the Tracking pane's sliders.
+    ASSERT_TRUE(ClickCommand(kContourButton, &why)) << why;
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << app.Log().Tail();
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(tracker = PaneWndAt(PropWndTrackerTable, 0)); }, 20))
+        << "the Tracking pane";
+    auto* trackerTree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(trackerTree, nullptr);
+    ASSERT_NE(ClickGridRow(*trackerTree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*trackerTree, 170));
+    ASSERT_NE(ClickGridRow(*trackerTree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_TRUE(SlideTo(*trackerTree, 201));
+    ASSERT_TRUE(WaitUntil([&] {
+        QVX_ProcessorLock lock(*p);
+        return p->GetBodyThreshold() == 170 && p->GetBodyMinArea() == 201;
+    }, 30)) << app.Log().Tail();
+
+    // Played: the contour mark and the track are drawn over the animal where the scene puts it
+    // in the frame on show (the display may show a frame or two older), nothing far from it.
+    if (TheFilePlayback().state.load() != kFilePlaybackPlaying) {
+        ASSERT_TRUE(ClickCommand(ID_FILE_PLAYBACK, &why)) << why;
+    }
+    const int from = p->GetShownFrameIndex();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= from + 5; }, 60)) << "the file plays" << app.Log().Tail();
+    NearFar contour, track;
+    double bodyX = 0, bodyY = 0;
+    EXPECT_TRUE(WaitUntil([&] {
+        const int shown = p->GetShownFrameIndex();
+        const rig::ArenaTruth truth = scene.Truth(static_cast<std::uint64_t>(std::max(0, shown)));
+        bodyX = truth.bodyX - 0.5;
+        bodyY = truth.bodyY - 0.5;
+        contour = DrawnAround(frame, DisplayLayer::Contour, bodyX, bodyY, 0.5 * truth.bodyLength, 1.5 * truth.bodyLength);
+        track = DrawnAround(frame, DisplayLayer::Track, bodyX, bodyY, 0.5 * truth.bodyLength, 1e9);
+        return contour.near > 0 && contour.far == 0 && track.near > 0;
+    }, 60)) << "animal at (" << bodyX << ", " << bodyY << "): contour texels near " << contour.near << ", far "
+            << contour.far << "; track texels near " << track.near << app.Log().Tail();
+
+
+    // Paused, the file's own data again, and its coordinates written by the Extractor.
+    ASSERT_TRUE(ChooseMenuPath(app, {"DVR", "Pause"}, &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return dataMode->isEnabled(); }, 20)) << "the data combo stays greyed" << app.Log().Tail();
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Data from AVI", &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return !p->IsRetrackMode(); }, 10)) << app.Log().Tail();
+
+    fs::path dataFile;
+    std::vector<std::string> chosen;
+    bool finished = false;
+    app.Dialogs().Expect("Extractor", [&](QDialog& dialog) {
+        auto* available = dialog.findChild<QTableWidget*>("1476");
+        auto* extract = dialog.findChild<QTableWidget*>("1478");
+        auto* run = dialog.findChild<QPushButton*>("1481");
+        auto* stop = dialog.findChild<QPushButton*>("1483");
+        auto* close = dialog.findChild<QPushButton*>("1");
+        auto* name = dialog.findChild<QLineEdit*>("1474");
+        if (!available || !extract || !run || !stop || !close || !name)
+            return;
+        for (const char* label : {"Frame Number", "LED 1 Coords"})
+            DragRow(available, extract, QString::fromLatin1(label));
+        chosen = ListTexts(extract);
+        dataFile = name->text().toStdString();
+        if (!run->isEnabled())
+            return;
+        QTest::mouseClick(run, Qt::LeftButton);
+        Pump();
+        finished = WaitUntil([&] { return !stop->isEnabled() && close->isEnabled() && run->isEnabled(); }, 60);
+        QTest::mouseClick(close, Qt::LeftButton);
+        Pump();
+    });
+    ASSERT_TRUE(ChooseMenuPath(app, {"File", "Extractor..."}, &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return app.Dialogs().Pending().empty(); }, 30)) << "no Extractor came" << app.Log().Tail();
+    EXPECT_TRUE(app.Dialogs().unexpected.empty()) << Joined(app.Dialogs().unexpected);
+    ASSERT_EQ(chosen, (std::vector<std::string>{"Frame Number", "LED 1 Coords"})) << "the dragged rows";
+    ASSERT_TRUE(finished) << "the export did not end" << BoxTexts(app.Prompts());
+
+    const auto rows = ReadCsv(dataFile);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(demo.frames) + 1) << dataFile << ": a header and a row per frame";
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"#", "Frame_Number", "X1.1_pix", "Y1.1_pix"}));
+    int near = 0;
+    std::string far;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 4u) << "row " << i;
+        const int number = std::stoi(rows[i][1]);
+        const rig::ArenaTruth truth = scene.Truth(static_cast<std::uint64_t>(number - 1));
+        ASSERT_FALSE(truth.leds.empty());
+        const double dx = std::stod(rows[i][2]) - truth.leds[0].x, dy = std::stod(rows[i][3]) - truth.leds[0].y;
+        if (std::hypot(dx, dy) <= 1.0)
+            ++near;
+        else if (far.size() < 200)
+            far += " frame " + rows[i][1] + " (" + rows[i][2] + ", " + rows[i][3] + ")";
+    }
+    EXPECT_EQ(near, demo.frames) << "rows away from the scene's LED:" << far;
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+TEST_F(WindowEditionRoadsTest, photometry_says_how_a_video_file_is_opened)
+{
+    Walk("BCL");
+}
+
+TEST_F(WindowEditionRoadsTest, behaviour_recording_opens_tracks_plays_and_exports_a_video_files_coordinates)
+{
+    Walk("BCF");
+}
+
+TEST_F(WindowEditionRoadsTest, external_system_recording_opens_tracks_plays_and_exports_a_video_files_coordinates)
+{
+    Walk("BCD");
+}
+
+// The 3D behaviour-recording edition: the 3D edition without F, D, J or I keeps the file views'
+// buttons greyed and opens a file only in the view of the camera that recorded it, so one file
+// of camera 1 is tracked where the edition lets its views be closed.
+TEST_F(WindowEditionRoadsTest, three_d_opens_tracks_plays_and_exports_a_video_files_coordinates)
+{
+    Walk("BCFG");
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+// The first start of every edition of the edition table as its user sees it on a 1920x1080
+// screen: the program started as main() starts it with an "edition.ini" beside it (on the demo
+// rig for the photometry editions, on a machine without cameras for the others). The video views
+// of the configuration it starts in are shown and together take at least a quarter of the
+// window's height, none of them a strip; every pane in front shows something in its client area
+// (more than its toolbar's height of it, and a picture of it is not one colour). A picture of the
+// window is kept in the test's temp folder.
+#include <QApplication>
+#include <QDockWidget>
+#include <QGuiApplication>
+#include <QImage>
+#include <QMainWindow>
+#include <QPixmap>
+#include <QScreen>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "gl_environment.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/editiontable.h"
+#include "vantor3/panes/videoview.h"
+#include "window_app.h"
+#include "window_editions_common.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norv::window;
+
+class WindowEditionScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+    norv::test::TempDir dir_;
+};
+
+// Every edition of a family started in turn.
+void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder)
+{
+    int started = 0;
+    for (const EditionRow& row : EditionTable()) {
+        if (row.purpose != family)
+            continue;
+        SCOPED_TRACE(row.letters);
+        ++started;
+        const fs::path root = folder / row.letters;
+        WindowApp app(root, FirstStartRig(row));
+        app.InstallEdition(std::string("Flags=") + row.letters + "\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), row.letters) << app.Log().Tail();
+        QMainWindow* window = WindowApp::Window();
+        ASSERT_NE(window, nullptr);
+        FitToScreen(window);
+
+        // The layout settles over a few passes of the event loop; the checks are read once they
+        // hold or the time is up.
+        ScreenFindings found;
+        WaitUntil([&] {
+            found = LookAtTheWindow(window);
+            return found.Good() && found.viewsHeight >= window->height() / 4;
+        }, 15);
+        window->grab().save(QString::fromStdString((root / "first-start.png").string()));
+        EXPECT_FALSE(found.views.empty()) << "no video view is shown; panes:" << PaneTitles();
+        EXPECT_GE(found.viewsHeight, window->height() / 4)
+            << "the video views take " << found.viewsHeight << " of " << window->height() << " px:" << found.ViewText();
+        EXPECT_TRUE(found.strips.empty()) << "video views shown as strips:" << Joined(found.strips) << found.ViewText();
+        EXPECT_TRUE(found.blank.empty()) << "panes that show nothing:" << Joined(found.blank);
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+    EXPECT_GT(started, 0) << "the table has no edition of the family " << EditionPurposeName(family);
+}
+
+TEST_F(WindowEditionScreensTest, photometry_editions_start_with_their_video_views_and_filled_panes)
+{
+    LookAtEveryEditionOf(EditionPurpose::Photometry, dir_.path());
+}
+
+TEST_F(WindowEditionScreensTest, behaviour_recording_editions_start_with_their_video_views_and_filled_panes)
+{
+    LookAtEveryEditionOf(EditionPurpose::BehaviourRecording, dir_.path());
+}
+
+TEST_F(WindowEditionScreensTest, external_system_editions_start_with_their_video_views_and_filled_panes)
+{
+    LookAtEveryEditionOf(EditionPurpose::ExternalSystem, dir_.path());
+}
+
+TEST_F(WindowEditionScreensTest, three_d_editions_start_with_their_video_views_and_filled_panes)
+{
+    LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path());
+}
+
+}  // namespace
