@@ -1,0 +1,218 @@
+// The tracking set-up wizard as a user meets it, and what the user finds at the next start: the
+// program started as main() starts it, twice on one home. Tracker > Wizard asks and shows the
+// wizard in place of the layout; its mode page leads with the next arrow to the option page
+// (which carries no options), whose next arrow gives way to Done and whose back arrow returns to
+// the mode page; Done ends the wizard with the layout the user had before it, and that layout is
+// what the next start shows, also after a close with the wizard still open. In the recording,
+// behaviour and 3D editions the toolbar's Video Source combo names the configuration the
+// program runs in. Only the window's menus, buttons and controls are used.
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDockWidget>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "support/temp_dir.h"
+#include "window_app.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace norv::window;
+
+constexpr UINT kLedTracking = 32821;
+
+// The wizard's controls, by their ids.
+constexpr int kLedMode = 1501;
+constexpr int kModeNext = 1504;
+constexpr int kBack = 1505;
+constexpr int kOptionNext = 1506;
+constexpr int kOptionHeading = 1508;
+constexpr int kOptionBox = 1511;
+constexpr int kDone = 1513;
+
+class WindowWizardTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+    norv::test::TempDir dir_;
+};
+
+// The titles of the window's panes (docked, tabbed behind another or floating).
+std::set<std::string> PaneSet()
+{
+    std::set<std::string> titles;
+    if (QMainWindow* main = WindowApp::Window())
+        for (QDockWidget* d : main->findChildren<QDockWidget*>())
+            titles.insert(Plain(d->windowTitle()));
+    return titles;
+}
+
+std::string Listed(const std::set<std::string>& titles)
+{
+    std::string out;
+    for (const std::string& t : titles)
+        out += " \"" + t + "\"";
+    return out;
+}
+
+// The panes once the start has built them and nothing has changed for a while.
+std::set<std::string> SettledPanes()
+{
+    std::set<std::string> last;
+    int same = 0;
+    WaitUntil([&] {
+        const std::set<std::string> now = PaneSet();
+        same = now == last && !now.empty() ? same + 1 : 0;
+        last = now;
+        return same >= 5;
+    }, 30);
+    return last;
+}
+
+// The wizard's control `id`, shown in the Wizard pane; null when it is not on view.
+QWidget* WizardControl(int id)
+{
+    QDockWidget* pane = Pane("Wizard");
+    return pane ? ByObjectName<QWidget>(QString("wizard-%1").arg(id), pane) : nullptr;
+}
+
+// Clicks the wizard's control `id`, which must be on view.
+void ClickWizard(int id)
+{
+    QWidget* control = WizardControl(id);
+    ASSERT_NE(control, nullptr) << "the wizard's control " << id << " is not on view";
+    Click(control);
+}
+
+bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
+{
+    const std::vector<std::string> lines = app.Log().Lines();
+    for (std::size_t i = from; i < lines.size(); ++i)
+        if (lines[i].find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Tracker > Wizard, answered Yes: the Wizard pane stands alone.
+void OpenWizard(WindowApp& app)
+{
+    std::string why;
+    app.Prompts().AnswerMessageBox(IDYES);
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    ASSERT_TRUE(app.ChooseMenu({"Tracker", "Wizard"}, &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return WizardControl(kModeNext) != nullptr; }, 20)) << "no wizard:" << Listed(PaneSet());
+    ASSERT_GT(app.Prompts().messageBoxes.size(), boxes) << "the wizard replaced the layout without asking";
+    EXPECT_NE(app.Prompts().messageBoxes[boxes].text.find("default wizard layout"), std::string::npos);
+    EXPECT_TRUE(WaitUntil([] { return PaneSet() == std::set<std::string>{"Wizard"}; }, 20)) << Listed(PaneSet());
+}
+
+// The wizard paged through with its own buttons to Done, Done clicked, the layout the user had
+// put back; the next start (same home) shows that layout again.
+TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_also_at_the_next_start)
+{
+    std::set<std::string> before;
+    {
+        WindowApp app(dir_.path());
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        before = SettledPanes();
+        ASSERT_FALSE(before.empty());
+        ASSERT_NO_FATAL_FAILURE(OpenWizard(app));
+
+        // The mode page: LED tracking chosen, the next arrow to the option page.
+        QWidget* led = WizardControl(kLedMode);
+        ASSERT_NE(led, nullptr);
+        Click(led);
+        ASSERT_TRUE(WaitUntil([&] { return qobject_cast<QAbstractButton*>(led)->isChecked(); }, 5));
+        ASSERT_NO_FATAL_FAILURE(ClickWizard(kModeNext));
+        ASSERT_TRUE(WaitUntil([] { return WizardControl(kOptionBox) != nullptr; }, 10)) << "Next left the mode page";
+        EXPECT_EQ(WizardControl(kLedMode), nullptr) << "the mode page stays on view";
+        EXPECT_EQ(WizardControl(kDone), nullptr) << "Done before the option page's next arrow";
+        // The option page carries no options: its heading over an empty box.
+        auto* heading = qobject_cast<QLabel*>(WizardControl(kOptionHeading));
+        ASSERT_NE(heading, nullptr);
+        EXPECT_EQ(heading->text().toStdString(), "Option Title");
+
+        // Back returns to the mode page with the choice kept; Next leads on again.
+        ASSERT_NO_FATAL_FAILURE(ClickWizard(kBack));
+        ASSERT_TRUE(WaitUntil([] { return WizardControl(kLedMode) != nullptr; }, 10)) << "Back kept the option page";
+        EXPECT_TRUE(qobject_cast<QAbstractButton*>(WizardControl(kLedMode))->isChecked());
+        EXPECT_EQ(WizardControl(kOptionBox), nullptr);
+        ASSERT_NO_FATAL_FAILURE(ClickWizard(kModeNext));
+        ASSERT_TRUE(WaitUntil([] { return WizardControl(kOptionNext) != nullptr; }, 10));
+
+        // The option page's next arrow moves on: Done takes its place.
+        ASSERT_NO_FATAL_FAILURE(ClickWizard(kOptionNext));
+        ASSERT_TRUE(WaitUntil([] { return WizardControl(kDone) != nullptr; }, 10)) << "Next on the option page did nothing";
+        EXPECT_EQ(WizardControl(kOptionNext), nullptr);
+        const std::size_t from = app.Log().Count();
+        ASSERT_NO_FATAL_FAILURE(ClickWizard(kDone));
+        EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C164 Wizard finished", from); }, 20)) << app.Log().Tail();
+        EXPECT_TRUE(WaitUntil([&] { return PaneSet() == before; }, 30))
+            << "before the wizard:" << Listed(before) << "\nafter it:" << Listed(PaneSet());
+        // The mode chosen is tracked.
+        if (auto* button = qobject_cast<QToolButton*>(CommandButton(kLedTracking)))
+            EXPECT_TRUE(WaitUntil([&] { return button->isChecked(); }, 20)) << "LED tracking is not on";
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+    WindowApp again(dir_.path());
+    std::string why;
+    ASSERT_TRUE(again.Start(&why)) << why;
+    const std::set<std::string> next = SettledPanes();
+    EXPECT_EQ(next, before) << "before the wizard:" << Listed(before) << "\nat the next start:" << Listed(next);
+    EXPECT_TRUE(again.Exit(&why)) << why;
+}
+
+// File > Exit with the wizard on view: the next start shows the layout the wizard had replaced,
+// not the wizard.
+TEST_F(WindowWizardTest, a_close_with_the_wizard_open_leaves_the_users_layout_for_the_next_start)
+{
+    std::set<std::string> before;
+    {
+        WindowApp app(dir_.path());
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        before = SettledPanes();
+        ASSERT_FALSE(before.empty());
+        ASSERT_NO_FATAL_FAILURE(OpenWizard(app));
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+    WindowApp again(dir_.path());
+    std::string why;
+    ASSERT_TRUE(again.Start(&why)) << why;
+    const std::set<std::string> next = SettledPanes();
+    EXPECT_EQ(next.count("Wizard"), 0u) << "the wizard came back at the start";
+    EXPECT_EQ(next, before) << "before the wizard:" << Listed(before) << "\nat the next start:" << Listed(next);
+    EXPECT_TRUE(again.Exit(&why)) << why;
+}
+
+// The editions that detect no devices keep the configuration they start in: the combo cannot
+// change it, but it names it.
+TEST_F(WindowWizardTest, the_video_source_combo_names_the_configuration_in_the_editions_without_detection)
+{
+    for (const char* letters : {"BCD", "BCG", "BCF"}) {
+        SCOPED_TRACE(letters);
+        WindowApp app(dir_.path() / letters, "none");
+        app.InstallEdition(std::string("Flags=") + letters + "\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        QComboBox* combo = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (combo = ByToolTip<QComboBox>("Video Source")) != nullptr; }, 20))
+            << "no Video Source combo";
+        EXPECT_TRUE(WaitUntil([&] { return combo->currentText() == "Files"; }, 20))
+            << "the combo shows \"" << combo->currentText().toStdString() << "\" with " << combo->count() << " entries";
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+}
+
+}  // namespace
