@@ -1,5 +1,5 @@
 // The tracking set-up wizard as a user meets it, and what the user finds at the next start: the
-// program started as main() starts it, twice on one home. Tracker > Wizard asks and shows the
+// program started as main() starts it, twice on one home. The Wizard button asks and shows the
 // wizard in place of the layout; its mode page leads with the next arrow to the option page
 // (which carries no options), whose next arrow gives way to Done and whose back arrow returns to
 // the mode page; Done ends the wizard with the layout the user had before it, and that layout is
@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -31,6 +32,9 @@ namespace fs = std::filesystem;
 using namespace norv::window;
 
 constexpr UINT kLedTracking = 32821;
+constexpr UINT kWizard = 32823;
+// The recording-system edition: its Tracker menu and toolbar offer the wizard.
+constexpr const char* kEdition = "Flags=BCD\n";
 
 // The wizard's controls, by their ids.
 constexpr int kLedMode = 1501;
@@ -47,14 +51,29 @@ protected:
     norv::test::TempDir dir_;
 };
 
-// The titles of the window's panes (docked, tabbed behind another or floating).
+// The titles of the window's panes: docked (also tabbed behind another) or floating on view.
+// A pane taken out of the window is no longer docked and hidden, before it is deleted.
 std::set<std::string> PaneSet()
 {
     std::set<std::string> titles;
     if (QMainWindow* main = WindowApp::Window())
         for (QDockWidget* d : main->findChildren<QDockWidget*>())
-            titles.insert(Plain(d->windowTitle()));
+            if (main->dockWidgetArea(d) != Qt::NoDockWidgetArea || (d->isFloating() && d->isVisible()))
+                titles.insert(Plain(d->windowTitle()));
     return titles;
+}
+
+// The panes of `before` that `now` lacks, and a pane of `now` no start or chosen mode gives:
+// the wizard.
+std::set<std::string> Lost(const std::set<std::string>& before, const std::set<std::string>& now)
+{
+    std::set<std::string> lost;
+    for (const std::string& t : before)
+        if (!now.count(t))
+            lost.insert(t);
+    if (now.count("Wizard"))
+        lost.insert("(the wizard is still there)");
+    return lost;
 }
 
 std::string Listed(const std::set<std::string>& titles)
@@ -103,13 +122,15 @@ bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
     return false;
 }
 
-// Tracker > Wizard, answered Yes: the Wizard pane stands alone.
-void OpenWizard(WindowApp& app)
+// The wizard opened from the Tracker menu or the Tracker toolbar's Wizard button, its question
+// answered Yes: the Wizard pane stands alone.
+void OpenWizard(WindowApp& app, bool fromMenu)
 {
     std::string why;
     app.Prompts().AnswerMessageBox(IDYES);
     const std::size_t boxes = app.Prompts().messageBoxes.size();
-    ASSERT_TRUE(app.ChooseMenu({"Tracker", "Wizard"}, &why)) << why;
+    const bool chosen = fromMenu ? app.ChooseMenu({"Tracker", "Wizard"}, &why) : ClickCommand(kWizard, &why);
+    ASSERT_TRUE(chosen) << why;
     ASSERT_TRUE(WaitUntil([&] { return WizardControl(kModeNext) != nullptr; }, 20)) << "no wizard:" << Listed(PaneSet());
     ASSERT_GT(app.Prompts().messageBoxes.size(), boxes) << "the wizard replaced the layout without asking";
     EXPECT_NE(app.Prompts().messageBoxes[boxes].text.find("default wizard layout"), std::string::npos);
@@ -120,14 +141,15 @@ void OpenWizard(WindowApp& app)
 // put back; the next start (same home) shows that layout again.
 TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_also_at_the_next_start)
 {
-    std::set<std::string> before;
+    std::set<std::string> before, after;
     {
-        WindowApp app(dir_.path());
+        WindowApp app(dir_.path(), "none");
+        app.InstallEdition(kEdition);
         std::string why;
         ASSERT_TRUE(app.Start(&why)) << why;
         before = SettledPanes();
         ASSERT_FALSE(before.empty());
-        ASSERT_NO_FATAL_FAILURE(OpenWizard(app));
+        ASSERT_NO_FATAL_FAILURE(OpenWizard(app, true));
 
         // The mode page: LED tracking chosen, the next arrow to the option page.
         QWidget* led = WizardControl(kLedMode);
@@ -158,18 +180,22 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
         const std::size_t from = app.Log().Count();
         ASSERT_NO_FATAL_FAILURE(ClickWizard(kDone));
         EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C164 Wizard finished", from); }, 20)) << app.Log().Tail();
-        EXPECT_TRUE(WaitUntil([&] { return PaneSet() == before; }, 30))
+        // Every pane is back; the mode chosen adds its Tracking panes.
+        EXPECT_TRUE(WaitUntil([&] { return Lost(before, PaneSet()).empty(); }, 30))
             << "before the wizard:" << Listed(before) << "\nafter it:" << Listed(PaneSet());
+        after = PaneSet();
         // The mode chosen is tracked.
-        if (auto* button = qobject_cast<QToolButton*>(CommandButton(kLedTracking)))
+        if (auto* button = qobject_cast<QToolButton*>(CommandButton(kLedTracking))) {
             EXPECT_TRUE(WaitUntil([&] { return button->isChecked(); }, 20)) << "LED tracking is not on";
+        }
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
-    WindowApp again(dir_.path());
+    WindowApp again(dir_.path(), "none");
+    again.InstallEdition(kEdition);
     std::string why;
     ASSERT_TRUE(again.Start(&why)) << why;
     const std::set<std::string> next = SettledPanes();
-    EXPECT_EQ(next, before) << "before the wizard:" << Listed(before) << "\nat the next start:" << Listed(next);
+    EXPECT_EQ(next, after) << "left:" << Listed(after) << "\nat the next start:" << Listed(next);
     EXPECT_TRUE(again.Exit(&why)) << why;
 }
 
@@ -179,15 +205,17 @@ TEST_F(WindowWizardTest, a_close_with_the_wizard_open_leaves_the_users_layout_fo
 {
     std::set<std::string> before;
     {
-        WindowApp app(dir_.path());
+        WindowApp app(dir_.path(), "none");
+        app.InstallEdition(kEdition);
         std::string why;
         ASSERT_TRUE(app.Start(&why)) << why;
         before = SettledPanes();
         ASSERT_FALSE(before.empty());
-        ASSERT_NO_FATAL_FAILURE(OpenWizard(app));
+        ASSERT_NO_FATAL_FAILURE(OpenWizard(app, false));
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
-    WindowApp again(dir_.path());
+    WindowApp again(dir_.path(), "none");
+    again.InstallEdition(kEdition);
     std::string why;
     ASSERT_TRUE(again.Start(&why)) << why;
     const std::set<std::string> next = SettledPanes();
@@ -207,10 +235,49 @@ TEST_F(WindowWizardTest, the_video_source_combo_names_the_configuration_in_the_e
         std::string why;
         ASSERT_TRUE(app.Start(&why)) << why;
         QComboBox* combo = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (combo = ByToolTip<QComboBox>("Video Source")) != nullptr; }, 20))
-            << "no Video Source combo";
+        ASSERT_TRUE(WaitUntil([&] { return (combo = ByObjectName<QComboBox>("32992")) != nullptr; }, 20))
+            << "no Video Source combo (32992)";
         EXPECT_TRUE(WaitUntil([&] { return combo->currentText() == "Files"; }, 20))
             << "the combo shows \"" << combo->currentText().toStdString() << "\" with " << combo->count() << " entries";
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+}
+
+// Where each pane of the window stands and the least room it asks for, for a failure's message.
+std::string DescribeDocks()
+{
+    std::string out;
+    QMainWindow* main = WindowApp::Window();
+    if (!main)
+        return out;
+    for (QDockWidget* d : main->findChildren<QDockWidget*>()) {
+        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+        const QWidget* client = d->widget();
+        out += "\n  \"" + Plain(d->windowTitle()) + "\" " + std::to_string(d->x()) + "," + std::to_string(d->y()) + " " +
+               std::to_string(d->width()) + "x" + std::to_string(d->height()) + (d->isVisible() ? "" : " hidden") +
+               (d->isFloating() ? " floating" : "") + " least " + std::to_string(least.width()) + "x" +
+               std::to_string(least.height()) + " max " + std::to_string(d->maximumHeight()) +
+               (client ? " client " + std::to_string(client->width()) + "x" + std::to_string(client->height()) : "");
+    }
+    return out;
+}
+
+// The first start of the recording, 3D and behaviour editions gives the Global Config pane room
+// to show its settings.
+TEST_F(WindowWizardTest, the_global_config_pane_starts_with_room_in_the_editions_without_detection)
+{
+    for (const char* letters : {"BCD", "BCG", "BCF"}) {
+        SCOPED_TRACE(letters);
+        WindowApp app(dir_.path() / letters, "none");
+        app.InstallEdition(std::string("Flags=") + letters + "\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        (void)SettledPanes();
+        QDockWidget* global = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (global = Pane("Global Config")) != nullptr; }, 20)) << DescribeDocks();
+        EXPECT_TRUE(WaitUntil([&] { return global->widget() && global->widget()->height() >= 150; }, 20))
+            << DescribeDocks();
+        std::cout << letters << DescribeDocks() << std::endl;
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
 }
