@@ -35,6 +35,7 @@ constexpr UINT kLedTracking = 32821;
 constexpr UINT kWizard = 32823;
 // The recording-system edition: its Tracker menu and toolbar offer the wizard.
 constexpr const char* kEdition = "Flags=BCD\n";
+constexpr const char* kClosedPane = "Event Statistics";
 
 // The wizard's controls, by their ids.
 constexpr int kLedMode = 1501;
@@ -138,7 +139,7 @@ void OpenWizard(WindowApp& app, bool fromMenu)
 }
 
 // The wizard paged through with its own buttons to Done, Done clicked, the layout the user had
-// put back; the next start (same home) shows that layout again.
+// (a pane closed) put back; the next start (same home) shows that layout again.
 TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_also_at_the_next_start)
 {
     std::set<std::string> before, after;
@@ -147,8 +148,15 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
         app.InstallEdition(kEdition);
         std::string why;
         ASSERT_TRUE(app.Start(&why)) << why;
+        const std::set<std::string> first = SettledPanes();
+        // The user's own layout: Event Statistics closed with its caption's close button.
+        QDockWidget* statistics = Pane(kClosedPane);
+        ASSERT_NE(statistics, nullptr) << Listed(first);
+        auto* close = statistics->findChild<QAbstractButton*>("qt_dockwidget_closebutton", Qt::FindDirectChildrenOnly);
+        ASSERT_TRUE(close && close->isVisible()) << "no close button on the caption";
+        Click(close);
+        ASSERT_TRUE(WaitUntil([] { return Pane(kClosedPane) == nullptr; }, 10)) << "the close button left the pane";
         before = SettledPanes();
-        ASSERT_FALSE(before.empty());
         ASSERT_NO_FATAL_FAILURE(OpenWizard(app, true));
 
         // The mode page: LED tracking chosen, the next arrow to the option page.
@@ -184,6 +192,7 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
         EXPECT_TRUE(WaitUntil([&] { return Lost(before, PaneSet()).empty(); }, 30))
             << "before the wizard:" << Listed(before) << "\nafter it:" << Listed(PaneSet());
         after = PaneSet();
+        EXPECT_EQ(Pane(kClosedPane), nullptr) << "the pane the user had closed is back: the default layout came";
         // The mode chosen is tracked.
         if (auto* button = qobject_cast<QToolButton*>(CommandButton(kLedTracking))) {
             EXPECT_TRUE(WaitUntil([&] { return button->isChecked(); }, 20)) << "LED tracking is not on";
@@ -196,6 +205,7 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
     ASSERT_TRUE(again.Start(&why)) << why;
     const std::set<std::string> next = SettledPanes();
     EXPECT_EQ(next, after) << "left:" << Listed(after) << "\nat the next start:" << Listed(next);
+    EXPECT_EQ(Pane(kClosedPane), nullptr) << "the pane the user had closed is back at the next start";
     EXPECT_TRUE(again.Exit(&why)) << why;
 }
 
