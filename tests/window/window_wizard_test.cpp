@@ -1,11 +1,12 @@
 // The tracking set-up wizard as a user meets it, and what the user finds at the next start: the
-// program started as main() starts it, twice on one home. The Wizard button asks and shows the
-// wizard in place of the layout; its mode page leads with the next arrow to the option page
-// (which carries no options), whose next arrow gives way to Done and whose back arrow returns to
-// the mode page; Done ends the wizard with the layout the user had before it, and that layout is
-// what the next start shows, also after a close with the wizard still open. In the recording,
-// behaviour and 3D editions the toolbar's Video Source combo names the configuration the
-// program runs in. Only the window's menus, buttons and controls are used.
+// program started as main() starts it, twice on one home. Tracker > Wizard (or the toolbar's
+// Wizard button) asks and shows the wizard in place of the layout; its mode page leads with the
+// next arrow to the option page (which carries no options), whose next arrow gives way to Done and
+// whose back arrow returns to the mode page; Done ends the wizard with the layout the user had
+// before it, and that layout is what the next start shows, also after a close with the wizard
+// still open. The first start of the recording, 3D and behaviour editions names the configuration
+// in the toolbar's Video Source combo and gives the Global Config pane room. Only the window's
+// menus, buttons and controls are used.
 #include <QAbstractButton>
 #include <QComboBox>
 #include <QDockWidget>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <iostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -234,25 +234,6 @@ TEST_F(WindowWizardTest, a_close_with_the_wizard_open_leaves_the_users_layout_fo
     EXPECT_TRUE(again.Exit(&why)) << why;
 }
 
-// The editions that detect no devices keep the configuration they start in: the combo cannot
-// change it, but it names it.
-TEST_F(WindowWizardTest, the_video_source_combo_names_the_configuration_in_the_editions_without_detection)
-{
-    for (const char* letters : {"BCD", "BCG", "BCF"}) {
-        SCOPED_TRACE(letters);
-        WindowApp app(dir_.path() / letters, "none");
-        app.InstallEdition(std::string("Flags=") + letters + "\n");
-        std::string why;
-        ASSERT_TRUE(app.Start(&why)) << why;
-        QComboBox* combo = nullptr;
-        ASSERT_TRUE(WaitUntil([&] { return (combo = ByObjectName<QComboBox>("32992")) != nullptr; }, 20))
-            << "no Video Source combo (32992)";
-        EXPECT_TRUE(WaitUntil([&] { return combo->currentText() == "Files"; }, 20))
-            << "the combo shows \"" << combo->currentText().toStdString() << "\" with " << combo->count() << " entries";
-        EXPECT_TRUE(app.Exit(&why)) << why;
-    }
-}
-
 // Where each pane of the window stands and the least room it asks for, for a failure's message.
 std::string DescribeDocks()
 {
@@ -272,9 +253,10 @@ std::string DescribeDocks()
     return out;
 }
 
-// The first start of the recording, 3D and behaviour editions gives the Global Config pane room
-// to show its settings.
-TEST_F(WindowWizardTest, the_global_config_pane_starts_with_room_in_the_editions_without_detection)
+// The first start of the editions that detect no devices: they keep the configuration they start
+// in, which the Video Source combo cannot change but names, and the Global Config pane has room to
+// show its settings.
+TEST_F(WindowWizardTest, the_editions_without_detection_name_their_configuration_and_give_global_config_room)
 {
     for (const char* letters : {"BCD", "BCG", "BCF"}) {
         SCOPED_TRACE(letters);
@@ -282,12 +264,16 @@ TEST_F(WindowWizardTest, the_global_config_pane_starts_with_room_in_the_editions
         app.InstallEdition(std::string("Flags=") + letters + "\n");
         std::string why;
         ASSERT_TRUE(app.Start(&why)) << why;
+        QComboBox* combo = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (combo = ByObjectName<QComboBox>("32992")) != nullptr; }, 20))
+            << "no Video Source combo (32992)";
+        EXPECT_TRUE(WaitUntil([&] { return combo->currentText() == "Files"; }, 20))
+            << "the combo shows \"" << combo->currentText().toStdString() << "\" with " << combo->count() << " entries";
         (void)SettledPanes();
         QDockWidget* global = nullptr;
         ASSERT_TRUE(WaitUntil([&] { return (global = Pane("Global Config")) != nullptr; }, 20)) << DescribeDocks();
         EXPECT_TRUE(WaitUntil([&] { return global->widget() && global->widget()->height() >= 150; }, 20))
             << DescribeDocks();
-        std::cout << letters << DescribeDocks() << std::endl;
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
 }
