@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "norvui/norvmainframe.h"
+#include "vantor3/core/videoconfig.h"
 #include "vantor3/mainframe/mediatimer.h"
 #include "vantor3/panes/videoview.h"
 
@@ -501,15 +502,21 @@ public:
     void Cleanup3DCalibrationFailure();
     void Discard3DCalibrationFile();
     // The tracking mode chosen in the open wizard (0 when none is open), and what follows the
-    // wizard's end: the default layout comes back and the chosen mode is tracked
+    // wizard's end: the chosen mode is tracked
     // (mainfrm_wizard.cpp).
     int ChosenWizardMode() const;
     void AfterWizard(int chosenMode);
     // Command 32823: the wizard replaces the layout (after a question), or ends when it is
     // open. Its end (the command again, its Done button through WM_USER + 5) removes the pane
-    // and brings the default layout back. Both rebuilds run with the sources suspended.
+    // and brings the replaced layout back. Both rebuilds run with the sources suspended.
     void OnWizard();
     void OnWizardFinished();
+    // The layout the wizard replaces is kept (as its layout document) and put back at the
+    // wizard's end; the default layout stands in when it cannot be. A close with the wizard
+    // open ends it first without starting the chosen mode.
+    void KeepLayoutBeforeWizard();
+    void RestoreLayoutAfterWizard();
+    void EndWizardForClose();
     // The pane registers itself while it has a window (null: none).
     void Set3DCalibrationPane(class I3DCalibrationPane* pane);
     struct MainFrameCalib3DState& GetCalib3DState();
@@ -602,6 +609,9 @@ public:
     class QComboBox* GetSessionModeCombo() const { return m_sessionModeCombo; }
     // Fills the video-source combo from the allowed configurations.
     void FillVideoSourceCombo();
+    // With no allowed configuration the combo's one entry names the current one; false (and
+    // nothing done) when there are configurations to choose from.
+    bool NameFixedVideoConfig();
     // ---- end of the layout block ---------------------------------------------------------------
 
     // ---- file playback and recording from files (mainfrm_fileplay*.cpp) -----------------------
@@ -796,6 +806,9 @@ private:
     bool AdaptSourceToOpenedFile(int i);
     std::string m_shrinkedLayoutFile;
     std::string m_restoredLayoutFile;
+    // The layout the open wizard replaced, and the video configuration it was made in.
+    std::string m_layoutBeforeWizard;
+    VideoConfiguration m_configurationBeforeWizard = VideoConfiguration::None;
     // Video block.
     std::unique_ptr<MainFrameVideoState> m_video;
     // Recording block: made on first use (shared_ptr: its type is complete only there).

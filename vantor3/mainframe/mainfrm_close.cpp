@@ -330,6 +330,8 @@ void CMainFrame::OnClose()
     }
     if (v.trackMode && v.trackMode->IsArmed())
         v.trackMode->DiscardRecordingAll();
+    // The layout file written at the end is the user's layout, not the wizard's.
+    EndWizardForClose();
     WriteAppState();
     v.playbackTimer.Stop();
     // Every source's frames are suspended: nothing is processed while the window goes.

@@ -503,7 +503,7 @@ int CMainFrame::CreateCommandBars()
                          [this](int item) {
                              OnVideoSourceChanged(item);
                              // A refused switch leaves the combo on the configuration that runs.
-                             if (m_videoSourceCombo && m_video)
+                             if (m_videoSourceCombo && m_video && !NameFixedVideoConfig())
                                  m_videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
                          });
     QToolBar* left = file;
@@ -547,6 +547,22 @@ void CMainFrame::FillVideoSourceCombo()
     }
     if (m_video->selectedIndex >= 0 && m_video->selectedIndex < m_videoSourceCombo->count())
         m_videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
+    NameFixedVideoConfig();
+}
+
+bool CMainFrame::NameFixedVideoConfig()
+{
+    if (!m_videoSourceCombo || !m_video || !m_video->allowed.empty())
+        return false;
+    // No configuration to choose from (the editions without device detection keep the one they
+    // start in): the combo's one entry names the configuration that runs.
+    const QString name = QString::fromStdString(VideoConfigName(TheVideoConfig().configuration));
+    if (m_videoSourceCombo->count() != 1 || m_videoSourceCombo->itemText(0) != name) {
+        m_videoSourceCombo->clear();
+        m_videoSourceCombo->addItem(name);
+    }
+    m_videoSourceCombo->setCurrentIndex(0);
+    return true;
 }
 
 void CMainFrame::ShowCustomizeDialog() { CustomizeCommandBars(); }

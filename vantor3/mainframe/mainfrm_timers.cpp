@@ -497,7 +497,9 @@ void CMainFrame::OnUpdateVideoSource()
                 a->setVisible(!IsShrunk());
     if (IsShrunk())
         return;
-    if (m_video->selectedIndex >= 0 && m_video->selectedIndex < combo->count() && !combo->view()->isVisible())
+    // Left alone while the user chooses in its open list.
+    if (!combo->view()->isVisible() && !NameFixedVideoConfig() && m_video->selectedIndex >= 0 &&
+        m_video->selectedIndex < combo->count())
         combo->setCurrentIndex(m_video->selectedIndex);
     combo->setEnabled(IsVideoSourceChangeAllowed());
 }

@@ -1,10 +1,16 @@
-// The tracking set-up wizard of the main frame: the wizard command asks, replaces the layout by
-// the wizard pane and logs C163; when the wizard ends (the command again, or its Done button)
-// OnWizardFinished removes the pane and logs C164, and the default layout returns with the chosen
-// tracking mode running.
+// The tracking set-up wizard of the main frame: the wizard command asks, keeps the layout it
+// replaces, puts the wizard pane in its place and logs C163; when the wizard ends (the command
+// again, or its Done button) OnWizardFinished removes the pane, logs C164 and puts the kept layout
+// back (the default layout when it cannot be applied, or when the video configuration changed
+// meanwhile), with the chosen tracking mode running. A close while the wizard is open puts the
+// kept layout back first, so the layout file that the next start reads is the user's own.
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <QMainWindow>
+
+#include <pugixml.hpp>
+
+#include <sstream>
 
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
@@ -39,6 +45,7 @@ void CMainFrame::OnWizard()
     SetLayoutRebuilding(true);
     const bool timerRan = m_video && m_video->playbackTimer.IsRunning();
     SuspendSources();
+    KeepLayoutBeforeWizard();
     DestroyAllPanes();
     if (QMainWindow* w = GetMainWindow())
         w->update();
@@ -69,13 +76,57 @@ void CMainFrame::OnWizardFinished()
     RemovePane(pane);
     log.SetLocation("mainfrm", __LINE__, 0);
     log.LogCode("C164", "%s", "Wizard finished");
-    ResetLayout();
+    RestoreLayoutAfterWizard();
     if (timerRan && !m_video->playbackTimer.IsRunning())
         m_video->playbackTimer.Start();
     if (TheVideoConfig().IsCameras())
         ResumeSources();
     SetLayoutRebuilding(false);
     AfterWizard(chosen);
+}
+
+void CMainFrame::KeepLayoutBeforeWizard()
+{
+    pugi::xml_document doc;
+    SaveLayout(doc);
+    std::ostringstream text;
+    doc.save(text);
+    m_layoutBeforeWizard = text.str();
+    m_configurationBeforeWizard = TheVideoConfig().configuration;
+}
+
+void CMainFrame::RestoreLayoutAfterWizard()
+{
+    const std::string kept = std::move(m_layoutBeforeWizard);
+    m_layoutBeforeWizard.clear();
+    bool restored = false;
+    // A layout kept in another video configuration holds the panes of other sources.
+    if (!kept.empty() && m_configurationBeforeWizard == TheVideoConfig().configuration) {
+        pugi::xml_document doc;
+        restored = doc.load_string(kept.c_str()) && LoadLayout(doc);
+    }
+    if (!restored) {
+        ResetLayout();
+        return;
+    }
+    if (QMainWindow* w = GetMainWindow())
+        w->update();
+}
+
+void CMainFrame::EndWizardForClose()
+{
+    CNorvPane* pane = FindPane(ID_WIZARD_PANE);
+    if (!pane)
+        return;
+    // The window goes: the sources stay suspended and the chosen mode is not started.
+    SetLayoutRebuilding(true);
+    SuspendSources();
+    RemovePane(pane);
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("mainfrm", __LINE__, 0);
+    log.LogCode("C164", "%s", "Wizard finished");
+    RestoreLayoutAfterWizard();
+    SetLayoutRebuilding(false);
 }
 
 int CMainFrame::ChosenWizardMode() const

@@ -275,9 +275,17 @@ TEST_F(LayoutFrameTest, VideoSourceComboListsTheAllowedConfigurations)
 {
     Make("BCF");
     MainFrameVideoState& v = frame_->GetVideoState();
+    // Nothing to choose from: the one entry names the configuration that runs.
     v.allowed.clear();
-    frame_->FillVideoSourceCombo();
-    EXPECT_EQ(frame_->GetVideoSourceCombo()->count(), 0);
+    for (VideoConfiguration c : {VideoConfiguration::Files, VideoConfiguration::Cameras, VideoConfiguration::None}) {
+        TheVideoConfig().configuration = c;
+        frame_->FillVideoSourceCombo();
+        ASSERT_EQ(frame_->GetVideoSourceCombo()->count(), 1);
+        EXPECT_EQ(frame_->GetVideoSourceCombo()->currentText().toStdString(), c == VideoConfiguration::Files ? "Files"
+                                                                              : c == VideoConfiguration::Cameras
+                                                                                  ? "Cameras"
+                                                                                  : "No Video Config");
+    }
     v.allowed = {VideoConfiguration::Cameras, VideoConfiguration::None, VideoConfiguration::Files};
     frame_->FillVideoSourceCombo();
     ASSERT_EQ(frame_->GetVideoSourceCombo()->count(), 2);

@@ -439,7 +439,7 @@ TEST_F(TrackingRoadTest, wizard_replaces_the_layout_refuses_recording_and_done_b
     EXPECT_TRUE(view->IsOptionPageShown());
     view->OnDone();
     ASSERT_TRUE(WaitUntil([&] { return frame_->FindPane(kWizardPaneId) == nullptr; }, 10));
-    EXPECT_NE(frame_->FindPane(903), nullptr) << "the default layout is back";
+    EXPECT_NE(frame_->FindPane(903), nullptr) << "the layout is back";
     EXPECT_EQ(GetTrackModeController()->GetMode(), 2);
     winApp_.SetPrompts(nullptr);
 }

@@ -147,8 +147,8 @@ CWizardView::CWizardView(QWidget* parent)
     QObject::connect(m_modes[1], &QRadioButton::clicked, form, [this] { OnLedMode(); });
     QObject::connect(m_modes[2], &QRadioButton::clicked, form, [this] { OnReflectiveColorsMode(); });
     QObject::connect(m_modeNext, &QToolButton::clicked, form, [this] { OnNextPage(); });
-    QObject::connect(m_back, &QToolButton::clicked, form, [this] { OnOptionArrow(); });
-    QObject::connect(m_optionNext, &QToolButton::clicked, form, [this] { OnOptionArrow(); });
+    QObject::connect(m_back, &QToolButton::clicked, form, [this] { OnBack(); });
+    QObject::connect(m_optionNext, &QToolButton::clicked, form, [this] { OnOptionNext(); });
     QObject::connect(m_done, &QToolButton::clicked, form, [this] { OnDone(); });
     CreateWnd(form);
 }
@@ -236,13 +236,27 @@ void CWizardView::OnNextPage()
     for (QWidget* w : std::initializer_list<QWidget*>{m_modes[0], m_modes[1], m_modes[2], m_modeNext, m_startNote,
                                                       m_explanation})
         w->hide();
+    m_done->hide();
     for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_optionNext, m_optionBox, m_title, m_heading})
         w->show();
 }
 
-void CWizardView::OnOptionArrow()
+void CWizardView::OnOptionNext()
 {
-    // The option page carries no options: its arrows lead nowhere.
+    // The option page is the last one: its next arrow gives way to the Done button, which ends
+    // the wizard.
+    m_optionNext->hide();
+    m_done->show();
+}
+
+void CWizardView::OnBack()
+{
+    // Back to the mode page, as it was left (the chosen mode and its explanation stay).
+    for (QWidget* w : std::initializer_list<QWidget*>{m_back, m_optionNext, m_done, m_optionBox, m_title, m_heading})
+        w->hide();
+    for (QWidget* w : std::initializer_list<QWidget*>{m_modes[0], m_modes[1], m_modes[2], m_modeNext, m_startNote,
+                                                      m_explanation})
+        w->show();
 }
 
 void CWizardView::OnDone()

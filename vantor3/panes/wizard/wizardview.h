@@ -2,7 +2,8 @@
 // view CWizardView. The mode page offers three tracking modes (object contour, LEDs, reflective
 // colours) with an explanation of the chosen one and a next arrow; the option page has a title,
 // an option heading, a coloured text box (CColoredEditBox) and back and next arrows, and carries
-// no options. The Done button posts WM_USER + 5 to the main window, which ends the wizard.
+// no options. Its next arrow gives way to the Done button, which posts WM_USER + 5 to the main
+// window, which ends the wizard; its back arrow returns to the mode page.
 // While the view exists (GetWizardView) the main frame refuses to start or arm recording.
 // UI thread only.
 #pragma once
@@ -75,7 +76,10 @@ public:
     void OnLedMode();
     void OnReflectiveColorsMode();
     void OnNextPage();
-    void OnOptionArrow();
+    // The option page's arrows: next shows the Done button in its place, back returns to the
+    // mode page.
+    void OnOptionNext();
+    void OnBack();
     void OnDone();
 
     // 1 object contour, 2 LEDs, 3 reflective colours.
