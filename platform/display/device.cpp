@@ -1284,6 +1284,42 @@ HRESULT Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
     return D3D_OK;
 }
 
+HRESULT Device::UploadToSurface(Surface* destination, const Rect& rect, std::shared_ptr<const std::uint8_t> pixels,
+                                int pitch)
+{
+    if (!destination || !pixels || pitch < rect.Width() * 4 ||
+        !InsideTexture(rect, destination->width_, destination->height_))
+        return D3DERR_INVALIDCALL;
+    if (loss_ != 0)
+        return D3D_OK;
+    if (!gl_) {
+        const std::size_t dpitch = static_cast<std::size_t>(destination->width_) * 4;
+        for (LONG y = 0; y < rect.Height(); ++y)
+            std::memcpy(destination->memory_.data() + static_cast<std::size_t>(rect.top + y) * dpitch + rect.left * 4,
+                        pixels.get() + static_cast<std::ptrdiff_t>(y) * pitch, static_cast<std::size_t>(rect.Width()) * 4);
+        return D3D_OK;
+    }
+    struct UploadJob {
+        Device* device;
+        unsigned texture;
+        Rect rect;
+        int pitch;
+        std::shared_ptr<const std::uint8_t> pixels;
+    } job{this, destination->glTexture_, rect, pitch, std::move(pixels)};
+    // The surface's texture is sampled by later stretch copies, which the renderer orders after
+    // this copy; no deferred present reads it.
+    GlPost(
+        [job] {
+            GlBindings& gl = job.device->Bindings();
+            gl.BindTexture(GlBindings::kScratchUnit, job.texture);
+            gl.UnpackRowLength(job.pitch / 4);
+            gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, job.rect.left, job.rect.top, job.rect.Width(), job.rect.Height(),
+                                    GL_BGRA, kPixelType, job.pixels.get());
+        },
+        kTouchesNothing);
+    return D3D_OK;
+}
+
 HRESULT Device::TestCooperativeLevel() const
 {
     switch (loss_.load()) {

@@ -147,6 +147,16 @@ private:
     CRITICAL_SECTION& LayerLock(DisplayLayer layer);
     void ClearUnderLock(DisplayLayer layer, int view);
     void MarkViewChanged(int view);
+    // A render thread's pass on the OpenGL device: each drawn view's tile is blended on the
+    // processor straight from the system-memory layers (only pixels under an overlay are
+    // computed, the rest is the video as it is) and written into the render target, where the
+    // stretch copies read it. Window lock held.
+    void ComposeTilesOnProcessor(display::Device* device, const std::vector<bool>& draw);
+    // The stretch copies of the drawn, shown views into their back buffers (due to be presented).
+    void PresentDrawnViews(display::Device* device, const std::vector<bool>& draw);
+    // One view's tile composed from the layers (their locks held) into a buffer of the tile's
+    // size, which goes back to the free buffers once the renderer has copied it.
+    std::shared_ptr<const std::uint8_t> ComposeTile(int view, const display::BlendCoefficients& k);
     float ViewScale(int view) const;
     void ReleaseResizeState(ViewResizeState& state);
 
@@ -185,6 +195,12 @@ private:
     std::vector<unsigned> m_lastShown;  // m_nShownChanges as the last pass saw them
     std::vector<display::Rect> m_lastClient;
     std::vector<BYTE> m_presentDue;
+    struct ComposeBuffers;
+    std::shared_ptr<ComposeBuffers> m_composeBuffers;  // tiles composed on the processor, free for reuse
+    // Whether passes composed on the processor (which upload no layer) came since the last pass
+    // that blends on the renderer: that one uploads the arena too, as they showed the system
+    // memory's arena. Window lock.
+    bool m_bPoolBehind = false;
     std::atomic<bool> m_bReady{false};
     const float* m_pScaleTable = nullptr;
     std::string m_shaderPath;
