@@ -755,7 +755,8 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_shows_the_blend_an_edit_render_sh
                                                 kW * 4));
     }
     EXPECT_LE(worst, 1) << "the render target's tile";
-    EXPECT_NE(At(pass, 2 * kW, 25, 6), At(pass, 2 * kW, 25, 12)) << "the contour is blended";
+    EXPECT_NE(At(pass, 2 * kW, 26, 6), video[6 * kW + 26]) << "the contour is blended";
+    EXPECT_EQ(At(pass, 2 * kW, 1, 1), video[1 * kW + 1]) << "no overlay: the video as it is";
     ASSERT_EQ(passFrame.pixels.size(), editFrame.pixels.size());
     EXPECT_LE(worstDifference(passFrame.pixels, editFrame.pixels, editFrame.pixels.size()), 1) << "the presented frame";
     EXPECT_EQ(display::LastPresentedFrame(windows_[1]->hwnd()).count, otherView) << "an unchanged view";
