@@ -83,6 +83,30 @@ ArenaScene::ArenaScene(const ArenaSceneOptions& options) : options_(options)
         px_[i] = rnd.Uniform(0.0, 2.0 * kPi);
         py_[i] = rnd.Uniform(0.0, 2.0 * kPi);
     }
+    // The floor and its surround are the same in every frame: drawn once here.
+    const unsigned int iw = options_.width, ih = options_.height;
+    floor_.assign(static_cast<std::size_t>(iw) * ih * 3, kSurround);
+    // Whole pixels inside need no supersampling, only the rim does.
+    const double r2 = radius_ * radius_;
+    const double inner = (radius_ - 1.0) * (radius_ - 1.0);
+    for (unsigned int y = 0; y < ih; ++y) {
+        for (unsigned int x = 0; x < iw; ++x) {
+            double dx = x + 0.5 - cx_, dy = y + 0.5 - cy_;
+            double d2 = dx * dx + dy * dy;
+            std::uint8_t* px = &floor_[(static_cast<std::size_t>(y) * iw + x) * 3];
+            if (d2 <= inner) {
+                px[0] = px[1] = px[2] = kFloor;
+            } else if (d2 <= (radius_ + 1.0) * (radius_ + 1.0)) {
+                int hits = 0;
+                for (int sy = 0; sy < kSub; ++sy)
+                    for (int sx = 0; sx < kSub; ++sx) {
+                        double ex = x + (sx + 0.5) / kSub - cx_, ey = y + (sy + 0.5) / kSub - cy_;
+                        hits += ex * ex + ey * ey <= r2 ? 1 : 0;
+                    }
+                Blend(px, {kFloor, kFloor, kFloor}, static_cast<double>(hits) / (kSub * kSub));
+            }
+        }
+    }
 }
 
 void ArenaScene::Position(double t, double* x, double* y) const
@@ -131,28 +155,7 @@ ArenaTruth ArenaScene::Truth(std::uint64_t frame) const
 void ArenaScene::RenderRgb(std::uint64_t frame, std::vector<std::uint8_t>& rgb) const
 {
     const unsigned int w = options_.width, h = options_.height;
-    rgb.assign(static_cast<std::size_t>(w) * h * 3, kSurround);
-    // The floor: whole pixels inside need no supersampling, only the rim does.
-    const double r2 = radius_ * radius_;
-    const double inner = (radius_ - 1.0) * (radius_ - 1.0);
-    for (unsigned int y = 0; y < h; ++y) {
-        for (unsigned int x = 0; x < w; ++x) {
-            double dx = x + 0.5 - cx_, dy = y + 0.5 - cy_;
-            double d2 = dx * dx + dy * dy;
-            std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-            if (d2 <= inner) {
-                px[0] = px[1] = px[2] = kFloor;
-            } else if (d2 <= (radius_ + 1.0) * (radius_ + 1.0)) {
-                int hits = 0;
-                for (int sy = 0; sy < kSub; ++sy)
-                    for (int sx = 0; sx < kSub; ++sx) {
-                        double ex = x + (sx + 0.5) / kSub - cx_, ey = y + (sy + 0.5) / kSub - cy_;
-                        hits += ex * ex + ey * ey <= r2 ? 1 : 0;
-                    }
-                Blend(px, {kFloor, kFloor, kFloor}, static_cast<double>(hits) / (kSub * kSub));
-            }
-        }
-    }
+    rgb.assign(floor_.begin(), floor_.end());
     ArenaTruth t = Truth(frame);
     double ux = std::cos(t.heading), uy = std::sin(t.heading);
     double a = t.bodyLength / 2.0, b = t.bodyWidth / 2.0;

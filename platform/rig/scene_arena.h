@@ -73,6 +73,7 @@ private:
     double ax_[2] = {}, fx_[2] = {}, px_[2] = {};
     double ay_[2] = {}, fy_[2] = {}, py_[2] = {};
     double bodyLength_ = 0.0, bodyWidth_ = 0.0;
+    std::vector<std::uint8_t> floor_;  // the floor disc on its surround, RGB, drawn once
     void Position(double t, double* x, double* y) const;
 };
 

@@ -458,7 +458,12 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
     const unsigned int bin = (model_.grasshopper && s.mode == MODE_1) ? 2 : 1;
     const std::size_t bpp = BytesPerPixel(s.pixelFormat) ? BytesPerPixel(s.pixelFormat) : 1;
     const unsigned int w = s.width, h = s.height;
-    frame_.assign(static_cast<std::size_t>(w) * h * bpp, 0);
+    // Every pixel is written below: only the bytes a pixel leaves (formats of more than two bytes
+    // a pixel, fiber samples short of the frame) are cleared, not the whole frame each time.
+    const std::size_t frameBytes = static_cast<std::size_t>(w) * h * bpp;
+    frame_.resize(frameBytes);
+    if (bpp > 2)
+        std::fill(frame_.begin(), frame_.end(), 0);
     auto put = [&](std::size_t i, unsigned int value16) {
         if (bpp == 2) {
             frame_[i * 2] = static_cast<unsigned char>(value16 & 0xFF);
@@ -470,6 +475,8 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
     if (fiber_) {
         fiber_->Render16(tick, wavelength, s.offsetX * bin, s.offsetY * bin, w, h, bin, mono16_);
         const std::size_t samples = std::min(mono16_.size(), static_cast<std::size_t>(w) * h);
+        if (bpp <= 2)
+            std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(samples * bpp), frame_.end(), 0);
         if (bpp == 2 && std::endian::native == std::endian::little) {
             // The samples are the frame's little-endian bytes already.
             std::memcpy(frame_.data(), mono16_.data(), samples * 2);
