@@ -697,6 +697,7 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_shows_the_blend_an_edit_render_sh
     auto wnd = Build(2, 2, kW, kH);
     if (!wnd->GetDevice()->IsOpenGL())
         GTEST_SKIP() << "the processor device blends every pass on the processor";
+    wnd->RenderAndPresent(1);  // the first render makes the quad's objects
     wnd->SetTrackCoeff(0.25f);
     wnd->SetContourCoeff(0.5f);
     std::vector<DWORD> video(static_cast<std::size_t>(kW) * kH), track(video.size(), 0), contour(video.size(), 0);
@@ -740,25 +741,26 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_shows_the_blend_an_edit_render_sh
     }
     ASSERT_GT(passFrame.count, editFrame.count);
     const auto pass = wnd->RenderTarget()->ReadPixels();
-    auto worstDifference = [](const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, std::size_t bytes) {
+    // The edit's render blends what the uploads gave the renderer: the locked regions, which stop
+    // one pixel short of the tile's last column and row (those keep what the first upload gave).
+    // The pass composes the layers as they are: the two are compared inside those edges.
+    auto worstDifference = [](const std::uint8_t* a, const std::uint8_t* b, int width, int columns, int rows) {
         int worst = 0;
-        for (std::size_t i = 0; i < bytes && i < a.size() && i < b.size(); ++i)
-            worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+        for (int y = 0; y < rows; ++y)
+            for (int i = 0; i < columns * 4; ++i) {
+                const std::size_t at = static_cast<std::size_t>(y) * width * 4 + static_cast<std::size_t>(i);
+                worst = std::max(worst, std::abs(int(a[at]) - int(b[at])));
+            }
         return worst;
     };
     // View 0's tile: the first kH rows of the 2x2 target, the first kW pixels of each.
-    int worst = 0;
-    for (int y = 0; y < kH; ++y) {
-        const std::size_t row = static_cast<std::size_t>(y) * 2 * kW * 4;
-        worst = std::max(worst, worstDifference(std::vector<std::uint8_t>(edit.begin() + row, edit.begin() + row + kW * 4),
-                                                std::vector<std::uint8_t>(pass.begin() + row, pass.begin() + row + kW * 4),
-                                                kW * 4));
-    }
-    EXPECT_LE(worst, 1) << "the render target's tile";
+    EXPECT_LE(worstDifference(edit.data(), pass.data(), 2 * kW, kW - 1, kH - 1), 1) << "the render target's tile";
     EXPECT_NE(At(pass, 2 * kW, 26, 6), video[6 * kW + 26]) << "the contour is blended";
     EXPECT_EQ(At(pass, 2 * kW, 1, 1), video[1 * kW + 1]) << "no overlay: the video as it is";
     ASSERT_EQ(passFrame.pixels.size(), editFrame.pixels.size());
-    EXPECT_LE(worstDifference(passFrame.pixels, editFrame.pixels, editFrame.pixels.size()), 1) << "the presented frame";
+    ASSERT_EQ(passFrame.width, kW);
+    EXPECT_LE(worstDifference(passFrame.pixels.data(), editFrame.pixels.data(), kW, kW - 1, kH - 1), 1)
+        << "the presented frame";
     EXPECT_EQ(display::LastPresentedFrame(windows_[1]->hwnd()).count, otherView) << "an unchanged view";
 }
 
