@@ -59,8 +59,8 @@ void ComposeLayers(const std::uint8_t* video, int videoPitch, const std::uint8_t
                    int contourPitch, int width, int height, const BlendCoefficients& k,
                    std::uint8_t* out, int outPitch)
 {
-    // Pixels without any overlay keep the video as it is: their runs are found two pixels at a
-    // time (the blue, green and red bytes of both) and copied in one go.
+    // Pixels without any overlay keep the video as it is: their runs are found eight pixels at a
+    // time (the blue, green and red bytes of each) and copied in one go.
     static_assert(std::endian::native == std::endian::little, "the run test reads B, G, R as a word's low bytes");
     constexpr std::uint64_t kColour2 = 0x00FFFFFF00FFFFFFull;
     constexpr std::uint32_t kColour = 0x00FFFFFFu;
@@ -83,6 +83,14 @@ void ComposeLayers(const std::uint8_t* video, int videoPitch, const std::uint8_t
         int x = 0;
         while (x < width) {
             int end = x;
+            while (end + 8 <= width) {
+                std::uint64_t any = 0;
+                for (int q = 0; q < 32; q += 8)
+                    any |= load64(t + end * 4 + q) | load64(a + end * 4 + q) | load64(c + end * 4 + q);
+                if ((any & kColour2) != 0)
+                    break;
+                end += 8;
+            }
             while (end + 2 <= width &&
                    ((load64(t + end * 4) | load64(a + end * 4) | load64(c + end * 4)) & kColour2) == 0)
                 end += 2;

@@ -92,13 +92,11 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uStage0, vTexVideo); }
 )";
 
+// Zeroed pixels. A large block is mapped for itself and comes zero from the system, so calloc does
+// not write it: pages no one writes (tiles of grid places no view uses) take no memory.
 std::uint8_t* AllocPixels(std::size_t bytes)
 {
-    const std::size_t rounded = (bytes + 31) / 32 * 32;
-    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(32, rounded ? rounded : 32));
-    if (p)
-        std::memset(p, 0, rounded ? rounded : 32);
-    return p;
+    return static_cast<std::uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
 }
 
 bool InsideTexture(const Rect& r, UINT w, UINT h)
