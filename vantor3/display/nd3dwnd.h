@@ -1,7 +1,10 @@
 // CND3DWnd: puts every video view on screen. Each view has a tile in four layers (video,
-// track, arena, contour); once per frame the layers are uploaded, blended by the layer shader
-// into one render target that holds every view as a tile, and each shown view's tile is
-// stretched into that view's window and presented through the view's own swap chain.
+// track, arena, contour), blended into one render target that holds every view as a tile; each
+// shown view's tile is stretched into that view's window and presented through the view's own
+// swap chain. A render of an edit (and any pass that draws every view) uploads the layers and
+// blends them with the layer shader; the render thread's passes on the OpenGL device blend only
+// the changed views' tiles, on the processor from the system-memory layers (a pixel without an
+// overlay is the video as it is), and write those tiles into the render target.
 //
 // Geometry: N views in a grid of order n; view i lies in column i / n, row i % n (views fill
 // the first column top to bottom, then the next). Tile w × h, layer n·w × n·h. The tile
@@ -20,7 +23,9 @@
 // - a source's frame thread: CopyVideoTile, CopyTrackTile, CopyContourTile under that source's
 //   processor lock; each copy takes its layer's lock itself (recursive, so a caller may hold it);
 // - the render thread: RenderAndPresent without waiting for the renderer (the current source's
-//   processor lock is held only to take its arena flag, never during the pass).
+//   processor lock is held only to take its arena flag, never during the pass); a pass that
+//   blends on the processor holds the arena lock and then the other three layer locks while it
+//   reads the changed tiles (no other thread holds one of those three while taking another).
 // Each layer lock guards that layer's system-memory texture (writes, clears and its upload);
 // the window lock guards the device-dependent objects, constants, render target, stretch copies
 // and presents (QVXD3D).
