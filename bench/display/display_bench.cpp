@@ -16,6 +16,7 @@
 #include <sys/resource.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <vector>
@@ -54,7 +55,14 @@ QApplication* App()
     return app;
 }
 
-void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool shown)
+// `pass`: the flags of each frame's render, 0 for the render of an edit (the layers uploaded and
+// blended by the shader), QVXD3D::kRenderWithoutWaiting for the render thread's pass (the drawn
+// tiles blended on the processor); `viewWidth` × `viewHeight`: the size of the views the tiles are
+// stretched into (640 × 480: the tile's own size). cpu_per_present_ms is the processor time of
+// the whole process per view presented (a render thread's pass may skip a frame while the
+// renderer is behind).
+void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool shown, int pass = 0,
+                                   int viewWidth = 640, int viewHeight = 480)
 {
     if (!App()) {
         state.SkipWithError("no X display: run under xvfb-run -a");
@@ -89,7 +97,7 @@ void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool sh
         return;
     }
     for (int i = 0; i < kViews; ++i)
-        wnd.MoveViewWindow(i, 0, 0, kW, kH);
+        wnd.MoveViewWindow(i, 0, 0, viewWidth, viewHeight);
     std::vector<DWORD> frame(static_cast<std::size_t>(kW) * kH);
     std::vector<DWORD> track(frame.size(), 0);
     for (std::size_t i = 0; i < frame.size(); ++i) {
@@ -100,6 +108,7 @@ void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool sh
     wnd.RenderAndPresent(1);
     using Clock = std::chrono::steady_clock;
     Clock::duration tiles{}, render{};
+    const std::uint64_t presentsStart = wnd.GetDevice()->PresentCount();
     const double cpuStart = ProcessCpuMs();
     for (auto _ : state) {
         const Clock::time_point start = Clock::now();
@@ -108,7 +117,7 @@ void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool sh
             wnd.CopyTrackTile(i, track.data());
         }
         const Clock::time_point copied = Clock::now();
-        wnd.RenderAndPresent(0);
+        wnd.RenderAndPresent(pass);
         render += Clock::now() - copied;
         tiles += copied - start;
         QCoreApplication::processEvents();
@@ -127,6 +136,8 @@ void BM_ComposeAndPresentFourViews(benchmark::State& state, bool openGL, bool sh
     state.counters["tiles_ms"] = perFrameMs(tiles);
     state.counters["render_ms"] = perFrameMs(render);
     state.counters["cpu_ms"] = benchmark::Counter(cpu, benchmark::Counter::kAvgIterations);
+    const std::uint64_t presents = wnd.GetDevice()->PresentCount() - presentsStart;
+    state.counters["cpu_per_present_ms"] = presents > 0 ? cpu / static_cast<double>(presents) : 0.0;
 }
 
 BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGL, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -134,6 +145,15 @@ BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGLPainted, true, true)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, Processor, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The live program's case: views shown at 276 × 207, each frame rendered as an edit's render
+// (the shader's blend) and as the render thread's pass.
+BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGLEditPass276, true, false, 0, 276, 207)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_ComposeAndPresentFourViews, OpenGLRenderThreadPass276, true, false,
+                  QVXD3D::kRenderWithoutWaiting, 276, 207)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

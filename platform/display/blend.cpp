@@ -1,7 +1,9 @@
 #include "platform/display/blend.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace display {
 
@@ -57,27 +59,48 @@ void ComposeLayers(const std::uint8_t* video, int videoPitch, const std::uint8_t
                    int contourPitch, int width, int height, const BlendCoefficients& k,
                    std::uint8_t* out, int outPitch)
 {
+    // Pixels without any overlay keep the video as it is: their runs are found eight pixels at a
+    // time (the blue, green and red bytes of each) and copied in one go.
+    static_assert(std::endian::native == std::endian::little, "the run test reads B, G, R as a word's low bytes");
+    constexpr std::uint64_t kColour2 = 0x00FFFFFF00FFFFFFull;
+    constexpr std::uint32_t kColour = 0x00FFFFFFu;
+    auto load64 = [](const std::uint8_t* p) {
+        std::uint64_t v;
+        std::memcpy(&v, p, 8);
+        return v;
+    };
+    auto load32 = [](const std::uint8_t* p) {
+        std::uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    };
     for (int y = 0; y < height; ++y) {
         const std::uint8_t* s = video + static_cast<std::ptrdiff_t>(y) * videoPitch;
         const std::uint8_t* t = track + static_cast<std::ptrdiff_t>(y) * trackPitch;
         const std::uint8_t* a = arena + static_cast<std::ptrdiff_t>(y) * arenaPitch;
         const std::uint8_t* c = contour + static_cast<std::ptrdiff_t>(y) * contourPitch;
         std::uint8_t* o = out + static_cast<std::ptrdiff_t>(y) * outPitch;
-        for (int x = 0; x < width; ++x) {
-            // Fast path: no overlay at this pixel keeps the video as it is.
-            if (((t[0] | t[1] | t[2]) | (a[0] | a[1] | a[2]) | (c[0] | c[1] | c[2])) == 0) {
-                o[0] = s[0];
-                o[1] = s[1];
-                o[2] = s[2];
-                o[3] = s[3];
-            } else {
-                BlendPixel(s, t, a, c, k, o);
+        int x = 0;
+        while (x < width) {
+            int end = x;
+            while (end + 8 <= width) {
+                std::uint64_t any = 0;
+                for (int q = 0; q < 32; q += 8)
+                    any |= load64(t + end * 4 + q) | load64(a + end * 4 + q) | load64(c + end * 4 + q);
+                if ((any & kColour2) != 0)
+                    break;
+                end += 8;
             }
-            s += 4;
-            t += 4;
-            a += 4;
-            c += 4;
-            o += 4;
+            while (end + 2 <= width &&
+                   ((load64(t + end * 4) | load64(a + end * 4) | load64(c + end * 4)) & kColour2) == 0)
+                end += 2;
+            while (end < width && ((load32(t + end * 4) | load32(a + end * 4) | load32(c + end * 4)) & kColour) == 0)
+                ++end;
+            if (end > x)
+                std::memcpy(o + x * 4, s + x * 4, static_cast<std::size_t>(end - x) * 4);
+            if (end < width)
+                BlendPixel(s + end * 4, t + end * 4, a + end * 4, c + end * 4, k, o + end * 4);
+            x = end + 1;
         }
     }
 }

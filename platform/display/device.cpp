@@ -92,13 +92,11 @@ layout(location = 0) out vec4 fragColor;
 void main() { fragColor = texture(uStage0, vTexVideo); }
 )";
 
+// Zeroed pixels. A large block is mapped for itself and comes zero from the system, so calloc does
+// not write it: pages no one writes (tiles of grid places no view uses) take no memory.
 std::uint8_t* AllocPixels(std::size_t bytes)
 {
-    const std::size_t rounded = (bytes + 31) / 32 * 32;
-    auto* p = static_cast<std::uint8_t*>(std::aligned_alloc(32, rounded ? rounded : 32));
-    if (p)
-        std::memset(p, 0, rounded ? rounded : 32);
-    return p;
+    return static_cast<std::uint8_t*>(std::calloc(bytes ? bytes : 1, 1));
 }
 
 bool InsideTexture(const Rect& r, UINT w, UINT h)
@@ -1281,6 +1279,42 @@ HRESULT Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
         gl.BindVertexArray(d.stretchVertexArray_);
         f->glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
     }, touches);
+    return D3D_OK;
+}
+
+HRESULT Device::UploadToSurface(Surface* destination, const Rect& rect, std::shared_ptr<const std::uint8_t> pixels,
+                                int pitch)
+{
+    if (!destination || !pixels || pitch < rect.Width() * 4 ||
+        !InsideTexture(rect, destination->width_, destination->height_))
+        return D3DERR_INVALIDCALL;
+    if (loss_ != 0)
+        return D3D_OK;
+    if (!gl_) {
+        const std::size_t dpitch = static_cast<std::size_t>(destination->width_) * 4;
+        for (LONG y = 0; y < rect.Height(); ++y)
+            std::memcpy(destination->memory_.data() + static_cast<std::size_t>(rect.top + y) * dpitch + rect.left * 4,
+                        pixels.get() + static_cast<std::ptrdiff_t>(y) * pitch, static_cast<std::size_t>(rect.Width()) * 4);
+        return D3D_OK;
+    }
+    struct UploadJob {
+        Device* device;
+        unsigned texture;
+        Rect rect;
+        int pitch;
+        std::shared_ptr<const std::uint8_t> pixels;
+    } job{this, destination->glTexture_, rect, pitch, std::move(pixels)};
+    // The surface's texture is sampled by later stretch copies, which the renderer orders after
+    // this copy; no deferred present reads it.
+    GlPost(
+        [job] {
+            GlBindings& gl = job.device->Bindings();
+            gl.BindTexture(GlBindings::kScratchUnit, job.texture);
+            gl.UnpackRowLength(job.pitch / 4);
+            gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, job.rect.left, job.rect.top, job.rect.Width(), job.rect.Height(),
+                                    GL_BGRA, kPixelType, job.pixels.get());
+        },
+        kTouchesNothing);
     return D3D_OK;
 }
 

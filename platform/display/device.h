@@ -331,6 +331,11 @@ public:
     HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
                         TextureFilter filter);
 
+    // Writes pixels made on the processor (rows of `pitch` bytes, B, G, R, A) into a rectangle
+    // of a surface; on the OpenGL device the copy is queued and `pixels` is kept until it is done.
+    HRESULT UploadToSurface(Surface* destination, const Rect& rect, std::shared_ptr<const std::uint8_t> pixels,
+                            int pitch);
+
     // D3D_OK, D3DERR_DEVICELOST (still lost) or D3DERR_DEVICENOTRESET (may be reset now).
     HRESULT TestCooperativeLevel() const;
     // Resizes the own swap chain to the new parameters and ends a loss.

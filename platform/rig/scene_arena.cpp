@@ -85,6 +85,38 @@ ArenaScene::ArenaScene(const ArenaSceneOptions& options) : options_(options)
     }
 }
 
+// The floor and its surround are the same in every frame: drawn at the first frame and kept (a rig
+// has many cameras that never take a frame).
+const std::vector<std::uint8_t>& ArenaScene::Floor() const
+{
+    std::call_once(floorDrawn_, [this] {
+        const unsigned int iw = options_.width, ih = options_.height;
+        floor_.assign(static_cast<std::size_t>(iw) * ih * 3, kSurround);
+        // Whole pixels inside need no supersampling, only the rim does.
+        const double r2 = radius_ * radius_;
+        const double inner = (radius_ - 1.0) * (radius_ - 1.0);
+        for (unsigned int y = 0; y < ih; ++y) {
+            for (unsigned int x = 0; x < iw; ++x) {
+                double dx = x + 0.5 - cx_, dy = y + 0.5 - cy_;
+                double d2 = dx * dx + dy * dy;
+                std::uint8_t* px = &floor_[(static_cast<std::size_t>(y) * iw + x) * 3];
+                if (d2 <= inner) {
+                    px[0] = px[1] = px[2] = kFloor;
+                } else if (d2 <= (radius_ + 1.0) * (radius_ + 1.0)) {
+                    int hits = 0;
+                    for (int sy = 0; sy < kSub; ++sy)
+                        for (int sx = 0; sx < kSub; ++sx) {
+                            double ex = x + (sx + 0.5) / kSub - cx_, ey = y + (sy + 0.5) / kSub - cy_;
+                            hits += ex * ex + ey * ey <= r2 ? 1 : 0;
+                        }
+                    Blend(px, {kFloor, kFloor, kFloor}, static_cast<double>(hits) / (kSub * kSub));
+                }
+            }
+        }
+    });
+    return floor_;
+}
+
 void ArenaScene::Position(double t, double* x, double* y) const
 {
     *x = cx_;
@@ -131,28 +163,8 @@ ArenaTruth ArenaScene::Truth(std::uint64_t frame) const
 void ArenaScene::RenderRgb(std::uint64_t frame, std::vector<std::uint8_t>& rgb) const
 {
     const unsigned int w = options_.width, h = options_.height;
-    rgb.assign(static_cast<std::size_t>(w) * h * 3, kSurround);
-    // The floor: whole pixels inside need no supersampling, only the rim does.
-    const double r2 = radius_ * radius_;
-    const double inner = (radius_ - 1.0) * (radius_ - 1.0);
-    for (unsigned int y = 0; y < h; ++y) {
-        for (unsigned int x = 0; x < w; ++x) {
-            double dx = x + 0.5 - cx_, dy = y + 0.5 - cy_;
-            double d2 = dx * dx + dy * dy;
-            std::uint8_t* px = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
-            if (d2 <= inner) {
-                px[0] = px[1] = px[2] = kFloor;
-            } else if (d2 <= (radius_ + 1.0) * (radius_ + 1.0)) {
-                int hits = 0;
-                for (int sy = 0; sy < kSub; ++sy)
-                    for (int sx = 0; sx < kSub; ++sx) {
-                        double ex = x + (sx + 0.5) / kSub - cx_, ey = y + (sy + 0.5) / kSub - cy_;
-                        hits += ex * ex + ey * ey <= r2 ? 1 : 0;
-                    }
-                Blend(px, {kFloor, kFloor, kFloor}, static_cast<double>(hits) / (kSub * kSub));
-            }
-        }
-    }
+    const std::vector<std::uint8_t>& floor = Floor();
+    rgb.assign(floor.begin(), floor.end());
     ArenaTruth t = Truth(frame);
     double ux = std::cos(t.heading), uy = std::sin(t.heading);
     double a = t.bodyLength / 2.0, b = t.bodyWidth / 2.0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 namespace rig {
@@ -73,6 +74,10 @@ private:
     double ax_[2] = {}, fx_[2] = {}, px_[2] = {};
     double ay_[2] = {}, fy_[2] = {}, py_[2] = {};
     double bodyLength_ = 0.0, bodyWidth_ = 0.0;
+    // The floor disc on its surround (RGB), drawn once, at the first frame.
+    mutable std::once_flag floorDrawn_;
+    mutable std::vector<std::uint8_t> floor_;
+    const std::vector<std::uint8_t>& Floor() const;
     void Position(double t, double* x, double* y) const;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/rig/scene_fiber.h"
 
 #include <algorithm>
+#include <memory>
 #include <cmath>
 
 #include "platform/rig/scene_random.h"
@@ -80,15 +81,21 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
     if (binning == 0)
         binning = 1;
     const unsigned int fw = w * binning, fh = h * binning;
-    // The unbinned frame, kept by the rendering thread between frames (a frame's worth of
-    // doubles, which a new allocation each frame faulted in page by page).
-    static thread_local std::vector<double> full;
-    full.assign(static_cast<std::size_t>(fw) * fh, options_.background);
+    // The unbinned frame, kept by the rendering thread between frames. Only the bins of the lit
+    // discs' boxes are read, so only those are set to the background before the discs are added
+    // (the rest of the frame is never written, nor made resident).
+    static thread_local std::unique_ptr<double[]> full;
+    static thread_local std::size_t fullSize = 0;
+    if (fullSize < static_cast<std::size_t>(fw) * fh) {
+        fullSize = static_cast<std::size_t>(fw) * fh;
+        full.reset(new double[fullSize]);
+    }
     std::vector<double> levels = Truth(frame, wavelength);
     struct Box {
         int x0, y0, x1, y1;  // in the unbinned frame, inclusive
     };
     std::vector<Box> lit;
+    std::vector<std::size_t> litFiber;
     for (std::size_t f = 0; f < fibers_.size(); ++f) {
         const FiberDisc& d = fibers_[f];
         double add = levels[f] - options_.background;
@@ -103,6 +110,30 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
         if (ix0 > ix1 || iy0 > iy1)
             continue;
         lit.push_back(Box{ix0, iy0, ix1, iy1});
+        litFiber.push_back(f);
+    }
+    // The bins a box reaches, in unbinned pixels (the summing below reads whole bins).
+    auto binRange = [&](const Box& box, unsigned int* px0, unsigned int* py0, unsigned int* px1, unsigned int* py1) {
+        const unsigned int bx0 = static_cast<unsigned int>(box.x0) / binning;
+        const unsigned int by0 = static_cast<unsigned int>(box.y0) / binning;
+        const unsigned int bx1 = std::min(w - 1, static_cast<unsigned int>(box.x1) / binning);
+        const unsigned int by1 = std::min(h - 1, static_cast<unsigned int>(box.y1) / binning);
+        *px0 = bx0 * binning;
+        *py0 = by0 * binning;
+        *px1 = (bx1 + 1) * binning - 1;
+        *py1 = (by1 + 1) * binning - 1;
+    };
+    for (const Box& box : lit) {
+        unsigned int px0, py0, px1, py1;
+        binRange(box, &px0, &py0, &px1, &py1);
+        for (unsigned int y = py0; y <= py1; ++y)
+            std::fill(full.get() + static_cast<std::size_t>(y) * fw + px0, full.get() + static_cast<std::size_t>(y) * fw + px1 + 1,
+                      options_.background);
+    }
+    for (std::size_t k = 0; k < lit.size(); ++k) {
+        const FiberDisc& d = fibers_[litFiber[k]];
+        const double add = levels[litFiber[k]] - options_.background;
+        const int ix0 = lit[k].x0, iy0 = lit[k].y0, ix1 = lit[k].x1, iy1 = lit[k].y1;
         const double r2 = d.radius * d.radius;
         const double in2 = (d.radius - 0.75) * (d.radius - 0.75);
         const double out2 = (d.radius + 0.75) * (d.radius + 0.75);

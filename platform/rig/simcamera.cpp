@@ -458,7 +458,12 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
     const unsigned int bin = (model_.grasshopper && s.mode == MODE_1) ? 2 : 1;
     const std::size_t bpp = BytesPerPixel(s.pixelFormat) ? BytesPerPixel(s.pixelFormat) : 1;
     const unsigned int w = s.width, h = s.height;
-    frame_.assign(static_cast<std::size_t>(w) * h * bpp, 0);
+    // Every pixel is written below: only the bytes a pixel leaves (formats of more than two bytes
+    // a pixel, fiber samples short of the frame) are cleared, not the whole frame each time.
+    const std::size_t frameBytes = static_cast<std::size_t>(w) * h * bpp;
+    frame_.resize(frameBytes);
+    if (bpp > 2)
+        std::fill(frame_.begin(), frame_.end(), 0);
     auto put = [&](std::size_t i, unsigned int value16) {
         if (bpp == 2) {
             frame_[i * 2] = static_cast<unsigned char>(value16 & 0xFF);
@@ -470,6 +475,8 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
     if (fiber_) {
         fiber_->Render16(tick, wavelength, s.offsetX * bin, s.offsetY * bin, w, h, bin, mono16_);
         const std::size_t samples = std::min(mono16_.size(), static_cast<std::size_t>(w) * h);
+        if (bpp <= 2)
+            std::fill(frame_.begin() + static_cast<std::ptrdiff_t>(samples * bpp), frame_.end(), 0);
         if (bpp == 2 && std::endian::native == std::endian::little) {
             // The samples are the frame's little-endian bytes already.
             std::memcpy(frame_.data(), mono16_.data(), samples * 2);
@@ -495,18 +502,25 @@ void SimCamera::Render(std::uint64_t tick, int wavelength)
         else if (!video_->NextRgb(rgb_))
             rgb_.assign(static_cast<std::size_t>(model_.sensorWidth) * model_.sensorHeight * 3, 0);
         const unsigned int sw = model_.sensorWidth;
+        const bool bayer = s.pixelFormat == PIXEL_FORMAT_RAW8 || s.pixelFormat == PIXEL_FORMAT_RAW16;
         for (unsigned int y = 0; y < h; ++y) {
+            const unsigned int sy = (y + s.offsetY) * bin;
+            const std::uint8_t* row = &rgb_[static_cast<std::size_t>(sy) * sw * 3];
+            std::uint8_t* out = frame_.data() + static_cast<std::size_t>(y) * w * bpp;
             for (unsigned int x = 0; x < w; ++x) {
-                unsigned int sx = (x + s.offsetX) * bin, sy = (y + s.offsetY) * bin;
-                const std::uint8_t* p = &rgb_[(static_cast<std::size_t>(sy) * sw + sx) * 3];
-                std::size_t i = static_cast<std::size_t>(y) * w + x;
-                if (s.pixelFormat == PIXEL_FORMAT_RAW8 || s.pixelFormat == PIXEL_FORMAT_RAW16) {
-                    // Bayer RGGB by sensor position.
-                    unsigned int c = (sy % 2 == 0) ? (sx % 2 == 0 ? p[0] : p[1]) : (sx % 2 == 0 ? p[1] : p[2]);
-                    put(i, c << 8 | c);
+                const unsigned int sx = (x + s.offsetX) * bin;
+                const std::uint8_t* p = row + static_cast<std::size_t>(sx) * 3;
+                // Bayer RGGB by sensor position, or the luma of the colour.
+                const unsigned int c = bayer ? ((sy % 2 == 0) ? (sx % 2 == 0 ? p[0] : p[1]) : (sx % 2 == 0 ? p[1] : p[2]))
+                                             : (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
+                // As put() writes the 16-bit value c << 8 | c: its high byte is c, its low byte c.
+                if (bpp == 2) {
+                    out[x * 2] = static_cast<std::uint8_t>(c);
+                    out[x * 2 + 1] = static_cast<std::uint8_t>(c);
+                } else if (bpp == 1) {
+                    out[x] = static_cast<std::uint8_t>(c);
                 } else {
-                    unsigned int luma = (77u * p[0] + 150u * p[1] + 29u * p[2]) >> 8;
-                    put(i, luma << 8 | luma);
+                    put(static_cast<std::size_t>(y) * w + x, c << 8 | c);
                 }
             }
         }

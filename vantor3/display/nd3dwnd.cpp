@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 #include <cstring>
+#include <mutex>
 
 #include "platform/display/shaderfile.h"
 #include "platform/display/viewwindow.h"
@@ -38,6 +40,13 @@ bool PhotometryEdition()
 
 } // namespace
 
+// Tile buffers handed to the renderer, kept for the next passes once it has copied them.
+struct CND3DWnd::ComposeBuffers {
+    std::mutex mutex;
+    std::size_t bytes = 0;
+    std::vector<std::unique_ptr<std::uint8_t[]>> free;
+};
+
 CND3DWnd::CND3DWnd(int viewCount, int gridOrder)
     : QVXD3D(std::clamp(viewCount, 0, kMaxViews), gridOrder > 0 ? gridOrder : 1),
       m_nViewWidth(static_cast<std::size_t>(m_nViews), 0),
@@ -48,7 +57,8 @@ CND3DWnd::CND3DWnd(int viewCount, int gridOrder)
       m_viewChanged(static_cast<std::size_t>(m_nViews)),
       m_lastShown(static_cast<std::size_t>(m_nViews), 0u),
       m_lastClient(static_cast<std::size_t>(m_nViews)),
-      m_presentDue(static_cast<std::size_t>(m_nViews), 0)
+      m_presentDue(static_cast<std::size_t>(m_nViews), 0),
+      m_composeBuffers(std::make_shared<ComposeBuffers>())
 {
     InitializeCriticalSection(&m_csVideo);
     InitializeCriticalSection(&m_csTrack);
@@ -917,6 +927,12 @@ HRESULT CND3DWnd::Render(int flags)
     if (!any)
         return kRenderNothing;
 
+    if (!whole && device->IsOpenGL()) {
+        ComposeTilesOnProcessor(device, draw);
+        PresentDrawnViews(device, draw);
+        return D3D_OK;
+    }
+
     bool again = false;
     auto upload = [&](DisplayLayer layer) {
         EnterCriticalSection(&LayerLock(layer));
@@ -931,7 +947,8 @@ HRESULT CND3DWnd::Render(int flags)
     upload(DisplayLayer::Video);
     // The arena layer is uploaded when it changed; a change whose upload had to wait is
     // uploaded by the next pass.
-    if ((flags & 0xFF) || m_bArenaUploadDue.exchange(false)) {
+    const bool composedBefore = std::exchange(m_bPoolBehind, false);
+    if ((flags & 0xFF) || m_bArenaUploadDue.exchange(false) || composedBefore) {
         if (!upload(DisplayLayer::Arena))
             m_bArenaUploadDue = true;
     }
@@ -969,6 +986,12 @@ HRESULT CND3DWnd::Render(int flags)
     if (Failed(hr))
         return hr;
 
+    PresentDrawnViews(device, draw);
+    return again ? kRenderAgain : D3D_OK;
+}
+
+void CND3DWnd::PresentDrawnViews(display::Device* device, const std::vector<bool>& draw)
+{
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
         m_presentDue[v] = draw[v] && m_bShown[v] && m_pBackBuffer[v];
@@ -978,7 +1001,73 @@ HRESULT CND3DWnd::Render(int flags)
         const Rect dest = m_rcClient[v];
         device->StretchRect(m_pRenderTarget.get(), &source, m_pBackBuffer[v], &dest, display::TextureFilter::Linear);
     }
-    return again ? kRenderAgain : D3D_OK;
+}
+
+std::shared_ptr<const std::uint8_t> CND3DWnd::ComposeTile(int view, const display::BlendCoefficients& k)
+{
+    const int w = m_nTileWidth, h = m_nTileHeight;
+    const std::size_t bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    std::unique_ptr<std::uint8_t[]> buffer;
+    {
+        std::scoped_lock held(m_composeBuffers->mutex);
+        if (m_composeBuffers->bytes != bytes) {
+            m_composeBuffers->free.clear();
+            m_composeBuffers->bytes = bytes;
+        }
+        if (!m_composeBuffers->free.empty()) {
+            buffer = std::move(m_composeBuffers->free.back());
+            m_composeBuffers->free.pop_back();
+        }
+    }
+    if (!buffer)
+        buffer.reset(new std::uint8_t[bytes]);
+    const Rect tile = TileRect(view);
+    auto at = [&](DisplayLayer layer) {
+        const display::Texture& t = *m_pSysTexture[kLayerOf(layer)];
+        return t.Bits() + static_cast<std::ptrdiff_t>(tile.top) * t.Pitch() + tile.left * 4;
+    };
+    auto pitch = [&](DisplayLayer layer) { return m_pSysTexture[kLayerOf(layer)]->Pitch(); };
+    display::ComposeLayers(at(DisplayLayer::Video), pitch(DisplayLayer::Video), at(DisplayLayer::Track),
+                           pitch(DisplayLayer::Track), at(DisplayLayer::Arena), pitch(DisplayLayer::Arena),
+                           at(DisplayLayer::Contour), pitch(DisplayLayer::Contour), w, h, k, buffer.get(), w * 4);
+    // The renderer's copy of the buffer ends on its own thread: the buffer then goes back to the
+    // free ones (a few are kept; a tile size changed meanwhile makes them go).
+    std::shared_ptr<ComposeBuffers> buffers = m_composeBuffers;
+    return std::shared_ptr<const std::uint8_t>(buffer.release(), [buffers, bytes](const std::uint8_t* p) {
+        std::unique_ptr<std::uint8_t[]> owned(const_cast<std::uint8_t*>(p));
+        std::scoped_lock held(buffers->mutex);
+        if (buffers->bytes == bytes && buffers->free.size() < 2 * kMaxViews)
+            buffers->free.push_back(std::move(owned));
+    });
+}
+
+void CND3DWnd::ComposeTilesOnProcessor(display::Device* device, const std::vector<bool>& draw)
+{
+    const int w = m_nTileWidth, h = m_nTileHeight;
+    if (w <= 0 || h <= 0)
+        return;
+    const display::BlendCoefficients k{m_fCoeffCont, m_fCoeffTr, m_fCoeffAr};
+    // Every layer is read while no writer changes it: the arena lock first, as the display's
+    // lock order has it, then the others (nothing holds one of them while taking another).
+    EnterCriticalSection(&m_csArena);
+    EnterCriticalSection(&m_csVideo);
+    EnterCriticalSection(&m_csTrack);
+    EnterCriticalSection(&m_csContour);
+    const bool layers = m_pSysTexture[0] && m_pSysTexture[1] && m_pSysTexture[2] && m_pSysTexture[3];
+    for (int i = 0; i < m_nViews && layers; ++i) {
+        if (!draw[static_cast<std::size_t>(i)])
+            continue;
+        const Rect tile = TileRect(i);
+        const Rect part{tile.left, tile.top, tile.left + w, tile.top + h};
+        device->UploadToSurface(m_pRenderTarget.get(), part, ComposeTile(i, k), w * 4);
+    }
+    LeaveCriticalSection(&m_csContour);
+    LeaveCriticalSection(&m_csTrack);
+    LeaveCriticalSection(&m_csVideo);
+    LeaveCriticalSection(&m_csArena);
+    // The layers' uploads wait for the next pass that blends on the renderer (their regions
+    // stay marked), which also takes the arena as these passes showed it.
+    m_bPoolBehind = true;
 }
 
 bool CND3DWnd::IsPresentDue(int view) const

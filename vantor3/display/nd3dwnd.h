@@ -1,7 +1,10 @@
 // CND3DWnd: puts every video view on screen. Each view has a tile in four layers (video,
-// track, arena, contour); once per frame the layers are uploaded, blended by the layer shader
-// into one render target that holds every view as a tile, and each shown view's tile is
-// stretched into that view's window and presented through the view's own swap chain.
+// track, arena, contour), blended into one render target that holds every view as a tile; each
+// shown view's tile is stretched into that view's window and presented through the view's own
+// swap chain. A render of an edit (and any pass that draws every view) uploads the layers and
+// blends them with the layer shader; the render thread's passes on the OpenGL device blend only
+// the changed views' tiles, on the processor from the system-memory layers (a pixel without an
+// overlay is the video as it is), and write those tiles into the render target.
 //
 // Geometry: N views in a grid of order n; view i lies in column i / n, row i % n (views fill
 // the first column top to bottom, then the next). Tile w × h, layer n·w × n·h. The tile
@@ -20,7 +23,9 @@
 // - a source's frame thread: CopyVideoTile, CopyTrackTile, CopyContourTile under that source's
 //   processor lock; each copy takes its layer's lock itself (recursive, so a caller may hold it);
 // - the render thread: RenderAndPresent without waiting for the renderer (the current source's
-//   processor lock is held only to take its arena flag, never during the pass).
+//   processor lock is held only to take its arena flag, never during the pass); a pass that
+//   blends on the processor holds the arena lock and then the other three layer locks while it
+//   reads the changed tiles (no other thread holds one of those three while taking another).
 // Each layer lock guards that layer's system-memory texture (writes, clears and its upload);
 // the window lock guards the device-dependent objects, constants, render target, stretch copies
 // and presents (QVXD3D).
@@ -147,6 +152,16 @@ private:
     CRITICAL_SECTION& LayerLock(DisplayLayer layer);
     void ClearUnderLock(DisplayLayer layer, int view);
     void MarkViewChanged(int view);
+    // A render thread's pass on the OpenGL device: each drawn view's tile is blended on the
+    // processor straight from the system-memory layers (only pixels under an overlay are
+    // computed, the rest is the video as it is) and written into the render target, where the
+    // stretch copies read it. Window lock held.
+    void ComposeTilesOnProcessor(display::Device* device, const std::vector<bool>& draw);
+    // The stretch copies of the drawn, shown views into their back buffers (due to be presented).
+    void PresentDrawnViews(display::Device* device, const std::vector<bool>& draw);
+    // One view's tile composed from the layers (their locks held) into a buffer of the tile's
+    // size, which goes back to the free buffers once the renderer has copied it.
+    std::shared_ptr<const std::uint8_t> ComposeTile(int view, const display::BlendCoefficients& k);
     float ViewScale(int view) const;
     void ReleaseResizeState(ViewResizeState& state);
 
@@ -185,6 +200,12 @@ private:
     std::vector<unsigned> m_lastShown;  // m_nShownChanges as the last pass saw them
     std::vector<display::Rect> m_lastClient;
     std::vector<BYTE> m_presentDue;
+    struct ComposeBuffers;
+    std::shared_ptr<ComposeBuffers> m_composeBuffers;  // tiles composed on the processor, free for reuse
+    // Whether passes composed on the processor (which upload no layer) came since the last pass
+    // that blends on the renderer: that one uploads the arena too, as they showed the system
+    // memory's arena. Window lock.
+    bool m_bPoolBehind = false;
     std::atomic<bool> m_bReady{false};
     const float* m_pScaleTable = nullptr;
     std::string m_shaderPath;

@@ -7,6 +7,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sourceprocessor.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace qvx_jobs;
@@ -90,6 +91,10 @@ void QVX_ExperimentList::ExportTrack(std::string path)
     }
     m_rowTotal = static_cast<std::uint32_t>(h.records);
     const bool rows = h.kind >= 1 && h.kind <= 3;
+    // The progress is the row index over the total, read by the window when it takes a notice:
+    // one notice for each hundredth of the rows is enough for every percent it can show.
+    const std::int64_t total = std::max<std::int64_t>(h.records, 1);
+    std::int64_t noticed = -1;
     QVX_TrackRecord r;
     for (std::int32_t i = 0; rows && i < h.records && !IsJobCancelled(); ++i) {
         if (!m_exportRunning)
@@ -115,7 +120,10 @@ void QVX_ExperimentList::ExportTrack(std::string path)
                 WritePointCells(out, p, r.xy[2 * static_cast<std::size_t>(k)], r.xy[2 * static_cast<std::size_t>(k) + 1]);
             out.Write("\n");
         }
-        Post(*this, kExportRowDone);
+        if (const std::int64_t hundredth = (static_cast<std::int64_t>(i) + 1) * 100 / total; hundredth != noticed) {
+            noticed = hundredth;
+            Post(*this, kExportRowDone);
+        }
     }
     track.Close();
     if (!out.Commit())

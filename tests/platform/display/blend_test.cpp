@@ -248,6 +248,52 @@ TEST(ProcessorBlend, Follows_the_formula_table_on_known_values)
     }
 }
 
+// The processor blend copies runs of pixels without an overlay in one go and blends the rest one
+// by one: whatever the width (odd, even), the pitches (wider than the rows) and where the overlay
+// pixels lie (first, last, adjacent, alone, an alpha-only pixel that counts as absent), each pixel
+// is the one-pixel blend of its layers.
+TEST(ProcessorBlend, Composing_runs_gives_every_pixel_its_own_blend)
+{
+    const BlendCoefficients k{0.25f, 0.6f, 0.8f};
+    for (const int width : {1, 2, 3, 7, 16, 33}) {
+        const int height = 5, pitch = width * 4 + 12;
+        std::vector<std::uint8_t> video(static_cast<std::size_t>(pitch) * height), track(video.size(), 0),
+            arena(video.size(), 0), contour(video.size(), 0), out(video.size(), 0);
+        for (std::size_t i = 0; i < video.size(); ++i)
+            video[i] = static_cast<std::uint8_t>(i * 37 + 11);
+        unsigned seed = static_cast<unsigned>(width) * 2654435761u;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                seed = seed * 1103515245u + 12345u;
+                std::uint8_t* px[3] = {&track[static_cast<std::size_t>(y) * pitch + x * 4],
+                                       &arena[static_cast<std::size_t>(y) * pitch + x * 4],
+                                       &contour[static_cast<std::size_t>(y) * pitch + x * 4]};
+                const bool edge = x == 0 || x == width - 1;
+                for (int layer = 0; layer < 3; ++layer) {
+                    const unsigned pick = (seed >> (8 + 4 * layer)) & 7u;
+                    if (pick == 0 || (edge && layer == y % 3)) {
+                        px[layer][layer] = static_cast<std::uint8_t>(40 + 50 * layer);
+                        px[layer][3] = 255;
+                    } else if (pick == 1) {
+                        px[layer][3] = 255;  // alpha only: not present
+                    }
+                }
+            }
+        ComposeLayers(video.data(), pitch, track.data(), pitch, arena.data(), pitch, contour.data(), pitch, width,
+                      height, k, out.data(), pitch);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const std::size_t at = static_cast<std::size_t>(y) * pitch + x * 4;
+                std::uint8_t expected[4];
+                BlendPixel(&video[at], &track[at], &arena[at], &contour[at], k, expected);
+                EXPECT_EQ(std::memcmp(&out[at], expected, 4), 0) << "width " << width << " at " << x << "," << y;
+            }
+        for (int y = 0; y < height; ++y)
+            for (int b = width * 4; b < pitch; ++b)
+                EXPECT_EQ(out[static_cast<std::size_t>(y) * pitch + b], 0) << "written past the row, width " << width;
+    }
+}
+
 TEST(DeviceTextures, Upload_copies_only_the_regions_locked_since_the_last_upload)
 {
     NORV_REQUIRE_DISPLAY();

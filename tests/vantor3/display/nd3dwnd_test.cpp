@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <atomic>
 #include <chrono>
@@ -683,6 +685,83 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_presents_only_the_views_whose_til
     wnd->RenderAndPresent(0);
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(counts()[static_cast<std::size_t>(i)], now[static_cast<std::size_t>(i)] + 1) << "an edit's render draws every view";
+}
+
+// A render thread's pass blends the changed tiles on the processor: the render target and the
+// presented frame hold what the shader's blend of an edit's render gives (within the shader's
+// rounding), overlays of every layer included, and a view whose tiles did not change keeps its
+// frame.
+TEST_F(DisplayWindowTest, A_render_thread_pass_shows_the_blend_an_edit_render_shows)
+{
+    constexpr int kW = 32, kH = 16;
+    auto wnd = Build(2, 2, kW, kH);
+    if (!wnd->GetDevice()->IsOpenGL())
+        GTEST_SKIP() << "the processor device blends every pass on the processor";
+    wnd->RenderAndPresent(1);  // the first render makes the quad's objects
+    wnd->SetTrackCoeff(0.25f);
+    wnd->SetContourCoeff(0.5f);
+    std::vector<DWORD> video(static_cast<std::size_t>(kW) * kH), track(video.size(), 0), contour(video.size(), 0);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x) {
+            const std::size_t i = static_cast<std::size_t>(y) * kW + x;
+            video[i] = Pixel(x * 7, y * 13, (x + y) * 5);
+            if ((x + 2 * y) % 5 == 0)
+                track[i] = Pixel(0, 200, 0);
+            if (x >= 20 && y >= 4 && y < 9)
+                contour[i] = Pixel(250, 0, 120);
+        }
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    wnd->LockLayer(DisplayLayer::Arena);
+    ASSERT_EQ(wnd->LockArenaTile(0, &bits, &pitch), 0);
+    const DWORD arenaLine = Pixel(0, 0, 180);
+    for (int x = 2; x < 30; ++x)
+        std::memcpy(bits + 10 * pitch + x * 4, &arenaLine, 4);
+    wnd->UnlockArenaTile();
+    wnd->UnlockLayer(DisplayLayer::Arena);
+    auto copyTiles = [&] {
+        ASSERT_EQ(wnd->CopyVideoTile(0, video.data()), 0);
+        ASSERT_EQ(wnd->CopyTrackTile(0, track.data()), 0);
+        ASSERT_EQ(wnd->CopyContourTile(0, contour.data()), 0);
+    };
+    copyTiles();
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    const auto edit = wnd->RenderTarget()->ReadPixels();
+    const display::PresentedFrame editFrame = display::LastPresentedFrame(windows_[0]->hwnd());
+    const std::uint64_t otherView = display::LastPresentedFrame(windows_[1]->hwnd()).count;
+    ASSERT_GT(editFrame.count, 0u);
+
+    // The same tiles again, shown by render thread passes (one may be skipped while the renderer
+    // is behind its presents).
+    copyTiles();
+    display::PresentedFrame passFrame;
+    for (int i = 0; i < 200 && passFrame.count <= editFrame.count; ++i) {
+        wnd->RenderAndPresent(QVXD3D::kRenderWithoutWaiting);
+        passFrame = display::LastPresentedFrame(windows_[0]->hwnd());
+    }
+    ASSERT_GT(passFrame.count, editFrame.count);
+    const auto pass = wnd->RenderTarget()->ReadPixels();
+    // The edit's render blends what the uploads gave the renderer: the locked regions, which stop
+    // one pixel short of the tile's last column and row (those keep what the first upload gave).
+    // The pass composes the layers as they are: the two are compared inside those edges.
+    auto worstDifference = [](const std::uint8_t* a, const std::uint8_t* b, int width, int columns, int rows) {
+        int worst = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int i = 0; i < columns * 4; ++i) {
+                const std::size_t at = static_cast<std::size_t>(y) * width * 4 + static_cast<std::size_t>(i);
+                worst = std::max(worst, std::abs(int(a[at]) - int(b[at])));
+            }
+        return worst;
+    };
+    // View 0's tile: the first kH rows of the 2x2 target, the first kW pixels of each.
+    EXPECT_LE(worstDifference(edit.data(), pass.data(), 2 * kW, kW - 1, kH - 1), 1) << "the render target's tile";
+    EXPECT_NE(At(pass, 2 * kW, 26, 6), video[6 * kW + 26]) << "the contour is blended";
+    EXPECT_EQ(At(pass, 2 * kW, 1, 1), video[1 * kW + 1]) << "no overlay: the video as it is";
+    ASSERT_EQ(passFrame.pixels.size(), editFrame.pixels.size());
+    ASSERT_EQ(passFrame.width, kW);
+    EXPECT_LE(worstDifference(passFrame.pixels.data(), editFrame.pixels.data(), kW, kW - 1, kH - 1), 1)
+        << "the presented frame";
+    EXPECT_EQ(display::LastPresentedFrame(windows_[1]->hwnd()).count, otherView) << "an unchanged view";
 }
 
 // ---- error texts -----------------------------------------------------------------------------

@@ -155,3 +155,23 @@ TEST_F(TrackExport, worker_thread_posts_rows_and_end_to_the_window)
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 3), 50);
     EXPECT_EQ(seen.back(), 1);
 }
+
+// The window shows the row index over the total as a percentage: a long export tells it at its
+// first row and once a hundredth of its rows after that, not once a row, and ends on its last row.
+TEST_F(TrackExport, long_export_posts_a_row_notice_per_hundredth_of_its_rows)
+{
+    AddSession(0, 0, "S.kttk");
+    list.SetCurrentSessionIndex(0);
+    std::vector<QVX_TrackRecord> recs;
+    for (int i = 0; i < 1234; ++i)
+        recs.push_back(Rec(i, i / 30.0, {static_cast<float>(i % 600), 10.f}));
+    WriteTrack("S.kttk", Header(3, 1), recs);
+    list.m_exportRunning = true;
+    list.ExportTrack(Out("long.csv").string());
+    const std::vector<int> seen = Pump();
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), 3), 101);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), 1);
+    EXPECT_EQ(list.m_rowIndex.load(), 1233u);
+    EXPECT_EQ(list.m_rowTotal.load(), 1234u);
+}
