@@ -501,6 +501,8 @@ void CArenaZonesPropWnd::OnUpdateAddDynamicZone(ui::CCmdUI* cmdUI)
         if (QVX_SourceProcessor* p = Processor(); p && p->GetTrackingMode() == 1)
             cmdUI->Enable(FALSE);
     }
+    if (IsSourceHeldByRecording(src))
+        cmdUI->Enable(FALSE);
     if (JobLock())
         cmdUI->Enable(FALSE);
 }
