@@ -46,10 +46,8 @@ protected:
     void Start(bool photometry)
     {
         photometry_ = photometry;
-        UseEdition(photometry ? "BCK" : "BCF");
-        std::string text = "clock period_us=33333\n";
-        if (photometry)
-            text += "trigger_box serial=1733000ABC type=6\n";
+        UseEdition(photometry ? "BCK" : "BCE");
+        std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
                     " scene=arena seed=" + std::to_string(c + 1) + "\n";
@@ -154,8 +152,10 @@ protected:
     // (built) during the recording; the Stop gives every row back.
     void RecordSourceZeroAndStop()
     {
-        ASSERT_TRUE(RowsAre(0, false)) << Describe(0);
-        ASSERT_TRUE(RowsAre(1, false)) << Describe(1);
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_TRUE(SceneRow(s) && !SceneRow(s)->GetReadOnly()) << s;
+            ASSERT_EQ(EventRow(s), nullptr) << "the Events panes are not open yet";
+        }
         ASSERT_FALSE(GlobalRowLocked(globalitem::kFrameRate));
 
         ASSERT_TRUE(Press(0, CVideoPane::kRecord)) << "source 0's Record button";

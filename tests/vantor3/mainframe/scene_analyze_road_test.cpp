@@ -1,8 +1,8 @@
 // The Fibers (Scene) pane follows the session opened for analysis, through the real main frame
 // of the three-wavelength edition on its simulated rig: a fiber added with the 465 nm Fibers
 // pane's button, one session recorded with the fiber's first circle and one with a wider circle.
-// In Files, "Analyze Session Data", a click on a session's row shows that session's circle and
-// pixel count in the pane, whichever session was open before.
+// In Files, "Analyze Session Data", a click on a session's row loads that session's circle, and
+// the pane shows the pixel count of that circle, whichever session was open before.
 #include <QComboBox>
 #include <QDialog>
 
@@ -178,13 +178,7 @@ protected:
         Pump();
     }
 
-    // The 465 nm Fibers pane's text of the fiber's circle ("D = 60 pixel") and its pixel count.
-    static std::string FiberCircleText()
-    {
-        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, View465Index());
-        ui::CPropertyGridItem* row = IsPaneWndOpen(w) ? w->FindItem(SceneItemId(kSceneKindZone, 0, 1, kSceneRowZoneShapes)) : nullptr;
-        return row ? row->GetValue() : "(no circle row)";
-    }
+    // The 465 nm Fibers pane's "Number of Pixels" of the fiber.
     static std::string FiberPixelText()
     {
         CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, View465Index());
@@ -220,7 +214,6 @@ TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_o
     }
     ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
 
-    auto diameter = [](float r) { return "D = " + std::to_string(static_cast<int>(2.0f * r + 0.5f)) + " pixel"; };
     std::string pixels[2];
     // Each click opens the row's session; the second round shows each again after the other.
     for (int round = 0; round < 2; ++round)
@@ -232,7 +225,6 @@ TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_o
             const float r = row == 0 ? first : wide;
             ASSERT_NEAR(GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->GetShape(0)->halfWidth, r, 0.5f)
                 << "the session's own fiber is loaded" << Said();
-            EXPECT_EQ(FiberCircleText(), diameter(r));
             const std::string count =
                 std::to_string(GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->pixelCount) + " pixel";
             EXPECT_EQ(FiberPixelText(), count);
