@@ -1,11 +1,11 @@
-// The property panes' run locks through the real main frame on a rig with two behaviour
-// cameras, one source recording from its video pane's Record button. One rule says which
-// source's rows a recording holds: in a behaviour edition only the recording source's own
-// Source, Scene and Events rows go read-only and the other source's stay editable; in the
-// photometry edition, whose sources share the current overlay's settings, every source's rows
-// go read-only. Panes opened during the recording are built under the same rule. The Stop gives
-// the rows back, and in the photometry edition the experiment that now has a recorded session
-// keeps the frame rate, the frame size and the animals in area read-only.
+// The property panes' run locks through the real main frame on the trigger-box photometry rig
+// with two behaviour cameras, one source recording from its video pane's Record button. The
+// photometry edition's sources share the current overlay's settings, so the recording holds
+// every source: the Source, Scene and Events rows of both sources go read-only, and so do those
+// of the panes opened during the recording, which are built under the same rule; the other
+// source's Scene commands are off too. The Stop gives the rows back, and the experiment that now
+// has a recorded session keeps the frame rate, the frame size and the animals in area
+// read-only. (Which sources a recording holds in each edition: panelocks_test.cpp.)
 #include <QApplication>
 #include <QMainWindow>
 
@@ -41,21 +41,19 @@ using norv::test::WaitUntil;
 
 class PaneLocksRoadTest : public norv::test::RigFrameTest {
 protected:
-    // The frame of the edition with two cameras; in the photometry edition (`photometry`) with
-    // the trigger box, a current experiment and its recording folder.
-    void Start(bool photometry)
+    // The frame of the edition with two cameras, the trigger box, a current experiment and its
+    // recording folder.
+    void Start()
     {
-        photometry_ = photometry;
-        UseEdition(photometry ? "BCK" : "BCE");
+        UseEdition("BCK");
         std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
                     " scene=arena seed=" + std::to_string(c + 1) + "\n";
-        ASSERT_NO_FATAL_FAILURE(InstallRig(text, photometry ? 6 : -1));
+        ASSERT_NO_FATAL_FAILURE(InstallRig(text, 6));
         ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
-        if (photometry)
-            AddCurrentExperiment("Mouse A");
+        AddCurrentExperiment("Mouse A");
         std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
         frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
         ASSERT_TRUE(SourcesProcessed(2, 3)) << "the cameras deliver frames";
@@ -93,24 +91,17 @@ protected:
         CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s);
         return IsPaneWndOpen(w) ? w->FindItem(MakePackedId16x16(0, defevents::kName)) : nullptr;
     }
-    // The rows of source s that are checked: the Source pane's sync pulse row only where the
-    // trigger box gives it (the photometry edition).
-    std::vector<ui::CPropertyGridItem*> Rows(int s) const
-    {
-        std::vector<ui::CPropertyGridItem*> rows{SceneRow(s), EventRow(s)};
-        if (photometry_)
-            rows.push_back(SourceRow(s));
-        return rows;
-    }
+    // The rows of source s that are checked.
+    static std::vector<ui::CPropertyGridItem*> Rows(int s) { return {SourceRow(s), SceneRow(s), EventRow(s)}; }
     // True when every one of source s's rows is read-only (locked) or every one editable.
-    bool RowsAre(int s, bool locked) const
+    static bool RowsAre(int s, bool locked)
     {
         for (ui::CPropertyGridItem* row : Rows(s))
             if (!row || row->GetReadOnly() != locked)
                 return false;
         return true;
     }
-    std::string Describe(int s) const
+    static std::string Describe(int s)
     {
         std::string out;
         for (ui::CPropertyGridItem* row : Rows(s))
@@ -167,9 +158,9 @@ protected:
             ASSERT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
         Pump();
         EXPECT_TRUE(RowsAre(0, true)) << "the recording source: " << Describe(0);
-        EXPECT_TRUE(RowsAre(1, photometry_)) << "the other source: " << Describe(1);
+        EXPECT_TRUE(RowsAre(1, true)) << "the other source: " << Describe(1);
         EXPECT_FALSE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE)) << "the recording source's Add Zone";
-        EXPECT_EQ(SceneCommandEnabled(1, ID_SCENE_ADD_ZONE), !photometry_) << "the other source's Add Zone";
+        EXPECT_FALSE(SceneCommandEnabled(1, ID_SCENE_ADD_ZONE)) << "the other source's Add Zone";
         EXPECT_TRUE(GlobalRowLocked(globalitem::kFrameRate)) << "the frame rate is the recording's too";
 
         ASSERT_TRUE(Press(0, CVideoPane::kStop)) << "source 0's Stop button";
@@ -178,19 +169,11 @@ protected:
         EXPECT_TRUE(RowsAre(1, false)) << Describe(1);
         EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
     }
-
-    bool photometry_ = false;
 };
-
-TEST_F(PaneLocksRoadTest, in_a_behaviour_edition_a_recording_source_locks_only_its_own_panes)
-{
-    ASSERT_NO_FATAL_FAILURE(Start(false));
-    ASSERT_NO_FATAL_FAILURE(RecordSourceZeroAndStop());
-}
 
 TEST_F(PaneLocksRoadTest, in_the_photometry_edition_a_recording_source_locks_every_source_and_its_stop_keeps_the_recorded_experiment_items)
 {
-    ASSERT_NO_FATAL_FAILURE(Start(true));
+    ASSERT_NO_FATAL_FAILURE(Start());
     ASSERT_NO_FATAL_FAILURE(RecordSourceZeroAndStop());
     ASSERT_TRUE(MainExperimentList().CurrentExperimentHasRecordedSessions());
     for (unsigned id : {globalitem::kFrameRate, globalitem::kFrameResolution, globalitem::kAnimals})
