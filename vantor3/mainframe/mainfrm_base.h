@@ -675,14 +675,20 @@ public:
     void AddAnalysisEventsToSources();
     bool IsTrackEventsPaneOpen(int source) const;
     // The run locks of the property panes (mainfrm_panerefresh.cpp). The whole set while the
-    // system is armed, every source records, a test mode or a job runs; one source's panes
-    // while that source alone records. The enables end with the recorded-experiment lock: an
+    // system is armed, every source records, a test mode or a job runs; while single sources
+    // record, the panes of the sources their recordings hold (IsSourceHeldByRecording,
+    // panelocks.h: the recording source itself, and in the photometry and experiment-workflow
+    // editions every source). The enables end with the recorded-experiment lock: an
     // experiment with recorded sessions keeps its frame rate, frame size, animals in area and
     // fixed tracker items read-only.
     void EnablePropertyPanes();
     void DisablePropertyPanes();
     void EnableSourcePropertyPanes(int n);
     void DisableSourcePropertyPanes(int n);
+    // The per-source steps of the two above: source n's Source, Tracker and definition rows
+    // read-only, or editable again unless a recording holds them.
+    void LockSourceRows(int n);
+    bool UnlockSourceRows(int n);
     void LockRecordedExperimentItems();
     void LockRecordedExperimentSourceItems(int n);
     void UnlockRecordedExperimentItems();

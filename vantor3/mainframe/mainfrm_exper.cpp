@@ -21,6 +21,7 @@
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/globalitems.h"
 #include "vantor3/panes/propglobal/photovisual.h"
@@ -504,7 +505,8 @@ void CMainFrame::RefreshTrackerPaneLocks()
         CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i);
         if (!IsPaneWndOpen(w))
             continue;
-        if (!e)
+        // A recording that holds the source keeps its rows read-only.
+        if (!e || IsSourceHeldByRecording(i))
             w->LockItems();
         else if (e->HasRecordedSessions()) {
             if (config.IsCameras() || list.GetSessionMode() == 2)

@@ -71,6 +71,9 @@ bool SourceRecords(int source)
     return p && p->IsRecording();
 }
 
+// A recording holds the source's rows: its own, or in the shared-overlay editions any source's.
+bool SourceHeldByRecording(int source) { return IsSourceHeldByRecording(source); }
+
 bool AnySourceRecords()
 {
     for (int s = 0; s < kMaxVideoSources; ++s)
@@ -113,7 +116,7 @@ void SetSourceDefinitionPanesEditable(int s, bool editable)
 {
     const CTrackModeController* run = GetTrackModeController();
     const int mode = run ? run->GetMode() : 0;
-    const bool rows = editable && !SourceSettingsLocked(s);
+    const bool rows = editable && !SourceSettingsLocked(s) && !SourceHeldByRecording(s);
     if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
         w->SetItemsEditable(rows);
     // The sequences are edited only while a tracking mode runs.
@@ -155,7 +158,31 @@ void CMainFrame::DisablePropertyPanes()
             view->DisableSessionEditing();
     SetSingleDefinitionPanesEditable(false);
     for (int n = 0; n < kMaxVideoSources; ++n)
-        DisableSourcePropertyPanes(n);
+        LockSourceRows(n);
+}
+
+// The rows of source n's Source, Tracker and definition panes read-only.
+void CMainFrame::LockSourceRows(int n)
+{
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+        w->LockItems();
+    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+        w->LockItems();
+    SetSourceDefinitionPanesEditable(n, false);
+}
+
+// The rows of source n's panes editable again, unless a recording still holds them (false).
+bool CMainFrame::UnlockSourceRows(int n)
+{
+    if (SourceHeldByRecording(n))
+        return false;
+    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
+        w->UnlockItems();
+    // The tracker window gives the processor its fill-all-contours flag back.
+    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
+        w->UnlockItems();
+    SetSourceDefinitionPanesEditable(n, true);
+    return true;
 }
 
 void CMainFrame::DisableSourcePropertyPanes(int n)
@@ -169,11 +196,13 @@ void CMainFrame::DisableSourcePropertyPanes(int n)
     if (SourceRecords(n))
         if (ISessionsView* view = TrialsViewPtr())
             view->DisableSessionEditing();
-    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
-        w->LockItems();
-    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
-        w->LockItems();
-    SetSourceDefinitionPanesEditable(n, false);
+    LockSourceRows(n);
+    // In the shared-overlay editions the recording of n holds every source's settings: an edit
+    // of another source would change the overlay that n records with, or be copied into n.
+    if (IsOverlayEdition())
+        for (int k = 0; k < kMaxVideoSources; ++k)
+            if (k != n)
+                LockSourceRows(k);
     if (IsPaneWndOpen(EventCombWndPtr))
         EventCombWndPtr->EnableItems(false);
 }
@@ -190,13 +219,8 @@ void CMainFrame::EnablePropertyPanes()
         if (ISessionsView* view = TrialsViewPtr())
             view->EnableSessionEditing();
     SetSingleDefinitionPanesEditable(true);
-    for (int n = 0; n < kMaxVideoSources; ++n) {
-        if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
-            w->UnlockItems();
-        if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
-            w->UnlockItems();
-        SetSourceDefinitionPanesEditable(n, true);
-    }
+    for (int n = 0; n < kMaxVideoSources; ++n)
+        UnlockSourceRows(n);
     if (IsOverlayEdition() && list.CurrentExperimentHasRecordedSessions())
         LockRecordedExperimentItems();
 }
@@ -210,23 +234,22 @@ void CMainFrame::EnableSourcePropertyPanes(int n)
     const bool othersIdle = !AnySourceRecords() && !IsEditingLockedByRun();
     if (othersIdle && IsPaneWndOpen(PropWndGlobalPtr))
         PropWndGlobalPtr->EnableBusyItems();
-    if (CPropWndRec* w = PaneWndAt(PropWndRecTable, n); IsPaneWndOpen(w))
-        w->UnlockItems();
-    // The tracker window gives the processor its fill-all-contours flag back.
-    if (CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, n); IsPaneWndOpen(w))
-        w->UnlockItems();
-    SetSourceDefinitionPanesEditable(n, true);
+    // The sources that n's recording held in the shared-overlay editions come back with it
+    // when no other recording holds them; each keeps its recorded-experiment items locked.
+    const QVX_ExperimentList& list = MainExperimentList();
+    const bool recorded = IsOverlayEdition() && list.CurrentExperimentHasRecordedSessions();
+    for (int k = 0; k < kMaxVideoSources; ++k)
+        if ((k == n || IsOverlayEdition()) && UnlockSourceRows(k) && recorded)
+            LockRecordedExperimentSourceItems(k);
     if (othersIdle && IsPaneWndOpen(EventCombWndPtr))
         EventCombWndPtr->EnableItems(!SourceSettingsLocked(0));
-    const QVX_ExperimentList& list = MainExperimentList();
     if (othersIdle && !list.IsExportJobRunning() && !list.IsSessionUpdateJobRunning())
         if (ISessionsView* view = TrialsViewPtr())
             view->EnableSessionEditing();
-    if (IsOverlayEdition() && list.CurrentExperimentHasRecordedSessions()) {
+    if (recorded) {
         SetGlobalItemEditable(globalitem::kFrameResolution, false);
         SetGlobalItemEditable(globalitem::kFrameRate, false);
         SetGlobalItemEditable(globalitem::kAnimals, false);
-        LockRecordedExperimentSourceItems(n);
     }
 }
 
@@ -264,7 +287,7 @@ void CMainFrame::UnlockRecordedExperimentItems()
 }
 
 // The run's locks put back after a rebuild: everything while armed, every source recording or
-// a test mode runs; otherwise the panes of each source that records.
+// a test mode runs; otherwise the panes of each source that a recording holds.
 void CMainFrame::ReapplyRunLocks()
 {
     const CTrackModeController* run = GetTrackModeController();
@@ -277,6 +300,8 @@ void CMainFrame::ReapplyRunLocks()
     for (int n = 0; n < kMaxVideoSources; ++n)
         if (SourceRecords(n))
             DisableSourcePropertyPanes(n);
+        else if (SourceHeldByRecording(n))
+            LockSourceRows(n);
 }
 
 void CMainFrame::RefreshPanesAfterSettings()

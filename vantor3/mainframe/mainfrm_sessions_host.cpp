@@ -398,20 +398,23 @@ void OpenSessionForAnalysis(CMainFrame& frame, int n)
             w->UpdateCalibrationItems();
         list.SetRefreshingPanes(was);
     }
-    // The Scene panes show the session's scene: its zones, the geometry texts of its shapes and
-    // the pixel counts of its fibers, not the previous session's.
-    {
-        PaneRefreshGuard guard;
-        for (int v = 0; v < kMaxVideoSources; ++v)
-            if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, v); IsPaneWndOpen(w)) {
-                w->Refresh();
-                w->UpdateAllShapeTexts();
-                w->UpdateFiberPixelCounts();
-            }
-    }
     LoadSessionVideos(frame);
     frame.OnFilePause();
     frame.SeekAndProcessFileSources(0);
+    // The Scene panes show the session's scene: its zones, the geometry texts of its shapes and
+    // the pixel counts of its fibers, not the previous session's. They are built once the
+    // session's files are open (opening a fiber video starts its fibers over), and the fibers'
+    // pixels are counted now rather than when the frame thread next gets to them.
+    PaneRefreshGuard guard;
+    for (int v = 0; v < kMaxVideoSources; ++v) {
+        if (QVX_SourceProcessor* p = GetSourceProcessor(v); p && p->IsPhotometryView() && p->IsVideoFileOpen())
+            p->CountFiberMaskPixels();
+        if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, v); IsPaneWndOpen(w)) {
+            w->Refresh();
+            w->UpdateAllShapeTexts();
+            w->UpdateFiberPixelCounts();
+        }
+    }
 }
 
 void OpenRecordedSession(CMainFrame& frame, int n)

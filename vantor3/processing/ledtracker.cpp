@@ -509,10 +509,32 @@ void MoveDynamicZonesTo(QVX_Arena* arena, bool led, int index, float x, float y,
     }
 }
 
+void DrawDynamicZonesAt(QVX_TrackDrawing* drawing, const QVX_Arena* arena, bool led, int index, std::int32_t packed)
+{
+    if (!drawing || !drawing->drawingEnabled || !arena || packed == kNoPackedPoint)
+        return;
+    cv::Mat& overlay = drawing->overlay;
+    if (overlay.empty() || overlay.elemSize() != 4 || !overlay.isContinuous())
+        return;
+    for (const auto& zone : arena->zones) {
+        if (zone->kind != QVX_ZoneDynamic || zone->GetShapeCount() == 0 || !zone->outline)
+            continue;
+        const auto* dyn = dynamic_cast<const QVX_DynamicZOI*>(zone.get());
+        if (!dyn || (led ? dyn->ledNumber : dyn->markerNumber) != index)
+            continue;
+        // The overlay has the frame's size: the zone is drawn at scale 1.
+        dyn->DrawAtPoint(reinterpret_cast<std::uint32_t*>(overlay.data), overlay.cols, overlay.rows, QVX_ZoneDrawStyle{},
+                         packed);
+        const int reach = static_cast<int>(std::ceil(dyn->GetShape(0)->halfWidth)) + dyn->outlineWidth + 1;
+        drawing->MarkOverlayRows(PackedY(packed) - reach, PackedY(packed) + reach);
+    }
+}
+
 void QVX_TrackingFunctionLED::MoveDynamicZones(QVX_OneRat& rat, int i, QVX_Arena* arena)
 {
     const QVX_LED& led = rat.leds[static_cast<std::size_t>(i)];
     MoveDynamicZonesTo(arena, true, i, led.Full().x, led.Full().y, fullFrame);
+    DrawDynamicZonesAt(fullFrame ? drawing : nullptr, arena, true, i, led.Full().packed);
 }
 
 // ---- Windows -----------------------------------------------------------------------------------

@@ -142,5 +142,9 @@ void OpenMaskInWindow(cv::Mat& mask, const cv::Rect& rect, int iterations);
 // Moves the first shape of every dynamic zone bound to LED (or marker) `index` to (x, y) and
 // rebuilds the zone's outline for the frame.
 void MoveDynamicZonesTo(QVX_Arena* arena, bool led, int index, float x, float y, const QVX_Frame* frame);
+// While drawing is enabled: every shown dynamic zone bound to LED (or marker) `index` drawn as
+// its circle round the packed point into the overlay image, so that the video shows where the
+// zone is and how wide it is now.
+void DrawDynamicZonesAt(QVX_TrackDrawing* drawing, const QVX_Arena* arena, bool led, int index, std::int32_t packed);
 // The line colour of a connection (blue, green, red).
 cv::Scalar ConnectionColor(const CMrkConnect& list, int index);

@@ -416,4 +416,5 @@ void QVX_TrackingFunctionMarkers::MoveDynamicZones(QVX_OneRat& rat, int i, QVX_A
 {
     const QVX_Marker& m = rat.markers[static_cast<std::size_t>(i)];
     MoveDynamicZonesTo(arena, false, i, m.Full().x, m.Full().y, fullFrame);
+    DrawDynamicZonesAt(fullFrame ? drawing : nullptr, arena, false, i, m.Full().packed);
 }

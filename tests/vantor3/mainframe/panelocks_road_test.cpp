@@ -1,8 +1,11 @@
 // The property panes' run locks through the real main frame on the trigger-box photometry rig
-// with two behaviour cameras: one source recording from its video pane's Record button makes its
-// own Source, Scene and Events rows read-only while the other source's stay editable; its Stop
-// gives them back, and the experiment that now has a recorded session keeps the frame rate, the
-// frame size and the animals in area read-only.
+// with two behaviour cameras, one source recording from its video pane's Record button. The
+// photometry edition's sources share the current overlay's settings, so the recording holds
+// every source: the Source, Scene and Events rows of both sources go read-only, and so do those
+// of the panes opened during the recording, which are built under the same rule; the other
+// source's Scene commands are off too. The Stop gives the rows back, and the experiment that now
+// has a recorded session keeps the frame rate, the frame size and the animals in area
+// read-only. (Which sources a recording holds in each edition: panelocks_test.cpp.)
 #include <QApplication>
 #include <QMainWindow>
 
@@ -10,6 +13,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
@@ -37,6 +41,8 @@ using norv::test::WaitUntil;
 
 class PaneLocksRoadTest : public norv::test::RigFrameTest {
 protected:
+    // The frame of the edition with two cameras, the trigger box, a current experiment and its
+    // recording folder.
     void Start()
     {
         UseEdition("BCK");
@@ -61,7 +67,8 @@ protected:
             p->AddZoneCircle(0, 100, 100, 20, 20, 0, 3);
             p->AddEvent();
         }
-        for (int id : {914, 907, 908, 905, 906, 909, 910})
+        // The Events panes stay closed: they are opened during the recording.
+        for (int id : {914, 907, 908, 905, 906})
             ASSERT_NE(frame_->PresentPane(id), nullptr) << id;
         // The panes built before the experiment was current are built again, as its selection does.
         frame_->RefreshPanesAfterSettings();
@@ -84,10 +91,12 @@ protected:
         CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s);
         return IsPaneWndOpen(w) ? w->FindItem(MakePackedId16x16(0, defevents::kName)) : nullptr;
     }
+    // The rows of source s that are checked.
+    static std::vector<ui::CPropertyGridItem*> Rows(int s) { return {SourceRow(s), SceneRow(s), EventRow(s)}; }
     // True when every one of source s's rows is read-only (locked) or every one editable.
     static bool RowsAre(int s, bool locked)
     {
-        for (ui::CPropertyGridItem* row : {SourceRow(s), SceneRow(s), EventRow(s)})
+        for (ui::CPropertyGridItem* row : Rows(s))
             if (!row || row->GetReadOnly() != locked)
                 return false;
         return true;
@@ -95,9 +104,19 @@ protected:
     static std::string Describe(int s)
     {
         std::string out;
-        for (ui::CPropertyGridItem* row : {SourceRow(s), SceneRow(s), EventRow(s)})
+        for (ui::CPropertyGridItem* row : Rows(s))
             out += !row ? "missing " : row->GetReadOnly() ? "read-only " : "editable ";
         return out;
+    }
+    // A toolbar command of source s's Scene pane is enabled.
+    static bool SceneCommandEnabled(int s, UINT id)
+    {
+        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s);
+        if (!IsPaneWndOpen(w))
+            return false;
+        ui::CCmdUI state(id);
+        w->OnCmdMsg(id, ui::CmdCode::Update, &state);
+        return state.enabled.value_or(true);
     }
     static bool GlobalRowLocked(unsigned id)
     {
@@ -119,27 +138,43 @@ protected:
         Pump();
         return true;
     }
+
+    // Source 0 records alone: which source's rows are read-only, also in the Events panes opened
+    // (built) during the recording; the Stop gives every row back.
+    void RecordSourceZeroAndStop()
+    {
+        for (int s = 0; s < 2; ++s) {
+            ASSERT_TRUE(SceneRow(s) && !SceneRow(s)->GetReadOnly()) << s;
+            ASSERT_EQ(EventRow(s), nullptr) << "the Events panes are not open yet";
+        }
+        ASSERT_FALSE(GlobalRowLocked(globalitem::kFrameRate));
+
+        ASSERT_TRUE(Press(0, CVideoPane::kRecord)) << "source 0's Record button";
+        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecording(); }, 20));
+        Pump();
+        EXPECT_FALSE(GetSourceProcessor(1)->IsRecording());
+        // The Events panes, opened now from their View commands, are built during the recording.
+        for (UINT id : {909u, 910u})
+            ASSERT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
+        Pump();
+        EXPECT_TRUE(RowsAre(0, true)) << "the recording source: " << Describe(0);
+        EXPECT_TRUE(RowsAre(1, true)) << "the other source: " << Describe(1);
+        EXPECT_FALSE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE)) << "the recording source's Add Zone";
+        EXPECT_FALSE(SceneCommandEnabled(1, ID_SCENE_ADD_ZONE)) << "the other source's Add Zone";
+        EXPECT_TRUE(GlobalRowLocked(globalitem::kFrameRate)) << "the frame rate is the recording's too";
+
+        ASSERT_TRUE(Press(0, CVideoPane::kStop)) << "source 0's Stop button";
+        ASSERT_TRUE(WaitUntil([] { return !GetSourceProcessor(0)->IsRecording(); }, 20));
+        ASSERT_TRUE(WaitUntil([&] { return RowsAre(0, false); }, 20)) << "after the stop: " << Describe(0);
+        EXPECT_TRUE(RowsAre(1, false)) << Describe(1);
+        EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
+    }
 };
 
-TEST_F(PaneLocksRoadTest, one_recording_source_locks_its_own_panes_and_its_stop_keeps_the_recorded_experiment_items)
+TEST_F(PaneLocksRoadTest, in_the_photometry_edition_a_recording_source_locks_every_source_and_its_stop_keeps_the_recorded_experiment_items)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_TRUE(RowsAre(0, false)) << Describe(0);
-    ASSERT_TRUE(RowsAre(1, false)) << Describe(1);
-    ASSERT_FALSE(GlobalRowLocked(globalitem::kFrameRate));
-
-    ASSERT_TRUE(Press(0, CVideoPane::kRecord)) << "source 0's Record button";
-    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecording(); }, 20));
-    Pump();
-    EXPECT_TRUE(RowsAre(0, true)) << "the recording source: " << Describe(0);
-    EXPECT_TRUE(RowsAre(1, false)) << "the other source: " << Describe(1);
-    EXPECT_TRUE(GlobalRowLocked(globalitem::kFrameRate)) << "the frame rate is the recording's too";
-    EXPECT_FALSE(GetSourceProcessor(1)->IsRecording());
-
-    ASSERT_TRUE(Press(0, CVideoPane::kStop)) << "source 0's Stop button";
-    ASSERT_TRUE(WaitUntil([] { return !GetSourceProcessor(0)->IsRecording(); }, 20));
-    ASSERT_TRUE(WaitUntil([] { return RowsAre(0, false); }, 20)) << "after the stop: " << Describe(0);
-    EXPECT_TRUE(RowsAre(1, false)) << Describe(1);
+    ASSERT_NO_FATAL_FAILURE(RecordSourceZeroAndStop());
     ASSERT_TRUE(MainExperimentList().CurrentExperimentHasRecordedSessions());
     for (unsigned id : {globalitem::kFrameRate, globalitem::kFrameResolution, globalitem::kAnimals})
         EXPECT_TRUE(GlobalRowLocked(id)) << id << ": fixed by the recorded session";

@@ -98,8 +98,9 @@ protected:
     virtual void UnlockModel() = 0;
     // Which source slot BuildGrid asks about its settings lock.
     virtual int LockSlot() const = 0;
-    // The experiment-workflow and photometry editions: after a build, editing is locked while
-    // another source records.
+    // After a build, editing is locked while a recording holds the rows: a per-source pane's
+    // while its source is held (IsSourceHeldByRecording, panelocks.h), the global
+    // pane's while any active source records (its combinations join every source's events).
     virtual bool IsRecordingLocked() const = 0;
 
     void OnSelectionChanged(ui::CPropertyGridItem* item) override;

@@ -325,7 +325,7 @@ void CEventCombWndBase::BuildGrid()
         else
             Redraw();
     }
-    if (IsOverlayEdition() && IsRecordingLocked())
+    if (IsRecordingLocked())
         EnableItems(false);
 }
 
@@ -430,8 +430,7 @@ void CEventCombLitePropWnd::UnlockModel()
 
 bool CEventCombLitePropWnd::IsRecordingLocked() const
 {
-    const CTrackModeController* t = GetTrackModeController();
-    return t != nullptr && !t->IsNoOtherSourceRecording(GetSourceIndex());
+    return IsSourceHeldByRecording(GetSourceIndex());
 }
 
 std::vector<EventChoice> CEventCombLitePropWnd::MakeEventChoices(int i) const

@@ -11,6 +11,7 @@
 #include "vantor3/model/trackevent.h"
 #include "vantor3/panes/defevents/defeventsenv.h"
 #include "vantor3/panes/defevents/defeventsrules.h"
+#include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/shell/customgriditems.h"
@@ -132,7 +133,7 @@ void CTrackEventsPropWnd::BuildGrid()
     else
         InvalidateGrid();
     guard.Release();
-    if (IsOverlayEdition() && !IsNoOtherSourceRecording(s))
+    if (::IsSourceHeldByRecording(s))
         SetItemsEditable(false);
 }
 

@@ -311,7 +311,7 @@ void CArenaZonesPropWnd::Refresh()
         }
         EndGridUpdate();
     }
-    if (SceneSourceSettingsLocked(src))
+    if (SceneSourceSettingsLocked(src) || SceneHeldByRecording(src))
         SetItemsEditable(false);
     else
         Redraw();
@@ -606,7 +606,8 @@ bool CArenaZonesPropWnd::IsArenaItemSelected() const
 void CArenaZonesPropWnd::UpdateDynamicZoneItems(bool enable)
 {
     if (QVX_Arena* arena = sceneitems::ArenaOf(GetSourceIndex())) {
-        const bool editable = enable && !SceneSourceSettingsLocked(GetSourceIndex());
+        const bool editable =
+            enable && !SceneSourceSettingsLocked(GetSourceIndex()) && !SceneHeldByRecording(GetSourceIndex());
         SilentItems silent(*this);
         for (int k = 0; k < arena->GetZoneCount(); ++k)
             if (arena->GetZone(k)->kind == QVX_ZoneDynamic) {

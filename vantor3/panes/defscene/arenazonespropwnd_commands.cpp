@@ -411,6 +411,8 @@ void CArenaZonesPropWnd::ApplyBehaviourLocks(ui::CCmdUI* cmdUI, bool playbackOrA
     } else if (IsFileLocked(src)) {
         cmdUI->Enable(FALSE);
     }
+    if (IsSourceHeldByRecording(src))
+        cmdUI->Enable(FALSE);
     if (JobLock())
         cmdUI->Enable(FALSE);
 }
@@ -429,6 +431,8 @@ std::string AddShapeReason(int src, bool needsArena, bool photometry)
         return "not while the sessions are being updated";
     if (IsOverlayEdition() && IsWorkflowLocked(src))
         return "not while a countdown or another source's recording runs";
+    if (IsSourceHeldByRecording(src))
+        return "not while the source records";
     if (IsOverlayEdition() && IsPlaybackLocked())
         return "not while sessions are viewed as recorded";
     if (needsArena && !ArenaOf(src))
@@ -497,6 +501,8 @@ void CArenaZonesPropWnd::OnUpdateAddDynamicZone(ui::CCmdUI* cmdUI)
         if (QVX_SourceProcessor* p = Processor(); p && p->GetTrackingMode() == 1)
             cmdUI->Enable(FALSE);
     }
+    if (IsSourceHeldByRecording(src))
+        cmdUI->Enable(FALSE);
     if (JobLock())
         cmdUI->Enable(FALSE);
 }

@@ -40,11 +40,7 @@ bool SceneAllActiveRecording()
     return c != nullptr && c->AreAllActiveSourcesRecording();
 }
 
-bool SceneNoOtherRecording(int source)
-{
-    const CTrackModeController* c = GetTrackModeController();
-    return c == nullptr || c->IsNoOtherSourceRecording(source);
-}
+bool SceneHeldByRecording(int source) { return IsSourceHeldByRecording(source); }
 
 bool SceneSourceSettingsLocked(int source)
 {

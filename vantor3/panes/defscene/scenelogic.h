@@ -26,7 +26,8 @@ bool IsWavelengthEdition();  // three- or two-wavelength photometry
 int SceneTrackingMode();     // the run-state object's mode, 0 without one
 bool SceneIsArmed();
 bool SceneAllActiveRecording();
-bool SceneNoOtherRecording(int source);
+// A recording holds the source's rows (IsSourceHeldByRecording, panelocks.h).
+bool SceneHeldByRecording(int source);
 bool SceneSourceSettingsLocked(int source);
 bool SceneIsFilesConfiguration();
 bool PlaybackOrAnalyzeLock();  // Files and View Sessions As Recorded or Analyze

@@ -181,7 +181,7 @@ void CZoneSeqPropWnd::BuildGrid()
         else
             Redraw();
     }
-    if (IsOverlayEdition() && !SceneNoOtherRecording(src))
+    if (SceneHeldByRecording(src))
         EnableItems(false);
 }
 

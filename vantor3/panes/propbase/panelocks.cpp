@@ -32,6 +32,23 @@ bool IsWorkflowLocked(int source)
     return source >= 0 ? !c->IsNoOtherSourceRecording(source) : c->IsAnyActiveSourceRecording();
 }
 
+bool IsSourceHeldByRecording(int source)
+{
+    const CTrackModeController* c = GetTrackModeController();
+    if (!c || !c->IsAnyActiveSourceRecording())
+        return false;
+    if (IsOverlayEdition())
+        return true;
+    const ITrackModeSource* s = source >= 0 ? c->GetSource(source) : nullptr;
+    return s && s->IsRecording();
+}
+
+bool AreSourceRowsEditable(int source)
+{
+    const CTrackModeController* c = GetTrackModeController();
+    return !(c && c->IsSourceSettingsLocked(source)) && !IsSourceHeldByRecording(source);
+}
+
 bool IsPlaybackLocked()
 {
     return TheVideoConfig().IsFiles() && MainExperimentList().IsViewingAsRecorded();
@@ -66,6 +83,10 @@ void UpdateStandardCommand(ui::CCmdUI* cmdUI, int source, bool condition)
     if (source >= 0 && !(GetSource(source) && GetSourceProcessor(source)))
         return;
     cmdUI->Enable(condition && !IsEditLocked());
+    // A per-source window's commands change the source's settings: none while a recording
+    // holds them (its own recording in every edition).
+    if (source >= 0 && IsSourceHeldByRecording(source))
+        cmdUI->Enable(FALSE);
     if (IsOverlayEdition()) {
         if (IsWorkflowLocked(source))
             cmdUI->Enable(FALSE);

@@ -26,6 +26,17 @@ bool IsEditLocked();
 // `source` -1 for a single window.
 bool IsWorkflowLocked(int source);
 bool IsPlaybackLocked();
+
+// The one rule for a source's rows while recordings run. A recording holds the settings of
+// source `source` when it is the source's own (every edition) or, in the overlay editions, of
+// any active source: there the sources share the settings of the one current overlay, and an
+// edit on one behaviour source is copied to the others, so it would change what the recording
+// source records with. The panes' builds, their per-source commands and the main frame's run
+// locks all ask this.
+bool IsSourceHeldByRecording(int source);
+// The rows of source `source`'s panes are editable now: neither the source's settings lock
+// (CTrackModeController::IsSourceSettingsLocked) nor a recording's hold applies.
+bool AreSourceRowsEditable(int source);
 bool IsFileLocked(int source);
 
 // The common guards of the definition windows' Delete key, in order: the window's stored
@@ -35,8 +46,9 @@ bool IsFileLocked(int source);
 bool IsDeleteKeyBlocked(bool keepsSelection, int selection, bool playbackGuard);
 
 // The standard update handler: (1) a per-source window (source >= 0) whose source is missing
-// leaves the command unchanged; (2) enabled when `condition` holds and the edit lock is off;
-// (3) in the overlay editions disabled under the workflow lock, then under the playback lock;
+// leaves the command unchanged; (2) enabled when `condition` holds and the edit lock is off,
+// and for a per-source window no recording holds the source
+// (CTrackModeController::IsSourceHeldByRecording); (3) in the overlay editions disabled under the workflow lock, then under the playback lock;
 // (4) otherwise, in a per-source window, disabled under the file lock. `source` -1 for a
 // single window.
 void UpdateStandardCommand(ui::CCmdUI* cmdUI, int source, bool condition);

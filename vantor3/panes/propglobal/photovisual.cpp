@@ -146,8 +146,7 @@ void CPropWndPhotoVisual::UpdateItems()
             Redraw();
     }
     if (IsOverlayEdition()) {
-        const CTrackModeController* c = GetTrackModeController();
-        if (c && !c->IsNoOtherSourceRecording(view))
+        if (IsSourceHeldByRecording(view))
             DisableItems();
         // The unlock for an experiment with recorded sessions must not undo the settings lock
         // applied above (armed, every source recording).

@@ -188,14 +188,17 @@ void CPropWndRec::UpdateItems()
 
     CTrackModeController* mode = GetTrackModeController();
     const bool locked = mode && mode->AreSourceSettingsLocked(slot);
-    if (locked)
+    // A recording that holds the source (its own; in the shared-overlay editions any) keeps
+    // its rows read-only, as the frame's run lock made them.
+    const bool held = IsSourceHeldByRecording(slot);
+    if (locked || held)
         LockItems();
     else
         Redraw();
 
     if (IsOverlayStoreEdition(e)) {
         guard.reset();
-        if (mode && !mode->IsNoOtherSourceRecording(slot))
+        if (held)
             LockItems();
         else if (!locked && MainExperimentList().CurrentExperimentHasRecordedSessions())
             // Rows that the run state locked above stay locked.

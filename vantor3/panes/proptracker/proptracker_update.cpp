@@ -105,13 +105,12 @@ void CPropWndTracker::UpdateItems()
             UpdateVisualizationValues();
         }
         const int s = GetSourceIndex();
-        CTrackModeController* ctrl = GetTrackModeController();
-        if (ctrl != nullptr && ctrl->AreSourceSettingsLocked(s)) {
+        // A recording that holds the source (its own; in the experiment editions any) keeps
+        // its rows read-only, as the frame's run lock made them.
+        if (!AreSourceRowsEditable(s)) {
             LockItems();
         } else if (experiment) {
-            if (ctrl != nullptr && !ctrl->IsNoOtherSourceRecording(s)) {
-                LockItems();
-            } else if (list.CurrentExperimentHasRecordedSessions()) {
+            if (list.CurrentExperimentHasRecordedSessions()) {
                 const VideoConfigState& config = TheVideoConfig();
                 if (config.IsCameras())
                     LockObjectSelection();

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 #include "fixture.h"
 #include "vantor3/devices/mrkconnect.h"
+#include "vantor3/model/shape.h"
+#include "vantor3/model/zone.h"
 #include "vantor3/processing/ledtracker.h"
 
 namespace {
@@ -261,6 +264,65 @@ TEST(LedTracker, drawing_contours_fill_all_and_connections_with_a_bad_element_nu
     const cv::Point b(PackedX(r.rat.leds[2].Full().packed), PackedY(r.rat.leds[2].Full().packed));
     const cv::Vec4b mid = r.stage.drawing.overlay.at<cv::Vec4b>((a + b) / 2);
     EXPECT_NE(mid, cv::Vec4b(0, 0, 0, 0));
+}
+
+} // namespace
+
+namespace {
+
+// Overlay pixels of the colour between radii lo and hi round the point.
+int RingPixels(const cv::Mat& overlay, cv::Point c, double lo, double hi, const cv::Vec4b& colour)
+{
+    int n = 0;
+    for (int y = 0; y < overlay.rows; ++y)
+        for (int x = 0; x < overlay.cols; ++x) {
+            const double d = std::hypot(x - c.x, y - c.y);
+            n += d >= lo && d <= hi && overlay.at<cv::Vec4b>(y, x) == colour;
+        }
+    return n;
+}
+
+// A dynamic zone that follows LED 0 is drawn round the found LED into the overlay, at the radius
+// its circle has for that frame; a hidden zone and one following another LED are not drawn.
+TEST(LedTracker, a_dynamic_zone_is_drawn_round_its_led_at_its_current_radius)
+{
+    rig::ArenaSceneOptions o;
+    o.seed = 3;
+    o.ledCount = 2;
+    o.markerCount = 0;
+    rig::ArenaScene scene(o);
+    LedRig r(static_cast<int>(scene.Width()), static_cast<int>(scene.Height()), 1);
+    r.UseDefaultThresholds();
+    QVX_Arena arena(0);
+    auto follow = [&](int led, bool hidden, QVX_ZoneColor colour) {
+        auto zone = std::make_unique<QVX_DynamicZOI>(0);
+        zone->ledNumber = led;
+        zone->hidden = hidden;
+        zone->outlineWidth = 1;
+        zone->outlineColor = colour;
+        zone->AddShape(std::make_unique<QVX_CircleShape>(0, 0.0f, 0.0f, 20.0f, 20.0f, 0.0f, 3, 0, 1))->Rasterize();
+        return static_cast<QVX_DynamicZOI*>(arena.AddZone(std::move(zone)));
+    };
+    QVX_DynamicZOI* zone = follow(0, false, {10, 200, 30, 255});
+    follow(0, true, {40, 50, 220, 255});
+    follow(1, false, {200, 20, 20, 255});
+    r.rat.avcg.arena = &arena;
+    r.stage.drawing.drawingEnabled = 1;
+    const cv::Vec4b shown(10, 200, 30, 255), hidden(40, 50, 220, 255), other(200, 20, 20, 255);
+    for (const float radius : {20.0f, 45.0f}) {
+        SCOPED_TRACE(radius);
+        zone->GetShape(0)->halfWidth = zone->GetShape(0)->halfHeight = radius;
+        for (std::uint64_t f = 0; f < 10; ++f)
+            r.Step(trk::RenderArena(scene, f));
+        const QVX_LED& led = r.rat.leds[0];
+        ASSERT_TRUE(led.found);
+        const cv::Point c(PackedX(led.Full().packed), PackedY(led.Full().packed));
+        const cv::Mat& overlay = r.stage.drawing.overlay;
+        EXPECT_GT(RingPixels(overlay, c, radius - 2.0, radius + 2.0, shown), static_cast<int>(3.0 * radius));
+        EXPECT_EQ(RingPixels(overlay, c, 0.0, radius - 3.0, shown) + RingPixels(overlay, c, radius + 3.0, 1e9, shown), 0);
+        EXPECT_EQ(RingPixels(overlay, c, 0.0, 1e9, hidden), 0) << "the hidden zone";
+        EXPECT_EQ(RingPixels(overlay, c, 0.0, 1e9, other), 0) << "the zone of the untracked LED";
+    }
 }
 
 } // namespace

@@ -1,0 +1,239 @@
+// The Fibers (Scene) pane follows the session opened for analysis, through the real main frame
+// of the three-wavelength edition on its simulated rig: a fiber added with the 465 nm Fibers
+// pane's button, one session recorded with the fiber's first circle and one with a wider circle.
+// In Files, "Analyze Session Data", a click on a session's row loads that session's circle, and
+// the pane shows the pixel count of that circle, whichever session was open before.
+#include <QComboBox>
+#include <QDialog>
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "frame_ui_wait.h"
+#include "norvui/modaldlg.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/propgrid.h"
+#include "rig_frame_fixture.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/model/experiment.h"
+#include "vantor3/model/shape.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+
+namespace fs = std::filesystem;
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+namespace {
+
+constexpr UINT kRecord = 32813, kStop = 32815, kVideoFile1 = 33041;
+
+class SceneAnalyzeRoadTest : public norv::test::RigFrameTest {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
+        UseEdition("BCL");
+        winApp_.SetPrompts(&boxes_);
+        SetModalDialogRunner([](QDialog&) {
+            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
+                d->SetName("Mice");
+                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
+            }
+            return IDOK;
+        });
+        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
+        ASSERT_TRUE(TheVideoConfig().IsCameras());
+    }
+
+    void TearDown() override
+    {
+        CloseFrame();
+        SetModalDialogRunner({});
+        MainExperimentList().m_rootFolder.clear();
+        winApp_.SetPrompts(nullptr);
+        RigFrameTest::TearDown();
+    }
+
+    bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
+
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : boxes_.Texts())
+            all += " [" + t + "]";
+        for (const auto& s : prompts_.shown)
+            all += " {" + s.text + "}";
+        return all;
+    }
+
+    // The experiment "Mice" made in the browser, with the experiments root in the test folder;
+    // the photometry outputs and camera pairs run again afterwards.
+    void MakeExperiment()
+    {
+        ASSERT_TRUE(Command(kExperPaneId));
+        Pump();
+        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        ASSERT_NE(pane, nullptr);
+        fs::create_directories(root_);
+        boxes_.AnswerFolder(root_);
+        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
+        Pump();
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+        g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
+        g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+        frame_->GetRecordingState().sessionPromptRunner = [](const std::string&, const QVX_Experiment&, QVX_Trial& s) {
+            s.m_comments.clear();
+            s.AddDefaultComment();
+            return true;
+        };
+    }
+
+    // One fiber added with the Add button of the 465 nm Fibers pane: it goes to every fiber view.
+    void AddFiberWithPane()
+    {
+        ASSERT_TRUE(Command(static_cast<UINT>(WavelengthCommandId(Wavelength::nm465, WavelengthViewItem::Fibers))));
+        Pump();
+        CArenaZonesPropWnd* fibers = PaneWndAt(SceneWndTable, View465Index());
+        ASSERT_TRUE(IsPaneWndOpen(fibers)) << Said();
+        ASSERT_TRUE(fibers->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr));
+        Pump();
+        for (int view = 1; view <= 3; ++view)
+            ASSERT_EQ(GetSourceProcessor(view)->GetArena()->GetZoneCount(), 1) << "view " << view + 1 << Said();
+    }
+
+    // The fiber's circle on every fiber view gets radius r (as a drag of its edge on the video
+    // leaves it); the cameras then deliver frames with it.
+    void WidenFiber(float r)
+    {
+        for (int view = 1; view <= 3; ++view) {
+            QVX_SourceProcessor* p = GetSourceProcessor(view);
+            QVX_ProcessorLock lock(*p);
+            QVX_Shape* circle = p->GetArena()->GetZone(0)->GetShape(0);
+            ASSERT_NE(circle, nullptr);
+            circle->halfWidth = circle->halfHeight = r;
+            circle->Rasterize();
+            p->GetArena()->GetZone(0)->BuildPolygon();
+            p->GetArena()->GetZone(0)->UpdateBoundingRect(p->GetFrameWidth(), p->GetFrameHeight());
+            p->RefreshPhotometryArena();
+            p->SetArenaChanged(true);
+        }
+        ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
+    }
+
+    void RecordSession(double seconds)
+    {
+        ASSERT_TRUE(Command(kRecord));
+        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
+        ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }, 30)) << Said();
+        ASSERT_TRUE(Command(kStop));
+        ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+        for (int i = 0; i < 4; ++i)
+            if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder()) {
+                ASSERT_TRUE(r->WaitForPendingStop()) << i;
+            }
+        Pump();
+    }
+
+    // Files with the four file views of the sessions, the experiment made current again in the
+    // browser.
+    void SwitchToFiles()
+    {
+        frame_->OnVideoSourceChanged(1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+        for (int i = 0; i < 4; ++i)
+            if (!TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
+                ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
+            }
+        Pump();
+        if (CExperView* browser = ExperViewWndPtr) {
+            browser->GetExperGrid().ClickCell(0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 10));
+        }
+    }
+
+    // The session mode chosen in the command bar's combo box, as a user picks its item.
+    void ChooseSessionMode(int item)
+    {
+        frame_->UpdateExperimentCombos();
+        QComboBox* combo = frame_->GetSessionModeCombo();
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(combo->isEnabled()) << Said();
+        combo->setCurrentIndex(item);
+        Q_EMIT combo->activated(item);
+        Pump();
+    }
+
+    // The 465 nm Fibers pane's "Number of Pixels" of the fiber.
+    static std::string FiberPixelText()
+    {
+        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, View465Index());
+        ui::CPropertyGridItem* row = IsPaneWndOpen(w) ? w->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowPixels)) : nullptr;
+        return row ? row->GetValue() : "(no pixel row)";
+    }
+
+    std::string root_ = (dir_.path() / "experiments").string() + "/";
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
+};
+
+TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_opened_for_analysis)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFiberWithPane());
+    const float first = GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->GetShape(0)->halfWidth;
+    const float wide = first + 15.0f;
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    ASSERT_NO_FATAL_FAILURE(WidenFiber(wide));
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 2u) << Said();
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles());
+    ASSERT_TRUE(Command(kSessionsPaneId));
+    Pump();
+    auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+    ASSERT_TRUE(pane && pane->GetView());
+    UGTrialsGrid& rows = pane->GetView()->GetGrid();
+    ASSERT_EQ(rows.GetNumberRows(), 2);
+    if (list.GetSessionMode() != QVX_ExperimentList::kAnalyze) {
+        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kAnalyze));
+    }
+    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
+
+    std::string pixels[2];
+    // Each click opens the row's session; the second round shows each again after the other.
+    for (int round = 0; round < 2; ++round)
+        for (int row : {0, 1}) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", session " + std::to_string(row + 1));
+            rows.ClickCell(2, row);
+            Pump();
+            ASSERT_EQ(list.GetCurrentSessionIndex(), row);
+            const float r = row == 0 ? first : wide;
+            ASSERT_NEAR(GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->GetShape(0)->halfWidth, r, 0.5f)
+                << "the session's own fiber is loaded" << Said();
+            const std::string count =
+                std::to_string(GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->pixelCount) + " pixel";
+            EXPECT_EQ(FiberPixelText(), count);
+            if (round == 0)
+                pixels[row] = FiberPixelText();
+            else
+                EXPECT_EQ(FiberPixelText(), pixels[row]);
+        }
+    EXPECT_NE(pixels[0], pixels[1]) << "the wider fiber covers more pixels";
+}
+
+}  // namespace
