@@ -94,74 +94,74 @@ int CMainFrame::OnCreate()
 CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 {
     // Only the ids of the pane registry name panes (mainfrm_panereg.h).
-    if (!IsFactoryPaneId(paneId))
+    const std::optional<PaneIdMatch> match = MatchPaneId(paneId);
+    if (!match)
         return nullptr;
-    switch (paneId) {
-    case ID_VIEW_MESSAGES:
-        return new CMessagesPane(true);
-    case 903: case 904: case 922: case 923: case 924: case 925: case 926: case 927:
-        return new CVideoPane(paneId);
-    case 901: case 902: case 916: case 917: case 918: case 919: case 920: case 921:
-        return new CPropPaneTracker(paneId);
-    case 907: case 908: case 934: case 935: case 936: case 937: case 938: case 939:
-        return new CPropPaneRec(paneId);
-    case 1040: case 1041: case 1042: case 1043:
-        return new CPhotoGraphPane(paneId);
-    case 909: case 910: case 940: case 941: case 942: case 943: case 944: case 945:
-        return new CTrackEventsPropPane(paneId);
-    case 1015:
-        return new CInputEventPropPane;
-    case 913:
-        return new CEventStatPane;
-    case 1010:
-        return new CExperPane;
-    case 1011:
-        return new CTrialsPane;
-    case 1020: case 1021: case 1022: case 1023: case 1024: case 1025: case 1026: case 1027:
-        return new CEventCombLitePropPane(paneId);
-    case 915:
-        return new CEventCombPropPane;
-    case 1016:
-        return new CAnalParamPropPane;
-    case 1014:
-        return new CAnalysisGraphPane;
-    case 1017:
-        return new CReportPane;
-    case 33260:
-        return new CBehavOccPropPane;
-    case 33249:
-        return new CBehavPropPane;
-    case 33253:  // video edit
-        return new CVideoEditPane;
-    case kWizardPaneId:
-        return new CWizardPane;
-    case 905: case 906: case 928: case 929: case 930: case 931: case 932: case 933:
-        return new CArenaZonesPropPane(paneId);
-    case 911: case 912: case 1003: case 1004: case 1005: case 1006: case 1007: case 1008:
-        return new CZoneSeqPropPane(paneId);
-    case 1044: case 1045: {
-        // The 560 nm graphs exist only with three wavelengths.
-        CVantorApp* app = GetVantorApp();
-        return app && app->GetEdition().IsThreeWavelengthPhotometry() ? new CPhotoGraphPane(paneId) : nullptr;
+    if (!match->single) {
+        switch (match->kind) {
+        case SourcePaneKind::Source: return new CPropPaneRec(paneId);
+        case SourcePaneKind::Tracking: return new CPropPaneTracker(paneId);
+        case SourcePaneKind::Video: return new CVideoPane(paneId);
+        case SourcePaneKind::Scene: return new CArenaZonesPropPane(paneId);
+        case SourcePaneKind::Events: return new CTrackEventsPropPane(paneId);
+        case SourcePaneKind::Combo: return new CEventCombLitePropPane(paneId);
+        case SourcePaneKind::Sequences: return new CZoneSeqPropPane(paneId);
+        case SourcePaneKind::Visualizations: return new CPropPanePhotoVisual(paneId);
+        }
+        return nullptr;
     }
+    if (paneId >= PaneId::PhotoGraphFirst && paneId <= PaneId::PhotoGraphLast) {
+        // The 560 nm graphs (the last two) exist only with three wavelengths.
+        if (paneId >= PaneId::PhotoGraphLast - 1) {
+            CVantorApp* app = GetVantorApp();
+            if (!app || !app->GetEdition().IsThreeWavelengthPhotometry())
+                return nullptr;
+        }
+        return new CPhotoGraphPane(paneId);
+    }
+    switch (paneId) {
+    case PaneId::Messages:
+        return new CMessagesPane(true);
+    case PaneId::InputEvents:
+        return new CInputEventPropPane;
+    case PaneId::EventStatistics:
+        return new CEventStatPane;
+    case PaneId::Experiments:
+        return new CExperPane;
+    case PaneId::Sessions:
+        return new CTrialsPane;
+    case PaneId::GlobalCombo:
+        return new CEventCombPropPane;
+    case PaneId::AnalysisParameters:
+        return new CAnalParamPropPane;
+    case PaneId::Chart:
+        return new CAnalysisGraphPane;
+    case PaneId::Table:
+        return new CReportPane;
+    case PaneId::BehaviorOccurrences:
+        return new CBehavOccPropPane;
+    case PaneId::BehaviorDefinitions:
+        return new CBehavPropPane;
+    case PaneId::VideoEdit:
+        return new CVideoEditPane;
+    case PaneId::Wizard:
+        return new CWizardPane;
     // ---- the track views: one frame of source 0 per cell ----
-    case 1012:
-    case 1013: {
+    case PaneId::SingleTrack:
+    case PaneId::GroupTrack: {
         const TrackPaneGeometry g = GetTrackPaneGeometry();
-        if (paneId == 1012)
+        if (paneId == PaneId::SingleTrack)
             return new CSingleTrackPane(g.bufferSize, g.width, g.height);
         return new CGroupTrackPane(g.bufferSize, g.width, g.height);
     }
     // ---- end of the track views ----
-    case 33244: {
+    case PaneId::View3D: {
         CVantorApp* app = GetVantorApp();
         return app && app->GetEdition().Has3DFeatures() ? new CGLPane : nullptr;
     }
-    case 914:
+    case PaneId::GlobalConfig:
         return new CPropPaneGlobal;
-    case 1050: case 1051: case 1052: case 1053: case 1054: case 1055: case 1056: case 1057:
-        return new CPropPanePhotoVisual(paneId);
-    case 33242: {
+    case PaneId::Properties3D: {
         // The 3D Properties pane exists only with 3D features.
         CVantorApp* app = GetVantorApp();
         return app && app->GetEdition().Has3DFeatures() ? new CPropPaneTavima(paneId) : nullptr;

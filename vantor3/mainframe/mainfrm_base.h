@@ -378,7 +378,6 @@ public:
     void EndSourceRecording(int source);
     void StopRecordingOnSignalLoss();
     void CheckRemoteSynchronisation();
-    void WriteSettingsIntoRecordings();
     void PrepareFrameDataHeaders();
     void ResetEventStatistics();
     void ResetSourceEventStatistics(int source, bool all);

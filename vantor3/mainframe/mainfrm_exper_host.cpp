@@ -31,6 +31,7 @@
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/settings/profilekeys.h"
 
 namespace {
 
@@ -240,9 +241,8 @@ void ReadExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sect
     if (IsUsableDataFolder(root) && !IsUsableDataFolder(app.GetProfileString(section, "RecordingFolder", "")))
         frame.SetRecordingFolder(root);
     const CVantorEdition& ed = FrameEdition();
-    // Earlier builds kept the count under "DefaultSources" as well.
-    int sources = static_cast<int>(
-        app.GetProfileInt(section, "DefaultSourceCount", static_cast<int>(app.GetProfileInt(section, "DefaultSources", 1))));
+    // Earlier builds kept the count under "DefaultSources": such a profile's count moves to the one key.
+    int sources = static_cast<int>(ReadProfileIntUnderOneKey(app, section, "DefaultSourceCount", "DefaultSources", 1));
     sources = std::clamp(sources, 1, 8);
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
         sources = 1;

@@ -3,6 +3,7 @@
 // and starts the worker; the worker runs one operation of the list, which posts its progress and
 // its end to this window; the handlers update the progress pane and restore the panes at the end.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 
@@ -35,12 +36,6 @@
 #include <pthread.h>
 
 namespace {
-
-constexpr UINT kDvrStatusPane = 50149;
-constexpr UINT kProgressPane = 50150;
-constexpr UINT kFdmPane = 50151;
-constexpr UINT kSettingsFilePane = 50158;
-constexpr UINT kMquPane = 50159;
 
 DWORD SessionUpdateThread(LPVOID p)
 {
@@ -190,7 +185,7 @@ void SetJobBar(ui::CStatusBar* bar, bool shown, int percent)
 {
     if (!bar)
         return;
-    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane))) {
+    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(StatusPaneId::Progress))) {
         progress->ShowProgress(shown);
         progress->SetPercent(percent);
         progress->update();
@@ -206,14 +201,14 @@ void ShowJobPanes(CMainFrame& frame, MainFrameExperState& s)
     s.progressPercent = 0;
     s.progressText = JobPercentText(0);
     if (ui::CStatusBar* bar = frame.GetStatusBar()) {
-        bar->ShowPane(kProgressPane, true);
+        bar->ShowPane(StatusPaneId::Progress, true);
         SetJobBar(bar, true, 0);
-        bar->SetPaneText(kProgressPane, s.progressText);
-        bar->SetPaneText(kDvrStatusPane, "");
-        bar->ShowPane(kDvrStatusPane, true);
-        bar->ShowPane(kSettingsFilePane, false);
-        bar->ShowPane(kFdmPane, false);
-        bar->ShowPane(kMquPane, true);
+        bar->SetPaneText(StatusPaneId::Progress, s.progressText);
+        bar->SetPaneText(StatusPaneId::DvrStatus, "");
+        bar->ShowPane(StatusPaneId::DvrStatus, true);
+        bar->ShowPane(StatusPaneId::StatusText, false);
+        bar->ShowPane(StatusPaneId::Fdm, false);
+        bar->ShowPane(StatusPaneId::Queue, true);
     }
 }
 
@@ -224,12 +219,12 @@ void RestoreJobPanes(CMainFrame& frame, MainFrameExperState& s)
     s.progressShown = false;
     s.progressRunning = false;
     if (ui::CStatusBar* bar = frame.GetStatusBar()) {
-        bar->ShowPane(kProgressPane, false);
+        bar->ShowPane(StatusPaneId::Progress, false);
         SetJobBar(bar, false, 0);
-        bar->ShowPane(kSettingsFilePane, true);
-        bar->ShowPane(kFdmPane, true);
-        bar->ShowPane(kMquPane, false);
-        bar->ShowPane(kDvrStatusPane, false);
+        bar->ShowPane(StatusPaneId::StatusText, true);
+        bar->ShowPane(StatusPaneId::Fdm, true);
+        bar->ShowPane(StatusPaneId::Queue, false);
+        bar->ShowPane(StatusPaneId::DvrStatus, false);
     }
 }
 
@@ -239,7 +234,7 @@ void ShowPercent(CMainFrame& frame, MainFrameExperState& s, std::uint32_t done, 
     s.progressText = JobPercentText(s.progressPercent);
     if (ui::CStatusBar* bar = frame.GetStatusBar()) {
         SetJobBar(bar, true, s.progressPercent);
-        bar->SetPaneText(kProgressPane, s.progressText);
+        bar->SetPaneText(StatusPaneId::Progress, s.progressText);
     }
 }
 

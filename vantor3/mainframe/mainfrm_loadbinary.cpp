@@ -3,6 +3,7 @@
 // is done by the settings library; this file supplies the frame's state, the edition, the run
 // state and the dialogs.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
 
@@ -55,7 +56,6 @@ BinarySettingsLoadOptions FrameLoadOptions(bool startup)
     o.loadingOverlay = list.IsLoadingOverlay();
     o.applyingOverlay = list.IsApplyingOverlay();
     o.upgradingExperiment = list.IsUpgradingExperiment();
-    o.settingsTest = list.m_settingsTest.load();
     o.experimentHasRecordedSessions = list.CurrentExperimentHasRecordedSessions();
     if (const QVX_Experiment* e = list.GetCurrentExperiment()) {
         o.sortIndex = e->IsVersionAtLeast_4_1_3();
@@ -163,7 +163,7 @@ void FrameLoadSteps::ShowSettingsFile(const std::string& text)
                                                                   .GetName();
     }
     if (ui::CStatusBar* bar = m_frame.GetStatusBar())
-        bar->SetPaneText(50158, shown);
+        bar->SetPaneText(StatusPaneId::StatusText, shown);
 }
 void FrameLoadSteps::RefreshPanesAfterLoad() { m_frame.RefreshPanesAfterLoad(-1); }
 

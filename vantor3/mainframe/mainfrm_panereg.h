@@ -13,32 +13,9 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 
 class CNorvPane;
-
-// Panes that exist once.
-namespace PaneId {
-constexpr int EventStatistics = 913;
-constexpr int GlobalConfig = 914;
-constexpr int GlobalCombo = 915;
-constexpr int Experiments = 1010;
-constexpr int Sessions = 1011;
-constexpr int SingleTrack = 1012;
-constexpr int GroupTrack = 1013;
-constexpr int Chart = 1014;
-constexpr int InputEvents = 1015;
-constexpr int AnalysisParameters = 1016;
-constexpr int Table = 1017;
-constexpr int PhotoGraphFirst = 1040;  // graph g = 0..5 is pane 1040 + g
-constexpr int PhotoGraphLast = 1045;
-constexpr int Wizard = 32823;
-constexpr int Properties3D = 33242;
-constexpr int View3D = 33244;
-constexpr int BehaviorDefinitions = 33249;
-constexpr int VideoEdit = 33253;
-constexpr int BehaviorOccurrences = 33260;
-constexpr int Messages = 46063;
-}  // namespace PaneId
 
 // The per-source pane kinds, in the order the pane factory matches their tables.
 enum class SourcePaneKind { Source, Tracking, Video, Scene, Events, Combo, Sequences, Visualizations };

@@ -1,6 +1,7 @@
 // CMainFrame, recording block: the "DVR" commands (Arm, Record, Pause and Stop for all sources,
 // and Record, Pause and Stop per source), their refusals and their update handlers.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 
 #include <QMenu>
 
@@ -486,17 +487,15 @@ void CMainFrame::UpdateSourceStopCommand(ui::CCmdUI* cmdUI, int i)
 
 namespace {
 
-constexpr UINT kDvrStatusPane = 50149;
-
 void ShowRecordingStatus(CMainFrame& frame, const std::string& text, bool& textSet)
 {
     ui::CStatusBar* bar = frame.GetStatusBar();
     if (!text.empty()) {
         textSet = true;
         if (bar)
-            bar->SetPaneText(kDvrStatusPane, text);
+            bar->SetPaneText(StatusPaneId::DvrStatus, text);
     } else if (textSet && bar) {
-        bar->SetPaneText(kDvrStatusPane, "");
+        bar->SetPaneText(StatusPaneId::DvrStatus, "");
     }
 }
 

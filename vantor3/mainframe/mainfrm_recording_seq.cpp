@@ -73,14 +73,11 @@ bool RemoteInputOn(int i)
 
 } // namespace
 
-// ---- settings records and frame headers -------------------------------------------------------------------------
+// ---- frame headers -------------------------------------------------------------------------------------------------
 
-void CMainFrame::WriteSettingsIntoRecordings()
-{
-    // Each source's recorder adapter writes the source's settings records into the recording's
-    // "NVST" chunk when it opens the files (BuildSourceRecordingSettings); nothing is kept here.
-}
-
+// The settings records need no step here: each source's recorder adapter writes them into the
+// recording's "NVST" chunk when it opens the files (BuildSourceRecordingSettings), so the chunk
+// holds the settings the recording starts with. The frame prepares the per-frame data headers.
 void CMainFrame::PrepareFrameDataHeaders()
 {
     for (int i = 0; i < kMaxVideoSources; ++i) {
@@ -152,7 +149,6 @@ void CMainFrame::PrepareArmedRecordings()
         Disarm();
         return;
     }
-    WriteSettingsIntoRecordings();
     PrepareFrameDataHeaders();
     ResetEventStatistics();
     if (Workflow())
@@ -275,7 +271,6 @@ void CMainFrame::ToggleRemoteArm()
             if (Cameras3DCalibrated() && Writes3DFile() && c.CameraCount() >= 2)
                 g_pMetr3D->OpenDv3File();
             st.rearmPending.fill(true);
-            WriteSettingsIntoRecordings();
             PrepareFrameDataHeaders();
             tm->OpenRecordingFilesAll();
             ResetEventStatistics();
@@ -343,7 +338,6 @@ void CMainFrame::StartRecordingAllSources(bool startNow)
     const int sessionsBefore = CurrentSessionCount();
     if (Workflow() && ((c.IsCameras() && st.conditions.startKind == 0) || c.IsFiles()))
         AppendSessionsForRecording();
-    WriteSettingsIntoRecordings();
     PrepareFrameDataHeaders();
     if (StandaloneLabelled() || Edition().IsPhotometrySystem())
         st.runStarted = true;

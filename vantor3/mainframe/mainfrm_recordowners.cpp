@@ -2,8 +2,6 @@
 // cameras, recording folder and conditions, trigger-box LEDs, external sender, play speed and
 // source count, on the four sides of the settings library (see the header).
 #include "vantor3/mainframe/mainfrm_recordowners.h"
-#include "vantor3/settings/processorstore.h"
-#include "vantor3/settings/store3downers.h"
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -18,6 +16,7 @@
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/formats/recordcodec.h"
 #include "vantor3/formats/records.h"
 #include "vantor3/formats/storerecords.h"
 
@@ -27,22 +26,6 @@
 using namespace settings;
 
 namespace {
-
-template <class R> std::vector<uint8_t> Encode(const R& r)
-{
-    ByteWriter w;
-    r.Write(w);
-    return w.Take();
-}
-
-template <class R> std::optional<R> Decode(std::span<const uint8_t> payload)
-{
-    R r;
-    ByteReader in(payload);
-    if (!r.Read(in) || !in.AtEnd())
-        return std::nullopt;
-    return r;
-}
 
 bool IsMode(int m) { return m >= 0 && m <= 2; }
 
@@ -149,8 +132,7 @@ void CMainFrameRecordOwners::SetFilePlaySpeed(int source, int speed)
 {
     if (source >= 0 && source < kMaxVideoSources && speed >= 0 && speed <= 5)
         m_playSpeed[static_cast<size_t>(source)] = speed;
-    if (m_nextTarget)
-        m_nextTarget->SetFilePlaySpeed(source, speed);
+    NextTarget().SetFilePlaySpeed(source, speed);
 }
 
 // ---- conditions and folder ---------------------------------------------------------------------
@@ -318,7 +300,7 @@ int32_t CMainFrameRecordOwners::CameraRecordId(int source)
 {
     if (const int32_t id = CameraIdOf(source))
         return id;
-    return m_nextValues ? m_nextValues->CameraRecordId(source) : 0;
+    return NextValues().CameraRecordId(source);
 }
 
 // ---- trigger-box LEDs -------------------------------------------------------------------------
@@ -486,7 +468,7 @@ std::optional<StoreLiveValues::ExternalSender> CMainFrameRecordOwners::ExternalD
 {
     CExtSender* sender = Sender();
     if (!sender)
-        return m_nextStoreValues ? m_nextStoreValues->ExternalDataSender() : std::nullopt;
+        return NextStoreValues().ExternalDataSender();
     SenderLock lock(*sender);
     ExternalSender s;
     s.system = sender->GetEquipment();
@@ -500,9 +482,9 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(int32_t id, 
 {
     switch (id) {
     case 1080:
-        if (Recording())
-            return Encode(Rec1080::ForPath(RecordingFolder()));
-        break;
+        if (!Recording())
+            return std::nullopt;
+        return EncodeRecord(Rec1080::ForPath(RecordingFolder()));
     case 1085: {
         StartStopConditions c = m_conditions;
         if (const MainFrameRecordingState* r = Recording()) {
@@ -525,45 +507,58 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(int32_t id, 
         rec.stopMinutes = c.stopMinutes;
         rec.stopSeconds = c.stopSeconds;
         rec.stopInput = c.stopInput;
-        return Encode(rec);
+        return EncodeRecord(rec);
     }
     case 1079:
     case 1081:
-    case 1108:
-        if (CameraIdOf(source) == id)
-            if (std::optional<CameraValues> v = ReadCamera(source)) {
-                if (id == 1079) {
-                    Rec1079 r;
-                    r.framerate = v->frameRate;
-                    r.frameWidth = v->frameWidth;
-                    r.frameHeight = v->frameHeight;
-                    r.gain = v->gain;
-                    r.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
-                    r.brightness = v->brightness;
-                    r.whiteBalanceRedValue = v->whiteBalanceRed;
-                    r.whiteBalanceBlueValue = v->whiteBalanceBlue;
-                    r.shutter = v->shutter;
-                    return Encode(r);
-                }
-                Rec1081 r;  // 1108 has the same layout
-                r.framerate = v->frameRate;
-                r.frameWidth = v->frameWidth;
-                r.frameHeight = v->frameHeight;
-                r.gain = v->gain;
-                r.autoBrightness = v->autoBrightness;
-                r.brightness = v->brightness;
-                r.shutter = v->shutter;
-                return Encode(r);
-            }
-        break;
+    case 1108: {
+        // Only the record of the source's own camera kind is written.
+        if (CameraIdOf(source) != id)
+            return std::nullopt;
+        const std::optional<CameraValues> v = ReadCamera(source);
+        if (!v)
+            return std::nullopt;
+        if (id == 1079) {
+            Rec1079 r;
+            r.framerate = v->frameRate;
+            r.frameWidth = v->frameWidth;
+            r.frameHeight = v->frameHeight;
+            r.gain = v->gain;
+            r.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
+            r.brightness = v->brightness;
+            r.whiteBalanceRedValue = v->whiteBalanceRed;
+            r.whiteBalanceBlueValue = v->whiteBalanceBlue;
+            r.shutter = v->shutter;
+            return EncodeRecord(r);
+        }
+        Rec1081 r;  // 1108 has the same layout
+        r.framerate = v->frameRate;
+        r.frameWidth = v->frameWidth;
+        r.frameHeight = v->frameHeight;
+        r.gain = v->gain;
+        r.autoBrightness = v->autoBrightness;
+        r.brightness = v->brightness;
+        r.shutter = v->shutter;
+        return EncodeRecord(r);
+    }
     case 1060:
         if (std::optional<ExternalSender> s = ExternalDataSender()) {
             Rec1060 r;
             r.externalSystem = s->system == CExtSender::kEquipmentNone ? -1 : 0;
             r.netBiosName = s->receiverName.empty() ? kNoName : s->receiverName;
-            return Encode(r);
+            return EncodeRecord(r);
         }
-        break;
+        return std::nullopt;
+    case 1104:
+        // The trigger box's identity: its serial number and firmware version texts.
+        if (QVX_TrigBox* box = TrigBox()) {
+            TrigBoxLock lock(*box);
+            Rec1104 r;
+            r.firstText = box->m_serialNumber;
+            r.secondText = box->m_firmware;
+            return EncodeRecord(r);
+        }
+        return std::nullopt;
     case 1105:
         if (QVX_TrigBox* box = TrigBox()) {
             TrigBoxLock lock(*box);
@@ -571,20 +566,20 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(int32_t id, 
             r.setupText = box->m_boxInfo.name;
             r.setupValue = box->m_boxInfo.value;
             r.numberOfPhotometryLeds = box->m_boxInfo.GetCount();
-            return Encode(r);
+            return EncodeRecord(r);
         }
-        break;
+        return std::nullopt;
     default:
         break;
     }
-    return m_nextValues ? m_nextValues->Payload(id, source) : std::nullopt;
+    return NextValues().Payload(id, source);
 }
 
 int CMainFrameRecordOwners::ListCount(int32_t id, int source)
 {
-    if (id == 1106 && TrigBox())
-        return LedCount();
-    return m_nextValues ? m_nextValues->ListCount(id, source) : 0;
+    if (id == 1106)
+        return TrigBox() ? LedCount() : 0;
+    return NextValues().ListCount(id, source);
 }
 
 std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::ListPayload(int32_t id, int source, int i)
@@ -595,9 +590,9 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::ListPayload(int32_t 
         if (!ReadLed(i, r.ledNumber, r.ledName, r.ledCurrent, r.ledMaximumCurrent, enabled))
             return std::nullopt;
         r.ledEnabled = enabled ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
-    return m_nextValues ? m_nextValues->ListPayload(id, source, i) : std::nullopt;
+    return NextValues().ListPayload(id, source, i);
 }
 
 // ---- RecordApplyTarget ----------------------------------------------------------------------------
@@ -647,18 +642,9 @@ void CMainFrameRecordOwners::Apply(int view, const SettingsRecord& record)
     case 1008:
         // The processors took the brightness and contrast; the file name is the recorded file's
         // own, which is the one being opened.
-        if (m_nextTarget)
-            m_nextTarget->Apply(view, record);
         return;
     default:
-        if (m_nextTarget) {
-            m_nextTarget->Apply(view, record);
-        } else {
-            // No owner takes this record: say so, so that a lost setting can be traced.
-            NorvLog& log = TheNorvLog();
-            log.SetLocation(__FILE__, __LINE__, 0);
-            log.Log("Settings record %d of view %d has no owner; its values are not applied", record.Id(), view);
-        }
+        NextTarget().Apply(view, record);
         return;
     }
 }
@@ -671,7 +657,7 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(uint16_t typ
     case 10085: {
         // The same values as record 1085, in the store's layout (ten int32 in the same order).
         std::optional<std::vector<uint8_t>> bytes = Payload(int32_t{1085}, 0);
-        if (auto r = bytes ? Decode<Rec1085>(*bytes) : std::nullopt) {
+        if (auto r = bytes ? DecodeRecord<Rec1085>(*bytes) : std::nullopt) {
             Store10085 s;
             s.startMode = r->startMode;
             s.startHours = r->startHours;
@@ -683,19 +669,20 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(uint16_t typ
             s.stopMinutes = r->stopMinutes;
             s.stopSeconds = r->stopSeconds;
             s.stopInput = r->stopInput;
-            return Encode(s);
+            return EncodeRecord(s);
         }
         break;
     }
     case 10079:
     case 10081:
     case 10108: {
+        // Only the record of the source's own camera kind is written.
         const int32_t id = type - 9000;
         if (CameraIdOf(source) != id)
-            break;
+            return std::nullopt;
         std::optional<CameraValues> v = ReadCamera(source);
         if (!v)
-            break;
+            return std::nullopt;
         if (type == 10079) {
             Store10079 s;
             s.source = source;
@@ -708,7 +695,7 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(uint16_t typ
             s.whiteBalanceBlue = v->whiteBalanceBlue;
             s.shutter = v->shutter;
             s.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
-            return Encode(s);
+            return EncodeRecord(s);
         }
         Store10081 s;  // 10108 has the same layout
         s.source = source;
@@ -719,19 +706,19 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(uint16_t typ
         s.brightness = v->brightness;
         s.shutter = v->shutter;
         s.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
-        return Encode(s);
+        return EncodeRecord(s);
     }
     default:
         break;
     }
-    return m_nextStoreValues ? m_nextStoreValues->Payload(type, source) : std::nullopt;
+    return NextStoreValues().Payload(type, source);
 }
 
 int CMainFrameRecordOwners::ListCount(uint16_t type, int32_t source)
 {
-    if (type == 10106 && TrigBox())
-        return LedCount();
-    return m_nextStoreValues ? m_nextStoreValues->ListCount(type, source) : 0;
+    if (type == 10106)
+        return TrigBox() ? LedCount() : 0;
+    return NextStoreValues().ListCount(type, source);
 }
 
 std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::ListPayload(uint16_t type, int32_t source, int i)
@@ -744,9 +731,9 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::ListPayload(uint16_t
             return std::nullopt;
         s.ledIndex = i;  // the store keys the entry by its 0-based index
         s.switchedOn = enabled ? 1 : 0;
-        return Encode(s);
+        return EncodeRecord(s);
     }
-    return m_nextStoreValues ? m_nextStoreValues->ListPayload(type, source, i) : std::nullopt;
+    return NextStoreValues().ListPayload(type, source, i);
 }
 
 // ---- StoreRecordTarget ------------------------------------------------------------------------------
@@ -755,36 +742,35 @@ void CMainFrameRecordOwners::Apply(uint16_t type, int32_t source, std::span<cons
 {
     switch (type) {
     case 10085:
-        if (auto r = Decode<Store10085>(payload))
+        if (auto r = DecodeRecord<Store10085>(payload))
             ApplyConditions(r->startMode, r->startHours, r->startMinutes, r->startSeconds, r->startInput, r->stopMode,
                             r->stopHours, r->stopMinutes, r->stopSeconds, r->stopInput);
         return;
     case 10060:
-        if (auto r = Decode<Store10060>(payload))
+        if (auto r = DecodeRecord<Store10060>(payload))
             ApplyExternalSender(r->externalSystem, r->netBiosName, false);
         return;
     case 10106:
-        if (auto r = Decode<Store10106>(payload))
+        if (auto r = DecodeRecord<Store10106>(payload))
             ApplyLedCurrent(r->ledIndex, r->power, r->switchedOn != 0);
         return;
     case 10079:
-        if (auto r = Decode<Store10079>(payload)) {
+        if (auto r = DecodeRecord<Store10079>(payload)) {
             CameraValues v{r->frameRate, r->frameWidth, r->frameHeight, r->gain, r->autoBrightness, r->brightness,
                            r->whiteBalanceRed, r->whiteBalanceBlue, r->shutter};
             ApplyCamera(source, 1079, v);
         }
         return;
     case 10081:
-        if (auto r = Decode<Store10081>(payload))
+        if (auto r = DecodeRecord<Store10081>(payload))
             ApplyCamera(source, 1081, MonoValues(*r));
         return;
     case 10108:
-        if (auto r = Decode<Store10108>(payload))
+        if (auto r = DecodeRecord<Store10108>(payload))
             ApplyCamera(source, 1108, MonoValues(*r));
         return;
     default:
-        if (m_nextStoreTarget)
-            m_nextStoreTarget->Apply(type, source, payload);
+        NextStoreTarget().Apply(type, source, payload);
         return;
     }
 }
@@ -793,26 +779,30 @@ void CMainFrameRecordOwners::RequestTriggerBoxFrameRate(int fps)
 {
     if (QVX_TrigBox* box = TrigBox())
         box->RequestFrameRate(fps);
-    if (m_nextStoreTarget)
-        m_nextStoreTarget->RequestTriggerBoxFrameRate(fps);
+    NextStoreTarget().RequestTriggerBoxFrameRate(fps);
 }
 
 // ---- the frame's owners ---------------------------------------------------------------------------
 
+FrameRecordOwnerChains::FrameRecordOwnerChains(CMainFrameRecordOwners::Links links,
+                                               std::function<CMetr3D*()> reconstructionLink)
+    : frame(std::move(links)), reconstruction(std::move(reconstructionLink))
+{
+    // The store's records of the processors' values stand behind the frame's own, then the 3D
+    // reconstruction's options and connections. The settings records end behind the frame's.
+    frame.SetNext(nullptr, nullptr);
+    frame.SetNextStore(&processors, &processors);
+    processors.SetNext(&reconstruction, &reconstruction);
+}
+
 CMainFrameRecordOwners& FrameRecordOwners()
 {
     static CMainFrameRecordOwners* owners = [] {
-        static CMainFrameRecordOwners made;
-        // The store's records of the processors' values stand behind the frame's own.
-        static ProcessorStoreOwners processors;
-        made.SetNextStore(&processors, &processors);
-        // Then the 3D reconstruction's options and connections.
-        static Reconstruction3DStoreOwners reconstruction;
-        processors.SetNext(&reconstruction, &reconstruction);
-        SetRecordingValuesProvider(&made);
-        FrameSettings().storeValues = &made;
-        FrameSettings().reader.SetRecordTarget(&made);
-        return &made;
+        static FrameRecordOwnerChains chains;
+        SetRecordingValuesProvider(&chains.frame);
+        FrameSettings().storeValues = &chains.frame;
+        FrameSettings().reader.SetRecordTarget(&chains.frame);
+        return &chains.frame;
     }();
     return *owners;
 }

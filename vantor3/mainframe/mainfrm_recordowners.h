@@ -1,16 +1,19 @@
 // The main frame's owners of the settings records whose values live outside the source
 // processors: the cameras of camera sources (1079, 1081, 1108; store 10079, 10081, 10108), the
 // recording folder (1080), the recording start and stop conditions (1082, 1085; store 10085),
-// the trigger box's LED table (1105 and one 1106 per LED; store 10106), the external data sender
-// (1060; store 10060), the file play speed and the source count (1000; store 10000).
+// the trigger box's identity (1104) and LED table (1105 and one 1106 per LED; store 10106), the
+// external data sender (1060; store 10060), the file play speed and the source count (1000;
+// store 10000).
 //
 // One object answers all four sides of the settings library:
 // - RecordBuilderValues: the payloads of a recording's settings chunk and of a saved text file;
 // - RecordApplyTarget: the records a recorded file's settings chunk or a text file hands on;
 // - StoreLiveValues: the payloads of the binary settings store;
 // - StoreRecordTarget: the records a loaded store hands on.
-// Each hands every record it does not own to the next owner it was given (none: the record is
-// left out or dropped), so it can stand behind ProcessorRecordValues / ProcessorRecordTarget.
+// Each hands every record it does not own to the next owner it was given (none: the end of the
+// owners, which names the record in the log), so it can stand behind ProcessorRecordValues /
+// ProcessorRecordTarget. A record it owns but has no value for (no trigger box, no camera of
+// that kind) is left out.
 //
 // Refused values: a start or stop mode outside 0 to 2 keeps the current mode (the times and
 // inputs are still taken); an LED current outside 0 to the LED's maximum current, or not a
@@ -26,8 +29,11 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/settings/recordapplier.h"
+#include "vantor3/settings/processorstore.h"
+#include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
+#include "vantor3/settings/store3downers.h"
 #include "vantor3/settings/storewriter.h"
 
 #include <array>
@@ -40,6 +46,7 @@
 
 struct MainFrameRecordingState;
 class CExtSender;
+class CMetr3D;
 class CTDTSender;
 class QVX_Camera;
 class QVX_TrigBox;
@@ -123,10 +130,7 @@ public:
     int32_t CameraRecordId(int source) override;
     int SourceCount() override;
     int FilePlaySpeed() override { return GetFilePlaySpeed(0); }
-    FileSettings FileSettingsOf(int source) override
-    {
-        return m_nextValues ? m_nextValues->FileSettingsOf(source) : FileSettings{};
-    }
+    FileSettings FileSettingsOf(int source) override { return NextValues().FileSettingsOf(source); }
 
     // ---- RecordApplyTarget ----
     void Apply(int view, const SettingsRecord& record) override;
@@ -136,19 +140,13 @@ public:
     std::optional<std::vector<uint8_t>> Payload(uint16_t type, int32_t source) override;
     int ListCount(uint16_t type, int32_t source) override;
     std::optional<std::vector<uint8_t>> ListPayload(uint16_t type, int32_t source, int i) override;
-    std::optional<ImageAdjust> ImageAdjustment(int source) override
-    {
-        return m_nextStoreValues ? m_nextStoreValues->ImageAdjustment(source) : std::nullopt;
-    }
+    std::optional<ImageAdjust> ImageAdjustment(int source) override { return NextStoreValues().ImageAdjustment(source); }
     std::optional<ExternalSender> ExternalDataSender() override;
 
     // ---- StoreRecordTarget ----
     void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override;
     void RequestTriggerBoxFrameRate(int fps) override;
-    bool IsMotionMeasureOn(int source) override
-    {
-        return m_nextStoreTarget ? m_nextStoreTarget->IsMotionMeasureOn(source) : false;
-    }
+    bool IsMotionMeasureOn(int source) override { return NextStoreTarget().IsMotionMeasureOn(source); }
 
     // The owned appliers, as the records and the text blocks give their values.
     void ApplyRecordingFolder(const std::string& folder);
@@ -212,6 +210,12 @@ private:
     // C213 for a disconnection, then C214 or C985-C987 for the connect's result.
     static void ReportSender(const SenderReport& report);
 
+    // The next owners; without them the end of the owners (recordchainend.h).
+    RecordBuilderValues& NextValues() { return m_nextValues ? *m_nextValues : TheRecordChainEnd(); }
+    RecordApplyTarget& NextTarget() { return m_nextTarget ? *m_nextTarget : TheRecordChainEnd(); }
+    StoreLiveValues& NextStoreValues() { return m_nextStoreValues ? *m_nextStoreValues : TheStoreChainEnd(); }
+    StoreRecordTarget& NextStoreTarget() { return m_nextStoreTarget ? *m_nextStoreTarget : TheStoreChainEnd(); }
+
     Links m_links;
     StartStopConditions m_conditions;
     std::array<int, kMaxVideoSources> m_playSpeed{};
@@ -219,6 +223,23 @@ private:
     RecordApplyTarget* m_nextTarget = nullptr;
     StoreLiveValues* m_nextStoreValues = nullptr;
     StoreRecordTarget* m_nextStoreTarget = nullptr;
+};
+
+// The owners of the program's settings records in the order they are asked. Settings records
+// (a recording's chunk, text files): the processors' values and target (ProcessorRecordValues
+// and ProcessorRecordTarget, made where they are used) hand on to the frame's owners. Binary
+// store: the frame's owners, then the processors', then the 3D reconstruction's. Every chain
+// ends in the end of the owners (recordchainend.h), which names a record nobody owns.
+struct FrameRecordOwnerChains {
+    // links: where the frame's owned values live; reconstruction: default g_pMetr3D.
+    explicit FrameRecordOwnerChains(CMainFrameRecordOwners::Links links = {},
+                                    std::function<CMetr3D*()> reconstruction = {});
+    FrameRecordOwnerChains(const FrameRecordOwnerChains&) = delete;
+    FrameRecordOwnerChains& operator=(const FrameRecordOwnerChains&) = delete;
+
+    CMainFrameRecordOwners frame;
+    ProcessorStoreOwners processors;
+    Reconstruction3DStoreOwners reconstruction;
 };
 
 // The main frame's owners, one per process, linked to the live main frame. Made on first use,

@@ -4,6 +4,7 @@
 // (settingscmds.h); this file supplies the frame's state, the experiment list, the run state,
 // the media timer and the dialogs.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -39,7 +40,6 @@ constexpr UINT ID_FILE_LOAD_SETTINGS = 32775;
 constexpr UINT ID_FILE_RESTORE_FACTORY_SETTINGS = 32776;
 constexpr UINT ID_FILE_SAVE_OVERLAY_SETTINGS = 33365;
 // The status-bar pane that shows the current settings file or overlay.
-constexpr UINT ID_INDICATOR_SETTINGS_FILE = 50158;
 
 FrameSettingsState& State() { return FrameSettings(); }
 
@@ -86,7 +86,7 @@ struct FrameContext {
         c.backgrounds = State().backgroundImages;
         c.showStatus = [&frame](const std::string& text) {
             if (ui::CStatusBar* bar = frame.GetStatusBar())
-                bar->SetPaneText(ID_INDICATOR_SETTINGS_FILE, text);
+                bar->SetPaneText(StatusPaneId::StatusText, text);
         };
     }
 };

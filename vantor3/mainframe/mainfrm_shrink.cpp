@@ -3,6 +3,7 @@
 // ("<B>_Restored_gui.xml", "<B>_Shrinked_gui.xml"), saved when the window leaves that size and
 // loaded when it comes back. UI thread only.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 
 #include <QLayout>
 #include <QMainWindow>
@@ -29,7 +30,6 @@ using namespace recside;
 
 namespace {
 
-constexpr UINT kMakerPane = 50145, kFdmPane = 50151, kFrameSizePane = 50157, kStatusTextPane = 50158;
 constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
 
@@ -91,7 +91,7 @@ void CMainFrame::ShowShrinkPanes(bool shown)
     ui::CStatusBar* bar = GetStatusBar();
     if (!bar)
         return;
-    for (UINT id : {kMakerPane, kFrameSizePane, kFdmPane})
+    for (UINT id : {StatusPaneId::Maker, StatusPaneId::FrameSize, StatusPaneId::Fdm})
         if (bar->HasPane(id))
             bar->ShowPane(id, shown);
     bar->GetBar()->update();
@@ -117,7 +117,7 @@ void CMainFrame::OnShrink()
         a.shrunk = true;
         ShowShrinkPanes(false);
         if (ui::CStatusBar* bar = GetStatusBar())
-            bar->SetPaneText(kStatusTextPane, "");
+            bar->SetPaneText(StatusPaneId::StatusText, "");
         a.largeIcons = options.largeIcons != 0;
         options.largeIcons = 0;
         SetToolbarIconSize(GetMainWindow(), false);
@@ -145,10 +145,10 @@ void CMainFrame::OnShrink()
             const QVX_Experiment* e = list.GetCurrentExperiment();
             const int overlay = list.GetCurrentOverlayIndex();
             if (e && overlay >= 0 && overlay < static_cast<int>(e->m_overlays.size()))
-                bar->SetPaneText(kStatusTextPane,
+                bar->SetPaneText(StatusPaneId::StatusText,
                                  "Current Overlay: " + e->m_overlays[static_cast<std::size_t>(overlay)].GetName());
         } else {
-            bar->SetPaneText(kStatusTextPane, GetCurrentSettingsFile());
+            bar->SetPaneText(StatusPaneId::StatusText, GetCurrentSettingsFile());
         }
     }
     LogShrink("C166", "restored by Expand button");

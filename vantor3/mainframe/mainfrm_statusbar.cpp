@@ -3,6 +3,7 @@
 // state and progress, the recorders' queue and drops, frame rates, frame-drop measures, the
 // remote panes) followed by the edition's signal watchdogs.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -32,10 +33,6 @@ using namespace recside;
 
 namespace {
 
-constexpr UINT kMakerPane = 50145, kIoPane = 50146, kRecordIconPane = 50147, kDvrStatusPane = 50149,
-               kProgressPane = 50150, kFdmPane = 50151, kDropsPane = 50152, kRemotePausePane = 50153,
-               kRemoteRecordPane = 50154, kObjectsPane = 50155, kFpsPane = 50156, kFrameSizePane = 50157,
-               kStatusTextPane = 50158, kQueuePane = 50159;
 constexpr COLORREF kRed = RGB(255, 0, 0);
 constexpr COLORREF kHighlightYellow = RGB(255, 255, 0);
 constexpr const char* kRecordingEnabled = "Recording enabled";
@@ -234,40 +231,40 @@ void CMainFrame::CreateStatusBarPanes()
     const bool wavelength = WavelengthEdition();
     // The kit's logo pane gives way to the maker pane of this frame.
     bar->RemovePane(ID_STATUS_LOGO_PANE);
-    bar->AddPane(kMakerPane, 0);
-    bar->SetPaneText(kMakerPane, " Norvek Inc. ");
-    bar->SetPaneBold(kMakerPane, true);
-    bar->SetPaneBackgroundColor(kMakerPane, RGB(128, 128, 128));
-    bar->SetPaneWidth(kMakerPane, BestFit(*bar, " Norvek Inc. ", 8));
+    bar->AddPane(StatusPaneId::Maker, 0);
+    bar->SetPaneText(StatusPaneId::Maker, " Norvek Inc. ");
+    bar->SetPaneBold(StatusPaneId::Maker, true);
+    bar->SetPaneBackgroundColor(StatusPaneId::Maker, RGB(128, 128, 128));
+    bar->SetPaneWidth(StatusPaneId::Maker, BestFit(*bar, " Norvek Inc. ", 8));
 
     auto* io = new shell::QVXStatusBitmapPane;
     io->SetBitmap(IsTriggerBoxOpen() ? 415 : 416);
-    bar->AddPaneWidget(kIoPane, io);
-    bar->SetPaneWidth(kIoPane, 26);
+    bar->AddPaneWidget(StatusPaneId::Io, io);
+    bar->SetPaneWidth(StatusPaneId::Io, 26);
     auto* icon = new shell::QVXStatusBitmapPane;
     icon->SetBitmap(141);
-    bar->AddPaneWidget(kRecordIconPane, icon);
-    bar->SetPaneWidth(kRecordIconPane, 26);
+    bar->AddPaneWidget(StatusPaneId::RecordIcon, icon);
+    bar->SetPaneWidth(StatusPaneId::RecordIcon, 26);
 
-    AddDrawnPane(*bar, kDvrStatusPane, new shell::QVXStatusTextPane, " DVR Status ", 213, std::nullopt, false, true);
-    AddDrawnPane(*bar, kProgressPane, new shell::QVXRecordingProgressPane, " Progress Bar ", 100, std::nullopt, false,
+    AddDrawnPane(*bar, StatusPaneId::DvrStatus, new shell::QVXStatusTextPane, " DVR Status ", 213, std::nullopt, false, true);
+    AddDrawnPane(*bar, StatusPaneId::Progress, new shell::QVXRecordingProgressPane, " Progress Bar ", 100, std::nullopt, false,
                  false);
-    AddDrawnPane(*bar, kStatusTextPane, new shell::QVXStatusTextPane, "", 100, kRed, true, true);
+    AddDrawnPane(*bar, StatusPaneId::StatusText, new shell::QVXStatusTextPane, "", 100, kRed, true, true);
     // The warning that the detected objects are too large to record, in the editions that
     // hold Record back for it.
     if (RemoteLinked() || ed.HasEditionFlagFOrI())
-        AddDrawnPane(*bar, kObjectsPane, new shell::QVXStatusTextPane, "", BestFit(*bar, kRecordingEnabled, 6),
+        AddDrawnPane(*bar, StatusPaneId::Objects, new shell::QVXStatusTextPane, "", BestFit(*bar, kRecordingEnabled, 6),
                      std::nullopt, true, false);
     if (!wavelength) {
         std::string sizing = "FDM: ";
         for (int i = 0; i < m_video->sourceCount; ++i)
             sizing += "000.00/";
-        AddTextPane(*bar, kFdmPane, "FDM: ", BestFit(*bar, sizing, 6), std::nullopt, true);
+        AddTextPane(*bar, StatusPaneId::Fdm, "FDM: ", BestFit(*bar, sizing, 6), std::nullopt, true);
     }
-    AddTextPane(*bar, kQueuePane, "MQU:      /      ", BestFit(*bar, "MQU:      /      ", 6), std::nullopt, false);
-    AddTextPane(*bar, kDropsPane, "Drops:               ", BestFit(*bar, "Drops:               ", 6), kRed, true);
-    AddTextPane(*bar, kRemotePausePane, "   ", BestFit(*bar, "   ", 6), std::nullopt, true);
-    AddTextPane(*bar, kRemoteRecordPane, "   ", BestFit(*bar, "   ", 6), std::nullopt, true);
+    AddTextPane(*bar, StatusPaneId::Queue, "MQU:      /      ", BestFit(*bar, "MQU:      /      ", 6), std::nullopt, false);
+    AddTextPane(*bar, StatusPaneId::Drops, "Drops:               ", BestFit(*bar, "Drops:               ", 6), kRed, true);
+    AddTextPane(*bar, StatusPaneId::RemotePause, "   ", BestFit(*bar, "   ", 6), std::nullopt, true);
+    AddTextPane(*bar, StatusPaneId::RemoteRecord, "   ", BestFit(*bar, "   ", 6), std::nullopt, true);
 
     char size[96] = "";
     if (wavelength) {
@@ -278,12 +275,12 @@ void CMainFrame::CreateStatusBarPanes()
     } else if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
         std::snprintf(size, sizeof size, " %dx%d ", p->GetFrameWidth(), p->GetFrameHeight());
     }
-    AddTextPane(*bar, kFrameSizePane, size, BestFit(*bar, size, 6), kRed, true);
+    AddTextPane(*bar, StatusPaneId::FrameSize, size, BestFit(*bar, size, 6), kRed, true);
     const bool several = ed.HasEditionFlagIOnly() || (!wavelength && ed.IsTriggerBoxPhotometry()) || wavelength;
     const std::string fpsSizing = several ? " 30.0/30.0/30.0/30.0 fps " : "  30.0 fps ";
-    AddDrawnPane(*bar, kFpsPane, new shell::QVXStatusTextPane, " ", BestFit(*bar, fpsSizing, wavelength ? 18 : 6), kRed,
+    AddDrawnPane(*bar, StatusPaneId::Fps, new shell::QVXStatusTextPane, " ", BestFit(*bar, fpsSizing, wavelength ? 18 : 6), kRed,
                  true, false);
-    bar->ShowPane(kProgressPane, false);
+    bar->ShowPane(StatusPaneId::Progress, false);
     if (QMainWindow* window = GetMainWindow()) {
         window->installEventFilter(new StatusBarResizeFilter(*this, window));
         OnStatusBarResized(window->width());
@@ -302,27 +299,27 @@ void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
     QMainWindow* window = GetMainWindow();
     const int W = window ? window->width() : 0;
     auto w = [&](UINT id) { return PaneWidth(*bar, id); };
-    int width = W - w(kIoPane) - w(kRecordIconPane) - w(kDropsPane) - w(kRemotePausePane) - w(kRemoteRecordPane) -
-                w(kFpsPane);
+    int width = W - w(StatusPaneId::Io) - w(StatusPaneId::RecordIcon) - w(StatusPaneId::Drops) - w(StatusPaneId::RemotePause) - w(StatusPaneId::RemoteRecord) -
+                w(StatusPaneId::Fps);
     if (IsShrunk()) {
         // The reduced window hides the maker, frame-size and FDM panes; while every source
         // records the text leaves room for the recording's progress.
         const CTrackModeController* tm = GetTrackModeController();
         if (recordingPaneShown)
-            width -= w(kDvrStatusPane) + 41;
+            width -= w(StatusPaneId::DvrStatus) + 41;
         else
             width -= tm && tm->AreAllActiveSourcesRecording() ? 191 : 41;
     } else {
-        width -= w(kMakerPane) + w(kFrameSizePane);
+        width -= w(StatusPaneId::Maker) + w(StatusPaneId::FrameSize);
         if (recordingPaneShown)
-            width -= w(kDvrStatusPane) + 53;
+            width -= w(StatusPaneId::DvrStatus) + 53;
         else
-            width -= w(kFdmPane) + 63;
+            width -= w(StatusPaneId::Fdm) + 63;
     }
     // The text pane comes last of the flexible panes: it takes what the panes before it leave
     // (the progress and queue panes of a recording are not in the sum above) and never pushes
     // them narrower than their widths.
-    bar->SetPaneWidth(kStatusTextPane, std::max(0, std::min(width, RoomForPane(*bar, kStatusTextPane, W))));
+    bar->SetPaneWidth(StatusPaneId::StatusText, std::max(0, std::min(width, RoomForPane(*bar, StatusPaneId::StatusText, W))));
 }
 
 void CMainFrame::OnStatusBarResized(int clientWidth)
@@ -331,13 +328,13 @@ void CMainFrame::OnStatusBarResized(int clientWidth)
     if (!bar || bar->GetCount() <= 1 || !m_statusPanesCreated)
         return;
     auto w = [&](UINT id) { return PaneWidth(*bar, id); };
-    const int width = clientWidth - w(kMakerPane) - w(kIoPane) - w(kRecordIconPane) - w(kDvrStatusPane) -
-                      w(kQueuePane) - w(kDropsPane) - w(kRemotePausePane) - w(kRemoteRecordPane) - w(kFrameSizePane) -
-                      w(kFpsPane) - 58;
+    const int width = clientWidth - w(StatusPaneId::Maker) - w(StatusPaneId::Io) - w(StatusPaneId::RecordIcon) - w(StatusPaneId::DvrStatus) -
+                      w(StatusPaneId::Queue) - w(StatusPaneId::Drops) - w(StatusPaneId::RemotePause) - w(StatusPaneId::RemoteRecord) - w(StatusPaneId::FrameSize) -
+                      w(StatusPaneId::Fps) - 58;
     // The bar's own spacing may take more than the 58 pixels kept for it: the progress pane then
     // gets what is really left beside the other panes (the status text pane gives way).
-    bar->SetPaneWidth(kProgressPane,
-                      std::max(0, std::min(width, RoomForPane(*bar, kProgressPane, clientWidth, kStatusTextPane))));
+    bar->SetPaneWidth(StatusPaneId::Progress,
+                      std::max(0, std::min(width, RoomForPane(*bar, StatusPaneId::Progress, clientWidth, StatusPaneId::StatusText))));
     LayoutStatusBarPanes(GetRecordingState().armed);
 }
 
@@ -359,7 +356,7 @@ void CMainFrame::UpdateStatusIndicators()
                     if (CVideoRecorder* r = RecorderOfSource(i))
                         drops += r->GetDroppedFrames();
         if (!IsShrunk())
-            bar->SetPaneText(kDropsPane, "Drops: " + std::to_string(drops));
+            bar->SetPaneText(StatusPaneId::Drops, "Drops: " + std::to_string(drops));
         if (RemoteLinked())
             UpdateObjectSizeWarning();
         else if (Edition().HasEditionFlagFOrI())
@@ -379,11 +376,11 @@ void CMainFrame::UpdateStatusIndicators()
         if (busy != st.recordingPanesShown) {
             st.recordingPanesShown = busy;
             if (!busy) {
-                bar->ShowPane(kDvrStatusPane, false);
-                bar->ShowPane(kProgressPane, false);
-                bar->ShowPane(kQueuePane, false);
+                bar->ShowPane(StatusPaneId::DvrStatus, false);
+                bar->ShowPane(StatusPaneId::Progress, false);
+                bar->ShowPane(StatusPaneId::Queue, false);
                 // The next recording's bar starts empty.
-                auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane));
+                auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(StatusPaneId::Progress));
                 if (progress) {
                     progress->ShowProgress(false);
                     progress->SetPercent(0);
@@ -393,8 +390,8 @@ void CMainFrame::UpdateStatusIndicators()
         }
         // A delayed start counts down in the recording-state pane.
         if (st.countdownRunning) {
-            bar->ShowPane(kDvrStatusPane, true);
-            bar->SetPaneText(kDvrStatusPane,
+            bar->ShowPane(StatusPaneId::DvrStatus, true);
+            bar->SetPaneText(StatusPaneId::DvrStatus,
                              "Recording starts in " +
                                  FormatDuration(st.conditions.startDelay - st.countdownSeconds, 0));
         }
@@ -441,15 +438,15 @@ void ShowObjectSizeWarning(ui::CStatusBar& bar, MainFrameRecordingState& st, boo
     // The pane is as wide as the warning while it blinks, so the text stays whole and the panes
     // beside it stay where they are between the blinks.
     const int width = BestFit(bar, reasonable ? std::string(kRecordingEnabled) : warning, 6);
-    if (bar.GetPaneWidth(kObjectsPane) != width) {
-        bar.SetPaneWidth(kObjectsPane, width);
+    if (bar.GetPaneWidth(StatusPaneId::Objects) != width) {
+        bar.SetPaneWidth(StatusPaneId::Objects, width);
         if (QStatusBar* q = bar.GetBar())
             if (QLayout* layout = q->layout())
                 ForgetLayoutSizes(layout);
     }
-    bar.SetPaneTextColor(kObjectsPane, color);
-    SetPaneFace(bar, kObjectsPane, plain);
-    bar.SetPaneText(kObjectsPane, text);
+    bar.SetPaneTextColor(StatusPaneId::Objects, color);
+    SetPaneFace(bar, StatusPaneId::Objects, plain);
+    bar.SetPaneText(StatusPaneId::Objects, text);
 }
 
 } // namespace
@@ -458,7 +455,7 @@ void CMainFrame::UpdateObjectSizeWarning()
 {
     ui::CStatusBar* bar = GetStatusBar();
     CTrackModeController* tm = m_video->trackMode.get();
-    if (!bar || !tm || !bar->HasPane(kObjectsPane) || tm->AreAllLiveSourceFilesOpen() ||
+    if (!bar || !tm || !bar->HasPane(StatusPaneId::Objects) || tm->AreAllLiveSourceFilesOpen() ||
         tm->AreAllActiveSourcesRecording())
         return;
     ShowObjectSizeWarning(*bar, GetRecordingState(), tm->HasReasonableObjects(), kObjectsTooLarge);
@@ -468,7 +465,7 @@ void CMainFrame::UpdateObjectSizeWarningPerSource()
 {
     ui::CStatusBar* bar = GetStatusBar();
     CTrackModeController* tm = m_video->trackMode.get();
-    if (!bar || !tm || !bar->HasPane(kObjectsPane) || tm->IsAnyLiveSourceFileOpen() || tm->IsAnyActiveSourceRecording())
+    if (!bar || !tm || !bar->HasPane(StatusPaneId::Objects) || tm->IsAnyLiveSourceFileOpen() || tm->IsAnyActiveSourceRecording())
         return;
     const VideoConfigState& c = TheVideoConfig();
     std::string numbers;
@@ -530,7 +527,7 @@ void CMainFrame::UpdateRecordStateIcon()
     ui::CStatusBar* bar = GetStatusBar();
     if (!bar)
         return;
-    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane));
+    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(StatusPaneId::Progress));
         progress && track != Track::Unchanged) {
         const COLORREF before = progress->GetTrackColor();
         if (track == Track::Recording)
@@ -545,7 +542,7 @@ void CMainFrame::UpdateRecordStateIcon()
     if (bitmap == m_recordStateBitmap)
         return;
     m_recordStateBitmap = bitmap;
-    if (auto* pane = dynamic_cast<shell::QVXStatusBitmapPane*>(bar->GetPaneWidget(kRecordIconPane))) {
+    if (auto* pane = dynamic_cast<shell::QVXStatusBitmapPane*>(bar->GetPaneWidget(StatusPaneId::RecordIcon))) {
         pane->SetBitmap(bitmap);
         pane->update();
     }
@@ -614,8 +611,8 @@ void CMainFrame::UpdateRecordingStateText()
         text = "Ready to record...";
     if (!text)
         return;
-    bar->ShowPane(kDvrStatusPane, true);
-    bar->SetPaneText(kDvrStatusPane, text);
+    bar->ShowPane(StatusPaneId::DvrStatus, true);
+    bar->SetPaneText(StatusPaneId::DvrStatus, text);
     int first = -1;
     for (int i = 0; i < kMaxVideoSources && first < 0; ++i)
         if (IsActive(i))
@@ -667,16 +664,16 @@ void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outp
     } else {
         shown = "No files being recorded";
     }
-    const bool wasShown = PaneShown(*bar, kProgressPane) && PaneShown(*bar, kQueuePane);
-    bar->ShowPane(kProgressPane, true);
-    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(kProgressPane))) {
+    const bool wasShown = PaneShown(*bar, StatusPaneId::Progress) && PaneShown(*bar, StatusPaneId::Queue);
+    bar->ShowPane(StatusPaneId::Progress, true);
+    if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(StatusPaneId::Progress))) {
         progress->SetPercent(RecordingPercent(r, e, progress->GetPercent()));
         progress->ShowProgress(true);
     }
-    bar->SetPaneText(kProgressPane, shown);
+    bar->SetPaneText(StatusPaneId::Progress, shown);
     if (!IsShrunk()) {
-        bar->ShowPane(kQueuePane, true);
-        bar->SetPaneText(kQueuePane, "MQU: " + std::to_string(queued));
+        bar->ShowPane(StatusPaneId::Queue, true);
+        bar->SetPaneText(StatusPaneId::Queue, "MQU: " + std::to_string(queued));
     }
     // Shown at the recording's start: the progress pane gets the width the window leaves it, and
     // the text pane makes room for both.
@@ -756,8 +753,8 @@ void CMainFrame::UpdateFrameRatePane()
             }
         }
     }
-    bar->SetPaneText(kFpsPane, text);
-    SetPaneFace(*bar, kFpsPane, plain);
+    bar->SetPaneText(StatusPaneId::Fps, text);
+    SetPaneFace(*bar, StatusPaneId::Fps, plain);
 }
 
 void CMainFrame::ShowTestModeInFrameRatePane()
@@ -767,8 +764,8 @@ void CMainFrame::ShowTestModeInFrameRatePane()
         return;
     static const char* const kTexts[] = {"", "465 nm Test Mode", "410 nm Test Mode", "560 nm Test Mode"};
     const int mode = GetLedTestMode();
-    bar->SetPaneText(kFpsPane, mode >= 1 && mode <= 3 ? kTexts[mode] : "Fiber Window Positioning");
-    BlinkPane(*bar, kFpsPane, GetRecordingState().blinkOn);
+    bar->SetPaneText(StatusPaneId::Fps, mode >= 1 && mode <= 3 ? kTexts[mode] : "Fiber Window Positioning");
+    BlinkPane(*bar, StatusPaneId::Fps, GetRecordingState().blinkOn);
 }
 
 void CMainFrame::UpdateSourceFrameRates()
@@ -780,8 +777,8 @@ void CMainFrame::UpdateSourceFrameRates()
     const VideoConfigState& c = TheVideoConfig();
     const bool blink = GetRecordingState().blinkOn;
     if (c.IsCameras() && (tm->IsClockLost() || tm->IsVideoLost())) {
-        bar->SetPaneText(kFpsPane, "N/A");
-        BlinkPane(*bar, kFpsPane, blink);
+        bar->SetPaneText(StatusPaneId::Fps, "N/A");
+        BlinkPane(*bar, StatusPaneId::Fps, blink);
         return;
     }
     const bool fromFiles = c.IsFiles() && TheFilePlayback().state.load() == kFilePlaybackRecording;
@@ -809,15 +806,15 @@ void CMainFrame::UpdateSourceFrameRates()
         text += value;
         firstValue = false;
     }
-    bar->SetPaneText(kFpsPane, text);
-    SetPaneFace(*bar, kFpsPane, inStep || !blink);
+    bar->SetPaneText(StatusPaneId::Fps, text);
+    SetPaneFace(*bar, StatusPaneId::Fps, inStep || !blink);
 }
 
 void CMainFrame::UpdateFdmPane()
 {
     ui::CStatusBar* bar = GetStatusBar();
     CTrackModeController* tm = m_video->trackMode.get();
-    if (!bar || !tm || !bar->HasPane(kFdmPane))
+    if (!bar || !tm || !bar->HasPane(StatusPaneId::Fdm))
         return;
     // The measure stands still while a recording holds it, and while the system is armed.
     if (GetRecordingState().armed)
@@ -840,7 +837,7 @@ void CMainFrame::UpdateFdmPane()
         text += value;
         firstValue = false;
     }
-    bar->SetPaneText(kFdmPane, text);
+    bar->SetPaneText(StatusPaneId::Fdm, text);
 }
 
 void CMainFrame::UpdateRemotePanes()
@@ -853,8 +850,8 @@ void CMainFrame::UpdateRemotePanes()
     CVideoRecorder* rec = source >= 0 ? RecorderOfSource(source) : nullptr;
     const bool pause = rec && rec->GetInputLevelA();
     const bool record = rec && rec->GetInputLevelB();
-    bar->SetPaneText(kRemotePausePane, pause ? " P " : "   ");
-    bar->SetPaneText(kRemoteRecordPane, record ? " R " : "   ");
+    bar->SetPaneText(StatusPaneId::RemotePause, pause ? " P " : "   ");
+    bar->SetPaneText(StatusPaneId::RemoteRecord, record ? " R " : "   ");
     MainFrameRecordingState& st = GetRecordingState();
     CTrackModeController* tm = m_video->trackMode.get();
     if (pause != st.remotePauseShown && st.armed && tm && tm->AreAllActiveSourcesRecording())

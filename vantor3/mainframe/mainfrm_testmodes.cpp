@@ -8,6 +8,7 @@
 // positioning arena of a source is made and destroyed under its processor lock while the
 // sources are suspended, so no frame is processed meanwhile.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 
 #include "platform/ui/statusbar.h"
 #include "vantor3/core/corelog.h"
@@ -34,7 +35,6 @@ using namespace recside;
 namespace {
 
 constexpr UINT kIdTest465 = 33493, kIdTest410 = 33494, kIdTest560 = 33495, kIdFiberPositioning = 33505;
-constexpr UINT kFpsPane = 50156;
 constexpr COLORREF kFpsRed = 255, kFpsGreen = 65280;
 
 struct TestModeCommand {
@@ -229,7 +229,7 @@ namespace {
 void SetFpsPaneColor(ui::CStatusBar* bar, COLORREF color)
 {
     if (bar)
-        bar->SetPaneTextColor(kFpsPane, color);
+        bar->SetPaneTextColor(StatusPaneId::Fps, color);
 }
 
 void ClearAndPresent(CND3DWnd* wnd, int view)

@@ -3,6 +3,7 @@
 // per-source steps, the source commands, frame-size changes and suspension, the media timer's
 // tick and the display window the video views share.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_cmdbars.h"
 
 #include <QGuiApplication>
@@ -453,10 +454,10 @@ void CMainFrame::WatchCameraInitialisation()
 {
     MainFrameVideoState& v = *m_video;
     LogVideo(__LINE__, "C211", "Initializing cameras at start");
-    if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->HasPane(50158)) {
-        bar->SetPaneText(50158, "Initializing cameras. Please wait ...");
-        bar->SetPaneTextColor(50158, RGB(255, 255, 0));
-        bar->SetPaneBold(50158, false);
+    if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->HasPane(StatusPaneId::StatusText)) {
+        bar->SetPaneText(StatusPaneId::StatusText, "Initializing cameras. Please wait ...");
+        bar->SetPaneTextColor(StatusPaneId::StatusText, RGB(255, 255, 0));
+        bar->SetPaneBold(StatusPaneId::StatusText, false);
     }
     QMainWindow* window = GetMainWindow();
     if (!window) {
@@ -479,9 +480,9 @@ void CMainFrame::WatchCameraInitialisation()
         poll->stop();
         poll->deleteLater();
         state.camerasInitialising = false;
-        if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->HasPane(50158) &&
-            bar->GetPaneText(50158) == "Initializing cameras. Please wait ...")
-            bar->SetPaneText(50158, "");
+        if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->HasPane(StatusPaneId::StatusText) &&
+            bar->GetPaneText(StatusPaneId::StatusText) == "Initializing cameras. Please wait ...")
+            bar->SetPaneText(StatusPaneId::StatusText, "");
     });
     poll->start();
 }
@@ -1224,7 +1225,7 @@ void CMainFrame::ShowFrameSizeInStatusBar(int w, int h)
     char text[48];
     std::snprintf(text, sizeof text, " %dx%d ", w, h);
     if (ui::CStatusBar* bar = GetStatusBar(); bar && bar->GetCount() > 1)
-        bar->SetPaneText(50157, text);
+        bar->SetPaneText(StatusPaneId::FrameSize, text);
 }
 
 // A frame narrower than 640 pixels has no room for the timecode and the file name side by side:

@@ -431,26 +431,23 @@ public:
     // with sessions gets one empty result record per analysis element.
     void PrepareAnalysisGroups();
 
-    // Guard flags.
-    std::atomic<bool> m_loadingSettings{false};
-    std::atomic<bool> m_loadingOverlay{false};
-    std::atomic<bool> m_applyingOverlay{false};
-    std::atomic<bool> m_upgradingExperiment{false};
-    std::atomic<bool> m_switchingTrackingMode{false};
-    std::atomic<bool> m_refreshingPanes{false};
-    std::atomic<bool> m_saveSuspended{false};
-    std::atomic<bool> m_selectingExperiment{false};
-    std::atomic<bool> m_settingsTest{false};
+    // Guard flags: each is raised and lowered by the one operation it guards, through its setter
+    // (or inside the list for the upgrade of an experiment).
     bool IsLoadingSettings() const { return m_loadingSettings; }
     void SetLoadingSettings(bool on) { m_loadingSettings = on; }
+    // The overlay dialog loads an overlay's store (loading) to apply it as the current overlay
+    // (applying).
     bool IsLoadingOverlay() const { return m_loadingOverlay; }
+    void SetLoadingOverlay(bool on) { m_loadingOverlay = on; }
     bool IsApplyingOverlay() const { return m_applyingOverlay; }
+    void SetApplyingOverlay(bool on) { m_applyingOverlay = on; }
     bool IsUpgradingExperiment() const { return m_upgradingExperiment; }
     bool IsSwitchingTrackingMode() const { return m_switchingTrackingMode; }
     void SetSwitchingTrackingMode(bool on) { m_switchingTrackingMode = on; }
     bool IsRefreshingPanes() const { return m_refreshingPanes; }
     void SetRefreshingPanes(bool on) { m_refreshingPanes = on; }
-    bool IsSaveSuspended() const { return m_saveSuspended; }
+    // Raised by the frame while it selects an experiment.
+    std::atomic<bool> m_selectingExperiment{false};
 
     // Job flags and counters.
     std::atomic<bool> m_analysisRunning{false};
@@ -513,6 +510,12 @@ public:
     // ---- end of CSV exports and the session analysis job --------------------------------------
 
 private:
+    std::atomic<bool> m_loadingSettings{false};
+    std::atomic<bool> m_loadingOverlay{false};
+    std::atomic<bool> m_applyingOverlay{false};
+    std::atomic<bool> m_upgradingExperiment{false};
+    std::atomic<bool> m_switchingTrackingMode{false};
+    std::atomic<bool> m_refreshingPanes{false};
     std::atomic<QVX_JobEnvironment*> m_jobEnv{nullptr};
     int m_currentExperiment = -1;
     int m_currentSession = -1;

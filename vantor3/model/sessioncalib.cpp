@@ -1,6 +1,7 @@
 #include "vantor3/model/sessioncalib.h"
 
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/model/trackevent.h"
 
 #include <cstring>
 
@@ -104,6 +105,24 @@ bool ReadSessionCalibrationFile(const std::string& path, SessionScaleCalibration
 {
     std::vector<std::uint8_t> bytes;
     return ReadWholeFile(path, bytes, error) && DecodeSessionCalibration(bytes, c, error);
+}
+
+SessionScaleCalibration DefaultScaleCalibration(int width, int height)
+{
+    SessionScaleCalibration c;
+    c.used = 0;
+    c.units = 0;
+    c.type = 0;
+    c.barColor = QVX_MakeColorRef(0, 255, 0);  // green
+    const int halfW = width / 2, halfH = height / 2;
+    const int quarterW = halfW / 2, quarterH = halfH / 2;
+    c.horizBarEnds = {quarterW, halfH, quarterW + halfW, halfH};
+    c.vertBarEnds = {halfW, quarterH, halfW, quarterH + halfH};
+    c.oneBarEnds = c.horizBarEnds;
+    c.oneBarLength = 100.0;
+    c.horizBarLength = 100.0;
+    c.vertBarLength = 100.0;
+    return c;
 }
 
 SessionScaleCalibration CalibrationInUnits(const SessionScaleCalibration& c, std::int32_t units)

@@ -20,7 +20,6 @@
 #pragma once
 
 #include "platform/win/window.h"
-#include "vantor3/devices/calibrdirectview.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/sessioncalib.h"
 #include "vantor3/model/sessionscene.h"
@@ -81,46 +80,6 @@ private:
     CalibrationGetter m_get;
     CalibrationSetter m_set;
 };
-
-// The fields of a direct-view calibration as a session stores them, and back. Setting also
-// marks the bars placed; the caller then derives the factors (QVX_CalibrDirectView::UpdateScale).
-inline SessionScaleCalibration SessionCalibrationFromDirectView(const QVX_CalibrDirectView& v)
-{
-    SessionScaleCalibration c;
-    c.used = v.useCalibration;
-    c.units = v.units;
-    c.type = v.barType;
-    c.barColor = static_cast<std::uint32_t>(v.barColor[0]) | static_cast<std::uint32_t>(v.barColor[1]) << 8 |
-                 static_cast<std::uint32_t>(v.barColor[2]) << 16;
-    c.oneBarEnds = {v.oneBarEnds[0].x, v.oneBarEnds[0].y, v.oneBarEnds[1].x, v.oneBarEnds[1].y};
-    c.oneBarLength = v.oneBarLength;
-    c.horizBarEnds = {v.horizontalBarEnds[0].x, v.horizontalBarEnds[0].y, v.horizontalBarEnds[1].x,
-                      v.horizontalBarEnds[1].y};
-    c.horizBarLength = v.horizontalBarLength;
-    c.vertBarEnds = {v.verticalBarEnds[0].x, v.verticalBarEnds[0].y, v.verticalBarEnds[1].x, v.verticalBarEnds[1].y};
-    c.vertBarLength = v.verticalBarLength;
-    return c;
-}
-
-inline void SetDirectViewFromSessionCalibration(const SessionScaleCalibration& c, QVX_CalibrDirectView& v)
-{
-    v.useCalibration = c.used;
-    v.units = c.units;
-    v.barType = c.type;
-    v.barColor[0] = static_cast<std::uint8_t>(c.barColor);
-    v.barColor[1] = static_cast<std::uint8_t>(c.barColor >> 8);
-    v.barColor[2] = static_cast<std::uint8_t>(c.barColor >> 16);
-    v.oneBarEnds[0] = {c.oneBarEnds[0], c.oneBarEnds[1]};
-    v.oneBarEnds[1] = {c.oneBarEnds[2], c.oneBarEnds[3]};
-    v.oneBarLength = c.oneBarLength;
-    v.horizontalBarEnds[0] = {c.horizBarEnds[0], c.horizBarEnds[1]};
-    v.horizontalBarEnds[1] = {c.horizBarEnds[2], c.horizBarEnds[3]};
-    v.horizontalBarLength = c.horizBarLength;
-    v.verticalBarEnds[0] = {c.vertBarEnds[0], c.vertBarEnds[1]};
-    v.verticalBarEnds[1] = {c.vertBarEnds[2], c.vertBarEnds[3]};
-    v.verticalBarLength = c.vertBarLength;
-    v.barsPlaced = 1;
-}
 
 // The sources a list's sessions are applied to: the number of video sources and the target of a
 // view (null for a view without a processor).

@@ -728,12 +728,12 @@ public:
     bool GetStoredCameraSettings(QVX_StoredCameraSettings& settings) const;  // false: none kept
     bool HasStoredCameraSettings() const;
     void ClearStoredCameraSettings();
-    // Scale calibration.
-    // The calibration of a source nobody calibrated yet: not used, centimetres, one bar, green
-    // bars of 100 units each at the quarter positions of a width x height frame (the single and
-    // the horizontal bar from (W/4, H/2) to (W/4 + W/2, H/2), the vertical one from (W/2, H/4)
-    // to (W/2, H/4 + H/2); quarters by integer division).
-    static SessionScaleCalibration DefaultScaleCalibration(int width, int height);
+    // Scale calibration (the model: model/sessioncalib.h).
+    // The calibration of a source nobody calibrated yet (::DefaultScaleCalibration).
+    static SessionScaleCalibration DefaultScaleCalibration(int width, int height)
+    {
+        return ::DefaultScaleCalibration(width, height);
+    }
     // The calibration back to those defaults for the current full-size frame.
     void ResetScaleCalibration();
     // The distance of a move of (dx, dy) pixels in calibrated units (per-axis factors) while

@@ -847,23 +847,6 @@ void QVX_SourceProcessor::ClearStoredCameraSettings()
 
 // ---- scale calibration --------------------------------------------------------------------------------------
 
-SessionScaleCalibration QVX_SourceProcessor::DefaultScaleCalibration(int width, int height)
-{
-    SessionScaleCalibration c;
-    c.used = 0;
-    c.units = 0;
-    c.type = 0;
-    c.barColor = QVX_MakeColorRef(0, 255, 0);
-    const int halfW = width / 2, halfH = height / 2;
-    const int quarterW = halfW / 2, quarterH = halfH / 2;
-    c.horizBarEnds = {quarterW, halfH, quarterW + halfW, halfH};
-    c.vertBarEnds = {halfW, quarterH, halfW, quarterH + halfH};
-    c.oneBarEnds = c.horizBarEnds;
-    c.oneBarLength = 100.0;
-    c.horizBarLength = 100.0;
-    c.vertBarLength = 100.0;
-    return c;
-}
 void QVX_SourceProcessor::ResetScaleCalibration()
 {
     Held hold(m_lock);
@@ -889,13 +872,8 @@ bool QVX_SourceProcessor::SetCalibrationUnits(int units)
     if (units != 0 && units != 1)
         return false;
     Held hold(m_lock);
-    // The bars keep their real lengths in the new unit: an inch is 2.54 cm.
-    if (units != m_calibration.units) {
-        const double f = units == 1 ? 1.0 / 2.54 : 2.54;
-        m_calibration.oneBarLength *= f;
-        m_calibration.horizBarLength *= f;
-        m_calibration.vertBarLength *= f;
-    }
+    // The bars keep their real lengths in the new unit.
+    m_calibration = CalibrationInUnits(m_calibration, units);
     m_calibration.units = units;
     return true;
 }

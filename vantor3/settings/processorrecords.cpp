@@ -6,6 +6,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/formats/recordcodec.h"
 #include "vantor3/formats/records.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 using namespace settings;
 
 namespace {
-
-template <class R> std::vector<uint8_t> Encode(const R& r)
-{
-    ByteWriter w;
-    r.Write(w);
-    return w.Take();
-}
 
 Rgb ToRgb(const QVX_Rgb& c) { return Rgb{c.r, c.g, c.b}; }
 Rgb BarColor(COLORREF c)
@@ -40,9 +34,12 @@ void RefuseBarEnds(int view, int id)
 // The byte fields of the tracker records hold 0 to 255.
 uint8_t Byte(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
-std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProcessor& p)
+// The payload of a record the processor owns (owned true; none: it has no value yet, as the
+// background image before it is taken); owned false for every other record.
+std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProcessor& p, bool& owned)
 {
     QVX_ProcessorLock hold(p);
+    owned = true;
     switch (id) {
     case 1036: {
         // The whole-body tracker's background image, once it has been taken.
@@ -50,18 +47,18 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         if (!p.GetBackgroundRecord(r.header, r.pixels))
             return std::nullopt;
         r.count = static_cast<int32_t>(r.pixels.size());
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1093: {
         Rec1093 r;
         r.mpegQuality = p.GetMpegQuality();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1003: {
         Rec1003 r;
         r.sendingCoordsToNRV = p.GetSendCoordsMode();
         r.singleOrMultipleAnimals = p.IsMultipleAnimals() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1110: {
         const QVX_DvrOptions d = p.GetDvrOptions();
@@ -81,14 +78,14 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         r.nthFrameVisible = d.nthFrameVisible;
         r.nthFrameLocation = d.nthFrameLocation;
         r.nthFrameColor = ToRgb(d.nthFrameColor);
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1041: {
         Rec1041 r;
         r.outputSyncPulse = 1;
         r.nFramesBetweenSyncOutputPulses = p.GetSyncPulseInterval();
         r.outputRecordLevel = 1;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1010: {
         Rec1010 r;
@@ -96,13 +93,13 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         r.calibUnits = p.GetCalibrationUnits();
         r.calibType = p.GetCalibrationType();
         r.calibBarsColor = BarColor(p.GetCalibrationBarColor());
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1011: {
         Rec1011 r;
         r.barEnds = Ends(p.GetOneBarEnds());
         r.numUnits = p.GetOneBarLength();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1012: {
         Rec1012 r;
@@ -110,12 +107,12 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         r.numHorizUnits = p.GetHorizontalBarLength();
         r.vertBarEnds = Ends(p.GetVerticalBarEnds());
         r.numVertUnits = p.GetVerticalBarLength();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1087: {
         Rec1087 r;
         r.useJitterDetection = p.IsJitterDetectionOn() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1072: {
         Rec1072 r;
@@ -132,13 +129,13 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         r.bodyCentGravColor = ToRgb(p.GetBodyCGColor());
         r.bodyContourColor = ToRgb(p.GetBodyContourColor());
         r.bodyFillContourColor = ToRgb(p.GetBodyFillContourColor());
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1034: {
         Rec1034 r;
         r.sendBodyCentGravToMMF = p.IsBodyCGSentToMmf() ? 1 : 0;
         r.sendMotionMeasureToMMF = p.IsMotionMeasureSentToMmf() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1073: {
         Rec1073 r;
@@ -148,26 +145,26 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         r.ledMinArea = p.GetLedMinArea();
         r.ledMaxArea = p.GetLedMaxArea();
         r.ledThreshold = Byte(p.GetLedThreshold(0));
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1032: {
         Rec1032 r(3);
         for (int i = 0; i < 3; ++i)
             r.values[static_cast<std::size_t>(i)] = p.IsLedCGSentToMmf(i) ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1088: {
         Rec1088 r;
         r.maxNumMarkers = 12;
         r.useAutoColorsMarkers = p.IsAutoMarkerColors() ? 1 : 0;
         r.detailFilterLevelMarkers = p.GetMarkerDetailFilter();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1033: {
         Rec1033 r(12);
         for (int i = 0; i < 12; ++i)
             r.values[static_cast<std::size_t>(i)] = p.IsMarkerCGSentToMmf(i) ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 1111: {
         // The photometry LED schedule of the view.
@@ -176,9 +173,11 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
         r.ledSwitching = p.GetLedMode();
         r.ledTimeOn = p.GetLedTimeOn();
         r.ledTimeOff = p.GetLedTimeOff();
-        return Encode(r);
+        return EncodeRecord(r);
     }
-    default: return std::nullopt;
+    default:
+        owned = false;
+        return std::nullopt;
     }
 }
 
@@ -223,10 +222,13 @@ template <class R> void ApplyDvr(QVX_SourceProcessor& p, const R& r, const CVant
 
 std::optional<std::vector<uint8_t>> ProcessorRecordValues::Payload(int32_t id, int source)
 {
-    if (QVX_SourceProcessor* p = GetSourceProcessor(source))
-        if (std::optional<std::vector<uint8_t>> bytes = Build(id, source, *p))
+    if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
+        bool owned = false;
+        std::optional<std::vector<uint8_t>> bytes = Build(id, source, *p, owned);
+        if (owned)
             return bytes;
-    return m_next ? m_next->Payload(id, source) : std::nullopt;
+    }
+    return Next().Payload(id, source);
 }
 
 int ProcessorRecordValues::ListCount(int32_t id, int source)
@@ -236,7 +238,7 @@ int ProcessorRecordValues::ListCount(int32_t id, int source)
         QVX_ProcessorLock hold(*p);
         return id == 1063 ? p->GetLedConnections().GetCount() : p->GetMarkerConnections().GetCount();
     }
-    return m_next ? m_next->ListCount(id, source) : 0;
+    return Next().ListCount(id, source);
 }
 
 std::optional<std::vector<uint8_t>> ProcessorRecordValues::ListPayload(int32_t id, int source, int i)
@@ -253,14 +255,14 @@ std::optional<std::vector<uint8_t>> ProcessorRecordValues::ListPayload(int32_t i
         r.first = list.GetConnectionMarker1(i);
         r.second = list.GetConnectionMarker2(i);
         list.GetConnectionColor(i, r.color.r, r.color.g, r.color.b);
-        return Encode(r);
+        return EncodeRecord(r);
     }
-    return m_next ? m_next->ListPayload(id, source, i) : std::nullopt;
+    return Next().ListPayload(id, source, i);
 }
 
 RecordBuilderValues::FileSettings ProcessorRecordValues::FileSettingsOf(int source)
 {
-    FileSettings f = m_next ? m_next->FileSettingsOf(source) : FileSettings{};
+    FileSettings f = Next().FileSettingsOf(source);
     if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
         QVX_ProcessorLock hold(*p);
         f.brightness = p->GetBrightness();
@@ -273,8 +275,7 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(view);
     if (!p) {
-        if (m_next)
-            m_next->Apply(view, record);
+        Next().Apply(view, record);
         return;
     }
     switch (record.Id()) {
@@ -302,8 +303,7 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
     case 1008:
         // Brightness and contrast follow the recording version (the applier's step); the
         // played file's name is the file side's.
-        if (m_next)
-            m_next->Apply(view, record);
+        Next().Apply(view, record);
         return;
     case 1009:
         if (auto r = record.As<Rec1009>())
@@ -404,8 +404,7 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
             p->SetSpeedWindow(r->speedWindowSize);  // refuses a window that is not above 0
         return;
     default:
-        if (m_next)
-            m_next->Apply(view, record);
+        Next().Apply(view, record);
         return;
     }
 }

@@ -9,9 +9,9 @@
 //
 // ProcessorRecordValues answers the record builder with these payloads from the live values;
 // ProcessorRecordTarget takes them from a record set the applier forwards. Each hands every
-// other record to the next provider or target it was given (none: the record is left out or
-// dropped), so the owners of cameras, the recording folder and conditions, the trigger box and
-// the external sender keep theirs.
+// other record to the next provider or target it was given (none: the end of the owners,
+// recordchainend.h, which names the record in the log), so the owners of cameras, the recording
+// folder and conditions, the trigger box and the external sender keep theirs.
 //
 // UI thread (or the thread that arms a recording); each call takes the processor's lock of its
 // source while it reads or writes.
@@ -19,6 +19,7 @@
 
 #include "vantor3/core/edition.h"
 #include "vantor3/settings/recordapplier.h"
+#include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 
 class ProcessorRecordValues : public RecordBuilderValues {
@@ -28,12 +29,14 @@ public:
     std::optional<std::vector<uint8_t>> Payload(int32_t id, int source) override;
     int ListCount(int32_t id, int source) override;
     std::optional<std::vector<uint8_t>> ListPayload(int32_t id, int source, int i) override;
-    int32_t CameraRecordId(int source) override { return m_next ? m_next->CameraRecordId(source) : 0; }
-    int SourceCount() override { return m_next ? m_next->SourceCount() : -1; }
-    int FilePlaySpeed() override { return m_next ? m_next->FilePlaySpeed() : 0; }
+    int32_t CameraRecordId(int source) override { return Next().CameraRecordId(source); }
+    int SourceCount() override { return Next().SourceCount(); }
+    int FilePlaySpeed() override { return Next().FilePlaySpeed(); }
     FileSettings FileSettingsOf(int source) override;
 
 private:
+    RecordBuilderValues& Next() { return m_next ? *m_next : TheRecordChainEnd(); }
+
     RecordBuilderValues* m_next;
 };
 
@@ -44,13 +47,11 @@ public:
     {
     }
     void Apply(int view, const SettingsRecord& record) override;
-    void SetFilePlaySpeed(int source, int speed) override
-    {
-        if (m_next)
-            m_next->SetFilePlaySpeed(source, speed);
-    }
+    void SetFilePlaySpeed(int source, int speed) override { Next().SetFilePlaySpeed(source, speed); }
 
 private:
+    RecordApplyTarget& Next() { return m_next ? *m_next : TheRecordChainEnd(); }
+
     CVantorEdition m_edition;
     RecordApplyTarget* m_next;
 };

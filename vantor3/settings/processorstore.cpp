@@ -7,6 +7,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/formats/recordcodec.h"
 #include "vantor3/formats/storerecords.h"
 #include "vantor3/formats/storerecordsb.h"
 
@@ -16,22 +17,6 @@
 using namespace settings;
 
 namespace {
-
-template <class R> std::vector<uint8_t> Encode(const R& r)
-{
-    ByteWriter w;
-    r.Write(w);
-    return w.Take();
-}
-
-template <class R> std::optional<R> Decode(std::span<const uint8_t> payload)
-{
-    R r;
-    ByteReader in(payload);
-    if (!r.Read(in) || !in.AtEnd())
-        return std::nullopt;
-    return r;
-}
 
 Rgb ToRgb(const QVX_Rgb& c) { return Rgb{c.r, c.g, c.b}; }
 Rgb BarColor(COLORREF c)
@@ -72,18 +57,18 @@ std::optional<std::vector<uint8_t>> StoreWide(uint16_t type)
     case 10095: {
         Store10095 r;
         r.mpegQuality = p->GetMpegQuality();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10037: {
         Store10037 r;
         r.speedWindow = p->GetSpeedWindow();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10003: {
         Store10003 r;
         r.sendingCoordsMode = p->GetSendCoordsMode();
         r.multipleAnimals = p->IsMultipleAnimals() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     default: return std::nullopt;
     }
@@ -131,7 +116,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         a.key = source;
         for (int k = 0; k < n; ++k)
             a.values[static_cast<size_t>(k)] = (type == 10032 ? p.IsLedCGSentToMmf(k) : p.IsMarkerCGSentToMmf(k)) ? 1 : 0;
-        return Encode(a);
+        return EncodeRecord(a);
     }
     case 10111: {
         const QVX_DvrOptions d = p.GetDvrOptions();
@@ -150,13 +135,13 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.nthFrameVisible = d.nthFrameVisible;
         r.nthFrameLocation = d.nthFrameLocation;
         r.nthFrameColour = ToRgb(d.nthFrameColor);
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10041: {
         Store10041 r;
         r.source = source;
         r.framesBetweenPulses = p.GetSyncPulseInterval();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10010: {
         Store10010 r;
@@ -165,7 +150,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.type = p.GetCalibrationType();
         r.barColor = BarColor(p.GetCalibrationBarColor());
         r.useCalibration = p.IsScaleCalibrationUsed() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10011: {
         const SessionScaleCalibration c = p.GetScaleCalibration();
@@ -173,7 +158,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.barEnds = c.oneBarEnds;
         r.length = c.oneBarLength;
         r.source = source;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10012: {
         const SessionScaleCalibration c = p.GetScaleCalibration();
@@ -183,7 +168,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.horizontalLength = c.horizBarLength;
         r.verticalLength = c.vertBarLength;
         r.source = source;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10072: {
         Store10072 r;
@@ -201,20 +186,20 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.closeContourLevel = Byte(p.GetBodyCloseContourLevel());
         r.motionMeasure = p.IsMotionMeasureOn() ? 1 : 0;
         r.useBackground = p.GetBackgroundUse() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10087: {
         Store10087 r;
         r.source = source;
         r.useJitterDetection = p.IsJitterDetectionOn() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10034: {
         Store10034 r;
         r.source = source;
         r.sendCG = p.IsBodyCGSentToMmf() ? 1 : 0;
         r.sendMotion = p.IsMotionMeasureSentToMmf() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10073: {
         Store10073 r;
@@ -224,14 +209,14 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.threshold = Byte(p.GetLedThreshold(0));
         r.autoColors = p.IsAutoLedColors() ? 1 : 0;
         r.detailFilter = p.IsLedDetailFilterOn() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10092: {
         Store10092 r;
         r.source = source;
         r.autoColors = p.IsAutoMarkerColors() ? 1 : 0;
         r.detailFilterLevel = p.GetMarkerDetailFilter();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10113: {
         Store10113 r;
@@ -239,7 +224,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.scheduled = p.GetLedMode();
         r.timeOn = p.GetLedTimeOn();
         r.timeOff = p.GetLedTimeOff();
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10104: {
         const QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
@@ -256,7 +241,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.autoYComputed = v.computedAutoY;
         r.minYComputed = v.computedYMin;
         r.maxYComputed = v.computedYMax;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10102: {
         if (!IsViewSlot(source))
@@ -264,7 +249,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         Store10102 r;
         FillTrackDisplay(r, source, p);
         r.colorTrackByZone = g_VisualizStruct[source].colorTrackByZone;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     case 10089: {
         // The layout with the nose and tail points; the transparency edits of the Global pane
@@ -278,7 +263,7 @@ std::optional<std::vector<uint8_t>> OfSource(uint16_t type, int source, QVX_Sour
         r.tailColor = ToRgb(p.GetTailColor());
         r.showNose = p.IsNoseShown() ? 1 : 0;
         r.showTail = p.IsTailShown() ? 1 : 0;
-        return Encode(r);
+        return EncodeRecord(r);
     }
     default: return std::nullopt;
     }
@@ -404,7 +389,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         // Only the first source sends to the recording server; another source's record is kept
         // in the index and not applied. A record shorter than the LEDs or markers sets the
         // entries it holds.
-        if (auto r = Decode<ByteArray>(payload); r && source == 0) {
+        if (auto r = DecodeRecord<ByteArray>(payload); r && source == 0) {
             QVX_ProcessorLock lock(p);
             const size_t n = std::min(r->values.size(), size_t{type == 10032 ? 3u : 12u});
             for (size_t k = 0; k < n; ++k) {
@@ -416,7 +401,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10111:
-        if (auto r = Decode<Store10111>(payload)) {
+        if (auto r = DecodeRecord<Store10111>(payload)) {
             QVX_ProcessorLock lock(p);
             // The current layout always records the AVI file; the coordinate file of the older
             // layouts is no longer written beside it.
@@ -440,11 +425,11 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10041:
-        if (auto r = Decode<Store10041>(payload))
+        if (auto r = DecodeRecord<Store10041>(payload))
             p.SetNthFrameInterval(r->framesBetweenPulses);
         return true;
     case 10010:
-        if (auto r = Decode<Store10010>(payload)) {
+        if (auto r = DecodeRecord<Store10010>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetCalibrationChanged(false);
             p.SetScaleCalibrationUsed(r->useCalibration != 0);
@@ -454,7 +439,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10011:
-        if (auto r = Decode<Store10011>(payload)) {
+        if (auto r = DecodeRecord<Store10011>(payload)) {
             QVX_ProcessorLock lock(p);
             if (!p.SetOneBarEnds(r->barEnds[0], r->barEnds[1], r->barEnds[2], r->barEnds[3]))
                 throw std::runtime_error("the bar ends are out of range");
@@ -466,7 +451,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10012:
-        if (auto r = Decode<Store10012>(payload)) {
+        if (auto r = DecodeRecord<Store10012>(payload)) {
             QVX_ProcessorLock lock(p);
             const auto& h = r->horizontalEnds;
             const auto& v = r->verticalEnds;
@@ -483,7 +468,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10072:
-        if (auto r = Decode<Store10072>(payload)) {
+        if (auto r = DecodeRecord<Store10072>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetObjectBackgroundType(r->backgroundType);
             p.SetContourTreatment(r->contourTreatment);
@@ -501,18 +486,18 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10087:
-        if (auto r = Decode<Store10087>(payload))
+        if (auto r = DecodeRecord<Store10087>(payload))
             p.SetJitterDetection(r->useJitterDetection != 0);
         return true;
     case 10034:
-        if (auto r = Decode<Store10034>(payload)) {
+        if (auto r = DecodeRecord<Store10034>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetBodyCGSentToMmf(r->sendCG != 0);
             p.SetMotionMeasureSentToMmf(r->sendMotion != 0);
         }
         return true;
     case 10073:
-        if (auto r = Decode<Store10073>(payload)) {
+        if (auto r = DecodeRecord<Store10073>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetLedMinArea(r->minArea);
             p.SetLedMaxArea(r->maxArea);
@@ -522,22 +507,22 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10092:
-        if (auto r = Decode<Store10092>(payload)) {
+        if (auto r = DecodeRecord<Store10092>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetAutoMarkerColors(r->autoColors != 0);
             p.SetMarkerDetailFilter(r->detailFilterLevel);
         }
         return true;
     case 10063:
-        if (auto r = Decode<Store10063>(payload))
+        if (auto r = DecodeRecord<Store10063>(payload))
             ApplyConnection(p, *r);
         return true;
     case 10062:
-        if (auto r = Decode<Store10062>(payload))
+        if (auto r = DecodeRecord<Store10062>(payload))
             ApplyConnection(p, *r);
         return true;
     case 10113:
-        if (auto r = Decode<Store10113>(payload)) {
+        if (auto r = DecodeRecord<Store10113>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetLedMode(r->scheduled);
             p.SetLedTimeOn(r->timeOn);
@@ -545,7 +530,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10104:
-        if (auto r = Decode<Store10104>(payload)) {
+        if (auto r = DecodeRecord<Store10104>(payload)) {
             QVX_ProcessorLock lock(p);
             QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
             v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
@@ -564,24 +549,24 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10102:
-        if (auto r = Decode<Store10102>(payload); r && IsViewSlot(source))
+        if (auto r = DecodeRecord<Store10102>(payload); r && IsViewSlot(source))
             ApplyTrackDisplay(p, source, *r);
         return true;
     case 10097:
-        if (auto r = Decode<Store10097>(payload); r && IsViewSlot(source))
+        if (auto r = DecodeRecord<Store10097>(payload); r && IsViewSlot(source))
             ApplyTrackDisplay(p, source, *r);
         return true;
     case 10055:
-        if (auto r = Decode<Store10055>(payload); r && IsViewSlot(source))
+        if (auto r = DecodeRecord<Store10055>(payload); r && IsViewSlot(source))
             ApplyTrackDisplay(p, source, *r);
         return true;
     case 10089:
-        if (auto r = Decode<Store10089>(payload); r && IsViewSlot(source))
+        if (auto r = DecodeRecord<Store10089>(payload); r && IsViewSlot(source))
             ApplyTrackDisplay(p, source, *r);
         return true;
     case 10099:
         // The oldest photometry display: heat maps and the computed data's automatic scale.
-        if (auto r = Decode<Store10099>(payload)) {
+        if (auto r = DecodeRecord<Store10099>(payload)) {
             QVX_ProcessorLock lock(p);
             QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
             v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
@@ -591,7 +576,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         return true;
     case 10074:
         // The oldest marker tracker layout: one area range for every marker.
-        if (auto r = Decode<Store10074>(payload)) {
+        if (auto r = DecodeRecord<Store10074>(payload)) {
             QVX_ProcessorLock lock(p);
             p.SetAutoMarkerColors(r->autoColors != 0);
             p.SetMarkerDetailFilter(r->detailFilterLevel);
@@ -600,15 +585,15 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         }
         return true;
     case 10009:
-        if (auto r = Decode<Store10009>(payload))
+        if (auto r = DecodeRecord<Store10009>(payload))
             ApplyOlderOverlay(p, *r);
         return true;
     case 10109:
-        if (auto r = Decode<Store10109>(payload))
+        if (auto r = DecodeRecord<Store10109>(payload))
             ApplyOlderOverlay(p, *r);
         return true;
     case 10110:
-        if (auto r = Decode<Store10110>(payload))
+        if (auto r = DecodeRecord<Store10110>(payload))
             ApplyOlderOverlay(p, *r);
         return true;
     default: return false;
@@ -626,7 +611,7 @@ std::optional<std::vector<uint8_t>> ProcessorStoreOwners::Payload(uint16_t type,
         if (auto bytes = OfSource(type, source, *p))
             return bytes;
     }
-    return m_nextValues ? m_nextValues->Payload(type, source) : std::nullopt;
+    return Values().Payload(type, source);
 }
 
 int ProcessorStoreOwners::ListCount(uint16_t type, int32_t source)
@@ -636,7 +621,7 @@ int ProcessorStoreOwners::ListCount(uint16_t type, int32_t source)
         QVX_ProcessorLock lock(*p);
         return Connections(*p, type)->GetCount();
     }
-    return m_nextValues ? m_nextValues->ListCount(type, source) : 0;
+    return Values().ListCount(type, source);
 }
 
 std::optional<std::vector<uint8_t>> ProcessorStoreOwners::ListPayload(uint16_t type, int32_t source, int i)
@@ -655,9 +640,9 @@ std::optional<std::vector<uint8_t>> ProcessorStoreOwners::ListPayload(uint16_t t
         r.first = list.GetConnectionMarker1(i);
         r.second = list.GetConnectionMarker2(i);
         list.GetConnectionColor(i, r.color.r, r.color.g, r.color.b);
-        return Encode(r);
+        return EncodeRecord(r);
     }
-    return m_nextValues ? m_nextValues->ListPayload(type, source, i) : std::nullopt;
+    return Values().ListPayload(type, source, i);
 }
 
 std::optional<StoreLiveValues::ImageAdjust> ProcessorStoreOwners::ImageAdjustment(int source)
@@ -666,7 +651,7 @@ std::optional<StoreLiveValues::ImageAdjust> ProcessorStoreOwners::ImageAdjustmen
         QVX_ProcessorLock lock(*p);
         return ImageAdjust{p->GetBrightness(), p->GetContrast()};
     }
-    return m_nextValues ? m_nextValues->ImageAdjustment(source) : std::nullopt;
+    return Values().ImageAdjustment(source);
 }
 
 void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload)
@@ -678,9 +663,9 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
         // photometry views at the best quality; the older one gives every source the same.
         std::optional<int> q;
         if (type == 10095) {
-            if (auto r = Decode<Store10095>(payload))
+            if (auto r = DecodeRecord<Store10095>(payload))
                 q = r->mpegQuality;
-        } else if (auto r = Decode<Store10001>(payload)) {
+        } else if (auto r = DecodeRecord<Store10001>(payload)) {
             q = r->mpegQuality;
         }
         if (!q)
@@ -693,11 +678,11 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
         return;
     }
     case 10037:
-        if (auto r = Decode<Store10037>(payload))
+        if (auto r = DecodeRecord<Store10037>(payload))
             ForEachProcessor([&](QVX_SourceProcessor& p) { p.SetSpeedWindow(r->speedWindow); });
         return;
     case 10003:
-        if (auto r = Decode<Store10003>(payload))
+        if (auto r = DecodeRecord<Store10003>(payload))
             ForEachProcessor([&](QVX_SourceProcessor& p) {
                 // Mode 3 sends to the linked tracking program, which only its edition has.
                 const int m = r->sendingCoordsMode;
@@ -713,12 +698,7 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
     if (QVX_SourceProcessor* p = GetSourceProcessor(source))
         if (ApplyToSource(type, source, *p, payload))
             return;
-    if (m_nextTarget) {
-        m_nextTarget->Apply(type, source, payload);
-        return;
-    }
-    // The end of the owners: a record nobody takes is named, so that a lost setting can be traced.
-    LogStoreRecordWithoutOwner(type, source);
+    Target().Apply(type, source, payload);
 }
 
 bool ProcessorStoreOwners::IsMotionMeasureOn(int source)
@@ -727,5 +707,5 @@ bool ProcessorStoreOwners::IsMotionMeasureOn(int source)
         QVX_ProcessorLock lock(*p);
         return p->IsMotionMeasureOn();
     }
-    return m_nextTarget ? m_nextTarget->IsMotionMeasureOn(source) : false;
+    return Target().IsMotionMeasureOn(source);
 }

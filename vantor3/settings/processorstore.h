@@ -18,6 +18,7 @@
 // each call takes the processor lock of its source while it reads or writes.
 #pragma once
 
+#include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/storewriter.h"
 
@@ -37,26 +38,22 @@ public:
     std::optional<ImageAdjust> ImageAdjustment(int source) override;
     std::optional<ExternalSender> ExternalDataSender() override
     {
-        return m_nextValues ? m_nextValues->ExternalDataSender() : std::nullopt;
+        return Values().ExternalDataSender();
     }
-    int SourceCount() override { return m_nextValues ? m_nextValues->SourceCount() : 1; }
-    int FilePlaySpeed() override { return m_nextValues ? m_nextValues->FilePlaySpeed() : 0; }
+    int SourceCount() override { return Values().SourceCount(); }
+    int FilePlaySpeed() override { return Values().FilePlaySpeed(); }
 
     // ---- StoreRecordTarget ----
     void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override;
-    void RequestTriggerBoxFrameRate(int fps) override
-    {
-        if (m_nextTarget)
-            m_nextTarget->RequestTriggerBoxFrameRate(fps);
-    }
-    void SetFilePlaySpeed(int source, int speed) override
-    {
-        if (m_nextTarget)
-            m_nextTarget->SetFilePlaySpeed(source, speed);
-    }
+    void RequestTriggerBoxFrameRate(int fps) override { Target().RequestTriggerBoxFrameRate(fps); }
+    void SetFilePlaySpeed(int source, int speed) override { Target().SetFilePlaySpeed(source, speed); }
     bool IsMotionMeasureOn(int source) override;
 
 private:
+    // The next owners; without them the end of the owners.
+    StoreLiveValues& Values() { return m_nextValues ? *m_nextValues : TheStoreChainEnd(); }
+    StoreRecordTarget& Target() { return m_nextTarget ? *m_nextTarget : TheStoreChainEnd(); }
+
     StoreLiveValues* m_nextValues = nullptr;
     StoreRecordTarget* m_nextTarget = nullptr;
 };

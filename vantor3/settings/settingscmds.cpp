@@ -137,8 +137,7 @@ SettingsCommandContext CurrentSettingsCommandContext(bool layoutRebuild)
     QVX_ExperimentList& list = MainExperimentList();
     OverlayState& o = c.overlay;
     o.root = list.m_rootFolder;
-    o.guarded = layoutRebuild || list.IsLoadingSettings() || list.IsSwitchingTrackingMode() || list.IsSaveSuspended() ||
-                list.IsRefreshingPanes();
+    o.guarded = layoutRebuild || list.IsLoadingSettings() || list.IsSwitchingTrackingMode() || list.IsRefreshingPanes();
     if (const QVX_Experiment* e = list.GetCurrentExperiment()) {
         o.hasExperiment = true;
         o.experimentName = e->m_name;

@@ -175,20 +175,18 @@ void SettingsRecordBuilder::ProviderList(MemoryStream& set, int32_t id, int sour
 
 void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
 {
+    // The records whose values the processors and the global objects hold are the builder's
+    // own; every other record is its owner's, asked along the provider chain.
+    if (!AddOwnRecord(set, id, source))
+        FromProvider(set, id, source);
+}
+
+bool SettingsRecordBuilder::AddOwnRecord(MemoryStream& set, int16_t id, int source)
+{
     QVX_SourceProcessor* first = GetSourceProcessor(0);
     QVX_SourceProcessor* p = Processor(source);
     CTavima* t = Tavima();
     CMetr3D* m = Metr();
-
-    // The owner of a record's values answers first: the provider's payload is the record
-    // (camera records only for the source's own camera kind, below).
-    const bool camera = id == 1079 || id == 1081 || id == 1108;
-    if (values_ && !camera && id != 1000) {
-        if (std::optional<std::vector<uint8_t>> payload = values_->Payload(id, source)) {
-            PutRaw(set, id, *payload);
-            return;
-        }
-    }
 
     switch (id) {
     case 1000: {
@@ -204,22 +202,22 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         }
         r.independent3D = 0;
         Put(set, r);
-        return;
+        return true;
     }
     case 1008: {
         if (!p)
-            return;
+            return true;
         Rec1008 r;
         const RecordBuilderValues::FileSettings f = values_ ? values_->FileSettingsOf(source) : RecordBuilderValues::FileSettings{};
         r.fileName = f.fileName;
         r.brightness = StoreTenthsByte(f.brightness);
         r.contrast = StoreTenthsByte(f.contrast);
         Put(set, r);
-        return;
+        return true;
     }
     case 1016: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         const QVX_OneRat& rat = p->GetAnimal();
         Rec1016 r(3);
@@ -235,11 +233,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             r.contourFillColor[k] = SettingRgb(p->GetLedContourFillColor(k));
         }
         Put(set, r);
-        return;
+        return true;
     }
     case 1018: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         const QVX_OneRat& rat = p->GetAnimal();
         Rec1018 r(12);
@@ -254,13 +252,13 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             r.contourFillColor[k] = SettingRgb(p->GetMarkerContourFillColor(k));
         }
         Put(set, r);
-        return;
+        return true;
     }
     case 1020:
     case 1021:
     case 1043: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         const QVX_OneRat& rat = p->GetAnimal();
         const int n = id == 1020 ? 3 : 12;
@@ -272,15 +270,15 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
                  : id == 1021 ? rat.avcg.markerSelected[k]
                               : static_cast<uint8_t>(std::clamp(rat.markers[k].sensitivityThreshold, 0, 255)));
         WriteToStream(set, w.Bytes().data(), w.Size());
-        return;
+        return true;
     }
     case 1022: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         const QVX_Arena* a = p->GetArena();
         if (!a)
-            return;
+            return true;
         Rec1022 r;
         r.arenaIndex = a->index;
         r.arenaName = a->name;
@@ -292,29 +290,29 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.numShapesInArena = a->GetShapeCount();
         r.numZonesInArena = a->GetZoneCount();
         Put(set, r);
-        return;
+        return true;
     }
     case 1037: {
         if (!first)
-            return;
+            return true;
         Rec1037 r;
         r.speedWindowSize = first->GetSpeedWindow();  // seconds
         Put(set, r);
-        return;
+        return true;
     }
     case 1039: {
         if (!first)
-            return;
+            return true;
         QVX_ProcessorLock lock(*first);
         Rec1039 r;
         r.frameW = first->GetFrameWidth();
         r.frameH = first->GetFrameHeight();
         Put(set, r);
-        return;
+        return true;
     }
     case 1065: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         const QVX_OneRat& rat = p->GetAnimal();
         Rec1065 r(12);
@@ -328,11 +326,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             r.dvThreshold[k] = mk.valueTolerance;
         }
         Put(set, r);
-        return;
+        return true;
     }
     case 1089: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         const QVX_OneRat& rat = p->GetAnimal();
         Rec1089 r(12);
@@ -341,7 +339,7 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             r.maxSize[k] = rat.markers[k].Full().maxArea;
         }
         Put(set, r);
-        return;
+        return true;
     }
     case 1092: {
         QVX_EventGlobal o;
@@ -355,20 +353,20 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.interruptEventsIfObjectDisappears = o.interruptOnDisappear ? 1 : 0;
         r.maxWaitTimeBeforeInterrupting = static_cast<int32_t>(o.maxWaitTime);
         Put(set, r);
-        return;
+        return true;
     }
     case 1099: {
         if (!p)
-            return;
+            return true;
         Rec1099 r;
         r.viewNumber = source;
         r.viewRole = ViewRole(source);
         Put(set, r);
-        return;
+        return true;
     }
     case 1100: {
         if (source < 0 || source >= kVisualizViewCount)
-            return;
+            return true;
         const QVX_VisualizStruct& v = g_VisualizStruct[source];
         Rec1100 r;
         r.showTrack = v.connectTrackPoints;
@@ -396,11 +394,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.contourTranspar = v.contourTransparency;
         r.trackTranspar = v.trackTransparency;
         Put(set, r);
-        return;
+        return true;
     }
     case 1101: {
         if (!p)
-            return;
+            return true;
         QVX_ProcessorLock lock(*p);
         Rec1101 r;
         r.viewNum = source;
@@ -411,21 +409,21 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.numZoneSequences = p->GetSequenceCount();
         r.numTrackingEvents = p->GetEventCount();
         Put(set, r);
-        return;
+        return true;
     }
     case 1079:
     case 1081:
     case 1108:
         // Only the record of the source's own camera kind; a file source has none.
         if (!p || !values_ || values_->CameraRecordId(source) != id)
-            return;
+            return true;
         FromProvider(set, id, source);
-        return;
+        return true;
 
     // ---- 3D calibration and reconstruction ----
     case 1056: {
         if (!t || source < 0 || source >= CTavima::kViews)
-            return;
+            return true;
         Rec1056 r;
         r.cameraIndex = source;
         const cv::Mat& k = t->cameraMatrix[source];
@@ -437,11 +435,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
             for (int e = 0; e < 4; ++e)
                 r.secondTable[e] = d.at<double>(e);
         Put(set, r);
-        return;
+        return true;
     }
     case 1057: {
         if (!t || source < 0 || source >= CTavima::kViews)
-            return;
+            return true;
         const cv::Mat& rows = t->poseRows[source];
         Rec1057 r;
         r.cameraIndex = source;
@@ -451,11 +449,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
                     r.values.push_back(rows.at<double>(i, j));
         r.count = static_cast<int32_t>(r.values.size());
         Put(set, r);
-        return;
+        return true;
     }
     case 1058: {
         if (!t || source < 0 || source >= CTavima::kViews)
-            return;
+            return true;
         const cv::Mat& row = t->errorRow[source];
         Rec1058 r;
         r.cameraIndex = source;
@@ -465,51 +463,51 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.count = static_cast<int32_t>(r.values.size());
         r.offset1 = static_cast<float>(t->overallError[source]);
         Put(set, r);
-        return;
+        return true;
     }
     case 1064: {
         if (!t)
-            return;
+            return true;
         const int count = std::clamp(values_ && values_->SourceCount() >= 0 ? values_->SourceCount() : DefaultSourceCount(),
                                      0, CTavima::kViews);
         Rec1064 r(count);
         for (int i = 0; i < count; ++i)
             r.values[i] = t->cameraActive[i];
         Put(set, r);
-        return;
+        return true;
     }
     case 1067: {
         if (!t)
-            return;
+            return true;
         Rec1067 r;
         r.multiReference = t->GetCalibrationType() != 0 ? 1 : 0;
         Put(set, r);
-        return;
+        return true;
     }
     case 1068: {
         if (!t)
-            return;
+            return true;
         Rec1068 r;
         // The reference chain's switch mode and trial count (the pairwise ones are in 1070).
         r.stateFlag = t->referenceSwitchMode;
         r.stateValue = t->referenceMaxTrials;
         Put(set, r);
-        return;
+        return true;
     }
     case 1069: {
         if (!t)
-            return;
+            return true;
         Rec1069 r(CTavima::kViews);
         for (int i = 0; i < CTavima::kViews; ++i) {
             r.first[i] = t->cameraToReference[i];
             r.second[i] = t->referenceToCamera[i];
         }
         Put(set, r);
-        return;
+        return true;
     }
     case 1070: {
         if (!t)
-            return;
+            return true;
         Rec1070 r;
         r.boardWidth = t->cornersPerRow;
         r.boardHeight = t->cornersPerColumn;
@@ -523,11 +521,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.useAllTrialsForPairwise = static_cast<uint8_t>(t->GetPairwiseSwitchMode());
         r.nPairwiseTrials = t->GetPairwiseMaxTrials();
         Put(set, r);
-        return;
+        return true;
     }
     case 1071: {
         if (!m)
-            return;
+            return true;
         Rec1071 r;
         r.useAdvancedCalib = m->useEpipolarCheck ? 1 : 0;
         r.record3DReconstructionOnline = m->writeLiveData ? 1 : 0;
@@ -539,31 +537,11 @@ void SettingsRecordBuilder::AddRecord(MemoryStream& set, int16_t id, int source)
         r.pointSize3D = g_VisualizStruct3D.GetPointSize();
         r.connectionsWidth3D = static_cast<int32_t>(std::floor(g_VisualizStruct3D.connectionsWidth));
         Put(set, r);
-        return;
+        return true;
     }
 
-    // Records whose values live with their owners outside the processors.
-    case 1003:
-    case 1010:
-    case 1011:
-    case 1012:
-    case 1032:
-    case 1033:
-    case 1034:
-    case 1041:
-    case 1072:
-    case 1073:
-    case 1080:
-    case 1085:
-    case 1087:
-    case 1088:
-    case 1093:
-    case 1104:
-    case 1105:
-    case 1110:
-        return;  // the provider, asked above, had none
     default:
-        return;
+        return false;
     }
 }
 

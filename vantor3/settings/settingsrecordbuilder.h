@@ -16,11 +16,12 @@
 //   sender, connections): a RecordBuilderValues provider, which hands the record's payload as
 //   the owner of those values fills it. Without a provider, or when it has none, the record is
 //   left out: a recording never carries invented values that would overwrite live settings
-//   when the file is opened. The provider is asked first for every single record but 1000 and
-//   the camera records, so an owner's payload holds over the builder's own.
+//   when the file is opened. Every record the builder does not fill itself goes to the
+//   provider, whose chain of owners ends in one that names a record nobody owns in the log
+//   (recordchainend.h).
 //
-// A record the builder cannot fill writes nothing and reports nothing; ids it does not know
-// write nothing.
+// A record of the builder's own that it cannot fill (no processor, no calibration engine)
+// writes nothing and reports nothing.
 //
 // Threads: the UI thread, or the thread that arms the recording while it holds the processor's
 // lock (the lock is recursive; the builder takes each processor's lock while it reads it, and
@@ -103,6 +104,9 @@ public:
 private:
     CTavima* Tavima() const;
     CMetr3D* Metr() const;
+    // Writes the record of that id when its values are the builder's own; false for a record
+    // whose values live with an owner outside (the provider's).
+    bool AddOwnRecord(settings::MemoryStream& set, int16_t id, int source);
     void FromProvider(settings::MemoryStream& set, int32_t id, int source);
     void ProviderList(settings::MemoryStream& set, int32_t id, int source);
 

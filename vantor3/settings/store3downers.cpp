@@ -2,6 +2,7 @@
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/devices/metr3d.h"
+#include "vantor3/formats/recordcodec.h"
 #include "vantor3/formats/storerecords.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/reconstruction.h"
@@ -12,33 +13,9 @@ using namespace settings;
 
 namespace {
 
-template <class R> std::vector<uint8_t> Encode(const R& r)
-{
-    ByteWriter w;
-    r.Write(w);
-    return w.Take();
-}
-
-template <class R> std::optional<R> Decode(std::span<const uint8_t> payload)
-{
-    R r;
-    ByteReader in(payload);
-    if (!r.Read(in) || !in.AtEnd())
-        return std::nullopt;
-    return r;
-}
-
 bool PositiveNumber(double v) { return std::isfinite(v) && v > 0; }
 
 }  // namespace
-
-void LogStoreRecordWithoutOwner(uint16_t type, int32_t source)
-{
-    NorvLog& log = TheNorvLog();
-    log.SetLocation(__FILE__, __LINE__, 0);
-    log.Log("Settings store record %u of source %d has no owner; its values are not applied",
-            static_cast<unsigned>(type), static_cast<int>(source));
-}
 
 CMetr3D* Reconstruction3DStoreOwners::Reconstruction() const
 {
@@ -47,25 +24,28 @@ CMetr3D* Reconstruction3DStoreOwners::Reconstruction() const
 
 std::optional<std::vector<uint8_t>> Reconstruction3DStoreOwners::Payload(uint16_t type, int32_t source)
 {
-    if (type == 10071)
-        if (CMetr3D* m = Reconstruction()) {
-            const QVX_VisualizStruct3D& v = g_VisualizStruct3D;
-            Store10071 r;
-            {
-                ReconstructionLock lock(*m);
-                r.reconstructionThreshold = m->maxRayGap;
-                r.preciseReconstructionThreshold = m->maxEpipolarResidual;
-                r.useAdvancedCalibration = m->useEpipolarCheck ? 1 : 0;
-                r.recordOnline = m->writeLiveData ? 1 : 0;
-                r.dataSource2D = m->useDvtFiles ? 1 : 0;
-            }
-            r.pointSize = v.GetPointSize();
-            r.connectionWidth = static_cast<int32_t>(v.connectionsWidth);  // the whole part
-            r.connect3DPoints = v.connect3DPoints ? 1 : 0;
-            r.show3DTrajectory = v.show3DTrajectory ? 1 : 0;
-            return Encode(r);
+    if (type == 10071) {
+        // Without a reconstruction there are no options to write.
+        CMetr3D* m = Reconstruction();
+        if (!m)
+            return std::nullopt;
+        const QVX_VisualizStruct3D& v = g_VisualizStruct3D;
+        Store10071 r;
+        {
+            ReconstructionLock lock(*m);
+            r.reconstructionThreshold = m->maxRayGap;
+            r.preciseReconstructionThreshold = m->maxEpipolarResidual;
+            r.useAdvancedCalibration = m->useEpipolarCheck ? 1 : 0;
+            r.recordOnline = m->writeLiveData ? 1 : 0;
+            r.dataSource2D = m->useDvtFiles ? 1 : 0;
         }
-    return m_nextValues ? m_nextValues->Payload(type, source) : std::nullopt;
+        r.pointSize = v.GetPointSize();
+        r.connectionWidth = static_cast<int32_t>(v.connectionsWidth);  // the whole part
+        r.connect3DPoints = v.connect3DPoints ? 1 : 0;
+        r.show3DTrajectory = v.show3DTrajectory ? 1 : 0;
+        return EncodeRecord(r);
+    }
+    return Values().Payload(type, source);
 }
 
 int Reconstruction3DStoreOwners::ListCount(uint16_t type, int32_t source)
@@ -77,7 +57,7 @@ int Reconstruction3DStoreOwners::ListCount(uint16_t type, int32_t source)
         ReconstructionLock lock(*m);
         return m->markerConnections.GetCount();
     }
-    return m_nextValues ? m_nextValues->ListCount(type, source) : 0;
+    return Values().ListCount(type, source);
 }
 
 std::optional<std::vector<uint8_t>> Reconstruction3DStoreOwners::ListPayload(uint16_t type, int32_t source, int i)
@@ -97,9 +77,9 @@ std::optional<std::vector<uint8_t>> Reconstruction3DStoreOwners::ListPayload(uin
         r.firstMarker = list.GetConnectionMarker1(i);
         r.secondMarker = list.GetConnectionMarker2(i);
         list.GetConnectionColor(i, r.colour.r, r.colour.g, r.colour.b);
-        return Encode(r);
+        return EncodeRecord(r);
     }
-    return m_nextValues ? m_nextValues->ListPayload(type, source, i) : std::nullopt;
+    return Values().ListPayload(type, source, i);
 }
 
 void Reconstruction3DStoreOwners::Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload)
@@ -109,7 +89,7 @@ void Reconstruction3DStoreOwners::Apply(uint16_t type, int32_t source, std::span
         if (!m)
             return;  // an edition without the reconstruction keeps no 3D options
         if (type == 10071) {
-            auto r = Decode<Store10071>(payload);
+            auto r = DecodeRecord<Store10071>(payload);
             if (!r)
                 return;
             {
@@ -131,7 +111,7 @@ void Reconstruction3DStoreOwners::Apply(uint16_t type, int32_t source, std::span
                 v.connectionsWidth = static_cast<float>(r->connectionWidth);
             return;
         }
-        auto r = Decode<Store10061>(payload);
+        auto r = DecodeRecord<Store10061>(payload);
         if (!r)
             return;
         ReconstructionLock lock(*m);
@@ -150,8 +130,5 @@ void Reconstruction3DStoreOwners::Apply(uint16_t type, int32_t source, std::span
         list.SetConnectionColor(k, r->colour.r, r->colour.g, r->colour.b);
         return;
     }
-    if (m_nextTarget)
-        m_nextTarget->Apply(type, source, payload);
-    else
-        LogStoreRecordWithoutOwner(type, source);
+    Target().Apply(type, source, payload);
 }

@@ -13,6 +13,7 @@
 // UI thread; the reconstruction's lock is held around each read and write of it.
 #pragma once
 
+#include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsbinaryreader.h"
 #include "vantor3/settings/storewriter.h"
 
@@ -39,39 +40,29 @@ public:
     std::optional<std::vector<uint8_t>> ListPayload(uint16_t type, int32_t source, int i) override;
     std::optional<ImageAdjust> ImageAdjustment(int source) override
     {
-        return m_nextValues ? m_nextValues->ImageAdjustment(source) : std::nullopt;
+        return Values().ImageAdjustment(source);
     }
     std::optional<ExternalSender> ExternalDataSender() override
     {
-        return m_nextValues ? m_nextValues->ExternalDataSender() : std::nullopt;
+        return Values().ExternalDataSender();
     }
-    int SourceCount() override { return m_nextValues ? m_nextValues->SourceCount() : 1; }
-    int FilePlaySpeed() override { return m_nextValues ? m_nextValues->FilePlaySpeed() : 0; }
+    int SourceCount() override { return Values().SourceCount(); }
+    int FilePlaySpeed() override { return Values().FilePlaySpeed(); }
 
     // ---- StoreRecordTarget ----
     void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override;
-    void RequestTriggerBoxFrameRate(int fps) override
-    {
-        if (m_nextTarget)
-            m_nextTarget->RequestTriggerBoxFrameRate(fps);
-    }
-    void SetFilePlaySpeed(int source, int speed) override
-    {
-        if (m_nextTarget)
-            m_nextTarget->SetFilePlaySpeed(source, speed);
-    }
-    bool IsMotionMeasureOn(int source) override
-    {
-        return m_nextTarget ? m_nextTarget->IsMotionMeasureOn(source) : false;
-    }
+    void RequestTriggerBoxFrameRate(int fps) override { Target().RequestTriggerBoxFrameRate(fps); }
+    void SetFilePlaySpeed(int source, int speed) override { Target().SetFilePlaySpeed(source, speed); }
+    bool IsMotionMeasureOn(int source) override { return Target().IsMotionMeasureOn(source); }
 
 private:
     CMetr3D* Reconstruction() const;
 
     std::function<CMetr3D*()> m_reconstruction;
+    // The next owners; without them the end of the owners.
+    StoreLiveValues& Values() { return m_nextValues ? *m_nextValues : TheStoreChainEnd(); }
+    StoreRecordTarget& Target() { return m_nextTarget ? *m_nextTarget : TheStoreChainEnd(); }
+
     StoreLiveValues* m_nextValues = nullptr;
     StoreRecordTarget* m_nextTarget = nullptr;
 };
-
-// One line naming a store record that no owner takes (the end of the owner chain).
-void LogStoreRecordWithoutOwner(uint16_t type, int32_t source);

@@ -1,5 +1,4 @@
 #include "vantor3/devices/circlefit.h"
-#include "vantor3/devices/calibrdirectview.h"
 
 #include <gtest/gtest.h>
 
@@ -76,70 +75,3 @@ TEST(CircleResidual, SelectsEveryStrideBelowEnd)
     EXPECT_NEAR(CircleResidual(arc.data(), 0, 1, 5), 0.0, 1e-3);
 }
 
-TEST(CalibrDirectView, DefaultsFor640x480)
-{
-    QVX_CalibrDirectView c;
-    c.InitForFrameSize(640, 480);
-    EXPECT_EQ(c.horizontalBarEnds[0].x, 160);
-    EXPECT_EQ(c.horizontalBarEnds[0].y, 240);
-    EXPECT_EQ(c.horizontalBarEnds[1].x, 480);
-    EXPECT_EQ(c.verticalBarEnds[0].x, 320);
-    EXPECT_EQ(c.verticalBarEnds[0].y, 120);
-    EXPECT_EQ(c.verticalBarEnds[1].y, 360);
-    EXPECT_EQ(c.oneBarEnds[1].x, 480);
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelX, 0.3125);
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelY, 0.3125);
-    EXPECT_EQ(c.barParam, 2);
-    EXPECT_EQ(c.barColor[1], 255);
-
-    QVX_CalibrDirectView odd;
-    odd.Reset(641, 481);
-    EXPECT_EQ(odd.horizontalBarEnds[0].x, 160);
-    EXPECT_EQ(odd.horizontalBarEnds[1].x, 480);
-}
-
-TEST(CalibrDirectView, PlacedBarsAreKeptAndTwoBarsUseTheirAxes)
-{
-    QVX_CalibrDirectView c;
-    c.barsPlaced = 1;
-    c.barType = 1;
-    c.horizontalBarEnds[0] = {10, 7};
-    c.horizontalBarEnds[1] = {110, 90}; // y does not count
-    c.verticalBarEnds[0] = {3, 20};
-    c.verticalBarEnds[1] = {50, 70};    // x does not count
-    c.horizontalBarLength = 50;
-    c.verticalBarLength = 10;
-    c.InitForFrameSize(640, 480);
-    EXPECT_EQ(c.horizontalBarEnds[0].x, 10);
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelX, 0.5);
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelY, 0.2);
-    c.Rescale(2.0f, 2.0f); // two bars: factors unchanged
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelX, 0.5);
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelY, 0.2);
-}
-
-TEST(CalibrDirectView, RescaleOneBarByTwo)
-{
-    QVX_CalibrDirectView c;
-    c.InitForFrameSize(640, 480);
-    c.Rescale(2.0f, 2.0f);
-    EXPECT_EQ(c.oneBarEnds[0].x, 320);
-    EXPECT_EQ(c.oneBarEnds[1].x, 960);
-    EXPECT_NEAR(c.oneBarLength, 282.84, 0.01);
-    EXPECT_NEAR(c.unitsPerPixelX / 0.3125, 1.41421, 1e-4);
-}
-
-TEST(CalibrDirectView, ZeroLengthBarKeepsPreviousFactor_infinite_factor_fault)
-{
-    QVX_CalibrDirectView c;
-    c.InitForFrameSize(640, 480);
-    c.oneBarEnds[1] = c.oneBarEnds[0];
-    c.UpdateScale();
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelX, 0.3125);
-    EXPECT_TRUE(std::isfinite(c.unitsPerPixelY));
-    c.barType = 1;
-    c.verticalBarEnds[1].y = c.verticalBarEnds[0].y;
-    c.UpdateScale();
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelX, 100.0 / 320);
-    EXPECT_DOUBLE_EQ(c.unitsPerPixelY, 0.3125);
-}

@@ -19,6 +19,13 @@
 #include "vantor3/formats/records.h"
 #include "vantor3/formats/recordset.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/editiontable.h"
+#include "vantor3/model/experimentfiles.h"
+#include "vantor3/settings/processorrecords.h"
+#include "vantor3/settings/recordapplier.h"
+#include "vantor3/settings/settingsbinaryreader.h"
+#include "vantor3/settings/settingscmds.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 #include "vantor3/settings/settingstextreader.h"
 
 #include <gtest/gtest.h>
@@ -28,6 +35,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace settings;
 
@@ -44,6 +54,29 @@ public:
     int GetSplitChannelView() override { return -1; }
     void LockProcessor(int) override {}
     void UnlockProcessor(int) override {}
+};
+
+// The log lines written while it exists.
+struct LogLines : NorvLogSubscriber {
+    LogLines() { TheNorvLog().AddSubscriber(this); }
+    ~LogLines() override { TheNorvLog().RemoveSubscriber(this); }
+    void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+    {
+        std::scoped_lock lock(m);
+        texts.emplace_back(message);
+    }
+    // The lines that name a record no owner took, taken out.
+    std::vector<std::string> TakeWithoutOwner()
+    {
+        std::scoped_lock lock(m);
+        std::vector<std::string> found;
+        for (const std::string& t : std::exchange(texts, {}))
+            if (t.find("has no owner") != std::string::npos)
+                found.push_back(t);
+        return found;
+    }
+    std::mutex m;
+    std::vector<std::string> texts;
 };
 
 TrigBoxTiming QuietTiming()
@@ -253,17 +286,7 @@ TEST_F(RecordOwnersTest, recording_chunk_carries_folder_conditions_camera_leds_a
 // file adjustment record, which the processors took before, says nothing.
 TEST_F(RecordOwnersTest, a_record_no_owner_takes_is_named_in_the_log)
 {
-    struct Lines : NorvLogSubscriber {
-        Lines() { TheNorvLog().AddSubscriber(this); }
-        ~Lines() override { TheNorvLog().RemoveSubscriber(this); }
-        void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
-        {
-            std::scoped_lock lock(m);
-            texts.emplace_back(message);
-        }
-        std::mutex m;
-        std::vector<std::string> texts;
-    } lines;
+    LogLines lines;
     owners->Apply(0, SettingsRecord(1013, std::vector<uint8_t>(4)));
     owners->Apply(0, SettingsRecord(1008, std::vector<uint8_t>(516)));
     std::scoped_lock lock(lines.m);
@@ -422,6 +445,107 @@ TEST(RecordOwnersText, rec_folder_with_slashes_and_blanks_is_not_cut_at_the_firs
     reader.ReadBlocks(f);
     std::fclose(f);
     EXPECT_EQ("/data/my runs/today/", catcher.folder);
+}
+
+
+// Every record the program's writers emit for an edition has an owner: the settings chunk of a
+// recording (each source's list, in both configurations, with the trigger box open and closed),
+// the text file and the binary store, each written through the owner chains the program links
+// (FrameRecordOwnerChains) and read back through them. A record that reaches the end
+// of the chains is named in the log, and fails here with its edition.
+TEST_F(RecordOwnersTest, every_record_the_writers_of_each_edition_emit_has_an_owner)
+{
+    SetLive("/data/rec/", 15, 3, 40, 25.5, "127.0.0.1");
+    CVantorEdition edition = *CVantorEdition::Parse("BCL");
+    CMainFrameRecordOwners::Links links = owners->GetLinks();
+    links.edition = [&] { return edition; };
+    links.sourceCount = [] { return 2; };
+    FrameRecordOwnerChains chains(links);
+    SetRecordingValuesProvider(&chains.frame);
+    struct Uninstall {
+        ~Uninstall() { SetRecordingValuesProvider(nullptr); }
+    } uninstall;
+    norv::test::TempDir dir;
+
+    for (const EditionRow& row : EditionTable()) {
+        SCOPED_TRACE(row.letters);
+        edition = *CVantorEdition::Parse(row.letters);
+        // The edition's sources: a behaviour source with the camera, and a second source that
+        // is the photometry view of the wavelength editions and a second camera view elsewhere.
+        DestroyAllSources();
+        SetSourceEdition(edition);
+        for (int i = 0; i < 2; ++i) {
+            QVX_SourceProcessor* made = CreateSource(i)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+            ASSERT_NE(made, nullptr);
+            made->SetViewType(i == 1 && (edition.IsThreeWavelengthPhotometry() || edition.IsTwoWavelengthPhotometry())
+                                  ? kViewTypePhotometry
+                                  : kViewTypeBehaviour);
+        }
+        LogLines lines;
+
+        for (VideoConfiguration configuration : {VideoConfiguration::Cameras, VideoConfiguration::Files})
+            for (bool boxOpen : {true, false})
+                for (int i = 0; i < 2; ++i) {
+                    ProcessorRecordValues values(GetRecordingValuesProvider());
+                    SettingsRecordBuilder builder(&values);
+                    const std::vector<uint8_t> chunk = BuildRecordingSettings(builder, i, {edition, configuration, boxOpen});
+                    ASSERT_FALSE(chunk.empty());
+                    EXPECT_EQ(lines.TakeWithoutOwner(), std::vector<std::string>{}) << "the settings chunk";
+                    // The chunk opened again: the processors' records, then the frame's owners.
+                    MemoryStream in(chunk);
+                    SettingsRecordSet set;
+                    ASSERT_FALSE(set.ReadAll(in).damaged);
+                    ProcessorRecordTarget target(edition, &chains.frame);
+                    SettingsRecordApplier::Options o;
+                    o.edition = edition;
+                    o.configuration = configuration;
+                    o.trigBoxOpen = boxOpen;
+                    o.target = &target;
+                    SettingsRecordApplier applier(o);
+                    int mode = 0;
+                    applier.ApplyCommonSettings(set, mode);
+                    applier.ApplyEventSettings(set);
+                    applier.ApplySourceRecords(i, set);
+                    EXPECT_EQ(lines.TakeWithoutOwner(), std::vector<std::string>{}) << "the settings chunk read back";
+                }
+
+        SettingsIndex index;
+        SettingsCommands commands(index);
+        SettingsCommandContext context;
+        context.edition = edition;
+        context.trigBoxOpen = true;
+        context.sourceCount = 2;
+        context.values = &chains.frame;
+        const std::string text = (dir.path() / (std::string(row.letters) + ".txt")).string();
+        const std::string store = (dir.path() / (std::string(row.letters) + ".ktst")).string();
+        std::string error;
+        ASSERT_TRUE(commands.WriteTextSettings(text, context, &error)) << error;
+        EXPECT_EQ(lines.TakeWithoutOwner(), std::vector<std::string>{}) << "the text file";
+        SettingsTextReader textReader;
+        textReader.SetEdition(edition);
+        textReader.SetRecordTarget(&chains.frame);
+        std::FILE* f = std::fopen(text.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        textReader.ReadBlocks(f);
+        std::fclose(f);
+        EXPECT_EQ(lines.TakeWithoutOwner(), std::vector<std::string>{}) << "the text file read back";
+        ASSERT_TRUE(commands.WriteBinarySettings(store, context, &error)) << error;
+        EXPECT_EQ(lines.TakeWithoutOwner(), std::vector<std::string>{}) << "the binary store";
+
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ReadWholeFile(store, bytes, &error)) << error;
+        BinaryReaderOptions options;
+        options.edition = edition;
+        options.target = &chains.frame;
+        SettingsIndex readIndex;
+        SettingsBinaryReader reader(readIndex, options);
+        ByteReader in(bytes);
+        int sources = 0, mode = -1;
+        ASSERT_TRUE(reader.ReadHeader(in, sources, mode));
+        reader.trackingSettings = reader.behaviorSettings = reader.photometrySystem = true;
+        reader.ApplyAll(in);
+        EXPECT_EQ(lines.TakeWithoutOwner(), std::vector<std::string>{}) << "the binary store read back";
+    }
 }
 
 }  // namespace

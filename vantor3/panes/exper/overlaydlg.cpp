@@ -652,8 +652,8 @@ void COverlayDlg::OnSetCurrent()
     }
     SetBusy("Applying selected overlay as current. Please wait ...");
     const std::string path = OverlaySettingsPath(list.m_rootFolder, *e, m_selected);
-    list.m_loadingOverlay = true;
-    list.m_applyingOverlay = true;
+    list.SetLoadingOverlay(true);
+    list.SetApplyingOverlay(true);
     if (host->LoadOverlayStore(NativePath(path))) {
         list.SetCurrentOverlayIndex(m_selected);
         // The store passed the overlay check above; now it is applied to the sources.
@@ -665,8 +665,8 @@ void COverlayDlg::OnSetCurrent()
         ShowCurrentOverlayInBrowser();
         host->ReadCurrentOverlayFiles();
     }
-    list.m_loadingOverlay = false;
-    list.m_applyingOverlay = false;
+    list.SetLoadingOverlay(false);
+    list.SetApplyingOverlay(false);
     host->ReopenCurrentSession();
     SetIdle();
     UpdateButtons();
@@ -706,9 +706,9 @@ void COverlayDlg::OnAddOverlay()
     }
     SetBusy("Creating new overlay. Please wait ...");
     // The source store must load here: an overlay this system cannot use is not copied.
-    list.m_loadingOverlay = true;
+    list.SetLoadingOverlay(true);
     const bool loaded = host->LoadOverlayStore(NativePath(OverlaySettingsPath(m_currentFolder, *source, sourceOverlay)));
-    list.m_loadingOverlay = false;
+    list.SetLoadingOverlay(false);
     if (!loaded) {
         SetIdle();
         return;
@@ -909,9 +909,9 @@ bool COverlaysForSettingsDlg::OnUseSelectedOverlay()
     if (!host)
         return NoExperPaneHost();
     QVX_ExperimentList& list = MainExperimentList();
-    list.m_loadingOverlay = true;
+    list.SetLoadingOverlay(true);
     const bool loaded = host->LoadOverlayStore(NativePath(path));
-    list.m_loadingOverlay = false;
+    list.SetLoadingOverlay(false);
     if (!loaded)
         return false;
     QVX_ExperimentList& picker = PickerExperimentList();

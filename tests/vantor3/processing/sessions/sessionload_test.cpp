@@ -471,17 +471,6 @@ TEST_F(Sessions, processor_target_applies_the_scene_to_the_processors_arena)
     EXPECT_EQ(c, Calibration(1, 5.0));
 }
 
-TEST(SessionCalibrationFields, direct_view_round_trip)
-{
-    QVX_CalibrDirectView v;
-    const SessionScaleCalibration c = Calibration(1, 33.0);
-    SetDirectViewFromSessionCalibration(c, v);
-    EXPECT_EQ(v.barsPlaced, 1);
-    EXPECT_EQ(v.barColor[1], 255);
-    EXPECT_EQ(v.horizontalBarEnds[1].x, 300);
-    EXPECT_EQ(SessionCalibrationFromDirectView(v), c);
-}
-
 namespace {
 
 RecordingZone Fiber(float x, float y, float r)
