@@ -9,6 +9,7 @@
 // The job is held on the experiment list's lock, which its worker takes around each session: the
 // test holds it from before the click until it has looked at the busy panes.
 #include <QApplication>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -18,7 +19,9 @@
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
+#include "platform/ui/prompts.h"
 #include "platform/ui/propgrid.h"
+#include "platform/ui/winapp.h"
 #include "platform/ui/statusbar.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/experiments/ui/experiment_fixture.h"
@@ -49,12 +52,14 @@ protected:
     {
         CloseFrame();
         MainExperimentList().m_rootFolder.clear();
+        winApp_.SetPrompts(nullptr);
         RigFrameTest::TearDown();
     }
 
     void Start()
     {
         UseEdition("BCK");
+        winApp_.SetPrompts(&boxes_);
         std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
@@ -70,6 +75,7 @@ protected:
             p_->ResetArena();
             p_->AddArenaRectangle(320, 240, 300, 200, 0, 3);
             p_->AddDynamicZone();
+            p_->AddZoneCircle(0, 250, 200, 30, 30, 0, 3);
             p_->RebuildScene();
         }
         // The experiment of version 5 with recorded sessions of camera 0, each with its scene
@@ -154,7 +160,16 @@ protected:
         return false;
     }
 
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : boxes_.Texts())
+            all += " [" + t + "]";
+        return all;
+    }
+
     std::string root_ = (dir_.path() / "experiments").string() + "/";
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
     QVX_SourceProcessor* p_ = nullptr;
     CArenaZonesPropWnd* scenePane_ = nullptr;
 };
@@ -181,7 +196,7 @@ TEST_F(JobsBusyRoadTest, a_session_update_keeps_the_panes_busy_until_its_end_and
     LeaveCriticalSection(&list.m_lock);
 
     ASSERT_TRUE(started);
-    ASSERT_TRUE(running) << "the session update did not start";
+    ASSERT_TRUE(running) << "the session update did not start:" << Said();
     EXPECT_EQ(zones, 2) << "the static zone is added to the live scene";
     EXPECT_EQ(busyRows, "read-only read-only read-only ");
     EXPECT_FALSE(addOffered) << "the Scene pane takes no edit while the sessions are rewritten";

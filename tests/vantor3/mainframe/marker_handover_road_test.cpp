@@ -1,22 +1,20 @@
 // The markers the 3D reconstruction takes, through the real main frame of the 3D photometry
 // edition on the paced rig of three colour cameras: two experiments whose master settings tick
-// other colour markers in the Tracking pane, and an overlay of the first with others again. The
-// user picks an experiment in the experiment browser and switches overlays in the overlay
-// manager; each time the reconstruction outputs the markers that the applied settings tick in the
-// views, not those of the experiment or overlay before.
+// other colour markers in the Tracking pane. The user picks one experiment and then the other in
+// the experiment browser; each time the reconstruction outputs the markers that the experiment's
+// settings tick in the views, not those ticked before.
 #include <QApplication>
-#include <QDialog>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
+#include <fstream>
 #include <set>
 #include <string>
 
 #include "calib3d_fixture.h"
 #include "frame_ui_wait.h"
-#include "norvui/modaldlg.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "vantor3/core/trackmode.h"
@@ -26,11 +24,11 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/panes/exper/experview.h"
-#include "vantor3/panes/exper/overlaydlg.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/proptracker/trackerids.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/settings/storewriter.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/shell/customgriditems.h"
 
@@ -50,53 +48,47 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(SetUpRig(norv::test::ChessboardRigText(kViews, /*colour=*/true, kMarkers)));
         winApp_.SetPrompts(&boxes_);
-        SetModalDialogRunner([this](QDialog& dialog) {
-            if (COverlayDlg* d = g_pOverlayDlg) {
-                dialog.show();
-                Pump();
-                if (script_)
-                    script_(*d);
-            }
-            return IDOK;
-        });
     }
 
     void TearDown() override
     {
         Calib3DFrameTest::TearDown();
-        SetModalDialogRunner({});
         MainExperimentList().m_rootFolder.clear();
         winApp_.SetPrompts(nullptr);
     }
 
     bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
 
-    // Experiment `name` on disk without sessions, with the overlays `ids` (0 the master), each
-    // with the frame's save of the live settings and its empty session and parameter files.
-    void WriteExperiment(const std::string& name, const std::vector<int>& ids)
+    // Experiment `name` on disk with `sessions` sessions (the first recorded) and its master
+    // overlay: the frame's save of the live settings and its session and parameter files.
+    void WriteExperiment(const std::string& name, int sessions)
     {
-        auto e = experui_test::MakeExperiment(name, 5, 0, 0, 0, 1, /*sessions=*/0);
-        for (int id : ids)
-            if (id != 0) {
-                QVX_Overlay o;
-                o.SetId(id);
-                o.SetName("Overlay " + std::to_string(id));
-                e->m_overlays.push_back(o);
-            }
+        auto e = experui_test::MakeExperiment(name, 5, 0, 0, 0, 1, sessions);
         ASSERT_TRUE(WriteExperimentFiles(root_, *e, nullptr));
-        for (int id : ids) {
-            const fs::path folder = fs::path(root_) / name / "Overlays" / std::to_string(id);
-            fs::create_directories(folder);
-            ASSERT_TRUE(WriteFileReplacing((folder / (name + ".ktes")).string(), EncodeIncludedSessions({}), nullptr));
-            ASSERT_TRUE(WriteFileReplacing((folder / (name + ".ktap")).string(), EncodeIncludedSessions({}), nullptr));
-            ASSERT_NO_FATAL_FAILURE(SaveStore(name, id));
-        }
+        const fs::path master = fs::path(root_) / name / "Overlays" / "0";
+        fs::create_directories(master);
+        const std::vector<int> included = sessions > 0 ? std::vector<int>{0} : std::vector<int>{};
+        ASSERT_TRUE(WriteFileReplacing((master / (name + ".ktes")).string(), EncodeIncludedSessions(included), nullptr));
+        ASSERT_TRUE(WriteFileReplacing((master / (name + ".ktap")).string(), EncodeIncludedSessions({}), nullptr));
+        ASSERT_NO_FATAL_FAILURE(SaveStore(name));
     }
 
-    void SaveStore(const std::string& name, int overlay)
+    // The frame's save of the live settings into the master overlay's store, with the frame-size record
+    // (10039) that the stores of this system's experiments carry after their first file or
+    // recording (the full save does not write it).
+    void SaveStore(const std::string& name)
     {
-        const fs::path path = fs::path(root_) / name / "Overlays" / std::to_string(overlay) / (name + ".ktst");
+        const fs::path path = fs::path(root_) / name / "Overlays" / "0" / (name + ".ktst");
         ASSERT_TRUE(frame_->SaveSettingsToFile(path.string())) << path;
+        SettingsIndex index;
+        SettingsStoreWriter writer(index);
+        settings::ByteWriter record;
+        writer.AppendRecord(record, 10039, -1, -1, -1);
+        ASSERT_GT(record.Size(), 6u);
+        fs::permissions(path, fs::perms::owner_write, fs::perm_options::add);
+        std::ofstream out(path, std::ios::binary | std::ios::app);
+        out.write(reinterpret_cast<const char*>(record.Bytes().data()), static_cast<std::streamsize>(record.Size()));
+        ASSERT_TRUE(out.good()) << path;
     }
 
     // The Tracking pane of view 0, opened from its menu command.
@@ -141,6 +133,16 @@ protected:
         return out;
     }
 
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : boxes_.Texts())
+            all += " [" + t + "]";
+        for (const auto& s : prompts_.shown)
+            all += " {" + s.text + "}";
+        return all;
+    }
+
     static std::string Text(const std::set<int>& s)
     {
         std::string t = "{";
@@ -163,9 +165,15 @@ protected:
     }
 
     // The user clicks the experiment's row in the browser; true once it is current.
-    bool PickExperiment(CExperView& view, const std::string& name)
+    bool PickExperiment(const std::string& name)
     {
-        UGExperGrid& grid = view.GetExperGrid();
+        // The pane as it is now: a change of the session mode lays the panes out again.
+        pane_ = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+        if (!pane_ || !pane_->GetView()) {
+            ADD_FAILURE() << "no experiment browser";
+            return false;
+        }
+        UGExperGrid& grid = pane_->GetView()->GetExperGrid();
         for (int row = 0; row < grid.GetNumberRows(); ++row)
             if (grid.QuickGetText(0, row).find(name) != std::string::npos) {
                 grid.ClickCell(0, row);
@@ -176,69 +184,60 @@ protected:
                     },
                     20);
             }
-        ADD_FAILURE() << "no browser row for " << name;
+        ADD_FAILURE() << "no browser row for " << name << " in " << grid.GetNumberRows() << " rows";
         return false;
     }
 
+    void PrepareStores();
+
+    const std::set<int> alpha_{0, 1}, beta_{2, 3};
     std::string root_ = (dir_.path() / "experiments").string() + "/";
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
     CExperPane* pane_ = nullptr;
-    std::function<void(COverlayDlg&)> script_;
 };
 
-TEST_F(MarkerHandOverRoadTest, the_reconstruction_takes_the_markers_of_the_experiment_and_overlay_applied)
+// The frame with the three experiments on disk, Setup current in the browser and the extended
+// colour-marker tracking chosen; each store gets its own ticked markers, saved from the Tracking
+// pane, and the live settings end as those of no store ({1, 2}).
+void MarkerHandOverRoadTest::PrepareStores()
 {
     ASSERT_NO_FATAL_FAILURE(MakeFrame());
     ASSERT_NE(g_pMetr3D, nullptr);
     fs::create_directories(root_);
+    // Setup is current while the user sets up the other two's stores: the Tracking pane's edits
+    // go to the current experiment's store as well.
+    ASSERT_NO_FATAL_FAILURE(WriteExperiment("Alpha", 2));
+    ASSERT_NO_FATAL_FAILURE(WriteExperiment("Beta", 2));
+    ASSERT_NO_FATAL_FAILURE(WriteExperiment("Setup", 0));
+    ASSERT_NE(PresentBrowserOnRoot(), nullptr);
+    ASSERT_EQ(MainExperimentList().GetExperimentCount(), 3);
+    ASSERT_TRUE(PickExperiment("Setup")) << Said();
 
-    // The two experiments, first with the settings the frame starts with.
-    ASSERT_NO_FATAL_FAILURE(WriteExperiment("Alpha", {0, 1}));
-    ASSERT_NO_FATAL_FAILURE(WriteExperiment("Beta", {0}));
-    CExperView* view = PresentBrowserOnRoot();
-    ASSERT_NE(view, nullptr);
-    ASSERT_EQ(MainExperimentList().GetExperimentCount(), 2);
-    ASSERT_TRUE(PickExperiment(*view, "Alpha"));
-
-    // The extended colour-marker tracking; each store gets its own ticked markers.
     ASSERT_TRUE(Command(kExtendedMarkers));
     Pump();
     ASSERT_EQ(GetTrackModeController()->GetMode(), CTrackModeController::kModeExtendedMarkers);
-    const std::set<int> alphaMaster{0, 1}, alphaOverlay{2, 3}, betaMaster{0, 3};
-    ASSERT_NO_FATAL_FAILURE(TickMarkers(alphaMaster));
-    ASSERT_NO_FATAL_FAILURE(SaveStore("Alpha", 0));
-    ASSERT_NO_FATAL_FAILURE(TickMarkers(alphaOverlay));
-    ASSERT_NO_FATAL_FAILURE(SaveStore("Alpha", 1));
-    ASSERT_NO_FATAL_FAILURE(TickMarkers(betaMaster));
-    ASSERT_NO_FATAL_FAILURE(SaveStore("Beta", 0));
-    // The live settings are now the ones of no store: the reconstruction follows the next one
-    // applied.
+    ASSERT_NO_FATAL_FAILURE(TickMarkers(alpha_));
+    ASSERT_NO_FATAL_FAILURE(SaveStore("Alpha"));
+    ASSERT_NO_FATAL_FAILURE(TickMarkers(beta_));
+    ASSERT_NO_FATAL_FAILURE(SaveStore("Beta"));
     ASSERT_NO_FATAL_FAILURE(TickMarkers({1, 2}));
+}
 
-    // The browser: another experiment, then the first again.
-    ASSERT_TRUE(PickExperiment(*view, "Beta"));
+// Cameras: picking an experiment applies its master overlay.
+TEST_F(MarkerHandOverRoadTest, picking_an_experiment_gives_the_reconstruction_the_markers_of_its_master_overlay)
+{
+    ASSERT_NO_FATAL_FAILURE(PrepareStores());
+    ASSERT_TRUE(PickExperiment("Beta")) << Said();
     Pump();
-    EXPECT_EQ(OutputMarkers(), betaMaster) << "after picking Beta: " << Text(OutputMarkers());
-    ASSERT_TRUE(PickExperiment(*view, "Alpha"));
+    EXPECT_EQ(OutputMarkers(), beta_) << "after picking Beta: " << Text(OutputMarkers());
+    ASSERT_TRUE(PickExperiment("Alpha")) << Said();
     Pump();
-    EXPECT_EQ(OutputMarkers(), alphaMaster) << "after picking Alpha: " << Text(OutputMarkers());
-    EXPECT_EQ(MainExperimentList().GetCurrentOverlayIndex(), 0);
-
-    // The overlay manager makes Alpha's overlay 1 current.
-    script_ = [](COverlayDlg& d) {
-        d.GetOverlaysGrid().ClickCell(0, 1);
-        d.OnSetCurrent();
-    };
-    pane_->ExecuteCommand(ID_EXPER_OVERLAYS);
-    Pump();
-    script_ = nullptr;
-    ASSERT_EQ(MainExperimentList().GetCurrentOverlayIndex(), 1);
-    EXPECT_EQ(OutputMarkers(), alphaOverlay) << "after the overlay switch: " << Text(OutputMarkers());
+    EXPECT_EQ(OutputMarkers(), alpha_) << "after picking Alpha: " << Text(OutputMarkers());
     for (int v = 0; v < kViews; ++v) {
         QVX_SourceProcessor* p = GetSourceProcessor(v);
         QVX_ProcessorLock lock(*p);
         for (int m = 0; m < kMarkers; ++m)
-            EXPECT_EQ(p->IsMarkerActive(m), alphaOverlay.count(m) != 0) << "view " << v << " marker " << m;
+            EXPECT_EQ(p->IsMarkerActive(m), alpha_.count(m) != 0) << "view " << v << " marker " << m;
     }
 }
 

@@ -4,6 +4,7 @@
 // scene's ground truth over the window that the Global pane's "Speed Averaging Interval (s)"
 // chooses (0 gives instant speeds from two frames).
 #include <QApplication>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -19,6 +20,8 @@
 #include "platform/rig/rigfile.h"
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/simcamera.h"
+#include "platform/ui/prompts.h"
+#include "platform/ui/winapp.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/cameraframeslot.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -40,6 +43,7 @@ protected:
     void TearDown() override
     {
         CloseFrame();
+        winApp_.SetPrompts(nullptr);
         RigFrameTest::TearDown();
     }
 
@@ -48,6 +52,7 @@ protected:
     void Start()
     {
         UseEdition("BCL");
+        winApp_.SetPrompts(&boxes_);
         ASSERT_NO_FATAL_FAILURE(InstallRig(rig::kThreeWavelengthRigText, 7, 3, /*startClock=*/false));
         ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
         ASSERT_NO_FATAL_FAILURE(WaitForSettledLayout());
@@ -107,6 +112,7 @@ protected:
         return {t.bodyX - 0.5 - offsetX_, t.bodyY - 0.5 - offsetY_};
     }
 
+    ui::ScriptedPrompts boxes_{"NorvPhoto"};
     std::shared_ptr<rig::SimCamera> camera_;
     QVX_SourceProcessor* p_ = nullptr;
     int offsetX_ = 0;
