@@ -633,8 +633,8 @@ void CMainFrame::ResetSourceForSessionView(int n)
         QVX_ProcessorLock lock(*p);
         SetSourceLoading(n, true);
     }
-    // The timer is stopped before any processor lock is taken: stopping waits for a running
-    // tick, and a tick takes the processor locks of the file sources.
+    // The timer is stopped with no processor lock held: stopping waits for a running tick, and a
+    // tick takes the processor locks of the file sources.
     GetVideoState().playbackTimer.Stop();
     // Sessions are viewed in the Files configuration, where no source takes camera frames: a
     // file still open is closed, which empties the Source pane's file items, clears the view's
