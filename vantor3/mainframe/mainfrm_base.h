@@ -270,6 +270,9 @@ public:
     void CloseFileForView(int i);
     void CloseFileOfSource(int i);
     void OnCloseAllVideoFiles();
+    // Source n before a session is viewed as recorded: marked closing while the playback timer
+    // stops and a file it still plays is closed (its view and Source pane then show no file).
+    void ResetSourceForSessionView(int n);
     void OnUpdateCloseAllVideoFiles(ui::CCmdUI* cmdUI);
     // Every open file back to its first frame (the playback timer is stopped by the caller).
     void RewindFilePlayback();

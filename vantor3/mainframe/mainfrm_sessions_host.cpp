@@ -438,6 +438,8 @@ void OpenRecordedSession(CMainFrame& frame, int n)
             frame.OnFileStop();
             frame.GetVideoState().playbackTimer.Stop();
             const int photometry[] = {s.m_view465, s.m_view410, s.m_view560};
+            for (int v = 0; v < kMaxVideoSources; ++v)
+                frame.ResetSourceForSessionView(v);
             LoadSessionVideos(frame);
             OpenSessionInputEventData(list, n);
             frame.DisablePropertyPanes();
@@ -621,6 +623,33 @@ private:
 std::unique_ptr<CMainFrameSessionsHost> g_host;
 
 }  // namespace
+
+void CMainFrame::ResetSourceForSessionView(int n)
+{
+    QVX_SourceProcessor* p = GetSourceProcessor(n);
+    if (!p)
+        return;
+    // Marked closing: the source processes no frame until it is reset. A settings load that
+    // marked it already keeps its mark.
+    const bool marked = IsSourceLoading(n);
+    if (!marked) {
+        QVX_ProcessorLock lock(*p);
+        SetSourceLoading(n, true);
+    }
+    // The timer is stopped with no processor lock held: stopping waits for a running tick, and a
+    // tick takes the processor locks of the file sources.
+    GetVideoState().playbackTimer.Stop();
+    // Sessions are viewed in the Files configuration, where no source takes camera frames: a
+    // file still open is closed, which empties the Source pane's file items, clears the view's
+    // tiles and ends a recording from the files. The view's frame size follows the session's
+    // file when that file is opened (AdaptSourceToOpenedFile).
+    if (p->IsFileSource() && p->IsVideoFileOpen())
+        CloseFileForView(n);
+    if (!marked) {
+        QVX_ProcessorLock lock(*p);
+        SetSourceLoading(n, false);
+    }
+}
 
 void InstallMainFrameSessionsHost(CMainFrame& frame)
 {

@@ -147,6 +147,9 @@ bool CMainFrame::LoadSettingsFile(const std::string& path)
     // under the store's extension, and a store may have been renamed.
     const bool loaded = IsSettingsStoreFile(path) ? LoadBinarySettings(path, false) : LoadTextSettings(path, false);
     RefreshPanesAfterSettings();
+    // The 3D reconstruction takes the markers these settings enable (an experiment's master
+    // overlay comes this way when the experiment is picked), not the previous ones.
+    PassMarkersTo3D();
     return loaded;
 }
 

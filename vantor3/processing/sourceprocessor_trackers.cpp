@@ -785,10 +785,11 @@ void QVX_SourceProcessor::ApplyJitterDetectionToObjects()
 bool QVX_SourceProcessor::IsJitterDetectionOn() const { Held hold(m_lock); return m_sourceOptions.jitterDetection != 0; }
 bool QVX_SourceProcessor::SetSpeedWindow(double seconds)
 {
-    if (!(seconds > 0.0) || !std::isfinite(seconds))
+    if (!std::isfinite(seconds))
         return false;
     Held hold(m_lock);
-    // At least one frame period of the working rate.
+    // At least one frame period of the working rate: 0 (or less) asks for instant speeds, the
+    // smallest window, and must not leave the previous averaging in place.
     const double period = 1.0 / static_cast<double>(std::max(1, m_frameRate));
     m_sourceOptions.speedWindow = std::max(seconds, period);
     ApplySpeedWindowToObjects();

@@ -47,7 +47,6 @@ TEST_F(TrackerSettingsTest, SettersRefuseValuesOutsideTheirRanges)
         {"send coords 4", [&] { return p.SetSendCoordsMode(4); }, [&] { return p.GetSendCoordsMode(); }, 0},
         {"calibration units 2", [&] { return p.SetCalibrationUnits(2); }, [&] { return p.GetCalibrationUnits(); }, 0},
         {"calibration type 3", [&] { return p.SetCalibrationType(3); }, [&] { return p.GetCalibrationType(); }, 0},
-        {"speed window 0", [&] { return p.SetSpeedWindow(0.0); }, [&] { return int(p.GetSpeedWindow() * 10); }, 5},
         {"speed window NaN", [&] { return p.SetSpeedWindow(std::nan("")); }, [&] { return int(p.GetSpeedWindow() * 10); }, 5},
     };
     for (const Case& c : cases) {
@@ -147,6 +146,11 @@ TEST_F(TrackerSettingsTest, SpeedWindowBecomesFramesAtTheWorkingRate)
     EXPECT_EQ(p.GetAnimal().body.speedWindow, 15);
     ASSERT_TRUE(p.SetSpeedWindow(0.01));
     EXPECT_EQ(p.GetAnimal().markers[11].speedWindow, 2);
+    // 0 asks for instant speeds: one frame period, the two-frame window, not the previous one.
+    ASSERT_TRUE(p.SetSpeedWindow(0.5));
+    ASSERT_TRUE(p.SetSpeedWindow(0.0));
+    EXPECT_NEAR(p.GetSpeedWindow(), 1.0 / 30.0, 1e-12);
+    EXPECT_EQ(p.GetAnimal().body.speedWindow, 2);
 }
 
 // Each axis has its own factor: two bars count only their own axis' extent, one bar its
