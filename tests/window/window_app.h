@@ -489,6 +489,9 @@ public:
 
     UserPrompts& Prompts() { return prompts_; }
     ModalDialogs& Dialogs() { return *dialogs_; }
+    // The running main frame (null before the start and after the exit), for reading what the
+    // window shows.
+    CMainFrame* Frame() const { return app_ ? app_->GetMainFrame() : nullptr; }
     const LogLines& Log() const { return log_; }
     const UserEnvironment& Environment() const { return env_; }
 
