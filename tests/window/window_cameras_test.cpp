@@ -8,14 +8,14 @@
 #include <QImage>
 #include <QMainWindow>
 #include <QTabBar>
-#include <QTest>
 #include <QHeaderView>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -224,9 +224,9 @@ TEST_F(WindowCamerasTest, the_acquisition_system_edition_shows_its_camera_live_a
     }
 
     const std::size_t from = app.Log().Count();
-    ASSERT_TRUE(ClickCommand(kArm, &why, nullptr, 30)) << why << " mode " << GetSourceProcessor(views[0])->GetTrackingMode()
-                                                       << " reasonable " << GetSourceProcessor(views[0])->HasReasonableObjects()
-                                                       << app.Log().Tail();
+    ASSERT_TRUE(ClickCommand(kArm, &why, nullptr, 30))
+        << why << " (tracked objects " << (GetSourceProcessor(views[0])->HasReasonableObjects() ? "" : "not ")
+        << "of reasonable size)" << app.Log().Tail();
     EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C135", from); }, 20)) << app.Log().Tail();
     EXPECT_TRUE(WaitUntil([&] {
         for (int v : views)
@@ -241,6 +241,9 @@ TEST_F(WindowCamerasTest, the_acquisition_system_edition_shows_its_camera_live_a
     // File > Exit while armed gives the files opened in advance up and ends the program.
     EXPECT_FALSE(Logged(app, "C993")) << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why << BoxTexts(app.Prompts()) << app.Log().Tail();
+    std::error_code ec;
+    for (const auto& e : fs::recursive_directory_iterator(dir_.path(), ec))
+        EXPECT_NE(e.path().extension(), ".AVI") << "a file opened in advance is left: " << e.path();
 }
 
 }  // namespace
