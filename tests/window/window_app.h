@@ -491,6 +491,9 @@ public:
     // The main frame, to read what its display drew (the roads act only through the widgets).
     CMainFrame* Frame() const { return app_ ? app_->GetMainFrame() : nullptr; }
     ModalDialogs& Dialogs() { return *dialogs_; }
+    // The running main frame (null before the start and after the exit), for reading what the
+    // window shows.
+    CMainFrame* Frame() const { return app_ ? app_->GetMainFrame() : nullptr; }
     const LogLines& Log() const { return log_; }
     const UserEnvironment& Environment() const { return env_; }
 

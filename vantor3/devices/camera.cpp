@@ -113,11 +113,14 @@ bool QVX_Camera::Connect()
     SetModelName(info.modelName);
     serialNumber_ = info.serialNumber;
     QVX_CameraFrameSlot& slot = g_CameraFrameSlots[cameraIndex_];
-    // The edition whose recordings the acquisition system drives lists its Firefly MV cameras
-    // (and only those) as the views' cameras: they deliver its live frames like a photometry
-    // system's behaviour camera. Without them its Cameras configuration would show nothing.
-    const bool acquisitionSystemCamera = TheCameraList.Edition().IsOrbinLinked();
-    if (IsFireflyMV() && (systemType_ == 6 || IsMultiWavelength() || acquisitionSystemCamera)) {
+    // The edition whose recordings the acquisition system drives, and a 3D edition without
+    // photometry, list their Firefly MV cameras (and only those) as the views' cameras: they
+    // deliver its live frames like a photometry system's behaviour camera. Without them its
+    // Cameras configuration would show nothing.
+    const CVantorEdition edition = TheCameraList.Edition();
+    const bool behaviourSystemCamera =
+        edition.IsOrbinLinked() || (edition.Has3DFeatures() && !edition.HasEditionFlagDFIOrJ());
+    if (IsFireflyMV() && (systemType_ == 6 || IsMultiWavelength() || behaviourSystemCamera)) {
         slot.Allocate(kFireflyFrameSlotBytes);
         usesUserBuffers_ = true;
         return true;
@@ -163,6 +166,20 @@ void QVX_Camera::ConfigureTrigger()
     camera_->SetTriggerMode(&mode);
     for (unsigned int reg : {0x11F8u, 0x1110u, 0x1120u, 0x1130u, 0x1140u})
         camera_->WriteRegister(reg, 0, false);
+}
+
+void QVX_Camera::ConfigureFreeRun()
+{
+    if (!camera_)
+        return;
+    // A camera that an earlier run left waiting for external triggers keeps waiting until it is
+    // told otherwise; without a trigger source it would never deliver a frame.
+    flycap::TriggerMode mode;
+    camera_->GetTriggerMode(&mode);
+    if (!mode.onOff)
+        return;
+    mode.onOff = false;
+    camera_->SetTriggerMode(&mode);
 }
 
 void QVX_Camera::FreeUserBuffers()

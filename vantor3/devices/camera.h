@@ -77,7 +77,11 @@ public:
     void SetSystemType(int systemType) { systemType_ = systemType; }
     bool Connect();
     bool ConnectVirtual();
+    // External trigger: the photometry editions, whose trigger box paces the cameras.
     void ConfigureTrigger();
+    // Free run at the camera's own frame rate (trigger mode off): every other edition, where
+    // nothing gives the camera a trigger.
+    void ConfigureFreeRun();
     void SetFrameRate(int fps) { frameRate_ = fps; }
     void SetMaxFrameRate(int fps) { maxFrameRate_ = fps; }
     void ApplyStartSettings();

@@ -319,7 +319,11 @@ void CMainFrame::OnClose()
     KillTimer(100);
     // Deferred while every active source records: the recorders' stop notices complete it. A
     // configuration without active sources has nothing that could report a stop, so it closes.
-    if (v.trackMode && v.trackMode->AreAllActiveSourcesRecording() && v.trackMode->IsAnyActiveSourceRecording()) {
+    // Files opened in advance for an armed start are no recording yet: no stop notice would
+    // come for them, so they are discarded below instead.
+    const bool armedOnly = v.trackMode && v.trackMode->IsArmed() && !v.trackMode->IsAnyLiveSourceRecordStarted();
+    if (v.trackMode && !armedOnly && v.trackMode->AreAllActiveSourcesRecording() &&
+        v.trackMode->IsAnyActiveSourceRecording()) {
         v.trackMode->StopRecordingAll();
         v.closePending = true;
         return;

@@ -115,6 +115,10 @@ PaneGroups OfferedPaneGroups(const CVantorEdition& e)
         return {true, true, true, true};
     if (e.HasEditionFlagJ() || e.HasEditionFlagI() || e.IsPhotometrySystem())
         return {true, true, false, true};
+    // The 3D edition that no row above covers reconstructs from the markers it tracks on its
+    // cameras: without these groups its user could neither track nor calibrate.
+    if (e.Has3DFeatures())
+        return {true, false, true, false};
     return {};
 }
 

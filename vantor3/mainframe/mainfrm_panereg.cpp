@@ -414,7 +414,10 @@ std::optional<bool> SingleViewEnabled(int paneId, const ViewCommandInputs& in)
         return d ? in.R1() : (e.HasEditionFlagFOrI() || e.IsPhotometrySystem()) && in.R4();
     case PaneId::Properties3D:
     case PaneId::View3D:
-        return d ? in.R1() : e.HasEditionFlagFOrI() && in.R4();
+        // The 3D edition without flags D, E, F, I, J or photometry offers its 3D panes too.
+        return d ? in.R1()
+                 : (e.HasEditionFlagFOrI() || (!e.IsOrbinLinked() && !e.IsPhotometrySystem() && e.Has3DFeatures())) &&
+                       in.R4();
     case PaneId::VideoEdit:
     case PaneId::Experiments:
     case PaneId::Sessions:

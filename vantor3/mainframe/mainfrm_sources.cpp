@@ -120,7 +120,12 @@ bool CVideoSourceSet::ActivateCamera(int view, bool virtualCamera)
     m_host.SetCamera(view, in.camera.get());
     m_host.SetViewSuspended(view, false);
     if (!virtualCamera) {
-        in.camera->ConfigureTrigger();
+        // Only a photometry edition has the trigger box that paces its cameras (it refuses to
+        // start cameras without one); every other edition's cameras run on their own clock.
+        if (SourceEdition().IsPhotometrySystem())
+            in.camera->ConfigureTrigger();
+        else
+            in.camera->ConfigureFreeRun();
         in.camera->ApplyStartSettings();
         if (const std::size_t k = static_cast<std::size_t>(view); m_hasFiberWindow[k])
             in.camera->SetRoiOffset(m_fiberWindow[k][0], m_fiberWindow[k][1]);

@@ -313,10 +313,12 @@ void CMainFrame::InitVideoSide()
     TheCameraList.SetEdition(ed);
     QVX_Camera::ForgetBusCameraCount();
     if (!ed.HasEditionFlagDFIOrJ()) {
-        if (ed.IsOrbinLinked())
+        // A 3D edition without photometry calibrates and reconstructs from the rig's behaviour
+        // cameras: they are listed as in the acquisition-system edition (a fiber camera gives
+        // such an edition no frame it could use).
+        if (ed.IsOrbinLinked() || (ed.Has3DFeatures() && !ed.IsPhotometrySystem()))
             TheCameraList.EnumerateFireflyCameras(v.sourceCount);
-        else if (ed.IsPhotometrySystem() || ed.Has3DFeatures())
-            // A 3D edition calibrates and reconstructs from the rig's cameras: they are listed.
+        else if (ed.IsPhotometrySystem())
             TheCameraList.EnumerateCameras(v.sourceCount);
     }
     v.detectedCameraCount = std::min(TheCameraList.cameraCount, v.sourceCount);

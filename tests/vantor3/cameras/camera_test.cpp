@@ -60,6 +60,8 @@ TEST_F(CameraTest, ConnectAcceptsModelsBySystemTypeAndSizesTheSlot)
         {"Chameleon CM3-U3-13S2M", 7, false, 0, false},
         // The acquisition-system edition takes its Firefly MV cameras, and only those.
         {kMTC, 0, true, 360960, true, "BCE"}, {kMTM, 0, true, 360960, true, "BCE"}, {kG3, 0, false, 0, false, "BCE"},
+        // So does a 3D edition without photometry, but not one that records for another system.
+        {kMTC, 0, true, 360960, true, "BCG"}, {kG3, 0, false, 0, false, "BCG"}, {kMTC, 0, false, 0, false, "BCFG"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " in system type " + std::to_string(c.systemType) + ", edition " + c.edition);
@@ -79,6 +81,25 @@ TEST_F(CameraTest, ConnectAcceptsModelsBySystemTypeAndSizesTheSlot)
             EXPECT_EQ(reinterpret_cast<std::uintptr_t>(g_CameraFrameSlots[0].buffer) % 16, 0u);
         }
     }
+}
+
+// A camera left waiting for external triggers (by a photometry run before) runs on its own
+// clock again in an edition without a trigger box.
+TEST_F(CameraTest, FreeRunTurnsAnExternalTriggerOff)
+{
+    DefaultRig("BCE");
+    QVX_Camera* c = MakeCamera(0, 0);
+    ASSERT_TRUE(c->Connect());
+    c->ConfigureTrigger();
+    flycap::TriggerMode t;
+    c->GetSdkCamera()->GetTriggerMode(&t);
+    ASSERT_TRUE(t.onOff);
+    c->ConfigureFreeRun();
+    c->GetSdkCamera()->GetTriggerMode(&t);
+    EXPECT_FALSE(t.onOff);
+    c->ConfigureFreeRun();  // already free: left as it is
+    c->GetSdkCamera()->GetTriggerMode(&t);
+    EXPECT_FALSE(t.onOff);
 }
 
 TEST_F(CameraTest, ConnectWithAnEmptyBusFails)

@@ -138,6 +138,7 @@ TEST(LayoutGroups, EditionTableFirstTrueRowDecides)
         {"BCL", {true, true, false, true}},
         {"BK", {true, true, false, true}},
         {"BC", {false, false, false, false}},
+        {"BCG", {true, false, true, false}},  // 3D alone: what it tracks and reconstructs
     };
     for (const Case& c : cases)
         EXPECT_EQ(OfferedPaneGroups(CVantorEdition::Parse(c.letters).value()), c.groups) << c.letters;

@@ -286,7 +286,7 @@ TEST(ViewRules, SingleViewCommandsFollowTheirEnableColumn)
         {"BCF", 913, true, true, false, false},
         {"BCG", 913, false, false, false, false},
         {"BCFG", 33242, true, true, false, false},
-        {"BCG", 33244, false, false, false, false},
+        {"BCG", 33244, true, true, false, false},  // the 3D edition without another row: R4
         {"BCL", 33253, true, true, true, false},
         {"BCL", 33249, false, false, false, false},  // no H edition flag
         {"BCL", 1010, true, true, true, false},
