@@ -488,8 +488,6 @@ public:
     bool ChooseMenu(const std::vector<std::string>& path, std::string* why);
 
     UserPrompts& Prompts() { return prompts_; }
-    // The main frame, to read what its display drew (the roads act only through the widgets).
-    CMainFrame* Frame() const { return app_ ? app_->GetMainFrame() : nullptr; }
     ModalDialogs& Dialogs() { return *dialogs_; }
     // The running main frame (null before the start and after the exit), for reading what the
     // window shows.
