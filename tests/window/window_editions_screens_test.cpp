@@ -9,6 +9,7 @@
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
@@ -24,6 +25,7 @@
 #include "gl_environment.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/editiontable.h"
+#include "platform/ui/statusbar.h"
 #include "vantor3/panes/videoview.h"
 #include "window_app.h"
 #include "window_editions_common.h"
@@ -38,6 +40,17 @@ protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
     norv::test::TempDir dir_;
 };
+
+// What the status bar's objects-warning pane shows now.
+std::string ObjectsPaneText(QMainWindow* window)
+{
+    QWidget* pane = window->findChild<QWidget*>(QStringLiteral("status-pane-50155"));
+    if (auto* label = qobject_cast<QLabel*>(pane))
+        return label->text().toStdString();
+    if (auto* text = dynamic_cast<ui::CStatusTextWidget*>(pane))
+        return text->GetPaneText();
+    return {};
+}
 
 // Every edition of a family started in turn.
 void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder)
@@ -71,6 +84,17 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder)
             << "the video views take " << found.viewsHeight << " of " << window->height() << " px:" << found.ViewText();
         EXPECT_TRUE(found.strips.empty()) << "video views shown as strips:" << Joined(found.strips) << found.ViewText();
         EXPECT_TRUE(found.blank.empty()) << "panes that show nothing:" << Joined(found.blank);
+        // Nothing has been detected yet where no camera runs: the warning that blinks each
+        // second about objects too large to record must not show.
+        if (std::string(FirstStartRig(row)) == "none") {
+            std::string warned;
+            WaitUntil([&] {
+                if (const std::string t = ObjectsPaneText(window); t.find("Recording disabled") != std::string::npos)
+                    warned = t;
+                return !warned.empty();
+            }, 3);
+            EXPECT_TRUE(warned.empty()) << "the status bar shows \"" << warned << "\" before anything was opened";
+        }
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
     EXPECT_GT(started, 0) << "the table has no edition of the family " << EditionPurposeName(family);

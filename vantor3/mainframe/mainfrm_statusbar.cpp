@@ -458,7 +458,11 @@ void CMainFrame::UpdateObjectSizeWarning()
     if (!bar || !tm || !bar->HasPane(StatusPaneId::Objects) || tm->AreAllLiveSourceFilesOpen() ||
         tm->AreAllActiveSourcesRecording())
         return;
-    ShowObjectSizeWarning(*bar, GetRecordingState(), tm->HasReasonableObjects(), kObjectsTooLarge);
+    // Without cameras only an open file's objects can be too large: with no file open nothing has
+    // been detected, and a first start in Files must not greet the user with the warning.
+    const bool reasonable =
+        tm->HasReasonableObjects() || (!TheVideoConfig().IsCameras() && tm->AllActiveSourcesHaveReasonableObjects());
+    ShowObjectSizeWarning(*bar, GetRecordingState(), reasonable, kObjectsTooLarge);
 }
 
 void CMainFrame::UpdateObjectSizeWarningPerSource()

@@ -64,6 +64,28 @@ protected:
         // The pane is wide enough for the whole warning.
         EXPECT_GE(Objects()->width(), Objects()->fontMetrics().horizontalAdvance(QString::fromStdString(warning)));
     }
+    // A demo video opened in view 1 and paused: once the view shows its frame no frame is
+    // processed any more, so the processor keeps the flag a test sets (each frame sets its
+    // processor's flag from its tracker).
+    void OpenDemoVideoPaused()
+    {
+        demovideo::Options options;
+        options.folder = dir_.path();
+        options.frames = 60;
+        const demovideo::Result demo = demovideo::Write(options);
+        ASSERT_TRUE(demo.ok) << demo.problem;
+        ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+        ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PAUSE, ui::CmdCode::Execute, nullptr));
+        ASSERT_TRUE(norv::test::WaitUntil([] { return GetSourceProcessor(0)->GetFramesProcessed() > 0; }, 10));
+        int seen = -1;
+        ASSERT_TRUE(norv::test::WaitUntil([&] {
+            const int n = GetSourceProcessor(0)->GetFramesProcessed();
+            const bool still = n == seen;
+            seen = n;
+            Pump();
+            return still;
+        }, 10));
+    }
     // "Recording enabled" on a plain face for five refreshes, then nothing.
     void ExpectRecordingEnabledForFiveSeconds()
     {
@@ -84,13 +106,20 @@ TEST_F(FrameStatusBarTest, a_remote_linked_edition_warns_while_the_run_state_hol
     ASSERT_NO_FATAL_FAILURE(MakeFrame(1600, 800));
     frame_->KillTimer(100);
     ASSERT_NE(Objects(), nullptr) << "the objects warning pane";
+    // Nothing opened: nothing detected, no warning (a first start in Files shows none).
+    const Look first = Next(), second = Next();
+    EXPECT_FALSE(first.warning || second.warning) << first.text << " / " << second.text;
+    EXPECT_EQ((first.text + second.text).find("Recording disabled"), std::string::npos);
+    ASSERT_NO_FATAL_FAILURE(OpenDemoVideoPaused());
 
     // A processor's notice: its objects became unreasonably large.
+    GetSourceProcessor(0)->SetReasonableObjects(false);
     frame_->SendMessage(kObjectSizeNotice, 0);
     ASSERT_FALSE(GetTrackModeController()->HasReasonableObjects());
     ExpectBlinkingWarning(
         "Recording disabled \u2013 the detected objects are unreasonably large. Adjust threshold setting.");
 
+    GetSourceProcessor(0)->SetReasonableObjects(true);
     frame_->SendMessage(kObjectSizeNotice, 1);
     ASSERT_TRUE(GetTrackModeController()->HasReasonableObjects());
     ExpectRecordingEnabledForFiveSeconds();
@@ -106,24 +135,7 @@ TEST_F(FrameStatusBarTest, an_edition_the_user_records_in_names_the_sources_whos
     frame_->KillTimer(100);
     ASSERT_TRUE(TheVideoConfig().IsFiles());
     ASSERT_NE(Objects(), nullptr);
-    demovideo::Options options;
-    options.folder = dir_.path();
-    options.frames = 60;
-    const demovideo::Result demo = demovideo::Write(options);
-    ASSERT_TRUE(demo.ok) << demo.problem;
-    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
-    // Paused: once the view shows their frame no frame is processed any more, so the
-    // processors keep the flags set here (each frame sets its processor's flag from its tracker).
-    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PAUSE, ui::CmdCode::Execute, nullptr));
-    ASSERT_TRUE(norv::test::WaitUntil([] { return GetSourceProcessor(0)->GetFramesProcessed() > 0; }, 10));
-    int seen = -1;
-    ASSERT_TRUE(norv::test::WaitUntil([&] {
-        const int n = GetSourceProcessor(0)->GetFramesProcessed();
-        const bool still = n == seen;
-        seen = n;
-        Pump();
-        return still;
-    }, 10));
+    ASSERT_NO_FATAL_FAILURE(OpenDemoVideoPaused());
 
     GetSourceProcessor(0)->SetReasonableObjects(false);
     ExpectBlinkingWarning("Recording disabled \u2013 the detected objects are unreasonably large for the source(s) 1. "
