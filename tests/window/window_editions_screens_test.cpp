@@ -53,7 +53,7 @@ std::string ObjectsPaneText(QMainWindow* window)
 }
 
 // Every edition of a family started in turn.
-void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder)
+void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder, const char* rigName = nullptr)
 {
     int started = 0;
     for (const EditionRow& row : EditionTable()) {
@@ -62,7 +62,8 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder)
         SCOPED_TRACE(row.letters);
         ++started;
         const fs::path root = folder / row.letters;
-        WindowApp app(root, FirstStartRig(row));
+        const char* rigOfStart = rigName ? rigName : FirstStartRig(row);
+        WindowApp app(root, rigOfStart);
         app.InstallEdition(std::string("Flags=") + row.letters + "\n");
         std::string why;
         ASSERT_TRUE(app.Start(&why)) << why;
@@ -86,7 +87,7 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder)
         EXPECT_TRUE(found.blank.empty()) << "panes that show nothing:" << Joined(found.blank);
         // Nothing has been detected yet where no camera runs: the warning that blinks each
         // second about objects too large to record must not show.
-        if (std::string(FirstStartRig(row)) == "none") {
+        if (std::string(rigOfStart) == "none") {
             std::string warned;
             WaitUntil([&] {
                 if (const std::string t = ObjectsPaneText(window); t.find("Recording disabled") != std::string::npos)
@@ -118,6 +119,12 @@ TEST_F(WindowEditionScreensTest, external_system_editions_start_with_their_video
 TEST_F(WindowEditionScreensTest, three_d_editions_start_with_their_video_views_and_filled_panes)
 {
     LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path());
+}
+
+// A 3D user has cameras: the first start on the rig shows their views and filled panes too.
+TEST_F(WindowEditionScreensTest, three_d_editions_on_the_rigs_cameras_start_with_their_views_and_filled_panes)
+{
+    LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path(), "three-wavelength");
 }
 
 }  // namespace
