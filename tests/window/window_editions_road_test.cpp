@@ -56,6 +56,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "window_app.h"
 #include "window_editions_common.h"
+#include "window_widgets.h"
 
 namespace {
 
@@ -67,102 +68,6 @@ constexpr int kScenePaneOfSource1 = 905;
 constexpr UINT kFile1 = 33041;
 
 // ---- the widgets --------------------------------------------------------------------------------
-
-// Brings the pane that holds `w` to the front with a click on its tab, when it is behind one.
-void ClickTabOf(QWidget* w)
-{
-    QDockWidget* dock = DockOf(w);
-    if (!dock || !w->visibleRegion().isEmpty())
-        return;
-    for (QTabBar* bar : WindowApp::Window()->findChildren<QTabBar*>())
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->isVisible() && bar->tabText(i) == dock->windowTitle()) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                Pump();
-                return;
-            }
-}
-
-// The button of command `id` in the toolbar of the pane frame `paneId`, clicked once it is
-// shown and enabled.
-bool ClickPaneButton(int paneId, UINT id)
-{
-    auto* pane = WindowApp::Window()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
-    QToolButton* button = nullptr;
-    if (pane)
-        for (QToolBar* bar : pane->findChildren<QToolBar*>())
-            for (QAction* a : bar->actions())
-                if (ui::CFrameWnd::CommandIdOf(a) == id)
-                    button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-    if (!button)
-        return false;
-    ClickTabOf(button);
-    if (!WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    return true;
-}
-
-// The row of a property grid with this caption, clicked (its parents expanded, scrolled to).
-QTreeWidgetItem* ClickGridRow(QTreeWidget& tree, const QString& caption)
-{
-    const QList<QTreeWidgetItem*> rows = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
-    if (rows.isEmpty())
-        return nullptr;
-    QTreeWidgetItem* row = rows.front();
-    ClickTabOf(&tree);
-    for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    tree.scrollToItem(row);
-    Pump();
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(row).center());
-    Pump();
-    return row;
-}
-
-// The selected row's in-place slider moved with the keys to `value` (Home, then Right).
-bool SlideTo(QTreeWidget& tree, int value)
-{
-    QSlider* slider = nullptr;
-    if (!WaitUntil([&] {
-            for (QSlider* s : tree.viewport()->findChildren<QSlider*>())
-                if (s->isVisible())
-                    slider = s;
-            return slider != nullptr;
-        }, 10))
-        return false;
-    slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Home);
-    for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
-        QTest::keyClick(slider, Qt::Key_Right);
-    Pump();
-    return slider->value() == value;
-}
-
-// A drag with the left button on view 0's video from one frame point to another.
-bool DragOnView(QPointF from, QPointF to)
-{
-    QWidget* target = nullptr;
-    for (QWidget* w : WindowApp::Window()->findChildren<QWidget*>("video-target"))
-        if (GetVideoView(0) && GetVideoView(0)->GetWidget()->isAncestorOf(w))
-            target = w;
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
-    if (!target || !p || p->GetFrameWidth() <= 0)
-        return false;
-    ClickTabOf(target);
-    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
-    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
-    auto at = [&](QPointF f) {
-        return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy)));
-    };
-    QTest::mousePress(target, Qt::LeftButton, {}, at(from));
-    for (int i = 1; i <= 8; ++i)
-        QTest::mouseMove(target, at(from + (to - from) * i / 8.0));
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
-    Pump();
-    return true;
-}
 
 // The main window's combo that holds an item with this text, shown.
 QComboBox* ComboWith(const QString& text)
@@ -289,7 +194,7 @@ void ClickOpenInView(WindowApp& app, int view, const fs::path& file)
         << "the Source pane of view " << view + 1;
     auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(tree, nullptr);
-    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("File Name")), nullptr);
+    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *tree, QStringLiteral("File Name")), nullptr);
     QToolButton* open = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
@@ -395,14 +300,14 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     if (!frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1))) {
         ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Scene"}, &why)) << why;
     }
-    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(kScenePaneOfSource1, kAddArena); }, 10)) << "the Scene pane's Add arena";
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*WindowApp::Window(), kScenePaneOfSource1, kAddArena); }, 10)) << "the Scene pane's Add arena";
     if (auto* scenePane = window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1)))
         if (auto* sceneTree = scenePane->findChild<QTreeWidget*>())
-            ClickGridRow(*sceneTree, QStringLiteral("Arena"));
-    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(kScenePaneOfSource1, kDrawCircle); }, 10)) << "the Scene pane's Circle";
+            ClickGridRow(*WindowApp::Window(), *sceneTree, QStringLiteral("Arena"));
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*WindowApp::Window(), kScenePaneOfSource1, kDrawCircle); }, 10)) << "the Scene pane's Circle";
     const double floorX = scene.ArenaCenterX() - 0.5, floorY = scene.ArenaCenterY() - 0.5;
     const double r = scene.ArenaRadius() - 6.0;
-    ASSERT_TRUE(DragOnView(QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
+    ASSERT_TRUE(DragOnView(*WindowApp::Window(), 0, QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
     ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
         << "the arena circle" << app.Log().Tail();
 
@@ -415,9 +320,9 @@ void WindowEditionRoadsTest::Walk(const char* letters)
         << "the Tracking pane";
     auto* trackerTree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(trackerTree, nullptr);
-    ASSERT_NE(ClickGridRow(*trackerTree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *trackerTree, QStringLiteral("Threshold")), nullptr);
     ASSERT_TRUE(SlideTo(*trackerTree, 170));
-    ASSERT_NE(ClickGridRow(*trackerTree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *trackerTree, QStringLiteral("Min Object Size")), nullptr);
     ASSERT_TRUE(SlideTo(*trackerTree, 201));
     ASSERT_TRUE(WaitUntil([&] {
         QVX_ProcessorLock lock(*p);

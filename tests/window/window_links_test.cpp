@@ -62,10 +62,12 @@
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "window_widgets.h"
 
 namespace {
 
 using namespace norv::road;
+using namespace norv::window;
 using norv::test::DecodeTdtPacket;
 using norv::test::Pump;
 using norv::test::TdtListener;
@@ -85,41 +87,6 @@ constexpr const char* kBehaviourRig =
 
 // ---- the widgets --------------------------------------------------------------------------------
 
-void ClickTabOf(CMainFrame& frame, QWidget* w)
-{
-    QDockWidget* dock = nullptr;
-    for (QWidget* p = w; p && !dock; p = p->parentWidget())
-        dock = qobject_cast<QDockWidget*>(p);
-    if (!dock || !w->visibleRegion().isEmpty())
-        return;
-    for (QTabBar* bar : frame.GetMainWindow()->findChildren<QTabBar*>())
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == dock->windowTitle() && bar->isVisible()) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                Pump();
-                return;
-            }
-}
-
-bool ClickPaneButton(CMainFrame& frame, int paneId, UINT id)
-{
-    auto* pane = frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
-    QToolButton* button = nullptr;
-    if (pane)
-        for (QToolBar* bar : pane->findChildren<QToolBar*>())
-            for (QAction* a : bar->actions())
-                if (a->property("norvCommandId").toUInt() == id)
-                    button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-    if (!button)
-        return false;
-    ClickTabOf(frame, button);
-    if (!WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    return true;
-}
-
 std::string ButtonState(CMainFrame& frame, int paneId, UINT id)
 {
     auto* pane = frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
@@ -132,149 +99,6 @@ std::string ButtonState(CMainFrame& frame, int paneId, UINT id)
                            (a->isEnabled() ? " enabled" : " disabled") + (b && b->isVisible() ? " on screen]" : " off screen]");
                 }
     return " [" + std::to_string(id) + " none]";
-}
-
-bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
-{
-    QWidget* target = nullptr;
-    for (QWidget* w : frame.GetMainWindow()->findChildren<QWidget*>("video-target"))
-        if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
-            target = w;
-    QVX_SourceProcessor* p = GetSourceProcessor(view);
-    if (!target || !p || p->GetFrameWidth() <= 0)
-        return false;
-    ClickTabOf(frame, target);
-    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
-    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
-    auto at = [&](QPointF f) {
-        return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy)));
-    };
-    QTest::mousePress(target, Qt::LeftButton, {}, at(from));
-    for (int i = 1; i <= 8; ++i)
-        QTest::mouseMove(target, at(from + (to - from) * i / 8.0));
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
-    Pump();
-    return true;
-}
-
-// Chooses a menu item through the menu bar and its submenus with the mouse ("View", "Source 1",
-// "Scene"), once.
-bool ChooseMenuOnce(CMainFrame& frame, const std::vector<QString>& path)
-{
-    auto plain = [](QString t) { return t.remove('&').section('\t', 0, 0).trimmed(); };
-    QMenuBar* bar = frame.GetMainWindow()->menuBar();
-    QAction* top = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->isVisible() && plain(a->text()) == path.front())
-            top = a;
-    if (!top || !top->menu())
-        return false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-    QMenu* menu = top->menu();
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (!WaitUntil([&] { return menu->isVisible(); }, 5))
-            return false;
-        QAction* item = nullptr;
-        for (QAction* a : menu->actions())
-            if (a->isVisible() && a->isEnabled() && plain(a->text()) == path[i])
-                item = a;
-        if (!item) {
-            menu->hide();
-            return false;
-        }
-        QMenu* next = item->menu();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
-        if (next)
-            menu = next;
-    }
-    Pump();
-    return true;
-}
-
-// A busy X server can drop a popup or show it late, and an item's enable state is updated when
-// its menu opens: the whole path is chosen again, with every menu closed, up to three times.
-bool ChooseMenu(CMainFrame& frame, const std::vector<QString>& path)
-{
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        if (ChooseMenuOnce(frame, path))
-            return true;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible())
-                open->hide();
-        WaitUntil([] { return false; }, 1);
-    }
-    return false;
-}
-
-bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
-{
-    return ChooseMenu(frame, std::vector<QString>{menuTitle, itemTitle});
-}
-
-QToolButton* ToolButtonFor(UINT id)
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QToolBar* bar : top->findChildren<QToolBar*>())
-            for (QAction* a : bar->actions())
-                if (a->property("norvCommandId").toUInt() == id && a->isVisible())
-                    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)); b && b->isVisible())
-                        return b;
-    return nullptr;
-}
-
-bool ClickToolButton(UINT id, int seconds = 20)
-{
-    QToolButton* button = nullptr;
-    if (!WaitUntil([&] {
-            button = ToolButtonFor(id);
-            return button && button->isEnabled();
-        }, seconds))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    return true;
-}
-
-QTreeWidgetItem* ClickGridRow(CMainFrame& frame, QTreeWidget& tree, const QString& caption)
-{
-    const QList<QTreeWidgetItem*> rows = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
-    if (rows.isEmpty())
-        return nullptr;
-    QTreeWidgetItem* row = rows.front();
-    ClickTabOf(frame, &tree);
-    for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    tree.scrollToItem(row);
-    Pump();
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(row).center());
-    Pump();
-    return row;
-}
-
-template <class T>
-T* InplaceControl(QTreeWidget& tree)
-{
-    T* found = nullptr;
-    WaitUntil([&] {
-        for (T* w : tree.viewport()->findChildren<T*>())
-            if (w->isVisible())
-                found = w;
-        return found != nullptr;
-    }, 10);
-    return found;
-}
-
-bool SlideTo(QTreeWidget& tree, int value)
-{
-    QSlider* slider = InplaceControl<QSlider>(tree);
-    if (!slider)
-        return false;
-    slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Home);
-    for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
-        QTest::keyClick(slider, Qt::Key_Right);
-    Pump();
-    return slider->value() == value;
 }
 
 // Clicks the check box a row of a property grid paints at the left of its value.

@@ -52,10 +52,12 @@
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "window_widgets.h"
 
 namespace {
 
 using namespace norv::road;
+using namespace norv::window;
 using norv::test::Pump;
 using norv::test::WaitUntil;
 
@@ -64,65 +66,6 @@ constexpr UINT kExperRecordingFolder = 33364, kExperAdd = 33289;
 constexpr UINT kAddArena = 32996, kDrawCircle = 32844;
 constexpr int kSceneBehaviourPaneId = 905;
 constexpr std::uint32_t kBehaviourCameraSerial = 15230001;
-
-// Brings the dock that holds `w` to the front the way a user does: a click on its tab.
-void ClickTabOf(CMainFrame& frame, QWidget* w)
-{
-    QDockWidget* dock = nullptr;
-    for (QWidget* p = w; p && !dock; p = p->parentWidget())
-        dock = qobject_cast<QDockWidget*>(p);
-    if (!dock || !w->visibleRegion().isEmpty())
-        return;
-    for (QTabBar* bar : frame.GetMainWindow()->findChildren<QTabBar*>())
-        for (int i = 0; i < bar->count(); ++i)
-            if (bar->tabText(i) == dock->windowTitle() && bar->isVisible()) {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
-                Pump();
-                return;
-            }
-}
-
-// Clicks the toolbar button of command `id` inside a pane's frame once it is shown and enabled.
-bool ClickPaneButton(CMainFrame& frame, int paneId, UINT id)
-{
-    auto* pane = frame.GetMainWindow()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
-    QToolButton* button = nullptr;
-    if (pane)
-        for (QToolBar* bar : pane->findChildren<QToolBar*>())
-            for (QAction* a : bar->actions())
-                if (a->property("norvCommandId").toUInt() == id)
-                    button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
-    if (!button)
-        return false;
-    ClickTabOf(frame, button);
-    if (!WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    return true;
-}
-
-// A drag with the left button on a view's video from one frame point to another.
-bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
-{
-    QWidget* target = nullptr;
-    for (QWidget* w : frame.GetMainWindow()->findChildren<QWidget*>("video-target"))
-        if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
-            target = w;
-    QVX_SourceProcessor* p = GetSourceProcessor(view);
-    if (!target || !p || p->GetFrameWidth() <= 0)
-        return false;
-    ClickTabOf(frame, target);
-    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
-    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
-    auto at = [&](QPointF f) { return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy))); };
-    QTest::mousePress(target, Qt::LeftButton, {}, at(from));
-    for (int i = 1; i <= 8; ++i)
-        QTest::mouseMove(target, at(from + (to - from) * i / 8.0));
-    QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
-    Pump();
-    return true;
-}
 
 // Clicks the experiment's row in the Experiments grid.
 bool ClickExperimentRow(CMainFrame& frame, const char* name)
@@ -138,93 +81,6 @@ bool ClickExperimentRow(CMainFrame& frame, const char* name)
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
     Pump();
     return true;
-}
-
-// Chooses a menu item of the main window's menu bar with the mouse ("File", "Save Settings").
-bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
-{
-    auto plain = [](QString t) { return t.remove('&').section('\t', 0, 0).trimmed(); };
-    QMenuBar* bar = frame.GetMainWindow()->menuBar();
-    QAction* top = nullptr;
-    for (QAction* a : bar->actions())
-        if (a->isVisible() && plain(a->text()) == menuTitle)
-            top = a;
-    if (!top || !top->menu())
-        return false;
-    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-    QMenu* menu = top->menu();
-    if (!WaitUntil([&] { return menu->isVisible(); }, 5))
-        return false;
-    for (QAction* a : menu->actions())
-        if (a->isVisible() && a->isEnabled() && plain(a->text()) == itemTitle) {
-            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(a).center());
-            Pump();
-            return true;
-        }
-    menu->hide();
-    return false;
-}
-
-// The visible tool button of a command in any toolbar of the main window.
-QToolButton* ToolButtonFor(UINT id)
-{
-    for (QWidget* top : QApplication::topLevelWidgets())
-        for (QToolBar* bar : top->findChildren<QToolBar*>())
-            for (QAction* a : bar->actions())
-                if (a->property("norvCommandId").toUInt() == id && a->isVisible())
-                    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)); b && b->isVisible())
-                        return b;
-    return nullptr;
-}
-
-// Clicks a command's tool button once it is shown and enabled.
-bool ClickToolButton(UINT id)
-{
-    QToolButton* button = nullptr;
-    if (!WaitUntil([&] {
-            button = ToolButtonFor(id);
-            return button && button->isEnabled();
-        }, 20))
-        return false;
-    QTest::mouseClick(button, Qt::LeftButton);
-    Pump();
-    return true;
-}
-
-// The row of a property grid whose caption is `caption`, selected with a click on it.
-QTreeWidgetItem* ClickGridRow(QTreeWidget& tree, const QString& caption)
-{
-    const QList<QTreeWidgetItem*> rows = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
-    if (rows.isEmpty())
-        return nullptr;
-    QTreeWidgetItem* row = rows.front();
-    for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
-        p->setExpanded(true);
-    tree.scrollToItem(row);
-    Pump();
-    const QRect r = tree.visualItemRect(row);
-    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, r.center());
-    Pump();
-    return row;
-}
-
-// Moves the in-place slider of the selected row with the keyboard to `value` (Home, then Right).
-bool SlideTo(QTreeWidget& tree, int value)
-{
-    QSlider* slider = nullptr;
-    if (!WaitUntil([&] {
-            for (QSlider* s : tree.findChildren<QSlider*>())
-                if (s->isVisible())
-                    slider = s;
-            return slider != nullptr;
-        }, 10))
-        return false;
-    slider->setFocus();
-    QTest::keyClick(slider, Qt::Key_Home);
-    for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
-        QTest::keyClick(slider, Qt::Key_Right);
-    Pump();
-    return slider->value() == value;
 }
 
 // What the program writes to its console (standard error) while the object lives.
@@ -396,9 +252,9 @@ TEST_F(WindowTrackingTest, contour_tracking_from_the_views_button_draws_visible_
     }, 20));
     auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(tree, nullptr);
-    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
     ASSERT_TRUE(SlideTo(*tree, 170));
-    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Min Object Size")), nullptr);
     ASSERT_TRUE(SlideTo(*tree, 200));
     EXPECT_EQ(p->GetBodyThreshold(), 170);
     EXPECT_EQ(p->GetBodyMinArea(), 200);
@@ -549,9 +405,9 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
     auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
     ASSERT_NE(tree, nullptr);
     ClickTabOf(frame, tree);
-    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
     ASSERT_TRUE(SlideTo(*tree, 170));
-    ASSERT_NE(ClickGridRow(*tree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Min Object Size")), nullptr);
     ASSERT_TRUE(SlideTo(*tree, 201));
 
     // The centre-of-gravity mark (contour tile) and the newest track step (track tile) lie at the

@@ -1,0 +1,243 @@
+// The user's gestures on the main window, shared by the window road tests: a click on a pane's
+// tab, on a pane's toolbar button, on a toolbar button of the main window, on a row of a
+// property grid; a slider moved with the keys; a drag on a video view; a menu path chosen
+// with the mouse. Each acts through the widgets only, as a user does.
+#pragma once
+
+#include <QApplication>
+#include <QDockWidget>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSlider>
+#include <QTabBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <cmath>
+#include <vector>
+
+#include "frame_ui_wait.h"
+#include "platform/ui/frame.h"
+#include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/panes/videoview.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+
+namespace norv::window {
+
+// Brings the dock that holds `w` to the front the way a user does, when it is behind another:
+// a click on its tab.
+inline void ClickTabOf(QMainWindow& window, QWidget* w)
+{
+    QDockWidget* dock = nullptr;
+    for (QWidget* p = w; p && !dock; p = p->parentWidget())
+        dock = qobject_cast<QDockWidget*>(p);
+    if (!dock || !w->visibleRegion().isEmpty())
+        return;
+    for (QTabBar* bar : window.findChildren<QTabBar*>())
+        for (int i = 0; i < bar->count(); ++i)
+            if (bar->isVisible() && bar->tabText(i) == dock->windowTitle()) {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(i).center());
+                norv::test::Pump();
+                return;
+            }
+}
+
+// Clicks the toolbar button of command `id` inside the pane frame `paneId` once it is shown
+// and enabled.
+inline bool ClickPaneButton(QMainWindow& window, int paneId, UINT id)
+{
+    auto* pane = window.findChild<QMainWindow*>(QString("pane-frame-%1").arg(paneId));
+    QToolButton* button = nullptr;
+    if (pane)
+        for (QToolBar* bar : pane->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (ui::CFrameWnd::CommandIdOf(a) == id)
+                    button = qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    if (!button)
+        return false;
+    ClickTabOf(window, button);
+    if (!norv::test::WaitUntil([&] { return button->isVisible() && button->isEnabled(); }, 10))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    norv::test::Pump();
+    return true;
+}
+
+// A drag with the left button on a view's video from one frame point to another.
+inline bool DragOnView(QMainWindow& window, int view, QPointF from, QPointF to)
+{
+    QWidget* target = nullptr;
+    for (QWidget* w : window.findChildren<QWidget*>("video-target"))
+        if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
+            target = w;
+    QVX_SourceProcessor* p = GetSourceProcessor(view);
+    if (!target || !p || p->GetFrameWidth() <= 0)
+        return false;
+    ClickTabOf(window, target);
+    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+    auto at = [&](QPointF f) {
+        return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy)));
+    };
+    QTest::mousePress(target, Qt::LeftButton, {}, at(from));
+    for (int i = 1; i <= 8; ++i)
+        QTest::mouseMove(target, at(from + (to - from) * i / 8.0));
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
+    norv::test::Pump();
+    return true;
+}
+
+// Chooses a menu item through the menu bar and its submenus with the mouse ("View",
+// "Source 1", "Scene"), once.
+inline bool ChooseMenuOnce(QMainWindow& window, const std::vector<QString>& path)
+{
+    auto plain = [](QString t) { return t.remove('&').section('\t', 0, 0).trimmed(); };
+    QMenuBar* bar = window.menuBar();
+    QAction* top = nullptr;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && plain(a->text()) == path.front())
+            top = a;
+    if (!top || !top->menu())
+        return false;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+    QMenu* menu = top->menu();
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (!norv::test::WaitUntil([&] { return menu->isVisible(); }, 5))
+            return false;
+        QAction* item = nullptr;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && a->isEnabled() && plain(a->text()) == path[i])
+                item = a;
+        if (!item) {
+            menu->hide();
+            return false;
+        }
+        QMenu* next = item->menu();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(item).center());
+        if (next)
+            menu = next;
+    }
+    norv::test::Pump();
+    return true;
+}
+
+// A busy X server can drop a popup or show it late, and an item's enable state is updated when
+// its menu opens: the whole path is chosen again, with every menu closed, up to three times.
+inline bool ChooseMenu(QMainWindow& window, const std::vector<QString>& path)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (ChooseMenuOnce(window, path))
+            return true;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible())
+                open->hide();
+        norv::test::WaitUntil([] { return false; }, 1);
+    }
+    return false;
+}
+
+inline bool ChooseMenu(QMainWindow& window, const QString& menuTitle, const QString& itemTitle)
+{
+    return ChooseMenu(window, std::vector<QString>{menuTitle, itemTitle});
+}
+
+// The visible tool button of a command in any toolbar of the program's windows.
+inline QToolButton* ToolButtonFor(UINT id)
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        for (QToolBar* bar : top->findChildren<QToolBar*>())
+            for (QAction* a : bar->actions())
+                if (ui::CFrameWnd::CommandIdOf(a) == id && a->isVisible())
+                    if (auto* b = qobject_cast<QToolButton*>(bar->widgetForAction(a)); b && b->isVisible())
+                        return b;
+    return nullptr;
+}
+
+// Clicks a command's tool button once it is shown and enabled.
+inline bool ClickToolButton(UINT id, int seconds = 20)
+{
+    QToolButton* button = nullptr;
+    if (!norv::test::WaitUntil([&] {
+            button = ToolButtonFor(id);
+            return button && button->isEnabled();
+        }, seconds))
+        return false;
+    QTest::mouseClick(button, Qt::LeftButton);
+    norv::test::Pump();
+    return true;
+}
+
+// The row of a property grid whose caption is `caption`, clicked: its pane brought to the
+// front, its parents expanded, scrolled to.
+inline QTreeWidgetItem* ClickGridRow(QMainWindow& window, QTreeWidget& tree, const QString& caption)
+{
+    const QList<QTreeWidgetItem*> rows = tree.findItems(caption, Qt::MatchExactly | Qt::MatchRecursive, 0);
+    if (rows.isEmpty())
+        return nullptr;
+    QTreeWidgetItem* row = rows.front();
+    ClickTabOf(window, &tree);
+    for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
+        p->setExpanded(true);
+    tree.scrollToItem(row);
+    norv::test::Pump();
+    QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(row).center());
+    norv::test::Pump();
+    return row;
+}
+
+// The selected row's in-place control of type T, once it shows.
+template <class T>
+T* InplaceControl(QTreeWidget& tree)
+{
+    T* found = nullptr;
+    norv::test::WaitUntil([&] {
+        for (T* w : tree.viewport()->findChildren<T*>())
+            if (w->isVisible())
+                found = w;
+        return found != nullptr;
+    }, 10);
+    return found;
+}
+
+// Moves the in-place slider of the selected row with the keyboard to `value` (Home, then Right).
+inline bool SlideTo(QTreeWidget& tree, int value)
+{
+    QSlider* slider = InplaceControl<QSlider>(tree);
+    if (!slider)
+        return false;
+    slider->setFocus();
+    QTest::keyClick(slider, Qt::Key_Home);
+    for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
+        QTest::keyClick(slider, Qt::Key_Right);
+    norv::test::Pump();
+    return slider->value() == value;
+}
+
+// The gestures on the window of a frame the test built.
+inline void ClickTabOf(CMainFrame& frame, QWidget* w) { ClickTabOf(*frame.GetMainWindow(), w); }
+inline bool ClickPaneButton(CMainFrame& frame, int paneId, UINT id)
+{
+    return ClickPaneButton(*frame.GetMainWindow(), paneId, id);
+}
+inline bool DragOnView(CMainFrame& frame, int view, QPointF from, QPointF to)
+{
+    return DragOnView(*frame.GetMainWindow(), view, from, to);
+}
+inline bool ChooseMenu(CMainFrame& frame, const std::vector<QString>& path)
+{
+    return ChooseMenu(*frame.GetMainWindow(), path);
+}
+inline bool ChooseMenu(CMainFrame& frame, const QString& menuTitle, const QString& itemTitle)
+{
+    return ChooseMenu(*frame.GetMainWindow(), menuTitle, itemTitle);
+}
+inline QTreeWidgetItem* ClickGridRow(CMainFrame& frame, QTreeWidget& tree, const QString& caption)
+{
+    return ClickGridRow(*frame.GetMainWindow(), tree, caption);
+}
+
+}  // namespace norv::window
