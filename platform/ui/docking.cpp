@@ -594,18 +594,24 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
     QObject::connect(settle_, &QTimer::timeout, filter_.get(), [this] {
         if (!frame_ || !frame_->isVisible())
             return; // the frame's Show starts the wait again
-        // The frame settled at a size other than the stored arrangement's: the groups' places
-        // stand (the splitters' places of another size could leave panes without room), unless
+        // A frame that settled at a size other than the stored arrangement's, and never had that
+        // size, gets the groups' places (the splitters' places of another size could leave panes
+        // without room), unless
         // they need more room than the screen gives (groups of a side follow each other along
         // it, which a small screen may not hold; the frame was made larger for them than its
         // placement): then the stored splits are the better fit.
         if (pendingArrangement_) {
             const Arrangement a = std::move(*pendingArrangement_);
             pendingArrangement_.reset();
-            if (QLayout* layout = frame_->layout())
-                layout->activate();
-            if (!FitsItsScreen())
-                ApplyArrangement(a);
+            if (frame_->size() != a.frame && !a.appliedAtItsSize) {
+                (void)PlaceGroups(a.groups, true);
+                if (QLayout* layout = frame_->layout())
+                    layout->activate();
+                if (!FitsItsScreen())
+                    ApplyArrangement(a);
+                else
+                    RefitTabRows();
+            }
         }
         if (QLayout* layout = frame_->layout())
             layout->activate();
@@ -1349,14 +1355,67 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
         if (s.size.isValid() && !s.size.isEmpty())
             p->defaultSize_ = s.size;
     }
-    std::map<std::pair<DockSide, int>, std::vector<const DockingPaneState*>> docked;
+    const std::vector<DockingPane*> toRaise = PlaceGroups(layout.panes, false);
     std::vector<const DockingPaneState*> floating;
-    for (const DockingPaneState& s : layout.panes) {
+    for (const DockingPaneState& s : layout.panes)
         if (s.floating)
             floating.push_back(&s);
-        else
-            docked[{s.side, s.group}].push_back(&s);
+    for (const DockingPaneState* s : floating) {
+        DockingPane* p = FindPane(s->id);
+        frame_->addDockWidget(AreaOf(s->side), p->dock_);
+        p->dock_->setFloating(true);
+        p->closed_ = !s->visible;
+        if (s->floatRect.isValid())
+            p->dock_->setGeometry(s->floatRect);
+        p->dock_->setVisible(s->visible);
+        if (s->visible && s->floatRect.isValid())
+            p->dock_->setGeometry(s->floatRect);
     }
+    // The splits inside each side and the splitters' places, as the window had them, for a
+    // window that has the size they were taken at; a hidden window opens with them and gets
+    // them again when it shows and settles at that size (the size its placement gives it, which
+    // a smaller screen may have cut down). A window of another size gets the groups' places
+    // back. Panes it does not name keep the places given above; an arrangement that does not
+    // read changes nothing.
+    pendingArrangement_.reset();
+    // The layout gives every pane its place and size.
+    roomPending_.clear();
+    if (!layout.arrangement.isEmpty()) {
+        Arrangement a{layout.arrangement, layout.arrangementFrame, {}, {}, false};
+        for (DockingPane* p : toRaise)
+            a.raised.push_back(p->id_);
+        if (!frame_->isVisible()) {
+            // A hidden frame opens with the arrangement in place, so its least size is that of
+            // the panes as the user left them: the groups alone may ask for more than the screen
+            // gives (groups of a side follow each other along it), and a frame that grows for
+            // them never opens at the size the arrangement was taken at.
+            ApplyArrangement(a);
+            a.groups = layout.panes;
+            pendingArrangement_ = std::move(a);
+        } else if (frame_->size() == a.frame)
+            ApplyArrangement(a);
+    }
+    ShowCaptions(!layout.captionsHidden);
+    if (active_ && active_->closed_)
+        active_ = nullptr;
+    RefitTabRows();
+    return true;
+}
+
+std::vector<DockingPane*> DockingPaneManager::PlaceGroups(const std::vector<DockingPaneState>& panes, bool keepShown)
+{
+    std::map<std::pair<DockSide, int>, std::vector<const DockingPaneState*>> docked;
+    for (const DockingPaneState& s : panes) {
+        const DockingPane* p = FindPane(s.id);
+        // Panes gone since the layout was set, or floated since, are left where they are.
+        if (s.floating || !p || (keepShown && p->dock_->isFloating()))
+            continue;
+        docked[{s.side, s.group}].push_back(&s);
+    }
+    if (keepShown)
+        for (const auto& [key, members] : docked)
+            for (const DockingPaneState* s : members)
+                frame_->removeDockWidget(FindPane(s->id)->dock_);
     std::map<DockSide, std::pair<QList<QDockWidget*>, QList<int>>> sizes;
     std::vector<DockingPane*> toRaise;
     for (auto& [key, members] : docked) {
@@ -1368,9 +1427,10 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
             frame_->tabifyDockWidget(first->dock_, FindPane(members[i]->id)->dock_);
         for (const DockingPaneState* s : members) {
             DockingPane* p = FindPane(s->id);
-            p->closed_ = !s->visible;
-            p->dock_->setVisible(s->visible);
-            if (s->selected && s->visible)
+            const bool shown = keepShown ? !p->closed_ : s->visible;
+            p->closed_ = !shown;
+            p->dock_->setVisible(shown);
+            if (s->selected && shown)
                 toRaise.push_back(p);
         }
         const DockingPaneState* lead = members.front();
@@ -1384,39 +1444,7 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
         frame_->resizeDocks(de.first, de.second, IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
     for (DockingPane* p : toRaise)
         p->dock_->raise();
-    for (const DockingPaneState* s : floating) {
-        DockingPane* p = FindPane(s->id);
-        frame_->addDockWidget(AreaOf(s->side), p->dock_);
-        p->dock_->setFloating(true);
-        p->closed_ = !s->visible;
-        if (s->floatRect.isValid())
-            p->dock_->setGeometry(s->floatRect);
-        p->dock_->setVisible(s->visible);
-        if (s->visible && s->floatRect.isValid())
-            p->dock_->setGeometry(s->floatRect);
-    }
-    // The splits inside each side and the splitters' places, as the window had them, for a
-    // window that has the size they were taken at; a hidden window gets them when it shows at
-    // that size (the size its placement gives it, which a smaller screen may have cut down).
-    // On a window of another size the groups' places stand. Panes it does not name keep the
-    // places given above; an arrangement that does not read changes nothing.
-    pendingArrangement_.reset();
-    // The layout gives every pane its place and size.
-    roomPending_.clear();
-    if (!layout.arrangement.isEmpty()) {
-        Arrangement a{layout.arrangement, layout.arrangementFrame, {}};
-        for (DockingPane* p : toRaise)
-            a.raised.push_back(p->id_);
-        if (!frame_->isVisible())
-            pendingArrangement_ = std::move(a);
-        else if (frame_->size() == a.frame)
-            ApplyArrangement(a);
-    }
-    ShowCaptions(!layout.captionsHidden);
-    if (active_ && active_->closed_)
-        active_ = nullptr;
-    RefitTabRows();
-    return true;
+    return toRaise;
 }
 
 void DockingPaneManager::ApplyArrangement(const Arrangement& a)
@@ -1426,7 +1454,10 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     std::vector<std::pair<DockingPane*, bool>> closed;
     for (const auto& p : panes_)
         closed.emplace_back(p.get(), p->closed_);
-    if (!frame_->restoreState(a.state, DockingLayout::kArrangementVersion))
+    applyingArrangement_ = true;
+    const bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+    applyingArrangement_ = false;
+    if (!restored)
         return;
     for (const auto& [p, wasClosed] : closed) {
         p->closed_ = wasClosed;
@@ -1444,8 +1475,12 @@ void DockingPaneManager::ApplyPendingArrangementAtItsSize()
 {
     if (!pendingArrangement_ || !frame_ || !frame_->isVisible() || frame_->size() != pendingArrangement_->frame)
         return;
-    const Arrangement a = std::move(*pendingArrangement_);
-    pendingArrangement_.reset();
+    if (applyingArrangement_)
+        return;
+    // Kept until the frame settles, so that a frame that had its size once keeps the
+    // splitters' places even if it settles at another size.
+    pendingArrangement_->appliedAtItsSize = true;
+    const Arrangement a = *pendingArrangement_;
     ApplyArrangement(a);
 }
 

@@ -22,9 +22,13 @@
 // (panes docked beside each other inside a side, and every splitter's place) is kept as well,
 // in the optional child <Arrangement Version="1" FrameWidth="w" FrameHeight="h">, the main
 // window's own state in base64 and the window's size then. It is applied on top of the groups
-// when the window has that size (a window not shown yet when it shows at that size): panes
-// it does not name keep their groups' places, and one the main window does not take leaves the
-// groups' arrangement. Text that is not base64, or an unknown version, refuses the section.
+// when the window has that size: panes it does not name keep their groups' places, and one the
+// main window does not take leaves the groups' arrangement. A window not shown yet opens with
+// it (so it asks for no more room than the panes as they were left), gets it again when it
+// shows at that size and once more when it has settled there (what was added to the window in
+// between, toolbars or status panes, moves no splitter); a window that settles at another size
+// without having had that one gets the groups' places back. Text that is not base64, or an
+// unknown version, refuses the section.
 //
 // Notifications (the owner's callback, UI thread): Showing before a pane is shown by ShowPane,
 // Action with DockingAction::Activated when a pane becomes active and DockingAction::Closed
@@ -316,10 +320,18 @@ private:
         QByteArray state;
         QSize frame;
         std::vector<int> raised; // pane ids brought to the top of their tabs
+        std::vector<DockingPaneState> groups; // the layout's groups, for a frame of another size
+        bool appliedAtItsSize = false;        // the frame had the size since the layout was set
     };
     std::optional<Arrangement> pendingArrangement_;
     void ApplyArrangement(const Arrangement& a);
+    // Builds the sides group by group from the layout's docked panes and gives each group its
+    // size; returns the panes brought to the top of their tabs. With `keepShown` the panes keep
+    // being shown or closed as they are now (the layout was set a while ago), and panes gone
+    // or floated since are left out.
+    std::vector<DockingPane*> PlaceGroups(const std::vector<DockingPaneState>& panes, bool keepShown);
     void ApplyPendingArrangementAtItsSize();
+    bool applyingArrangement_ = false; // the frame's events while an arrangement is put in place
     // The frame and its least size are within its screen's working area.
     bool FitsItsScreen() const;
     bool captionsShown_ = true;
