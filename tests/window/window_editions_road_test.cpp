@@ -95,22 +95,31 @@ bool ChooseMenuPath(WindowApp& app, const std::vector<std::string>& path, std::s
 // A row of one list of the extractor dragged with the mouse onto the other list.
 bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
 {
-    QTableWidgetItem* item = nullptr;
-    for (int r = 0; r < from->rowCount() && !item; ++r)
-        if (from->item(r, 0) && from->item(r, 0)->text() == text)
-            item = from->item(r, 0);
-    if (!item)
+    auto holds = [](QTableWidget* list, const QString& t) {
+        for (int r = 0; r < list->rowCount(); ++r)
+            if (list->item(r, 0) && list->item(r, 0)->text() == t)
+                return list->item(r, 0);
+        return static_cast<QTableWidgetItem*>(nullptr);
+    };
+    // A dialog that a busy X server has not shown yet takes no drag: wait for it, and drag again
+    // when the row did not arrive.
+    if (!QTest::qWaitForWindowExposed(from->window(), 10000))
         return false;
-    from->scrollToItem(item);
-    Pump();
-    const QPoint start = from->visualItemRect(item).center();
-    const QPoint end = from->viewport()->mapFromGlobal(to->viewport()->mapToGlobal(to->viewport()->rect().center()));
-    QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
-    for (int i = 1; i <= 8; ++i)
-        QTest::mouseMove(from->viewport(), start + (end - start) * i / 8);
-    QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, end);
-    Pump();
-    return true;
+    for (int attempt = 0; attempt < 3 && !holds(to, text); ++attempt) {
+        QTableWidgetItem* item = holds(from, text);
+        if (!item)
+            return false;
+        from->scrollToItem(item);
+        Pump();
+        const QPoint start = from->visualItemRect(item).center();
+        const QPoint end = from->viewport()->mapFromGlobal(to->viewport()->mapToGlobal(to->viewport()->rect().center()));
+        QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
+        for (int i = 1; i <= 8; ++i)
+            QTest::mouseMove(from->viewport(), start + (end - start) * i / 8);
+        QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, end);
+        Pump();
+    }
+    return holds(to, text) != nullptr;
 }
 
 std::vector<std::string> ListTexts(QTableWidget* list)
