@@ -760,11 +760,18 @@ HRESULT Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD /*usag
             gl.BindTexture(GlBindings::kScratchUnit, t->glTexture_);
             // The unsized internal format lets the renderer keep the layer's own byte order
             // (B, G, R, A), so uploads are plain copies. A new texture starts transparent
-            // black: what the driver's memory held before is never drawn.
-            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * height * 4, 0);
-            gl.UnpackRowLength(static_cast<int>(width));
+            // black: what the driver's memory held before is never drawn. The zeros go up in
+            // bands of rows from one small buffer, not from a second texture's worth of memory.
             f->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
-                            GL_BGRA, kPixelType, zeros.data());
+                            GL_BGRA, kPixelType, nullptr);
+            const UINT band = std::clamp<UINT>(static_cast<UINT>((256u * 1024u) / (static_cast<std::size_t>(width) * 4)),
+                                               1u, height);
+            const std::vector<std::uint8_t> zeros(static_cast<std::size_t>(width) * band * 4, 0);
+            gl.UnpackRowLength(static_cast<int>(width));
+            for (UINT top = 0; top < height; top += band)
+                f->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(top), static_cast<GLsizei>(width),
+                                   static_cast<GLsizei>(std::min(band, height - top)), GL_BGRA, kPixelType,
+                                   zeros.data());
             // Point sampling, as the samplers' default states: each pixel reads its own texel.
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
             f->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);

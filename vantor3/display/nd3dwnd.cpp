@@ -5,6 +5,7 @@
 #include <utility>
 #include <cstring>
 #include <mutex>
+#include <string>
 
 #include "platform/display/shaderfile.h"
 #include "platform/display/viewwindow.h"
@@ -60,6 +61,9 @@ CND3DWnd::CND3DWnd(int viewCount, int gridOrder)
       m_presentDue(static_cast<std::size_t>(m_nViews), 0),
       m_composeBuffers(std::make_shared<ComposeBuffers>())
 {
+    // The grid starts with one view's tile and grows as views get their windows.
+    m_nMaxGridOrder = m_nGridOrder;
+    m_nGridOrder = 1;
     InitializeCriticalSection(&m_csVideo);
     InitializeCriticalSection(&m_csTrack);
     InitializeCriticalSection(&m_csArena);
@@ -89,8 +93,7 @@ void CND3DWnd::SetTileSize(int width, int height)
 {
     m_nTileWidth = std::max(0, width);
     m_nTileHeight = std::max(0, height);
-    m_nLayerWidth = m_nGridOrder * m_nTileWidth;
-    m_nLayerHeight = m_nGridOrder * m_nTileHeight;
+    SetGridOrder(m_nGridOrder);
     m_nTileBytes = m_nTileWidth * m_nTileHeight * 4;
     ForgetDrawnCopies(-1);
     ippsFree(m_pVideoBuffer);
@@ -144,12 +147,117 @@ void CND3DWnd::SetViewWindow(int view, HWND hwnd)
 {
     if (view < 0 || view >= m_nViews)
         return;
+    if (hwnd)
+        GrowGridFor(view);
     HWND& slot = m_hWndView[static_cast<std::size_t>(view)];
     if (slot && slot != hwnd)
         display::DropPresentTarget(slot);
     slot = hwnd;
     if (hwnd)
         display::AttachPresentTarget(hwnd);
+}
+
+int CND3DWnd::GridOrderFor(int views) const
+{
+    int order = 1;
+    while (order * order < views && order < m_nMaxGridOrder)
+        ++order;
+    return order;
+}
+
+void CND3DWnd::SetGridOrder(int order)
+{
+    m_nGridOrder = order;
+    m_nLayerWidth = order * m_nTileWidth;
+    m_nLayerHeight = order * m_nTileHeight;
+}
+
+bool CND3DWnd::HoldsView(int view) const
+{
+    return view >= 0 && view < m_nViews && view < m_nGridOrder * m_nGridOrder;
+}
+
+void CND3DWnd::GrowGridFor(int view)
+{
+    if (view < m_nViewsHeld)
+        return;
+    // The pass of the render thread and every tile writer are kept out while the layers change:
+    // the window lock, then the layer locks in the display's order.
+    EnterCriticalSection(&m_csWindow);
+    EnterCriticalSection(&m_csArena);
+    EnterCriticalSection(&m_csVideo);
+    EnterCriticalSection(&m_csTrack);
+    EnterCriticalSection(&m_csContour);
+    const int order = GridOrderFor(view + 1);
+    bool targetsLost = false;
+    const HRESULT hr = order == m_nGridOrder ? D3D_OK : RelayoutLayers(order, &targetsLost);
+    if (Succeeded(hr))
+        m_nViewsHeld = view + 1;
+    LeaveCriticalSection(&m_csContour);
+    LeaveCriticalSection(&m_csTrack);
+    LeaveCriticalSection(&m_csVideo);
+    LeaveCriticalSection(&m_csArena);
+    LeaveCriticalSection(&m_csWindow);
+    // Without the render target nothing can be shown any more; the message goes up once no
+    // lock is held.
+    if (targetsLost)
+        ReportError(hr == display::D3DERR_OUTOFVIDEOMEMORY ? hr : D3DAPPERR_RESETFAILED, MSGERR_APPMUSTEXIT);
+}
+
+HRESULT CND3DWnd::RelayoutLayers(int order, bool* targetsLost)
+{
+    const int oldOrder = m_nGridOrder;
+    std::vector<Rect> from;
+    for (int i = 0; i < m_nViews && HoldsView(i); ++i)
+        from.push_back(TileRect(i));
+    SetGridOrder(order);
+    display::Device* device = m_pDevice.get();
+    if (!device || !m_pSysTexture[0])
+        return D3D_OK;  // the layers are made at this size with the device's objects
+
+    // New system-memory layers holding the tiles where the new grid puts them; the old ones go
+    // once every tile is copied (the device's copies are made again and uploaded whole).
+    std::unique_ptr<display::Texture> grown[4];
+    for (int layer = 0; layer < 4; ++layer) {
+        const HRESULT hr = device->CreateTexture(static_cast<UINT>(m_nLayerWidth), static_cast<UINT>(m_nLayerHeight), 1,
+                                                 0, display::Format::A8R8G8B8, Pool::SystemMem, &grown[layer]);
+        if (Failed(hr)) {
+            SetGridOrder(oldOrder);
+            Log(__LINE__, "the display layers could not grow to a grid of order " + std::to_string(order) +
+                              ": no memory for them; views beyond the grid stay empty");
+            return hr;
+        }
+        const display::Texture& old = *m_pSysTexture[layer];
+        display::LockedRect locked;
+        if (Failed(grown[layer]->LockRect(&locked, nullptr, 0)))
+            continue;
+        for (std::size_t i = 0; i < from.size(); ++i) {
+            const Rect to = TileRect(static_cast<int>(i));
+            CopyRows(static_cast<std::uint8_t*>(locked.pBits) + static_cast<std::ptrdiff_t>(to.top) * locked.Pitch +
+                         to.left * 4,
+                     locked.Pitch, old.Bits() + static_cast<std::ptrdiff_t>(from[i].top) * old.Pitch() + from[i].left * 4,
+                     old.Pitch(), m_nTileWidth, m_nTileHeight);
+        }
+        grown[layer]->UnlockRect();
+    }
+    for (int layer = 0; layer < 4; ++layer)
+        m_pSysTexture[layer] = std::move(grown[layer]);
+    ForgetDrawnCopies(-1);
+    WriteQuad();
+    if (m_pRenderTarget) {
+        DropLayerTargets();
+        const HRESULT hr = MakeLayerTargets(device);
+        if (Failed(hr)) {
+            *targetsLost = true;
+            return hr;
+        }
+    }
+    m_bWholePassDue = true;
+    m_bPoolBehind = false;
+    m_bArenaUploadDue = false;
+    for (int i = 0; i < m_nViews; ++i)
+        MarkViewChanged(i);
+    return D3D_OK;
 }
 
 bool CND3DWnd::HasViewWindow(int view) const
@@ -159,8 +267,9 @@ bool CND3DWnd::HasViewWindow(int view) const
 
 HRESULT CND3DWnd::RecreateDevice(int view)
 {
-    m_d3dEnumeration.AppMinFullscreenWidth = static_cast<UINT>(m_nLayerWidth);
-    m_d3dEnumeration.AppMinFullscreenHeight = static_cast<UINT>(m_nLayerHeight);
+    // The device must hold the layers of the largest grid the views may grow to.
+    m_d3dEnumeration.AppMinFullscreenWidth = static_cast<UINT>(m_nMaxGridOrder * m_nTileWidth);
+    m_d3dEnumeration.AppMinFullscreenHeight = static_cast<UINT>(m_nMaxGridOrder * m_nTileHeight);
     m_d3dEnumeration.AppUsesDepthBuffer = false;
     if (m_pDevice) {
         // A second creation replaces the device: its objects go first, as they belong to it.
@@ -264,7 +373,7 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
     display::Texture* texture = m_pSysTexture[kLayerOf(layer)].get();
     if (!texture)
         return 1;
-    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews || !image)
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || !HoldsView(view) || !image)
         return 2;
     const Rect rect = TileRect(view);
     display::LockedRect locked;
@@ -331,7 +440,7 @@ int CND3DWnd::CopyVideoTileFromSamples(int view, const std::uint8_t* samples, in
     display::Texture* texture = m_pSysTexture[kLayerOf(DisplayLayer::Video)].get();
     if (!texture)
         return 1;
-    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews || !samples || width <= 0 ||
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || !HoldsView(view) || !samples || width <= 0 ||
         height <= 0 || stride < width * 2)
         return 2;
     // The same choice as CopyTile: the photometry editions resize a scaled view from its source
@@ -437,7 +546,7 @@ int CND3DWnd::CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8
     if (!texture)
         return 1;
     const int w = m_nTileWidth, h = m_nTileHeight;
-    if (w <= 0 || h < 2 || view < 0 || view >= m_nViews)
+    if (w <= 0 || h < 2 || !HoldsView(view))
         return 2;
     const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
     const float scale = ViewScale(view);
@@ -532,7 +641,7 @@ int CND3DWnd::CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8
 // padded to the tile first, so the copy never reads past the drawn image.
 int CND3DWnd::CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image)
 {
-    if (!image || view < 0 || view >= m_nViews)
+    if (!image || !HoldsView(view))
         return 2;
     const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
     const float scale = ViewScale(view);
@@ -564,7 +673,7 @@ int CND3DWnd::LockArenaTile(int view, BYTE** bits, int* pitch)
     display::Texture* texture = m_pSysTexture[kLayerOf(DisplayLayer::Arena)].get();
     if (!texture)
         return 1;
-    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews)
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || !HoldsView(view))
         return 2;
     const Rect rect = TileRect(view);
     display::LockedRect locked;
@@ -593,7 +702,7 @@ int CND3DWnd::ClearLayerTile(display::Texture* layer, int view)
 {
     if (!layer)
         return 1;
-    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || view < 0 || view >= m_nViews)
+    if (m_nTileWidth <= 0 || m_nTileHeight <= 0 || !HoldsView(view))
         return 2;
     // A drawn image copied into this tile before is gone: its next copy is a whole one.
     for (DisplayLayer drawn : {DisplayLayer::Track, DisplayLayer::Contour})
@@ -705,21 +814,7 @@ HRESULT CND3DWnd::CreateSystemObjects()
     HRESULT hr = device->CreateVertexBuffer(4 * sizeof(display::QuadVertex), &m_pVertexBuffer);
     if (Failed(hr))
         return hr;
-    void* data = nullptr;
-    if (Succeeded(m_pVertexBuffer->Lock(0, 0, &data, 0))) {
-        // Texture coordinates run from 0 to 1 across the quad: the rasteriser samples every
-        // pixel at its centre, which then hits the centre of the texel with its coordinates.
-        const float w = static_cast<float>(W);
-        const float h = static_cast<float>(H);
-        const display::QuadVertex quad[4] = {
-            {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
-            {w, 0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0},
-            {0, h, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
-            {w, h, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1},
-        };
-        std::memcpy(data, quad, sizeof(quad));
-        m_pVertexBuffer->Unlock();
-    }
+    WriteQuad();
     const std::vector<display::VertexElement> elements = {
         {0, 0, display::DeclUsage::PositionT, 0}, {0, 16, display::DeclUsage::TexCoord, 0},
         {0, 24, display::DeclUsage::TexCoord, 1}, {0, 32, display::DeclUsage::TexCoord, 2},
@@ -731,6 +826,64 @@ HRESULT CND3DWnd::CreateSystemObjects()
     m_fCoeffTr = 0.0f;
     m_fCoeffAr = 0.5f;
     return D3D_OK;
+}
+
+void CND3DWnd::WriteQuad()
+{
+    void* data = nullptr;
+    if (!m_pVertexBuffer || Failed(m_pVertexBuffer->Lock(0, 0, &data, 0)))
+        return;
+    // Texture coordinates run from 0 to 1 across the quad: the rasteriser samples every
+    // pixel at its centre, which then hits the centre of the texel with its coordinates.
+    const float w = static_cast<float>(m_nLayerWidth);
+    const float h = static_cast<float>(m_nLayerHeight);
+    const display::QuadVertex quad[4] = {
+        {0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0},
+        {w, 0, 0, 1, 1, 0, 1, 0, 1, 0, 1, 0},
+        {0, h, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1},
+        {w, h, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1},
+    };
+    std::memcpy(data, quad, sizeof(quad));
+    m_pVertexBuffer->Unlock();
+}
+
+HRESULT CND3DWnd::MakeLayerTargets(display::Device* device)
+{
+    const UINT W = static_cast<UINT>(m_nLayerWidth);
+    const UINT H = static_cast<UINT>(m_nLayerHeight);
+    for (auto& texture : m_pPoolTexture) {
+        if (texture)
+            continue;
+        const HRESULT hr = device->CreateTexture(W, H, 1, 0, display::Format::A8R8G8B8, Pool::Default, &texture);
+        if (Failed(hr))
+            return hr;
+    }
+    if (!m_pRenderTarget) {
+        const HRESULT hr = device->CreateRenderTarget(W, H, display::Format::A8R8G8B8, &m_pRenderTarget);
+        if (Failed(hr))
+            return hr;
+    }
+    device->SetRenderTarget(0, m_pRenderTarget.get());
+    if (m_hStage)
+        device->SetTexture(m_descStage.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Video)].get());
+    if (m_hTrack)
+        device->SetTexture(m_descTrack.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Track)].get());
+    if (m_hArena)
+        device->SetTexture(m_descArena.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Arena)].get());
+    if (m_hContour)
+        device->SetTexture(m_descContour.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Contour)].get());
+    return D3D_OK;
+}
+
+void CND3DWnd::DropLayerTargets()
+{
+    if (m_pDevice) {
+        for (DWORD s = 0; s < 4; ++s)
+            m_pDevice->SetTexture(s, nullptr);
+    }
+    for (auto& texture : m_pPoolTexture)
+        texture.reset();
+    m_pRenderTarget.reset();
 }
 
 HRESULT CND3DWnd::CreatePoolObjects(int deviceView)
@@ -747,60 +900,49 @@ HRESULT CND3DWnd::CreatePoolObjects(int deviceView)
 
     device->SetRenderState(display::RenderState::ZEnable, 0);
     device->LightEnable(0, FALSE);
-    const UINT W = static_cast<UINT>(m_nLayerWidth);
-    const UINT H = static_cast<UINT>(m_nLayerHeight);
-    for (auto& texture : m_pPoolTexture) {
-        const HRESULT hr = device->CreateTexture(W, H, 1, 0, display::Format::A8R8G8B8, Pool::Default, &texture);
-        if (Failed(hr))
-            return hr;
-    }
-    HRESULT hr = device->CreateRenderTarget(W, H, display::Format::A8R8G8B8, &m_pRenderTarget);
-    if (Failed(hr))
-        return hr;
-    device->SetRenderTarget(0, m_pRenderTarget.get());
 
     // The blend shader. A failure is shown and answered: the device cannot show the layers
-    // without it, so device creation fails (and falls back to the reference device).
-    const std::string path = m_shaderPath.empty() ? display::ShaderPath("layers.frag") : m_shaderPath;
-    std::string errors;
-    hr = device->CompileShaderFromFile(path, "Main", "ps_3_0", 0, &m_pConstantTable, &errors);
-    if (!errors.empty())
-        ShowMessage(AppDisplayName(), errors);
-    if (Failed(hr)) {
-        ShowMessage(AppDisplayName(), "D3DXCompileShaderFromFile() - FAILED");
-        return hr;
-    }
-    hr = device->CreatePixelShader(m_pConstantTable.get(), &m_pPixelShader);
-    if (Failed(hr)) {
-        ShowMessage(AppDisplayName(), "CreatePixelShader - FAILED");
-        return hr;
+    // without it, so device creation fails (and falls back to the reference device). A reset
+    // keeps the shader it has.
+    if (!m_pPixelShader) {
+        const std::string path = m_shaderPath.empty() ? display::ShaderPath("layers.frag") : m_shaderPath;
+        std::string errors;
+        HRESULT hr = device->CompileShaderFromFile(path, "Main", "ps_3_0", 0, &m_pConstantTable, &errors);
+        if (!errors.empty())
+            ShowMessage(AppDisplayName(), errors);
+        if (Failed(hr)) {
+            ShowMessage(AppDisplayName(), "D3DXCompileShaderFromFile() - FAILED");
+            return hr;
+        }
+        hr = device->CreatePixelShader(m_pConstantTable.get(), &m_pPixelShader);
+        if (Failed(hr)) {
+            ShowMessage(AppDisplayName(), "CreatePixelShader - FAILED");
+            return hr;
+        }
+
+        display::ShaderCode& table = *m_pConstantTable;
+        m_hStage = table.GetConstantByName("m_pStageTexture");
+        m_hTrack = table.GetConstantByName("m_pTrTexture");
+        m_hArena = table.GetConstantByName("m_pArenaTexture");
+        m_hContour = table.GetConstantByName("m_pContTexture");
+        m_hCoeffCont = table.GetConstantByName("m_fCoeffCont");
+        m_hCoeffTr = table.GetConstantByName("m_fCoeffTr");
+        m_hCoeffAr = table.GetConstantByName("m_fCoeffAr");
+        table.GetConstantDesc(m_hStage, &m_descStage);
+        table.GetConstantDesc(m_hTrack, &m_descTrack);
+        table.GetConstantDesc(m_hArena, &m_descArena);
+        table.GetConstantDesc(m_hContour, &m_descContour);
+        table.GetConstantDesc(m_hCoeffCont, &m_descCoeffCont);
+        table.GetConstantDesc(m_hCoeffTr, &m_descCoeffTr);
+        table.GetConstantDesc(m_hCoeffAr, &m_descCoeffAr);
+        table.SetDefaults(device);
     }
 
-    display::ShaderCode& table = *m_pConstantTable;
-    m_hStage = table.GetConstantByName("m_pStageTexture");
-    m_hTrack = table.GetConstantByName("m_pTrTexture");
-    m_hArena = table.GetConstantByName("m_pArenaTexture");
-    m_hContour = table.GetConstantByName("m_pContTexture");
-    m_hCoeffCont = table.GetConstantByName("m_fCoeffCont");
-    m_hCoeffTr = table.GetConstantByName("m_fCoeffTr");
-    m_hCoeffAr = table.GetConstantByName("m_fCoeffAr");
-    table.GetConstantDesc(m_hStage, &m_descStage);
-    table.GetConstantDesc(m_hTrack, &m_descTrack);
-    table.GetConstantDesc(m_hArena, &m_descArena);
-    table.GetConstantDesc(m_hContour, &m_descContour);
-    table.GetConstantDesc(m_hCoeffCont, &m_descCoeffCont);
-    table.GetConstantDesc(m_hCoeffTr, &m_descCoeffTr);
-    table.GetConstantDesc(m_hCoeffAr, &m_descCoeffAr);
-    table.SetDefaults(device);
-
-    if (m_hStage)
-        device->SetTexture(m_descStage.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Video)].get());
-    if (m_hTrack)
-        device->SetTexture(m_descTrack.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Track)].get());
-    if (m_hArena)
-        device->SetTexture(m_descArena.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Arena)].get());
-    if (m_hContour)
-        device->SetTexture(m_descContour.RegisterIndex, m_pPoolTexture[kLayerOf(DisplayLayer::Contour)].get());
+    // The layers' device copies and the render target: made once at the layers' size (a reset
+    // keeps them, their pixels and the render target's tiles).
+    HRESULT hr = MakeLayerTargets(device);
+    if (Failed(hr))
+        return hr;
     device->SetPixelShader(m_pPixelShader.get());
     device->SetVertexDeclaration(m_pVertexDecl.get());
     device->SetStreamSource(0, m_pVertexBuffer.get(), 0, sizeof(display::QuadVertex));
@@ -808,12 +950,24 @@ HRESULT CND3DWnd::CreatePoolObjects(int deviceView)
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
         if (i == deviceView) {
+            m_pOwnSwapChain[v].reset();
             m_pSwapChain[v] = device->GetSwapChain0();
             continue;
         }
+        const UINT width = static_cast<UINT>(std::max<LONG>(0, m_rcClient[v].Width()));
+        const UINT height = static_cast<UINT>(std::max<LONG>(0, m_rcClient[v].Height()));
+        if (const display::SwapChain* own = m_pOwnSwapChain[v].get()) {
+            // A view whose window kept its size keeps its swap chain and back buffer.
+            const display::PresentParameters& p = own->Parameters();
+            if (p.BackBufferWidth == width && p.BackBufferHeight == height && p.hDeviceWindow == m_hWndView[v]) {
+                m_pSwapChain[v] = m_pOwnSwapChain[v].get();
+                continue;
+            }
+            m_pOwnSwapChain[v].reset();
+        }
         display::PresentParameters params = device->GetPresentParameters();
-        params.BackBufferWidth = static_cast<UINT>(std::max<LONG>(0, m_rcClient[v].Width()));
-        params.BackBufferHeight = static_cast<UINT>(std::max<LONG>(0, m_rcClient[v].Height()));
+        params.BackBufferWidth = width;
+        params.BackBufferHeight = height;
         params.hDeviceWindow = m_hWndView[v];
         if (Succeeded(device->CreateAdditionalSwapChain(params, &m_pOwnSwapChain[v])))
             m_pSwapChain[v] = m_pOwnSwapChain[v].get();
@@ -825,23 +979,32 @@ HRESULT CND3DWnd::CreatePoolObjects(int deviceView)
     return D3D_OK;
 }
 
+HRESULT CND3DWnd::ReleaseWindowObjects()
+{
+    EnterCriticalSection(&m_csWindow);
+    // The device's own swap chain goes with the reset; the others stay for CreatePoolObjects,
+    // which keeps those whose window kept its size.
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        m_pBackBuffer[v] = nullptr;
+        m_pSwapChain[v] = nullptr;
+    }
+    LeaveCriticalSection(&m_csWindow);
+    return D3D_OK;
+}
+
 HRESULT CND3DWnd::ReleasePoolObjects()
 {
     EnterCriticalSection(&m_csWindow);
-    for (auto& texture : m_pPoolTexture)
-        texture.reset();
-    m_pRenderTarget.reset();
+    DropLayerTargets();
     for (int i = 0; i < m_nViews; ++i) {
         const std::size_t v = static_cast<std::size_t>(i);
         m_pBackBuffer[v] = nullptr;
         m_pSwapChain[v] = nullptr;
         m_pOwnSwapChain[v].reset();
     }
-    if (m_pDevice) {
-        for (DWORD s = 0; s < 4; ++s)
-            m_pDevice->SetTexture(s, nullptr);
+    if (m_pDevice)
         m_pDevice->SetPixelShader(nullptr);
-    }
     m_pPixelShader.reset();
     m_pConstantTable.reset();
     m_hStage = m_hTrack = m_hArena = m_hContour = 0;
@@ -921,7 +1084,8 @@ HRESULT CND3DWnd::Render(int flags)
         m_lastClient[v] = m_rcClient[v];
         // Taken before the uploads: a copy made meanwhile is drawn by this pass or the next.
         const bool changed = m_viewChanged[v].exchange(false);
-        draw[v] = draw[v] || changed || moved;
+        // A view outside the grid has no tile to draw (it never had a window).
+        draw[v] = HoldsView(i) && (draw[v] || changed || moved);
         any = any || draw[v];
     }
     if (!any)

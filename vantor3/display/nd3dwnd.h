@@ -7,7 +7,12 @@
 // overlay is the video as it is), and write those tiles into the render target.
 //
 // Geometry: N views in a grid of order n; view i lies in column i / n, row i % n (views fill
-// the first column top to bottom, then the next). Tile w × h, layer n·w × n·h. The tile
+// the first column top to bottom, then the next). Tile w × h, layer n·w × n·h. The grid holds
+// the views that have had a window: n is the smallest order (at most the one the window was
+// made with) whose grid holds them, so a layout of four views takes a 2 × 2 grid however many
+// sources there are. A window given to a view beyond the grid grows it: the layers, their
+// device copies and the render target are made again at the new size, and every tile keeps
+// its pixels. Tile operations on a view outside the grid answer 2. The tile
 // rectangle of view i (locked when the tile is written, the source of the stretch) stops one
 // pixel short of the tile's right and bottom edges; copies and clears still write all w × h
 // pixels.
@@ -117,11 +122,18 @@ public:
     HRESULT CreateSystemObjects() override;
     HRESULT CreatePoolObjects(int deviceView) override;
     HRESULT ReleasePoolObjects() override;
+    // A reset (a view window changed size) remakes only the swap chains of the views whose size
+    // changed: the layers' device copies, the render target and the shader do not depend on the
+    // windows' sizes and stay.
+    HRESULT ReleaseWindowObjects() override;
     HRESULT ReleaseSystemObjects() override;
     HRESULT Render(int flags) override;
     bool IsPresentDue(int view) const override;
     // Whether a tile of any view was written since the last pass of the render thread took it.
     bool HasChangedView() const;
+
+    // Whether a view's tile lies inside the layers (a layer lock or the window lock held).
+    bool HoldsView(int view) const;
 
     // ---- geometry and inspection ----
     int GetViewCount() const { return m_nViews; }
@@ -137,6 +149,21 @@ public:
     bool HasPixelShader() const { return m_pPixelShader != nullptr; }
 
 private:
+    // The smallest grid order (at most the constructor's) whose grid holds `views` views.
+    int GridOrderFor(int views) const;
+    void SetGridOrder(int order);
+    // Makes the grid hold view `view` (UI thread): grows the layers when it lies outside.
+    void GrowGridFor(int view);
+    // The layers and the layer-sized device objects at another grid order, each held view's
+    // tile moved to its new place (window lock and every layer lock held).
+    // A failure to make the layers leaves the grid as it was; a failure to make the render
+    // target again sets *targetsLost (nothing can be shown).
+    HRESULT RelayoutLayers(int order, bool* targetsLost);
+    // The display quad over the whole layer.
+    void WriteQuad();
+    // The default-pool layers and the render target, made when missing (window lock held).
+    HRESULT MakeLayerTargets(display::Device* device);
+    void DropLayerTargets();
     int CopyTile(DisplayLayer layer, int view, const DWORD* image);
     int CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
     int CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow);
@@ -170,6 +197,8 @@ private:
     CRITICAL_SECTION m_csArena;
     CRITICAL_SECTION m_csContour;
 
+    int m_nMaxGridOrder = 1;  // the order the window was made with
+    int m_nViewsHeld = 0;     // views 0 .. m_nViewsHeld - 1 have had a window
     int m_nTileWidth = 0;
     int m_nTileHeight = 0;
     int m_nLayerWidth = 0;

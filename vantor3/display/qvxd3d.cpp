@@ -326,11 +326,14 @@ HRESULT QVXD3D::InitializeDevice(int deviceView)
     return hr;
 }
 
-HRESULT QVXD3D::ResetDevice()
+HRESULT QVXD3D::ResetDevice(bool afterLoss)
 {
     if (m_bDeviceObjectsRestored) {
         m_bDeviceObjectsRestored = false;
-        ReleasePoolObjects();
+        if (afterLoss)
+            ReleasePoolObjects();
+        else
+            ReleaseWindowObjects();
     }
     int first = -1;
     if (!FirstViewWindow(&first))
@@ -413,7 +416,7 @@ HRESULT QVXD3D::RenderAndPresent(int flags)
                 if (Succeeded(m_pD3D->GetAdapterDisplayMode(0, &desktop)))
                     m_d3dpp.BackBufferFormat = desktop.format;
             }
-            const HRESULT hr = ResetDevice();
+            const HRESULT hr = ResetDevice(true);
             if (Succeeded(hr))
                 m_bDeviceLost = false;
             LeaveCriticalSection(&m_csWindow);

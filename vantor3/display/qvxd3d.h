@@ -73,12 +73,17 @@ public:
     virtual HRESULT FrameStep() { return display::D3D_OK; }
     virtual HRESULT ReleasePoolObjects() { return display::D3D_OK; }
     virtual HRESULT ReleaseSystemObjects() { return display::D3D_OK; }
+    // What a reset releases before the device resets (the objects that depend on the windows'
+    // sizes); CreatePoolObjects makes them again. Default: every pool object.
+    virtual HRESULT ReleaseWindowObjects() { return ReleasePoolObjects(); }
     virtual HRESULT Render(int /*flags*/) { return display::D3D_OK; }
     virtual HRESULT CreateDevice(int deviceView);
     virtual void SetPaused(bool /*paused*/) {}
 
     HRESULT InitializeDevice(int deviceView);
-    HRESULT ResetDevice();
+    // Resets the device to the view windows' sizes. After a loss every pool object is made
+    // again; otherwise only what ReleaseWindowObjects releases.
+    HRESULT ResetDevice(bool afterLoss = false);
     // Takes the view windows' client sizes and resets the device once when any changed since
     // its objects were made (a failed reset is fatal).
     HRESULT ResizeViews();

@@ -17,6 +17,7 @@
 #include <future>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "gl_environment.h"
@@ -95,25 +96,36 @@ protected:
         SetVantorApp(app_.get());
     }
 
-    // A window of `views` views in a grid of order n, tiles w × h, every view with a window of
-    // the tile's size and shown; the device made for view 0.
-    std::unique_ptr<CND3DWnd> Build(int views, int n, int w, int h, bool create = true)
+    // A window of `views` views in a grid of order n, tiles w × h, the first `windowed` views
+    // (all: -1) with a window of the tile's size and shown; the device made for view 0.
+    std::unique_ptr<CND3DWnd> Build(int views, int n, int w, int h, bool create = true, int windowed = -1)
     {
         auto wnd = std::make_unique<CND3DWnd>(views, n);
         wnd->SetPrompts(&prompts_);
         wnd->SetTileSize(w, h);
-        for (int i = 0; i < views; ++i) {
+        if (windowed < 0)
+            windowed = views;
+        for (int i = 0; i < views; ++i)
             wnd->SetSourceSize(i, w, h);
-            windows_.push_back(std::make_unique<ViewWindow>(w, h));
-            wnd->SetViewWindow(i, windows_.back()->hwnd());
-            wnd->SetViewShown(i, true);
-        }
+        for (int i = 0; i < windowed; ++i)
+            AddWindow(*wnd, i, w, h, false);
         if (create) {
             EXPECT_EQ(wnd->RecreateDevice(0), display::D3D_OK) << Texts();
-            for (int i = 0; i < views; ++i)
+            for (int i = 0; i < windowed; ++i)
                 EXPECT_EQ(wnd->MoveViewWindow(i, 0, 0, w, h), display::D3D_OK);
         }
         return wnd;
+    }
+
+    // Gives view `view` a shown window of w × h (placed at that size when `place`).
+    void AddWindow(CND3DWnd& wnd, int view, int w, int h, bool place = true)
+    {
+        windows_.push_back(std::make_unique<ViewWindow>(w, h));
+        wnd.SetViewWindow(view, windows_.back()->hwnd());
+        wnd.SetViewShown(view, true);
+        if (place) {
+            EXPECT_EQ(wnd.MoveViewWindow(view, 0, 0, w, h), display::D3D_OK);
+        }
     }
 
     std::string Texts() const
@@ -169,6 +181,90 @@ TEST_F(DisplayWindowTest, Five_views_make_a_3x3_grid_filled_column_by_column)
         EXPECT_EQ(frame.width, 16);
         EXPECT_EQ(frame.height, 8);
     }
+}
+
+TEST_F(DisplayWindowTest, The_layers_hold_the_grid_of_the_views_with_windows_and_grow_keeping_every_tile)
+{
+    // Room for eight views in a 3 x 3 grid, four of them with windows: a 2 x 2 grid.
+    auto wnd = Build(8, 3, 16, 8, true, 4);
+    ASSERT_TRUE(wnd->IsReady());
+    EXPECT_EQ(wnd->GetGridOrder(), 2);
+    EXPECT_EQ(wnd->GetLayerWidth(), 32);
+    EXPECT_EQ(wnd->GetLayerHeight(), 16);
+    EXPECT_EQ(wnd->RenderTarget()->Width(), 32u);
+    EXPECT_EQ(wnd->TileRect(3), (display::Rect{16, 8, 31, 15}));
+    // A view outside the grid has no tile: nothing is written for it.
+    const auto other = Solid(16, 8, Pixel(9, 9, 9));
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    EXPECT_EQ(wnd->CopyVideoTile(4, other.data()), 2);
+    EXPECT_EQ(wnd->LockArenaTile(4, &bits, &pitch), 2);
+    wnd->ClearAllLayers(4);
+
+    wnd->RenderAndPresent(1);
+    const DWORD colours[5] = {Pixel(10, 0, 0), Pixel(0, 20, 0), Pixel(0, 0, 30), Pixel(40, 40, 0), Pixel(0, 50, 50)};
+    for (int i = 0; i < 4; ++i) {
+        const auto image = Solid(16, 8, colours[i]);
+        ASSERT_EQ(wnd->CopyVideoTile(i, image.data()), 0);
+    }
+    ASSERT_EQ(wnd->LockArenaTile(3, &bits, &pitch), 0);
+    std::memcpy(bits + 2 * pitch + 2 * 4, &colours[4], 4);
+    ASSERT_EQ(wnd->UnlockArenaTile(), 0);
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+
+    // A fifth view's window grows the grid to 3 x 3; every tile moves to its new place with its
+    // pixels, in the layers and on screen.
+    AddWindow(*wnd, 4, 16, 8);
+    EXPECT_EQ(wnd->GetGridOrder(), 3);
+    EXPECT_EQ(wnd->GetLayerWidth(), 48);
+    EXPECT_EQ(wnd->GetLayerHeight(), 24);
+    EXPECT_EQ(wnd->TileRect(3), (display::Rect{16, 0, 31, 7}));
+    const display::Texture& video = *wnd->SystemTexture(DisplayLayer::Video);
+    const display::Texture& arena = *wnd->SystemTexture(DisplayLayer::Arena);
+    ASSERT_EQ(video.Width(), 48u);
+    for (int i = 0; i < 4; ++i) {
+        const display::Rect r = wnd->TileRect(i);
+        EXPECT_EQ(TexelOf(video, r.left + 3, r.top + 3), colours[i]) << "view " << i;
+    }
+    EXPECT_EQ(TexelOf(arena, 16 + 2, 2), colours[4]);
+    const auto image = Solid(16, 8, colours[4]);
+    ASSERT_EQ(wnd->CopyVideoTile(4, image.data()), 0);
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    const auto target = wnd->RenderTarget()->ReadPixels();
+    ASSERT_EQ(target.size(), 48u * 24u * 4u);
+    for (int i = 0; i < 5; ++i) {
+        const display::Rect r = wnd->TileRect(i);
+        EXPECT_EQ(At(target, 48, r.left + 5, r.top + 5), colours[i]) << "view " << i;
+        const display::PresentedFrame frame = display::LastPresentedFrame(windows_[static_cast<std::size_t>(i)]->hwnd());
+        ASSERT_EQ(frame.width, 16) << "view " << i;
+        EXPECT_EQ(At(frame.pixels, 16, 5, 5), colours[i]) << "view " << i;
+    }
+}
+
+TEST_F(DisplayWindowTest, A_resized_view_shows_the_layers_as_they_were_without_new_tiles)
+{
+    // The layers' device copies outlive a reset: a still picture (a paused file) is drawn again
+    // at the new size from what was uploaded before, not from empty copies.
+    auto wnd = Build(2, 2, 16, 8);
+    wnd->RenderAndPresent(1);
+    const DWORD colours[2] = {Pixel(0, 70, 0), Pixel(0, 0, 90)};
+    for (int i = 0; i < 2; ++i) {
+        const auto image = Solid(16, 8, colours[i]);
+        ASSERT_EQ(wnd->CopyVideoTile(i, image.data()), 0);
+    }
+    ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+    for (const auto& [view, w, h] : {std::tuple{1, 32, 16}, std::tuple{0, 8, 4}}) {
+        ASSERT_EQ(wnd->MoveViewWindow(view, 0, 0, w, h), display::D3D_OK);
+        ASSERT_EQ(wnd->RenderAndPresent(1), display::D3D_OK);
+        for (int i = 0; i < 2; ++i) {
+            const display::PresentedFrame frame = display::LastPresentedFrame(windows_[static_cast<std::size_t>(i)]->hwnd());
+            ASSERT_GT(frame.width, 0);
+            EXPECT_EQ(At(frame.pixels, frame.width, frame.width / 2, frame.height / 2), colours[i])
+                << "view " << i << " after view " << view << " became " << w << " x " << h;
+        }
+    }
+    EXPECT_EQ(display::LastPresentedFrame(windows_[1]->hwnd()).width, 32);
+    EXPECT_EQ(display::LastPresentedFrame(windows_[0]->hwnd()).width, 8);
 }
 
 TEST_F(DisplayWindowTest, Every_texel_of_full_size_tiles_lands_on_its_own_pixel)
