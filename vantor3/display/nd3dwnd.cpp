@@ -96,14 +96,13 @@ void CND3DWnd::SetTileSize(int width, int height)
     SetGridOrder(m_nGridOrder);
     m_nTileBytes = m_nTileWidth * m_nTileHeight * 4;
     ForgetDrawnCopies(-1);
-    ippsFree(m_pVideoBuffer);
-    ippsFree(m_pTrackBuffer);
-    ippsFree(m_pContourBuffer);
-    m_pVideoBuffer = m_pTrackBuffer = m_pContourBuffer = nullptr;
-    if (m_nTileBytes > 0) {
-        m_pVideoBuffer = ippsMalloc_8u(m_nTileBytes);
-        m_pTrackBuffer = ippsMalloc_8u(m_nTileBytes);
-        m_pContourBuffer = ippsMalloc_8u(m_nTileBytes);
+    // The scratch tiles are made by the first copy that scales (most views copy unscaled).
+    for (DisplayLayer layer : {DisplayLayer::Video, DisplayLayer::Track, DisplayLayer::Contour}) {
+        EnterCriticalSection(&LayerLock(layer));
+        Ipp8u*& scratch = ScratchSlot(layer);
+        ippsFree(scratch);
+        scratch = nullptr;
+        LeaveCriticalSection(&LayerLock(layer));
     }
     // A view's resize table maps its source onto the tile: made for the old tile, it would
     // write the old tile's size into the new scratch buffers, so it is made again.
@@ -112,6 +111,19 @@ void CND3DWnd::SetTileSize(int width, int height)
         if (state.srcWidth > 0 && state.srcHeight > 0)
             SetSourceSize(view, state.srcWidth, state.srcHeight);
     }
+}
+
+Ipp8u*& CND3DWnd::ScratchSlot(DisplayLayer layer)
+{
+    return layer == DisplayLayer::Video ? m_pVideoBuffer : layer == DisplayLayer::Track ? m_pTrackBuffer : m_pContourBuffer;
+}
+
+Ipp8u* CND3DWnd::Scratch(DisplayLayer layer)
+{
+    Ipp8u*& scratch = ScratchSlot(layer);
+    if (!scratch && m_nTileBytes > 0)
+        scratch = ippsMalloc_8u(m_nTileBytes);
+    return scratch;
 }
 
 void CND3DWnd::ReleaseResizeState(ViewResizeState& state)
@@ -380,9 +392,7 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
     if (Failed(texture->LockRect(&locked, &rect, 0)))
         return 2;
 
-    Ipp8u* scratch = layer == DisplayLayer::Video ? m_pVideoBuffer
-                     : layer == DisplayLayer::Track ? m_pTrackBuffer
-                                                    : m_pContourBuffer;
+    Ipp8u* scratch = nullptr;
     const std::uint8_t* source = reinterpret_cast<const std::uint8_t*>(image);
     const float scale = ViewScale(view);
     const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
@@ -390,6 +400,7 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
     const int h = m_nTileHeight;
     if (PhotometryEdition()) {
         if (scale != 1.0f) {
+            scratch = Scratch(layer);
             // A table of another source or tile size than the ones copied would read or write
             // past their buffers: refused.
             if (state.srcWidth <= 0 || state.srcHeight <= 0 || !state.spec || !scratch ||
@@ -403,6 +414,7 @@ int CND3DWnd::CopyTile(DisplayLayer layer, int view, const DWORD* image)
             source = scratch;
         }
     } else if (scale > 1.0f) {
+        scratch = Scratch(layer);
         if (state.srcWidth <= 0 || state.srcHeight <= 0 || !scratch) {
             texture->UnlockRect();
             return 2;
@@ -553,7 +565,7 @@ int CND3DWnd::CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8
     const bool photometry = PhotometryEdition();
     const bool resize = photometry && scale != 1.0f;
     const bool decimate = !photometry && scale > 1.0f;
-    Ipp8u* scratch = layer == DisplayLayer::Track ? m_pTrackBuffer : m_pContourBuffer;
+    Ipp8u* scratch = resize || decimate ? Scratch(layer) : nullptr;
     if ((resize || decimate) && (state.srcWidth <= 0 || state.srcHeight <= 0 || !scratch))
         return 2;
     if (resize && (!state.spec || state.spec->dstSize.width != w || state.spec->dstSize.height != h))

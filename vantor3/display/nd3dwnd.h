@@ -164,6 +164,9 @@ private:
     // The default-pool layers and the render target, made when missing (window lock held).
     HRESULT MakeLayerTargets(display::Device* device);
     void DropLayerTargets();
+    // The scratch tile of a layer's scaled copies, made on first use (the layer's lock held).
+    Ipp8u*& ScratchSlot(DisplayLayer layer);
+    Ipp8u* Scratch(DisplayLayer layer);
     int CopyTile(DisplayLayer layer, int view, const DWORD* image);
     int CopyDrawnTile(DisplayLayer layer, int view, const std::uint8_t* image);
     int CopyDrawnRowsToTile(DisplayLayer layer, int view, const std::uint8_t* image, int firstRow, int endRow);
@@ -213,6 +216,7 @@ private:
     std::vector<std::uint8_t> m_fitBuffer[4];  // drawn images fitted to the tile, by layer
     std::array<std::array<DrawnCopy, kMaxViews>, 2> m_drawnCopy{};  // track, contour
     std::vector<std::uint16_t> m_sampleWork;  // the resize of 16-bit frames (video layer lock)
+    // Scratch tiles by layer (video, track, contour), each under its layer's lock.
     Ipp8u* m_pVideoBuffer = nullptr;
     Ipp8u* m_pTrackBuffer = nullptr;
     Ipp8u* m_pContourBuffer = nullptr;
