@@ -60,12 +60,26 @@ void RegisterCoreInitializers()
 
 } // namespace
 
+// The parallel image loops' workers must sleep between frames rather than spin. libgomp reads
+// OMP_WAIT_POLICY once, in its own initializer, before main() runs: the policy is set by the
+// executable's pre-initializer, which runs before any shared library's initializer, so the
+// program no longer starts itself again for it. A policy the user set is kept. The C library
+// hands main() the environment the program was started with, so main() sets it once more.
+static bool g_ompWaitPolicySetEarly = false;
+static void SetPassiveOmpWaitPolicy(int, char**, char**)
+{
+    g_ompWaitPolicySetEarly = setenv("OMP_WAIT_POLICY", "PASSIVE", 0) == 0;
+}
+__attribute__((used, section(".preinit_array"))) static void (*g_setOmpWaitPolicy)(int, char**, char**) =
+    &SetPassiveOmpWaitPolicy;
+
 int main(int argc, char** argv)
 {
-    // The parallel image loops' workers must sleep between frames rather than spin. libgomp
-    // reads OMP_WAIT_POLICY once, when it is loaded, so setting it now would come too late:
-    // the program sets it and starts itself again, once. A policy the user set is kept.
-    if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
+    // Without the pre-initializer (a loader that did not run it) the policy comes too late for
+    // libgomp: the program sets it and starts itself again, once.
+    if (g_ompWaitPolicySetEarly)
+        setenv("OMP_WAIT_POLICY", "PASSIVE", 0);
+    else if (std::getenv("OMP_WAIT_POLICY") == nullptr) {
         setenv("OMP_WAIT_POLICY", "PASSIVE", 1);
         execv("/proc/self/exe", argv);
         // Not restarted: go on with the default policy.

@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <thread>
 #include <vector>
 
@@ -205,8 +206,13 @@ public:
                 ++dropped_;
                 return;
             }
-            b.own.resize(frame.dataSize);
-            b.data = b.own.data();
+            b.own.Map(frame.dataSize);
+            if (!b.own.data) {
+                free_.push_back(index);  // no memory for this image: drop it
+                ++dropped_;
+                return;
+            }
+            b.data = b.own.data;
             b.size = frame.dataSize;
         }
         std::memcpy(b.data, frame.data, frame.dataSize);
@@ -240,12 +246,69 @@ public:
     }
 
 private:
+    // The memory of a buffer the camera owns: pages mapped for it alone, so that a buffer no
+    // longer needed gives its memory back to the system whole.
+    struct Mapped {
+        unsigned char* data = nullptr;
+        std::size_t size = 0;
+        Mapped() = default;
+        Mapped(const Mapped&) = delete;
+        Mapped& operator=(const Mapped&) = delete;
+        Mapped(Mapped&& o) noexcept : data(o.data), size(o.size) { o.data = nullptr, o.size = 0; }
+        Mapped& operator=(Mapped&& o) noexcept
+        {
+            if (this != &o) {
+                Unmap();
+                data = o.data;
+                size = o.size;
+                o.data = nullptr;
+                o.size = 0;
+            }
+            return *this;
+        }
+        ~Mapped() { Unmap(); }
+        void Map(std::size_t bytes)
+        {
+            Unmap();
+            void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p != MAP_FAILED) {
+                data = static_cast<unsigned char*>(p);
+                size = bytes;
+            }
+        }
+        void Unmap()
+        {
+            if (data)
+                munmap(data, size);
+            data = nullptr;
+            size = 0;
+        }
+    };
     struct Buffer {
         unsigned char* data = nullptr;
         std::size_t size = 0;
-        std::vector<unsigned char> own;
+        Mapped own;
         bool user = false;
     };
+    // Free buffers of its own that keep their memory once no image waits: the images of a
+    // burst (a busy moment of the machine) took more, which the rate does not need after it.
+    static constexpr std::size_t kSpareBuffers = 2;
+
+    // Called with the mutex held, when no image waits: the free buffers used longest ago give
+    // their memory back, all but the spares.
+    void ReleaseUnneededBuffers()
+    {
+        if (free_.size() <= kSpareBuffers)
+            return;
+        for (std::size_t k = 0; k + kSpareBuffers < free_.size(); ++k) {
+            Buffer& b = buffers_[free_[k]];
+            if (b.user || !b.own.data)
+                continue;
+            b.own.Unmap();
+            b.data = nullptr;
+            b.size = 0;
+        }
+    }
     struct Pending {
         std::size_t buffer = 0;
         Image image;
@@ -264,6 +327,8 @@ private:
             callback_(&p.image, callbackData_);
             lock.lock();
             free_.push_back(p.buffer);
+            if (pending_.empty())
+                ReleaseUnneededBuffers();
         }
     }
 

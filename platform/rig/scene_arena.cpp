@@ -130,7 +130,17 @@ void ArenaScene::Position(double t, double* x, double* y) const
 ArenaTruth ArenaScene::Truth(std::uint64_t frame) const
 {
     ArenaTruth t;
+    TruthInto(frame, t);
+    return t;
+}
+
+void ArenaScene::TruthInto(std::uint64_t frame, ArenaTruth& t) const
+{
     t.frame = frame;
+    t.leds.clear();
+    t.markers.clear();
+    t.leds.reserve(options_.ledCount);
+    t.markers.reserve(options_.markerCount);
     double time = static_cast<double>(frame) / options_.framesPerSecond;
     Position(time, &t.bodyX, &t.bodyY);
     double vx = 0.0, vy = 0.0;
@@ -157,7 +167,6 @@ ArenaTruth ArenaScene::Truth(std::uint64_t frame) const
         t.leds.push_back(place(kLedPlaces[i], ledRadius, kLedColors[i]));
     for (unsigned int i = 0; i < options_.markerCount; ++i)
         t.markers.push_back(place(kMarkerPlaces[i], markerRadius, kMarkerColors[i]));
-    return t;
 }
 
 void ArenaScene::RenderRgb(std::uint64_t frame, std::vector<std::uint8_t>& rgb) const
@@ -165,7 +174,9 @@ void ArenaScene::RenderRgb(std::uint64_t frame, std::vector<std::uint8_t>& rgb) 
     const unsigned int w = options_.width, h = options_.height;
     const std::vector<std::uint8_t>& floor = Floor();
     rgb.assign(floor.begin(), floor.end());
-    ArenaTruth t = Truth(frame);
+    // Kept by the rendering thread: a frame allocates nothing.
+    static thread_local ArenaTruth t;
+    TruthInto(frame, t);
     double ux = std::cos(t.heading), uy = std::sin(t.heading);
     double a = t.bodyLength / 2.0, b = t.bodyWidth / 2.0;
     Fill(rgb, w, h, t.bodyX - a, t.bodyY - a, t.bodyX + a, t.bodyY + a, {kBody, kBody, kBody},

@@ -78,6 +78,8 @@ private:
     mutable std::once_flag floorDrawn_;
     mutable std::vector<std::uint8_t> floor_;
     const std::vector<std::uint8_t>& Floor() const;
+    // Truth() into t (the memory of its lists is reused).
+    void TruthInto(std::uint64_t frame, ArenaTruth& t) const;
     void Position(double t, double* x, double* y) const;
 };
 

@@ -56,12 +56,19 @@ FiberScene::FiberScene(const FiberSceneOptions& options) : options_(options)
 
 std::vector<double> FiberScene::Truth(std::uint64_t frame, int wavelength) const
 {
-    std::vector<double> levels(fibers_.size(), options_.background);
+    std::vector<double> levels;
+    LevelsInto(frame, wavelength, levels);
+    return levels;
+}
+
+void FiberScene::LevelsInto(std::uint64_t frame, int wavelength, std::vector<double>& levels) const
+{
+    levels.assign(fibers_.size(), options_.background);
     auto it = std::find(options_.wavelengths.begin(), options_.wavelengths.end(), wavelength);
     if (it == options_.wavelengths.end()) {
         for (double& level : levels)
             level = std::round(std::clamp(options_.background + options_.unlitGlow, 0.0, 65535.0));
-        return levels;
+        return;
     }
     std::size_t w = static_cast<std::size_t>(it - options_.wavelengths.begin());
     double t = static_cast<double>(frame) / options_.framesPerSecond;
@@ -71,7 +78,7 @@ std::vector<double> FiberScene::Truth(std::uint64_t frame, int wavelength) const
                        s.base * (1.0 + s.amplitude * std::sin(2.0 * kPi * s.frequency * t + s.phase));
         levels[f] = std::round(std::min(level, 65535.0));
     }
-    return levels;
+    return;
 }
 
 void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, unsigned int y0,
@@ -90,12 +97,17 @@ void FiberScene::Render16(std::uint64_t frame, int wavelength, unsigned int x0, 
         fullSize = static_cast<std::size_t>(fw) * fh;
         full.reset(new double[fullSize]);
     }
-    std::vector<double> levels = Truth(frame, wavelength);
+    // The levels and the lit boxes are kept by the rendering thread too: a frame allocates
+    // nothing.
+    static thread_local std::vector<double> levels;
+    LevelsInto(frame, wavelength, levels);
     struct Box {
         int x0, y0, x1, y1;  // in the unbinned frame, inclusive
     };
-    std::vector<Box> lit;
-    std::vector<std::size_t> litFiber;
+    static thread_local std::vector<Box> lit;
+    static thread_local std::vector<std::size_t> litFiber;
+    lit.clear();
+    litFiber.clear();
     for (std::size_t f = 0; f < fibers_.size(); ++f) {
         const FiberDisc& d = fibers_[f];
         double add = levels[f] - options_.background;

@@ -58,6 +58,8 @@ public:
                   std::vector<std::uint16_t>& out) const;
 
 private:
+    // Truth() into levels (its memory is reused).
+    void LevelsInto(std::uint64_t frame, int wavelength, std::vector<double>& levels) const;
     struct Signal {
         double base = 0.0, amplitude = 0.0, frequency = 0.0, phase = 0.0;
     };

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
@@ -154,9 +155,20 @@ public:
             if (hidden)
                 continue;
             const int levels = depth - 1 + (rootIsDecorated() ? 1 : 0);
-            widest = std::max(widest, levels * indentation() + fm.horizontalAdvance(node->text(0)) + kCaptionPadding);
+            widest = std::max(widest, levels * indentation() + CaptionAdvance(fm, node->text(0)) + kCaptionPadding);
         }
         return widest;
+    }
+    // The width of a caption's text in the grid's font. The column is fitted each time a branch
+    // is attached or a caption changes, over every row: measured once per text, a grid of
+    // hundreds of rows is filled without shaping each caption again at every row added.
+    int CaptionAdvance(const QFontMetrics& fm, const QString& text) const
+    {
+        if (const auto it = captionWidths_.constFind(text); it != captionWidths_.cend())
+            return *it;
+        const int width = fm.horizontalAdvance(text);
+        captionWidths_.insert(text, width);
+        return width;
     }
     void FitCaptionColumn()
     {
@@ -188,6 +200,13 @@ protected:
     {
         QTreeWidget::resizeEvent(e);
         FitCaptionColumn();
+    }
+    // Another font (set or from a style sheet) measures the captions again.
+    void changeEvent(QEvent* e) override
+    {
+        if (e->type() == QEvent::FontChange)
+            captionWidths_.clear();
+        QTreeWidget::changeEvent(e);
     }
     // The whole text of a caption or value that its cell cuts.
     bool viewportEvent(QEvent* e) override
@@ -245,6 +264,7 @@ protected:
 
 private:
     CPropertyGrid* grid_;
+    mutable QHash<QString, int> captionWidths_;
 };
 
 class CPropertyGrid::Delegate : public QStyledItemDelegate {

@@ -10,6 +10,7 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/parallel.h"
+#include "vantor3/processing/zeroedimage.h"
 
 namespace {
 
@@ -122,17 +123,42 @@ void QVX_TrackDrawing::AllocateImages(int w, int h, int c, bool photometryView)
     } else {
         fullImages.AllocatePhotometry(w, h, c);
     }
-    wholeTrack = cv::Mat::zeros(h, w, CV_8UC(c));
-    recentTrack = cv::Mat::zeros(h, w, CV_8UC(c));
-    spareImage = cv::Mat::zeros(h, w, CV_8UC(c));
-    countMap.assign(static_cast<std::size_t>(w) * h, 0);
-    overlay = cv::Mat::zeros(h, w, CV_8UC(c));
+    trackSize_ = cv::Size(w, h);
+    trackType_ = CV_8UC(c);
+    // A behaviour view draws its tracks from the first found object on; a photometry view gets
+    // track images only when something draws or presents one. The blank image is made when it
+    // is first presented. Zeroed images take memory only where they are drawn into.
+    spareImage.release();
+    if (!photometryView) {
+        wholeTrack = ZeroedImage(h, w, trackType_);
+        recentTrack = ZeroedImage(h, w, trackType_);
+        countMap.assign(static_cast<std::size_t>(w) * h, 0);
+    } else {
+        wholeTrack.release();
+        recentTrack.release();
+        countMap.clear();
+        countMap.shrink_to_fit();
+    }
+    overlay = ZeroedImage(h, w, trackType_);
     overlayDrawn_.Reset();
     // New images: their tiles get them whole.
     MarkAllChanged(overlay);
     MarkAllChanged(wholeTrack);
     MarkAllChanged(recentTrack);
     std::memset(allOnes, 255, sizeof allOnes);
+}
+
+cv::Mat& QVX_TrackDrawing::TrackImage(bool whole)
+{
+    cv::Mat& image = whole ? wholeTrack : recentTrack;
+    if (!image.empty() || trackSize_.empty())
+        return image;
+    image = ZeroedImage(trackSize_.height, trackSize_.width, trackType_);
+    if (!whole)
+        countMap.assign(static_cast<std::size_t>(trackSize_.area()), 0);
+    // The tile may still hold an image of an earlier geometry: the new one goes whole.
+    MarkAllChanged(image);
+    return image;
 }
 
 void QVX_TrackDrawing::FreeImages()
@@ -147,6 +173,7 @@ void QVX_TrackDrawing::FreeImages()
     countMap.clear();
     countMap.shrink_to_fit();
     overlay.release();
+    trackSize_ = cv::Size();
     overlayDrawn_.Reset();
     overlayChanged_.Reset();
     wholeTrackChanged_.Reset();
@@ -156,15 +183,17 @@ void QVX_TrackDrawing::FreeImages()
 
 void QVX_TrackDrawing::ClearWholeTrackImage()
 {
+    // Fresh zero memory instead of writing zeros over the image: the rows drawn so far are given
+    // back rather than kept resident.
     if (!wholeTrack.empty())
-        wholeTrack.setTo(cv::Scalar::all(0));
+        wholeTrack = ZeroedImage(wholeTrack.rows, wholeTrack.cols, wholeTrack.type());
     MarkAllChanged(wholeTrack);
 }
 
 void QVX_TrackDrawing::ClearRecentTrackImage()
 {
     if (!recentTrack.empty())
-        recentTrack.setTo(cv::Scalar::all(0));
+        recentTrack = ZeroedImage(recentTrack.rows, recentTrack.cols, recentTrack.type());
     std::fill(countMap.begin(), countMap.end(), std::uint16_t{0});
     MarkAllChanged(recentTrack);
 }
@@ -308,8 +337,9 @@ void QVX_TrackDrawing::DrawSegment(QVX_TrackObject& object, int i, int j, std::i
         if (!arena->ContainsPoint(x1, y1) || !arena->ContainsPoint(x2, y2))
             return;
     }
+    cv::Mat& image = TrackImage(false);
     std::uint16_t* counts = countMap.empty() ? nullptr : countMap.data();
-    TrackLine(x1, y1, x2, y2, recentTrack, counts, Visualiz().trackThickness, color, frame, arena);
+    TrackLine(x1, y1, x2, y2, image, counts, Visualiz().trackThickness, color, frame, arena);
 }
 
 // Appends to a ring whose capacity is already the requested one.
@@ -444,7 +474,7 @@ void QVX_TrackDrawing::DrawObject(const QVX_TrackObject& object, const QVX_Frame
                   y2 = PackedY(b.packed);
         if (!HasShapes(arena) || !arena->SegmentCrossesOutline(static_cast<float>(x1), static_cast<float>(y1),
                                                                static_cast<float>(x2), static_cast<float>(y2)))
-            TrackLine(x1, y1, x2, y2, wholeTrack, nullptr, vis.trackThickness, object.trackColor, frame, arena);
+            TrackLine(x1, y1, x2, y2, TrackImage(true), nullptr, vis.trackThickness, object.trackColor, frame, arena);
     }
     DrawObjectCG(object);
     if (!suppressWindow)
@@ -821,7 +851,7 @@ void QVX_TrackDrawing::EnsureOverlay(int width, int height)
 {
     if (width <= 0 || height <= 0 || (overlay.cols == width && overlay.rows == height && overlay.elemSize() == 4))
         return;
-    overlay = cv::Mat::zeros(height, width, CV_8UC4);
+    overlay = ZeroedImage(height, width, CV_8UC4);
     overlayDrawn_.Reset();
     stampedRows_.Reset();
     MarkAllChanged(overlay);
@@ -829,8 +859,10 @@ void QVX_TrackDrawing::EnsureOverlay(int width, int height)
 
 void QVX_TrackDrawing::PresentTrackLayer(bool whole)
 {
-    cv::Mat& image = whole ? wholeTrack : recentTrack;
-    if (!display || !display->IsReady() || image.empty())
+    if (!display || !display->IsReady())
+        return;
+    cv::Mat& image = TrackImage(whole);
+    if (image.empty())
         return;
     DisplayLayerLock lock(*display, DisplayLayer::Track);
     Present(DisplayLayer::Track, image, ChangedRows(image));
@@ -838,7 +870,11 @@ void QVX_TrackDrawing::PresentTrackLayer(bool whole)
 
 void QVX_TrackDrawing::PresentBlankTrackImage()
 {
-    if (!display || !display->IsReady() || spareImage.empty())
+    if (!display || !display->IsReady())
+        return;
+    if (spareImage.empty() && !trackSize_.empty())
+        spareImage = ZeroedImage(trackSize_.height, trackSize_.width, trackType_);
+    if (spareImage.empty())
         return;
     // Never drawn: once the tile holds it, nothing changes.
     DisplayLayerLock lock(*display, DisplayLayer::Track);

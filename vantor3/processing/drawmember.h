@@ -83,8 +83,11 @@ public:
     QVX_TrackDrawing(const QVX_TrackDrawing&) = delete;
     QVX_TrackDrawing& operator=(const QVX_TrackDrawing&) = delete;
 
-    // Allocates every image for a frame of width × height with c channels: both working-image
-    // sets of a behaviour view, or only the full-size photometry set of a photometry view.
+    // Allocates the images for a frame of width × height with c channels: both working-image
+    // sets, the track images and the overlay of a behaviour view, or only the full-size
+    // photometry set and the overlay of a photometry view (its track images are made when
+    // something first draws or presents one, the blank track image when it is first presented).
+    // The track images and the overlay start as zero pages: only what is drawn becomes resident.
     void AllocateImages(int width, int height, int channels, bool photometryView = false);
     // Frees every image and buffer, both working-image sets with their image 0, and empties the
     // contour stores.
@@ -197,6 +200,8 @@ public:
     std::array<std::array<int, 3>, 4> colorScale{{{0, 0, 255}, {128, 255, 0}, {255, 255, 0}, {255, 0, 0}}};
 
 private:
+    // The whole-track or recent-track image, made (zero, at the frame's size) when missing.
+    cv::Mat& TrackImage(bool whole);
     int Scaled(int thickness) const;
     bool HasShapes(const QVX_Arena* arena) const;
     void DrawSegment(QVX_TrackObject& object, int i, int j, std::int32_t color, const QVX_Frame& frame,
@@ -218,6 +223,10 @@ private:
     void PresentOverlayWithStamps();
     // The part of the overlay a stamp covers.
     cv::Rect StampBox(const QVX_OverlayStamp& stamp) const;
+
+    // The frame geometry of the track images made on demand (empty before AllocateImages).
+    cv::Size trackSize_;
+    int trackType_ = CV_8UC4;
 
     // Rows of the overlay that may hold drawn pixels.
     QVX_RowBands overlayDrawn_;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "vantor3/processing/parallel.h"
+#include "vantor3/processing/zeroedimage.h"
 
 std::uint8_t* AllocateAlignedBuffer(std::size_t bytes)
 {
@@ -50,13 +51,13 @@ void QVX_TrackImages::Allocate(int w, int h, int c)
     Free();  // a second allocation replaces the first instead of leaking it
     SetSizes(w, h, c);
     const int plane = CV_8UC1, color = CV_8UC(c);
-    for (cv::Mat* m : {&gray, &smoothed, &binaryA, &contourInput, &work5, &arenaMask, &meanMask, &work11, &binaryB,
+    for (cv::Mat* m : {&gray, &smoothed, &binaryA, &contourInput, &work5, &meanMask, &work11, &binaryB,
                        &motionChange, &motionUnion, &morphology})
         m->create(h, w, plane);
-    arenaMaskC.create(h, w, color);
-    // The arena masks are read before the first rasterisation: empty (no arena) until then.
-    arenaMask.setTo(cv::Scalar::all(0));
-    arenaMaskC.setTo(cv::Scalar::all(0));
+    // The arena masks are read before the first rasterisation: empty (no arena) until then, and
+    // resident only once an arena is drawn into them.
+    arenaMask = ZeroedImage(h, w, plane);
+    arenaMaskC = ZeroedImage(h, w, color);
     currentMask = &binaryA;
     const std::size_t colorBytes = static_cast<std::size_t>(w) * h * c;
     bufferA = AllocateAlignedBuffer(colorBytes);

@@ -1,8 +1,12 @@
 // The camera layer: bus, connect, Format7 checks, properties, controls and the capture thread.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -286,6 +290,7 @@ struct Gate {
     bool entered = false;
     bool open = false;
     std::vector<std::uint32_t> counters;
+    std::vector<const unsigned char*> data;
 };
 Gate* g_gate = nullptr;
 
@@ -293,6 +298,7 @@ void GatedCallback(flycap::Image* image, const void*)
 {
     std::unique_lock<std::mutex> l(g_gate->m);
     g_gate->counters.push_back(image->GetMetadata().embeddedFrameCounter);
+    g_gate->data.push_back(image->GetData());
     g_gate->entered = true;
     g_gate->cv.notify_all();
     g_gate->cv.wait(l, [] { return g_gate->open; });
@@ -330,6 +336,60 @@ TEST_F(FlycapTest, WhenEveryBufferWaitsTheOldestWaitingImageIsDroppedAndCounted)
     }
     cam.StopCapture();
     EXPECT_EQ(gate.counters, (std::vector<std::uint32_t>{1, 5}));
+    g_gate = nullptr;
+}
+
+// The images of a burst take buffers of their own; once none waits, the buffers used longest
+// ago give their memory back, and two spares keep theirs (their pages are mapped still).
+TEST_F(FlycapTest, BuffersOfABurstGiveTheirMemoryBackOnceNoImageWaits)
+{
+    Gate gate;
+    gate.open = false;
+    g_gate = &gate;
+    flycap::Camera cam;
+    ConnectTo(0, cam);
+    flycap::EmbeddedImageInfo em;
+    cam.GetEmbeddedImageInfo(&em);
+    em.frameCounter.onOff = true;
+    cam.SetEmbeddedImageInfo(&em);
+    ASSERT_TRUE(cam.StartCapture(GatedCallback).Ok());
+    rig_->Step(1);
+    {
+        std::unique_lock<std::mutex> l(gate.m);
+        ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(20), [&] { return gate.entered; }));
+    }
+    rig_->Step(4);  // four images wait in four more buffers
+    {
+        std::lock_guard<std::mutex> l(gate.m);
+        gate.open = true;
+        gate.cv.notify_all();
+    }
+    {
+        std::unique_lock<std::mutex> l(gate.m);
+        ASSERT_TRUE(gate.cv.wait_for(l, std::chrono::seconds(20), [&] { return gate.counters.size() >= 5; }));
+    }
+    // The buffers go back after the callback returns: wait until no more than the spares hold
+    // their pages.
+    const long page = sysconf(_SC_PAGESIZE);
+    auto mapped = [&] {
+        std::lock_guard<std::mutex> l(gate.m);
+        int n = 0;
+        for (const std::set<const unsigned char*> distinct(gate.data.begin(), gate.data.end());
+             const unsigned char* p : distinct) {
+            unsigned char in = 0;
+            const auto start = reinterpret_cast<std::uintptr_t>(p) / static_cast<std::uintptr_t>(page) *
+                               static_cast<std::uintptr_t>(page);
+            n += mincore(reinterpret_cast<void*>(start), static_cast<std::size_t>(page), &in) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_EQ(std::set<const unsigned char*>(gate.data.begin(), gate.data.end()).size(), 5u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (mapped() > 2 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    EXPECT_EQ(mapped(), 2);
+    cam.StopCapture();
+    EXPECT_EQ(gate.counters, (std::vector<std::uint32_t>{1, 2, 3, 4, 5}));
     g_gate = nullptr;
 }
 

@@ -371,3 +371,25 @@ TEST(PropertyGridCaptions, Caption_column_fits_the_longest_shown_caption_within_
         }
     }
 }
+
+// The captions' widths are measured once per text and font: after the grid's font grows, the
+// next fit measures them again in the new font.
+TEST(PropertyGridCaptions, Caption_column_follows_a_font_change)
+{
+    GridOwner owner;
+    GridFixture fx(owner, 900, 300);
+    auto* cat = fx.grid.AddCategory("Category");
+    auto* item = cat->AddChildItem(std::make_unique<CPropertyGridItem>("Value for 465nm LED, mA", "50.0"));
+    cat->Expand();
+    QApplication::processEvents();
+    QTreeWidget* tree = fx.grid.GetTree();
+    const int step = tree->indentation();
+    const int before = tree->header()->sectionSize(0);
+    QFont larger = tree->font();
+    larger.setPointSizeF(larger.pointSizeF() * 2.0);
+    tree->setFont(larger);
+    item->SetCaption("Value for 465nm LED, mA");
+    const int after = tree->header()->sectionSize(0);
+    EXPECT_GT(after, before);
+    EXPECT_GE(after - 2 * step, QFontMetrics(larger).horizontalAdvance("Value for 465nm LED, mA"));
+}

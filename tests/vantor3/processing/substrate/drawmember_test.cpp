@@ -579,6 +579,57 @@ TEST(PresentedRows, tiles_fed_the_changed_rows_equal_their_images_after_draws_mo
     g_VisualizStruct[4] = saved4;
 }
 
+// A photometry view never tracks: it holds no track images until one is drawn or presented,
+// and then gets it zero, at its own frame's size, as a behaviour view has it from the start.
+TEST(TrackImages, a_photometry_view_makes_its_track_images_when_first_presented_or_drawn)
+{
+    QVX_TrackDrawing d;
+    d.AllocateImages(64, 48, 4, true);
+    EXPECT_TRUE(d.wholeTrack.empty());
+    EXPECT_TRUE(d.recentTrack.empty());
+    EXPECT_TRUE(d.spareImage.empty());
+    EXPECT_TRUE(d.countMap.empty());
+    ASSERT_EQ(d.overlay.size(), cv::Size(64, 48));
+    EXPECT_EQ(cv::countNonZero(d.overlay.reshape(1)), 0);
+    d.ClearWholeTrackImage();
+    d.ClearRecentTrackImage();
+    EXPECT_TRUE(d.wholeTrack.empty());
+
+    RowTiles tiles(64, 48);
+    d.display = &tiles;
+    d.SetViewIndex(5);
+    d.PresentTrackLayer(true);
+    ASSERT_EQ(d.wholeTrack.size(), cv::Size(64, 48));
+    ASSERT_EQ(d.wholeTrack.type(), CV_8UC4);
+    EXPECT_EQ(cv::countNonZero(d.wholeTrack.reshape(1)), 0);
+    EXPECT_TRUE(SameImage(tiles.Shown(DisplayLayer::Track, 5), d.wholeTrack));
+    d.PresentBlankTrackImage();
+    ASSERT_EQ(d.spareImage.size(), cv::Size(64, 48));
+    EXPECT_EQ(cv::countNonZero(d.spareImage.reshape(1)), 0);
+
+    // Another geometry drops the images made for the old one; a drawn track makes the new one.
+    QVX_Frame frame;
+    frame.width = 40;
+    frame.height = 30;
+    frame.ComputeSizes();
+    d.AllocateImages(40, 30, 4, true);
+    EXPECT_TRUE(d.wholeTrack.empty());
+    d.drawingEnabled = 1;
+    QVX_LED object;
+    object.SetTrackColor(10, 200, 30);
+    object.wasFound = 1;
+    object.Full().prevPacked = PackPoint(5, 5);
+    object.Full().packed = PackPoint(30, 20);
+    d.DrawObject(object, frame, nullptr, true);
+    ASSERT_EQ(d.wholeTrack.size(), cv::Size(40, 30));
+    EXPECT_EQ(d.wholeTrack.at<cv::Vec4b>(5, 5), cv::Vec4b(30, 200, 10, 0));
+    EXPECT_TRUE(d.recentTrack.empty());
+    // A cleared track is zero again.
+    d.ClearWholeTrackImage();
+    ASSERT_EQ(d.wholeTrack.size(), cv::Size(40, 30));
+    EXPECT_EQ(cv::countNonZero(d.wholeTrack.reshape(1)), 0);
+}
+
 // Bands of rows: overlapping and touching rows join, apart ones stay apart in order, and a fifth
 // band merges with its nearest neighbour.
 TEST(RowBands, rows_join_stay_apart_or_merge_with_the_nearest_band)
