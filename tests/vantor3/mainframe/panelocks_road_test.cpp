@@ -43,9 +43,9 @@ class PaneLocksRoadTest : public norv::test::RigFrameTest {
 protected:
     // The frame of the edition with two cameras, the trigger box, a current experiment and its
     // recording folder.
-    void Start()
+    void Start(const char* edition = "BCK")
     {
-        UseEdition("BCK");
+        UseEdition(edition);
         std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
@@ -75,11 +75,15 @@ protected:
         Pump();
     }
 
-    // The rows of source s that a recording of s locks (the Source pane's sync pulse row).
+    // The rows of source s that a recording of s locks (the Source pane's sync pulse row, or
+    // where the edition has no sync outputs its video output row).
     static ui::CPropertyGridItem* SourceRow(int s)
     {
         CPropWndRec* w = PaneWndAt(PropWndRecTable, s);
-        return IsPaneWndOpen(w) ? w->FindItem(propsource::kPulseEveryNth) : nullptr;
+        if (!IsPaneWndOpen(w))
+            return nullptr;
+        ui::CPropertyGridItem* pulse = w->FindItem(propsource::kPulseEveryNth);
+        return pulse ? pulse : w->FindItem(propsource::kAviFile);
     }
     static ui::CPropertyGridItem* SceneRow(int s)
     {
@@ -170,6 +174,38 @@ protected:
         EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
     }
 };
+
+TEST_F(PaneLocksRoadTest, in_a_behaviour_edition_a_recording_source_locks_its_own_rows_only)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("BCF"));
+    for (UINT id : {909u, 910u})
+        ASSERT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
+    Pump();
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_TRUE(RowsAre(s, false)) << "before the recording, source " << s << ": " << Describe(s);
+    }
+    ASSERT_TRUE(Press(0, CVideoPane::kRecord)) << "source 0's Record button";
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecording(); }, 20));
+    Pump();
+    EXPECT_FALSE(GetSourceProcessor(1)->IsRecording());
+    EXPECT_TRUE(RowsAre(0, true)) << "the recording source: " << Describe(0);
+    EXPECT_TRUE(RowsAre(1, false)) << "the other source: " << Describe(1);
+    EXPECT_FALSE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE)) << "the recording source's Add Zone";
+    EXPECT_TRUE(SceneCommandEnabled(1, ID_SCENE_ADD_ZONE)) << "the other source's Add Zone";
+    // An edit of the other source's Scene pane is taken while source 0 records.
+    ui::CPropertyGridItem* name = SceneRow(1);
+    ASSERT_NE(name, nullptr);
+    name->SetValue("Box B");
+    name->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(name));
+    Pump();
+    EXPECT_EQ(GetSourceProcessor(1)->GetArena()->name, "Box B");
+
+    ASSERT_TRUE(Press(0, CVideoPane::kStop)) << "source 0's Stop button";
+    ASSERT_TRUE(WaitUntil([] { return !GetSourceProcessor(0)->IsRecording(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return RowsAre(0, false); }, 20)) << "after the stop: " << Describe(0);
+    EXPECT_TRUE(RowsAre(1, false)) << Describe(1);
+    EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
+}
 
 TEST_F(PaneLocksRoadTest, in_the_photometry_edition_a_recording_source_locks_every_source_and_its_stop_keeps_the_recorded_experiment_items)
 {

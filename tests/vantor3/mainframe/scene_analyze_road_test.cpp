@@ -2,12 +2,13 @@
 // of the three-wavelength edition on its simulated rig: a fiber added with the 465 nm Fibers
 // pane's button, one session recorded with the fiber's first circle and one with a wider circle.
 // In Files, "Analyze Session Data", a click on a session's row loads that session's circle, and
-// the pane shows the pixel count of that circle, whichever session was open before.
+// the pane shows the pixel count and the diameter of that circle, whichever session was open before.
 #include <QComboBox>
 #include <QDialog>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -186,6 +187,14 @@ protected:
         return row ? row->GetValue() : "(no pixel row)";
     }
 
+    // The 465 nm Fibers pane's geometry text of the fiber's circle.
+    static std::string FiberCircleText()
+    {
+        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, View465Index());
+        ui::CPropertyGridItem* row = IsPaneWndOpen(w) ? w->FindItem(SceneItemId(kSceneKindZone, 0, 1, kSceneRowZoneShapes)) : nullptr;
+        return row ? row->GetValue() : "(no circle row)";
+    }
+
     std::string root_ = (dir_.path() / "experiments").string() + "/";
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
@@ -228,6 +237,10 @@ TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_o
             const std::string count =
                 std::to_string(GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->pixelCount) + " pixel";
             EXPECT_EQ(FiberPixelText(), count);
+            char diameter[32];
+            std::snprintf(diameter, sizeof diameter, "D = %.0f pixel",
+                          2.0 * GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->GetShape(0)->halfWidth);
+            EXPECT_EQ(FiberCircleText(), diameter) << "the circle's geometry text";
             if (round == 0)
                 pixels[row] = FiberPixelText();
             else

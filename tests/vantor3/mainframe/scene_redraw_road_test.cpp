@@ -1,0 +1,201 @@
+// A dynamic zone's radius and followed LED, changed in the Scene pane, are what the display shows,
+// through the real main frame of a behaviour edition over one simulated camera whose animal
+// carries two LEDs: LED tracking switched on from the Tracker command, the arena and a dynamic
+// zone added with the Scene pane's buttons, the zone made to follow LED 1. The zone's circle is
+// read from view 0's tile of the trackers' layer (the layer the trackers draw the zones into
+// round their objects) before and after the radius slider moves and after the zone follows LED 2.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frame_ui_wait.h"
+#include "platform/ui/propgrid.h"
+#include "rig_frame_fixture.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/display/nd3dwnd.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/model/shape.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/proptracker/trackerids.h"
+#include "vantor3/processing/displaytiles.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/shell/customgriditems.h"
+#include "vantor3/shell/customslideritems.h"
+
+namespace {
+
+using norv::test::Pump;
+using norv::test::WaitUntil;
+
+constexpr UINT kLedTrackingCommand = 32821;
+
+// The texels of the zone's outline colour in view 0's tile of the trackers' layer: how many, and
+// their centre and mean distance from it in frame pixels.
+struct Ring {
+    int count = 0;
+    double x = 0, y = 0, radius = 0;
+};
+
+class SceneRedrawRoadTest : public norv::test::RigFrameTest {
+protected:
+    // A toolbar command of the pane's window, run as its button does once its update enables it.
+    static bool Run(CArenaZonesPropWnd& pane, UINT id)
+    {
+        ui::CCmdUI state(id);
+        pane.OnCmdMsg(id, ui::CmdCode::Update, &state);
+        if (!state.enabled.value_or(true))
+            return false;
+        pane.OnCmdMsg(id, ui::CmdCode::Execute, nullptr);
+        Pump();
+        return true;
+    }
+
+    static void ChooseText(ui::CPropertyGridItem* item, const std::string& text)
+    {
+        ASSERT_NE(item, nullptr);
+        const int i = item->GetConstraints()->FindConstraint(text);
+        ASSERT_GE(i, 0) << text << " is not offered";
+        item->OnConstraintChosen(i);
+        Pump();
+    }
+
+    Ring RingInTile(std::uint32_t colour) const
+    {
+        Ring ring;
+        CND3DWnd* wnd = frame_->GetDisplayWindow();
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        if (!wnd || !wnd->IsReady() || !p || p->GetFrameWidth() <= 0)
+            return ring;
+        std::vector<std::pair<double, double>> at;
+        wnd->LockLayer(DisplayLayer::Contour);
+        if (const display::Texture* t = wnd->SystemTexture(DisplayLayer::Contour)) {
+            const display::Rect r = wnd->TileRect(0);
+            const double scale = static_cast<double>(p->GetFrameWidth()) / (r.right - r.left);
+            for (int y = r.top; y < r.bottom; ++y)
+                for (int x = r.left; x < r.right; ++x) {
+                    std::uint32_t texel = 0;
+                    std::memcpy(&texel, t->Bits() + static_cast<std::ptrdiff_t>(y) * t->Pitch() + x * 4, 4);
+                    if ((texel & 0xFFFFFFu) == (colour & 0xFFFFFFu))
+                        at.emplace_back((x - r.left) * scale, (y - r.top) * scale);
+                }
+        }
+        wnd->UnlockLayer(DisplayLayer::Contour);
+        ring.count = static_cast<int>(at.size());
+        if (at.empty())
+            return ring;
+        for (const auto& [x, y] : at) {
+            ring.x += x;
+            ring.y += y;
+        }
+        ring.x /= ring.count;
+        ring.y /= ring.count;
+        for (const auto& [x, y] : at)
+            ring.radius += std::hypot(x - ring.x, y - ring.y);
+        ring.radius /= ring.count;
+        return ring;
+    }
+
+    static std::string Describe(const Ring& r)
+    {
+        return std::to_string(r.count) + " texels round (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
+               ") at " + std::to_string(r.radius);
+    }
+
+    // Where LED `led` of source 0 was found last, or (-1, -1).
+    static std::pair<double, double> LedAt(int led)
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        QVX_ProcessorLock lock(*p);
+        const QVX_LED& l = p->GetAnimal().leds[static_cast<std::size_t>(led)];
+        return l.found ? std::pair<double, double>{l.Full().x, l.Full().y} : std::pair<double, double>{-1, -1};
+    }
+};
+
+TEST_F(SceneRedrawRoadTest, a_dynamic_zones_new_radius_and_new_led_are_drawn_on_the_video_tile)
+{
+    UseEdition("BCE");
+    ASSERT_NO_FATAL_FAILURE(InstallRig("clock period_us=33333\n"
+                                       "camera model=\"Firefly MV FMVU-03MTC\" serial=15230101 scene=arena seed=1 leds=2\n",
+                                       -1));
+    ASSERT_NO_FATAL_FAILURE(MakeFrame(1200, 800));
+    ASSERT_TRUE(TheVideoConfig().IsCameras());
+    ASSERT_TRUE(SourcesProcessed(1, 3)) << "the camera delivers frames";
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+
+    ASSERT_TRUE(frame_->OnCmdMsg(kLedTrackingCommand, ui::CmdCode::Execute, nullptr));
+    Pump();
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 2);
+    // LEDs 1 and 2 ticked in the Tracker pane, as a user does.
+    ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Tracking, 0)), nullptr);
+    Pump();
+    CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(tracker));
+    for (int led = 0; led < 2; ++led) {
+        auto* box = tracker->ItemAs<shell::CQVXCustomColorCheckBoxButtonItem>(trk::kGroupLedColors, led, trk::kLed);
+        ASSERT_NE(box, nullptr) << led;
+        if (!box->GetCheck())
+            box->SetCheck(true);
+        Pump();
+        ASSERT_TRUE(p->IsLedActive(led)) << led;
+    }
+
+    ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, 0)), nullptr);
+    Pump();
+    CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(scene));
+    ASSERT_TRUE(Run(*scene, ID_SCENE_ADD_ARENA)) << "Add arena";
+    ASSERT_TRUE(Run(*scene, ID_SCENE_ADD_DYNAMIC_ZONE)) << "Add dynamic zone";
+    ASSERT_EQ(p->GetArena()->GetZoneCount(), 1);
+    ASSERT_NO_FATAL_FAILURE(ChooseText(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 1"));
+    auto* zone = dynamic_cast<QVX_DynamicZOI*>(p->GetZone(0));
+    ASSERT_NE(zone, nullptr);
+    ASSERT_EQ(zone->ledNumber, 0);
+    const std::uint32_t colour = zone->outlineColor.Packed();
+    ASSERT_TRUE(WaitUntil([] { return LedAt(0).first >= 0 && LedAt(1).first >= 0; }, 20))
+        << "the tracker finds both LEDs on the camera";
+
+    auto* radius = dynamic_cast<shell::CQVXCustomSliderItem*>(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowRadius)));
+    ASSERT_NE(radius, nullptr);
+    auto setRadius = [&](float r) {
+        radius->SetValue(r);
+        radius->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(radius));
+        Pump();
+        QVX_ProcessorLock lock(*p);
+        return zone->GetShape(0) ? zone->GetShape(0)->halfWidth : 0.0f;
+    };
+    // The ring drawn round LED `led` at about radius r (the LED moves between the frame drawn and
+    // the position read; the ring is cut where it leaves the frame).
+    auto ringRound = [&](int led, double r, Ring* seen) {
+        return WaitUntil([&] {
+            Pump();
+            *seen = RingInTile(colour);
+            const auto [lx, ly] = LedAt(led);
+            return seen->count > 0 && std::fabs(seen->radius - r) < 0.25 * r + 3 &&
+                   std::hypot(seen->x - lx, seen->y - ly) < 0.25 * r + 6;
+        }, 20);
+    };
+
+    Ring ring;
+    ASSERT_NEAR(setRadius(20.0f), 20.0f, 0.5f);
+    ASSERT_TRUE(ringRound(0, 20.0, &ring)) << "radius 20 round LED 1: " << Describe(ring);
+    const int small = ring.count;
+    ASSERT_NEAR(setRadius(60.0f), 60.0f, 0.5f);
+    EXPECT_TRUE(ringRound(0, 60.0, &ring)) << "radius 60 round LED 1: " << Describe(ring);
+    EXPECT_GT(ring.count, 2 * small) << "the wider circle has the longer outline";
+
+    // The zone follows LED 2 now: its circle is drawn round that LED.
+    ASSERT_NO_FATAL_FAILURE(ChooseText(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 2"));
+    ASSERT_EQ(zone->ledNumber, 1);
+    ASSERT_NEAR(setRadius(20.0f), 20.0f, 0.5f);
+    EXPECT_TRUE(ringRound(1, 20.0, &ring)) << "round LED 2: " << Describe(ring);
+}
+
+}  // namespace
