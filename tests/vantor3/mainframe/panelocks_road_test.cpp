@@ -7,7 +7,9 @@
 // has a recorded session keeps the frame rate, the frame size and the animals in area
 // read-only. (Which sources a recording holds in each edition: panelocks_test.cpp.)
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "frame_ui_wait.h"
+#include "norvui/modaldlg.h"
 #include "rig_frame_fixture.h"
 #include "platform/ui/propgrid.h"
 #include "vantor3/core/packedid.h"
@@ -41,16 +44,22 @@ using norv::test::WaitUntil;
 
 class PaneLocksRoadTest : public norv::test::RigFrameTest {
 protected:
-    // The frame of the edition with two cameras, the trigger box, a current experiment and its
-    // recording folder.
-    void Start(const char* edition = "BCK")
+    void TearDown() override
+    {
+        RigFrameTest::TearDown();
+        SetModalDialogRunner({});
+    }
+
+    // The frame of the edition with two cameras, the trigger box (none in the behaviour
+    // editions, whose cameras run free), a current experiment and its recording folder.
+    void Start(const char* edition = "BCK", bool box = true)
     {
         UseEdition(edition);
-        std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
+        std::string text = box ? "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n" : "clock period_us=33333\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
                     " scene=arena seed=" + std::to_string(c + 1) + "\n";
-        ASSERT_NO_FATAL_FAILURE(InstallRig(text, 6));
+        ASSERT_NO_FATAL_FAILURE(InstallRig(text, box ? 6 : -1));
         ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         AddCurrentExperiment("Mouse A");
@@ -177,7 +186,14 @@ protected:
 
 TEST_F(PaneLocksRoadTest, in_a_behaviour_edition_a_recording_source_locks_its_own_rows_only)
 {
-    ASSERT_NO_FATAL_FAILURE(Start("BCF"));
+    ASSERT_NO_FATAL_FAILURE(Start("BCE", false));
+    // The recording's file name is proposed in a dialog: the user takes it with OK.
+    SetModalDialogRunner([](QDialog& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                b->click();
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
     for (UINT id : {909u, 910u})
         ASSERT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
     Pump();

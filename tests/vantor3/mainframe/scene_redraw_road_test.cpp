@@ -37,7 +37,7 @@ using norv::test::WaitUntil;
 
 constexpr UINT kLedTrackingCommand = 32821;
 
-// The texels of the zone's outline colour in view 0's tile of the trackers' layer: how many, and
+// The texels of a zone's outline colour in a view's tile of the trackers' layer: how many, and
 // their centre and mean distance from it in frame pixels.
 struct Ring {
     int count = 0;
@@ -67,17 +67,17 @@ protected:
         Pump();
     }
 
-    Ring RingInTile(std::uint32_t colour) const
+    Ring RingInTile(int view, std::uint32_t colour) const
     {
         Ring ring;
         CND3DWnd* wnd = frame_->GetDisplayWindow();
-        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        QVX_SourceProcessor* p = GetSourceProcessor(view);
         if (!wnd || !wnd->IsReady() || !p || p->GetFrameWidth() <= 0)
             return ring;
         std::vector<std::pair<double, double>> at;
         wnd->LockLayer(DisplayLayer::Contour);
         if (const display::Texture* t = wnd->SystemTexture(DisplayLayer::Contour)) {
-            const display::Rect r = wnd->TileRect(0);
+            const display::Rect r = wnd->TileRect(view);
             const double scale = static_cast<double>(p->GetFrameWidth()) / (r.right - r.left);
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
@@ -109,13 +109,68 @@ protected:
                ") at " + std::to_string(r.radius);
     }
 
-    // Where LED `led` of source 0 was found last, or (-1, -1).
-    static std::pair<double, double> LedAt(int led)
+    // Where LED `led` of a source was found last, or (-1, -1).
+    static std::pair<double, double> LedAt(int source, int led)
     {
-        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        QVX_SourceProcessor* p = GetSourceProcessor(source);
         QVX_ProcessorLock lock(*p);
         const QVX_LED& l = p->GetAnimal().leds[static_cast<std::size_t>(led)];
         return l.found ? std::pair<double, double>{l.Full().x, l.Full().y} : std::pair<double, double>{-1, -1};
+    }
+
+    // The ring of a zone's colour drawn round LED `led` of the source at about radius r (the LED
+    // moves between the frame drawn and the position read; the ring is cut where it leaves the
+    // frame).
+    bool RingRound(int source, int led, std::uint32_t colour, double r, Ring* seen) const
+    {
+        return WaitUntil([&] {
+            Pump();
+            *seen = RingInTile(source, colour);
+            const auto [lx, ly] = LedAt(source, led);
+            return seen->count > 0 && std::fabs(seen->radius - r) < 0.25 * r + 3 &&
+                   std::hypot(seen->x - lx, seen->y - ly) < 0.25 * r + 6;
+        }, 20);
+    }
+
+    // The LED ticked in the source's Tracker pane, as a user does.
+    static void TickLed(int source, int led)
+    {
+        CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, source);
+        ASSERT_TRUE(IsPaneWndOpen(tracker)) << source;
+        auto* box = tracker->ItemAs<shell::CQVXCustomColorCheckBoxButtonItem>(trk::kGroupLedColors, led, trk::kLed);
+        ASSERT_NE(box, nullptr) << led;
+        if (!box->GetCheck())
+            box->SetCheck(true);
+        Pump();
+        ASSERT_TRUE(GetSourceProcessor(source)->IsLedActive(led)) << led;
+    }
+
+    // The radius slider of the source's dynamic zone moved to r; the radius of the zone's circle.
+    static float SetRadius(int source, float r)
+    {
+        CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, source);
+        auto* radius = IsPaneWndOpen(scene) ? dynamic_cast<shell::CQVXCustomSliderItem*>(scene->FindItem(
+                                                  SceneItemId(kSceneKindZone, 0, 0, kSceneRowRadius)))
+                                            : nullptr;
+        if (!radius)
+            return -1.0f;
+        radius->SetValue(r);
+        radius->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(radius));
+        Pump();
+        QVX_SourceProcessor* p = GetSourceProcessor(source);
+        QVX_ProcessorLock lock(*p);
+        const QVX_BasicZOI* zone = p->GetZone(0);
+        return zone && zone->GetShape(0) ? zone->GetShape(0)->halfWidth : -1.0f;
+    }
+
+    // The arena and a dynamic zone added with the source's Scene pane buttons; its zone.
+    static QVX_DynamicZOI* AddDynamicZone(int source)
+    {
+        CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, source);
+        if (!IsPaneWndOpen(scene) || !Run(*scene, ID_SCENE_ADD_ARENA) || !Run(*scene, ID_SCENE_ADD_DYNAMIC_ZONE))
+            return nullptr;
+        QVX_SourceProcessor* p = GetSourceProcessor(source);
+        return p->GetArena() && p->GetArena()->GetZoneCount() == 1 ? dynamic_cast<QVX_DynamicZOI*>(p->GetZone(0)) : nullptr;
     }
 };
 
@@ -128,7 +183,6 @@ TEST_F(SceneRedrawRoadTest, a_dynamic_zones_new_radius_and_new_led_are_drawn_on_
     ASSERT_NO_FATAL_FAILURE(MakeFrame(1200, 800));
     ASSERT_TRUE(TheVideoConfig().IsCameras());
     ASSERT_TRUE(SourcesProcessed(1, 3)) << "the camera delivers frames";
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
 
     ASSERT_TRUE(frame_->OnCmdMsg(kLedTrackingCommand, ui::CmdCode::Execute, nullptr));
     Pump();
@@ -136,66 +190,77 @@ TEST_F(SceneRedrawRoadTest, a_dynamic_zones_new_radius_and_new_led_are_drawn_on_
     // LEDs 1 and 2 ticked in the Tracker pane, as a user does.
     ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Tracking, 0)), nullptr);
     Pump();
-    CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
-    ASSERT_TRUE(IsPaneWndOpen(tracker));
-    for (int led = 0; led < 2; ++led) {
-        auto* box = tracker->ItemAs<shell::CQVXCustomColorCheckBoxButtonItem>(trk::kGroupLedColors, led, trk::kLed);
-        ASSERT_NE(box, nullptr) << led;
-        if (!box->GetCheck())
-            box->SetCheck(true);
-        Pump();
-        ASSERT_TRUE(p->IsLedActive(led)) << led;
-    }
+    for (int led = 0; led < 2; ++led)
+        ASSERT_NO_FATAL_FAILURE(TickLed(0, led));
 
     ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, 0)), nullptr);
     Pump();
     CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, 0);
-    ASSERT_TRUE(IsPaneWndOpen(scene));
-    ASSERT_TRUE(Run(*scene, ID_SCENE_ADD_ARENA)) << "Add arena";
-    ASSERT_TRUE(Run(*scene, ID_SCENE_ADD_DYNAMIC_ZONE)) << "Add dynamic zone";
-    ASSERT_EQ(p->GetArena()->GetZoneCount(), 1);
+    QVX_DynamicZOI* zone = AddDynamicZone(0);
+    ASSERT_NE(zone, nullptr) << "Add Arena, Add Dynamic Zone";
     ASSERT_NO_FATAL_FAILURE(ChooseText(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 1"));
-    auto* zone = dynamic_cast<QVX_DynamicZOI*>(p->GetZone(0));
-    ASSERT_NE(zone, nullptr);
     ASSERT_EQ(zone->ledNumber, 0);
     const std::uint32_t colour = zone->outlineColor.Packed();
-    ASSERT_TRUE(WaitUntil([] { return LedAt(0).first >= 0 && LedAt(1).first >= 0; }, 20))
+    ASSERT_TRUE(WaitUntil([] { return LedAt(0, 0).first >= 0 && LedAt(0, 1).first >= 0; }, 20))
         << "the tracker finds both LEDs on the camera";
 
-    auto* radius = dynamic_cast<shell::CQVXCustomSliderItem*>(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowRadius)));
-    ASSERT_NE(radius, nullptr);
-    auto setRadius = [&](float r) {
-        radius->SetValue(r);
-        radius->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(radius));
-        Pump();
-        QVX_ProcessorLock lock(*p);
-        return zone->GetShape(0) ? zone->GetShape(0)->halfWidth : 0.0f;
-    };
-    // The ring drawn round LED `led` at about radius r (the LED moves between the frame drawn and
-    // the position read; the ring is cut where it leaves the frame).
-    auto ringRound = [&](int led, double r, Ring* seen) {
-        return WaitUntil([&] {
-            Pump();
-            *seen = RingInTile(colour);
-            const auto [lx, ly] = LedAt(led);
-            return seen->count > 0 && std::fabs(seen->radius - r) < 0.25 * r + 3 &&
-                   std::hypot(seen->x - lx, seen->y - ly) < 0.25 * r + 6;
-        }, 20);
-    };
-
     Ring ring;
-    ASSERT_NEAR(setRadius(20.0f), 20.0f, 0.5f);
-    ASSERT_TRUE(ringRound(0, 20.0, &ring)) << "radius 20 round LED 1: " << Describe(ring);
+    ASSERT_NEAR(SetRadius(0, 20.0f), 20.0f, 0.5f);
+    ASSERT_TRUE(RingRound(0, 0, colour, 20.0, &ring)) << "radius 20 round LED 1: " << Describe(ring);
     const int small = ring.count;
-    ASSERT_NEAR(setRadius(60.0f), 60.0f, 0.5f);
-    EXPECT_TRUE(ringRound(0, 60.0, &ring)) << "radius 60 round LED 1: " << Describe(ring);
+    ASSERT_NEAR(SetRadius(0, 60.0f), 60.0f, 0.5f);
+    EXPECT_TRUE(RingRound(0, 0, colour, 60.0, &ring)) << "radius 60 round LED 1: " << Describe(ring);
     EXPECT_GT(ring.count, 2 * small) << "the wider circle has the longer outline";
 
     // The zone follows LED 2 now: its circle is drawn round that LED.
     ASSERT_NO_FATAL_FAILURE(ChooseText(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 2"));
     ASSERT_EQ(zone->ledNumber, 1);
-    ASSERT_NEAR(setRadius(20.0f), 20.0f, 0.5f);
-    EXPECT_TRUE(ringRound(1, 20.0, &ring)) << "round LED 2: " << Describe(ring);
+    ASSERT_NEAR(SetRadius(0, 20.0f), 20.0f, 0.5f);
+    EXPECT_TRUE(RingRound(0, 1, colour, 20.0, &ring)) << "round LED 2: " << Describe(ring);
+}
+
+// In the photometry edition the LED ticked for one behaviour camera is switched on for the other
+// too, and the LED chosen for a dynamic zone is chosen for the other source's zone of the same
+// index: the other camera's tile shows its zone round its own LED. (The LED switched on there in
+// the tick's pure colour: without a target colour it matched nothing and no zone was drawn.)
+TEST_F(SceneRedrawRoadTest, the_led_chosen_for_one_behaviour_cameras_zone_is_drawn_round_the_other_cameras_led)
+{
+    UseEdition("BCK");
+    std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
+    for (int c = 0; c < 2; ++c)
+        text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
+                " scene=arena leds=2 seed=" + std::to_string(c + 1) + "\n";
+    ASSERT_NO_FATAL_FAILURE(InstallRig(text, 6));
+    ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
+    ASSERT_TRUE(TheVideoConfig().IsCameras());
+    AddCurrentExperiment("Mouse A");
+    frame_->RefreshPanesAfterSettings();
+    ASSERT_TRUE(SourcesProcessed(2, 3)) << "the cameras deliver frames";
+    ASSERT_TRUE(IsBehaviorTrackingSource(0) && IsBehaviorTrackingSource(1));
+    ASSERT_TRUE(frame_->OnCmdMsg(kLedTrackingCommand, ui::CmdCode::Execute, nullptr));
+    Pump();
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 2);
+
+    ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Tracking, 0)), nullptr);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(TickLed(0, 0));
+    ASSERT_TRUE(GetSourceProcessor(1)->IsLedActive(0)) << "the other camera tracks LED 1 too";
+    ASSERT_TRUE(WaitUntil([] { return LedAt(1, 0).first >= 0; }, 20)) << "the other camera finds its LED 1";
+
+    QVX_DynamicZOI* zones[2] = {};
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, s)), nullptr);
+        Pump();
+        zones[s] = AddDynamicZone(s);
+        ASSERT_NE(zones[s], nullptr) << "source " << s << ": Add Arena, Add Dynamic Zone";
+    }
+    CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, 0);
+    ASSERT_NO_FATAL_FAILURE(ChooseText(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 1"));
+    ASSERT_EQ(zones[1]->ledNumber, 0) << "the other source's zone follows LED 1 too";
+    ASSERT_NEAR(SetRadius(1, 30.0f), 30.0f, 0.5f);
+    Ring ring;
+    EXPECT_TRUE(RingRound(1, 0, zones[1]->outlineColor.Packed(), 30.0, &ring))
+        << "the other camera's zone round its LED 1: " << Describe(ring);
 }
 
 }  // namespace
