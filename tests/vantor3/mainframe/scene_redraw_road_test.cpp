@@ -103,6 +103,14 @@ protected:
         return ring;
     }
 
+    std::string Said() const
+    {
+        std::string all;
+        for (const auto& t : prompts_.shown)
+            all += " {" + t.text + "}";
+        return all;
+    }
+
     static std::string Describe(const Ring& r)
     {
         return std::to_string(r.count) + " texels round (" + std::to_string(r.x) + ", " + std::to_string(r.y) +
@@ -163,14 +171,22 @@ protected:
         return zone && zone->GetShape(0) ? zone->GetShape(0)->halfWidth : -1.0f;
     }
 
-    // The arena and a dynamic zone added with the source's Scene pane buttons; its zone.
+    // The arena and a dynamic zone added with the source's Scene pane buttons (unless the source
+    // has them already: the photometry edition gives every behaviour source the zones added to
+    // one); its zone.
     static QVX_DynamicZOI* AddDynamicZone(int source)
     {
         CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, source);
-        if (!IsPaneWndOpen(scene) || !Run(*scene, ID_SCENE_ADD_ARENA) || !Run(*scene, ID_SCENE_ADD_DYNAMIC_ZONE))
-            return nullptr;
         QVX_SourceProcessor* p = GetSourceProcessor(source);
-        return p->GetArena() && p->GetArena()->GetZoneCount() == 1 ? dynamic_cast<QVX_DynamicZOI*>(p->GetZone(0)) : nullptr;
+        if (!IsPaneWndOpen(scene))
+            return nullptr;
+        if (!p->GetArena() || p->GetArena()->GetZoneCount() == 0) {
+            if ((!p->GetArena() || p->GetArena()->GetShapeCount() == 0) && !Run(*scene, ID_SCENE_ADD_ARENA))
+                return nullptr;
+            if (!Run(*scene, ID_SCENE_ADD_DYNAMIC_ZONE))
+                return nullptr;
+        }
+        return p->GetArena()->GetZoneCount() == 1 ? dynamic_cast<QVX_DynamicZOI*>(p->GetZone(0)) : nullptr;
     }
 };
 
@@ -247,13 +263,22 @@ TEST_F(SceneRedrawRoadTest, the_led_chosen_for_one_behaviour_cameras_zone_is_dra
     ASSERT_TRUE(GetSourceProcessor(1)->IsLedActive(0)) << "the other camera tracks LED 1 too";
     ASSERT_TRUE(WaitUntil([] { return LedAt(1, 0).first >= 0; }, 20)) << "the other camera finds its LED 1";
 
-    QVX_DynamicZOI* zones[2] = {};
+    // Both arenas drawn (as on their videos); the dynamic zone added with the first camera's
+    // Scene pane button is added to the second camera's arena too.
     for (int s = 0; s < 2; ++s) {
-        ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, s)), nullptr);
-        Pump();
-        zones[s] = AddDynamicZone(s);
-        ASSERT_NE(zones[s], nullptr) << "source " << s << ": Add Arena, Add Dynamic Zone";
+        QVX_SourceProcessor* p = GetSourceProcessor(s);
+        QVX_ProcessorLock lock(*p);
+        p->ResetArena();
+        p->AddArenaCircle(376, 240, 216, 216, 0, QVX_OpUnion);
     }
+    for (int s = 0; s < 2; ++s)
+        ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, s)), nullptr);
+    frame_->RefreshPanesAfterSettings();
+    Pump();
+    QVX_DynamicZOI* zones[2] = {AddDynamicZone(0), nullptr};
+    ASSERT_NE(zones[0], nullptr) << "Add Dynamic Zone" << Said();
+    zones[1] = dynamic_cast<QVX_DynamicZOI*>(GetSourceProcessor(1)->GetZone(0));
+    ASSERT_NE(zones[1], nullptr) << "the other source's dynamic zone";
     CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, 0);
     ASSERT_NO_FATAL_FAILURE(ChooseText(scene->FindItem(SceneItemId(kSceneKindZone, 0, 0, kSceneRowObjects)), "LED 1"));
     ASSERT_EQ(zones[1]->ledNumber, 0) << "the other source's zone follows LED 1 too";
