@@ -72,13 +72,16 @@ protected:
         Ring ring;
         CND3DWnd* wnd = frame_->GetDisplayWindow();
         QVX_SourceProcessor* p = GetSourceProcessor(view);
-        if (!wnd || !wnd->IsReady() || !p || p->GetFrameWidth() <= 0)
+        // The frame's width is read before the layer is locked: the render thread takes the
+        // layer's lock while it holds the processor's.
+        const int width = p ? p->GetFrameWidth() : 0;
+        if (!wnd || !wnd->IsReady() || width <= 0)
             return ring;
         std::vector<std::pair<double, double>> at;
         wnd->LockLayer(DisplayLayer::Contour);
         if (const display::Texture* t = wnd->SystemTexture(DisplayLayer::Contour)) {
             const display::Rect r = wnd->TileRect(view);
-            const double scale = static_cast<double>(p->GetFrameWidth()) / (r.right - r.left);
+            const double scale = static_cast<double>(width) / (r.right - r.left);
             for (int y = r.top; y < r.bottom; ++y)
                 for (int x = r.left; x < r.right; ++x) {
                     std::uint32_t texel = 0;
@@ -237,8 +240,7 @@ TEST_F(SceneRedrawRoadTest, a_dynamic_zones_new_radius_and_new_led_are_drawn_on_
 
 // In the photometry edition the LED ticked for one behaviour camera is switched on for the other
 // too, and the LED chosen for a dynamic zone is chosen for the other source's zone of the same
-// index: the other camera's tile shows its zone round its own LED. (The LED switched on there in
-// the tick's pure colour: without a target colour it matched nothing and no zone was drawn.)
+// index: the other camera's tile shows its zone round its own LED.
 TEST_F(SceneRedrawRoadTest, the_led_chosen_for_one_behaviour_cameras_zone_is_drawn_round_the_other_cameras_led)
 {
     UseEdition("BCK");
