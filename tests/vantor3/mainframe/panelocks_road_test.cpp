@@ -184,6 +184,9 @@ protected:
     }
 };
 
+// A behaviour edition's sources keep settings of their own: the camera that records (from its
+// video pane's Record button) holds its Source, Scene and Events rows and its Scene commands; the
+// other camera's rows stay editable and take an edit; the Stop gives the rows back.
 TEST_F(PaneLocksRoadTest, in_a_behaviour_edition_a_recording_source_locks_its_own_rows_only)
 {
     ASSERT_NO_FATAL_FAILURE(Start("BCE", false));
