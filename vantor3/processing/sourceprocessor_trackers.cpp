@@ -8,6 +8,7 @@
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/ledtracker.h"
 #include "vantor3/processing/markertracker.h"
+#include "vantor3/processing/pureledcolors.h"
 #include "vantor3/processing/scalebars.h"
 #include "vantor3/recording/videorecorder.h"
 
@@ -87,11 +88,19 @@ void QVX_SourceProcessor::ApplySettingsColorsToObjects()
     body.SetFillColor(b.fillContourColor.r, b.fillContourColor.g, b.fillContourColor.b);
     TrackColorChanged(oldBody, body.trackColor);
     for (int i = 0; i < QVX_LedTrackerSettings::kLeds; ++i) {
-        QVX_TrackObject& led = m_animal.leds[static_cast<std::size_t>(i)];
+        QVX_LED& led = m_animal.leds[static_cast<std::size_t>(i)];
         const std::int32_t old = led.trackColor;
         ApplyColors(led, m_ledSettings.colors[static_cast<std::size_t>(i)]);
         TrackColorChanged(old, led.trackColor);
+        // With pure colours on (the default) the LEDs are looked for in those colours. Without a
+        // target colour an LED switched on other than by its tick in the Tracking pane (copied
+        // to another source, followed by a dynamic zone) would match no candidate.
+        if (m_ledSettings.autoColors) {
+            const QVX_Rgb c = PureLedColor(i);
+            led.targetColor = {c.r, c.g, c.b};
+        }
     }
+    UpdateLedColorVectors();
     for (int i = 0; i < QVX_MarkerTrackerSettings::kMarkers; ++i) {
         QVX_TrackObject& marker = m_animal.markers[static_cast<std::size_t>(i)];
         const std::int32_t old = marker.trackColor;

@@ -7,7 +7,9 @@
 // has a recorded session keeps the frame rate, the frame size and the animals in area
 // read-only. (Which sources a recording holds in each edition: panelocks_test.cpp.)
 #include <QApplication>
+#include <QDialog>
 #include <QMainWindow>
+#include <QPushButton>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "frame_ui_wait.h"
+#include "norvui/modaldlg.h"
 #include "rig_frame_fixture.h"
 #include "platform/ui/propgrid.h"
 #include "vantor3/core/packedid.h"
@@ -41,16 +44,22 @@ using norv::test::WaitUntil;
 
 class PaneLocksRoadTest : public norv::test::RigFrameTest {
 protected:
-    // The frame of the edition with two cameras, the trigger box, a current experiment and its
-    // recording folder.
-    void Start()
+    void TearDown() override
     {
-        UseEdition("BCK");
-        std::string text = "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n";
+        RigFrameTest::TearDown();
+        SetModalDialogRunner({});
+    }
+
+    // The frame of the edition with two cameras, the trigger box (none in the behaviour
+    // editions, whose cameras run free), a current experiment and its recording folder.
+    void Start(const char* edition = "BCK", bool box = true)
+    {
+        UseEdition(edition);
+        std::string text = box ? "clock period_us=33333\ntrigger_box serial=1733000ABC type=6\n" : "clock period_us=33333\n";
         for (int c = 0; c < 2; ++c)
             text += "camera model=\"Firefly MV FMVU-03MTC\" serial=" + std::to_string(15230101 + c) +
                     " scene=arena seed=" + std::to_string(c + 1) + "\n";
-        ASSERT_NO_FATAL_FAILURE(InstallRig(text, 6));
+        ASSERT_NO_FATAL_FAILURE(InstallRig(text, box ? 6 : -1));
         ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
         ASSERT_TRUE(TheVideoConfig().IsCameras());
         AddCurrentExperiment("Mouse A");
@@ -75,11 +84,15 @@ protected:
         Pump();
     }
 
-    // The rows of source s that a recording of s locks (the Source pane's sync pulse row).
+    // The rows of source s that a recording of s locks (the Source pane's sync pulse row, or
+    // where the edition has no sync outputs its video output row).
     static ui::CPropertyGridItem* SourceRow(int s)
     {
         CPropWndRec* w = PaneWndAt(PropWndRecTable, s);
-        return IsPaneWndOpen(w) ? w->FindItem(propsource::kPulseEveryNth) : nullptr;
+        if (!IsPaneWndOpen(w))
+            return nullptr;
+        ui::CPropertyGridItem* pulse = w->FindItem(propsource::kPulseEveryNth);
+        return pulse ? pulse : w->FindItem(propsource::kAviFile);
     }
     static ui::CPropertyGridItem* SceneRow(int s)
     {
@@ -170,6 +183,48 @@ protected:
         EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
     }
 };
+
+// A behaviour edition's sources keep settings of their own: the camera that records (from its
+// video pane's Record button) holds its Source, Scene and Events rows and its Scene commands; the
+// other camera's rows stay editable and take an edit; the Stop gives the rows back.
+TEST_F(PaneLocksRoadTest, in_a_behaviour_edition_a_recording_source_locks_its_own_rows_only)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("BCE", false));
+    // The recording's file name is proposed in a dialog: the user takes it with OK.
+    SetModalDialogRunner([](QDialog& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                b->click();
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    for (UINT id : {909u, 910u})
+        ASSERT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
+    Pump();
+    for (int s = 0; s < 2; ++s) {
+        ASSERT_TRUE(RowsAre(s, false)) << "before the recording, source " << s << ": " << Describe(s);
+    }
+    ASSERT_TRUE(Press(0, CVideoPane::kRecord)) << "source 0's Record button";
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecording(); }, 20));
+    Pump();
+    EXPECT_FALSE(GetSourceProcessor(1)->IsRecording());
+    EXPECT_TRUE(RowsAre(0, true)) << "the recording source: " << Describe(0);
+    EXPECT_TRUE(RowsAre(1, false)) << "the other source: " << Describe(1);
+    EXPECT_FALSE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE)) << "the recording source's Add Zone";
+    EXPECT_TRUE(SceneCommandEnabled(1, ID_SCENE_ADD_ZONE)) << "the other source's Add Zone";
+    // An edit of the other source's Scene pane is taken while source 0 records.
+    ui::CPropertyGridItem* name = SceneRow(1);
+    ASSERT_NE(name, nullptr);
+    name->SetValue("Box B");
+    name->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(name));
+    Pump();
+    EXPECT_EQ(GetSourceProcessor(1)->GetArena()->name, "Box B");
+
+    ASSERT_TRUE(Press(0, CVideoPane::kStop)) << "source 0's Stop button";
+    ASSERT_TRUE(WaitUntil([] { return !GetSourceProcessor(0)->IsRecording(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return RowsAre(0, false); }, 20)) << "after the stop: " << Describe(0);
+    EXPECT_TRUE(RowsAre(1, false)) << Describe(1);
+    EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
+}
 
 TEST_F(PaneLocksRoadTest, in_the_photometry_edition_a_recording_source_locks_every_source_and_its_stop_keeps_the_recorded_experiment_items)
 {

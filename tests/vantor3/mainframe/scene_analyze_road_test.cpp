@@ -2,7 +2,8 @@
 // of the three-wavelength edition on its simulated rig: a fiber added with the 465 nm Fibers
 // pane's button, one session recorded with the fiber's first circle and one with a wider circle.
 // In Files, "Analyze Session Data", a click on a session's row loads that session's circle, and
-// the pane shows the pixel count of that circle, whichever session was open before.
+// the pane shows the pixel count of that circle, whichever session was open before; the behaviour
+// view's Scene pane likewise shows the size of the session's own zone.
 #include <QComboBox>
 #include <QDialog>
 
@@ -186,6 +187,33 @@ protected:
         return row ? row->GetValue() : "(no pixel row)";
     }
 
+    // The behaviour view's arena with one static zone, a circle of radius r (as drawn on its
+    // video), or that circle given radius r.
+    static void SetBehaviourZone(float r)
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        QVX_ProcessorLock lock(*p);
+        if (!p->GetArena() || p->GetArena()->GetZoneCount() == 0) {
+            p->ResetArena();
+            p->AddArenaRectangle(320, 240, 300, 200, 0, 3);
+            p->AddStaticZone();
+            p->AddZoneCircle(0, 200, 200, r, r, 0, 3);
+        }
+        QVX_Shape* circle = p->GetArena()->GetZone(0)->GetShape(0);
+        circle->halfWidth = circle->halfHeight = r;
+        circle->Rasterize();
+        p->GetArena()->GetZone(0)->BuildPolygon();
+        p->SetArenaChanged(true);
+    }
+
+    // The behaviour view's Scene pane's geometry text of the zone's circle.
+    static std::string ZoneCircleText()
+    {
+        CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, 0);
+        ui::CPropertyGridItem* row = IsPaneWndOpen(w) ? w->FindItem(SceneItemId(kSceneKindZone, 0, 1, kSceneRowZoneShapes)) : nullptr;
+        return row ? row->GetValue() : "(no circle row)";
+    }
+
     std::string root_ = (dir_.path() / "experiments").string() + "/";
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
@@ -196,14 +224,17 @@ TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_o
     ASSERT_NO_FATAL_FAILURE(AddFiberWithPane());
     const float first = GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->GetShape(0)->halfWidth;
     const float wide = first + 15.0f;
+    SetBehaviourZone(20.0f);
     ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
     ASSERT_NO_FATAL_FAILURE(WidenFiber(wide));
+    SetBehaviourZone(35.0f);
     ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
     QVX_ExperimentList& list = MainExperimentList();
     ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 2u) << Said();
 
     ASSERT_NO_FATAL_FAILURE(SwitchToFiles());
     ASSERT_TRUE(Command(kSessionsPaneId));
+    ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, 0)), nullptr);
     Pump();
     auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
     ASSERT_TRUE(pane && pane->GetView());
@@ -228,6 +259,7 @@ TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_o
             const std::string count =
                 std::to_string(GetSourceProcessor(View465Index())->GetArena()->GetZone(0)->pixelCount) + " pixel";
             EXPECT_EQ(FiberPixelText(), count);
+            EXPECT_EQ(ZoneCircleText(), row == 0 ? "D = 40 pixel" : "D = 70 pixel") << "the zone's geometry text";
             if (round == 0)
                 pixels[row] = FiberPixelText();
             else

@@ -5,20 +5,13 @@
 
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/pureledcolors.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 namespace trk {
 
-QVX_Rgb GetPureLedColor(int led)
-{
-    switch (led) {
-    case 0: return {255, 0, 0};
-    case 1: return {0, 255, 0};
-    case 2: return {0, 0, 255};
-    default: return {0, 0, 0};
-    }
-}
+QVX_Rgb GetPureLedColor(int led) { return PureLedColor(led); }
 
 bool GetDefaultMarkerColor(int marker, QVX_Rgb* color)
 {

@@ -61,6 +61,27 @@ TEST_F(TrackerSettingsTest, SettersRefuseValuesOutsideTheirRanges)
     EXPECT_EQ(p.GetSyncPulseInterval(), 0);
 }
 
+// With pure colours on, as a new source starts, its LEDs are looked for in red, green and blue,
+// also after a factory reset: a black target (no direction) matched no LED candidate, so an LED
+// switched on other than by its tick in the Tracking pane was never found.
+TEST_F(TrackerSettingsTest, ANewSourceLooksForItsLedsInThePureColours)
+{
+    auto expectPure = [&](const char* when) {
+        ASSERT_TRUE(p.IsAutoLedColors()) << when;
+        const std::array<QVX_Rgb, 3> pure{QVX_Rgb{255, 0, 0}, QVX_Rgb{0, 255, 0}, QVX_Rgb{0, 0, 255}};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(p.GetLedTargetColor(i), pure[static_cast<std::size_t>(i)]) << when << ", LED " << i;
+            const QVX_LED& led = p.GetAnimal().leds[static_cast<std::size_t>(i)];
+            EXPECT_FLOAT_EQ(led.targetUnit[static_cast<std::size_t>(i)], 1.0f) << when << ", LED " << i;
+        }
+    };
+    expectPure("new");
+    p.SetLedTargetColor(1, 10, 20, 30);
+    p.UpdateLedColorVectors();
+    p.ResetTrackerSettingsToDefaults();
+    expectPure("after the reset");
+}
+
 TEST_F(TrackerSettingsTest, TrackersTakeTheSettingsAndObjectsTheirAreas)
 {
     p.SetContourTreatment(2);
