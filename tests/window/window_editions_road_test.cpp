@@ -11,8 +11,7 @@
 //
 // The photometry editions play a file only as a session of an experiment that has recorded
 // sessions (their coordinates are exported per session from the Sessions pane): there the open
-// button of a first start says what to do and opens nothing. The 3D family walks its road in the
-// 3D behaviour-recording edition (see its case).
+// button of a first start says what to do and opens nothing.
 #include <QAbstractItemView>
 #include <QComboBox>
 #include <QDialog>
@@ -430,10 +429,14 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_opens_tracks_plays_and_
     Walk("BCD");
 }
 
-// The 3D behaviour-recording edition: the 3D edition without F, D, J or I keeps the file views'
-// buttons greyed and opens a file only in the view of the camera that recorded it, so one file
-// of camera 1 is tracked where the edition lets its views be closed.
+// The 3D editions, with and without recording: both start with every file view on, and the
+// views the one file leaves empty are closed with their File buttons.
 TEST_F(WindowEditionRoadsTest, three_d_opens_tracks_plays_and_exports_a_video_files_coordinates)
+{
+    Walk("BCG");
+}
+
+TEST_F(WindowEditionRoadsTest, three_d_recording_opens_tracks_plays_and_exports_a_video_files_coordinates)
 {
     Walk("BCFG");
 }

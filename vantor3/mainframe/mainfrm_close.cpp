@@ -306,7 +306,9 @@ void CMainFrame::UpdateFileSourceCommand(ui::CCmdUI* cmdUI, int i)
         enabled = false;
     else if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked())
         enabled = !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording());
-    else if (ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem())
+    // The 3D editions too: their first start turns every file view on, and a file plays only
+    // when every view that is on has its file, so a view without one must be closable.
+    else if (ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem() || ed.Has3DFeatures())
         enabled = !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording());
     cmdUI->Enable(enabled ? TRUE : FALSE);
 }

@@ -66,9 +66,11 @@ void RuleS(ViewItemState& s, SourceViewItem item, int n, const ViewCommandInputs
 {
     const CVantorEdition& e = in.edition;
     const bool first = firstColumnDOnly ? e.HasEditionFlagDOrJ() : e.HasEditionFlagDOrJ() || e.IsOrbinLinked();
+    // Every 3D edition takes the recording editions' column: its user reaches the per-source
+    // panes (the Scene pane's arena, the Tracking pane) that a layout may leave out.
     if (first)
         s.enabled = in.R1();
-    else if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures()))
+    else if (e.HasEditionFlagF() || e.Has3DFeatures())
         s.enabled = in.R2(n);
     else if (!e.IsPhotometrySystem() && !e.HasEditionFlagIOnly())
         s.enabled = false;

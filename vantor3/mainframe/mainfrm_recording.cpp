@@ -380,6 +380,8 @@ bool CMainFrame::PrepareRecordingFileNames(int source)
         }
         return allSources();
     }
+    // An edition without a naming scheme records nothing (the 3D edition without F or I).
+    TheNorvLog().Log("%s", "Record starts nothing: this edition records no video files");
     return false;
 }
 

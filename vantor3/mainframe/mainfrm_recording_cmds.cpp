@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "platform/win/kernel.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/cameralist.h"
@@ -217,8 +218,10 @@ void CMainFrame::OnRecord()
             }
             return;
         }
-        if (!ed.HasEditionFlagFOrI())
+        if (!ed.HasEditionFlagFOrI()) {
+            TheNorvLog().Log("%s", "Record starts nothing: this edition records no video files");
             return;
+        }
     }
     if (!AnyActiveOutput()) {
         RecordingWarning("Can not start recording, since no AVI and DVT files are selected to record.");

@@ -192,7 +192,8 @@ void CMainFrame::OnUpdateTrackerCommand(ui::CCmdUI* cmdUI, int mode)
         block(GetRecordingState().armed, "not while recording is armed");
         block(calibrating, "not while the 3D calibration runs");
         enabled = !blocked;
-    } else if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures()) || IsExperimentEdition(e)) {
+    } else if (e.HasEditionFlagF() || e.Has3DFeatures() || IsExperimentEdition(e)) {
+        // Every 3D edition tracks: its 3D reconstruction is made from the views' tracking.
         if ((e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()) && config.GetActiveSourceCount() > 0) {
             bool fiber = false;
             for (int s = 0; s < kMaxVideoSources; ++s)

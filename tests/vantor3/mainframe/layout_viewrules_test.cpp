@@ -103,8 +103,8 @@ TEST(ViewRules, FilesWithSessionModeViewAsRecordedDisablesSourcesTwoToEight)
 
 TEST(ViewRules, RunStateRulesByEditionColumn)
 {
-    // The columns: D or E (R1), F or I with G (R2), neither photometry nor I only (disabled),
-    // the rest (R3).
+    // The columns: D or E (R1), F or G (R2), neither photometry nor I only (disabled), the rest
+    // (R3); rules Z and K keep the 3D edition without F or I out.
     struct Case {
         const char* letters;
         bool allRecording;
@@ -119,6 +119,8 @@ TEST(ViewRules, RunStateRulesByEditionColumn)
         {"BCFG", false, true, false, true, true, false},
         {"BCFG", false, false, true, false, false, false},
         {"BIG", false, true, false, true, true, false},
+        {"BCG", false, true, false, true, false, false},
+        {"BCG", false, false, true, false, false, false},
         {"BC", false, false, false, false, false, false},
         {"BCK", false, false, false, true, true, true},
         // Armed photometry: R3 items off, the zone-sequence item (R2) stays on.
