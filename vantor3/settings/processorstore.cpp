@@ -337,13 +337,24 @@ template <class R> void ApplyTrackDisplay(QVX_SourceProcessor& p, int source, co
         p.SetTrackColoredByZone(r.colorTrackByZone != 0);
 }
 
-// The marks of a frame narrower than 640 pixels have room only in their first places.
-void FitMarksToNarrowFrame(QVX_SourceProcessor& p)
+// The on-video marks of a store overlay layout (10009 has no Nth-frame mark).
+template <class R> QVX_DvrOptions MarksOf(const R& r)
 {
-    if (p.GetFrameWidth() < 640) {
-        p.SetTimecodeLocation(1);
-        p.SetFilenameLocation(4);
+    QVX_DvrOptions m;
+    m.timecodeVisible = r.timeCodeVisible;
+    m.frameNumberVisible = r.frameNumberVisible;
+    m.timecodeLocation = r.timeCodeLocation;
+    m.timecodeFormat = r.timeCodeFormat;
+    m.timecodeColor = QVX_Rgb{r.timeCodeColour.r, r.timeCodeColour.g, r.timeCodeColour.b};
+    m.filenameVisible = r.fileNameVisible;
+    m.filenameLocation = r.fileNameLocation;
+    m.filenameColor = QVX_Rgb{r.fileNameColour.r, r.fileNameColour.g, r.fileNameColour.b};
+    if constexpr (R::kType != 10009) {
+        m.nthFrameVisible = r.nthFrameVisible;
+        m.nthFrameLocation = r.nthFrameLocation;
+        m.nthFrameColor = QVX_Rgb{r.nthFrameColour.r, r.nthFrameColour.g, r.nthFrameColour.b};
     }
+    return m;
 }
 
 // The recording overlays of the older store layouts (10009, 10109, 10110). The AVI file is always
@@ -364,20 +375,7 @@ template <class R> void ApplyOlderOverlay(QVX_SourceProcessor& p, const R& r)
     QVX_ProcessorLock lock(p);
     p.SetAviOutput(avi);
     p.SetDvtOutput(dvt);
-    p.SetTimecodeVisible(r.timeCodeVisible != 0);
-    p.SetFrameNumberVisible(r.frameNumberVisible != 0);
-    p.SetTimecodeLocation(r.timeCodeLocation);
-    p.SetTimecodeFormat(r.timeCodeFormat);
-    p.SetTimecodeColor(r.timeCodeColour.r, r.timeCodeColour.g, r.timeCodeColour.b);
-    p.SetFilenameVisible(r.fileNameVisible != 0);
-    p.SetFilenameLocation(r.fileNameLocation);
-    p.SetFilenameColor(r.fileNameColour.r, r.fileNameColour.g, r.fileNameColour.b);
-    if constexpr (type != 10009) {
-        p.SetNthFrameMarkVisible(r.nthFrameVisible != 0);
-        p.SetNthFrameLocation(r.nthFrameLocation);
-        p.SetNthFrameColor(r.nthFrameColour.r, r.nthFrameColour.g, r.nthFrameColour.b);
-    }
-    FitMarksToNarrowFrame(p);
+    p.SetRecordingMarks(MarksOf(r), type != 10009);
 }
 
 // Returns false when the record is not one of these owners'.
@@ -410,18 +408,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
             p.SetCoordinateFileForAnalysis(r->coordinateFileForMvz != 0);
             if (r->coordinateFileKind == 0 || r->coordinateFileKind == 1)
                 p.SetCoordinateFileKind(r->coordinateFileKind);
-            p.SetTimecodeVisible(r->timeCodeVisible != 0);
-            p.SetFrameNumberVisible(r->frameNumberVisible != 0);
-            p.SetTimecodeLocation(r->timeCodeLocation);
-            p.SetTimecodeFormat(r->timeCodeFormat);
-            p.SetTimecodeColor(r->timeCodeColour.r, r->timeCodeColour.g, r->timeCodeColour.b);
-            p.SetFilenameVisible(r->fileNameVisible != 0);
-            p.SetFilenameLocation(r->fileNameLocation);
-            p.SetFilenameColor(r->fileNameColour.r, r->fileNameColour.g, r->fileNameColour.b);
-            p.SetNthFrameMarkVisible(r->nthFrameVisible != 0);
-            p.SetNthFrameLocation(r->nthFrameLocation);
-            p.SetNthFrameColor(r->nthFrameColour.r, r->nthFrameColour.g, r->nthFrameColour.b);
-            FitMarksToNarrowFrame(p);
+            p.SetRecordingMarks(MarksOf(*r), true);
         }
         return true;
     case 10041:

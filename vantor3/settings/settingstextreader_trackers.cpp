@@ -17,6 +17,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/processorrecords.h"
 #include "vantor3/settings/reconstruction.h"
 #include "vantor3/formats/records.h"
 
@@ -140,39 +141,14 @@ void SettingsTextReader::ReadDvrSettings(std::FILE* f, int id)
     QVX_SourceProcessor* p = ApplyingProcessor();
     if (!p)
         return;
-    const bool photometry2or3 = m_edition.IsThreeWavelengthPhotometry() || m_edition.IsTwoWavelengthPhotometry();
-    const bool storeEditions = m_edition.HasEditionFlagIOnly() || m_edition.IsPhotometrySystem();
-    if (id == 1009 && photometry2or3)
-        dvt = false;
-    else if (id == 1109 && storeEditions)
-        dvt = true;
-    else if (id == 1110 && storeEditions)
-        dvt = false;
     QVX_ProcessorLock hold(*p);
     p->SetAviOutput(avi);
-    p->SetDvtOutput(dvt);
+    p->SetDvtOutput(DvtOutputOfRecord(id, dvt, m_edition));
     if (id == 1110) {
         p->SetCoordinateFileForAnalysis(forAnalysis);
         p->SetCoordinateFileKind(kind);  // 0 or 1; others are refused
     }
-    p->SetTimecodeVisible(o.timecodeVisible);
-    p->SetFrameNumberVisible(o.frameNumberVisible);
-    p->SetTimecodeLocation(o.timecodeLocation);
-    p->SetTimecodeFormat(o.timecodeFormat);
-    p->SetTimecodeColor(o.timecodeColor.r, o.timecodeColor.g, o.timecodeColor.b);
-    p->SetFilenameVisible(o.filenameVisible);
-    p->SetFilenameLocation(o.filenameLocation);
-    p->SetFilenameColor(o.filenameColor.r, o.filenameColor.g, o.filenameColor.b);
-    if (id != 1009) {
-        p->SetNthFrameMarkVisible(o.nthFrameVisible);
-        p->SetNthFrameLocation(o.nthFrameLocation);
-        p->SetNthFrameColor(o.nthFrameColor.r, o.nthFrameColor.g, o.nthFrameColor.b);
-    }
-    // A narrow frame has room for the marks only at these places.
-    if (p->GetFrameWidth() < 640) {
-        p->SetTimecodeLocation(1);
-        p->SetFilenameLocation(4);
-    }
+    p->SetRecordingMarks(o, id != 1009);
 }
 
 // ---- scale calibration -----------------------------------------------------------------------------------
