@@ -1,4 +1,5 @@
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -86,21 +87,6 @@ std::string ExperimentsRoot() { return MainExperimentList().m_rootFolder; }
 
 // ---- the window ------------------------------------------------------------------------------------
 
-class CExperView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CExperView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        m_view.LayoutGrids(width(), height());
-    }
-
-private:
-    CExperView& m_view;
-};
-
 CExperView::CExperView()
 {
     m_exper.SetView(this);
@@ -118,7 +104,8 @@ CExperView::~CExperView()
 std::unique_ptr<ui::CWnd> CExperView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CExperView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) { v->LayoutGrids(w.width(), w.height()); })))
         return nullptr;
     return view;
 }

@@ -1,4 +1,5 @@
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QScrollBar>
 #include <QTableWidget>
@@ -88,23 +89,6 @@ bool IsSessionsPaneOpen() { return TrialsViewWndPtr != nullptr && TrialsViewWndP
 
 // ---- the window ------------------------------------------------------------------------------------------
 
-class CTrialsView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CTrialsView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (QTableWidget* t = m_view.GetGrid().GetWidget())
-            t->setGeometry(0, 0, width(), height());
-        m_view.SetColumnWidths();
-    }
-
-private:
-    CTrialsView& m_view;
-};
-
 CTrialsView::CTrialsView() { m_grid.SetView(this); }
 
 CTrialsView::~CTrialsView()
@@ -118,7 +102,11 @@ CTrialsView::~CTrialsView()
 std::unique_ptr<ui::CWnd> CTrialsView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CTrialsView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) {
+            CoverWindow(v->GetGrid().GetWidget(), w);
+            v->SetColumnWidths();
+        })))
         return nullptr;
     return view;
 }
