@@ -53,7 +53,7 @@ namespace {
 
 bool WavelengthEdition()
 {
-    const CVantorEdition& e = GetVantorApp() ? GetVantorApp()->GetEdition() : SourceEdition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 

@@ -28,16 +28,9 @@ std::array<CVideoView*, kMaxVideoSources> g_videoViews{};
 
 bool ValidView(int i) { return i >= 0 && i < kMaxVideoSources; }
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool WavelengthEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 
@@ -422,7 +415,7 @@ int CVideoView::DrawCalibrationBars()
 CVideoPane::CVideoPane(int paneId) : CNorvPane(paneId)
 {
     m_viewNumber = std::max(0, VideoPaneViewNumber(paneId));
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     const int i = m_viewNumber;
     if (WavelengthEdition() && i > 0) {
         // The fiber views: 465 nm view 1; three wavelengths: 560 nm view 2 and 410 nm view 3;

@@ -28,13 +28,6 @@ std::string Printf(const char* format, int a, int b = 0)
     return text;
 }
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 // The copy's colour from the colour source: full opacity, and black stands for "erase", so a
 // black colour becomes the darkest blue.
 QVX_ZoneColor Opaque(QVX_ZoneColor c)
@@ -115,7 +108,7 @@ int CopyZoneInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
         }
         arena->ClearSelection();
         zone->selectedWhole = 1;
-        if (Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) {
+        if (CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) {
             p->AddAnalysisEvent();
             const int e = p->GetAnalysisEventCount() - 1;
             p->SetAnalysisEventTarget(e, 0);

@@ -16,16 +16,9 @@
 
 namespace {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool RecordEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
 }
 
@@ -348,7 +341,7 @@ void CVideoView::FinishNewZoneShape()
 
 int CVideoView::PartnerOf(int view)
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     if (!(e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()))
         return -1;
     int partner = -1;

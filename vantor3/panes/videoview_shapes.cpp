@@ -28,13 +28,6 @@ constexpr int kMinHalfSize = 4;
 
 IVideoEditLink* g_link = nullptr;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool Warn(const std::string& text)
 {
     ui::AfxMessageBox(text, MB_OK | MB_ICONWARNING);
@@ -363,7 +356,7 @@ namespace {
 bool RunStateBlocks(bool press)
 {
     IVideoEditLink& link = VideoEditLink();
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     if (!(e.IsPhotometrySystem() || e.HasEditionFlagIOnly()))
         return false;
     CTrackModeController* c = GetTrackModeController();
@@ -418,7 +411,7 @@ void CVideoView::SelectRowOf(EditObject o)
         else
             link.SelectArenaRow(m_viewNumber);
     } else {
-        const CVantorEdition& e = Edition();
+        const CVantorEdition& e = CurrentEdition();
         QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
         if ((e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()) && p && p->IsPhotometryView())
             link.SelectZoneRow(m_viewNumber, m_zoneIndex, true);
@@ -923,7 +916,7 @@ void CVideoView::ReleaseOnObject(EditObject o, int x, int y)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     QVX_BasicZOI& zone = *o.zone;
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     const bool recordEdition = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
     if (*o.marked && m_heldVertex >= 0) {
         QVX_FreehandShape* poly = AsPolygon(zone.GetShape(*o.selected));

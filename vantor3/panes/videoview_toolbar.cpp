@@ -25,16 +25,9 @@
 
 namespace {
 
-const CVantorEdition& ToolbarEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool WavelengthEditionNow()
 {
-    const CVantorEdition& e = ToolbarEdition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 
@@ -100,7 +93,7 @@ int SourceCount()
 
 bool CVideoPane::HasSourceToolbar(int /*view*/)
 {
-    const CVantorEdition& e = ToolbarEdition();
+    const CVantorEdition& e = CurrentEdition();
     if (e.HasEditionFlagFOrI())
         return false;
     if (e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry())
@@ -145,7 +138,7 @@ void CVideoPane::UpdateToolbarVisibility()
     QToolBar* bar = GetToolbar();
     if (!bar)
         return;
-    const CVantorEdition& e = ToolbarEdition();
+    const CVantorEdition& e = CurrentEdition();
     const bool shown = e.HasEditionFlagFOrI() || e.IsPhotometrySystem();
     bar->setVisible(shown);
     if (shown && TheVideoConfig().IsCameras())

@@ -38,13 +38,6 @@ CSelectDescrForGroupDlg* g_pSelectDescrForGroupDlg = nullptr;
 
 namespace {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 void Warn(const std::string& text) { ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING); }
 
 // Names the open dialog while it runs.
@@ -118,7 +111,7 @@ int CAddNewExperDlg::DoModal()
 
     // Default number of sources in File mode.
     IExperPaneHost* host = ExperPaneHost();
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     auto* sourcesLabel = new QLabel(QStringLiteral("Default Number of Sources for New Experiment in File Mode:"), &dialog);
     auto* sources = new QComboBox(&dialog);
     sources->setObjectName(QStringLiteral("1112"));
@@ -339,7 +332,7 @@ void CAddNewExperDlg::OnBasedOnChanged(int mode)
 
 void CAddNewExperDlg::OnBrowseBasis()
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (!ed.IsPhotometrySystem())
         return;
     LoadExperimentList(PickerExperimentList(), ExperimentsRoot(),
@@ -408,7 +401,7 @@ bool CAddNewExperDlg::OnBnClickedOk()
     sessionComment->SetName("Session Comment 1");
     m_sessionComments.push_back(std::move(sessionComment));
     if (IExperPaneHost* host = ExperPaneHost()) {
-        const CVantorEdition& ed = Edition();
+        const CVantorEdition& ed = CurrentEdition();
         // The wavelength editions use one source per experiment in File mode.
         host->SetDefaultSourceCount(ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry() ? 1
                                                                                                        : m_sourceIndex + 1);

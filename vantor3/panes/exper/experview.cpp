@@ -34,14 +34,7 @@ namespace {
 
 IExperPaneHost* g_host = nullptr;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
-bool IsExperimentEdition() { return Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly(); }
+bool IsExperimentEdition() { return CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly(); }
 
 int Warn(const std::string& text, UINT flags = MB_OK | MB_ICONWARNING)
 {
@@ -438,7 +431,7 @@ void CExperView::OnAddExperiment()
     if (dlg.DoModal() != IDOK)
         return;
     QVX_ExperimentList& list = MainExperimentList();
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     NewExperimentRequest request;
     request.name = dlg.m_name;
     request.descriptors = CloneDescrList(dlg.m_descriptors);
@@ -572,10 +565,10 @@ void CExperView::OnOverlays()
              MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (!Edition().IsPhotometrySystem() || !MainExperimentList().GetCurrentExperiment())
+    if (!CurrentEdition().IsPhotometrySystem() || !MainExperimentList().GetCurrentExperiment())
         return;
     // The source grid lists the experiments of the root first.
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     LoadExperimentList(PickerExperimentList(), ExperimentsRoot(),
                        ed.IsThreeWavelengthPhotometry() ? 2 : ed.IsTwoWavelengthPhotometry() ? 3 : 1);
     COverlayDlg dlg;

@@ -38,13 +38,6 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr unsigned kBackspace = 8;
 constexpr unsigned kDelete = 127;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 void Warn(const std::string& text, UINT type = MB_OK | MB_ICONWARNING) { ui::CurrentPrompts().MessageBox(text, type); }
 
 // Names the open dialog while it runs.
@@ -62,7 +55,7 @@ private:
 // The experiment list selector of the photometry editions (0: none listed).
 int EditionSelector()
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.IsThreeWavelengthPhotometry())
         return 2;
     if (ed.IsTwoWavelengthPhotometry())
@@ -201,7 +194,7 @@ std::string PickerOverlaySettingsPath(const std::string& folder, int experiment,
 
 std::string UGExperOverlaysGrid::HeadingText()
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.IsThreeWavelengthPhotometry())
         return "Experiments Created by 3-Wavelength VELTR 2.X.X";
     if (ed.IsTwoWavelengthPhotometry())
@@ -211,7 +204,7 @@ std::string UGExperOverlaysGrid::HeadingText()
 
 bool UGExperOverlaysGrid::IsListed(const QVX_Experiment& e)
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.IsThreeWavelengthPhotometry())
         return e.IsPhotometryV2KindOne();
     if (ed.IsTwoWavelengthPhotometry())

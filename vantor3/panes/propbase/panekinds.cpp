@@ -101,12 +101,7 @@ PaneToolbarInfo Toolbar(UINT resource, std::vector<UINT> buttons, UINT bitmap, i
 
 } // namespace
 
-const CVantorEdition& PaneEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& PaneEdition() { return CurrentEdition(); }
 
 std::span<const int> PaneIdsOf(PaneKind kind)
 {

@@ -30,14 +30,7 @@ namespace {
 
 ISessionsPaneHost* g_host = nullptr;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
-bool IsWavelengthEdition() { return Edition().IsThreeWavelengthPhotometry() || Edition().IsTwoWavelengthPhotometry(); }
+bool IsWavelengthEdition() { return CurrentEdition().IsThreeWavelengthPhotometry() || CurrentEdition().IsTwoWavelengthPhotometry(); }
 
 int Warn(const std::string& text, UINT flags = MB_OK | MB_ICONWARNING)
 {
@@ -563,8 +556,8 @@ void CTrialsView::ExportPhotometry(int kind)
                  : "To export photometry data for the selected session please switch to \"View Sessions As Recorded\" mode.");
         return;
     }
-    const bool three = Edition().IsThreeWavelengthPhotometry();
-    const bool two = Edition().IsTwoWavelengthPhotometry();
+    const bool three = CurrentEdition().IsThreeWavelengthPhotometry();
+    const bool two = CurrentEdition().IsTwoWavelengthPhotometry();
     if ((three && (s->m_view465 < 0 || s->m_view560 < 0 || s->m_view410 < 0)) ||
         (two && (s->m_view465 < 0 || s->m_view410 < 0))) {
         Warn("This session doesn't have all photometry data to export.");
@@ -649,7 +642,7 @@ bool CTrialsView::SessionsEditable() const
 
 void CTrialsView::OnUpdateTrajectory(ui::CCmdUI* cmdUI)
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.GetFlag212() && !ed.HasEditionFlagB() && !ed.HasBehaviorFeatures()) {
         cmdUI->Show(false);
         return;
@@ -701,7 +694,7 @@ void CTrialsView::OnUpdateExportCoordinates(ui::CCmdUI* cmdUI)
 {
     const ISessionsPaneHost* host = SessionsPaneHost();
     const bool cameras = !host || host->IsCamerasConfiguration();
-    cmdUI->Show((Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) && !cameras);
+    cmdUI->Show((CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) && !cameras);
     if (host && host->IsFilesConfiguration())
         cmdUI->Enable(SessionsEditable());
 }
@@ -719,7 +712,7 @@ void CTrialsView::OnUpdateExportPhotometry(ui::CCmdUI* cmdUI)
 
 CTrialsPane::CTrialsPane() : CNorvPane(kSessionsPaneId)
 {
-    if (Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) {
+    if (CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) {
         SetToolbar(IDR_SESSIONS_TOOLBAR, "Sessions");
         auto options = std::make_unique<Options>();
         options->m_bShowToolbar = 1;
