@@ -1,4 +1,5 @@
 #include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/opendialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -39,18 +40,6 @@ CSelectDescrForGroupDlg* g_pSelectDescrForGroupDlg = nullptr;
 namespace {
 
 void Warn(const std::string& text) { ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING); }
-
-// Names the open dialog while it runs.
-template <class T>
-class OpenDialog {
-public:
-    OpenDialog(T*& slot, T* dialog) : slot_(slot), previous_(slot) { slot_ = dialog; }
-    ~OpenDialog() { slot_ = previous_; }
-
-private:
-    T*& slot_;
-    T* previous_;
-};
 
 QHBoxLayout* OkCancelRow(QDialog& dialog, QPushButton** ok)
 {

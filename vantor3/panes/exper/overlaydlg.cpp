@@ -1,4 +1,5 @@
 #include "vantor3/panes/exper/overlaydlg.h"
+#include "vantor3/panes/exper/opendialog.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -39,18 +40,6 @@ constexpr unsigned kBackspace = 8;
 constexpr unsigned kDelete = 127;
 
 void Warn(const std::string& text, UINT type = MB_OK | MB_ICONWARNING) { ui::CurrentPrompts().MessageBox(text, type); }
-
-// Names the open dialog while it runs.
-template <class T>
-class OpenDialog {
-public:
-    OpenDialog(T*& slot, T* dialog) : slot_(slot), previous_(slot) { slot_ = dialog; }
-    ~OpenDialog() { slot_ = previous_; }
-
-private:
-    T*& slot_;
-    T* previous_;
-};
 
 // The experiment list selector of the photometry editions (0: none listed).
 int EditionSelector()
