@@ -10,6 +10,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/source.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 

@@ -18,6 +18,7 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/model/overlayraster.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/vissettings.h"
 

@@ -11,6 +11,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 

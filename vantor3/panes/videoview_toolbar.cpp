@@ -19,6 +19,7 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/devices/cameralist.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"

@@ -1,4 +1,5 @@
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/currentedition.h"
 
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/model/eventlists.h"

@@ -30,8 +30,6 @@ void DestroyAllSources();
 // The edition the sources are made for (the built-in one until set).
 const CVantorEdition& SourceEdition();
 void SetSourceEdition(const CVantorEdition& edition);
-// The edition the program runs: the application core's, or the sources' while there is no core.
-const CVantorEdition& CurrentEdition();
 
 // ---- loading flags ------------------------------------------------------------------------------
 // The settings-loading flag of each slot: while set, the source's frame threads skip frames.

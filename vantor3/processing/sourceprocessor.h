@@ -701,10 +701,6 @@ public:
     int GetNthFrameLocation() const;
     void SetNthFrameColor(int red, int green, int blue);
     QVX_Rgb GetNthFrameColor() const;
-    // The on-video marks of `marks` (time code, frame number, file name and, `withNthFrame`, the
-    // Nth-frame mark) as a settings file or store holds them; on a frame narrower than 640
-    // pixels the time code and the file name go to the only places with room for them.
-    void SetRecordingMarks(const QVX_DvrOptions& marks, bool withNthFrame);
     // Per-source options of the common blocks.
     void SetMpegQuality(int quality);
     int GetMpegQuality() const;

@@ -693,28 +693,6 @@ NORV_DVR_COLOR(SetNthFrameColor, GetNthFrameColor, nthFrameColor)
 #undef NORV_DVR_INT
 #undef NORV_DVR_COLOR
 
-void QVX_SourceProcessor::SetRecordingMarks(const QVX_DvrOptions& marks, bool withNthFrame)
-{
-    Held hold(m_lock);
-    SetTimecodeVisible(marks.timecodeVisible != 0);
-    SetFrameNumberVisible(marks.frameNumberVisible != 0);
-    SetTimecodeLocation(marks.timecodeLocation);
-    SetTimecodeFormat(marks.timecodeFormat);
-    SetTimecodeColor(marks.timecodeColor.r, marks.timecodeColor.g, marks.timecodeColor.b);
-    SetFilenameVisible(marks.filenameVisible != 0);
-    SetFilenameLocation(marks.filenameLocation);
-    SetFilenameColor(marks.filenameColor.r, marks.filenameColor.g, marks.filenameColor.b);
-    if (withNthFrame) {
-        SetNthFrameMarkVisible(marks.nthFrameVisible != 0);
-        SetNthFrameLocation(marks.nthFrameLocation);
-        SetNthFrameColor(marks.nthFrameColor.r, marks.nthFrameColor.g, marks.nthFrameColor.b);
-    }
-    if (GetFrameWidth() < 640) {
-        SetTimecodeLocation(1);
-        SetFilenameLocation(4);
-    }
-}
-
 bool QVX_SourceProcessor::SetCoordinateFileKind(int kind)
 {
     if (kind != 0 && kind != 1)

@@ -4,6 +4,7 @@
 #include "vantor3/core/plausible.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recordingmarks.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/recordcodec.h"
@@ -205,7 +206,7 @@ template <class R> void ApplyDvr(QVX_SourceProcessor& p, const R& r, const CVant
         p.SetCoordinateFileForAnalysis(r.outputDvtOrPvtForMvz != 0);
         p.SetCoordinateFileKind(r.coordinatesFileKind);
     }
-    p.SetRecordingMarks(marks, id != 1009);
+    ApplyRecordingMarks(p, marks, id != 1009);
 }
 
 }  // namespace

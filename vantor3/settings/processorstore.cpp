@@ -5,6 +5,7 @@
 
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recordingmarks.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/recordcodec.h"
@@ -375,7 +376,7 @@ template <class R> void ApplyOlderOverlay(QVX_SourceProcessor& p, const R& r)
     QVX_ProcessorLock lock(p);
     p.SetAviOutput(avi);
     p.SetDvtOutput(dvt);
-    p.SetRecordingMarks(MarksOf(r), type != 10009);
+    ApplyRecordingMarks(p, MarksOf(r), type != 10009);
 }
 
 // Returns false when the record is not one of these owners'.
@@ -408,7 +409,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
             p.SetCoordinateFileForAnalysis(r->coordinateFileForMvz != 0);
             if (r->coordinateFileKind == 0 || r->coordinateFileKind == 1)
                 p.SetCoordinateFileKind(r->coordinateFileKind);
-            p.SetRecordingMarks(MarksOf(*r), true);
+            ApplyRecordingMarks(p, MarksOf(*r), true);
         }
         return true;
     case 10041:

@@ -15,6 +15,7 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recordingmarks.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/processorrecords.h"
@@ -148,7 +149,7 @@ void SettingsTextReader::ReadDvrSettings(std::FILE* f, int id)
         p->SetCoordinateFileForAnalysis(forAnalysis);
         p->SetCoordinateFileKind(kind);  // 0 or 1; others are refused
     }
-    p->SetRecordingMarks(o, id != 1009);
+    ApplyRecordingMarks(*p, o, id != 1009);
 }
 
 // ---- scale calibration -----------------------------------------------------------------------------------

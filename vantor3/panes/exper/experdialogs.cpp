@@ -28,6 +28,7 @@
 #include "vantor3/panes/exper/overlaydlg.h"
 #include "vantor3/experiments/ui/experpaths.h"
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 CAddNewExperDlg* g_pAddNewExperDlg = nullptr;

@@ -26,6 +26,7 @@
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experhost.h"
 #include "vantor3/panes/exper/overlaydlg.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 CExperView* ExperViewWndPtr = nullptr;

@@ -25,6 +25,7 @@
 #include "vantor3/panes/exper/experhost.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/exper/overlayhost.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 COverlayDlg* g_pOverlayDlg = nullptr;

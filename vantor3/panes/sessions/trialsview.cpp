@@ -20,6 +20,7 @@
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/sessions/sessionshost.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 using namespace trialsgrid;
