@@ -38,12 +38,14 @@
 #include "road_program.h"
 #include "support/temp_dir.h"
 #include "window_own_screen.h"
+#include "window_widgets.h"
 
 namespace {
 
 using norv::road::LiveViews;
 using norv::road::Program;
 using norv::test::Pump;
+using norv::window::OpenEntry;
 using norv::test::WaitUntil;
 
 // Where the program that runs on the small screen keeps its picture; set only for that program.
@@ -108,27 +110,6 @@ bool ScrollIntoView(QTabBar* bar, int index)
 
 constexpr UINT kExit = 57665;
 constexpr UINT kResetLayout = 46011;
-
-// The entry of command `id` in an open menu or in its submenus (opened with clicks); the menu
-// that holds it in *holder. Null when there is none.
-QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
-{
-    if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 5))
-        return nullptr;
-    for (QAction* a : menu->actions())
-        if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {
-            *holder = menu;
-            return a;
-        }
-    for (QAction* a : menu->actions()) {
-        if (!a->menu() || !a->isVisible() || !a->isEnabled())
-            continue;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-        if (QAction* inner = OpenEntry(a->menu(), id, holder))
-            return inner;
-    }
-    return nullptr;
-}
 
 // Chooses command `id` from the menu bar's menu `caption` with clicks, as a user does.
 void Choose(CMainFrame& frame, const char* caption, UINT id)
