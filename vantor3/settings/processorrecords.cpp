@@ -5,6 +5,7 @@
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/recordingmarks.h"
+#include "vantor3/processing/photodisplay.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/recordcodec.h"
@@ -375,21 +376,19 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
     case 1102:
         // The view's photometry display; the record's view number is not used.
         if (auto r = record.As<Rec1102>()) {
-            QVX_ProcessorLock hold(*p);
-            QVX_VisualizPhotoStruct v = p->GetPhotoVisualiz();
-            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
-            if (r->heatMapsSource == 0 || r->heatMapsSource == 1)
-                v.heatMapsSource = r->heatMapsSource;
-            v.showBaseline = r->showBaseline != 0 ? 1 : 0;
+            QVX_VisualizPhotoStruct v;
+            v.showHeatMaps = r->showHeatMaps;
+            v.heatMapsSource = r->heatMapsSource;
+            v.showBaseline = r->showBaseline;
             v.brightnessCoef = r->imageBrightnessCoefficient;
             v.contrastCoef = r->imageContrastCoefficient;
-            v.rawAutoY = r->autoYAxisRaw != 0 ? 1 : 0;
+            v.rawAutoY = r->autoYAxisRaw;
             v.rawYMin = r->minYRaw;
             v.rawYMax = r->maxYRaw;
-            v.computedAutoY = r->autoYAxisComputedF != 0 ? 1 : 0;
+            v.computedAutoY = r->autoYAxisComputedF;
             v.computedYMin = r->minYComputedF;
             v.computedYMax = r->maxYComputedF;
-            p->SetPhotoVisualiz(v);
+            ApplyPhotoDisplay(*p, v);
         }
         return;
     case 1111:

@@ -6,6 +6,7 @@
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/recordingmarks.h"
+#include "vantor3/processing/photodisplay.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/recordcodec.h"
@@ -519,21 +520,19 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         return true;
     case 10104:
         if (auto r = DecodeRecord<Store10104>(payload)) {
-            QVX_ProcessorLock lock(p);
-            QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
-            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
-            if (r->heatMapSource == 0 || r->heatMapSource == 1)
-                v.heatMapsSource = r->heatMapSource;
-            v.showBaseline = r->showBaseline != 0 ? 1 : 0;
+            QVX_VisualizPhotoStruct v;
+            v.showHeatMaps = r->showHeatMaps;
+            v.heatMapsSource = r->heatMapSource;
+            v.showBaseline = r->showBaseline;
             v.brightnessCoef = r->imageBrightness;
             v.contrastCoef = r->imageContrast;
-            v.rawAutoY = r->autoYRaw != 0 ? 1 : 0;
+            v.rawAutoY = r->autoYRaw;
             v.rawYMin = r->minYRaw;
             v.rawYMax = r->maxYRaw;
-            v.computedAutoY = r->autoYComputed != 0 ? 1 : 0;
+            v.computedAutoY = r->autoYComputed;
             v.computedYMin = r->minYComputed;
             v.computedYMax = r->maxYComputed;
-            p.SetPhotoVisualiz(v);
+            ApplyPhotoDisplay(p, v);
         }
         return true;
     case 10102:

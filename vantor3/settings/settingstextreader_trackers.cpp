@@ -16,6 +16,7 @@
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/recordingmarks.h"
+#include "vantor3/processing/photodisplay.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/processorrecords.h"
@@ -625,37 +626,22 @@ void SettingsTextReader::ReadTrackingVisualiz(std::FILE* f, int id)
 void SettingsTextReader::ReadPhotoVisualiz(std::FILE* f)
 {
     (void)ReadIntLine(f);  // view number: the current source decides
-    const bool heatMaps = ReadPositiveIntLine(f);
-    const int heatSource = ReadIntLine(f);
-    const bool baseline = ReadPositiveIntLine(f);
-    const float brightness = ReadFloatLine(f);
-    const float contrast = ReadFloatLine(f);
-    const bool rawAuto = ReadPositiveIntLine(f);
-    const float rawMin = ReadFloatLine(f);
-    const float rawMax = ReadFloatLine(f);
-    const bool dffAuto = ReadPositiveIntLine(f);
-    const float dffMin = ReadFloatLine(f);
-    const float dffMax = ReadFloatLine(f);
+    QVX_VisualizPhotoStruct v;
+    v.showHeatMaps = ReadPositiveIntLine(f) ? 1 : 0;
+    v.heatMapsSource = ReadIntLine(f);
+    v.showBaseline = ReadPositiveIntLine(f) ? 1 : 0;
+    v.brightnessCoef = ReadFloatLine(f);
+    v.contrastCoef = ReadFloatLine(f);
+    v.rawAutoY = ReadPositiveIntLine(f) ? 1 : 0;
+    v.rawYMin = ReadFloatLine(f);
+    v.rawYMax = ReadFloatLine(f);
+    v.computedAutoY = ReadPositiveIntLine(f) ? 1 : 0;
+    v.computedYMin = ReadFloatLine(f);
+    v.computedYMax = ReadFloatLine(f);
     if (!(m_edition.IsThreeWavelengthPhotometry() || m_edition.IsTwoWavelengthPhotometry()))
         return;
-    QVX_SourceProcessor* p = ApplyingProcessor();
-    if (!p)
-        return;
-    QVX_ProcessorLock hold(*p);
-    QVX_VisualizPhotoStruct v = p->GetPhotoVisualiz();
-    v.showHeatMaps = heatMaps ? 1 : 0;
-    if (heatSource == 0 || heatSource == 1)
-        v.heatMapsSource = heatSource;
-    v.showBaseline = baseline ? 1 : 0;
-    v.brightnessCoef = brightness;
-    v.contrastCoef = contrast;
-    v.rawAutoY = rawAuto ? 1 : 0;
-    v.rawYMin = rawMin;
-    v.rawYMax = rawMax;
-    v.computedAutoY = dffAuto ? 1 : 0;
-    v.computedYMin = dffMin;
-    v.computedYMax = dffMax;
-    p->SetPhotoVisualiz(v);
+    if (QVX_SourceProcessor* p = ApplyingProcessor())
+        ApplyPhotoDisplay(*p, v);
 }
 
 void SettingsTextReader::ReadPhotoLedInfo(std::FILE* f)
