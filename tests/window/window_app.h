@@ -233,6 +233,15 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_.size();
     }
+    // True when a line from `from` on holds `text`.
+    bool Has(const std::string& text, std::size_t from = 0) const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (std::size_t i = from; i < lines_.size(); ++i)
+            if (lines_[i].find(text) != std::string::npos)
+                return true;
+        return false;
+    }
     // The lines from `from` on that report a fault: a word of failure. The platform's notes on
     // what this system leaves to the machine ("this program does not ...") are no faults.
     std::vector<std::string> Errors(std::size_t from = 0) const
@@ -505,6 +514,12 @@ private:
     bool initialised_ = false;
     bool exited_ = false;
 };
+
+// True when the program logged a line holding `text` from its line `from` on.
+inline bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
+{
+    return app.Log().Has(text, from);
+}
 
 // ---- finding widgets ------------------------------------------------------------------------------
 

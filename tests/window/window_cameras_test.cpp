@@ -27,6 +27,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "window_app.h"
+#include "window_case.h"
 
 namespace {
 
@@ -35,20 +36,7 @@ using namespace norv::window;
 
 constexpr UINT kArm = 32812;
 
-class WindowCamerasTest : public ::testing::Test {
-protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-    norv::test::TempDir dir_;
-};
-
-bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
-{
-    const std::vector<std::string> lines = app.Log().Lines();
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].find(text) != std::string::npos)
-            return true;
-    return false;
-}
+class WindowCamerasTest : public WindowCase {};
 
 // The views whose camera delivers: a camera source that acquires.
 std::vector<int> CameraViews()

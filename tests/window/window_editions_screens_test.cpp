@@ -28,6 +28,7 @@
 #include "platform/ui/statusbar.h"
 #include "vantor3/panes/videoview.h"
 #include "window_app.h"
+#include "window_case.h"
 #include "window_editions_common.h"
 
 namespace {
@@ -35,11 +36,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace norv::window;
 
-class WindowEditionScreensTest : public ::testing::Test {
-protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-    norv::test::TempDir dir_;
-};
+class WindowEditionScreensTest : public WindowCase {};
 
 // What the status bar's objects-warning pane shows now.
 std::string ObjectsPaneText(QMainWindow* window)

@@ -30,6 +30,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "window_app.h"
+#include "window_case.h"
 
 namespace {
 
@@ -42,20 +43,7 @@ constexpr UINT kLoadSettings = 32775;
 constexpr UINT kCamera1 = 33033;
 constexpr UINT kShrink = 32897;
 
-class WindowEditionsTest : public ::testing::Test {
-protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-    norv::test::TempDir dir_;
-};
-
-bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
-{
-    const std::vector<std::string> lines = app.Log().Lines();
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].find(text) != std::string::npos)
-            return true;
-    return false;
-}
+class WindowEditionsTest : public WindowCase {};
 
 bool Writable(const fs::path& p)
 {

@@ -12,10 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,14 +22,12 @@
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gl_environment.h"
 #include "support/temp_dir.h"
 #include "window_app.h"
-
-extern char** environ;
+#include "window_own_screen.h"
 
 namespace {
 
@@ -196,114 +191,8 @@ TEST(WindowLayoutDriftProgram, DISABLED_three_starts_on_one_home_show_the_layout
 
 // ---- the cases: an X server of the case's screen, the program run again on it ------------------
 
-class ChildProcess {
-public:
-    ~ChildProcess() { Stop(); }
-
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               posix_spawn_file_actions_t* actions)
-    {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<char*> vars;
-        for (const std::string& e : env)
-            vars.push_back(const_cast<char*>(e.c_str()));
-        vars.push_back(nullptr);
-        return posix_spawnp(&pid_, args[0], actions, nullptr, args.data(), vars.data()) == 0;
-    }
-
-    // The exit status, or -1 when the process did not end within `seconds` (it is killed then).
-    int Wait(int seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t got = waitpid(pid_, &status, WNOHANG);
-            if (got == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (got < 0 || std::chrono::steady_clock::now() > deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        Stop();
-        return -1;
-    }
-
-    void Stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// The environment of this process with `changes` ("NAME=value") put in.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes)
-{
-    std::vector<std::string> out;
-    for (char** e = environ; *e; ++e) {
-        const std::string var(*e);
-        bool replaced = false;
-        for (const std::string& c : changes)
-            replaced = replaced || var.substr(0, var.find('=') + 1) == c.substr(0, c.find('=') + 1);
-        if (!replaced)
-            out.push_back(var);
-    }
-    out.insert(out.end(), changes.begin(), changes.end());
-    return out;
-}
-
-class WindowLayoutDrift : public ::testing::TestWithParam<DriftCase> {
-protected:
-    // An X server of `size` ("1366x768") on a display number it chooses itself; false with the
-    // reason when none started.
-    bool StartServer(const std::string& size, std::string* why)
-    {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            *why = "no pipe";
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string log = (dir_.path() / "xvfb.log").string();
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
-                                            "-nolisten", "tcp", "-noreset"},
-                                           EnvironmentWith({}), &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        if (started) {
-            // The server writes its display number when it is ready for clients.
-            char ch = 0;
-            while (read(fds[0], &ch, 1) == 1 && ch != '\n')
-                number += ch;
-        }
-        close(fds[0]);
-        if (!started || number.empty()) {
-            *why = "no X server of " + size + " started (Xvfb, from the xvfb package)";
-            return false;
-        }
-        display_ = ":" + number;
-        return true;
-    }
-
-    norv::test::TempDir dir_;
-    ChildProcess server_;
-    std::string display_;
-};
+// An X server of the case's screen (window_own_screen.h).
+class WindowLayoutDrift : public OwnScreenCase<::testing::TestWithParam<DriftCase>> {};
 
 TEST_P(WindowLayoutDrift, three_starts_show_the_layout_as_it_was_left)
 {

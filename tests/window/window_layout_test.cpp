@@ -41,11 +41,13 @@
 #include "vantor3/experiments/ui/experiment_fixture.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
+#include "window_widgets.h"
 
 namespace {
 
 using namespace norv::road;
 using norv::test::Pump;
+using norv::window::OpenEntry;
 using norv::test::WaitUntil;
 
 constexpr UINT kExit = 57665;
@@ -58,27 +60,6 @@ constexpr UINT kRecFolder = 33364;  // the experiments browser's Rec Folder butt
 // The Video panes of the behaviour, 465 nm, 560 nm and 410 nm sources, and the raw graphs.
 constexpr int kVideoPanes[] = {903, 904, 922, 923};
 constexpr int kGraphPanes[] = {1040, 1042, 1044};
-
-// The entry of an open menu (or of its submenus, opened with a click) for a command, and the
-// menu that holds it; the menus are left open. Null when no entry has the command.
-QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
-{
-    if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 5))
-        return nullptr;
-    for (QAction* a : menu->actions())
-        if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {
-            *holder = menu;
-            return a;
-        }
-    for (QAction* a : menu->actions()) {
-        if (!a->menu() || !a->isVisible() || !a->isEnabled())
-            continue;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-        if (QAction* inner = OpenEntry(a->menu(), id, holder))
-            return inner;
-    }
-    return nullptr;
-}
 
 // Opens a menu of the menu bar with a click, as a user does.
 QMenu* OpenMenu(CMainFrame& frame, const char* caption)

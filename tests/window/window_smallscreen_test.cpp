@@ -21,12 +21,6 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -36,7 +30,6 @@
 #include <set>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gl_environment.h"
@@ -44,14 +37,15 @@
 #include "platform/ui/frame.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
-
-extern char** environ;
+#include "window_own_screen.h"
+#include "window_widgets.h"
 
 namespace {
 
 using norv::road::LiveViews;
 using norv::road::Program;
 using norv::test::Pump;
+using norv::window::OpenEntry;
 using norv::test::WaitUntil;
 
 // Where the program that runs on the small screen keeps its picture; set only for that program.
@@ -116,27 +110,6 @@ bool ScrollIntoView(QTabBar* bar, int index)
 
 constexpr UINT kExit = 57665;
 constexpr UINT kResetLayout = 46011;
-
-// The entry of command `id` in an open menu or in its submenus (opened with clicks); the menu
-// that holds it in *holder. Null when there is none.
-QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
-{
-    if (!menu || !WaitUntil([&] { return menu->isVisible(); }, 5))
-        return nullptr;
-    for (QAction* a : menu->actions())
-        if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {
-            *holder = menu;
-            return a;
-        }
-    for (QAction* a : menu->actions()) {
-        if (!a->menu() || !a->isVisible() || !a->isEnabled())
-            continue;
-        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
-        if (QAction* inner = OpenEntry(a->menu(), id, holder))
-            return inner;
-    }
-    return nullptr;
-}
 
 // Chooses command `id` from the menu bar's menu `caption` with clicks, as a user does.
 void Choose(CMainFrame& frame, const char* caption, UINT id)
@@ -305,110 +278,8 @@ TEST(WindowSmallScreenProgram, DISABLED_the_window_its_panes_and_tabs_fit_the_sc
 
 // ---- the cases: an X server of the size, the program run again on it --------------------------------
 
-class ChildProcess {
-public:
-    ~ChildProcess() { Stop(); }
-
-    bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               posix_spawn_file_actions_t* actions)
-    {
-        std::vector<char*> args;
-        for (const std::string& a : argv)
-            args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        std::vector<char*> vars;
-        for (const std::string& e : env)
-            vars.push_back(const_cast<char*>(e.c_str()));
-        vars.push_back(nullptr);
-        return posix_spawnp(&pid_, args[0], actions, nullptr, args.data(), vars.data()) == 0;
-    }
-
-    // The exit status, or -1 when the process did not end within `seconds` (it is killed then).
-    int Wait(int seconds)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (pid_ > 0) {
-            int status = 0;
-            const pid_t got = waitpid(pid_, &status, WNOHANG);
-            if (got == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-            }
-            if (got < 0 || std::chrono::steady_clock::now() > deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        }
-        Stop();
-        return -1;
-    }
-
-    void Stop()
-    {
-        if (pid_ <= 0)
-            return;
-        kill(pid_, SIGTERM);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-    }
-
-private:
-    pid_t pid_ = -1;
-};
-
-// The environment of this process with `changes` ("NAME=value") put in.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes)
-{
-    std::vector<std::string> out;
-    for (char** e = environ; *e; ++e) {
-        const std::string var(*e);
-        bool replaced = false;
-        for (const std::string& c : changes)
-            replaced = replaced || var.substr(0, var.find('=') + 1) == c.substr(0, c.find('=') + 1);
-        if (!replaced)
-            out.push_back(var);
-    }
-    out.insert(out.end(), changes.begin(), changes.end());
-    return out;
-}
-
-class WindowSmallScreen : public ::testing::Test {
+class WindowSmallScreen : public norv::window::OwnScreenCase<> {
 protected:
-    // An X server of `size` ("1366x768") on a display number it chooses itself; false with the
-    // reason when none started.
-    bool StartServer(const std::string& size, std::string* why)
-    {
-        int fds[2];
-        if (pipe(fds) != 0) {
-            *why = "no pipe";
-            return false;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        const std::string log = (dir_.path() / "xvfb.log").string();
-        posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const bool started = server_.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
-                                            "-nolisten", "tcp", "-noreset"},
-                                           EnvironmentWith({}), &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        close(fds[1]);
-        std::string number;
-        if (started) {
-            // The server writes its display number when it is ready for clients.
-            char c = 0;
-            while (read(fds[0], &c, 1) == 1 && c != '\n')
-                number += c;
-        }
-        close(fds[0]);
-        if (!started || number.empty()) {
-            *why = "no X server of " + size + " started (Xvfb, from the xvfb package)";
-            return false;
-        }
-        display_ = ":" + number;
-        return true;
-    }
-
     // Runs the program's case on the display with `scale` and checks its outcome.
     void RunProgramCase(const std::string& display, const char* scale)
     {
@@ -419,22 +290,11 @@ protected:
             changes.push_back(std::string("QT_SCALE_FACTOR=") + scale);
         else
             changes.push_back("QT_SCALE_FACTOR=1");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        ChildProcess program;
-        const bool started =
-            program.Start({std::filesystem::read_symlink("/proc/self/exe").string(), "--gtest_also_run_disabled_tests",
-                           "--gtest_filter=WindowSmallScreenProgram.*"},
-                          EnvironmentWith(changes), &actions);
-        posix_spawn_file_actions_destroy(&actions);
-        ASSERT_TRUE(started) << "the test program did not start again";
-        const int status = program.Wait(240);
-        std::ifstream in(output);
-        std::stringstream text;
-        text << in.rdbuf();
-        const std::string said = text.str();
+        const norv::window::ProgramRun run =
+            norv::window::RunThisProgramAgain("WindowSmallScreenProgram.*", changes, output, 240);
+        ASSERT_TRUE(run.started) << "the test program did not start again";
+        const int status = run.status;
+        const std::string& said = run.said;
         EXPECT_EQ(status, 0) << "the program on " << display << (scale ? " at scale " : "") << (scale ? scale : "")
                              << " (status " << status << "):\n"
                              << said;
@@ -443,10 +303,6 @@ protected:
         EXPECT_FALSE(picture.isNull()) << "no picture of the window at " << shot;
         std::cout << said.substr(0, said.find('\n', said.find("screen "))) << "\npicture: " << shot << std::endl;
     }
-
-    norv::test::TempDir dir_;
-    ChildProcess server_;
-    std::string display_;
 };
 
 TEST_F(WindowSmallScreen, a_1366x768_screen_shows_the_whole_window_every_pane_and_every_tab)

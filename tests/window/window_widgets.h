@@ -125,6 +125,27 @@ inline bool ChooseMenuOnce(QMainWindow& window, const std::vector<QString>& path
     return true;
 }
 
+// The entry of command `id` in an open menu or in its submenus (opened with clicks, and left
+// open), and the menu that holds it in *holder. Null when no entry has the command.
+inline QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
+{
+    if (!menu || !norv::test::WaitUntil([&] { return menu->isVisible(); }, 5))
+        return nullptr;
+    for (QAction* a : menu->actions())
+        if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {
+            *holder = menu;
+            return a;
+        }
+    for (QAction* a : menu->actions()) {
+        if (!a->menu() || !a->isVisible() || !a->isEnabled())
+            continue;
+        QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+        if (QAction* inner = OpenEntry(a->menu(), id, holder))
+            return inner;
+    }
+    return nullptr;
+}
+
 // A busy X server can drop a popup or show it late, and an item's enable state is updated when
 // its menu opens: the whole path is chosen again, with every menu closed, up to three times.
 inline bool ChooseMenu(QMainWindow& window, const std::vector<QString>& path)

@@ -25,6 +25,7 @@
 #include "gl_environment.h"
 #include "support/temp_dir.h"
 #include "window_app.h"
+#include "window_case.h"
 
 namespace {
 
@@ -46,11 +47,7 @@ constexpr int kOptionHeading = 1508;
 constexpr int kOptionBox = 1511;
 constexpr int kDone = 1513;
 
-class WindowWizardTest : public ::testing::Test {
-protected:
-    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
-    norv::test::TempDir dir_;
-};
+class WindowWizardTest : public WindowCase {};
 
 // The titles of the window's panes: docked (also tabbed behind another) or floating on view.
 // A pane taken out of the window is no longer docked and hidden, before it is deleted.
@@ -112,15 +109,6 @@ void ClickWizard(int id)
     QWidget* control = WizardControl(id);
     ASSERT_NE(control, nullptr) << "the wizard's control " << id << " is not on view";
     Click(control);
-}
-
-bool Logged(const WindowApp& app, const std::string& text, std::size_t from = 0)
-{
-    const std::vector<std::string> lines = app.Log().Lines();
-    for (std::size_t i = from; i < lines.size(); ++i)
-        if (lines[i].find(text) != std::string::npos)
-            return true;
-    return false;
 }
 
 // The wizard opened from the Tracker menu or the Tracker toolbar's Wizard button, its question

@@ -15,6 +15,7 @@
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
@@ -23,16 +24,9 @@ namespace {
 
 std::array<CPhotoGraphView*, kPhotoGraphModeCount> g_graphViews{};
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool WavelengthEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 
@@ -77,7 +71,7 @@ int PhotoGraphSourceOfMode(int mode)
 {
     if (mode < 0 || mode >= kPhotoGraphModeCount)
         return -1;
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     if (e.IsThreeWavelengthPhotometry()) {
         static constexpr int kThree[kPhotoGraphModeCount] = {1, 1, 3, 3, 2, 2};
         return kThree[mode];
@@ -714,7 +708,7 @@ bool CPhotoGraphView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 CPhotoGraphPane::CPhotoGraphPane(int paneId) : CNorvPane(paneId)
 {
     SetToolbar(ID_PHOTO_TOOLS, "PhotoTools");
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     const int mode = paneId - kPhotoGraphFirstPaneId;
     // The two-wavelength edition has no Lime graphs (ids 1044 and 1045).
     const int modes = e.IsThreeWavelengthPhotometry() ? kPhotoGraphModeCount : e.IsTwoWavelengthPhotometry() ? 4 : 0;

@@ -10,6 +10,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/source.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -53,7 +54,7 @@ namespace {
 
 bool WavelengthEdition()
 {
-    const CVantorEdition& e = GetVantorApp() ? GetVantorApp()->GetEdition() : SourceEdition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 

@@ -18,6 +18,7 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/model/overlayraster.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/vissettings.h"
 
@@ -28,16 +29,9 @@ std::array<CVideoView*, kMaxVideoSources> g_videoViews{};
 
 bool ValidView(int i) { return i >= 0 && i < kMaxVideoSources; }
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool WavelengthEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 
@@ -422,7 +416,7 @@ int CVideoView::DrawCalibrationBars()
 CVideoPane::CVideoPane(int paneId) : CNorvPane(paneId)
 {
     m_viewNumber = std::max(0, VideoPaneViewNumber(paneId));
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     const int i = m_viewNumber;
     if (WavelengthEdition() && i > 0) {
         // The fiber views: 465 nm view 1; three wavelengths: 560 nm view 2 and 410 nm view 3;

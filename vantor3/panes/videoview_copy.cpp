@@ -14,6 +14,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -26,13 +27,6 @@ std::string Printf(const char* format, int a, int b = 0)
     char text[256];
     std::snprintf(text, sizeof text, format, a, b);
     return text;
-}
-
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
 }
 
 // The copy's colour from the colour source: full opacity, and black stands for "erase", so a
@@ -115,7 +109,7 @@ int CopyZoneInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
         }
         arena->ClearSelection();
         zone->selectedWhole = 1;
-        if (Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) {
+        if (CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) {
             p->AddAnalysisEvent();
             const int e = p->GetAnalysisEventCount() - 1;
             p->SetAnalysisEventTarget(e, 0);

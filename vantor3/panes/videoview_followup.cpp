@@ -11,21 +11,15 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
 namespace {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool RecordEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
 }
 
@@ -348,7 +342,7 @@ void CVideoView::FinishNewZoneShape()
 
 int CVideoView::PartnerOf(int view)
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     if (!(e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()))
         return -1;
     int partner = -1;

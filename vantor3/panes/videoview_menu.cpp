@@ -13,6 +13,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
@@ -21,22 +22,15 @@ namespace {
 
 VideoMenuTracker g_tracker;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool WavelengthEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 
 bool RecordEdition()
 {
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
 }
 

@@ -18,6 +18,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/zone.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -27,13 +28,6 @@ constexpr int kMaxShapes = 100;
 constexpr int kMinHalfSize = 4;
 
 IVideoEditLink* g_link = nullptr;
-
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
 
 bool Warn(const std::string& text)
 {
@@ -363,7 +357,7 @@ namespace {
 bool RunStateBlocks(bool press)
 {
     IVideoEditLink& link = VideoEditLink();
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     if (!(e.IsPhotometrySystem() || e.HasEditionFlagIOnly()))
         return false;
     CTrackModeController* c = GetTrackModeController();
@@ -418,7 +412,7 @@ void CVideoView::SelectRowOf(EditObject o)
         else
             link.SelectArenaRow(m_viewNumber);
     } else {
-        const CVantorEdition& e = Edition();
+        const CVantorEdition& e = CurrentEdition();
         QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
         if ((e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()) && p && p->IsPhotometryView())
             link.SelectZoneRow(m_viewNumber, m_zoneIndex, true);
@@ -923,7 +917,7 @@ void CVideoView::ReleaseOnObject(EditObject o, int x, int y)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     QVX_BasicZOI& zone = *o.zone;
-    const CVantorEdition& e = Edition();
+    const CVantorEdition& e = CurrentEdition();
     const bool recordEdition = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
     if (*o.marked && m_heldVertex >= 0) {
         QVX_FreehandShape* poly = AsPolygon(zone.GetShape(*o.selected));

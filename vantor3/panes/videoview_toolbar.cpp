@@ -19,22 +19,16 @@
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/devices/cameralist.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 
 namespace {
 
-const CVantorEdition& ToolbarEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 bool WavelengthEditionNow()
 {
-    const CVantorEdition& e = ToolbarEdition();
+    const CVantorEdition& e = CurrentEdition();
     return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry();
 }
 
@@ -100,7 +94,7 @@ int SourceCount()
 
 bool CVideoPane::HasSourceToolbar(int /*view*/)
 {
-    const CVantorEdition& e = ToolbarEdition();
+    const CVantorEdition& e = CurrentEdition();
     if (e.HasEditionFlagFOrI())
         return false;
     if (e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry())
@@ -145,7 +139,7 @@ void CVideoPane::UpdateToolbarVisibility()
     QToolBar* bar = GetToolbar();
     if (!bar)
         return;
-    const CVantorEdition& e = ToolbarEdition();
+    const CVantorEdition& e = CurrentEdition();
     const bool shown = e.HasEditionFlagFOrI() || e.IsPhotometrySystem();
     bar->setVisible(shown);
     if (shown && TheVideoConfig().IsCameras())

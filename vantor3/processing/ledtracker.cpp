@@ -12,6 +12,7 @@
 #include "vantor3/processing/parallel.h"
 #include "vantor3/processing/windowops.h"
 #include "vantor3/processing/searchwindow.h"
+#include "vantor3/processing/trackersteps.h"
 #include "vantor3/processing/trackimage.h"
 
 namespace {
@@ -107,13 +108,7 @@ void QVX_TrackingFunctionLED::InactiveLeds(int& x, int& y) const
 
 bool QVX_TrackingFunctionLED::NeedsHalfSizeImages(const QVX_OneRat& rat) const
 {
-    if (!drawing)
-        return false;
-    const QVX_TrackImages& full = drawing->fullImages;
-    for (const QVX_LED& led : rat.leds)
-        if (led.active && led.ChooseHalfSize(full.halfWidth2, full.halfHeight2, full.quarterWidth, full.quarterHeight))
-            return true;
-    return false;
+    return trackersteps::AnyNeedsHalfSizeImages(drawing, rat.leds);
 }
 
 void QVX_TrackingFunctionLED::UpdateColorVectors(QVX_OneRat& rat)
@@ -129,13 +124,7 @@ void QVX_TrackingFunctionLED::UpdateColorVectors(QVX_OneRat& rat)
 
 bool QVX_TrackingFunctionLED::IsAnyLedTooLarge(const QVX_OneRat& rat) const
 {
-    if (!fullFrame)
-        return false;
-    const int quarter = fullFrame->width * fullFrame->height / 4;
-    for (const QVX_LED& led : rat.leds)
-        if (led.active && led.found && led.Full().area > quarter)
-            return true;
-    return false;
+    return trackersteps::AnyTooLarge(fullFrame, rat.leds);
 }
 
 bool QVX_TrackingFunctionLED::AreAllLedsSmallEnough(const QVX_OneRat& rat) const { return !IsAnyLedTooLarge(rat); }
@@ -261,16 +250,7 @@ void QVX_TrackingFunctionLED::FindBlobs(QVX_OneRat& rat, int i, int keep, int st
     led.found = 0;
     QVX_TrackImages& im = ImagesOf(led);
     const QVX_WindowBlock& b = led.blocks[led.halfSize];
-    const cv::Rect r = ClippedWindow(b, im.contourInput);
-    QVX_ContourStore& s = drawing->contourStores[static_cast<std::size_t>(store)];
-    s.contours.clear();
-    s.halfSize = led.halfSize;
-    s.offset = led.halfSize ? cv::Point() : cv::Point(b.x0, b.y0);
-    s.halfOffset = led.halfSize ? cv::Point(b.x0, b.y0) : cv::Point();
-    if (r.empty())
-        return;
-    std::vector<cv::Vec4i> hierarchy;
-    cv::findContours(im.contourInput(r), s.contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE);
+    QVX_ContourStore& s = trackersteps::FindWindowContours(*drawing, store, led.halfSize, b, im.contourInput);
     // The `keep` largest contours strictly between the minimum and maximum area.
     int placeIndex[3] = {-1, -1, -1};
     int placeArea[3] = {-1, -1, -1};
@@ -392,66 +372,26 @@ void QVX_TrackingFunctionLED::MeasureCandidateColor(QVX_OneRat& rat, int i, QVX_
 
 void QVX_TrackingFunctionLED::RedisplayFrame(QVX_OneRat& rat)
 {
-    if (drawing)
-        drawing->ClearOverlayImage();
     QVX_Arena* arena = rat.avcg.arena;
-    QVX_VisualizStruct* vis = drawing ? &drawing->Visualiz() : nullptr;
-    const int noted = vis ? vis->trackPointsInUse : 0;
-    for (int i = 0; i < kLedCount; ++i) {
-        QVX_LED& led = rat.leds[static_cast<std::size_t>(i)];
-        if (!led.active)
-            continue;
-        if (vis)
-            vis->trackPointsInUse = noted;
-        QVX_TrackObject::UpdateSpeedThunk(led);
-        QVX_WindowBlock& f = led.Full();
-        if (led.found && arena && arena->GetShapeCount() > 0 &&
-            !arena->ContainsPoint(static_cast<int>(f.x), static_cast<int>(f.y)))
-            led.found = 0;
-        if (drawing && fullFrame) {
-            if (led.found) {
-                drawing->AddTrackPoint(led, f.packed, *fullFrame, arena);
-                MoveDynamicZones(rat, i, arena);
-                drawing->DrawObject(led, *fullFrame, arena, true);
-            } else {
-                drawing->AddTrackPoint(led, kNoPackedPoint, *fullFrame, arena);
-            }
-        } else if (led.found) {
-            MoveDynamicZones(rat, i, arena);
-        }
-        led.wasFound = led.found;
-        f.prevX = f.x;
-        f.prevY = f.y;
-        f.prevPacked = f.packed;
-    }
-    UpdateAveragedCG(rat);
-    if (DrawingEnabled() && vis->showConnections)
-        DrawConnections(rat);
-    if (vis && vis->trackPointCount != vis->trackPointsInUse)
-        vis->trackPointsInUse = vis->trackPointCount;
+    QVX_TrackObject* objects[kLedCount] = {&rat.leds[0], &rat.leds[1], &rat.leds[2]};
+    trackersteps::RedisplayObjects(
+        drawing, fullFrame, arena, objects, kLedCount, false, [&](int i) { MoveDynamicZones(rat, i, arena); },
+        [&] {
+            UpdateAveragedCG(rat);
+            if (DrawingEnabled() && drawing->Visualiz().showConnections)
+                DrawConnections(rat);
+        });
 }
 
 void QVX_TrackingFunctionLED::UpdateAveragedCG(QVX_OneRat& rat)
 {
-    QVX_AvCG& cg = rat.avcg;
-    cg.Average(rat.leds, cg.ledSelected);
-    if (cg.found && cg.show && DrawingEnabled())
-        drawing->DrawCenterOfGravity(cg.packed, cv::Scalar(255, 255, 255, 0));
-    cg.prevPacked = cg.packed;
-    cg.wasFound = cg.found;
+    trackersteps::UpdateAveragedCG(rat.avcg, rat.leds, rat.avcg.ledSelected, DrawingEnabled() ? drawing : nullptr);
 }
 
 void QVX_TrackingFunctionLED::DrawLeds(QVX_OneRat& rat)
 {
-    if (!DrawingEnabled())
-        return;
-    drawing->ClearOverlayImage();
-    for (const QVX_LED& led : rat.leds)
-        if (led.active)
-            drawing->DrawStoredContours(led);
-    for (const QVX_LED& led : rat.leds)
-        if (led.active && led.found)
-            drawing->DrawObjectContour(led);
+    if (DrawingEnabled())
+        trackersteps::DrawTrackedContours(*drawing, rat.leds);
 }
 
 void QVX_TrackingFunctionLED::ScaleHalfSizeContours()
@@ -470,22 +410,8 @@ void QVX_TrackingFunctionLED::ScaleHalfSizeContours()
 
 void QVX_TrackingFunctionLED::DrawConnections(const QVX_OneRat& rat)
 {
-    if (!connections || !drawing || drawing->overlay.empty() || activeCount <= 0)
-        return;
-    const int thickness = drawing->Visualiz().connectionThickness;
-    for (int c = 0; c < connections->GetCount(); ++c) {
-        const int a = connections->GetConnectionMarker1(c), b = connections->GetConnectionMarker2(c);
-        // Element numbers come from settings files: only LEDs 0 .. 2 are drawn.
-        if (a < 0 || a >= kLedCount || b < 0 || b >= kLedCount)
-            continue;
-        const QVX_LED& la = rat.leds[static_cast<std::size_t>(a)];
-        const QVX_LED& lb = rat.leds[static_cast<std::size_t>(b)];
-        if (!la.active || !la.found || !lb.active || !lb.found)
-            continue;
-        drawing->DrawOverlayLine(cv::Point(PackedX(la.Full().packed), PackedY(la.Full().packed)),
-                                 cv::Point(PackedX(lb.Full().packed), PackedY(lb.Full().packed)),
-                                 ConnectionColor(*connections, c), std::max(thickness, 1));
-    }
+    if (activeCount > 0)
+        trackersteps::DrawConnections(drawing, connections, rat.leds);
 }
 
 void MoveDynamicZonesTo(QVX_Arena* arena, bool led, int index, float x, float y, const QVX_Frame* frame)
@@ -550,19 +476,15 @@ void QVX_TrackingFunctionLED::UpdateWindows(QVX_OneRat& rat, const QVX_Arena* ar
 void QVX_TrackingFunctionLED::UpdateLedWindow(QVX_OneRat& rat, int i, const QVX_Arena* arena)
 {
     QVX_TrackObject* objects[kLedCount] = {&rat.leds[0], &rat.leds[1], &rat.leds[2]};
-    QVX_WindowPass pass;
-    pass.drawing = fullFrame ? drawing : nullptr;
-    pass.fullFrame = fullFrame;
-    pass.arena = arena;
-    pass.singleAnimal = singleAnimal != 0;
-    pass.markerRules = false;
     currentRat_ = &rat;
     currentArena_ = const_cast<QVX_Arena*>(arena);
-    pass.tracker = this;
-    pass.moveDynamicZones = [](void* t, int index) {
-        auto* self = static_cast<QVX_TrackingFunctionLED*>(t);
-        self->MoveDynamicZones(*self->currentRat_, index, self->currentArena_);
-    };
+    const QVX_WindowPass pass = trackersteps::WindowPass(this, arena, false);
     QVX_LED& led = rat.leds[static_cast<std::size_t>(i)];
     UpdateObjectWindow(objects, kLedCount, i, led.distances.data(), led.largestDistance, pass);
+}
+
+void QVX_TrackingFunctionLED::MoveZonesOf(void* tracker, int index)
+{
+    auto* self = static_cast<QVX_TrackingFunctionLED*>(tracker);
+    self->MoveDynamicZones(*self->currentRat_, index, self->currentArena_);
 }

@@ -104,6 +104,8 @@ public:
     void ScaleHalfSizeContours();
     void DrawConnections(const QVX_OneRat& rat);
     void MoveDynamicZones(QVX_OneRat& rat, int led, QVX_Arena* arena);
+    // The window pass's call for a found LED: its dynamic zones moved on the frame in progress.
+    static void MoveZonesOf(void* tracker, int led);
 
     std::array<float, 3> grayWeights{0.25f, 0.25f, 0.25f};
     std::uint8_t useAutoColors = 1;

@@ -15,6 +15,7 @@
 #include "vantor3/processing/parallel.h"
 #include "vantor3/processing/windowops.h"
 #include "vantor3/processing/searchwindow.h"
+#include "vantor3/processing/trackersteps.h"
 #include "vantor3/processing/trackimage.h"
 
 namespace {
@@ -56,24 +57,12 @@ void QVX_TrackingFunctionMarkers::Reset(const QVX_OneRat& rat)
 
 bool QVX_TrackingFunctionMarkers::NeedsHalfSizeImages(const QVX_OneRat& rat) const
 {
-    if (!drawing)
-        return false;
-    const QVX_TrackImages& full = drawing->fullImages;
-    for (const QVX_Marker& m : rat.markers)
-        if (m.active && m.ChooseHalfSize(full.halfWidth2, full.halfHeight2, full.quarterWidth, full.quarterHeight))
-            return true;
-    return false;
+    return trackersteps::AnyNeedsHalfSizeImages(drawing, rat.markers);
 }
 
 bool QVX_TrackingFunctionMarkers::IsAnyMarkerTooLarge(const QVX_OneRat& rat) const
 {
-    if (!fullFrame)
-        return false;
-    const int quarter = fullFrame->width * fullFrame->height / 4;
-    for (const QVX_Marker& m : rat.markers)
-        if (m.active && m.found && m.Full().area > quarter)
-            return true;
-    return false;
+    return trackersteps::AnyTooLarge(fullFrame, rat.markers);
 }
 
 bool QVX_TrackingFunctionMarkers::DoHsvRangesOverlap(int a, int b, const QVX_OneRat& rat) const
@@ -107,15 +96,8 @@ void QVX_TrackingFunctionMarkers::TrackFrame(QVX_OneRat& rat)
             SegmentByTable(rat, i);
         FindAndAccept(rat, i);
     }
-    if (DrawingEnabled()) {
-        drawing->ClearOverlayImage();
-        for (const QVX_Marker& m : rat.markers)
-            if (m.active)
-                drawing->DrawStoredContours(m);
-        for (const QVX_Marker& m : rat.markers)
-            if (m.active && m.found)
-                drawing->DrawObjectContour(m);
-    }
+    if (DrawingEnabled())
+        trackersteps::DrawTrackedContours(*drawing, rat.markers);
     if (drawing->resultsInImage && !drawing->secondOverlay.empty()) {
         for (const QVX_Marker& m : rat.markers)
             if (m.active)
@@ -241,16 +223,7 @@ void QVX_TrackingFunctionMarkers::FindAndAccept(QVX_OneRat& rat, int i)
     const bool half = m.halfSize != 0;
     QVX_TrackImages& im = half ? drawing->halfImages : drawing->fullImages;
     QVX_WindowBlock& b = m.blocks[half ? 1 : 0];
-    QVX_ContourStore& store = drawing->contourStores[static_cast<std::size_t>(i)];
-    store.contours.clear();
-    store.halfSize = m.halfSize;
-    store.offset = half ? cv::Point() : cv::Point(b.x0, b.y0);
-    store.halfOffset = half ? cv::Point(b.x0, b.y0) : cv::Point();
-    const cv::Rect r = ClippedWindow(b, im.contourInput);
-    if (!r.empty()) {
-        std::vector<cv::Vec4i> hierarchy;
-        cv::findContours(im.contourInput(r), store.contours, hierarchy, cv::RETR_TREE, cv::CHAIN_APPROX_NONE);
-    }
+    QVX_ContourStore& store = trackersteps::FindWindowContours(*drawing, i, m.halfSize, b, im.contourInput);
     int best = -1, bestArea = -1;
     for (int c = 0; c < static_cast<int>(store.contours.size()); ++c) {
         const double area = cv::contourArea(store.contours[static_cast<std::size_t>(c)]);
@@ -330,86 +303,35 @@ void QVX_TrackingFunctionMarkers::UpdateMarkerWindow(QVX_OneRat& rat, int i, con
         objects[k] = &rat.markers[static_cast<std::size_t>(k)];
     currentRat_ = &rat;
     currentArena_ = const_cast<QVX_Arena*>(arena);
-    QVX_WindowPass pass;
-    pass.drawing = fullFrame ? drawing : nullptr;
-    pass.fullFrame = fullFrame;
-    pass.arena = arena;
-    pass.singleAnimal = singleAnimal != 0;
-    pass.markerRules = true;
-    pass.tracker = this;
-    pass.moveDynamicZones = [](void* t, int index) {
-        auto* self = static_cast<QVX_TrackingFunctionMarkers*>(t);
-        self->MoveDynamicZones(*self->currentRat_, index, self->currentArena_);
-    };
+    const QVX_WindowPass pass = trackersteps::WindowPass(this, arena, true);
     QVX_Marker& m = rat.markers[static_cast<std::size_t>(i)];
     UpdateObjectWindow(objects, kMarkerCount, i, m.distances.data(), m.largestDistance, pass);
 }
 
 void QVX_TrackingFunctionMarkers::RedisplayFrame(QVX_OneRat& rat)
 {
-    if (drawing)
-        drawing->ClearOverlayImage();
     QVX_Arena* arena = rat.avcg.arena;
-    QVX_VisualizStruct* vis = drawing ? &drawing->Visualiz() : nullptr;
-    const int noted = vis ? vis->trackPointsInUse : 0;
-    for (int i = 0; i < kMarkerCount; ++i) {
-        QVX_Marker& m = rat.markers[static_cast<std::size_t>(i)];
-        if (!m.active)
-            continue;
-        if (vis)
-            vis->trackPointsInUse = noted;
-        QVX_TrackObject::UpdateSpeedThunk(m);
-        QVX_WindowBlock& f = m.Full();
-        if (m.found && arena && arena->GetShapeCount() > 0 &&
-            !arena->ContainsPoint(static_cast<int>(f.x), static_cast<int>(f.y)))
-            m.found = 0;
-        if (m.found)
-            MoveDynamicZones(rat, i, arena);
-        if (drawing && fullFrame) {
-            drawing->AddTrackPoint(m, m.found ? f.packed : kNoPackedPoint, *fullFrame, arena);
-            if (m.found)
-                drawing->DrawObject(m, *fullFrame, arena, true);
-        }
-        m.wasFound = m.found;
-        f.prevX = f.x;
-        f.prevY = f.y;
-        f.prevPacked = f.packed;
-    }
-    UpdateAveragedCG(rat);
-    if (DrawingEnabled() && vis->showConnections)
-        DrawConnections(rat);
-    if (vis && vis->trackPointCount != vis->trackPointsInUse)
-        vis->trackPointsInUse = vis->trackPointCount;
+    QVX_TrackObject* objects[kMarkerCount];
+    for (int i = 0; i < kMarkerCount; ++i)
+        objects[i] = &rat.markers[static_cast<std::size_t>(i)];
+    trackersteps::RedisplayObjects(
+        drawing, fullFrame, arena, objects, kMarkerCount, true, [&](int i) { MoveDynamicZones(rat, i, arena); },
+        [&] {
+            UpdateAveragedCG(rat);
+            if (DrawingEnabled() && drawing->Visualiz().showConnections)
+                DrawConnections(rat);
+        });
 }
 
 void QVX_TrackingFunctionMarkers::UpdateAveragedCG(QVX_OneRat& rat)
 {
-    QVX_AvCG& cg = rat.avcg;
-    cg.Average(rat.markers, cg.markerSelected);
-    if (cg.found && cg.show && DrawingEnabled())
-        drawing->DrawCenterOfGravity(cg.packed, cv::Scalar(255, 255, 255, 0));
-    cg.prevPacked = cg.packed;
-    cg.wasFound = cg.found;
+    trackersteps::UpdateAveragedCG(rat.avcg, rat.markers, rat.avcg.markerSelected,
+                                   DrawingEnabled() ? drawing : nullptr);
 }
 
 void QVX_TrackingFunctionMarkers::DrawConnections(const QVX_OneRat& rat)
 {
-    if (!connections || !drawing || drawing->overlay.empty())
-        return;
-    const int thickness = std::max(drawing->Visualiz().connectionThickness, 1);
-    for (int c = 0; c < connections->GetCount(); ++c) {
-        const int a = connections->GetConnectionMarker1(c), b = connections->GetConnectionMarker2(c);
-        // Element numbers come from settings files: only markers 0 .. 11 are drawn.
-        if (a < 0 || a >= kMarkerCount || b < 0 || b >= kMarkerCount)
-            continue;
-        const QVX_Marker& ma = rat.markers[static_cast<std::size_t>(a)];
-        const QVX_Marker& mb = rat.markers[static_cast<std::size_t>(b)];
-        if (!ma.active || !ma.found || !mb.active || !mb.found)
-            continue;
-        drawing->DrawOverlayLine(cv::Point(PackedX(ma.Full().packed), PackedY(ma.Full().packed)),
-                                 cv::Point(PackedX(mb.Full().packed), PackedY(mb.Full().packed)),
-                                 ConnectionColor(*connections, c), thickness);
-    }
+    trackersteps::DrawConnections(drawing, connections, rat.markers);
 }
 
 void QVX_TrackingFunctionMarkers::MoveDynamicZones(QVX_OneRat& rat, int i, QVX_Arena* arena)
@@ -417,4 +339,10 @@ void QVX_TrackingFunctionMarkers::MoveDynamicZones(QVX_OneRat& rat, int i, QVX_A
     const QVX_Marker& m = rat.markers[static_cast<std::size_t>(i)];
     MoveDynamicZonesTo(arena, false, i, m.Full().x, m.Full().y, fullFrame);
     DrawDynamicZonesAt(fullFrame ? drawing : nullptr, arena, false, i, m.Full().packed);
+}
+
+void QVX_TrackingFunctionMarkers::MoveZonesOf(void* tracker, int index)
+{
+    auto* self = static_cast<QVX_TrackingFunctionMarkers*>(tracker);
+    self->MoveDynamicZones(*self->currentRat_, index, self->currentArena_);
 }

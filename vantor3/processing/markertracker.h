@@ -67,6 +67,8 @@ public:
     void UpdateAveragedCG(QVX_OneRat& rat);
     void DrawConnections(const QVX_OneRat& rat);
     void MoveDynamicZones(QVX_OneRat& rat, int marker, QVX_Arena* arena);
+    // The window pass's call for a found marker: its dynamic zones moved on the frame in progress.
+    static void MoveZonesOf(void* tracker, int marker);
 
     int detailFilterLevel = 0;
     std::uint8_t useAutoColors = 0;

@@ -1,5 +1,7 @@
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/currentedition.h"
 
+#include "vantor3/core/vantorapp.h"
 #include "vantor3/model/eventlists.h"
 
 #include <algorithm>
@@ -107,6 +109,13 @@ const CVantorEdition& SourceEdition()
 void SetSourceEdition(const CVantorEdition& edition)
 {
     EditionValue() = edition;
+}
+
+const CVantorEdition& CurrentEdition()
+{
+    if (CVantorApp* app = GetVantorApp())
+        return app->GetEdition();
+    return SourceEdition();
 }
 
 // ---- loading flags --------------------------------------------------------------------------------

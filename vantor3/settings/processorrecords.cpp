@@ -4,6 +4,8 @@
 #include "vantor3/core/plausible.h"
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recordingmarks.h"
+#include "vantor3/processing/photodisplay.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/recordcodec.h"
@@ -184,41 +186,43 @@ std::optional<std::vector<uint8_t>> Build(int32_t id, int source, QVX_SourceProc
 template <class R> void ApplyDvr(QVX_SourceProcessor& p, const R& r, const CVantorEdition& edition)
 {
     constexpr int id = R::kId;
-    bool dvt = r.outputDvt != 0;
-    const bool storeEditions = edition.HasEditionFlagIOnly() || edition.IsPhotometrySystem();
-    if (id == 1009 && (edition.IsThreeWavelengthPhotometry() || edition.IsTwoWavelengthPhotometry()))
-        dvt = false;
-    else if (id == 1109 && storeEditions)
-        dvt = true;
-    else if (id == 1110 && storeEditions)
-        dvt = false;
+    QVX_DvrOptions marks;
+    marks.timecodeVisible = r.timecodeVisible;
+    marks.frameNumberVisible = r.frameNumberVisible;
+    marks.timecodeLocation = r.timecodeLocation;
+    marks.timecodeFormat = r.timecodeFormat;
+    marks.timecodeColor = QVX_Rgb{r.timecodeColor.r, r.timecodeColor.g, r.timecodeColor.b};
+    marks.filenameVisible = r.filenameVisible;
+    marks.filenameLocation = r.filenameLocation;
+    marks.filenameColor = QVX_Rgb{r.filenameColor.r, r.filenameColor.g, r.filenameColor.b};
+    if constexpr (id != 1009) {
+        marks.nthFrameVisible = r.nthFrameVisible;
+        marks.nthFrameLocation = r.nthFrameLocation;
+        marks.nthFrameColor = QVX_Rgb{r.nthFrameColor.r, r.nthFrameColor.g, r.nthFrameColor.b};
+    }
     QVX_ProcessorLock hold(p);
     p.SetAviOutput(r.outputAvi != 0);
-    p.SetDvtOutput(dvt);
+    p.SetDvtOutput(DvtOutputOfRecord(id, r.outputDvt != 0, edition));
     if constexpr (id == 1110) {
         p.SetCoordinateFileForAnalysis(r.outputDvtOrPvtForMvz != 0);
         p.SetCoordinateFileKind(r.coordinatesFileKind);
     }
-    p.SetTimecodeVisible(r.timecodeVisible != 0);
-    p.SetFrameNumberVisible(r.frameNumberVisible != 0);
-    p.SetTimecodeLocation(r.timecodeLocation);
-    p.SetTimecodeFormat(r.timecodeFormat);
-    p.SetTimecodeColor(r.timecodeColor.r, r.timecodeColor.g, r.timecodeColor.b);
-    p.SetFilenameVisible(r.filenameVisible != 0);
-    p.SetFilenameLocation(r.filenameLocation);
-    p.SetFilenameColor(r.filenameColor.r, r.filenameColor.g, r.filenameColor.b);
-    if constexpr (id != 1009) {
-        p.SetNthFrameMarkVisible(r.nthFrameVisible != 0);
-        p.SetNthFrameLocation(r.nthFrameLocation);
-        p.SetNthFrameColor(r.nthFrameColor.r, r.nthFrameColor.g, r.nthFrameColor.b);
-    }
-    if (p.GetFrameWidth() < 640) {
-        p.SetTimecodeLocation(1);
-        p.SetFilenameLocation(4);
-    }
+    ApplyRecordingMarks(p, marks, id != 1009);
 }
 
 }  // namespace
+
+bool DvtOutputOfRecord(int32_t id, bool recorded, const CVantorEdition& edition)
+{
+    const bool storeEditions = edition.HasEditionFlagIOnly() || edition.IsPhotometrySystem();
+    if (id == 1009 && (edition.IsThreeWavelengthPhotometry() || edition.IsTwoWavelengthPhotometry()))
+        return false;
+    if (id == 1109 && storeEditions)
+        return true;
+    if (id == 1110 && storeEditions)
+        return false;
+    return recorded;
+}
 
 std::optional<std::vector<uint8_t>> ProcessorRecordValues::Payload(int32_t id, int source)
 {
@@ -372,21 +376,19 @@ void ProcessorRecordTarget::Apply(int view, const SettingsRecord& record)
     case 1102:
         // The view's photometry display; the record's view number is not used.
         if (auto r = record.As<Rec1102>()) {
-            QVX_ProcessorLock hold(*p);
-            QVX_VisualizPhotoStruct v = p->GetPhotoVisualiz();
-            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
-            if (r->heatMapsSource == 0 || r->heatMapsSource == 1)
-                v.heatMapsSource = r->heatMapsSource;
-            v.showBaseline = r->showBaseline != 0 ? 1 : 0;
+            QVX_VisualizPhotoStruct v;
+            v.showHeatMaps = r->showHeatMaps;
+            v.heatMapsSource = r->heatMapsSource;
+            v.showBaseline = r->showBaseline;
             v.brightnessCoef = r->imageBrightnessCoefficient;
             v.contrastCoef = r->imageContrastCoefficient;
-            v.rawAutoY = r->autoYAxisRaw != 0 ? 1 : 0;
+            v.rawAutoY = r->autoYAxisRaw;
             v.rawYMin = r->minYRaw;
             v.rawYMax = r->maxYRaw;
-            v.computedAutoY = r->autoYAxisComputedF != 0 ? 1 : 0;
+            v.computedAutoY = r->autoYAxisComputedF;
             v.computedYMin = r->minYComputedF;
             v.computedYMax = r->maxYComputedF;
-            p->SetPhotoVisualiz(v);
+            ApplyPhotoDisplay(*p, v);
         }
         return;
     case 1111:

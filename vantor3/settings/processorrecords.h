@@ -22,6 +22,12 @@
 #include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsrecordbuilder.h"
 
+// The coordinate-file output that recording-options record `id` (1009, 1109, 1110) gives a
+// source in `edition`, `recorded` being the record's own choice: the two- and three-wavelength
+// editions write none from 1009; the photometry and I-only editions always one from 1109 and
+// none from 1110.
+bool DvtOutputOfRecord(int32_t id, bool recorded, const CVantorEdition& edition);
+
 class ProcessorRecordValues : public RecordBuilderValues {
 public:
     explicit ProcessorRecordValues(RecordBuilderValues* next = nullptr) : m_next(next) {}

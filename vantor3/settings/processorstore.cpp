@@ -5,6 +5,8 @@
 
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recordingmarks.h"
+#include "vantor3/processing/photodisplay.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/formats/recordcodec.h"
@@ -337,13 +339,24 @@ template <class R> void ApplyTrackDisplay(QVX_SourceProcessor& p, int source, co
         p.SetTrackColoredByZone(r.colorTrackByZone != 0);
 }
 
-// The marks of a frame narrower than 640 pixels have room only in their first places.
-void FitMarksToNarrowFrame(QVX_SourceProcessor& p)
+// The on-video marks of a store overlay layout (10009 has no Nth-frame mark).
+template <class R> QVX_DvrOptions MarksOf(const R& r)
 {
-    if (p.GetFrameWidth() < 640) {
-        p.SetTimecodeLocation(1);
-        p.SetFilenameLocation(4);
+    QVX_DvrOptions m;
+    m.timecodeVisible = r.timeCodeVisible;
+    m.frameNumberVisible = r.frameNumberVisible;
+    m.timecodeLocation = r.timeCodeLocation;
+    m.timecodeFormat = r.timeCodeFormat;
+    m.timecodeColor = QVX_Rgb{r.timeCodeColour.r, r.timeCodeColour.g, r.timeCodeColour.b};
+    m.filenameVisible = r.fileNameVisible;
+    m.filenameLocation = r.fileNameLocation;
+    m.filenameColor = QVX_Rgb{r.fileNameColour.r, r.fileNameColour.g, r.fileNameColour.b};
+    if constexpr (R::kType != 10009) {
+        m.nthFrameVisible = r.nthFrameVisible;
+        m.nthFrameLocation = r.nthFrameLocation;
+        m.nthFrameColor = QVX_Rgb{r.nthFrameColour.r, r.nthFrameColour.g, r.nthFrameColour.b};
     }
+    return m;
 }
 
 // The recording overlays of the older store layouts (10009, 10109, 10110). The AVI file is always
@@ -364,20 +377,7 @@ template <class R> void ApplyOlderOverlay(QVX_SourceProcessor& p, const R& r)
     QVX_ProcessorLock lock(p);
     p.SetAviOutput(avi);
     p.SetDvtOutput(dvt);
-    p.SetTimecodeVisible(r.timeCodeVisible != 0);
-    p.SetFrameNumberVisible(r.frameNumberVisible != 0);
-    p.SetTimecodeLocation(r.timeCodeLocation);
-    p.SetTimecodeFormat(r.timeCodeFormat);
-    p.SetTimecodeColor(r.timeCodeColour.r, r.timeCodeColour.g, r.timeCodeColour.b);
-    p.SetFilenameVisible(r.fileNameVisible != 0);
-    p.SetFilenameLocation(r.fileNameLocation);
-    p.SetFilenameColor(r.fileNameColour.r, r.fileNameColour.g, r.fileNameColour.b);
-    if constexpr (type != 10009) {
-        p.SetNthFrameMarkVisible(r.nthFrameVisible != 0);
-        p.SetNthFrameLocation(r.nthFrameLocation);
-        p.SetNthFrameColor(r.nthFrameColour.r, r.nthFrameColour.g, r.nthFrameColour.b);
-    }
-    FitMarksToNarrowFrame(p);
+    ApplyRecordingMarks(p, MarksOf(r), type != 10009);
 }
 
 // Returns false when the record is not one of these owners'.
@@ -410,18 +410,7 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
             p.SetCoordinateFileForAnalysis(r->coordinateFileForMvz != 0);
             if (r->coordinateFileKind == 0 || r->coordinateFileKind == 1)
                 p.SetCoordinateFileKind(r->coordinateFileKind);
-            p.SetTimecodeVisible(r->timeCodeVisible != 0);
-            p.SetFrameNumberVisible(r->frameNumberVisible != 0);
-            p.SetTimecodeLocation(r->timeCodeLocation);
-            p.SetTimecodeFormat(r->timeCodeFormat);
-            p.SetTimecodeColor(r->timeCodeColour.r, r->timeCodeColour.g, r->timeCodeColour.b);
-            p.SetFilenameVisible(r->fileNameVisible != 0);
-            p.SetFilenameLocation(r->fileNameLocation);
-            p.SetFilenameColor(r->fileNameColour.r, r->fileNameColour.g, r->fileNameColour.b);
-            p.SetNthFrameMarkVisible(r->nthFrameVisible != 0);
-            p.SetNthFrameLocation(r->nthFrameLocation);
-            p.SetNthFrameColor(r->nthFrameColour.r, r->nthFrameColour.g, r->nthFrameColour.b);
-            FitMarksToNarrowFrame(p);
+            ApplyRecordingMarks(p, MarksOf(*r), true);
         }
         return true;
     case 10041:
@@ -531,21 +520,19 @@ bool ApplyToSource(uint16_t type, int source, QVX_SourceProcessor& p, std::span<
         return true;
     case 10104:
         if (auto r = DecodeRecord<Store10104>(payload)) {
-            QVX_ProcessorLock lock(p);
-            QVX_VisualizPhotoStruct v = p.GetPhotoVisualiz();
-            v.showHeatMaps = r->showHeatMaps != 0 ? 1 : 0;
-            if (r->heatMapSource == 0 || r->heatMapSource == 1)
-                v.heatMapsSource = r->heatMapSource;
-            v.showBaseline = r->showBaseline != 0 ? 1 : 0;
+            QVX_VisualizPhotoStruct v;
+            v.showHeatMaps = r->showHeatMaps;
+            v.heatMapsSource = r->heatMapSource;
+            v.showBaseline = r->showBaseline;
             v.brightnessCoef = r->imageBrightness;
             v.contrastCoef = r->imageContrast;
-            v.rawAutoY = r->autoYRaw != 0 ? 1 : 0;
+            v.rawAutoY = r->autoYRaw;
             v.rawYMin = r->minYRaw;
             v.rawYMax = r->maxYRaw;
-            v.computedAutoY = r->autoYComputed != 0 ? 1 : 0;
+            v.computedAutoY = r->autoYComputed;
             v.computedYMin = r->minYComputed;
             v.computedYMax = r->maxYComputed;
-            p.SetPhotoVisualiz(v);
+            ApplyPhotoDisplay(p, v);
         }
         return true;
     case 10102:

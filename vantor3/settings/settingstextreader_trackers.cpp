@@ -15,8 +15,11 @@
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recordingmarks.h"
+#include "vantor3/processing/photodisplay.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
+#include "vantor3/settings/processorrecords.h"
 #include "vantor3/settings/reconstruction.h"
 #include "vantor3/formats/records.h"
 
@@ -140,39 +143,14 @@ void SettingsTextReader::ReadDvrSettings(std::FILE* f, int id)
     QVX_SourceProcessor* p = ApplyingProcessor();
     if (!p)
         return;
-    const bool photometry2or3 = m_edition.IsThreeWavelengthPhotometry() || m_edition.IsTwoWavelengthPhotometry();
-    const bool storeEditions = m_edition.HasEditionFlagIOnly() || m_edition.IsPhotometrySystem();
-    if (id == 1009 && photometry2or3)
-        dvt = false;
-    else if (id == 1109 && storeEditions)
-        dvt = true;
-    else if (id == 1110 && storeEditions)
-        dvt = false;
     QVX_ProcessorLock hold(*p);
     p->SetAviOutput(avi);
-    p->SetDvtOutput(dvt);
+    p->SetDvtOutput(DvtOutputOfRecord(id, dvt, m_edition));
     if (id == 1110) {
         p->SetCoordinateFileForAnalysis(forAnalysis);
         p->SetCoordinateFileKind(kind);  // 0 or 1; others are refused
     }
-    p->SetTimecodeVisible(o.timecodeVisible);
-    p->SetFrameNumberVisible(o.frameNumberVisible);
-    p->SetTimecodeLocation(o.timecodeLocation);
-    p->SetTimecodeFormat(o.timecodeFormat);
-    p->SetTimecodeColor(o.timecodeColor.r, o.timecodeColor.g, o.timecodeColor.b);
-    p->SetFilenameVisible(o.filenameVisible);
-    p->SetFilenameLocation(o.filenameLocation);
-    p->SetFilenameColor(o.filenameColor.r, o.filenameColor.g, o.filenameColor.b);
-    if (id != 1009) {
-        p->SetNthFrameMarkVisible(o.nthFrameVisible);
-        p->SetNthFrameLocation(o.nthFrameLocation);
-        p->SetNthFrameColor(o.nthFrameColor.r, o.nthFrameColor.g, o.nthFrameColor.b);
-    }
-    // A narrow frame has room for the marks only at these places.
-    if (p->GetFrameWidth() < 640) {
-        p->SetTimecodeLocation(1);
-        p->SetFilenameLocation(4);
-    }
+    ApplyRecordingMarks(*p, o, id != 1009);
 }
 
 // ---- scale calibration -----------------------------------------------------------------------------------
@@ -648,37 +626,22 @@ void SettingsTextReader::ReadTrackingVisualiz(std::FILE* f, int id)
 void SettingsTextReader::ReadPhotoVisualiz(std::FILE* f)
 {
     (void)ReadIntLine(f);  // view number: the current source decides
-    const bool heatMaps = ReadPositiveIntLine(f);
-    const int heatSource = ReadIntLine(f);
-    const bool baseline = ReadPositiveIntLine(f);
-    const float brightness = ReadFloatLine(f);
-    const float contrast = ReadFloatLine(f);
-    const bool rawAuto = ReadPositiveIntLine(f);
-    const float rawMin = ReadFloatLine(f);
-    const float rawMax = ReadFloatLine(f);
-    const bool dffAuto = ReadPositiveIntLine(f);
-    const float dffMin = ReadFloatLine(f);
-    const float dffMax = ReadFloatLine(f);
+    QVX_VisualizPhotoStruct v;
+    v.showHeatMaps = ReadPositiveIntLine(f) ? 1 : 0;
+    v.heatMapsSource = ReadIntLine(f);
+    v.showBaseline = ReadPositiveIntLine(f) ? 1 : 0;
+    v.brightnessCoef = ReadFloatLine(f);
+    v.contrastCoef = ReadFloatLine(f);
+    v.rawAutoY = ReadPositiveIntLine(f) ? 1 : 0;
+    v.rawYMin = ReadFloatLine(f);
+    v.rawYMax = ReadFloatLine(f);
+    v.computedAutoY = ReadPositiveIntLine(f) ? 1 : 0;
+    v.computedYMin = ReadFloatLine(f);
+    v.computedYMax = ReadFloatLine(f);
     if (!(m_edition.IsThreeWavelengthPhotometry() || m_edition.IsTwoWavelengthPhotometry()))
         return;
-    QVX_SourceProcessor* p = ApplyingProcessor();
-    if (!p)
-        return;
-    QVX_ProcessorLock hold(*p);
-    QVX_VisualizPhotoStruct v = p->GetPhotoVisualiz();
-    v.showHeatMaps = heatMaps ? 1 : 0;
-    if (heatSource == 0 || heatSource == 1)
-        v.heatMapsSource = heatSource;
-    v.showBaseline = baseline ? 1 : 0;
-    v.brightnessCoef = brightness;
-    v.contrastCoef = contrast;
-    v.rawAutoY = rawAuto ? 1 : 0;
-    v.rawYMin = rawMin;
-    v.rawYMax = rawMax;
-    v.computedAutoY = dffAuto ? 1 : 0;
-    v.computedYMin = dffMin;
-    v.computedYMax = dffMax;
-    p->SetPhotoVisualiz(v);
+    if (QVX_SourceProcessor* p = ApplyingProcessor())
+        ApplyPhotoDisplay(*p, v);
 }
 
 void SettingsTextReader::ReadPhotoLedInfo(std::FILE* f)

@@ -19,6 +19,7 @@
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
+#include "session_frame_fixture.h"
 #include "norvui/modaldlg.h"
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
@@ -69,32 +70,9 @@ std::optional<settings::Store10089> TrackDisplayOf(const fs::path& store, int so
     return found;
 }
 
-class OverlayBackgroundRoadTest : public norv::test::RigFrameTest {
+class OverlayBackgroundRoadTest : public norv::test::SessionFrameTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
-        UseEdition("BCL");
-        winApp_.SetPrompts(&boxes_);
-        SetModalDialogRunner([](QDialog&) {
-            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
-                d->SetName("Mice");
-                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
-            }
-            return IDOK;
-        });
-        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
-        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
-    }
-    void TearDown() override
-    {
-        CloseFrame();
-        SetModalDialogRunner({});
-        MainExperimentList().m_rootFolder.clear();
-        winApp_.SetPrompts(nullptr);
-        RigFrameTest::TearDown();
-    }
-    bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame(NameNewExperiment("Mice"), false)); }
     CExperView* Browser()
     {
         if (!Command(kExperPaneId))
@@ -102,9 +80,6 @@ protected:
         Pump();
         return ExperViewWndPtr;
     }
-
-    std::string root_ = (dir_.path() / "experiments").string() + "/";
-    ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 
 TEST_F(OverlayBackgroundRoadTest, a_background_and_transparencies_set_in_an_experiment_are_there_after_a_restart)

@@ -14,6 +14,7 @@
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
+#include "session_frame_fixture.h"
 #include "norvui/modaldlg.h"
 #include "platform/ui/gridctrl.h"
 #include "platform/ui/prompts.h"
@@ -34,14 +35,11 @@ namespace {
 
 constexpr UINT kRecord = 32813;
 
-class RecFolderRoadTest : public norv::test::RigFrameTest {
+class RecFolderRoadTest : public norv::test::SessionFrameTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
-        UseEdition("BCL");
-        winApp_.SetPrompts(&boxes_);
-        SetModalDialogRunner([](QDialog&) {
+        ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame([](QDialog&) {
             if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
                 d->SetName("Mice");
                 d->OnAddTextDescriptor();
@@ -50,9 +48,7 @@ protected:
                 return d->OnBnClickedOk() ? IDOK : IDCANCEL;
             }
             return IDOK;
-        });
-        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
-        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
+        }, false));
         ASSERT_TRUE(Command(kExperPaneId));
         Pump();
         pane_ = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
@@ -60,17 +56,7 @@ protected:
         ASSERT_NE(pane_->GetView(), nullptr);
     }
 
-    void TearDown() override
-    {
-        CloseFrame();
-        SetModalDialogRunner({});
-        MainExperimentList().m_rootFolder.clear();
-        winApp_.SetPrompts(nullptr);
-        RigFrameTest::TearDown();
-    }
-
-    bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
-
+    // The boxes shown so far, for a failure's message.
     std::string Said() const
     {
         std::string all;
@@ -117,7 +103,6 @@ protected:
     }
 
     CExperPane* pane_ = nullptr;
-    ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 
 TEST_F(RecFolderRoadTest, a_first_start_records_into_the_default_data_folder)

@@ -26,6 +26,7 @@
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
+#include "session_frame_fixture.h"
 #include "norvui/modaldlg.h"
 #include "platform/ui/gridctrl.h"
 #include "platform/ui/prompts.h"
@@ -66,43 +67,9 @@ struct RatesRoad {
     int fibers;
 };
 
-class RecordingRatesTest : public norv::test::RigFrameTest, public ::testing::WithParamInterface<RatesRoad> {
+class RecordingRatesTest : public norv::test::SessionFrameTest, public ::testing::WithParamInterface<RatesRoad> {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
-        UseEdition("BCL");
-        winApp_.SetPrompts(&boxes_);
-        SetModalDialogRunner([](QDialog&) {
-            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
-                d->SetName("Rates");
-                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
-            }
-            return IDOK;
-        });
-        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
-        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
-        ASSERT_TRUE(TheVideoConfig().IsCameras());
-    }
-
-    void TearDown() override
-    {
-        CloseFrame();
-        SetModalDialogRunner({});
-        MainExperimentList().m_rootFolder.clear();
-        winApp_.SetPrompts(nullptr);
-        RigFrameTest::TearDown();
-    }
-
-    std::string Said() const
-    {
-        std::string all;
-        for (const auto& t : boxes_.Texts())
-            all += " [" + t + "]";
-        for (const auto& s : prompts_.shown)
-            all += " {" + s.text + "}";
-        return all;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame(NameNewExperiment("Rates"))); }
 
     // The DVR toolbar's button of command `id`, pressed.
     void Press(UINT id)
@@ -125,17 +92,8 @@ protected:
     // The experiment made in the Experiments pane with its recording folder in the test folder.
     void MakeExperiment()
     {
-        ASSERT_TRUE(frame_->OnCmdMsg(kExperPaneId, ui::CmdCode::Execute, nullptr));
-        Pump();
-        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
-        ASSERT_NE(pane, nullptr);
         const fs::path root = dir_.path() / "experiments";
-        fs::create_directories(root);
-        boxes_.AnswerFolder(root.string() + GetParam().folderEnd);
-        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
-        Pump();
-        pane->ExecuteCommand(ID_EXPER_ADD);
-        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+        ASSERT_NO_FATAL_FAILURE(SessionFrameTest::MakeExperiment(false, root.string() + GetParam().folderEnd));
         // Selected in the browser, as a user picks it.
         CExperView* browser = ExperViewWndPtr;
         ASSERT_NE(browser, nullptr);
@@ -174,8 +132,6 @@ protected:
         }
         ASSERT_GE(GetSourceProcessor(1)->GetZoneCount(), n) << Said();
     }
-
-    ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 
 TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_lost_and_the_duration_is_the_recordings)

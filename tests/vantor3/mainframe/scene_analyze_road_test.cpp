@@ -17,6 +17,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/propgrid.h"
 #include "rig_frame_fixture.h"
+#include "session_frame_fixture.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
@@ -40,62 +41,15 @@ namespace {
 
 constexpr UINT kRecord = 32813, kStop = 32815, kVideoFile1 = 33041;
 
-class SceneAnalyzeRoadTest : public norv::test::RigFrameTest {
+class SceneAnalyzeRoadTest : public norv::test::SessionFrameTest {
 protected:
-    void SetUp() override
-    {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
-        UseEdition("BCL");
-        winApp_.SetPrompts(&boxes_);
-        SetModalDialogRunner([](QDialog&) {
-            if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
-                d->SetName("Mice");
-                return d->OnBnClickedOk() ? IDOK : IDCANCEL;
-            }
-            return IDOK;
-        });
-        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
-        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
-        ASSERT_TRUE(TheVideoConfig().IsCameras());
-    }
-
-    void TearDown() override
-    {
-        CloseFrame();
-        SetModalDialogRunner({});
-        MainExperimentList().m_rootFolder.clear();
-        winApp_.SetPrompts(nullptr);
-        RigFrameTest::TearDown();
-    }
-
-    bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
-
-    std::string Said() const
-    {
-        std::string all;
-        for (const auto& t : boxes_.Texts())
-            all += " [" + t + "]";
-        for (const auto& s : prompts_.shown)
-            all += " {" + s.text + "}";
-        return all;
-    }
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame(NameNewExperiment("Mice"))); }
 
     // The experiment "Mice" made in the browser, with the experiments root in the test folder;
     // the photometry outputs and camera pairs run again afterwards.
     void MakeExperiment()
     {
-        ASSERT_TRUE(Command(kExperPaneId));
-        Pump();
-        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
-        ASSERT_NE(pane, nullptr);
-        fs::create_directories(root_);
-        boxes_.AnswerFolder(root_);
-        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
-        Pump();
-        pane->ExecuteCommand(ID_EXPER_ADD);
-        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
-        g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
-        g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+        ASSERT_NO_FATAL_FAILURE(SessionFrameTest::MakeExperiment());
         frame_->GetRecordingState().sessionPromptRunner = [](const std::string&, const QVX_Experiment&, QVX_Trial& s) {
             s.m_comments.clear();
             s.AddDefaultComment();
@@ -135,20 +89,6 @@ protected:
         ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
     }
 
-    void RecordSession(double seconds)
-    {
-        ASSERT_TRUE(Command(kRecord));
-        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
-        ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }, 30)) << Said();
-        ASSERT_TRUE(Command(kStop));
-        ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
-        for (int i = 0; i < 4; ++i)
-            if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder()) {
-                ASSERT_TRUE(r->WaitForPendingStop()) << i;
-            }
-        Pump();
-    }
-
     // Files with the four file views of the sessions, the experiment made current again in the
     // browser.
     void SwitchToFiles()
@@ -165,18 +105,6 @@ protected:
             browser->GetExperGrid().ClickCell(0, 0);
             ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 10));
         }
-    }
-
-    // The session mode chosen in the command bar's combo box, as a user picks its item.
-    void ChooseSessionMode(int item)
-    {
-        frame_->UpdateExperimentCombos();
-        QComboBox* combo = frame_->GetSessionModeCombo();
-        ASSERT_NE(combo, nullptr);
-        ASSERT_TRUE(combo->isEnabled()) << Said();
-        combo->setCurrentIndex(item);
-        Q_EMIT combo->activated(item);
-        Pump();
     }
 
     // The 465 nm Fibers pane's "Number of Pixels" of the fiber.
@@ -213,9 +141,6 @@ protected:
         ui::CPropertyGridItem* row = IsPaneWndOpen(w) ? w->FindItem(SceneItemId(kSceneKindZone, 0, 1, kSceneRowZoneShapes)) : nullptr;
         return row ? row->GetValue() : "(no circle row)";
     }
-
-    std::string root_ = (dir_.path() / "experiments").string() + "/";
-    ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 
 TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_opened_for_analysis)

@@ -21,6 +21,7 @@
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
+#include "session_frame_fixture.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
 #include "platform/rig/rig.h"
@@ -61,7 +62,7 @@ using norv::test::WaitUntil;
 
 namespace {
 
-constexpr UINT kRecord = 32813, kStop = 32815, kWholeBody = 32820, kVideoFile1 = 33041;
+constexpr UINT kWholeBody = 32820, kVideoFile1 = 33041;
 
 // A CSV file as rows of cells (CR LF or LF line ends; no quoted cells in these files).
 std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
@@ -86,15 +87,12 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
     return rows;
 }
 
-class SessionsRoadTest : public norv::test::RigFrameTest {
+class SessionsRoadTest : public norv::test::SessionFrameTest {
 protected:
     void SetUp() override
     {
-        ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
-        UseEdition("BCL");
-        winApp_.SetPrompts(&boxes_);
         // The new-experiment and comment dialogs are filled as a user would.
-        SetModalDialogRunner([this](QDialog&) {
+        ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame([this](QDialog&) {
             if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
                 d->SetName("Mice");
                 d->OnAddTextDescriptor();
@@ -112,10 +110,7 @@ protected:
                 return IDOK;
             }
             return IDOK;
-        });
-        ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
-        ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 900));
-        ASSERT_TRUE(TheVideoConfig().IsCameras());
+        }));
     }
 
     void TearDown() override
@@ -123,55 +118,7 @@ protected:
         CloseFrame();
         SetModalDialogRunner({});
         GlobalEventLists().DeleteAllInputEvents();
-        MainExperimentList().m_rootFolder.clear();
-        winApp_.SetPrompts(nullptr);
-        RigFrameTest::TearDown();
-    }
-
-    bool Command(UINT id) { return frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr); }
-
-    std::string Said() const
-    {
-        std::string all;
-        for (const auto& t : boxes_.Texts())
-            all += " [" + t + "]";
-        for (const auto& s : prompts_.shown)
-            all += " {" + s.text + "}";
-        return all;
-    }
-
-    // The experiment "Mice" made in the browser, with the experiments root in the test folder.
-    // With `restartOutputs` the photometry outputs and camera pairs are switched on again after
-    // the selection, as the frame's camera configuration does.
-    // `folder` is the answer of the folder dialog (the test folder's experiments root unless given).
-    void MakeExperiment(bool restartOutputs = true, const std::string& folder = {})
-    {
-        ASSERT_TRUE(Command(kExperPaneId));
-        Pump();
-        auto* pane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
-        ASSERT_NE(pane, nullptr);
-        fs::create_directories(folder.empty() ? root_ : folder);
-        boxes_.AnswerFolder(folder.empty() ? root_ : folder);
-        pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
-        Pump();
-        pane->ExecuteCommand(ID_EXPER_ADD);
-        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << Said();
-        if (!restartOutputs)
-            return;
-        g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
-        g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
-    }
-
-    // The session mode chosen in the command bar's combo box, as a user picks its item.
-    void ChooseSessionMode(int item)
-    {
-        frame_->UpdateExperimentCombos();
-        QComboBox* combo = frame_->GetSessionModeCombo();
-        ASSERT_NE(combo, nullptr);
-        ASSERT_TRUE(combo->isEnabled()) << "the session mode combo box is greyed" << Said();
-        combo->setCurrentIndex(item);
-        Q_EMIT combo->activated(item);
-        Pump();
+        SessionFrameTest::TearDown();
     }
 
     // Files: the configuration switched, the experiment made current again in the browser; only
@@ -251,24 +198,6 @@ protected:
             return true;
         }, 20)) << "the cameras deliver frames " << GetSourceProcessor(0)->GetFramesProcessed() << " "
                 << GetSourceProcessor(1)->GetFramesProcessed() << Said();
-    }
-
-    void RecordSession(double seconds)
-    {
-        ASSERT_TRUE(Command(kRecord));
-        ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
-        ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }, 30))
-            << "recorded " << GetTrackModeController()->GetLongestRecordedTime() << " s, frames "
-            << GetSourceProcessor(0)->GetFramesProcessed() << ", queued "
-            << GetSourceProcessor(0)->GetVideoRecorder()->GetFramesQueued() << Said();
-        ASSERT_TRUE(Command(kStop));
-        ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
-        for (int i = 0; i < 4; ++i) {
-            if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder()) {
-                ASSERT_TRUE(r->WaitForPendingStop()) << i;
-            }
-        }
-        Pump();
     }
 
     CTrialsView* PresentSessions()
@@ -367,10 +296,8 @@ protected:
         Pump();
     }
 
-    std::string root_ = (dir_.path() / "experiments").string() + "/";
     std::string comment_ = "second look";
     std::string shownComment_;
-    ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 
 TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_exported)

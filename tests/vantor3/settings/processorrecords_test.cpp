@@ -167,4 +167,26 @@ TEST_F(ProcessorRecordsTest, PhotometryScheduleAndDisplayComeBackFromTheRecordin
     EXPECT_EQ(p->GetPhotoVisualiz().showHeatMaps, 0);
 }
 
+// The coordinate-file output of the three recording-options records, by edition: the settings
+// records and the text settings both take it from here.
+TEST(DvtOutputOfRecord, FollowsTheRecordAndTheEdition)
+{
+    struct Case {
+        const char* edition;
+        int32_t id;
+        bool recorded;
+        bool expected;
+    };
+    const Case cases[] = {
+        {"BC", 1009, true, true},     {"BC", 1109, false, false},   {"BC", 1110, true, true},
+        {"BCL", 1009, true, false},   {"BCM", 1009, true, false},   {"BCK", 1009, true, true},
+        {"BCL", 1109, false, true},   {"BCI", 1109, false, true},   {"BCGI", 1109, false, false},
+        {"BCK", 1110, true, false},   {"BCI", 1110, true, false},   {"BCF", 1110, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + " " + std::to_string(c.id));
+        EXPECT_EQ(DvtOutputOfRecord(c.id, c.recorded, *CVantorEdition::Parse(c.edition)), c.expected);
+    }
+}
+
 }  // namespace

@@ -28,49 +28,18 @@
 
 CExtractDialog* g_pExtractDialog = nullptr;
 
-namespace {
-
-constexpr const char* kCannotWrite =
-    "Cannot write to the file. The file might be opened by other application. Please close the file first.";
-
-// The dialog window: Escape and the close box end it only while no export runs.
-class ExtractWindow : public QDialog {
-public:
-    ExtractWindow(CExtractDialog& owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
-    void reject() override
-    {
-        if (!m_owner.IsRunning())
-            QDialog::reject();
-    }
-
-private:
-    CExtractDialog& m_owner;
-};
-
-bool FileExists(const std::string& path)
+CExtractDialog::CExtractDialog(QWidget* parent, TessivLog* captureLog)
+    : ListExportDialog(parent, "Extractor", captureLog)
 {
-    std::error_code ec;
-    return std::filesystem::exists(std::filesystem::path(path), ec);
-}
-
-} // namespace
-
-CExtractDialog::CExtractDialog(QWidget* parent, TessivLog* captureLog) : m_captureLog(captureLog)
-{
-    m_dialog = new ExtractWindow(*this, parent);
-    m_dialog->setWindowTitle("Extractor");
     BuildWidgets();
 }
 
 CExtractDialog::~CExtractDialog()
 {
-    m_run.running = false;
-    if (m_worker.joinable())
-        m_worker.join();
+    StopWorker();
     if (g_pExtractDialog == this)
         g_pExtractDialog = nullptr;
     ClearLists();
-    delete m_dialog.data();
 }
 
 void CExtractDialog::BuildWidgets()
@@ -92,23 +61,10 @@ void CExtractDialog::BuildWidgets()
     QObject::connect(m_dataEdit, &QLineEdit::textEdited, m_dialog, [this](const QString& t) { SetDataFileName(t.toStdString()); });
     top->addLayout(names);
 
-    auto* lists = new QHBoxLayout;
-    m_available.Create(m_dialog);
-    m_extract.Create(m_dialog);
-    m_available.GetWidget()->setObjectName(QString::number(kAvailableList));
-    m_extract.GetWidget()->setObjectName(QString::number(kExtractList));
-    lists->addWidget(m_available.GetWidget());
-    lists->addWidget(m_extract.GetWidget());
-    top->addLayout(lists);
+    AddLists(top, kAvailableList, kExtractList);
 
     auto* buttons = new QHBoxLayout;
-    auto button = [&](UINT id, const char* text) {
-        auto* b = new QPushButton(text, m_dialog);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
+    auto button = [&](UINT id, const char* text) { return AddButton(buttons, id, text); };
     QObject::connect(button(kExtractSettings, "Extract Settings"), &QPushButton::clicked, m_dialog, [this] { OnExtractSettings(); });
     QObject::connect(button(kExtractData, "Extract Data"), &QPushButton::clicked, m_dialog, [this] { OnExtractData(); });
     QObject::connect(button(kMakeDvt, "Make DVT 2.0"), &QPushButton::clicked, m_dialog, [this] { OnMakeDvt(); });
@@ -123,20 +79,8 @@ void CExtractDialog::BuildWidgets()
     QObject::connect(button(kClose, "Close"), &QPushButton::clicked, m_dialog, [this] { OnClose(); });
     top->addLayout(buttons);
 
-    auto* progress = new QHBoxLayout;
-    m_progressLabel = new QLabel("Data extraction started ...", m_dialog);
-    m_progressLabel->setObjectName(QString::number(kProgressLabel));
-    m_progress = new QProgressBar(m_dialog);
-    m_progress->setObjectName(QString::number(kProgress));
-    progress->addWidget(m_progressLabel);
-    progress->addWidget(m_progress);
-    top->addLayout(progress);
+    AddProgressRow(top, "Data extraction started ...", kProgressLabel, kProgress);
     m_dialog->resize(660, 480);
-}
-
-QPushButton* CExtractDialog::GetButton(UINT id) const
-{
-    return m_dialog ? m_dialog->findChild<QPushButton*>(QString::number(id)) : nullptr;
 }
 
 void CExtractDialog::OnInitDialog()
@@ -144,22 +88,7 @@ void CExtractDialog::OnInitDialog()
     g_pExtractDialog = this;
     m_precision->setCurrentIndex(0);
     m_run.decimals = 2;
-    const int width = std::max(60, m_available.GetWidget()->viewport()->width() - 15);
-    m_available.InsertColumn(0, "Available Data", ui::LVCFMT_CENTER, width);
-    m_extract.InsertColumn(0, "Data to Extract", ui::LVCFMT_CENTER, width);
-    for (shell::QVXListCtrlEx* l : {&m_available, &m_extract}) {
-        l->SetGridLines(true);
-        l->SetFullRowSelect(false);
-        l->InitHeader();
-    }
-    ListPairDrag::Hooks hooks;
-    hooks.activated = [this](shell::QVXListCtrlEx& l) { OnListActivated(l); };
-    hooks.doubleClicked = [this] { OnListDoubleClicked(); };
-    hooks.drop = [this](shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int row) { DropRows(from, to, row); };
-    hooks.deleteKey = [this] { OnDeleteKey(); };
-    hooks.selectAllKey = [this] { OnSelectAllKey(); };
-    m_drag = new ListPairDrag(*m_dialog, m_available, m_extract, std::move(hooks));
-    m_active = &m_available;
+    InitLists("Available Data", "Data to Extract");
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i); p && p->IsVideoFileOpen()) {
             SelectSource(i);
@@ -170,9 +99,7 @@ void CExtractDialog::OnInitDialog()
     GetButton(kMakeDvt)->setEnabled(m_source >= 0);
     GetButton(kStop)->setEnabled(false);
     m_progress->setRange(0, 100);
-    m_progress->setValue(0);
-    m_progress->hide();
-    m_progressLabel->hide();
+    ShowProgress(false);
 }
 
 int CExtractDialog::DoModal()
@@ -180,9 +107,7 @@ int CExtractDialog::DoModal()
     OnInitDialog();
     const int result = RunModalDialog(*m_dialog);
     // A runner that answers without the close button leaves no export behind.
-    m_run.running = false;
-    if (m_worker.joinable())
-        m_worker.join();
+    StopWorker();
     if (g_pExtractDialog == this)
         g_pExtractDialog = nullptr;
     return result;
@@ -270,7 +195,7 @@ void CExtractDialog::DeleteRow(shell::QVXListCtrlEx& list, int row) { m_rows.Del
 void CExtractDialog::ClearLists()
 {
     m_available.DeleteRows();
-    m_extract.DeleteRows();
+    m_chosen.DeleteRows();
     m_rows.Clear();
 }
 
@@ -285,89 +210,64 @@ int CExtractDialog::FindAvailable(const Row* origin) const
 void CExtractDialog::UpdateExtractButton()
 {
     if (!m_runningExport)
-        GetButton(kExtractData)->setEnabled(m_extract.GetItemCount() > 0);
+        GetButton(kExtractData)->setEnabled(m_chosen.GetItemCount() > 0);
 }
 
 void CExtractDialog::DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow)
 {
     if (m_runningExport)
         return;
-    std::vector<Row*> selected;
-    for (int i = 0; i < from.GetItemCount(); ++i)
-        if (from.IsItemSelected(i))
-            selected.push_back(RowAt(from, i));
-    int drop = dropRow < 0 || dropRow > to.GetItemCount() ? to.GetItemCount() : dropRow;
-    if (&from == &m_available && &to == &m_extract) {
+    const std::vector<Row*> selected = m_rows.Selected(from);
+    int drop = OwnedListRows<Row>::DropIndex(to, dropRow);
+    if (&from == &m_available && &to == &m_chosen) {
         for (Row* r : selected) {
             if (!r)
                 continue;
             bool present = false;
-            for (int i = 0; i < m_extract.GetItemCount() && !present; ++i)
-                present = RowAt(m_extract, i) && RowAt(m_extract, i)->origin == r;
+            for (int i = 0; i < m_chosen.GetItemCount() && !present; ++i)
+                present = RowAt(m_chosen, i) && RowAt(m_chosen, i)->origin == r;
             if (present)
                 continue;
             auto copy = std::make_unique<Row>();
             copy->item = r->item;
             copy->origin = r;
-            if (AddRow(m_extract, drop, std::move(copy)) >= 0) {
+            if (AddRow(m_chosen, drop, std::move(copy)) >= 0) {
                 r->inUse = true;
                 ++drop;
             }
         }
-    } else if (&from == &m_extract && &to == &m_available) {
+    } else if (&from == &m_chosen && &to == &m_available) {
         for (Row* r : selected) {
-            for (int i = 0; i < m_extract.GetItemCount(); ++i)
-                if (RowAt(m_extract, i) == r) {
+            for (int i = 0; i < m_chosen.GetItemCount(); ++i)
+                if (RowAt(m_chosen, i) == r) {
                     if (r->origin)
                         r->origin->inUse = false;
-                    DeleteRow(m_extract, i);
+                    DeleteRow(m_chosen, i);
                     break;
                 }
         }
-    } else if (&from == &m_extract && &to == &m_extract) {
-        for (Row* r : selected) {
-            int at = -1;
-            for (int i = 0; i < m_extract.GetItemCount(); ++i)
-                if (RowAt(m_extract, i) == r)
-                    at = i;
-            if (at < 0)
-                continue;
-            if (at == drop) {
-                ++drop;
-                continue;
-            }
-            m_extract.DeleteRow(at);
-            const int target = at < drop ? drop - 1 : drop;
-            const int row = m_extract.AddRow(target, r->item.label.c_str());
-            m_extract.SetRowData(row, r);
-            drop = row + 1;
-        }
+    } else if (&from == &m_chosen && &to == &m_chosen) {
+        m_rows.MoveWithin(m_chosen, selected, drop);
     }
     from.DeselectAll();
     m_available.Invalidate();
-    m_extract.Invalidate();
+    m_chosen.Invalidate();
     UpdateExtractButton();
 }
 
 void CExtractDialog::OnDeleteKey()
 {
-    if (m_runningExport || m_active != &m_extract)
+    if (m_runningExport || m_active != &m_chosen)
         return;
-    for (int i = m_extract.GetItemCount() - 1; i >= 0; --i)
-        if (m_extract.IsItemSelected(i)) {
-            if (Row* r = RowAt(m_extract, i); r && r->origin)
+    for (int i = m_chosen.GetItemCount() - 1; i >= 0; --i)
+        if (m_chosen.IsItemSelected(i)) {
+            if (Row* r = RowAt(m_chosen, i); r && r->origin)
                 r->origin->inUse = false;
-            DeleteRow(m_extract, i);
+            DeleteRow(m_chosen, i);
         }
     m_available.Invalidate();
-    m_extract.Invalidate();
+    m_chosen.Invalidate();
     UpdateExtractButton();
-}
-
-void CExtractDialog::OnSelectAllKey()
-{
-    if (m_active)
-        m_active->SelectAll();
 }
 
 // ---- the exports ------------------------------------------------------------------------------
@@ -378,26 +278,12 @@ bool CExtractDialog::CheckTarget(const std::string& name)
         ui::CurrentPrompts().MessageBox("Bad file name.", MB_OK | MB_ICONWARNING);
         return false;
     }
-    if (FileExists(name) &&
-        ui::CurrentPrompts().MessageBox("File exists already. Replace?", MB_YESNO | MB_ICONQUESTION) != IDYES)
-        return false;
-    return true;
-}
-
-bool CExtractDialog::ReportCannotWrite()
-{
-    ui::CurrentPrompts().MessageBox(std::string("C995 ") + kCannotWrite, MB_OK | MB_ICONWARNING);
-    NorvLog& log = TheNorvLog();
-    log.SetLocation("extractdlg", __LINE__, 0);
-    log.LogCode("C995", "%s", kCannotWrite);
-    if (m_captureLog)
-        m_captureLog->Printf("C995", "%s", kCannotWrite);
-    return false;
+    return ConfirmReplace(name);
 }
 
 void CExtractDialog::OnExtractData()
 {
-    if (m_runningExport || m_extract.GetItemCount() == 0 || !CheckTarget(m_dataFile))
+    if (m_runningExport || m_chosen.GetItemCount() == 0 || !CheckTarget(m_dataFile))
         return;
     StartExport(false);
 }
@@ -413,7 +299,7 @@ void CExtractDialog::StartExport(bool dvt)
 {
     auto out = std::make_shared<QVX_CsvFile>();
     if (!out->Open(dvt ? m_dvtFile : m_dataFile)) {
-        ReportCannotWrite();
+        ReportCannotWrite("extractdlg");
         return;
     }
     auto reader = std::make_shared<extract::ExtractFrameReader>();
@@ -424,8 +310,8 @@ void CExtractDialog::StartExport(bool dvt)
         return;
     }
     std::vector<extract::ExtractItem> items;
-    for (int i = 0; i < m_extract.GetItemCount(); ++i)
-        if (const extract::ExtractItem* it = ItemOf(m_extract, i))
+    for (int i = 0; i < m_chosen.GetItemCount(); ++i)
+        if (const extract::ExtractItem* it = ItemOf(m_chosen, i))
             items.push_back(*it);
     if (!dvt)
         out->Write(extract::CsvHeader(items, m_facts));
@@ -437,15 +323,9 @@ void CExtractDialog::StartExport(bool dvt)
     for (UINT id : {kClose, kExtractData, kMakeDvt, kExtractSettings})
         GetButton(id)->setEnabled(false);
     GetButton(kStop)->setEnabled(true);
-    m_progress->setValue(0);
-    m_progress->show();
-    m_progressLabel->show();
+    ShowProgress(true);
 
-    QPointer<QDialog> window = m_dialog;
-    auto post = [this, window](int code) {
-        if (window)
-            QMetaObject::invokeMethod(window, [this, code] { OnExportProgress(code); }, Qt::QueuedConnection);
-    };
+    auto post = ProgressPoster();
     const extract::ExtractFacts facts = m_facts;
     try {
         m_worker = std::thread([this, out, reader, items, facts, dvt, post] {
@@ -466,23 +346,10 @@ void CExtractDialog::StartExport(bool dvt)
 
 void CExtractDialog::OnExportProgress(int code)
 {
-    if (code == 1) {
-        if (m_run.frameCount > 0)
-            m_progress->setValue(static_cast<int>(static_cast<std::uint64_t>(m_run.current.load()) * 100 / m_run.frameCount));
-        return;
-    }
-    if (code != 2)
-        return;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_run.running = false;
-    m_runningExport = false;
-    SetIdleButtons();
-    m_progress->setValue(0);
-    m_progress->hide();
-    m_progressLabel->hide();
-    if (!m_workerProblem.empty())
-        ui::CurrentPrompts().MessageBox(m_workerProblem, MB_OK | MB_ICONWARNING);
+    if (code == 1)
+        ShowFrameProgress();
+    else if (code == 2)
+        EndExport([this] { SetIdleButtons(); });
 }
 
 void CExtractDialog::SetIdleButtons()
@@ -490,11 +357,9 @@ void CExtractDialog::SetIdleButtons()
     GetButton(kClose)->setEnabled(true);
     GetButton(kStop)->setEnabled(false);
     GetButton(kExtractSettings)->setEnabled(m_source >= 0);
-    GetButton(kExtractData)->setEnabled(m_extract.GetItemCount() > 0);
+    GetButton(kExtractData)->setEnabled(m_chosen.GetItemCount() > 0);
     GetButton(kMakeDvt)->setEnabled(m_source >= 0);
 }
-
-int CExtractDialog::GetProgressPercent() const { return m_progress->isVisible() ? m_progress->value() : 0; }
 
 void CExtractDialog::OnStop() { m_run.running = false; }
 
@@ -521,5 +386,5 @@ void CExtractDialog::OnExtractSettings()
     writer.SetFileVersion({m_facts.version[0], m_facts.version[1], m_facts.version[2], m_facts.version[3]});
     std::string error;
     if (!writer.WriteFile(std::filesystem::path(m_settingsFile), &error))
-        ReportCannotWrite();
+        ReportCannotWrite("extractdlg");
 }

@@ -16,29 +16,22 @@
 // UI thread only (the worker talks to the dialog by queued calls).
 #pragma once
 
-#include <QDialog>
-#include <QPointer>
-
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/uidef.h"
 #include "vantor3/extractor/extractdata.h"
+#include "vantor3/extractor/ui/listexportdialog.h"
 #include "vantor3/extractor/ui/listrows.h"
 #include "vantor3/shell/qvxlistctrlex.h"
 
 class QComboBox;
-class QLabel;
 class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class ListPairDrag;
 class QVX_SourceProcessor;
 class TessivLog;
 
-class CExtractDialog {
+class CExtractDialog : public ListExportDialog {
 public:
     static constexpr UINT kAvailableList = 1476, kExtractList = 1478, kSourceEdit = 1469, kSettingsEdit = 1471,
                           kDataEdit = 1474, kExtractSettings = 1480, kExtractData = 1481, kMakeDvt = 1484,
@@ -46,7 +39,7 @@ public:
 
     // `captureLog` gets the C995 line as well (may be null).
     explicit CExtractDialog(QWidget* parent = nullptr, TessivLog* captureLog = nullptr);
-    ~CExtractDialog();
+    ~CExtractDialog() override;
     CExtractDialog(const CExtractDialog&) = delete;
     CExtractDialog& operator=(const CExtractDialog&) = delete;
 
@@ -55,18 +48,11 @@ public:
     int DoModal();
 
     // ---- the lists ----
-    shell::QVXListCtrlEx& Available() { return m_available; }
-    shell::QVXListCtrlEx& ToExtract() { return m_extract; }
-    // Drops the selected rows of `from` onto `to` before row `dropRow` (-1: the end), by the
-    // moves the lists allow; the selection of `from` is cleared.
-    void DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow);
-    // The Delete key on the active list; Ctrl+A on the active list.
-    void OnDeleteKey();
-    void OnSelectAllKey();
-    // A click or the focus makes the list active; a double click makes "Available Data" active.
-    void OnListActivated(shell::QVXListCtrlEx& list) { m_active = &list; }
-    void OnListDoubleClicked() { m_active = &m_available; }
-    bool IsActiveList(const shell::QVXListCtrlEx& list) const { return m_active == &list; }
+    shell::QVXListCtrlEx& ToExtract() { return m_chosen; }
+    void DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow) override;
+    void OnDeleteKey() override;
+    // A double click makes "Available Data" active.
+    void OnListDoubleClicked() override { m_active = &m_available; }
     // The item of a row (null when none).
     const extract::ExtractItem* ItemOf(const shell::QVXListCtrlEx& list, int row) const;
 
@@ -77,9 +63,8 @@ public:
     void OnStop();
     void OnClose();
     // The worker's notices: 1 progress, 2 finished.
-    void OnExportProgress(int code);
+    void OnExportProgress(int code) override;
 
-    bool IsRunning() const { return m_runningExport; }
     int GetSource() const { return m_source; }
     std::string GetDataFileName() const { return m_dataFile; }
     std::string GetDvtFileName() const { return m_dvtFile; }
@@ -87,9 +72,6 @@ public:
     void SetDataFileName(const std::string& name);
     void SetSettingsFileName(const std::string& name);
     void SetPrecision(int decimals);
-    int GetProgressPercent() const;
-    QDialog* GetDialog() const { return m_dialog; }
-    QPushButton* GetButton(UINT id) const;
 
 private:
     struct Row : shell::QVXListRowOwner {
@@ -107,32 +89,19 @@ private:
     int FindAvailable(const Row* origin) const;
     void UpdateExtractButton();
     bool CheckTarget(const std::string& name);
-    bool ReportCannotWrite();
     void StartExport(bool dvt);
     void SetIdleButtons();
 
-    QPointer<QDialog> m_dialog;
-    shell::QVXListCtrlEx m_available;
-    shell::QVXListCtrlEx m_extract;
-    shell::QVXListCtrlEx* m_active = nullptr;
     OwnedListRows<Row> m_rows;
     QLineEdit* m_sourceEdit = nullptr;
     QLineEdit* m_settingsEdit = nullptr;
     QLineEdit* m_dataEdit = nullptr;
     QComboBox* m_precision = nullptr;
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_progressLabel = nullptr;
-    ListPairDrag* m_drag = nullptr;
-    TessivLog* m_captureLog = nullptr;
 
     int m_source = -1;
     std::string m_videoFile;
     std::string m_settingsFile, m_dataFile, m_dvtFile;
     extract::ExtractFacts m_facts;
-    bool m_runningExport = false;
-    extract::ExtractRun m_run;
-    std::thread m_worker;
-    std::string m_workerProblem;
 };
 
 // The dialog that runs now (null when none).

@@ -23,106 +23,42 @@
 
 CExtractEventsLiteDialog* g_pExtractEventsDialog = nullptr;
 
-namespace {
-
-constexpr const char* kCannotWrite =
-    "Cannot write to the file. The file might be opened by other application. Please close the file first.";
-
-class EventsWindow : public QDialog {
-public:
-    EventsWindow(CExtractEventsLiteDialog& owner, QWidget* parent) : QDialog(parent), m_owner(owner) {}
-    void reject() override
-    {
-        if (!m_owner.IsRunning())
-            QDialog::reject();
-    }
-
-private:
-    CExtractEventsLiteDialog& m_owner;
-};
-
-} // namespace
-
-CExtractEventsLiteDialog::CExtractEventsLiteDialog(QWidget* parent, TessivLog* captureLog) : m_captureLog(captureLog)
+CExtractEventsLiteDialog::CExtractEventsLiteDialog(QWidget* parent, TessivLog* captureLog)
+    : ListExportDialog(parent, "Export Recorded Events for Current Session", captureLog)
 {
-    m_dialog = new EventsWindow(*this, parent);
-    m_dialog->setWindowTitle("Export Recorded Events for Current Session");
     BuildWidgets();
 }
 
 CExtractEventsLiteDialog::~CExtractEventsLiteDialog()
 {
-    m_run.running = false;
-    if (m_worker.joinable())
-        m_worker.join();
+    StopWorker();
     if (g_pExtractEventsDialog == this)
         g_pExtractEventsDialog = nullptr;
     m_available.DeleteRows();
-    m_export.DeleteRows();
+    m_chosen.DeleteRows();
     m_rows.Clear();
-    delete m_dialog.data();
 }
 
 void CExtractEventsLiteDialog::BuildWidgets()
 {
     auto* top = new QVBoxLayout(m_dialog);
-    auto* lists = new QHBoxLayout;
-    m_available.Create(m_dialog);
-    m_export.Create(m_dialog);
-    m_available.GetWidget()->setObjectName(QString::number(kAvailableList));
-    m_export.GetWidget()->setObjectName(QString::number(kExportList));
-    lists->addWidget(m_available.GetWidget());
-    lists->addWidget(m_export.GetWidget());
-    top->addLayout(lists);
+    AddLists(top, kAvailableList, kExportList);
     auto* buttons = new QHBoxLayout;
-    auto button = [&](UINT id, const char* text) {
-        auto* b = new QPushButton(text, m_dialog);
-        b->setObjectName(QString::number(id));
-        b->setAutoDefault(false);
-        buttons->addWidget(b);
-        return b;
-    };
+    auto button = [&](UINT id, const char* text) { return AddButton(buttons, id, text); };
     QObject::connect(button(kExportData, "Export Event Data per Frame"), &QPushButton::clicked, m_dialog,
                      [this] { OnExportEventData(); });
     QObject::connect(button(kExportIntervals, "Export Event Intervals"), &QPushButton::clicked, m_dialog,
                      [this] { OnExportEventIntervals(); });
     QObject::connect(button(kStop, "Stop"), &QPushButton::clicked, m_dialog, [this] { OnStop(); });
     top->addLayout(buttons);
-    auto* progress = new QHBoxLayout;
-    m_progressLabel = new QLabel("Data export started ...", m_dialog);
-    m_progressLabel->setObjectName(QString::number(kProgressLabel));
-    m_progress = new QProgressBar(m_dialog);
-    m_progress->setObjectName(QString::number(kProgress));
-    progress->addWidget(m_progressLabel);
-    progress->addWidget(m_progress);
-    top->addLayout(progress);
+    AddProgressRow(top, "Data export started ...", kProgressLabel, kProgress);
     m_dialog->resize(690, 400);
-}
-
-QPushButton* CExtractEventsLiteDialog::GetButton(UINT id) const
-{
-    return m_dialog ? m_dialog->findChild<QPushButton*>(QString::number(id)) : nullptr;
 }
 
 void CExtractEventsLiteDialog::OnInitDialog()
 {
     g_pExtractEventsDialog = this;
-    const int width = std::max(60, m_available.GetWidget()->viewport()->width() - 15);
-    m_available.InsertColumn(0, "Available Events", ui::LVCFMT_CENTER, width);
-    m_export.InsertColumn(0, "Events to Export", ui::LVCFMT_CENTER, width);
-    for (shell::QVXListCtrlEx* l : {&m_available, &m_export}) {
-        l->SetGridLines(true);
-        l->SetFullRowSelect(false);
-        l->InitHeader();
-    }
-    ListPairDrag::Hooks hooks;
-    hooks.activated = [this](shell::QVXListCtrlEx& l) { OnListActivated(l); };
-    hooks.doubleClicked = [this] {};
-    hooks.drop = [this](shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int row) { DropRows(from, to, row); };
-    hooks.deleteKey = [this] { OnDeleteKey(); };
-    hooks.selectAllKey = [this] { OnSelectAllKey(); };
-    m_drag = new ListPairDrag(*m_dialog, m_available, m_export, std::move(hooks));
-    m_active = &m_available;
+    InitLists("Available Events", "Events to Export");
     // Position 0, the behaviour recording, always takes part with source 0.
     m_positions[0] = 0;
     QVX_SourceProcessor* behaviour = GetSourceProcessor(0);
@@ -131,17 +67,14 @@ void CExtractEventsLiteDialog::OnInitDialog()
     for (UINT id : {kExportData, kExportIntervals, kStop})
         GetButton(id)->setEnabled(false);
     m_progress->setRange(0, 100);
-    m_progress->hide();
-    m_progressLabel->hide();
+    ShowProgress(false);
 }
 
 int CExtractEventsLiteDialog::DoModal()
 {
     OnInitDialog();
     const int result = RunModalDialog(*m_dialog);
-    m_run.running = false;
-    if (m_worker.joinable())
-        m_worker.join();
+    StopWorker();
     if (g_pExtractEventsDialog == this)
         g_pExtractEventsDialog = nullptr;
     return result;
@@ -157,7 +90,7 @@ void CExtractEventsLiteDialog::FillEventLists()
             m_facts.version[i] = static_cast<std::int32_t>(words[i]);
     }
     m_available.DeleteRows();
-    m_export.DeleteRows();
+    m_chosen.DeleteRows();
     m_rows.Clear();
     std::uint32_t frames = UINT32_MAX;
     QTableWidget* t = m_available.GetWidget();
@@ -219,7 +152,7 @@ void CExtractEventsLiteDialog::UpdateButtons()
 {
     if (m_runningExport)
         return;
-    const bool rows = m_export.GetItemCount() > 0;
+    const bool rows = m_chosen.GetItemCount() > 0;
     GetButton(kExportData)->setEnabled(rows);
     GetButton(kExportIntervals)->setEnabled(rows);
 }
@@ -228,44 +161,26 @@ void CExtractEventsLiteDialog::DropRows(shell::QVXListCtrlEx& from, shell::QVXLi
 {
     if (m_runningExport)
         return;
-    std::vector<Row*> selected;
-    for (int i = 0; i < from.GetItemCount(); ++i)
-        if (from.IsItemSelected(i))
-            selected.push_back(RowAt(from, i));
-    int drop = dropRow < 0 || dropRow > to.GetItemCount() ? to.GetItemCount() : dropRow;
-    if (&from == &m_available && &to == &m_export) {
+    const std::vector<Row*> selected = m_rows.Selected(from);
+    int drop = OwnedListRows<Row>::DropIndex(to, dropRow);
+    if (&from == &m_available && &to == &m_chosen) {
         for (Row* r : selected) {
-            if (!r || HasText(m_export, r->item.label))
+            if (!r || HasText(m_chosen, r->item.label))
                 continue;
             auto copy = std::make_unique<Row>();
             copy->item = r->item;
-            if (AddRow(m_export, drop, std::move(copy)) >= 0)
+            if (AddRow(m_chosen, drop, std::move(copy)) >= 0)
                 ++drop;
         }
-    } else if (&from == &m_export && &to == &m_available) {
+    } else if (&from == &m_chosen && &to == &m_available) {
         for (Row* r : selected)
-            for (int i = 0; r && i < m_export.GetItemCount(); ++i)
-                if (RowAt(m_export, i) == r && HasText(m_available, r->item.label)) {
-                    DeleteRow(m_export, i);
+            for (int i = 0; r && i < m_chosen.GetItemCount(); ++i)
+                if (RowAt(m_chosen, i) == r && HasText(m_available, r->item.label)) {
+                    DeleteRow(m_chosen, i);
                     break;
                 }
-    } else if (&from == &m_export && &to == &m_export) {
-        for (Row* r : selected) {
-            int at = -1;
-            for (int i = 0; i < m_export.GetItemCount(); ++i)
-                if (RowAt(m_export, i) == r)
-                    at = i;
-            if (at < 0)
-                continue;
-            if (at == drop) {
-                ++drop;
-                continue;
-            }
-            m_export.DeleteRow(at);
-            const int row = m_export.AddRow(at < drop ? drop - 1 : drop, r->item.label.c_str());
-            m_export.SetRowData(row, r);
-            drop = row + 1;
-        }
+    } else if (&from == &m_chosen && &to == &m_chosen) {
+        m_rows.MoveWithin(m_chosen, selected, drop);
     }
     from.DeselectAll();
     to.Invalidate();
@@ -274,20 +189,14 @@ void CExtractEventsLiteDialog::DropRows(shell::QVXListCtrlEx& from, shell::QVXLi
 
 void CExtractEventsLiteDialog::OnDeleteKey()
 {
-    if (m_runningExport || m_active != &m_export)
+    if (m_runningExport || m_active != &m_chosen)
         return;
-    for (int i = m_export.GetItemCount() - 1; i >= 0; --i)
-        if (m_export.IsItemSelected(i))
-            DeleteRow(m_export, i);
+    for (int i = m_chosen.GetItemCount() - 1; i >= 0; --i)
+        if (m_chosen.IsItemSelected(i))
+            DeleteRow(m_chosen, i);
     m_available.Invalidate();
-    m_export.Invalidate();
+    m_chosen.Invalidate();
     UpdateButtons();
-}
-
-void CExtractEventsLiteDialog::OnSelectAllKey()
-{
-    if (m_active)
-        m_active->SelectAll();
 }
 
 bool CExtractEventsLiteDialog::ChooseFile(const char* suffix, std::string* path)
@@ -301,9 +210,7 @@ bool CExtractEventsLiteDialog::ChooseFile(const char* suffix, std::string* path)
     const std::optional<std::string> chosen = ui::CurrentPrompts().FileDialog(r);
     if (!chosen)
         return false;
-    std::error_code ec;
-    if (std::filesystem::exists(std::filesystem::path(*chosen), ec) &&
-        ui::CurrentPrompts().MessageBox("File exists already. Replace?", MB_YESNO | MB_ICONQUESTION) != IDYES)
+    if (!ConfirmReplace(*chosen))
         return false;
     *path = *chosen;
     return true;
@@ -312,16 +219,16 @@ bool CExtractEventsLiteDialog::ChooseFile(const char* suffix, std::string* path)
 void CExtractEventsLiteDialog::OnExportEventData()
 {
     std::string path;
-    if (m_runningExport || m_export.GetItemCount() == 0 || !ChooseFile("_EventData", &path))
+    if (m_runningExport || m_chosen.GetItemCount() == 0 || !ChooseFile("_EventData", &path))
         return;
     StartExport(false, path);
 }
 
 void CExtractEventsLiteDialog::OnExportEventIntervals()
 {
-    if (m_runningExport || m_export.GetItemCount() == 0)
+    if (m_runningExport || m_chosen.GetItemCount() == 0)
         return;
-    if (m_export.GetItemCount() == 1 && RowAt(m_export, 0) && RowAt(m_export, 0)->item.kind == extract::kNthFrame) {
+    if (m_chosen.GetItemCount() == 1 && RowAt(m_chosen, 0) && RowAt(m_chosen, 0)->item.kind == extract::kNthFrame) {
         ui::CurrentPrompts().MessageBox("Intervals are not applicable to the Nth frame event.", MB_OK | MB_ICONWARNING);
         return;
     }
@@ -335,12 +242,7 @@ void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& pa
 {
     auto out = std::make_shared<QVX_CsvFile>();
     if (!out->Open(path)) {
-        ui::CurrentPrompts().MessageBox(std::string("C995 ") + kCannotWrite, MB_OK | MB_ICONWARNING);
-        NorvLog& log = TheNorvLog();
-        log.SetLocation("extracteventsdlg", __LINE__, 0);
-        log.LogCode("C995", "%s", kCannotWrite);
-        if (m_captureLog)
-            m_captureLog->Printf("C995", "%s", kCannotWrite);
+        ReportCannotWrite("extracteventsdlg");
         return;
     }
     // Readers of their own over every taking-part recording.
@@ -358,8 +260,8 @@ void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& pa
         (*readers)[static_cast<std::size_t>(pos)] = std::move(r);
     }
     std::vector<extract::EventExportItem> items;
-    for (int i = 0; i < m_export.GetItemCount(); ++i)
-        if (const extract::EventExportItem* it = ItemOf(m_export, i))
+    for (int i = 0; i < m_chosen.GetItemCount(); ++i)
+        if (const extract::EventExportItem* it = ItemOf(m_chosen, i))
             items.push_back(*it);
     // The behaviour source's calibration when the export starts.
     if (QVX_SourceProcessor* p = GetSourceProcessor(0)) {
@@ -383,15 +285,9 @@ void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& pa
     GetButton(kStop)->setEnabled(true);
     GetButton(kExportData)->setEnabled(false);
     GetButton(kExportIntervals)->setEnabled(false);
-    m_progress->setValue(0);
-    m_progress->show();
-    m_progressLabel->show();
+    ShowProgress(true);
 
-    QPointer<QDialog> window = m_dialog;
-    auto post = [this, window](int code) {
-        if (window)
-            QMetaObject::invokeMethod(window, [this, code] { OnExportProgress(code); }, Qt::QueuedConnection);
-    };
+    auto post = ProgressPoster();
     const extract::ExtractFacts facts = m_facts;
     try {
         m_worker = std::thread([this, out, readers, items, facts, intervals, post] {
@@ -415,8 +311,7 @@ void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& pa
 void CExtractEventsLiteDialog::OnExportProgress(int code)
 {
     if (code == 1) {
-        if (m_run.frameCount > 0)
-            m_progress->setValue(static_cast<int>(static_cast<std::uint64_t>(m_run.current.load()) * 100 / m_run.frameCount));
+        ShowFrameProgress();
         return;
     }
     if (code == 2) {
@@ -424,19 +319,9 @@ void CExtractEventsLiteDialog::OnExportProgress(int code)
             m_progress->setValue(static_cast<int>(static_cast<double>(m_processed.load()) * 100.0 / static_cast<double>(m_intervalTotal)));
         return;
     }
-    if (code != 3)
-        return;
-    if (m_worker.joinable())
-        m_worker.join();
-    m_run.running = false;
-    m_runningExport = false;
-    GetButton(kStop)->setEnabled(false);
-    UpdateButtons();
-    m_progress->setValue(0);
-    m_progress->hide();
-    m_progressLabel->hide();
-    if (!m_workerProblem.empty())
-        ui::CurrentPrompts().MessageBox(m_workerProblem, MB_OK | MB_ICONWARNING);
+    if (code == 3)
+        EndExport([this] {
+            GetButton(kStop)->setEnabled(false);
+            UpdateButtons();
+        });
 }
-
-int CExtractEventsLiteDialog::GetProgressPercent() const { return m_progress->isVisible() ? m_progress->value() : 0; }

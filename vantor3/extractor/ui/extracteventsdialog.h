@@ -14,34 +14,27 @@
 // UI thread only.
 #pragma once
 
-#include <QDialog>
-#include <QPointer>
-
 #include <array>
 #include <atomic>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/ui/uidef.h"
 #include "vantor3/extractor/eventexport.h"
+#include "vantor3/extractor/ui/listexportdialog.h"
 #include "vantor3/extractor/ui/listrows.h"
 #include "vantor3/shell/qvxlistctrlex.h"
 
-class ListPairDrag;
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class TessivLog;
 
-class CExtractEventsLiteDialog {
+class CExtractEventsLiteDialog : public ListExportDialog {
 public:
     static constexpr UINT kAvailableList = 1476, kExportList = 1478, kExportData = 1481, kExportIntervals = 1484,
                           kStop = 1483, kProgress = 1482, kProgressLabel = 1473;
 
     explicit CExtractEventsLiteDialog(QWidget* parent = nullptr, TessivLog* captureLog = nullptr);
-    ~CExtractEventsLiteDialog();
+    ~CExtractEventsLiteDialog() override;
     CExtractEventsLiteDialog(const CExtractEventsLiteDialog&) = delete;
     CExtractEventsLiteDialog& operator=(const CExtractEventsLiteDialog&) = delete;
 
@@ -54,24 +47,16 @@ public:
     void OnInitDialog();
     int DoModal();
 
-    shell::QVXListCtrlEx& Available() { return m_available; }
-    shell::QVXListCtrlEx& ToExport() { return m_export; }
-    void DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow);
-    void OnDeleteKey();
-    void OnSelectAllKey();
-    void OnListActivated(shell::QVXListCtrlEx& list) { m_active = &list; }
+    shell::QVXListCtrlEx& ToExport() { return m_chosen; }
+    void DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow) override;
+    void OnDeleteKey() override;
     const extract::EventExportItem* ItemOf(const shell::QVXListCtrlEx& list, int row) const;
 
     void OnExportEventData();
     void OnExportEventIntervals();
     void OnStop() { m_run.running = false; }
     // 1 per-frame progress, 2 interval progress, 3 finished.
-    void OnExportProgress(int code);
-
-    bool IsRunning() const { return m_runningExport; }
-    QDialog* GetDialog() const { return m_dialog; }
-    QPushButton* GetButton(UINT id) const;
-    int GetProgressPercent() const;
+    void OnExportProgress(int code) override;
 
 private:
     struct Row : shell::QVXListRowOwner {
@@ -88,25 +73,13 @@ private:
     bool ChooseFile(const char* suffix, std::string* path);
     void StartExport(bool intervals, const std::string& path);
 
-    QPointer<QDialog> m_dialog;
-    shell::QVXListCtrlEx m_available;
-    shell::QVXListCtrlEx m_export;
-    shell::QVXListCtrlEx* m_active = nullptr;
     OwnedListRows<Row> m_rows;
-    QProgressBar* m_progress = nullptr;
-    QLabel* m_progressLabel = nullptr;
-    ListPairDrag* m_drag = nullptr;
-    TessivLog* m_captureLog = nullptr;
 
     extract::ExtractFacts m_facts;  // of the behaviour source
     std::array<std::string, extract::kViewPositions> m_files{};
-    bool m_runningExport = false;
     bool m_intervals = false;
-    extract::ExtractRun m_run;
     std::atomic<std::uint64_t> m_processed{0};
     std::uint64_t m_intervalTotal = 0;
-    std::thread m_worker;
-    std::string m_workerProblem;
 };
 
 extern CExtractEventsLiteDialog* g_pExtractEventsDialog;

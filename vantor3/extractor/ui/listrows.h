@@ -33,6 +33,43 @@ public:
     }
     void Clear() { rows_.clear(); }
 
+    // The selected rows of `list`, in list order.
+    std::vector<Row*> Selected(const shell::QVXListCtrlEx& list) const
+    {
+        std::vector<Row*> selected;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (list.IsItemSelected(i))
+                selected.push_back(At(list, i));
+        return selected;
+    }
+    // Where a drop before row `dropRow` of `list` lands: that row, or the end for -1 or a row
+    // past it.
+    static int DropIndex(const shell::QVXListCtrlEx& list, int dropRow)
+    {
+        return dropRow < 0 || dropRow > list.GetItemCount() ? list.GetItemCount() : dropRow;
+    }
+    // The rows `moving` of `list` moved, in their order, to stand before row `drop` of the same
+    // list; a row already there stays.
+    void MoveWithin(shell::QVXListCtrlEx& list, const std::vector<Row*>& moving, int drop)
+    {
+        for (Row* r : moving) {
+            int at = -1;
+            for (int i = 0; i < list.GetItemCount(); ++i)
+                if (At(list, i) == r)
+                    at = i;
+            if (at < 0)
+                continue;
+            if (at == drop) {
+                ++drop;
+                continue;
+            }
+            list.DeleteRow(at);
+            const int row = list.AddRow(at < drop ? drop - 1 : drop, r->item.label.c_str());
+            list.SetRowData(row, r);
+            drop = row + 1;
+        }
+    }
+
 private:
     std::vector<std::unique_ptr<Row>> rows_;
 };

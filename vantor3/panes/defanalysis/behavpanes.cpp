@@ -1,4 +1,5 @@
 #include "vantor3/panes/defanalysis/behavpanes.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -92,24 +93,6 @@ void UGBehavGrid::OnDClicked(int col, int row)
         StartEdit(col, row);
 }
 
-// The view's window: the grid covers it and follows its size.
-class CBehavPropView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CBehavPropView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (QTableWidget* t = m_view.m_grid.GetWidget())
-            t->setGeometry(rect());
-        m_view.SetColumnWidths(width());
-    }
-
-private:
-    CBehavPropView& m_view;
-};
-
 CBehavPropView::CBehavPropView() = default;
 
 CBehavPropView::~CBehavPropView()
@@ -120,7 +103,11 @@ CBehavPropView::~CBehavPropView()
 std::unique_ptr<ui::CWnd> CBehavPropView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CBehavPropView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) {
+            CoverWindow(v->m_grid.GetWidget(), w);
+            v->SetColumnWidths(w.width());
+        })))
         return nullptr;
     return view;
 }

@@ -106,7 +106,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    class ViewWidget;
     void StopWorker();
     UGBehavGrid m_grid;
     HANDLE m_event = nullptr;

@@ -1,4 +1,5 @@
 #include "vantor3/panes/eventstat/eventstatview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QFontMetrics>
 #include <QResizeEvent>
@@ -96,24 +97,6 @@ EventStatSourceFacts GatherEventStatFacts(QVX_SourceProcessor& p)
 
 // ---- the window -------------------------------------------------------------------------------
 
-// The view's window: the grid covers it and follows its size.
-class CEventStatView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CEventStatView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (QTableWidget* t = m_view.m_grid.GetWidget())
-            t->setGeometry(rect());
-        m_view.SetColumnWidths(width());
-    }
-
-private:
-    CEventStatView& m_view;
-};
-
 CEventStatView::CEventStatView() = default;
 
 CEventStatView::~CEventStatView()
@@ -130,7 +113,11 @@ CEventStatView::~CEventStatView()
 std::unique_ptr<ui::CWnd> CEventStatView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CEventStatView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) {
+            CoverWindow(v->m_grid.GetWidget(), w);
+            v->SetColumnWidths(w.width());
+        })))
         return nullptr;
     return view;
 }

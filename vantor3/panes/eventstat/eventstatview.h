@@ -117,7 +117,6 @@ protected:
     int OnCreate() override;
 
 private:
-    class ViewWidget;
     enum class Mark { Condition, Signal, Sequence };
 
     QVX_TrackEventBasic* FindEvent(int kind, int source, int index) const;

@@ -1,4 +1,5 @@
 #include "vantor3/panes/exper/experdialogs.h"
+#include "vantor3/panes/exper/opendialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +28,7 @@
 #include "vantor3/panes/exper/overlaydlg.h"
 #include "vantor3/experiments/ui/experpaths.h"
 #include "vantor3/model/experimentfiles.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 CAddNewExperDlg* g_pAddNewExperDlg = nullptr;
@@ -38,26 +40,7 @@ CSelectDescrForGroupDlg* g_pSelectDescrForGroupDlg = nullptr;
 
 namespace {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 void Warn(const std::string& text) { ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING); }
-
-// Names the open dialog while it runs.
-template <class T>
-class OpenDialog {
-public:
-    OpenDialog(T*& slot, T* dialog) : slot_(slot), previous_(slot) { slot_ = dialog; }
-    ~OpenDialog() { slot_ = previous_; }
-
-private:
-    T*& slot_;
-    T* previous_;
-};
 
 QHBoxLayout* OkCancelRow(QDialog& dialog, QPushButton** ok)
 {
@@ -118,7 +101,7 @@ int CAddNewExperDlg::DoModal()
 
     // Default number of sources in File mode.
     IExperPaneHost* host = ExperPaneHost();
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     auto* sourcesLabel = new QLabel(QStringLiteral("Default Number of Sources for New Experiment in File Mode:"), &dialog);
     auto* sources = new QComboBox(&dialog);
     sources->setObjectName(QStringLiteral("1112"));
@@ -339,7 +322,7 @@ void CAddNewExperDlg::OnBasedOnChanged(int mode)
 
 void CAddNewExperDlg::OnBrowseBasis()
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (!ed.IsPhotometrySystem())
         return;
     LoadExperimentList(PickerExperimentList(), ExperimentsRoot(),
@@ -408,7 +391,7 @@ bool CAddNewExperDlg::OnBnClickedOk()
     sessionComment->SetName("Session Comment 1");
     m_sessionComments.push_back(std::move(sessionComment));
     if (IExperPaneHost* host = ExperPaneHost()) {
-        const CVantorEdition& ed = Edition();
+        const CVantorEdition& ed = CurrentEdition();
         // The wavelength editions use one source per experiment in File mode.
         host->SetDefaultSourceCount(ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry() ? 1
                                                                                                        : m_sourceIndex + 1);

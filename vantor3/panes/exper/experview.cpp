@@ -1,4 +1,5 @@
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QLabel>
 #include <QScrollBar>
@@ -25,6 +26,7 @@
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experhost.h"
 #include "vantor3/panes/exper/overlaydlg.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 CExperView* ExperViewWndPtr = nullptr;
@@ -33,14 +35,7 @@ namespace {
 
 IExperPaneHost* g_host = nullptr;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
-bool IsExperimentEdition() { return Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly(); }
+bool IsExperimentEdition() { return CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly(); }
 
 int Warn(const std::string& text, UINT flags = MB_OK | MB_ICONWARNING)
 {
@@ -86,21 +81,6 @@ std::string ExperimentsRoot() { return MainExperimentList().m_rootFolder; }
 
 // ---- the window ------------------------------------------------------------------------------------
 
-class CExperView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CExperView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        m_view.LayoutGrids(width(), height());
-    }
-
-private:
-    CExperView& m_view;
-};
-
 CExperView::CExperView()
 {
     m_exper.SetView(this);
@@ -118,7 +98,8 @@ CExperView::~CExperView()
 std::unique_ptr<ui::CWnd> CExperView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CExperView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) { v->LayoutGrids(w.width(), w.height()); })))
         return nullptr;
     return view;
 }
@@ -451,7 +432,7 @@ void CExperView::OnAddExperiment()
     if (dlg.DoModal() != IDOK)
         return;
     QVX_ExperimentList& list = MainExperimentList();
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     NewExperimentRequest request;
     request.name = dlg.m_name;
     request.descriptors = CloneDescrList(dlg.m_descriptors);
@@ -585,10 +566,10 @@ void CExperView::OnOverlays()
              MB_OK | MB_ICONINFORMATION);
         return;
     }
-    if (!Edition().IsPhotometrySystem() || !MainExperimentList().GetCurrentExperiment())
+    if (!CurrentEdition().IsPhotometrySystem() || !MainExperimentList().GetCurrentExperiment())
         return;
     // The source grid lists the experiments of the root first.
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     LoadExperimentList(PickerExperimentList(), ExperimentsRoot(),
                        ed.IsThreeWavelengthPhotometry() ? 2 : ed.IsTwoWavelengthPhotometry() ? 3 : 1);
     COverlayDlg dlg;

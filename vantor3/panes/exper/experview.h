@@ -95,7 +95,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    class ViewWidget;
     void SetConfigValue(int row, const std::string& text, bool warning);
 
     UGExperConfigGrid m_config;

@@ -1,4 +1,5 @@
 #include "vantor3/panes/exper/overlaydlg.h"
+#include "vantor3/panes/exper/opendialog.h"
 
 #include <QDialog>
 #include <QEvent>
@@ -24,6 +25,7 @@
 #include "vantor3/panes/exper/experhost.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/exper/overlayhost.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 COverlayDlg* g_pOverlayDlg = nullptr;
@@ -38,31 +40,12 @@ constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr unsigned kBackspace = 8;
 constexpr unsigned kDelete = 127;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
 void Warn(const std::string& text, UINT type = MB_OK | MB_ICONWARNING) { ui::CurrentPrompts().MessageBox(text, type); }
-
-// Names the open dialog while it runs.
-template <class T>
-class OpenDialog {
-public:
-    OpenDialog(T*& slot, T* dialog) : slot_(slot), previous_(slot) { slot_ = dialog; }
-    ~OpenDialog() { slot_ = previous_; }
-
-private:
-    T*& slot_;
-    T* previous_;
-};
 
 // The experiment list selector of the photometry editions (0: none listed).
 int EditionSelector()
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.IsThreeWavelengthPhotometry())
         return 2;
     if (ed.IsTwoWavelengthPhotometry())
@@ -201,7 +184,7 @@ std::string PickerOverlaySettingsPath(const std::string& folder, int experiment,
 
 std::string UGExperOverlaysGrid::HeadingText()
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.IsThreeWavelengthPhotometry())
         return "Experiments Created by 3-Wavelength VELTR 2.X.X";
     if (ed.IsTwoWavelengthPhotometry())
@@ -211,7 +194,7 @@ std::string UGExperOverlaysGrid::HeadingText()
 
 bool UGExperOverlaysGrid::IsListed(const QVX_Experiment& e)
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.IsThreeWavelengthPhotometry())
         return e.IsPhotometryV2KindOne();
     if (ed.IsTwoWavelengthPhotometry())

@@ -6,6 +6,7 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -101,12 +102,7 @@ PaneToolbarInfo Toolbar(UINT resource, std::vector<UINT> buttons, UINT bitmap, i
 
 } // namespace
 
-const CVantorEdition& PaneEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& PaneEdition() { return CurrentEdition(); }
 
 std::span<const int> PaneIdsOf(PaneKind kind)
 {

@@ -1,4 +1,5 @@
 #include "vantor3/panes/report/reportview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QResizeEvent>
 #include <QTableWidget>
@@ -25,26 +26,6 @@ ReportColumnWidths ComputeReportColumnWidths(int width, int headingWidth, int sc
     return w;
 }
 
-// The view's window: the table covers it and follows its size.
-class CReportView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CReportView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (QTableWidget* t = m_view.m_grid.GetWidget()) {
-            t->setGeometry(rect());
-            t->update();
-        }
-        m_view.AdjustColumns();
-    }
-
-private:
-    CReportView& m_view;
-};
-
 CReportView::CReportView() = default;
 
 CReportView::~CReportView()
@@ -56,7 +37,14 @@ CReportView::~CReportView()
 std::unique_ptr<ui::CWnd> CReportView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CReportView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) {
+            if (QTableWidget* t = v->m_grid.GetWidget()) {
+                CoverWindow(t, w);
+                t->update();
+            }
+            v->AdjustColumns();
+        })))
         return nullptr;
     return view;
 }

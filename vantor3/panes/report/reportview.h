@@ -47,7 +47,6 @@ protected:
     int OnCreate() override;
 
 private:
-    class ViewWidget;
     UGReportGrid m_grid;
 };
 

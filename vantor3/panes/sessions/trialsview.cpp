@@ -1,4 +1,5 @@
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QScrollBar>
 #include <QTableWidget>
@@ -19,6 +20,7 @@
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/sessions/sessionshost.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/processing/sourceglobals.h"
 
 using namespace trialsgrid;
@@ -29,14 +31,7 @@ namespace {
 
 ISessionsPaneHost* g_host = nullptr;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
-
-bool IsWavelengthEdition() { return Edition().IsThreeWavelengthPhotometry() || Edition().IsTwoWavelengthPhotometry(); }
+bool IsWavelengthEdition() { return CurrentEdition().IsThreeWavelengthPhotometry() || CurrentEdition().IsTwoWavelengthPhotometry(); }
 
 int Warn(const std::string& text, UINT flags = MB_OK | MB_ICONWARNING)
 {
@@ -88,23 +83,6 @@ bool IsSessionsPaneOpen() { return TrialsViewWndPtr != nullptr && TrialsViewWndP
 
 // ---- the window ------------------------------------------------------------------------------------------
 
-class CTrialsView::ViewWidget : public QWidget {
-public:
-    ViewWidget(CTrialsView& view, QWidget* parent) : QWidget(parent), m_view(view) {}
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        if (QTableWidget* t = m_view.GetGrid().GetWidget())
-            t->setGeometry(0, 0, width(), height());
-        m_view.SetColumnWidths();
-    }
-
-private:
-    CTrialsView& m_view;
-};
-
 CTrialsView::CTrialsView() { m_grid.SetView(this); }
 
 CTrialsView::~CTrialsView()
@@ -118,7 +96,11 @@ CTrialsView::~CTrialsView()
 std::unique_ptr<ui::CWnd> CTrialsView::CreateView(QWidget* parent)
 {
     auto view = std::make_unique<CTrialsView>();
-    if (!view->CreateWnd(new ViewWidget(*view, parent)))
+    // The view's window: the view lays its grids out in it at every resize.
+    if (!view->CreateWnd(new ViewWindow(parent, [v = view.get()](QWidget& w) {
+            CoverWindow(v->GetGrid().GetWidget(), w);
+            v->SetColumnWidths();
+        })))
         return nullptr;
     return view;
 }
@@ -575,8 +557,8 @@ void CTrialsView::ExportPhotometry(int kind)
                  : "To export photometry data for the selected session please switch to \"View Sessions As Recorded\" mode.");
         return;
     }
-    const bool three = Edition().IsThreeWavelengthPhotometry();
-    const bool two = Edition().IsTwoWavelengthPhotometry();
+    const bool three = CurrentEdition().IsThreeWavelengthPhotometry();
+    const bool two = CurrentEdition().IsTwoWavelengthPhotometry();
     if ((three && (s->m_view465 < 0 || s->m_view560 < 0 || s->m_view410 < 0)) ||
         (two && (s->m_view465 < 0 || s->m_view410 < 0))) {
         Warn("This session doesn't have all photometry data to export.");
@@ -661,7 +643,7 @@ bool CTrialsView::SessionsEditable() const
 
 void CTrialsView::OnUpdateTrajectory(ui::CCmdUI* cmdUI)
 {
-    const CVantorEdition& ed = Edition();
+    const CVantorEdition& ed = CurrentEdition();
     if (ed.GetFlag212() && !ed.HasEditionFlagB() && !ed.HasBehaviorFeatures()) {
         cmdUI->Show(false);
         return;
@@ -713,7 +695,7 @@ void CTrialsView::OnUpdateExportCoordinates(ui::CCmdUI* cmdUI)
 {
     const ISessionsPaneHost* host = SessionsPaneHost();
     const bool cameras = !host || host->IsCamerasConfiguration();
-    cmdUI->Show((Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) && !cameras);
+    cmdUI->Show((CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) && !cameras);
     if (host && host->IsFilesConfiguration())
         cmdUI->Enable(SessionsEditable());
 }
@@ -731,7 +713,7 @@ void CTrialsView::OnUpdateExportPhotometry(ui::CCmdUI* cmdUI)
 
 CTrialsPane::CTrialsPane() : CNorvPane(kSessionsPaneId)
 {
-    if (Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly()) {
+    if (CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) {
         SetToolbar(IDR_SESSIONS_TOOLBAR, "Sessions");
         auto options = std::make_unique<Options>();
         options->m_bShowToolbar = 1;

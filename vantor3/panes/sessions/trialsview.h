@@ -91,7 +91,6 @@ protected:
     void OnDestroy() override;
 
 private:
-    class ViewWidget;
     bool SessionsEditable() const;  // the "A" condition of the export commands
     void ExportPhotometry(int kind);
     std::vector<double> TrackLengths(const QVX_Experiment& e) const;

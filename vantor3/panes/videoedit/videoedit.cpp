@@ -1,4 +1,5 @@
 #include "vantor3/panes/videoedit/videoedit.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -71,26 +72,6 @@ CVideoEditView* g_pVideoEditView = nullptr;
 
 constexpr int kButtonSize = 32;
 constexpr int kIconSize = 24;
-
-// The form: the system's button-face background; resizes lay the controls out again.
-class VideoEditForm : public QWidget {
-public:
-    VideoEditForm(CVideoEditView& view, QWidget* parent) : QWidget(parent), view_(view)
-    {
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Button);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        view_.OnSize(e->size().width(), e->size().height());
-    }
-
-private:
-    CVideoEditView& view_;
-};
 
 bool FilesConfig() { return TheVideoConfig().IsFiles(); }
 
@@ -189,7 +170,8 @@ bool IsVideoEditViewOpen() { return GetVideoEditView() != nullptr; }
 
 CVideoEditView::CVideoEditView(QWidget* parent)
 {
-    auto* form = new VideoEditForm(*this, parent);
+    // The form: resizes lay the controls out again.
+    auto* form = NewFormWindow(parent, [this](QWidget& w) { OnSize(w.width(), w.height()); });
     m_static = new QLabel(form);
     m_static->setObjectName(QString("videoedit-%1").arg(videoedit::kStaticText));
     m_back = MakeButton(form, videoedit::kBackButton, QStyle::SP_MediaSkipBackward, "One frame backward");

@@ -1,4 +1,5 @@
 #include "vantor3/panes/wizard/wizardview.h"
+#include "vantor3/panes/propbase/viewwindow.h"
 
 #include <QFont>
 #include <QFontDatabase>
@@ -54,26 +55,6 @@ namespace {
 
 CWizardView* g_wizardView = nullptr;
 
-// The form of the view: the button-face background; resizes lay the controls out again.
-class WizardForm : public QWidget {
-public:
-    WizardForm(CWizardView& view, QWidget* parent) : QWidget(parent), view_(view)
-    {
-        setAutoFillBackground(true);
-        setBackgroundRole(QPalette::Button);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* e) override
-    {
-        QWidget::resizeEvent(e);
-        view_.OnSize(e->size().width(), e->size().height());
-    }
-
-private:
-    CWizardView& view_;
-};
-
 QFont MenuFont(int weight)
 {
     QFont f = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
@@ -126,7 +107,8 @@ CWizardView* GetWizardView() { return g_wizardView && g_wizardView->GetSafeHwnd(
 
 CWizardView::CWizardView(QWidget* parent)
 {
-    auto* form = new WizardForm(*this, parent);
+    // The form: resizes lay the controls out again.
+    auto* form = NewFormWindow(parent, [this](QWidget& w) { OnSize(w.width(), w.height()); });
     const char* texts[3] = {"Object Contour Tracking", "LED Tracking", "Reflective Colors Tracking"};
     for (int k = 0; k < 3; ++k) {
         m_modes[k] = new QRadioButton(texts[k], form);
