@@ -177,8 +177,13 @@ private:
         int whiteBalanceBlue = 0;
         float shutter = 0.0f;
     };
-    // The values of a monochrome camera record (settings record or store layout).
-    template <class R> static CameraValues MonoValues(const R& r);
+    // The camera values of a camera record and the record of camera values, one pair for the
+    // settings records and the store's layouts (which also name the source) of the three
+    // camera models; the monochrome layouts have no white balance.
+    template <class R> static CameraValues ValuesOf(const R& r);
+    template <class R> static R RecordOf(const CameraValues& v, int32_t source);
+    // The encoded record R of the source's camera values, when its camera is of model id.
+    template <class R> std::optional<std::vector<uint8_t>> CameraPayload(int source, int32_t id) const;
     MainFrameRecordingState* Recording() const;
     QVX_TrigBox* TrigBox() const;
     QVX_Camera* Camera(int source) const;
