@@ -214,9 +214,9 @@ void CMainFrame::SelectExperiment(int index)
         view->ShowCurrentExperiment();
 
     // Step 10: views, overlay files, session zones, pane locks, analysis and the fiber check.
-    list.m_selectingExperiment = true;
+    list.SetSelectingExperiment(true);
     RefreshExperimentViews();
-    list.m_selectingExperiment = false;
+    list.SetSelectingExperiment(false);
     const std::string root = list.m_rootFolder;
     const int overlay = list.GetCurrentOverlayIndex();
     if (picked->IsVersionAtLeast_4_1_3()) {

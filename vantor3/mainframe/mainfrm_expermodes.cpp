@@ -209,7 +209,7 @@ void CMainFrame::SwitchToAddSessionsMode()
     }
     const VideoConfigState& config = TheVideoConfig();
     if (IsExperimentEdition() && (config.IsFiles() || config.IsCameras())) {
-        if (!list.m_selectingExperiment)
+        if (!list.IsSelectingExperiment())
             ApplyMasterOverlay(false);
         EnterCriticalSection(&list.m_lock);
         RestoreProcessorScenes();
@@ -349,7 +349,7 @@ void CMainFrame::OnUpdateSessionMode(ui::CCmdUI* cmdUI)
     cmdUI->Show((config.IsFiles() && ed.IsPhotometrySystem()) || ed.HasEditionFlagIOnly());
     // While files play the mode stays as it is (stopped or paused files may change it).
     cmdUI->Enable(e && !e->m_sessions.empty() && e->HasRecordedSessions() &&
-                  (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo()) && !list.m_parameterJobRunning &&
+                  (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo()) && !list.IsParameterJobRunning() &&
                   GetExperState().sessionModeComboEnabled && !IsFilePlaybackRunning());
 }
 

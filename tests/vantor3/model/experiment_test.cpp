@@ -785,11 +785,11 @@ TEST(ExperimentList, job_starters_set_counters_and_raise_the_gates)
     list.m_raiseProcessorGates = [&] { ++gates; };
     list.m_experiments.push_back(SampleExperiment("E", 4, 1, 1));
     list.SetCurrentExperimentIndex(0);
-    list.m_analysisDone = true;
+    list.SetAnalysisResultsReady(true);
     list.BeginAnalysisJob(nullptr);
     EXPECT_EQ(list.m_jobTotal, 1u);
-    EXPECT_TRUE(list.m_analysisRunning);
-    EXPECT_FALSE(list.m_analysisDone);
+    EXPECT_TRUE(list.IsAnalysisRunning());
+    EXPECT_FALSE(list.AreAnalysisResultsReady());
     list.BeginExportJob(nullptr, QVX_ExperimentList::kMaxSources);
     EXPECT_TRUE(list.IsExportJobRunning());
     EXPECT_EQ(list.m_frameCount, 0u); // no track file
