@@ -51,8 +51,8 @@ CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
 {
     SetMenuButtonTogglesToolbar(true);
     const std::string base = ProgramBaseName();
-    m_shrinkedLayoutFile = JoinPath(GetConfigFolder(), base + "_Shrinked_gui.xml");
-    m_restoredLayoutFile = JoinPath(GetConfigFolder(), base + "_Restored_gui.xml");
+    m_layout.shrinkedLayoutFile = JoinPath(GetConfigFolder(), base + "_Shrinked_gui.xml");
+    m_layout.restoredLayoutFile = JoinPath(GetConfigFolder(), base + "_Restored_gui.xml");
     InitVideoSide();
     // The panes reach the frame's services through their host while the frame lives.
     InstallMainFramePaneHost(*this);
