@@ -303,6 +303,15 @@ public:
     bool AreTrackingButtonsAllowed() override;
     // Inspection (tests, other folders).
     MainFrameVideoState& GetVideoState() { return *m_video; }
+    // The settings readers, index, applier and commands and the current settings files.
+    struct FrameSettingsState& GetSettingsState() const;
+    // The owners of the settings records whose values live outside the processors, and the
+    // record-set applier's target (the processors' records, then these owners; valid until the
+    // next call).
+    class CMainFrameRecordOwners& GetRecordOwners() const;
+    class RecordApplyTarget* GetRecordApplyTarget() const;
+    // File playback in the Files configuration: state, current frame, repeat, end markers.
+    struct FilePlaybackGlobals& GetFilePlayback() const;
     CVideoSourceSet* GetVideoSources() const;
     CND3DWnd* GetDisplayWindow() const;
     // ---- end of the video block ----------------------------------------------------------------
@@ -815,6 +824,11 @@ private:
     // when its stored settings were refused (the file is closed again).
     bool OpenFileIntoView(int i, const std::string& path);
     bool AdaptSourceToOpenedFile(int i);
+    // Settings, the owners of the settings records outside the processors, file playback (also
+    // read by the media timer thread): made with the frame, gone after every other block.
+    std::unique_ptr<struct FrameSettingsState> m_settings;
+    std::unique_ptr<struct FrameRecordOwnerChains> m_recordOwners;
+    std::unique_ptr<struct FilePlaybackGlobals> m_filePlayback;
     // Layout and command bars, status bar, LED test modes and positioning: one state each.
     MainFrameLayoutState m_layout;
     MainFrameStatusBarState m_statusBar;

@@ -778,21 +778,8 @@ FrameRecordOwnerChains::FrameRecordOwnerChains(CMainFrameRecordOwners::Links lin
     processors.SetNext(&reconstruction, &reconstruction);
 }
 
-CMainFrameRecordOwners& FrameRecordOwners()
+RecordApplyTarget* FrameRecordOwnerChains::ApplyTarget()
 {
-    static CMainFrameRecordOwners* owners = [] {
-        static FrameRecordOwnerChains chains;
-        SetRecordingValuesProvider(&chains.frame);
-        FrameSettings().storeValues = &chains.frame;
-        FrameSettings().reader.SetRecordTarget(&chains.frame);
-        return &chains.frame;
-    }();
-    return *owners;
-}
-
-RecordApplyTarget* FrameRecordApplyTarget()
-{
-    static std::optional<ProcessorRecordTarget> target;
-    target.emplace(SourceEdition(), &FrameRecordOwners());
-    return &*target;
+    m_applyTarget.emplace(SourceEdition(), &frame);
+    return &*m_applyTarget;
 }

@@ -29,6 +29,7 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/settings/recordapplier.h"
+#include "vantor3/settings/processorrecords.h"
 #include "vantor3/settings/processorstore.h"
 #include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsbinaryreader.h"
@@ -245,12 +246,11 @@ struct FrameRecordOwnerChains {
     CMainFrameRecordOwners frame;
     ProcessorStoreOwners processors;
     Reconstruction3DStoreOwners reconstruction;
-};
 
-// The main frame's owners, one per process, linked to the live main frame. Made on first use,
-// which also points the recording side (SetRecordingValuesProvider), the settings commands
-// (FrameSettings().storeValues) and the text reader at them. UI thread.
-CMainFrameRecordOwners& FrameRecordOwners();
-// The target for the record-set applier: the processors' records, then these owners. Valid
-// until the next call (it is rebuilt for the sources' current edition).
-RecordApplyTarget* FrameRecordApplyTarget();
+    // The target for the record-set applier: the processors' records, then the frame's owners.
+    // Valid until the next call (it is rebuilt for the sources' current edition).
+    RecordApplyTarget* ApplyTarget();
+
+private:
+    std::optional<ProcessorRecordTarget> m_applyTarget;
+};

@@ -746,7 +746,7 @@ void CMainFrame::UpdateFrameRatePane()
     } else if (c.IsFiles()) {
         const int f = FirstOpenFileSource();
         if (QVX_SourceProcessor* p = GetSourceProcessor(f); p && f >= 0) {
-            if (TheFilePlayback().state.load() == kFilePlaybackRecording) {
+            if (GetFilePlayback().state.load() == kFilePlaybackRecording) {
                 const double measured = GetRecordingState().fileRateMeasured[static_cast<std::size_t>(f)];
                 const int working = p->GetFrameRate();
                 if (measured > 0 && measured < 2.0 * working)
@@ -785,7 +785,7 @@ void CMainFrame::UpdateSourceFrameRates()
         BlinkPane(*bar, StatusPaneId::Fps, blink);
         return;
     }
-    const bool fromFiles = c.IsFiles() && TheFilePlayback().state.load() == kFilePlaybackRecording;
+    const bool fromFiles = c.IsFiles() && GetFilePlayback().state.load() == kFilePlaybackRecording;
     std::string text = "FPS: ";
     bool firstValue = true;
     bool inStep = true;
