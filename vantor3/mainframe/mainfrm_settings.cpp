@@ -103,7 +103,8 @@ void CMainFrame::OnSaveSettingsAs()
     SaveSettingsContext c;
     const CVantorEdition e = CurrentLoadOptions(false).edition;
     c.binaryStore = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
-    c.recordingFolder = GetSettingsState().recordingFolder;
+    // Without a current experiment the dialogs start in their own folder (the context's empty
+    // recording folder); the experiment's root replaces it below.
     c.appTitle = ui::CurrentPrompts().GetDisplayName();
     c.prompts = &prompts;
     c.ui = &saveUi;

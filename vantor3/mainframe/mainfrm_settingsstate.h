@@ -23,7 +23,6 @@ struct FrameSettingsState {
     SettingsCommands commands{index};
     std::string currentSettingsFile;      // the binary store or the file Save Settings writes
     std::string currentTextSettingsFile;  // the last text settings file
-    std::string recordingFolder;
     bool layoutRebuild = false;  // the frame rebuilds its docking layout: no overlay auto-save
     // The owners of the settings the processors do not hold, when the frame has built them.
     StoreLiveValues* storeValues = nullptr;
