@@ -1,6 +1,7 @@
 // The main frame's layout and command-bar state (mainfrm_shrink.cpp, mainfrm_wizard.cpp,
-// mainfrm_cmdbars.cpp): the layout files of the shrunk and the restored window, the layout the
-// open wizard replaced, and the toolbars' combos. UI thread only.
+// mainfrm_cmdbars.cpp, mainfrm_sourcemaint.cpp): the layout files of the shrunk and the restored
+// window, the layout the open wizard replaced, the toolbars' combos and the source layout change
+// under way. UI thread only.
 #pragma once
 
 #include <string>
@@ -20,4 +21,6 @@ struct MainFrameLayoutState {
     QComboBox* videoSourceCombo = nullptr;
     QComboBox* fileDataCombo = nullptr;
     QComboBox* sessionModeCombo = nullptr;
+    // Set while a source layout change runs: the file sources it switches must not start another.
+    bool sourceLayoutChangeRunning = false;
 };
