@@ -142,7 +142,7 @@ struct Session {
             track.push_back(std::move(r));
         }
         WriteTrackFile((root / "Exp" / "S.kttk").string(), h, track);
-        list.m_exportRunning = true;
+        list.SetExportJobRunning(true);
     }
     ~Session()
     {
@@ -294,7 +294,7 @@ void BM_PhotometryExport(benchmark::State& state)
     const fs::path out = s.root / "photometry.csv";
     double seconds = 0.0;
     RunTimed(state, s, [&] {
-        s.list.m_exportRunning = true;
+        s.list.SetExportJobRunning(true);
         s.list.ExportPhotometry(0, 1, out.string());
     }, out, &seconds);
     if (g_anchorSeconds[0] > 0.0)
@@ -315,7 +315,7 @@ void BM_CoordinatesExport(benchmark::State& state)
     const fs::path out = s.root / "coordinates.csv";
     double seconds = 0.0;
     RunTimed(state, s, [&] {
-        s.list.m_exportRunning = true;
+        s.list.SetExportJobRunning(true);
         s.list.ExportTrack(out.string());
     }, out, &seconds);
     if (g_anchorSeconds[1] > 0.0)

@@ -283,7 +283,7 @@ TEST_F(RoadCrash, a_recording_killed_with_its_process_opens_as_own_recordings_wi
         ASSERT_TRUE(frame.OpenVideoFileForView(view, fiber->string())) << *fiber << LastLogLines();
         EXPECT_TRUE(GetSourceProcessor(view)->IsOwnRecordingOpen()) << *fiber;
     }
-    if (!IsFilePlaybackAdvancing(TheFilePlayback().state)) {
+    if (!IsFilePlaybackAdvancing(frame.GetFilePlayback().state)) {
         ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
     }
     EXPECT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 5; }, 30)) << LastLogLines();

@@ -116,7 +116,7 @@ protected:
         QVX_ExperimentList& list = MainExperimentList();
         if (!AnalParamWndPtr->OnCmdMsg(ID_RUN_ANALYSIS, ui::CmdCode::Execute, nullptr))
             return false;
-        return WaitUntil([&] { return list.m_analysisDone.load() && !list.m_analysisRunning.load(); }, 30);
+        return WaitUntil([&] { return list.AreAnalysisResultsReady() && !list.IsAnalysisRunning(); }, 30);
     }
 
     norv::test::ScopedUserFolders users_;

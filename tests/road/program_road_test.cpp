@@ -138,20 +138,20 @@ TEST_F(RoadTest, live_record_settings_factory_files_and_back_on_the_three_wavele
     QVX_SourceProcessor* played = GetSourceProcessor(0);
     ASSERT_TRUE(played->IsVideoFileOpen());
     // A file plays as soon as it is open; Play starts it when it stands still.
-    if (!IsFilePlaybackAdvancing(TheFilePlayback().state)) {
+    if (!IsFilePlaybackAdvancing(frame.GetFilePlayback().state)) {
         ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
     }
     ASSERT_TRUE(WaitUntil([&] { return played->GetShownFrameIndex() >= 5; }, 20))
         << LastLogLines();
     // Pause (a short recording may have played to its end and stopped by then), seek back,
     // play on.
-    if (TheFilePlayback().state.load() == kFilePlaybackPlaying) {
+    if (frame.GetFilePlayback().state.load() == kFilePlaybackPlaying) {
         ASSERT_TRUE(program.Command(ID_FILE_PLAYBACK));
     }
-    ASSERT_NE(TheFilePlayback().state.load(), kFilePlaybackPlaying);
+    ASSERT_NE(frame.GetFilePlayback().state.load(), kFilePlaybackPlaying);
     frame.SeekAndProcessFileSources(2);
     EXPECT_EQ(played->GetShownFrameIndex(), 2);
-    if (TheFilePlayback().state.load() == kFilePlaybackStopped) {
+    if (frame.GetFilePlayback().state.load() == kFilePlaybackStopped) {
         // Play after the end of the files starts again after Stop.
         ASSERT_TRUE(program.Command(ID_FILE_STOP));
         frame.SeekAndProcessFileSources(2);

@@ -214,7 +214,7 @@ TEST_F(WindowDataModesTest, the_data_combo_and_extractor_follow_playback_and_dat
     EXPECT_EQ(CountLogLines(from, "Switched to 'Data from AVI' mode"), 1) << "one line for the one file view" << LastLogLines();
     EXPECT_EQ(p->GetFrameRate(), 10) << "the view works at the file's rate";
     EXPECT_EQ(p->GetRecordingFrameRate(), 10);
-    EXPECT_EQ(TheFilePlayback().state.load(), kFilePlaybackStopped);
+    EXPECT_EQ(frame.GetFilePlayback().state.load(), kFilePlaybackStopped);
     EXPECT_TRUE(p->IsVideoFileOpen()) << "the file's own settings were applied, not refused";
     // The stored data of a standing own recording can be extracted.
     EXPECT_EQ(MenuItemEnabled(frame, "File", "Extractor..."), std::optional<bool>(true)) << LastLogLines();

@@ -339,7 +339,7 @@ void WindowEditionRoadsTest::Walk(const char* letters)
 
     // Played: the contour mark and the track are drawn over the animal where the scene puts it
     // in the frame on show (the display may show a frame or two older), nothing far from it.
-    if (TheFilePlayback().state.load() != kFilePlaybackPlaying) {
+    if (frame.GetFilePlayback().state.load() != kFilePlaybackPlaying) {
         ASSERT_TRUE(ClickCommand(ID_FILE_PLAYBACK, &why)) << why;
     }
     const int from = p->GetShownFrameIndex();

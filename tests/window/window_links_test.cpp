@@ -399,7 +399,7 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
     // A switch of the tracking mode stops the file on its frame: Play goes on.
     auto PlayOnIfStopped = [&] {
         Pump();
-        if (TheFilePlayback().state.load() != kFilePlaybackPlaying)
+        if (program_->Frame()->GetFilePlayback().state.load() != kFilePlaybackPlaying)
             ClickToolButton(ID_FILE_PLAYBACK);
     };
 
@@ -660,7 +660,7 @@ TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_
         return p->GetBodyThreshold() == 170 && p->GetBodyMinArea() == 201;
     }, 30)) << "threshold " << p->GetBodyThreshold() << ", min size " << p->GetBodyMinArea() << LastLogLines();
     Pump();
-    if (TheFilePlayback().state.load() != kFilePlaybackPlaying) {
+    if (frame.GetFilePlayback().state.load() != kFilePlaybackPlaying) {
         ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "Play on after the switch to Contour";
     }
     // The frame the file stood on was tracked again at every step of the sliders; on a busy

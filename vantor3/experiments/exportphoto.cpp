@@ -269,7 +269,7 @@ public:
         std::vector<const QVX_PhotometryDataFile::Record*> recs;  // each source's record of the row
         recs.reserve(m_sources.size());
         for (std::int32_t r = 0; r < rows && !m_list.IsJobCancelled(); ++r) {
-            if (!m_list.m_exportRunning)
+            if (!m_list.IsExportJobRunning())
                 break;
             m_list.m_rowIndex = static_cast<std::uint32_t>(r);
             recs.clear();
@@ -338,7 +338,7 @@ public:
             const auto rows = static_cast<std::int32_t>(s.file->GetRecordCount());
             for (std::int32_t r = 0; r < rows && !m_list.IsJobCancelled(); ++r) {
                 // A cancelled job still leaves every file with its header line.
-                if (!m_list.m_exportRunning)
+                if (!m_list.IsExportJobRunning())
                     break;
                 ++m_list.m_rowIndex;
                 const QVX_PhotometryDataFile::Record* rec = s.For(r);

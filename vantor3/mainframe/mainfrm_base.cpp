@@ -11,6 +11,9 @@
 #include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
+#include "vantor3/mainframe/mainfrm_settingsstate.h"
 #include "vantor3/mainframe/mainfrm_sessions_host.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_trackviews.h"
@@ -47,12 +50,21 @@ void LogCoded(int line, const char* code, const char* text)
 
 } // namespace
 
-CMainFrame::CMainFrame(int frameResourceId) : CNorvMainFrame(frameResourceId)
+CMainFrame::CMainFrame(int frameResourceId)
+    : CNorvMainFrame(frameResourceId),
+      m_settings(std::make_unique<FrameSettingsState>()),
+      m_recordOwners(std::make_unique<FrameRecordOwnerChains>()),
+      m_filePlayback(std::make_unique<FilePlaybackGlobals>())
 {
+    // The recording side, the settings commands and the text reader hand the records of the
+    // values outside the processors to the frame's owners.
+    SetRecordingValuesProvider(&m_recordOwners->frame);
+    m_settings->storeValues = &m_recordOwners->frame;
+    m_settings->reader.SetRecordTarget(&m_recordOwners->frame);
     SetMenuButtonTogglesToolbar(true);
     const std::string base = ProgramBaseName();
-    m_shrinkedLayoutFile = JoinPath(GetConfigFolder(), base + "_Shrinked_gui.xml");
-    m_restoredLayoutFile = JoinPath(GetConfigFolder(), base + "_Restored_gui.xml");
+    m_layout.shrinkedLayoutFile = JoinPath(GetConfigFolder(), base + "_Shrinked_gui.xml");
+    m_layout.restoredLayoutFile = JoinPath(GetConfigFolder(), base + "_Restored_gui.xml");
     InitVideoSide();
     // The panes reach the frame's services through their host while the frame lives.
     InstallMainFramePaneHost(*this);
@@ -74,7 +86,14 @@ CMainFrame::~CMainFrame()
     UninstallTrackViewHost(*this);
     UninstallClearSceneSteps(*this);
     ShutdownVideoSide();
+    if (GetRecordingValuesProvider() == &m_recordOwners->frame)
+        SetRecordingValuesProvider(nullptr);
 }
+
+FrameSettingsState& CMainFrame::GetSettingsState() const { return *m_settings; }
+CMainFrameRecordOwners& CMainFrame::GetRecordOwners() const { return m_recordOwners->frame; }
+RecordApplyTarget* CMainFrame::GetRecordApplyTarget() const { return m_recordOwners->ApplyTarget(); }
+FilePlaybackGlobals& CMainFrame::GetFilePlayback() const { return *m_filePlayback; }
 
 int CMainFrame::OnCreate()
 {

@@ -12,6 +12,9 @@
 
 #include "norvui/norvmainframe.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/mainfrm_layoutstate.h"
+#include "vantor3/mainframe/mainfrm_statusstate.h"
+#include "vantor3/mainframe/mainfrm_testmodestate.h"
 #include "vantor3/mainframe/mediatimer.h"
 #include "vantor3/panes/videoview.h"
 
@@ -25,8 +28,8 @@ public:
     explicit CMainFrame(int frameResourceId);
     ~CMainFrame() override;
 
-    const std::string& GetShrinkedLayoutFile() const { return m_shrinkedLayoutFile; }
-    const std::string& GetRestoredLayoutFile() const { return m_restoredLayoutFile; }
+    const std::string& GetShrinkedLayoutFile() const { return m_layout.shrinkedLayoutFile; }
+    const std::string& GetRestoredLayoutFile() const { return m_layout.restoredLayoutFile; }
 
     bool OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
 
@@ -224,7 +227,7 @@ public:
     bool IsVideoSourceChangeAllowed();
     void OnUpdateVideoSource();
     // The bitmap the recording indicator (pane 50147) shows: 139, 141 or 142.
-    UINT GetRecordStateBitmap() const { return m_recordStateBitmap; }
+    UINT GetRecordStateBitmap() const { return m_statusBar.recordStateBitmap; }
     // ---- end of the timers and status bar block ------------------------------------------------
     // ---- LED test modes and fiber-window positioning (mainfrm_testmodes.cpp) -------------------
     // Commands 33493-33495 (465, 410, 560 nm LED test modes) and 33505 (fiber-window
@@ -237,12 +240,12 @@ public:
     void OnUpdateLedTestMode(ui::CCmdUI* cmdUI, int mode);
     void OnUpdateFiberWindowPositioning(ui::CCmdUI* cmdUI);
     // 0 none, 1 the 465 nm test, 2 the 410 nm test, 3 the 560 nm test.
-    int GetLedTestMode() const { return m_ledTestMode; }
-    bool IsLedTestModeOn() const { return m_ledTestMode != 0; }
-    bool Is465TestModeOn() const { return m_ledTestMode == 1; }
-    bool Is410TestModeOn() const { return m_ledTestMode == 2; }
-    bool Is560TestModeOn() const { return m_ledTestMode == 3; }
-    bool IsFiberWindowPositioningOn() const { return m_fiberPositioning; }
+    int GetLedTestMode() const { return m_testModes.ledTestMode; }
+    bool IsLedTestModeOn() const { return m_testModes.ledTestMode != 0; }
+    bool Is465TestModeOn() const { return m_testModes.ledTestMode == 1; }
+    bool Is410TestModeOn() const { return m_testModes.ledTestMode == 2; }
+    bool Is560TestModeOn() const { return m_testModes.ledTestMode == 3; }
+    bool IsFiberWindowPositioningOn() const { return m_testModes.fiberPositioning; }
     // The per-source forms of SuspendSources and ResumeSources.
     void SuspendSource(int i);
     void ResumeSource(int i);
@@ -300,6 +303,15 @@ public:
     bool AreTrackingButtonsAllowed() override;
     // Inspection (tests, other folders).
     MainFrameVideoState& GetVideoState() { return *m_video; }
+    // The settings readers, index, applier and commands and the current settings files.
+    struct FrameSettingsState& GetSettingsState() const;
+    // The owners of the settings records whose values live outside the processors, and the
+    // record-set applier's target (the processors' records, then these owners; valid until the
+    // next call).
+    class CMainFrameRecordOwners& GetRecordOwners() const;
+    class RecordApplyTarget* GetRecordApplyTarget() const;
+    // File playback in the Files configuration: state, current frame, repeat, end markers.
+    struct FilePlaybackGlobals& GetFilePlayback() const;
     CVideoSourceSet* GetVideoSources() const;
     CND3DWnd* GetDisplayWindow() const;
     // ---- end of the video block ----------------------------------------------------------------
@@ -606,9 +618,9 @@ public:
     void OnFrameCreated() override;
     // A layout read from a file: the panes of groups the edition does not offer go at once.
     void LoadExtraState(const pugi::xml_node& root) override;
-    class QComboBox* GetVideoSourceCombo() const { return m_videoSourceCombo; }
-    class QComboBox* GetFileDataCombo() const { return m_fileDataCombo; }
-    class QComboBox* GetSessionModeCombo() const { return m_sessionModeCombo; }
+    class QComboBox* GetVideoSourceCombo() const { return m_layout.videoSourceCombo; }
+    class QComboBox* GetFileDataCombo() const { return m_layout.fileDataCombo; }
+    class QComboBox* GetSessionModeCombo() const { return m_layout.sessionModeCombo; }
     // Fills the video-source combo from the allowed configurations.
     void FillVideoSourceCombo();
     // With no allowed configuration the combo's one entry names the current one; false (and
@@ -812,11 +824,15 @@ private:
     // when its stored settings were refused (the file is closed again).
     bool OpenFileIntoView(int i, const std::string& path);
     bool AdaptSourceToOpenedFile(int i);
-    std::string m_shrinkedLayoutFile;
-    std::string m_restoredLayoutFile;
-    // The layout the open wizard replaced, and the video configuration it was made in.
-    std::string m_layoutBeforeWizard;
-    VideoConfiguration m_configurationBeforeWizard = VideoConfiguration::None;
+    // Settings, the owners of the settings records outside the processors, file playback (also
+    // read by the media timer thread): made with the frame, gone after every other block.
+    std::unique_ptr<struct FrameSettingsState> m_settings;
+    std::unique_ptr<struct FrameRecordOwnerChains> m_recordOwners;
+    std::unique_ptr<struct FilePlaybackGlobals> m_filePlayback;
+    // Layout and command bars, status bar, LED test modes and positioning: one state each.
+    MainFrameLayoutState m_layout;
+    MainFrameStatusBarState m_statusBar;
+    MainFrameTestModeState m_testModes;
     // Video block.
     std::unique_ptr<MainFrameVideoState> m_video;
     // Recording block: made on first use (shared_ptr: its type is complete only there).
@@ -825,21 +841,6 @@ private:
     std::shared_ptr<struct MainFrameCalib3DState> m_calib3d;
     // Sync block: the sender and the synchronisation thread (null in editions without them).
     std::shared_ptr<struct MainFrameSyncState> m_sync;
-    // Layout block: the toolbars' combos (owned by their toolbars).
-    class QComboBox* m_videoSourceCombo = nullptr;
-    class QComboBox* m_fileDataCombo = nullptr;
-    class QComboBox* m_sessionModeCombo = nullptr;
-    // Timers and status bar block.
-    UINT m_recordStateBitmap = 141;
-    bool m_statusPanesCreated = false;
-    // LED test modes and positioning block: the running mode and what a test saved at its start
-    // (per wavelength 465, 410, 560: the view's scheduled LED mode and the LED's current; the
-    // 560 nm camera's shutter).
-    int m_ledTestMode = 0;
-    bool m_fiberPositioning = false;
-    std::array<bool, 3> m_savedLedScheduled{};
-    std::array<double, 3> m_savedLedCurrent{};
-    float m_savedShutter = 0.0f;
     void StartLedTestMode(int mode);
     void StopLedTestMode(int mode);
     void StartFiberPositioning();

@@ -515,7 +515,7 @@ bool CMainFrame::OpenFileIntoView(int i, const std::string& path)
 void CMainFrame::RewindFilePlayback()
 {
     // Every open file goes back to its first frame with the new one (the timer is stopped).
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     g.currentFrame = 0;
     for (auto& e : g.atEnd)
         e = false;
@@ -610,7 +610,7 @@ void CMainFrame::OnVideoFileOpened(int i)
     if (p && p->IsVideoFileOpen()) {
         // A new file is loaded and stands still until played.
         p->SetPlayState(kFilePlaybackStopped);
-        TheFilePlayback().state = kFilePlaybackStopped;
+        GetFilePlayback().state = kFilePlaybackStopped;
         Refresh3DSetup();
         if (!AdaptSourceToOpenedFile(i))
             return;
@@ -632,7 +632,7 @@ void CMainFrame::OnVideoFileReopened(int i)
     if (!p || !p->IsVideoFileOpen())
         return;
     p->SetPlayState(kFilePlaybackStopped);
-    TheFilePlayback().state = kFilePlaybackStopped;
+    GetFilePlayback().state = kFilePlaybackStopped;
     if (!AdaptSourceToOpenedFile(i))
         return;
     if (CPropWndRec* w = OpenSourcePane(i))
@@ -645,7 +645,7 @@ void CMainFrame::OnVideoFileLoadedWithSettings(int i)
     QVX_SourceProcessor* p = GetSourceProcessor(i);
     if (p && p->IsVideoFileOpen()) {
         p->SetPlayState(kFilePlaybackStopped);
-        TheFilePlayback().state = kFilePlaybackStopped;
+        GetFilePlayback().state = kFilePlaybackStopped;
         const SettingsRecordSet* records = nullptr;
         if (p->IsOwnRecordingOpen()) {
             // The applier starts afresh for the file's settings block, named by the file's
@@ -653,7 +653,7 @@ void CMainFrame::OnVideoFileLoadedWithSettings(int i)
             QVX_ProcessorLock lock(*p);
             p->LoadFileSettingsChunk();
             records = p->GetFileSettings();
-            SettingsRecordApplier& applier = FrameSettings().applier;
+            SettingsRecordApplier& applier = GetSettingsState().applier;
             applier.Reset();
             std::uint32_t words[4] = {};
             p->GetFileFormatVersion(words);

@@ -461,12 +461,12 @@ int CMainFrame::CreateCommandBars()
             QComboBox* combo = nullptr;
             int width = 100;
             if (b.id == ID_VIDEO_SOURCE_COMBO) {
-                combo = m_videoSourceCombo = new QComboBox(toolbar);
+                combo = m_layout.videoSourceCombo = new QComboBox(toolbar);
             } else if (b.id == ID_FILE_DATA_COMBO) {
-                combo = m_fileDataCombo = new QComboBox(toolbar);
+                combo = m_layout.fileDataCombo = new QComboBox(toolbar);
                 combo->addItems({"Data from AVI", "Retrack AVI"});
             } else if (b.id == ID_SESSION_MODE_COMBO) {
-                combo = m_sessionModeCombo = new QComboBox(toolbar);
+                combo = m_layout.sessionModeCombo = new QComboBox(toolbar);
                 combo->addItems({"View Sessions As Recorded", "Analyze Session Data", "Add New Sessions"});
                 width = 160;
             }
@@ -498,13 +498,13 @@ int CMainFrame::CreateCommandBars()
     if (!file)
         return -1;
     FillVideoSourceCombo();
-    if (m_videoSourceCombo)
-        QObject::connect(m_videoSourceCombo, QOverload<int>::of(&QComboBox::activated), m_videoSourceCombo,
+    if (m_layout.videoSourceCombo)
+        QObject::connect(m_layout.videoSourceCombo, QOverload<int>::of(&QComboBox::activated), m_layout.videoSourceCombo,
                          [this](int item) {
                              OnVideoSourceChanged(item);
                              // A refused switch leaves the combo on the configuration that runs.
-                             if (m_videoSourceCombo && m_video && !NameFixedVideoConfig())
-                                 m_videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
+                             if (m_layout.videoSourceCombo && m_video && !NameFixedVideoConfig())
+                                 m_layout.videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
                          });
     QToolBar* left = file;
     if (e.HasTrackingFeatures()) {
@@ -536,32 +536,32 @@ int CMainFrame::CreateCommandBars()
 
 void CMainFrame::FillVideoSourceCombo()
 {
-    if (!m_videoSourceCombo || !m_video)
+    if (!m_layout.videoSourceCombo || !m_video)
         return;
-    m_videoSourceCombo->clear();
+    m_layout.videoSourceCombo->clear();
     for (VideoConfiguration c : m_video->allowed) {
         if (c == VideoConfiguration::Cameras)
-            m_videoSourceCombo->addItem("Cameras");
+            m_layout.videoSourceCombo->addItem("Cameras");
         else if (c == VideoConfiguration::Files)
-            m_videoSourceCombo->addItem("Files");
+            m_layout.videoSourceCombo->addItem("Files");
     }
-    if (m_video->selectedIndex >= 0 && m_video->selectedIndex < m_videoSourceCombo->count())
-        m_videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
+    if (m_video->selectedIndex >= 0 && m_video->selectedIndex < m_layout.videoSourceCombo->count())
+        m_layout.videoSourceCombo->setCurrentIndex(m_video->selectedIndex);
     NameFixedVideoConfig();
 }
 
 bool CMainFrame::NameFixedVideoConfig()
 {
-    if (!m_videoSourceCombo || !m_video || !m_video->allowed.empty())
+    if (!m_layout.videoSourceCombo || !m_video || !m_video->allowed.empty())
         return false;
     // No configuration to choose from (the editions without device detection keep the one they
     // start in): the combo's one entry names the configuration that runs.
     const QString name = QString::fromStdString(VideoConfigName(TheVideoConfig().configuration));
-    if (m_videoSourceCombo->count() != 1 || m_videoSourceCombo->itemText(0) != name) {
-        m_videoSourceCombo->clear();
-        m_videoSourceCombo->addItem(name);
+    if (m_layout.videoSourceCombo->count() != 1 || m_layout.videoSourceCombo->itemText(0) != name) {
+        m_layout.videoSourceCombo->clear();
+        m_layout.videoSourceCombo->addItem(name);
     }
-    m_videoSourceCombo->setCurrentIndex(0);
+    m_layout.videoSourceCombo->setCurrentIndex(0);
     return true;
 }
 
@@ -766,7 +766,7 @@ void CMainFrame::ArrangeMenusByEdition()
             // The File toolbar's session-mode combo and External Equipment button.
             if (QToolBar* file = FindToolBar("File"))
                 for (QAction* a : file->actions())
-                    if (file->widgetForAction(a) == m_sessionModeCombo || CommandIdOf(a) == ID_EXTERNAL_EQUIPMENT)
+                    if (file->widgetForAction(a) == m_layout.sessionModeCombo || CommandIdOf(a) == ID_EXTERNAL_EQUIPMENT)
                         a->setVisible(false);
         }
     }

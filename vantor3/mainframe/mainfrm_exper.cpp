@@ -214,9 +214,9 @@ void CMainFrame::SelectExperiment(int index)
         view->ShowCurrentExperiment();
 
     // Step 10: views, overlay files, session zones, pane locks, analysis and the fiber check.
-    list.m_selectingExperiment = true;
+    list.SetSelectingExperiment(true);
     RefreshExperimentViews();
-    list.m_selectingExperiment = false;
+    list.SetSelectingExperiment(false);
     const std::string root = list.m_rootFolder;
     const int overlay = list.GetCurrentOverlayIndex();
     if (picked->IsVersionAtLeast_4_1_3()) {
@@ -271,7 +271,7 @@ bool CMainFrame::CheckExperimentFrameSize(int index)
     if (e->IsVersionAtLeast_4_1_3()) {
         // 0 accepted, 1 no frame-size record or no stored source, 2 a different size.
         int outcome = 1;
-        SettingsBinaryReader& reader = FrameSettings().binaryReader;
+        SettingsBinaryReader& reader = GetSettingsState().binaryReader;
         if (auto bytes = path.empty() ? std::nullopt : ReadStoreFile(path)) {
             BinaryReaderOptions o;
             o.edition = ExperEdition();
@@ -323,7 +323,7 @@ bool CMainFrame::CheckExperimentFrameSize(int index)
     }
     if (IsWavelengthEdition() && !path.empty())
         if (std::FILE* f = std::fopen(path.c_str(), "rt")) {
-            SettingsTextReader& reader = FrameSettings().reader;
+            SettingsTextReader& reader = GetSettingsState().reader;
             reader.Reset();
             reader.checkPass = 1;
             int sources = 0, mode = 0;
@@ -347,7 +347,7 @@ bool CMainFrame::ReadOverlaySettingsHeader(int index)
         auto bytes = ReadStoreFile(path);
         if (!bytes)
             return false;
-        SettingsBinaryReader& reader = FrameSettings().binaryReader;
+        SettingsBinaryReader& reader = GetSettingsState().binaryReader;
         BinaryReaderOptions o;
         o.edition = ExperEdition();
         o.systemSources = kMaxVideoSources;
@@ -363,7 +363,7 @@ bool CMainFrame::ReadOverlaySettingsHeader(int index)
     std::FILE* f = std::fopen(path.c_str(), "rt");
     if (!f)
         return false;
-    SettingsTextReader& reader = FrameSettings().reader;
+    SettingsTextReader& reader = GetSettingsState().reader;
     reader.Reset();
     list.SetLoadingSettings(true);
     int sources = 0, mode = 0;

@@ -98,7 +98,7 @@ public:
     {
         if (!m_frame.SaveSettingsToFile(path))
             return false;
-        FrameSettings().currentSettingsFile = path;
+        m_frame.GetSettingsState().currentSettingsFile = path;
         return true;
     }
     void LoadExperimentSettings(const std::string& path) override { m_frame.ApplyExperimentSettingsFile(path, true); }

@@ -90,10 +90,10 @@ bool MainFrameExperState::JoinAll(DWORD boundMs)
 
 void MainFrameExperState::CancelAndJoinJobs(QVX_ExperimentList& list)
 {
-    list.m_cancelJobs = true;
-    list.m_exportRunning = false;
+    list.SetJobsCancelled(true);
+    list.SetExportJobRunning(false);
     JoinAll(joinBoundMs);
-    list.m_cancelJobs = false;
+    list.SetJobsCancelled(false);
 }
 
 MainFrameExperState::~MainFrameExperState()
@@ -101,9 +101,9 @@ MainFrameExperState::~MainFrameExperState()
     QVX_ExperimentList& list = MainExperimentList();
     if (std::any_of(threads.begin(), threads.end(), [](const Thread& t) { return t.handle != nullptr; }) ||
         !closedHandleThreads.empty()) {
-        list.m_cancelJobs = true;
+        list.SetJobsCancelled(true);
         JoinAll(joinBoundMs);
-        list.m_cancelJobs = false;
+        list.SetJobsCancelled(false);
     }
     // No job runs any more (or one was given up): the list must not keep an environment that
     // goes with this block.
@@ -359,10 +359,7 @@ void CMainFrame::StartParameterTableExportJob()
     InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
-        // The parameter table is the session analysis job: its worker runs while the analysis
-        // flag is up, and the parameter byte tells the update handlers that it runs.
-        list.BeginAnalysisJob(GetSafeHwnd());
-        list.m_parameterJobRunning = true;
+        list.BeginParameterTableJob(GetSafeHwnd());
         LeaveCriticalSection(&list.m_lock);
     }
     StartExport(*this, ExperJob::ParameterTable, ExportParameterTableThread, MakeJob(list, {}));
@@ -375,10 +372,8 @@ void CMainFrame::StartPerFrameParameterExportJob()
     InstallJobEnvironment();
     {
         EnterCriticalSection(&list.m_lock);
-        // The per-frame export walks the shortest track's frames of every analysed session; its
-        // worker runs while the frame-speed flag is up.
-        list.BeginFrameSpeedJob(GetSafeHwnd(), GetVideoState().sourceCount);
-        list.m_perFrameRunning = true;
+        // The per-frame export walks the shortest track's frames of every analysed session.
+        list.BeginPerFrameJob(GetSafeHwnd(), list.ShortestTrackFrameCount(GetVideoState().sourceCount));
         LeaveCriticalSection(&list.m_lock);
     }
     StartExport(*this, ExperJob::PerFrame, ExportPerFrameParametersThread, MakeJob(list, GetExperState().perFramePath));
@@ -436,12 +431,7 @@ LRESULT CMainFrame::OnExportProgress(WPARAM code)
 void CMainFrame::RefreshAfterJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
-    list.m_parameterJobRunning = false;
-    list.m_perFrameRunning = false;
-    list.m_exportRunning = false;
-    // The engine's own running flags of the same jobs (analysis and per-frame speeds).
-    list.m_analysisRunning = false;
-    list.m_frameSpeedRunning = false;
+    list.EndExportAndAnalysisJobs();
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock lock(*p);
@@ -466,7 +456,7 @@ LRESULT CMainFrame::OnSessionUpdateProgress(WPARAM code)
     } else if (code == 1) {
         SetExperimentPanesBusy(false);
         RestoreJobPanes(*this, s);
-        list.m_sessionUpdateRunning = false;
+        list.SetSessionUpdateJobRunning(false);
         RepaintTrackViews(false);
         // The session-mode combo and the sessions view are left as they are: the session update
         // did not disable them.

@@ -209,7 +209,7 @@ void CMainFrame::SwitchToAddSessionsMode()
     }
     const VideoConfigState& config = TheVideoConfig();
     if (IsExperimentEdition() && (config.IsFiles() || config.IsCameras())) {
-        if (!list.m_selectingExperiment)
+        if (!list.IsSelectingExperiment())
             ApplyMasterOverlay(false);
         EnterCriticalSection(&list.m_lock);
         RestoreProcessorScenes();
@@ -318,7 +318,7 @@ LRESULT CMainFrame::OnSessionModeChanged(int r)
     if (r == m || m < 0 || m > 2 || r > 2)
         return 1;
     // The mode decides which files the sources hold: it cannot change while they play.
-    if (IsFilePlaybackRunning()) {
+    if (IsFilePlaybackRunning(GetFilePlayback())) {
         if (QComboBox* combo = GetSessionModeCombo())
             combo->setCurrentIndex(m);
         return 0;
@@ -349,8 +349,8 @@ void CMainFrame::OnUpdateSessionMode(ui::CCmdUI* cmdUI)
     cmdUI->Show((config.IsFiles() && ed.IsPhotometrySystem()) || ed.HasEditionFlagIOnly());
     // While files play the mode stays as it is (stopped or paused files may change it).
     cmdUI->Enable(e && !e->m_sessions.empty() && e->HasRecordedSessions() &&
-                  (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo()) && !list.m_parameterJobRunning &&
-                  GetExperState().sessionModeComboEnabled && !IsFilePlaybackRunning());
+                  (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo()) && !list.IsParameterJobRunning() &&
+                  GetExperState().sessionModeComboEnabled && !IsFilePlaybackRunning(GetFilePlayback()));
 }
 
 LRESULT CMainFrame::OnAviDataModeChanged(int r)
@@ -360,7 +360,7 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
     // The data mode decides what the played frames show: it does not change under running
     // playback, which the switch would mark stopped without stopping it (the update handler
     // keeps the combo disabled then).
-    if (IsFilePlaybackRunning()) {
+    if (IsFilePlaybackRunning(GetFilePlayback())) {
         if (QComboBox* combo = GetFileDataCombo())
             combo->setCurrentIndex(IsRetrackModeOn() ? 1 : 0);
         return 0;
@@ -386,7 +386,7 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
         DisablePropertyPanes();
         if (p->IsFileSource() && p->IsVideoFileOpen()) {
             p->SetPlayState(kFilePlaybackStopped);
-            TheFilePlayback().state = kFilePlaybackStopped;
+            GetFilePlayback().state = kFilePlaybackStopped;
             Refresh3DSetup();
             if (p->IsOwnRecordingOpen()) {
                 // The file's stored settings: a file whose settings are refused is closed and
@@ -456,7 +456,7 @@ bool AreAssignedFilesOpen()
 
 bool CMainFrame::IsAviDataModeChangeAllowed()
 {
-    const int state = TheFilePlayback().state.load();
+    const int state = GetFilePlayback().state.load();
     return GetSource(0) != nullptr && AreAssignedFilesOpen() && AreOpenFileSourcesReady() &&
            (state == kFilePlaybackStopped || state == kFilePlaybackPaused) && !GetExperState().settingsApplied;
 }
@@ -538,10 +538,10 @@ void CMainFrame::OnSourceVideoOpened(int source)
     if (!p || !p->IsVideoFileOpen())
         return;
     p->SetPlayState(kFilePlaybackStopped);
-    TheFilePlayback().state = kFilePlaybackStopped;
+    GetFilePlayback().state = kFilePlaybackStopped;
     // The file's own settings and per-frame header, read afresh for the applier.
     p->LoadFileSettingsChunk();
-    FrameSettings().applier.Reset();
+    GetSettingsState().applier.Reset();
     p->LoadFileDynHeader();
     GetExperState().settingsApplied = false;
     if (CVideoView* v = GetVideoView(source)) {

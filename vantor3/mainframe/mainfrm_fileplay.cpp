@@ -32,28 +32,9 @@
 
 // ---- the state and its rules --------------------------------------------------------------------
 
-FilePlaybackGlobals& TheFilePlayback()
+bool IsFilePlayedToEnd(const FilePlaybackGlobals& playback, int view, const CVideoSourceSet* sources)
 {
-    static FilePlaybackGlobals globals;
-    return globals;
-}
-
-void ResetFilePlayback()
-{
-    FilePlaybackGlobals& g = TheFilePlayback();
-    g.state = kFilePlaybackPlaying;
-    g.currentFrame = 0;
-    g.repeat = false;
-    for (auto& e : g.atEnd)
-        e = false;
-    g.noticePending = false;
-    g.endNotice = 0;
-    g.playbackRate = 0.0;
-}
-
-bool IsFilePlayedToEnd(int view, const CVideoSourceSet* sources)
-{
-    if (view < 0 || view >= kMaxVideoSources || !TheFilePlayback().atEnd[static_cast<std::size_t>(view)])
+    if (view < 0 || view >= kMaxVideoSources || !playback.atEnd[static_cast<std::size_t>(view)])
         return false;
     const QVX_SourceProcessor* p = GetSourceProcessor(view);
     if (!p || !p->IsVideoFileOpen())
@@ -148,10 +129,10 @@ bool IsAnyOpenFileSourceUnready()
     return false;
 }
 
-bool IsAnyOpenFileAtEnd(const CVideoSourceSet* sources)
+bool IsAnyOpenFileAtEnd(const FilePlaybackGlobals& playback, const CVideoSourceSet* sources)
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
-        if (OpenFileSource(i) && IsFilePlayedToEnd(i, sources))
+        if (OpenFileSource(i) && IsFilePlayedToEnd(playback, i, sources))
             return true;
     return false;
 }
@@ -164,9 +145,9 @@ void SetSourcesPlayState(int state)
             p->SetPlayState(state);
 }
 
-void ClearEndMarkers()
+void ClearEndMarkers(FilePlaybackGlobals& playback)
 {
-    for (auto& e : TheFilePlayback().atEnd)
+    for (auto& e : playback.atEnd)
         e = false;
 }
 
@@ -267,7 +248,7 @@ void CMainFrame::OnFilePlay()
 {
     if (!TheVideoConfig().IsFiles())
         return;
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     if (!recside::AreAllFileSourcesOpen()) {
         ShowWarning("Cannot play until video files are loaded for all active sources.");
         return;
@@ -306,9 +287,9 @@ void CMainFrame::OnFilePlay()
 void CMainFrame::StartFilePlayback()
 {
     MainFrameVideoState& v = GetVideoState();
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     v.playbackTimer.Stop();
-    if (IsAnyOpenFileAtEnd(v.sources.get())) {
+    if (IsAnyOpenFileAtEnd(GetFilePlayback(), v.sources.get())) {
         ShowWarning("C161 End of File. Can not start playing");
         return;
     }
@@ -337,7 +318,7 @@ void CMainFrame::StartFilePlayback()
 
 void CMainFrame::OnFilePause()
 {
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     SetSourcesPlayState(kFilePlaybackPaused);
     g.state = kFilePlaybackPaused;
     UpdateExperimentCombos();
@@ -350,14 +331,14 @@ void CMainFrame::OnFilePause()
 void CMainFrame::OnFileStop()
 {
     CTrackModeController* run = GetTrackModeController();
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     if (run && run->AreAllActiveSourcesRecording() && TheVideoConfig().IsFiles()) {
         EndRecordingAllSources();
     }
     SetSourcesPlayState(kFilePlaybackStopped);
     g.state = kFilePlaybackStopped;
     UpdateExperimentCombos();
-    ClearEndMarkers();
+    ClearEndMarkers(GetFilePlayback());
     SeekAndProcessFileSources(g.currentFrame);
     if (IsVideoEditViewOpen()) {
         EnableVideoEditControls(true);
@@ -376,7 +357,7 @@ void CMainFrame::OnFileRecord()
         ShowWarning("C915 Can not start recording until Wizard is exited.");
         return;
     }
-    if (IsAnyOpenFileAtEnd(v.sources.get())) {
+    if (IsAnyOpenFileAtEnd(GetFilePlayback(), v.sources.get())) {
         ShowWarning("C160 End of File. Can not start recording");
         return;
     }
@@ -424,7 +405,7 @@ void CMainFrame::OnFileRecord()
 void CMainFrame::OnFileRecordingStopped(int source)
 {
     // The files stand still after their recording; the source reads its next frame afresh.
-    TheFilePlayback().state = kFilePlaybackStopped;
+    GetFilePlayback().state = kFilePlaybackStopped;
     if (QVX_SourceProcessor* p = GetSourceProcessor(source)) {
         p->SetPlayState(kFilePlaybackStopped);
         p->SetFrameReadFlag(false);
@@ -466,14 +447,14 @@ void CMainFrame::PrepareFileSourcesForRecording()
 void CMainFrame::StartFileRecordingPlayback()
 {
     EnableVideoEditControls(false);
-    ClearEndMarkers();
+    ClearEndMarkers(GetFilePlayback());
     // The frame on show, retracked for the recording, is the recording's first frame: each file
     // shows it again before it moves on (the playback timer is stopped here).
     if (CVideoSourceSet* sources = GetVideoState().sources.get())
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (OpenFileSource(i) && sources->GetNextFrame(i) > 0)
                 sources->SeekFile(i, sources->GetNextFrame(i) - 1);
-    TheFilePlayback().state = kFilePlaybackRecording;
+    GetFilePlayback().state = kFilePlaybackRecording;
     RestartPlaybackTimer();
 }
 
@@ -491,11 +472,11 @@ void CMainFrame::SeekFileSources(int frame)
     {
         // The tick's state of the source set changes only while no tick runs.
         PausedPlaybackTimer paused(v.playbackTimer);
-        TheFilePlayback().currentFrame = frame;
+        GetFilePlayback().currentFrame = frame;
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (QVX_SourceProcessor* p = OpenFileSource(i)) {
                 v.sources->SeekFile(i, std::min(frame, std::max(0, p->GetFileFrameCount() - 1)));
-                TheFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
+                GetFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
             }
     }
     ShowFrameIn3DView(frame);
@@ -517,14 +498,14 @@ void CMainFrame::SeekAndProcessFileSources(int frame)
             if (!p)
                 continue;
             if (!any)
-                TheFilePlayback().currentFrame = frame;
+                GetFilePlayback().currentFrame = frame;
             any = true;
             const int f = std::min(frame, std::max(0, p->GetFileFrameCount() - 1));
             p->SetShownFrameIndex(f);
             // The frame shown now is processed again; playback goes on after it.
             p->ProcessCurrentFileFrame();
             v.sources->SeekFile(i, f + 1);
-            TheFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
+            GetFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
         }
     }
     if (!any)
@@ -538,7 +519,7 @@ void CMainFrame::SeekAndProcessFileSources(int frame)
 
 bool CMainFrame::OnFilesEnded()
 {
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     const int state = g.state.load();
     if (state != kFilePlaybackPlaying) {
         SetSourcesPlayState(kFilePlaybackStopped);
@@ -558,7 +539,7 @@ bool CMainFrame::OnFilesEnded()
 
 void CMainFrame::OnFilePlaybackTick(CVideoSourceSet& sources)
 {
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     const int state = g.state.load();
     const bool advancing = IsFilePlaybackAdvancing(state);
     // Above 20 frames per second the 50 ms timer moves the files on by rate / 20 frames a tick,
@@ -596,7 +577,7 @@ bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
     if (msg != WM_FILE_PLAYBACK_POSITION)
         return false;
     result = 0;
-    FilePlaybackGlobals& g = TheFilePlayback();
+    FilePlaybackGlobals& g = GetFilePlayback();
     g.noticePending = false;
     const int ended = g.endNotice.exchange(0);
     const CVantorEdition& ed = recside::Edition();
@@ -619,7 +600,7 @@ bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
             // recorders act on the stop at their next frame, so the frame on show is processed
             // once more (Stop does both).
             OnFileStop();
-            ClearEndMarkers();
+            ClearEndMarkers(GetFilePlayback());
             for (int i = 0; i < kMaxVideoSources; ++i)
                 if (OpenFileSource(i))
                     g.atEnd[static_cast<std::size_t>(i)] = true;
@@ -647,9 +628,9 @@ bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
     return true;
 }
 
-bool IsFilePlaybackRunning()
+bool IsFilePlaybackRunning(const FilePlaybackGlobals& playback)
 {
-    if (!TheVideoConfig().IsFiles() || !IsFilePlaybackAdvancing(TheFilePlayback().state.load()))
+    if (!TheVideoConfig().IsFiles() || !IsFilePlaybackAdvancing(playback.state.load()))
         return false;
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (OpenFileSource(i))
@@ -667,11 +648,11 @@ void CMainFrame::RestartPlaybackTimer()
     int speed = 0;
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (OpenFileSource(i)) {
-            speed = FrameRecordOwners().GetFilePlaySpeed(i);
+            speed = GetRecordOwners().GetFilePlaySpeed(i);
             break;
         }
     const double rate = FilePlaybackRateFor(OpenFilesRate(), speed);
-    TheFilePlayback().playbackRate = rate;
+    GetFilePlayback().playbackRate = rate;
     v.playbackTimer.SetPeriod(FilePlaybackPeriodFor(rate));
     v.playbackTimer.Start();
 }
@@ -726,14 +707,14 @@ void CMainFrame::RestartSessionPlayback()
 
 namespace {
 
-FileCommandInputs CurrentFileCommandInputs()
+FileCommandInputs CurrentFileCommandInputs(const FilePlaybackGlobals& playback)
 {
     FileCommandInputs in;
     in.files = TheVideoConfig().IsFiles();
     in.hasSources = HasFileSources();
     in.allOpen = recside::AreAllFileSourcesOpen();
     in.workflow = Workflow();
-    in.state = TheFilePlayback().state.load();
+    in.state = playback.state.load();
     const CTrackModeController* run = GetTrackModeController();
     in.reasonableObjects = !run || run->HasReasonableObjects();
     const QVX_ExperimentList& list = MainExperimentList();
@@ -751,7 +732,7 @@ void ApplyCommandState(ui::CCmdUI* cmdUI, const FileCommandState& s)
 
 } // namespace
 
-void CMainFrame::OnUpdateFilePlay(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FilePlayCommandState(CurrentFileCommandInputs())); }
-void CMainFrame::OnUpdateFilePause(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FilePauseCommandState(CurrentFileCommandInputs())); }
-void CMainFrame::OnUpdateFileRecord(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FileRecordCommandState(CurrentFileCommandInputs())); }
-void CMainFrame::OnUpdateFileStop(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FileStopCommandState(CurrentFileCommandInputs())); }
+void CMainFrame::OnUpdateFilePlay(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FilePlayCommandState(CurrentFileCommandInputs(GetFilePlayback()))); }
+void CMainFrame::OnUpdateFilePause(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FilePauseCommandState(CurrentFileCommandInputs(GetFilePlayback()))); }
+void CMainFrame::OnUpdateFileRecord(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FileRecordCommandState(CurrentFileCommandInputs(GetFilePlayback()))); }
+void CMainFrame::OnUpdateFileStop(ui::CCmdUI* cmdUI) { ApplyCommandState(cmdUI, FileStopCommandState(CurrentFileCommandInputs(GetFilePlayback()))); }

@@ -1,6 +1,6 @@
-// The process-wide state of file playback in the Files configuration: the playback state, the
-// frame every file source shows, the repeat flag and the end-of-play markers, with the pure
-// rules the playback commands and the playback timer share.
+// The state of file playback in the Files configuration, owned by the main frame: the playback
+// state, the frame every file source shows, the repeat flag and the end-of-play markers, with the
+// pure rules the playback commands and the playback timer share.
 //
 // Threads: the values are written on the user-interface thread by the playback commands and on
 // the media timer thread by the playback tick; each is one atomic value read and written whole.
@@ -45,12 +45,9 @@ struct FilePlaybackGlobals {
     std::atomic<double> playbackRate{0.0};
 };
 
-FilePlaybackGlobals& TheFilePlayback();
 // The open file of view was played to its end and has not been moved back since (a file opened
 // afterwards starts from its first frame, so its marker no longer counts).
-bool IsFilePlayedToEnd(int view, const class CVideoSourceSet* sources);
-// Back to the start state (a new main frame; tests).
-void ResetFilePlayback();
+bool IsFilePlayedToEnd(const FilePlaybackGlobals& playback, int view, const class CVideoSourceSet* sources);
 
 // The playback controls of the Files configuration: Play alone while some open file is not one
 // of the system's own recordings, all of them otherwise. Nothing when the video edit view is not
@@ -64,7 +61,7 @@ inline bool IsFilePlaybackAdvancing(int state)
 }
 
 // The Files configuration with a file open in a file source, and its playback advancing.
-bool IsFilePlaybackRunning();
+bool IsFilePlaybackRunning(const FilePlaybackGlobals& playback);
 
 // The playback timer's period for a playback rate in frames per second: 1000 / rate
 // milliseconds (truncated) below 21 frames per second, 50 ms otherwise (and for no rate).

@@ -35,20 +35,18 @@
 
 namespace {
 
-FrameSettingsState& State() { return FrameSettings(); }
-
-SettingsRecordApplier::Options ApplierOptions()
+SettingsRecordApplier::Options ApplierOptions(const CMainFrame& frame)
 {
     const BinarySettingsLoadOptions b = CurrentBinaryLoadOptions(false);
     SettingsRecordApplier::Options o;
     o.edition = b.edition;
     o.configuration = b.configuration;
     o.viewingAsRecorded = MainExperimentList().IsViewingAsRecorded();
-    o.target = FrameRecordApplyTarget();  // the processors' records, then the frame's owners
+    o.target = frame.GetRecordApplyTarget();  // the processors' records, then the frame's owners
     return o;
 }
 
-BinarySettingsLoadOptions FrameLoadOptions(bool startup)
+BinarySettingsLoadOptions FrameLoadOptions(const CMainFrame& frame, bool startup)
 {
     BinarySettingsLoadOptions o = CurrentBinaryLoadOptions(startup);
     QVX_ExperimentList& list = MainExperimentList();
@@ -61,7 +59,7 @@ BinarySettingsLoadOptions FrameLoadOptions(bool startup)
         o.sortIndex = e->IsVersionAtLeast_4_1_3();
         o.experimentIsPhotometryV2 = e->IsPhotometryV2();
     }
-    o.backgroundImages = State().backgroundImages;
+    o.backgroundImages = frame.GetSettingsState().backgroundImages;
     if (CTrackModeController* run = GetTrackModeController())
         o.currentTrackingMode = run->GetMode();
     const FrameLoadFacts facts = CurrentFrameLoadFacts();
@@ -69,7 +67,7 @@ BinarySettingsLoadOptions FrameLoadOptions(bool startup)
     o.cameraMaxFrameRate = facts.cameraMaxFrameRate;
     o.monochromeFireflyCount = facts.monochromeFireflyCount;
     o.appTitle = ui::CurrentPrompts().GetDisplayName();
-    o.target = &FrameRecordOwners();
+    o.target = &frame.GetRecordOwners();
     return o;
 }
 
@@ -79,32 +77,32 @@ bool CMainFrame::LoadBinarySettings(const std::string& path, bool startup)
 {
     FrameSettingsPrompts prompts;
     FrameLoadSteps steps(*this);
-    BinarySettingsLoadOptions o = FrameLoadOptions(startup);
+    BinarySettingsLoadOptions o = FrameLoadOptions(*this, startup);
     o.prompts = &prompts;
     o.steps = &steps;
-    const bool loaded = LoadBinarySettingsFile(State().binaryReader, path, o, State().currentSettingsFile);
+    const bool loaded = LoadBinarySettingsFile(GetSettingsState().binaryReader, path, o, GetSettingsState().currentSettingsFile);
     // A sorted index of the loaded store serves the record updates of that store.
     if (loaded && o.sortIndex)
-        State().commands.SetIndexedStore(path);
+        GetSettingsState().commands.SetIndexedStore(path);
     return loaded;
 }
 
 void CMainFrame::ReloadBinarySettings(const std::string& path)
 {
     FrameLoadSteps steps(*this);
-    BinarySettingsLoadOptions o = FrameLoadOptions(false);
+    BinarySettingsLoadOptions o = FrameLoadOptions(*this, false);
     o.steps = &steps;
-    ::ReloadBinarySettings(State().binaryReader, path, o, State().currentSettingsFile);
+    ::ReloadBinarySettings(GetSettingsState().binaryReader, path, o, GetSettingsState().currentSettingsFile);
 }
 
 int CMainFrame::ApplySourceSettings(int view, const SettingsRecordSet& set)
 {
-    State().applier.SetOptions(ApplierOptions());
+    GetSettingsState().applier.SetOptions(ApplierOptions(*this));
     // The whole per-view load: common and event settings, the source's records, the global
     // combinations and input events, and the re-resolution of combination operands.
     int mode = 0;
     const std::array<int, 4> recordingVersion{4, 0, 0, 0};
-    return ApplyLoadedRecordSet(State().applier, view, &set, recordingVersion, mode);
+    return ApplyLoadedRecordSet(GetSettingsState().applier, view, &set, recordingVersion, mode);
 }
 
 // ---- the frame's steps of a settings load ----------------------------------------------------------
@@ -265,13 +263,13 @@ bool CMainFrame::ApplyLoadedSettings(int view)
         h.productMinor = minor;
     }
     info.Release();
-    State().applier.SetOptions(ApplierOptions());
-    return ApplyLoadedSettingsToView(State().applier, view, p->GetFileSettings(), version, h);
+    GetSettingsState().applier.SetOptions(ApplierOptions(*this));
+    return ApplyLoadedSettingsToView(GetSettingsState().applier, view, p->GetFileSettings(), version, h);
 }
 
 void CMainFrame::ApplyMasterOverlay(bool checkSessions)
 {
     FrameMasterOverlaySteps steps(*this);
-    ::ApplyMasterOverlay(checkSessions, State().currentSettingsFile, steps);
+    ::ApplyMasterOverlay(checkSessions, GetSettingsState().currentSettingsFile, steps);
     RefreshPanesAfterSettings();
 }

@@ -171,7 +171,7 @@ void InstallClearSceneSteps(CMainFrame& frame)
     SetClearSceneSteps(g_clearSteps);
     delete g_backgrounds;
     g_backgrounds = new CFrameBackgroundImages(frame);
-    FrameSettings().backgroundImages = g_backgrounds;
+    frame.GetSettingsState().backgroundImages = g_backgrounds;
 }
 
 void UninstallClearSceneSteps(CMainFrame& frame)
@@ -182,7 +182,7 @@ void UninstallClearSceneSteps(CMainFrame& frame)
         g_clearSteps = nullptr;
     }
     if (g_backgrounds && &g_backgrounds->Frame() == &frame) {
-        FrameSettings().backgroundImages = nullptr;
+        frame.GetSettingsState().backgroundImages = nullptr;
         delete g_backgrounds;
         g_backgrounds = nullptr;
     }

@@ -32,7 +32,7 @@ void InstallMainFramePaneHost(CMainFrame& frame)
 {
     gFrameHost = std::make_unique<CMainFramePaneHost>(frame);
     SetPaneHost(gFrameHost.get());
-    InstallVisualPaneGraphHost(true);
+    InstallVisualPaneGraphHost(&frame);
 }
 
 void UninstallMainFramePaneHost(CMainFrame& frame)
@@ -41,6 +41,6 @@ void UninstallMainFramePaneHost(CMainFrame& frame)
         return;
     if (InstalledPaneHost() == gFrameHost.get())
         SetPaneHost(nullptr);
-    InstallVisualPaneGraphHost(false);
+    InstallVisualPaneGraphHost(nullptr);
     gFrameHost.reset();
 }

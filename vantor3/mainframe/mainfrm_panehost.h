@@ -182,6 +182,7 @@ void UninstallMainFramePaneHost(CMainFrame& frame);
 void InstallMainFrameVideoEditLink(bool install, const CMainFrame* frame = nullptr);
 // ---- end of the videoshapes block -----------------------------------------------------------
 
-// The photometry graph views' host that forwards to the Visualizations panes (installed and
-// removed with the frame's pane host; mainfrm_panehost_propglobal.cpp).
-void InstallVisualPaneGraphHost(bool install);
+// The photometry graph views' host that forwards to the Visualizations panes and reads the
+// file playback of `frame` (installed with the frame's pane host, removed with null;
+// mainfrm_panehost_propglobal.cpp).
+void InstallVisualPaneGraphHost(CMainFrame* frame);

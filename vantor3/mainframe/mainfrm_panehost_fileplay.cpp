@@ -8,9 +8,9 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
-int CMainFramePaneHost::GetFilePlaybackState() { return TheFilePlayback().state.load(); }
+int CMainFramePaneHost::GetFilePlaybackState() { return m_frame.GetFilePlayback().state.load(); }
 
-int CMainFramePaneHost::GetCurrentFileFrame() { return TheFilePlayback().currentFrame.load(); }
+int CMainFramePaneHost::GetCurrentFileFrame() { return m_frame.GetFilePlayback().currentFrame.load(); }
 
 bool CMainFramePaneHost::AreAllOpenFilesAtEnd()
 {
@@ -21,7 +21,7 @@ bool CMainFramePaneHost::AreAllOpenFilesAtEnd()
         const QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (!p || !p->IsVideoFileOpen())
             continue;
-        if (!IsFilePlayedToEnd(i, Frame().GetVideoSources()))
+        if (!IsFilePlayedToEnd(m_frame.GetFilePlayback(), i, Frame().GetVideoSources()))
             return false;
         any = true;
     }
@@ -33,4 +33,4 @@ void CMainFramePaneHost::RunFilePauseCommand() { Frame().OnFilePause(); }
 void CMainFramePaneHost::SeekFilesTo(int frame) { Frame().SeekFileSources(frame); }
 void CMainFramePaneHost::SeekAndProcessFilesTo(int frame) { Frame().SeekAndProcessFileSources(frame); }
 void CMainFramePaneHost::RestartFilePlaybackTimer() { Frame().RestartPlaybackTimer(); }
-void CMainFramePaneHost::SetFileRepeat(bool on) { TheFilePlayback().repeat = on; }
+void CMainFramePaneHost::SetFileRepeat(bool on) { m_frame.GetFilePlayback().repeat = on; }

@@ -104,6 +104,7 @@ namespace {
 
 class CVisualPaneGraphHost : public IPhotoGraphHost {
 public:
+    explicit CVisualPaneGraphHost(CMainFrame& frame) : m_frame(frame) {}
     double GetElapsedSeconds(QVX_SourceProcessor& p) override { return p.GetRecorder() ? p.GetRecordedTime() : 0.0; }
     void ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out) override
     {
@@ -127,8 +128,8 @@ public:
     void ResetPhotometryRange(QVX_SourceProcessor& p) override { p.ResetPhotometryRange(); }
     void ResetPhotometryOffsetGain(QVX_SourceProcessor& p) override { p.ResetPhotometryOffsetGain(); }
     // The graph holds the playback stopped while it rebuilds a page and gives the state back.
-    int GetFilePlaybackState() override { return TheFilePlayback().state.load(); }
-    void SetFilePlaybackState(int state) override { TheFilePlayback().state = state; }
+    int GetFilePlaybackState() override { return m_frame.GetFilePlayback().state.load(); }
+    void SetFilePlaybackState(int state) override { m_frame.GetFilePlayback().state = state; }
     // The box keeps the last levels its worker read; the read is a plain value.
     bool GetDigitalInputState(int line) override { return g_pTrigBox && g_pTrigBox->GetDigitalInputState(line); }
     bool IsPhotoVisualPaneOpen(int source) override { return ::IsPhotoVisualPaneOpen(source); }
@@ -141,18 +142,25 @@ public:
                 wnd->SetAutoYScaleTick(on);
         }
     }
+
+private:
+    CMainFrame& m_frame;
 };
 
-CVisualPaneGraphHost gGraphHost;
+std::unique_ptr<CVisualPaneGraphHost> gGraphHost;
 
 } // namespace
 
-void InstallVisualPaneGraphHost(bool install)
+void InstallVisualPaneGraphHost(CMainFrame* frame)
 {
-    if (install)
-        SetPhotoGraphHost(&gGraphHost);
-    else if (&PhotoGraphHost() == &gGraphHost)
+    if (frame) {
+        gGraphHost = std::make_unique<CVisualPaneGraphHost>(*frame);
+        SetPhotoGraphHost(gGraphHost.get());
+        return;
+    }
+    if (gGraphHost && &PhotoGraphHost() == gGraphHost.get())
         SetPhotoGraphHost(nullptr); // a host installed by someone else stays
+    gGraphHost.reset();
 }
 
 // ---- run state, events, cameras -----------------------------------------------------------------

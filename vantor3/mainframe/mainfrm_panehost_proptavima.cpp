@@ -68,4 +68,4 @@ void CMainFramePaneHost::PrintCaptureLog(const char* code, const char* text)
 
 std::string CMainFramePaneHost::GetDataRootFolder() { return MainExperimentList().m_rootFolder; }
 
-void CMainFramePaneHost::SeekFileSources() { Frame().SeekFileSources(TheFilePlayback().currentFrame.load()); }
+void CMainFramePaneHost::SeekFileSources() { Frame().SeekFileSources(Frame().GetFilePlayback().currentFrame.load()); }

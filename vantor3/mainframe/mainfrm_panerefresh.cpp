@@ -91,43 +91,109 @@ void SetGlobalItemEditable(unsigned id, bool editable)
         item->SetReadOnly(!editable);
 }
 
-// The single definition windows (Global Combo, Input Events, Analysis Parameters) follow the
-// lock of source 0, as they do when they are built.
+// The definition windows, each kind once: its rebuild after a settings load and its editing
+// switch. `rows` is the switch under the source's own locks; the Analysis Parameters take the
+// plain switch, since their rebuild brings their editable rows back.
+struct DefinitionPaneKind {
+    void (*rebuild)(int source);
+    void (*setEditable)(int source, bool editable, bool rows, int mode);
+};
+
+// One per source: Scene, Sequences, Events, Combo.
+constexpr DefinitionPaneKind kSourceDefinitionPanes[] = {
+    {[](int s) {
+         if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
+             w->Refresh();
+     },
+     [](int s, bool, bool rows, int) {
+         if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
+             w->SetItemsEditable(rows);
+     }},
+    {[](int s) {
+         if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
+             w->BuildGrid();
+     },
+     [](int s, bool, bool rows, int mode) {
+         // The sequences are edited only while a tracking mode runs.
+         if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
+             w->EnableItems(rows && mode != 0);
+     }},
+    {[](int s) {
+         if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w))
+             w->BuildGrid();
+     },
+     [](int s, bool, bool rows, int) {
+         if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w)) {
+             w->SetItemsEditable(rows);
+             w->InvalidateGrid();
+         }
+     }},
+    {[](int s) {
+         if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
+             w->BuildGrid();
+     },
+     [](int s, bool, bool rows, int) {
+         if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
+             w->EnableItems(rows);
+     }},
+};
+
+// The single ones (Global Combo, Input Events, Analysis Parameters), which follow the lock of
+// source 0, as they do when they are built.
+constexpr DefinitionPaneKind kSingleDefinitionPanes[] = {
+    {[](int) {
+         if (IsPaneWndOpen(EventCombWndPtr))
+             EventCombWndPtr->BuildGrid();
+     },
+     [](int, bool, bool rows, int) {
+         if (IsPaneWndOpen(EventCombWndPtr))
+             EventCombWndPtr->EnableItems(rows);
+     }},
+    {[](int) {
+         if (IsPaneWndOpen(InputEventWndPtr))
+             InputEventWndPtr->BuildGrid();
+     },
+     [](int, bool, bool rows, int) {
+         if (IsPaneWndOpen(InputEventWndPtr)) {
+             InputEventWndPtr->SetItemsEditable(rows);
+             InputEventWndPtr->InvalidateGrid();
+         }
+     }},
+    {[](int) {
+         if (IsPaneWndOpen(AnalParamWndPtr))
+             AnalParamWndPtr->RefreshGrid();
+     },
+     [](int, bool editable, bool, int) {
+         if (IsPaneWndOpen(AnalParamWndPtr)) {
+             if (editable)
+                 AnalParamWndPtr->RefreshGrid();
+             else
+                 MakeGridReadOnly(AnalParamWndPtr->GetGrid());
+             AnalParamWndPtr->Redraw();
+         }
+     }},
+};
+
+int RunningTrackMode()
+{
+    const CTrackModeController* run = GetTrackModeController();
+    return run ? run->GetMode() : 0;
+}
+
 void SetSingleDefinitionPanesEditable(bool editable)
 {
     const bool rows = editable && !SourceSettingsLocked(0);
-    if (IsPaneWndOpen(EventCombWndPtr))
-        EventCombWndPtr->EnableItems(rows);
-    if (IsPaneWndOpen(InputEventWndPtr)) {
-        InputEventWndPtr->SetItemsEditable(rows);
-        InputEventWndPtr->InvalidateGrid();
-    }
-    if (IsPaneWndOpen(AnalParamWndPtr)) {
-        if (editable)
-            AnalParamWndPtr->RefreshGrid();
-        else
-            MakeGridReadOnly(AnalParamWndPtr->GetGrid());
-        AnalParamWndPtr->Redraw();
-    }
+    const int mode = RunningTrackMode();
+    for (const DefinitionPaneKind& kind : kSingleDefinitionPanes)
+        kind.setEditable(0, editable, rows, mode);
 }
 
-// The definition windows of one source (Scene, Sequences, Events, Combo).
 void SetSourceDefinitionPanesEditable(int s, bool editable)
 {
-    const CTrackModeController* run = GetTrackModeController();
-    const int mode = run ? run->GetMode() : 0;
+    const int mode = RunningTrackMode();
     const bool rows = editable && !SourceSettingsLocked(s) && !SourceHeldByRecording(s);
-    if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
-        w->SetItemsEditable(rows);
-    // The sequences are edited only while a tracking mode runs.
-    if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
-        w->EnableItems(rows && mode != 0);
-    if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w)) {
-        w->SetItemsEditable(rows);
-        w->InvalidateGrid();
-    }
-    if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
-        w->EnableItems(rows);
+    for (const DefinitionPaneKind& kind : kSourceDefinitionPanes)
+        kind.setEditable(s, editable, rows, mode);
 }
 
 } // namespace
@@ -326,21 +392,11 @@ void CMainFrame::RefreshPanesAfterSettings()
         }
         if (CPropWndPhotoVisual* w = PaneWndAt(PropWndPhotoVisualTable, s); IsPaneWndOpen(w))
             w->UpdateItems();
-        if (CArenaZonesPropWnd* w = PaneWndAt(SceneWndTable, s); IsPaneWndOpen(w))
-            w->Refresh();
-        if (CZoneSeqPropWnd* w = PaneWndAt(ZoneSeqWndTable, s); IsPaneWndOpen(w))
-            w->BuildGrid();
-        if (CTrackEventsPropWnd* w = PaneWndAt(TrackEventsWndTable, s); IsPaneWndOpen(w))
-            w->BuildGrid();
-        if (CEventCombLitePropWnd* w = PaneWndAt(EventCombLiteWndTable, s); IsPaneWndOpen(w))
-            w->BuildGrid();
+        for (const DefinitionPaneKind& kind : kSourceDefinitionPanes)
+            kind.rebuild(s);
     }
-    if (IsPaneWndOpen(EventCombWndPtr))
-        EventCombWndPtr->BuildGrid();
-    if (IsPaneWndOpen(InputEventWndPtr))
-        InputEventWndPtr->BuildGrid();
-    if (IsPaneWndOpen(AnalParamWndPtr))
-        AnalParamWndPtr->RefreshGrid();
+    for (const DefinitionPaneKind& kind : kSingleDefinitionPanes)
+        kind.rebuild(0);
     if (IsPaneWndOpen(PropWndTavimaPtr))
         PropWndTavimaPtr->RefreshAll();
     // A rebuild makes every row editable again: the run's lock is put back.

@@ -182,10 +182,8 @@ void SetSourceFinalRecordingFileNames(int i, const RecordingNameSet& n)
 
 MainFrameRecordingState& CMainFrame::GetRecordingState()
 {
-    if (!m_recording) {
+    if (!m_recording)
         m_recording = std::make_shared<MainFrameRecordingState>();
-        FrameRecordOwners();  // recordings carry the owners' records from the first arming on
-    }
     return *m_recording;
 }
 

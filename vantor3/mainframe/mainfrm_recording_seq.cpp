@@ -238,7 +238,6 @@ void CMainFrame::ToggleRemoteArm()
     if (checksOk) {
         if (st.armed && tm->AreAllLiveSourceFilesOpen()) {
             st.armed = false;
-            m_video->armed = false;
             tm->SetArmed(false);
             if (Cameras3DCalibrated() && Writes3DFile())
                 g_pMetr3D->DeleteDv3File();
@@ -255,7 +254,6 @@ void CMainFrame::ToggleRemoteArm()
             LogRecording(__LINE__, "C136", "%s", "Remote control disabled - DVR control by Norvek Orbin system is now disabled");
         } else {
             st.armed = true;
-            m_video->armed = true;
             tm->SetArmed(true);
             for (int i = 0; i < kMaxVideoSources; ++i)
                 if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
@@ -293,7 +291,6 @@ void CMainFrame::ArmForStartCondition()
         return;
     }
     st.armed = true;
-    m_video->armed = true;
     tm->SetArmedState(true);
     st.reprepared = false;
     OnSaveSettings();
@@ -306,7 +303,6 @@ void CMainFrame::Disarm()
 {
     MainFrameRecordingState& st = GetRecordingState();
     st.armed = false;
-    m_video->armed = false;
     if (CTrackModeController* tm = m_video->trackMode.get())
         tm->SetArmedState(false);
     // The session number the naming reserved is given back.
@@ -492,7 +488,6 @@ void CMainFrame::StopRecordingOnSignalLoss()
     CTrackModeController* tm = m_video->trackMode.get();
     if (st.armed) {
         st.armed = false;
-        m_video->armed = false;
         if (tm)
             tm->SetArmed(false);
         for (int i = 0; i < kMaxVideoSources; ++i)
@@ -540,7 +535,6 @@ void CMainFrame::OnLocalRecordingStopped(int source)
         if (tm->IsClockLost() || tm->IsVideoLost()) {
             tm->DiscardRecordingAll();
             st.armed = false;
-            m_video->armed = false;
             tm->SetArmed(false);
         }
         if (!RemoteInputOn(source))
@@ -582,7 +576,6 @@ void CMainFrame::OnRemoteRecordingStopped(int source)
     if (tm->IsClockLost() || tm->IsVideoLost()) {
         tm->DiscardRecordingAll();
         st.armed = false;
-        m_video->armed = false;
         tm->SetArmed(false);
     }
     if (!RemoteInputOn(source))

@@ -197,7 +197,7 @@ void CMainFrameRecordOwners::ApplyRecordingFolder(const std::string& folder)
 
 // ---- cameras ------------------------------------------------------------------------------------
 
-template <class R> CMainFrameRecordOwners::CameraValues CMainFrameRecordOwners::MonoValues(const R& r)
+template <class R> CMainFrameRecordOwners::CameraValues CMainFrameRecordOwners::ValuesOf(const R& r)
 {
     CameraValues v;
     if constexpr (requires { r.framerate; })
@@ -209,8 +209,52 @@ template <class R> CMainFrameRecordOwners::CameraValues CMainFrameRecordOwners::
     v.gain = r.gain;
     v.autoBrightness = r.autoBrightness;
     v.brightness = r.brightness;
+    if constexpr (requires { r.whiteBalanceRedValue; }) {
+        v.whiteBalanceRed = r.whiteBalanceRedValue;
+        v.whiteBalanceBlue = r.whiteBalanceBlueValue;
+    } else if constexpr (requires { r.whiteBalanceRed; }) {
+        v.whiteBalanceRed = r.whiteBalanceRed;
+        v.whiteBalanceBlue = r.whiteBalanceBlue;
+    }
     v.shutter = r.shutter;
     return v;
+}
+
+template <class R> R CMainFrameRecordOwners::RecordOf(const CameraValues& v, int32_t source)
+{
+    R r;
+    if constexpr (requires { r.framerate; }) {
+        r.framerate = v.frameRate;
+    } else {
+        r.source = source;
+        r.frameRate = v.frameRate;
+    }
+    r.frameWidth = v.frameWidth;
+    r.frameHeight = v.frameHeight;
+    r.gain = v.gain;
+    r.autoBrightness = static_cast<decltype(r.autoBrightness)>(v.autoBrightness);
+    r.brightness = v.brightness;
+    if constexpr (requires { r.whiteBalanceRedValue; }) {
+        r.whiteBalanceRedValue = v.whiteBalanceRed;
+        r.whiteBalanceBlueValue = v.whiteBalanceBlue;
+    } else if constexpr (requires { r.whiteBalanceRed; }) {
+        r.whiteBalanceRed = v.whiteBalanceRed;
+        r.whiteBalanceBlue = v.whiteBalanceBlue;
+    }
+    r.shutter = v.shutter;
+    return r;
+}
+
+template <class R>
+std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::CameraPayload(int source, int32_t id) const
+{
+    // Only the record of the source's own camera kind is written.
+    if (CameraIdOf(source) != id)
+        return std::nullopt;
+    const std::optional<CameraValues> v = ReadCamera(source);
+    if (!v)
+        return std::nullopt;
+    return EncodeRecord(RecordOf<R>(*v, source));
 }
 
 int32_t CMainFrameRecordOwners::CameraIdOf(int source) const
@@ -510,37 +554,11 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(int32_t id, 
         return EncodeRecord(rec);
     }
     case 1079:
+        return CameraPayload<Rec1079>(source, 1079);
     case 1081:
-    case 1108: {
-        // Only the record of the source's own camera kind is written.
-        if (CameraIdOf(source) != id)
-            return std::nullopt;
-        const std::optional<CameraValues> v = ReadCamera(source);
-        if (!v)
-            return std::nullopt;
-        if (id == 1079) {
-            Rec1079 r;
-            r.framerate = v->frameRate;
-            r.frameWidth = v->frameWidth;
-            r.frameHeight = v->frameHeight;
-            r.gain = v->gain;
-            r.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
-            r.brightness = v->brightness;
-            r.whiteBalanceRedValue = v->whiteBalanceRed;
-            r.whiteBalanceBlueValue = v->whiteBalanceBlue;
-            r.shutter = v->shutter;
-            return EncodeRecord(r);
-        }
-        Rec1081 r;  // 1108 has the same layout
-        r.framerate = v->frameRate;
-        r.frameWidth = v->frameWidth;
-        r.frameHeight = v->frameHeight;
-        r.gain = v->gain;
-        r.autoBrightness = v->autoBrightness;
-        r.brightness = v->brightness;
-        r.shutter = v->shutter;
-        return EncodeRecord(r);
-    }
+        return CameraPayload<Rec1081>(source, 1081);
+    case 1108:
+        return CameraPayload<Rec1108>(source, 1108);
     case 1060:
         if (std::optional<ExternalSender> s = ExternalDataSender()) {
             Rec1060 r;
@@ -625,19 +643,16 @@ void CMainFrameRecordOwners::Apply(int view, const SettingsRecord& record)
             ApplyLedCurrent(r->ledNumber - 1, r->ledCurrent, r->ledEnabled != 0);
         return;
     case 1079:
-        if (auto r = record.As<Rec1079>()) {
-            CameraValues v{r->framerate, r->frameWidth, r->frameHeight, r->gain, r->autoBrightness, r->brightness,
-                           r->whiteBalanceRedValue, r->whiteBalanceBlueValue, r->shutter};
-            ApplyCamera(view, 1079, v);
-        }
+        if (auto r = record.As<Rec1079>())
+            ApplyCamera(view, 1079, ValuesOf(*r));
         return;
     case 1081:
         if (auto r = record.As<Rec1081>())
-            ApplyCamera(view, 1081, MonoValues(*r));
+            ApplyCamera(view, 1081, ValuesOf(*r));
         return;
     case 1108:
         if (auto r = record.As<Rec1108>())
-            ApplyCamera(view, 1108, MonoValues(*r));
+            ApplyCamera(view, 1108, ValuesOf(*r));
         return;
     case 1008:
         // The processors took the brightness and contrast; the file name is the recorded file's
@@ -674,40 +689,11 @@ std::optional<std::vector<uint8_t>> CMainFrameRecordOwners::Payload(uint16_t typ
         break;
     }
     case 10079:
+        return CameraPayload<Store10079>(source, 1079);
     case 10081:
-    case 10108: {
-        // Only the record of the source's own camera kind is written.
-        const int32_t id = type - 9000;
-        if (CameraIdOf(source) != id)
-            return std::nullopt;
-        std::optional<CameraValues> v = ReadCamera(source);
-        if (!v)
-            return std::nullopt;
-        if (type == 10079) {
-            Store10079 s;
-            s.source = source;
-            s.frameRate = v->frameRate;
-            s.frameWidth = v->frameWidth;
-            s.frameHeight = v->frameHeight;
-            s.gain = v->gain;
-            s.brightness = v->brightness;
-            s.whiteBalanceRed = v->whiteBalanceRed;
-            s.whiteBalanceBlue = v->whiteBalanceBlue;
-            s.shutter = v->shutter;
-            s.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
-            return EncodeRecord(s);
-        }
-        Store10081 s;  // 10108 has the same layout
-        s.source = source;
-        s.frameRate = v->frameRate;
-        s.frameWidth = v->frameWidth;
-        s.frameHeight = v->frameHeight;
-        s.gain = v->gain;
-        s.brightness = v->brightness;
-        s.shutter = v->shutter;
-        s.autoBrightness = static_cast<uint8_t>(v->autoBrightness);
-        return EncodeRecord(s);
-    }
+        return CameraPayload<Store10081>(source, 1081);
+    case 10108:
+        return CameraPayload<Store10108>(source, 1108);
     default:
         break;
     }
@@ -755,19 +741,16 @@ void CMainFrameRecordOwners::Apply(uint16_t type, int32_t source, std::span<cons
             ApplyLedCurrent(r->ledIndex, r->power, r->switchedOn != 0);
         return;
     case 10079:
-        if (auto r = DecodeRecord<Store10079>(payload)) {
-            CameraValues v{r->frameRate, r->frameWidth, r->frameHeight, r->gain, r->autoBrightness, r->brightness,
-                           r->whiteBalanceRed, r->whiteBalanceBlue, r->shutter};
-            ApplyCamera(source, 1079, v);
-        }
+        if (auto r = DecodeRecord<Store10079>(payload))
+            ApplyCamera(source, 1079, ValuesOf(*r));
         return;
     case 10081:
         if (auto r = DecodeRecord<Store10081>(payload))
-            ApplyCamera(source, 1081, MonoValues(*r));
+            ApplyCamera(source, 1081, ValuesOf(*r));
         return;
     case 10108:
         if (auto r = DecodeRecord<Store10108>(payload))
-            ApplyCamera(source, 1108, MonoValues(*r));
+            ApplyCamera(source, 1108, ValuesOf(*r));
         return;
     default:
         NextStoreTarget().Apply(type, source, payload);
@@ -795,21 +778,8 @@ FrameRecordOwnerChains::FrameRecordOwnerChains(CMainFrameRecordOwners::Links lin
     processors.SetNext(&reconstruction, &reconstruction);
 }
 
-CMainFrameRecordOwners& FrameRecordOwners()
+RecordApplyTarget* FrameRecordOwnerChains::ApplyTarget()
 {
-    static CMainFrameRecordOwners* owners = [] {
-        static FrameRecordOwnerChains chains;
-        SetRecordingValuesProvider(&chains.frame);
-        FrameSettings().storeValues = &chains.frame;
-        FrameSettings().reader.SetRecordTarget(&chains.frame);
-        return &chains.frame;
-    }();
-    return *owners;
-}
-
-RecordApplyTarget* FrameRecordApplyTarget()
-{
-    static std::optional<ProcessorRecordTarget> target;
-    target.emplace(SourceEdition(), &FrameRecordOwners());
-    return &*target;
+    m_applyTarget.emplace(SourceEdition(), &frame);
+    return &*m_applyTarget;
 }

@@ -29,6 +29,7 @@
 #include "vantor3/core/edition.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/settings/recordapplier.h"
+#include "vantor3/settings/processorrecords.h"
 #include "vantor3/settings/processorstore.h"
 #include "vantor3/settings/recordchainend.h"
 #include "vantor3/settings/settingsbinaryreader.h"
@@ -177,8 +178,13 @@ private:
         int whiteBalanceBlue = 0;
         float shutter = 0.0f;
     };
-    // The values of a monochrome camera record (settings record or store layout).
-    template <class R> static CameraValues MonoValues(const R& r);
+    // The camera values of a camera record and the record of camera values, one pair for the
+    // settings records and the store's layouts (which also name the source) of the three
+    // camera models; the monochrome layouts have no white balance.
+    template <class R> static CameraValues ValuesOf(const R& r);
+    template <class R> static R RecordOf(const CameraValues& v, int32_t source);
+    // The encoded record R of the source's camera values, when its camera is of model id.
+    template <class R> std::optional<std::vector<uint8_t>> CameraPayload(int source, int32_t id) const;
     MainFrameRecordingState* Recording() const;
     QVX_TrigBox* TrigBox() const;
     QVX_Camera* Camera(int source) const;
@@ -240,12 +246,11 @@ struct FrameRecordOwnerChains {
     CMainFrameRecordOwners frame;
     ProcessorStoreOwners processors;
     Reconstruction3DStoreOwners reconstruction;
-};
 
-// The main frame's owners, one per process, linked to the live main frame. Made on first use,
-// which also points the recording side (SetRecordingValuesProvider), the settings commands
-// (FrameSettings().storeValues) and the text reader at them. UI thread.
-CMainFrameRecordOwners& FrameRecordOwners();
-// The target for the record-set applier: the processors' records, then these owners. Valid
-// until the next call (it is rebuilt for the sources' current edition).
-RecordApplyTarget* FrameRecordApplyTarget();
+    // The target for the record-set applier: the processors' records, then the frame's owners.
+    // Valid until the next call (it is rebuilt for the sources' current edition).
+    RecordApplyTarget* ApplyTarget();
+
+private:
+    std::optional<ProcessorRecordTarget> m_applyTarget;
+};

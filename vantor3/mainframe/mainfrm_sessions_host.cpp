@@ -484,7 +484,7 @@ public:
 
     bool IsFilesConfiguration() const override { return TheVideoConfig().IsFiles(); }
     bool IsCamerasConfiguration() const override { return TheVideoConfig().IsCameras(); }
-    bool IsFilePlaybackRunning() const override { return ::IsFilePlaybackRunning(); }
+    bool IsFilePlaybackRunning() const override { return ::IsFilePlaybackRunning(m_frame.GetFilePlayback()); }
     bool AreSourcesReady() const override { return GetSourceProcessor(0) && GetTrackModeController(); }
     bool IsArmed() const override
     {

@@ -22,12 +22,6 @@
 #include "vantor3/settings/settingscmds.h"
 #include "vantor3/settings/settingstextreader.h"
 
-FrameSettingsState& FrameSettings()
-{
-    static FrameSettingsState state;
-    return state;
-}
-
 void FrameSettingsPrompts::ShowWarning(const std::string& title, const std::string& text)
 {
     ui::CurrentPrompts().MessageBoxWithTitle(title, text, MB_OK | MB_ICONWARNING);
@@ -35,7 +29,6 @@ void FrameSettingsPrompts::ShowWarning(const std::string& title, const std::stri
 
 namespace {
 
-FrameSettingsState& State() { return FrameSettings(); }
 using FramePrompts = FrameSettingsPrompts;
 
 class FrameSaveUi : public ISaveSettingsUi {
@@ -56,17 +49,17 @@ public:
     }
 };
 
-TextSettingsLoadOptions MakeLoadOptions(bool startup, IAppPrompts& prompts, ISettingsLoadSteps& steps)
+TextSettingsLoadOptions MakeLoadOptions(const FrameSettingsState& state, bool startup, IAppPrompts& prompts,
+                                        ISettingsLoadSteps& steps)
 {
     TextSettingsLoadOptions o = CurrentLoadOptions(startup);
-    FrameRecordOwners();  // the text reader hands the owners' blocks to them
     o.prompts = &prompts;
     o.steps = &steps;
     o.appTitle = ui::CurrentPrompts().GetDisplayName();
     const FrameLoadFacts facts = CurrentFrameLoadFacts();
     o.triggerBoxOpen = facts.triggerBoxOpen;
     o.monochromeFireflyCount = facts.monochromeFireflyCount;
-    o.backgroundImages = State().backgroundImages;
+    o.backgroundImages = state.backgroundImages;
     QVX_ExperimentList& list = MainExperimentList();
     o.loadingOverlay = list.IsLoadingOverlay();
     o.loadingSettings = list.IsLoadingSettings();
@@ -84,16 +77,16 @@ bool CMainFrame::LoadTextSettings(const std::string& path, bool startup)
 {
     FramePrompts prompts;
     FrameLoadSteps steps(*this);
-    TextSettingsLoadOptions o = MakeLoadOptions(startup, prompts, steps);
-    return LoadTextSettingsFile(State().reader, path, o, State().currentTextSettingsFile);
+    TextSettingsLoadOptions o = MakeLoadOptions(GetSettingsState(), startup, prompts, steps);
+    return LoadTextSettingsFile(GetSettingsState().reader, path, o, GetSettingsState().currentTextSettingsFile);
 }
 
 bool CMainFrame::CheckTextSettingsCompatibility(const std::string& path)
 {
     FramePrompts prompts;
     FrameLoadSteps steps(*this);
-    TextSettingsLoadOptions o = MakeLoadOptions(false, prompts, steps);
-    return ::CheckTextSettingsCompatibility(State().reader, path, o);
+    TextSettingsLoadOptions o = MakeLoadOptions(GetSettingsState(), false, prompts, steps);
+    return ::CheckTextSettingsCompatibility(GetSettingsState().reader, path, o);
 }
 
 void CMainFrame::ClearScene(int sourceCount, bool resetCalibration)
@@ -110,11 +103,12 @@ void CMainFrame::OnSaveSettingsAs()
     SaveSettingsContext c;
     const CVantorEdition e = CurrentLoadOptions(false).edition;
     c.binaryStore = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
-    c.recordingFolder = State().recordingFolder;
+    // Without a current experiment the dialogs start in their own folder (the context's empty
+    // recording folder); the experiment's root replaces it below.
     c.appTitle = ui::CurrentPrompts().GetDisplayName();
     c.prompts = &prompts;
     c.ui = &saveUi;
-    const OverlayState overlay = CurrentSettingsCommandContext(State().layoutRebuild).overlay;
+    const OverlayState overlay = CurrentSettingsCommandContext(GetSettingsState().layoutRebuild).overlay;
     c.hasCurrentExperiment = overlay.hasExperiment;
     c.experimentName = overlay.experimentName;
     c.experimentAtLeast412 = overlay.atLeast412;
@@ -123,7 +117,7 @@ void CMainFrame::OnSaveSettingsAs()
     if (!overlay.root.empty())
         c.recordingFolder = overlay.root;
     c.saveToFile = [this](const std::string& path) { SaveSettingsToFile(path); };
-    RunSaveSettingsAs(c, State().currentSettingsFile, State().currentTextSettingsFile);
+    RunSaveSettingsAs(c, GetSettingsState().currentSettingsFile, GetSettingsState().currentTextSettingsFile);
 }
 
 void CMainFrame::RefreshPanesAfterLoad(int source)

@@ -41,7 +41,6 @@ constexpr UINT ID_FILE_RESTORE_FACTORY_SETTINGS = 32776;
 constexpr UINT ID_FILE_SAVE_OVERLAY_SETTINGS = 33365;
 // The status-bar pane that shows the current settings file or overlay.
 
-FrameSettingsState& State() { return FrameSettings(); }
 
 class FrameYesNo : public ISaveSettingsUi {
 public:
@@ -78,12 +77,12 @@ struct FrameContext {
     SettingsCommandContext c;
     explicit FrameContext(CMainFrame& frame)
     {
-        c = CurrentSettingsCommandContext(State().layoutRebuild);
+        const FrameSettingsState& state = frame.GetSettingsState();
+        c = CurrentSettingsCommandContext(state.layoutRebuild);
         c.appTitle = ui::CurrentPrompts().GetDisplayName();
         c.prompts = &prompts;
-        FrameRecordOwners();  // the owners of the values outside the processors, made on first use
-        c.values = State().storeValues;
-        c.backgrounds = State().backgroundImages;
+        c.values = state.storeValues;
+        c.backgrounds = state.backgroundImages;
         c.showStatus = [&frame](const std::string& text) {
             if (ui::CStatusBar* bar = frame.GetStatusBar())
                 bar->SetPaneText(StatusPaneId::StatusText, text);
@@ -101,7 +100,7 @@ void SaveOverlayListFile(CMainFrame& frame, const char* extension, OverlayListWr
     if (!f.c.overlay.hasExperiment || f.c.overlay.guarded)
         return;
     if (!f.c.overlay.atLeast413) {
-        State().commands.SaveOverlaySettings(f.c);
+        frame.GetSettingsState().commands.SaveOverlaySettings(f.c);
         return;
     }
     QVX_ExperimentList& list = MainExperimentList();
@@ -111,34 +110,34 @@ void SaveOverlayListFile(CMainFrame& frame, const char* extension, OverlayListWr
 
 }  // namespace
 
-void CMainFrame::SetLayoutRebuilding(bool on) { State().layoutRebuild = on; }
+void CMainFrame::SetLayoutRebuilding(bool on) { GetSettingsState().layoutRebuild = on; }
 
-const std::string& CMainFrame::GetCurrentSettingsFile() const { return State().currentSettingsFile; }
+const std::string& CMainFrame::GetCurrentSettingsFile() const { return GetSettingsState().currentSettingsFile; }
 
 bool CMainFrame::SaveSettingsToFile(const std::string& path)
 {
     FrameContext f(*this);
-    return State().commands.SaveSettingsToFile(path, f.c);
+    return GetSettingsState().commands.SaveSettingsToFile(path, f.c);
 }
 
 bool CMainFrame::WriteTextSettings(const std::string& path)
 {
     FrameContext f(*this);
     std::string error;
-    return State().commands.WriteTextSettings(path, f.c, &error);
+    return GetSettingsState().commands.WriteTextSettings(path, f.c, &error);
 }
 
 bool CMainFrame::WriteBinarySettings(const std::string& path)
 {
     FrameContext f(*this);
     std::string error;
-    return State().commands.WriteBinarySettings(path, f.c, &error);
+    return GetSettingsState().commands.WriteBinarySettings(path, f.c, &error);
 }
 
 void CMainFrame::SaveBackgroundImages(const std::string& settingsPath)
 {
     FrameContext f(*this);
-    State().commands.SaveBackgroundImages(settingsPath, f.c);
+    GetSettingsState().commands.SaveBackgroundImages(settingsPath, f.c);
 }
 
 bool CMainFrame::LoadSettingsFile(const std::string& path)
@@ -162,7 +161,7 @@ void CMainFrame::OnSaveSettings()
         return;
     }
     FrameYesNo ui;
-    RunSaveSettings(State().commands, f.c, State().currentSettingsFile, ui, [this] { OnSaveSettingsAs(); });
+    RunSaveSettings(GetSettingsState().commands, f.c, GetSettingsState().currentSettingsFile, ui, [this] { OnSaveSettingsAs(); });
 }
 
 void CMainFrame::OnLoadSettings()
@@ -190,12 +189,12 @@ void CMainFrame::OnLoadSettings()
     if (!chosen)
         return;
     // The chosen file becomes the current settings file only when it was loaded.
-    const std::string previous = State().currentSettingsFile;
+    const std::string previous = GetSettingsState().currentSettingsFile;
     if (LoadSettingsFile(*chosen)) {
         if (f.c.IsStoreEdition())
-            State().currentSettingsFile = *chosen;
-    } else if (State().currentSettingsFile == *chosen) {
-        State().currentSettingsFile = previous;
+            GetSettingsState().currentSettingsFile = *chosen;
+    } else if (GetSettingsState().currentSettingsFile == *chosen) {
+        GetSettingsState().currentSettingsFile = previous;
     }
 }
 
@@ -235,11 +234,11 @@ public:
         if (CTrackModeController* run = GetTrackModeController())
             run->SetMode(mode);
     }
-    void DisconnectExternalSender() override { FrameRecordOwners().ResetExternalSender(); }
+    void DisconnectExternalSender() override { m_frame.GetRecordOwners().ResetExternalSender(); }
     // The calibration engine forgets its calibration and takes source 0's frame size; the 3D
     // reconstruction, its view and its pane go back to their defaults.
     void Refresh3DSetup() override { m_frame.Refresh3DSetup(); }
-    void ResetStartStopConditions() override { FrameRecordOwners().SetConditions(StartStopConditions{}); }
+    void ResetStartStopConditions() override { m_frame.GetRecordOwners().SetConditions(StartStopConditions{}); }
     void ResetTracker(int source) override
     {
         // The tracked objects forget where they were; the shown frame is left as it is.
@@ -284,7 +283,7 @@ public:
     void ResetSourceSettings(int source) override
     {
         // The frame keeps the file play speed per source beside the engine's settings.
-        FrameRecordOwners().SetFilePlaySpeed(source, 0);
+        m_frame.GetRecordOwners().SetFilePlaySpeed(source, 0);
     }
     void CloseAllVideoFiles() override { m_frame.OnCloseAllVideoFiles(); }
     void ApplyKeptFrameSize() override
@@ -321,7 +320,7 @@ void CMainFrame::LoadFactoryDefaults(bool resetExperiment)
 {
     FrameContext f(*this);
     FrameFactorySteps steps(*this);
-    ::LoadFactoryDefaults(f.c, resetExperiment, steps, State().currentSettingsFile);
+    ::LoadFactoryDefaults(f.c, resetExperiment, steps, GetSettingsState().currentSettingsFile);
     RefreshPanesAfterSettings();
 }
 
@@ -336,13 +335,13 @@ void CMainFrame::LoadSourceFactoryDefaults(int source)
 int CMainFrame::SaveCurrentOverlaySettings()
 {
     FrameContext f(*this);
-    return State().commands.SaveCurrentOverlaySettings(f.c);
+    return GetSettingsState().commands.SaveCurrentOverlaySettings(f.c);
 }
 
 bool CMainFrame::SaveOverlaySettings()
 {
     FrameContext f(*this);
-    return State().commands.SaveOverlaySettings(f.c);
+    return GetSettingsState().commands.SaveOverlaySettings(f.c);
 }
 
 void CMainFrame::SaveOverlayAnalysisParams()
@@ -358,37 +357,37 @@ void CMainFrame::SaveOverlayIncludedSessions()
 void CMainFrame::UpdateOverlaySettingsRecord(uint16_t type, int32_t key1, int32_t key2, int32_t key3)
 {
     FrameContext f(*this);
-    State().commands.UpdateOverlaySettingsRecord(f.c, type, key1, key2, key3);
+    GetSettingsState().commands.UpdateOverlaySettingsRecord(f.c, type, key1, key2, key3);
 }
 
 void CMainFrame::OnArenaAdded()
 {
     FrameContext f(*this);
-    State().commands.OnArenaAdded(f.c);
+    GetSettingsState().commands.OnArenaAdded(f.c);
 }
 
 void CMainFrame::OnArenaShapeAdded()
 {
     FrameContext f(*this);
-    State().commands.OnArenaShapeAdded(f.c);
+    GetSettingsState().commands.OnArenaShapeAdded(f.c);
 }
 
 void CMainFrame::OnZoneShapeChanged(int zone, int shape, bool behaviour)
 {
     FrameContext f(*this);
-    State().commands.OnZoneShapeChanged(f.c, zone, shape, behaviour);
+    GetSettingsState().commands.OnZoneShapeChanged(f.c, zone, shape, behaviour);
 }
 
 void CMainFrame::OnZoneAdded(bool dynamicZone, bool behaviour)
 {
     FrameContext f(*this);
-    State().commands.OnZoneAdded(f.c, dynamicZone, behaviour);
+    GetSettingsState().commands.OnZoneAdded(f.c, dynamicZone, behaviour);
 }
 
 void CMainFrame::OnMpegQualityChanged()
 {
     FrameContext f(*this);
-    State().commands.OnMpegQualityChanged(f.c);
+    GetSettingsState().commands.OnMpegQualityChanged(f.c);
 }
 
 LRESULT CMainFrame::OnBackgroundImageReady(WPARAM, LPARAM lParam)
@@ -397,7 +396,7 @@ LRESULT CMainFrame::OnBackgroundImageReady(WPARAM, LPARAM lParam)
     if (source < 0 || source >= kMaxVideoSources)
         return 0;
     FrameContext f(*this);
-    State().commands.OnBackgroundImageReady(f.c, source);
+    GetSettingsState().commands.OnBackgroundImageReady(f.c, source);
     return 0;
 }
 

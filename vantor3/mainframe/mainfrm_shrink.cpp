@@ -103,13 +103,13 @@ void CMainFrame::OnShrink()
     MainFrameAppValues& a = m_video->app;
     CCommandBarOptions& options = GetCommandBarOptions();
     if (!a.shrunk) {
-        SaveLayoutFile(m_restoredLayoutFile);
+        SaveLayoutFile(m_layout.restoredLayoutFile);
         // The tab rows of the reduced window aim at its width.
         if (ui::DockingPaneManager* docking = GetDockingPaneManager())
             docking->SetTabRowRoom(kShrunkWidth);
-        if (std::filesystem::exists(m_shrinkedLayoutFile)) {
+        if (std::filesystem::exists(m_layout.shrinkedLayoutFile)) {
             DestroyAllPanes();
-            LoadLayoutFile(m_shrinkedLayoutFile);
+            LoadLayoutFile(m_layout.shrinkedLayoutFile);
         } else {
             ShrinkToCorner();
         }
@@ -121,15 +121,15 @@ void CMainFrame::OnShrink()
         a.largeIcons = options.largeIcons != 0;
         options.largeIcons = 0;
         SetToolbarIconSize(GetMainWindow(), false);
-        SaveLayoutFile(m_shrinkedLayoutFile);
+        SaveLayoutFile(m_layout.shrinkedLayoutFile);
         return;
     }
-    SaveLayoutFile(m_shrinkedLayoutFile);
+    SaveLayoutFile(m_layout.shrinkedLayoutFile);
     if (ui::DockingPaneManager* docking = GetDockingPaneManager())
         docking->SetTabRowRoom(0);
-    if (std::filesystem::exists(m_restoredLayoutFile)) {
+    if (std::filesystem::exists(m_layout.restoredLayoutFile)) {
         DestroyAllPanes();
-        LoadLayoutFile(m_restoredLayoutFile);
+        LoadLayoutFile(m_layout.restoredLayoutFile);
     } else {
         CreateDefaultLayout();
     }

@@ -31,9 +31,6 @@ const CVantorEdition& MaintEdition()
     return SourceEdition();
 }
 
-// Set while a source layout change runs: the file sources it switches must not start another.
-bool g_layoutChangeRunning = false;
-
 // The panes of the three- and two-wavelength layouts that show the photometry graphs.
 constexpr int kPhotometryGraphPanes[] = {1041, 1043, 1045};
 
@@ -57,7 +54,7 @@ bool CMainFrame::ApplyExperimentSourceLayout()
 
     // Switches file views 1 to n on and the others off; true when any view changed.
     auto switchFileViews = [&](int n) {
-        if (g_layoutChangeRunning || !config.IsFiles())
+        if (m_layout.sourceLayoutChangeRunning || !config.IsFiles())
             return false;
         bool changed = false;
         for (int i = kMaxVideoSources - 1; i >= 0; --i) {
@@ -70,7 +67,7 @@ bool CMainFrame::ApplyExperimentSourceLayout()
         return changed;
     };
     auto changeLayout = [&] {
-        g_layoutChangeRunning = true;
+        m_layout.sourceLayoutChangeRunning = true;
         SetLayoutRebuilding(true);
         SuspendSources();
         ResetLayout();
@@ -79,7 +76,7 @@ bool CMainFrame::ApplyExperimentSourceLayout()
         if (config.IsCameras())
             ResumeSources();
         SetLayoutRebuilding(false);
-        g_layoutChangeRunning = false;
+        m_layout.sourceLayoutChangeRunning = false;
     };
 
     // A recorded session is viewed in one file view.

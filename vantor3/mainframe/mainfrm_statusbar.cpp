@@ -224,9 +224,9 @@ private:
 void CMainFrame::CreateStatusBarPanes()
 {
     ui::CStatusBar* bar = GetStatusBar();
-    if (!bar || m_statusPanesCreated)
+    if (!bar || m_statusBar.panesCreated)
         return;
-    m_statusPanesCreated = true;
+    m_statusBar.panesCreated = true;
     const CVantorEdition& ed = Edition();
     const bool wavelength = WavelengthEdition();
     // The kit's logo pane gives way to the maker pane of this frame.
@@ -294,7 +294,7 @@ void CMainFrame::CreateStatusBarPanes()
 void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
 {
     ui::CStatusBar* bar = GetStatusBar();
-    if (!bar || !m_statusPanesCreated)
+    if (!bar || !m_statusBar.panesCreated)
         return;
     QMainWindow* window = GetMainWindow();
     const int W = window ? window->width() : 0;
@@ -325,7 +325,7 @@ void CMainFrame::LayoutStatusBarPanes(bool recordingPaneShown)
 void CMainFrame::OnStatusBarResized(int clientWidth)
 {
     ui::CStatusBar* bar = GetStatusBar();
-    if (!bar || bar->GetCount() <= 1 || !m_statusPanesCreated)
+    if (!bar || bar->GetCount() <= 1 || !m_statusBar.panesCreated)
         return;
     auto w = [&](UINT id) { return PaneWidth(*bar, id); };
     const int width = clientWidth - w(StatusPaneId::Maker) - w(StatusPaneId::Io) - w(StatusPaneId::RecordIcon) - w(StatusPaneId::DvrStatus) -
@@ -346,7 +346,7 @@ void CMainFrame::UpdateStatusIndicators()
     st.blinkOn = !st.blinkOn;
     ui::CStatusBar* bar = GetStatusBar();
     CTrackModeController* tm = m_video->trackMode.get();
-    if (bar && m_statusPanesCreated && tm) {
+    if (bar && m_statusBar.panesCreated && tm) {
         UpdateRecordStateIcon();
         const VideoConfigState& c = TheVideoConfig();
         int drops = 0;
@@ -493,7 +493,7 @@ void CMainFrame::UpdateRecordStateIcon()
     if (!tm)
         return;
     const bool blink = st.blinkOn;
-    UINT bitmap = m_recordStateBitmap;
+    UINT bitmap = m_statusBar.recordStateBitmap;
     // The progress pane's track follows the icon: light green with 139 (recording), yellow with
     // 141 (the highlight of a pause or of a system ready to record), silver with 142 (dim).
     // 141 alone, with nothing to show, leaves the track as it is.
@@ -543,9 +543,9 @@ void CMainFrame::UpdateRecordStateIcon()
         if (progress->GetTrackColor() != before)
             progress->update();
     }
-    if (bitmap == m_recordStateBitmap)
+    if (bitmap == m_statusBar.recordStateBitmap)
         return;
-    m_recordStateBitmap = bitmap;
+    m_statusBar.recordStateBitmap = bitmap;
     if (auto* pane = dynamic_cast<shell::QVXStatusBitmapPane*>(bar->GetPaneWidget(StatusPaneId::RecordIcon))) {
         pane->SetBitmap(bitmap);
         pane->update();
@@ -746,7 +746,7 @@ void CMainFrame::UpdateFrameRatePane()
     } else if (c.IsFiles()) {
         const int f = FirstOpenFileSource();
         if (QVX_SourceProcessor* p = GetSourceProcessor(f); p && f >= 0) {
-            if (TheFilePlayback().state.load() == kFilePlaybackRecording) {
+            if (GetFilePlayback().state.load() == kFilePlaybackRecording) {
                 const double measured = GetRecordingState().fileRateMeasured[static_cast<std::size_t>(f)];
                 const int working = p->GetFrameRate();
                 if (measured > 0 && measured < 2.0 * working)
@@ -785,7 +785,7 @@ void CMainFrame::UpdateSourceFrameRates()
         BlinkPane(*bar, StatusPaneId::Fps, blink);
         return;
     }
-    const bool fromFiles = c.IsFiles() && TheFilePlayback().state.load() == kFilePlaybackRecording;
+    const bool fromFiles = c.IsFiles() && GetFilePlayback().state.load() == kFilePlaybackRecording;
     std::string text = "FPS: ";
     bool firstValue = true;
     bool inStep = true;

@@ -117,7 +117,7 @@ void CMainFrame::OnLedTestMode465()
         return;
     if (Is465TestModeOn())
         StopLedTestMode(1);
-    else if (m_ledTestMode == 0 && !m_fiberPositioning)
+    else if (m_testModes.ledTestMode == 0 && !m_testModes.fiberPositioning)
         StartLedTestMode(1);
 }
 
@@ -127,7 +127,7 @@ void CMainFrame::OnLedTestMode410()
         return;
     if (Is410TestModeOn())
         StopLedTestMode(2);
-    else if (m_ledTestMode == 0 && !m_fiberPositioning)
+    else if (m_testModes.ledTestMode == 0 && !m_testModes.fiberPositioning)
         StartLedTestMode(2);
 }
 
@@ -137,7 +137,7 @@ void CMainFrame::OnLedTestMode560()
         return;
     if (Is560TestModeOn())
         StopLedTestMode(3);
-    else if (m_ledTestMode == 0 && !m_fiberPositioning)
+    else if (m_testModes.ledTestMode == 0 && !m_testModes.fiberPositioning)
         StartLedTestMode(3);
 }
 
@@ -145,9 +145,9 @@ void CMainFrame::OnFiberWindowPositioning()
 {
     if (!ThreeWavelength() && !TwoWavelength())
         return;
-    if (m_fiberPositioning)
+    if (m_testModes.fiberPositioning)
         EndFiberPositioning();
-    else if (m_ledTestMode == 0)
+    else if (m_testModes.ledTestMode == 0)
         StartFiberPositioning();
 }
 
@@ -175,12 +175,12 @@ void CMainFrame::OnUpdateLedTestMode(ui::CCmdUI* cmdUI, int mode)
     cmdUI->Show(shown);
     if (!shown)
         return;
-    const bool on = m_ledTestMode == mode;
+    const bool on = m_testModes.ledTestMode == mode;
     cmdUI->SetCheck(on ? 1 : 0);
     for (const TestModeCommand& c : kTestCommands)
         if (c.mode == mode)
             ApplyViewPrompt(c.id, on ? c.promptOn : c.promptOff);
-    const bool conflict = (m_ledTestMode != 0 && !on) || m_fiberPositioning;
+    const bool conflict = (m_testModes.ledTestMode != 0 && !on) || m_testModes.fiberPositioning;
     cmdUI->Enable(!TestModesBusy(*this, *m_video) && !conflict);
 }
 
@@ -190,9 +190,9 @@ void CMainFrame::OnUpdateFiberWindowPositioning(ui::CCmdUI* cmdUI)
     cmdUI->Show(shown);
     if (!shown)
         return;
-    cmdUI->SetCheck(m_fiberPositioning ? 1 : 0);
-    ApplyViewPrompt(kIdFiberPositioning, m_fiberPositioning ? kPositioningPromptOn : kPositioningPromptOff);
-    cmdUI->Enable(!TestModesBusy(*this, *m_video) && m_ledTestMode == 0);
+    cmdUI->SetCheck(m_testModes.fiberPositioning ? 1 : 0);
+    ApplyViewPrompt(kIdFiberPositioning, m_testModes.fiberPositioning ? kPositioningPromptOn : kPositioningPromptOff);
+    cmdUI->Enable(!TestModesBusy(*this, *m_video) && m_testModes.ledTestMode == 0);
 }
 
 // ---- shared steps ----------------------------------------------------------------------------------
@@ -255,11 +255,11 @@ void CMainFrame::StartLedTestMode(int mode)
         return;
     QVX_TrigBox* box = g_pTrigBox;
     const std::size_t w = static_cast<std::size_t>(entry);
-    m_savedLedCurrent[w] = box ? LedCurrent(*box, entry) : 0.0;
-    m_ledTestMode = mode;
+    m_testModes.savedLedCurrent[w] = box ? LedCurrent(*box, entry) : 0.0;
+    m_testModes.ledTestMode = mode;
     {
         QVX_ProcessorLock lock(*p);
-        m_savedLedScheduled[w] = p->GetLedMode() != 0;
+        m_testModes.savedLedScheduled[w] = p->GetLedMode() != 0;
         // The 465 nm test runs its LED by hand; the other tests keep the view's LED mode.
         if (mode == 1)
             p->SetLedMode(0);
@@ -308,7 +308,7 @@ void CMainFrame::StartLedTestMode(int mode)
     }
     case 3:
         if (QVX_Camera* cam = m_video->sources ? m_video->sources->GetCamera(view) : nullptr) {
-            m_savedShutter = cam->GetShutter();
+            m_testModes.savedShutter = cam->GetShutter();
             cam->SetShutter(cam->GetMaxShutter());
         }
         ToggleCameraSource(0);
@@ -330,10 +330,10 @@ void CMainFrame::StopLedTestMode(int mode)
     SwitchPhotometryLedsOff();
     if (box && box->IsOpen())
         box->PostRequest(QVX_TrigBox::ReqRestoreLedTiming);
-    if (box && OfferLedCurrentRestore(*box, entry, m_savedLedCurrent[w], mode))
+    if (box && OfferLedCurrentRestore(*box, entry, m_testModes.savedLedCurrent[w], mode))
         if (CPropWndRec* pane = OpenSourcePane(view))
             pane->UpdatePhotometryDeviceValues();
-    m_ledTestMode = 0;
+    m_testModes.ledTestMode = 0;
     SetFpsPaneColor(GetStatusBar(), kFpsRed);
 
     const bool three = ThreeWavelength();
@@ -354,7 +354,7 @@ void CMainFrame::StopLedTestMode(int mode)
     if (QVX_SourceProcessor* p = GetSourceProcessor(view)) {
         {
             QVX_ProcessorLock lock(*p);
-            p->SetLedMode(m_savedLedScheduled[w] ? 1 : 0);
+            p->SetLedMode(m_testModes.savedLedScheduled[w] ? 1 : 0);
         }
         if (CPropWndRec* pane = OpenSourcePane(view))
             pane->UpdateItems();
@@ -377,7 +377,7 @@ void CMainFrame::StopLedTestMode(int mode)
         break;
     case 3:
         if (QVX_Camera* cam = m_video->sources ? m_video->sources->GetCamera(view) : nullptr)
-            cam->SetShutter(m_savedShutter);
+            cam->SetShutter(m_testModes.savedShutter);
         if (CPropWndRec* pane = OpenSourcePane(view))
             pane->UpdatePhotometryDeviceValues();
         ToggleCameraSource(0);
@@ -395,7 +395,7 @@ void CMainFrame::StopLedTestMode(int mode)
 
 void CMainFrame::StartFiberPositioning()
 {
-    m_fiberPositioning = true;
+    m_testModes.fiberPositioning = true;
     SwitchPhotometryLedsOff();
     SetFpsPaneColor(GetStatusBar(), kFpsGreen);
     ShowTestModeInFrameRatePane();
@@ -452,7 +452,7 @@ void CMainFrame::EndFiberPositioning()
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
         SuspendSource(i);
-    m_fiberPositioning = false;
+    m_testModes.fiberPositioning = false;
     MainFrameAppValues& a = m_video->app;
     for (int view : PhotometryViews()) {
         QVX_SourceProcessor* p = GetSourceProcessor(view);

@@ -315,7 +315,7 @@ bool CMainFrame::OnConditionsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdU
 
 void CMainFrame::OnStartStopConditions()
 {
-    CMainFrameRecordOwners& owners = FrameRecordOwners();
+    CMainFrameRecordOwners& owners = GetRecordOwners();
     CStartStopDialog dialog(GetMainWindow());
     dialog.m_title = AppDisplayName();
     dialog.m_conditions = owners.GetConditions();

@@ -271,7 +271,6 @@ void CMainFrame::InitVideoSide()
 {
     m_video = std::make_unique<MainFrameVideoState>();
     MainFrameVideoState& v = *m_video;
-    ResetFilePlayback();  // a new frame starts with files playing from their first frame
     // The video views reach the display window through the frame.
     SetVideoViewHost(this);
     const CVantorEdition& ed = Edition();

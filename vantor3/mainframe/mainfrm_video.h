@@ -107,7 +107,6 @@ struct MainFrameVideoState {
 
     // ---- the close ---------------------------------------------------------------------------------
     bool closePending = false;
-    bool armed = false;
     bool closing = false;  // the close is under way: sources suspended
 
     // ---- owned objects -----------------------------------------------------------------------------

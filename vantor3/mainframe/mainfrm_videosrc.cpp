@@ -934,7 +934,7 @@ void CMainFrame::StartFileSource(int i)
     s->SetSourceType(kSourceTypeFile);
     s->GetProcessor()->SetAcquiring(false);
     // A file source waits, loaded and stopped, for its file.
-    TheFilePlayback().state = kFilePlaybackStopped;
+    GetFilePlayback().state = kFilePlaybackStopped;
     s->GetProcessor()->SetPlayState(kFilePlaybackStopped);
     if (m_video->sources) {
         m_video->sources->MarkPlaybackDone(i);

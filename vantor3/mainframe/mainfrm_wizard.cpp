@@ -91,17 +91,17 @@ void CMainFrame::KeepLayoutBeforeWizard()
     SaveLayout(doc);
     std::ostringstream text;
     doc.save(text);
-    m_layoutBeforeWizard = text.str();
-    m_configurationBeforeWizard = TheVideoConfig().configuration;
+    m_layout.layoutBeforeWizard = text.str();
+    m_layout.configurationBeforeWizard = TheVideoConfig().configuration;
 }
 
 void CMainFrame::RestoreLayoutAfterWizard()
 {
-    const std::string kept = std::move(m_layoutBeforeWizard);
-    m_layoutBeforeWizard.clear();
+    const std::string kept = std::move(m_layout.layoutBeforeWizard);
+    m_layout.layoutBeforeWizard.clear();
     bool restored = false;
     // A layout kept in another video configuration holds the panes of other sources.
-    if (!kept.empty() && m_configurationBeforeWizard == TheVideoConfig().configuration) {
+    if (!kept.empty() && m_layout.configurationBeforeWizard == TheVideoConfig().configuration) {
         pugi::xml_document doc;
         restored = doc.load_string(kept.c_str()) && LoadLayout(doc);
     }

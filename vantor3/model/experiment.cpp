@@ -616,8 +616,7 @@ void QVX_ExperimentList::BeginExportJob(HWND notify, int videoSources)
     m_jobWindow = notify;
     m_rowIndex = 0;
     m_rowTotal = 0;
-    const QVX_Experiment* e = GetCurrentExperiment();
-    m_frameCount = e ? e->GetShortestTrackFrameCount(FolderOf(*this), videoSources) : 0;
+    m_frameCount = ShortestTrackFrameCount(videoSources);
     m_exportRunning = true;
     m_analysisDone = false;
     RaiseGates(*this);
@@ -625,34 +624,48 @@ void QVX_ExperimentList::BeginExportJob(HWND notify, int videoSources)
 
 void QVX_ExperimentList::BeginFrameSpeedJob(HWND notify, int videoSources)
 {
+    StartFrameWalk(notify, ShortestTrackFrameCount(videoSources));
+}
+
+void QVX_ExperimentList::BeginParameterTableJob(HWND notify)
+{
+    // The parameter table is the session analysis: its worker runs while the analysis flag is
+    // up, and the parameter flag tells the update handlers that it runs.
+    m_parameterJobRunning = true;
+    BeginAnalysisJob(notify);
+}
+
+void QVX_ExperimentList::BeginPerFrameJob(HWND notify, std::uint32_t items)
+{
+    // Its worker runs while the frame-speed flag is up.
+    StartFrameWalk(notify, items);
+}
+
+std::uint32_t QVX_ExperimentList::ShortestTrackFrameCount(int videoSources) const
+{
+    const QVX_Experiment* e = GetCurrentExperiment();
+    return e ? e->GetShortestTrackFrameCount(FolderOf(*this), videoSources) : 0;
+}
+
+void QVX_ExperimentList::StartFrameWalk(HWND notify, std::uint32_t frames)
+{
     m_jobWindow = notify;
     m_rowIndex = 0;
     m_rowTotal = 0;
     m_jobCounter = 0;
-    const QVX_Experiment* e = GetCurrentExperiment();
-    m_frameCount = e ? e->GetShortestTrackFrameCount(FolderOf(*this), videoSources) : 0;
+    m_frameCount = frames;
     m_jobTotal = m_frameCount * static_cast<std::uint32_t>(CountAnalysedSessions());
     m_frameSpeedRunning = true;
     m_analysisDone = false;
     RaiseGates(*this);
 }
 
-void QVX_ExperimentList::BeginParameterTableJob(HWND notify)
+void QVX_ExperimentList::EndExportAndAnalysisJobs()
 {
-    m_jobWindow = notify;
-    m_jobCounter = 0;
-    m_jobTotal = static_cast<std::uint32_t>(CountAnalysedSessions());
-    m_parameterJobRunning = true;
-    RaiseGates(*this);
-}
-
-void QVX_ExperimentList::BeginPerFrameJob(HWND notify, std::uint32_t items)
-{
-    m_jobWindow = notify;
-    m_jobCounter = 0;
-    m_jobTotal = static_cast<std::uint32_t>(CountAnalysedSessions()) * items;
-    m_perFrameRunning = true;
-    RaiseGates(*this);
+    m_parameterJobRunning = false;
+    m_exportRunning = false;
+    m_analysisRunning = false;
+    m_frameSpeedRunning = false;
 }
 
 bool QVX_ExperimentList::BeginSessionUpdateJob(HWND notify)

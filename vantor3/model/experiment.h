@@ -399,8 +399,13 @@ public:
     // sources that run (a session of a camera beyond them is not exported).
     void BeginExportJob(HWND notify, int videoSources);
     void BeginFrameSpeedJob(HWND notify, int videoSources);
+    // The parameter table: the session analysis job with the parameter flag up.
     void BeginParameterTableJob(HWND notify);
+    // The per-frame export: the frame-speed walk over `items` frames of every analysed session.
     void BeginPerFrameJob(HWND notify, std::uint32_t items);
+    // The frame count of the shortest track among the current experiment's sessions of the
+    // videoSources sources (0 without an experiment or a track file).
+    std::uint32_t ShortestTrackFrameCount(int videoSources) const;
     // Only for experiments of version 4.1.1 or 4.1.2 and later; false otherwise.
     bool BeginSessionUpdateJob(HWND notify);
     std::function<void()> m_raiseProcessorGates;
@@ -447,23 +452,29 @@ public:
     bool IsRefreshingPanes() const { return m_refreshingPanes; }
     void SetRefreshingPanes(bool on) { m_refreshingPanes = on; }
     // Raised by the frame while it selects an experiment.
-    std::atomic<bool> m_selectingExperiment{false};
+    bool IsSelectingExperiment() const { return m_selectingExperiment; }
+    void SetSelectingExperiment(bool on) { m_selectingExperiment = on; }
 
-    // Job flags and counters.
-    std::atomic<bool> m_analysisRunning{false};
-    std::atomic<bool> m_analysisDone{false};
-    std::atomic<bool> m_frameSpeedRunning{false};
-    std::atomic<bool> m_exportRunning{false};
-    std::atomic<bool> m_sessionUpdateRunning{false};
-    std::atomic<bool> m_parameterJobRunning{false};
-    std::atomic<bool> m_perFrameRunning{false};
-    // Raised when the program closes: the jobs' loops stop at their next row or session.
-    std::atomic<bool> m_cancelJobs{false};
-    bool IsJobCancelled() const { return m_cancelJobs.load(); }
-    bool IsExportJobRunning() const { return m_exportRunning; }
-    bool IsSessionUpdateJobRunning() const { return m_sessionUpdateRunning; }
+    // Job flags. Each job's begin operation raises its flag; the worker reads it between rows
+    // or sessions and ends when it is lowered (Stop, the job window's end of a job).
+    bool IsAnalysisRunning() const { return m_analysisRunning; }
+    void SetAnalysisRunning(bool on) { m_analysisRunning = on; }
     // The analysis results stand ready for the report and the exports (the analysis-done flag).
+    bool AreAnalysisResultsReady() const { return m_analysisDone; }
     void SetAnalysisResultsReady(bool on) { m_analysisDone = on; }
+    bool IsFrameSpeedJobRunning() const { return m_frameSpeedRunning; }
+    void SetFrameSpeedJobRunning(bool on) { m_frameSpeedRunning = on; }
+    bool IsExportJobRunning() const { return m_exportRunning; }
+    void SetExportJobRunning(bool on) { m_exportRunning = on; }
+    bool IsSessionUpdateJobRunning() const { return m_sessionUpdateRunning; }
+    void SetSessionUpdateJobRunning(bool on) { m_sessionUpdateRunning = on; }
+    bool IsParameterJobRunning() const { return m_parameterJobRunning; }
+    void SetParameterJobRunning(bool on) { m_parameterJobRunning = on; }
+    // Every export and analysis job's flag lowered (the session update ends on its own).
+    void EndExportAndAnalysisJobs();
+    // Raised when the program closes: the jobs' loops stop at their next row or session.
+    bool IsJobCancelled() const { return m_cancelJobs.load(); }
+    void SetJobsCancelled(bool on) { m_cancelJobs = on; }
     HWND m_jobWindow = nullptr;
     // Written by a job's worker while the user-interface thread reads them for its progress.
     std::atomic<std::uint32_t> m_jobCounter{0}, m_jobTotal{0}, m_rowIndex{0}, m_rowTotal{0}, m_frameCount{0};
@@ -510,6 +521,18 @@ public:
     // ---- end of CSV exports and the session analysis job --------------------------------------
 
 private:
+    // The frame-speed walk's counters and flags for `frames` frames per analysed session.
+    void StartFrameWalk(HWND notify, std::uint32_t frames);
+
+    std::atomic<bool> m_selectingExperiment{false};
+    std::atomic<bool> m_analysisRunning{false};
+    std::atomic<bool> m_analysisDone{false};
+    std::atomic<bool> m_frameSpeedRunning{false};
+    std::atomic<bool> m_exportRunning{false};
+    std::atomic<bool> m_sessionUpdateRunning{false};
+    std::atomic<bool> m_parameterJobRunning{false};
+    std::atomic<bool> m_cancelJobs{false};
+
     std::atomic<bool> m_loadingSettings{false};
     std::atomic<bool> m_loadingOverlay{false};
     std::atomic<bool> m_applyingOverlay{false};

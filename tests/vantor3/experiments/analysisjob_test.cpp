@@ -76,7 +76,7 @@ TEST_F(AnalysisJob, two_sessions_of_10_and_20_s_give_mean_15_and_sd_7071)
     EXPECT_GT(z.sessions[0].time, 0.0);
     EXPECT_EQ(z.stats[2].longLabel, "Average Speed for 'Zone 1' Zone (pix) for CG");
     EXPECT_EQ(z.caption, " for 'Zone 1' Zone for CG");
-    EXPECT_TRUE(list.m_analysisDone);
+    EXPECT_TRUE(list.AreAnalysisResultsReady());
     EXPECT_EQ(Pump(), (std::vector<int>{0, 0, 2}));
     EXPECT_EQ(list.m_jobCounter, 2u);
 }
@@ -171,7 +171,7 @@ TEST_F(AnalysisJob, cancelled_job_posts_1_then_still_forms_labels_and_ends_with_
     Exp().m_groupingDescr = 0;
     list.PrepareAnalysisGroups();
     list.BeginAnalysisJob(window);
-    list.m_analysisRunning = false;
+    list.SetAnalysisRunning(false);
     QVX_ExportJob job{&list, ""};
     HANDLE t = CreateThread(nullptr, 0, ExportParameterTableThread, &job, 0, nullptr);
     ASSERT_NE(t, nullptr);

@@ -38,7 +38,7 @@ protected:
         s.m_view410 = 2;
         s.m_view560 = 3;
         list.SetCurrentSessionIndex(0);
-        list.m_exportRunning = true;
+        list.SetExportJobRunning(true);
         int pixels = 50;
         for (int v = 1; v <= 3; ++v) {
             QVX_ProcessorLock lock(*processors[v]);

@@ -88,7 +88,7 @@ TEST_F(SpeedExport, first_session_without_track_keeps_cells_under_their_headers)
     AddSession(1, 1, "C.kttk");
     WriteTrack("C.kttk", Header(3, 1), {Rec(0, 0.0, {0.f, 0.f}), Rec(1, 1.0, {0.f, 2.f})});
     list.m_frameCount = 2;
-    list.m_frameSpeedRunning = true;
+    list.SetFrameSpeedJobRunning(true);
     list.ExportFrameSpeeds(Out("speed.csv").string());
     EXPECT_EQ(ReadText(Out("speed.csv")), Crlf({"Frame,time,Session1_Cam1,Session2_Cam2", ",,-10000,2.00000"}));
 }
@@ -107,7 +107,7 @@ TEST_F(SpeedExport, worker_thread_stops_when_the_running_flag_is_cleared)
 {
     ThreeSessions();
     list.BeginFrameSpeedJob(window, kMaxVideoSources);
-    list.m_frameSpeedRunning = false;  // as "Stop Analysis" does
+    list.SetFrameSpeedJobRunning(false);  // as "Stop Analysis" does
     QVX_ExportJob job{&list, Out("speed.csv").string()};
     HANDLE t = CreateThread(nullptr, 0, ExportPerFrameParametersThread, &job, 0, nullptr);
     ASSERT_NE(t, nullptr);
@@ -149,7 +149,7 @@ TEST_F(SpeedExport, each_cell_uses_the_sessions_own_scene_and_calibration_of_the
     s.m_calibFile = "A.ktcb";
     WriteTrack("A.kttk", Header(3, 1), {Rec(0, 0.0, {10.f, 10.f}), Rec(1, 1.0, {13.f, 14.f})});
     list.m_frameCount = 2;
-    list.m_frameSpeedRunning = true;
+    list.SetFrameSpeedJobRunning(true);
     list.ExportFrameSpeeds(Out("speed.csv").string());
     EXPECT_EQ(ReadText(Out("speed.csv")), Crlf({"Frame,time,Session1_Cam1", "1,1.00000,-10000"}));
     EXPECT_EQ(applied, OneBar(1, 10.0));

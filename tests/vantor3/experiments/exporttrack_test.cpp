@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         ExportsFixture::SetUp();
-        list.m_exportRunning = true;
+        list.SetExportJobRunning(true);
     }
 };
 
@@ -119,7 +119,7 @@ TEST_F(TrackExport, cancelled_export_keeps_the_rows_written)
     AddSession(0, 0, "S.kttk");
     list.SetCurrentSessionIndex(0);
     WriteTrack("S.kttk", Header(3, 1), {Rec(0, 0.0, {1.f, 1.f}), Rec(1, 0.1, {2.f, 2.f})});
-    list.m_exportRunning = false;
+    list.SetExportJobRunning(false);
     list.ExportTrack(Out("c.csv").string());
     EXPECT_EQ(ReadText(Out("c.csv")), Crlf({"Frame,Time,X,Y"}));
     EXPECT_EQ(Pump(), std::vector<int>{1});
@@ -166,7 +166,7 @@ TEST_F(TrackExport, long_export_posts_a_row_notice_per_hundredth_of_its_rows)
     for (int i = 0; i < 1234; ++i)
         recs.push_back(Rec(i, i / 30.0, {static_cast<float>(i % 600), 10.f}));
     WriteTrack("S.kttk", Header(3, 1), recs);
-    list.m_exportRunning = true;
+    list.SetExportJobRunning(true);
     list.ExportTrack(Out("long.csv").string());
     const std::vector<int> seen = Pump();
     EXPECT_EQ(std::count(seen.begin(), seen.end(), 3), 101);

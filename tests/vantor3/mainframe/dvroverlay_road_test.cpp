@@ -54,7 +54,6 @@ protected:
     void TearDown() override
     {
         CloseFrame();
-        FrameRecordOwners().SetConditions(StartStopConditions{});
         RigFrameTest::TearDown();
     }
 
@@ -226,7 +225,7 @@ TEST_F(DvrOverlayRoadTest, a_delayed_start_shows_its_seconds_counting_down_over_
     c.startMode = 1;
     c.startSeconds = 5;
     c.stopMode = 0;
-    FrameRecordOwners().SetConditions(c);
+    frame_->GetRecordOwners().SetConditions(c);
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(frame_->IsStartCountdownRunning()) << (prompts_.shown.empty() ? "" : prompts_.shown.front().text);
     frame_->KillTimer(105);  // the ticks below stand for it

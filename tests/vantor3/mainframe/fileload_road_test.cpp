@@ -124,14 +124,14 @@ TEST_F(FileLoadRoadTest, an_opened_file_stops_on_its_first_frame_and_paces_playb
     for (const auto& c : cases) {
         SCOPED_TRACE(c.fps);
         const demovideo::Result demo = MakeVideo("fps" + std::to_string(c.fps), 40, c.fps);
-        TheFilePlayback().state = kFilePlaybackPlaying;
-        TheFilePlayback().currentFrame = 17;
+        frame_->GetFilePlayback().state = kFilePlaybackPlaying;
+        frame_->GetFilePlayback().currentFrame = 17;
         frame_->GetExperState().settingsApplied = true;
         ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
         QVX_SourceProcessor* p = GetSourceProcessor(0);
         EXPECT_EQ(p->GetPlayState(), kFilePlaybackStopped);
-        EXPECT_EQ(TheFilePlayback().state.load(), kFilePlaybackStopped);
-        EXPECT_EQ(TheFilePlayback().currentFrame.load(), 0);
+        EXPECT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackStopped);
+        EXPECT_EQ(frame_->GetFilePlayback().currentFrame.load(), 0);
         EXPECT_EQ(p->GetShownFrameIndex(), 0);
         EXPECT_FALSE(frame_->GetExperState().settingsApplied);
         EXPECT_EQ(p->GetFrameRate(), c.fps);
@@ -164,12 +164,12 @@ TEST_F(FileLoadRoadTest, a_file_opened_again_stops_and_takes_its_rate)
     const demovideo::Result demo = MakeVideo("again", 30, 15);
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
     Run(ID_FILE_PLAYBACK);
-    ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackPlaying);
+    ASSERT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackPlaying);
     frame_->GetExperState().settingsApplied = true;
     ASSERT_TRUE(frame_->ReopenVideoFileForView(0, demo.behaviourFile.string()));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     EXPECT_EQ(p->GetPlayState(), kFilePlaybackStopped);
-    EXPECT_EQ(TheFilePlayback().state.load(), kFilePlaybackStopped);
+    EXPECT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackStopped);
     EXPECT_FALSE(frame_->GetExperState().settingsApplied);
     EXPECT_EQ(p->GetFrameRate(), 15);
 }
@@ -186,16 +186,16 @@ TEST_F(FileLoadRoadTest, a_settings_load_puts_the_played_file_back_to_its_own_sp
     Run(kSaveSettingsAs);
     ASSERT_TRUE(std::filesystem::exists(settings));
 
-    FrameRecordOwners().SetFilePlaySpeed(0, 3);
+    frame_->GetRecordOwners().SetFilePlaySpeed(0, 3);
     Run(ID_FILE_PLAYBACK);
-    EXPECT_DOUBLE_EQ(TheFilePlayback().playbackRate.load(), 240.0);
+    EXPECT_DOUBLE_EQ(frame_->GetFilePlayback().playbackRate.load(), 240.0);
     Run(ID_FILE_STOP);
 
     ui_.AnswerFile(settings);
     Run(kLoadSettings);
-    EXPECT_EQ(FrameRecordOwners().GetFilePlaySpeed(0), 0);
+    EXPECT_EQ(frame_->GetRecordOwners().GetFilePlaySpeed(0), 0);
     Run(ID_FILE_PLAYBACK);
-    EXPECT_DOUBLE_EQ(TheFilePlayback().playbackRate.load(), 30.0);
+    EXPECT_DOUBLE_EQ(frame_->GetFilePlayback().playbackRate.load(), 30.0);
     Run(ID_FILE_STOP);
 
     // The factory settings hand the experiments root to the sources' recorders again.
@@ -237,7 +237,7 @@ TEST_F(FileLoadRoadTest, a_file_chosen_in_the_source_pane_of_the_photometry_edit
     Pump();
     CPropWndRec* pane = PaneWndAt(PropWndRecTable, 0);
     ASSERT_TRUE(IsPaneWndOpen(pane));
-    TheFilePlayback().state = kFilePlaybackPlaying;
+    frame_->GetFilePlayback().state = kFilePlaybackPlaying;
     frame_->GetExperState().settingsApplied = true;
     ui_.AnswerFile(demo.behaviourFile.string());
     pane->OpenVideoFile();
@@ -245,7 +245,7 @@ TEST_F(FileLoadRoadTest, a_file_chosen_in_the_source_pane_of_the_photometry_edit
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_TRUE(p->IsVideoFileOpen()) << Said();
     EXPECT_EQ(p->GetPlayState(), kFilePlaybackStopped);
-    EXPECT_EQ(TheFilePlayback().state.load(), kFilePlaybackStopped);
+    EXPECT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackStopped);
     EXPECT_FALSE(frame_->GetExperState().settingsApplied);
     EXPECT_TRUE(PlaybackTimer().IsRunning());
     EXPECT_EQ(PlaybackTimer().GetPeriod(), 50u);
@@ -354,7 +354,7 @@ TEST_F(FileLoadRoadTest, a_recording_of_the_played_files_stopped_leaves_them_sto
     ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }));
     ASSERT_TRUE(recorder->WaitForPendingStop());
     ASSERT_TRUE(WaitUntil([&] { return p->GetPlayState() == kFilePlaybackStopped; }));
-    EXPECT_EQ(TheFilePlayback().state.load(), kFilePlaybackStopped);
+    EXPECT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackStopped);
     EXPECT_FALSE(p->GetFrameReadFlag());
     EXPECT_EQ(Update(kCloseAllVideoFiles).enabled, std::optional<bool>(true));
 }

@@ -204,8 +204,8 @@ protected:
         return false;
     }
 
-    static int State() { return TheFilePlayback().state.load(); }
-    static int Current() { return TheFilePlayback().currentFrame.load(); }
+    int State() const { return frame_->GetFilePlayback().state.load(); }
+    int Current() const { return frame_->GetFilePlayback().currentFrame.load(); }
 
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
@@ -299,7 +299,7 @@ TEST_F(FilePlayFrameTest, the_play_speed_changes_how_far_each_tick_moves_the_fil
     QVX_SourceProcessor* p = OpenStopped(600);
     ASSERT_NE(p, nullptr);
     // Twice as fast: 3 frames a tick of the 50 ms timer instead of 1.5.
-    FrameRecordOwners().SetFilePlaySpeed(0, 1);
+    frame_->GetRecordOwners().SetFilePlaySpeed(0, 1);
     CMediaTimer& timer = frame_->GetVideoState().playbackTimer;
     Run(ID_FILE_PLAYBACK);
     const UINT ticks = timer.GetTickCount();
@@ -309,7 +309,7 @@ TEST_F(FilePlayFrameTest, the_play_speed_changes_how_far_each_tick_moves_the_fil
     Pump();
     const double perTick = static_cast<double>(Current() - from) / (timer.GetTickCount() - ticks);
     EXPECT_NEAR(perTick, 3.0, 0.35);
-    FrameRecordOwners().SetFilePlaySpeed(0, 0);
+    frame_->GetRecordOwners().SetFilePlaySpeed(0, 0);
 }
 
 TEST_F(FilePlayFrameTest, brightness_and_contrast_change_the_played_frame_on_its_tile)
@@ -373,7 +373,7 @@ TEST_F(FilePlayFrameTest, the_end_of_the_files_stops_and_refuses_play_until_stop
         return State() == kFilePlaybackStopped;
     })) << "current " << Current();
     EXPECT_EQ(p->GetShownFrameIndex(), 39) << "the last frame stays shown";
-    EXPECT_TRUE(TheFilePlayback().atEnd[0]);
+    EXPECT_TRUE(frame_->GetFilePlayback().atEnd[0]);
 
     Run(ID_FILE_PLAYBACK);
     EXPECT_TRUE(Shown("C161 End of File. Can not start playing"));
@@ -384,7 +384,7 @@ TEST_F(FilePlayFrameTest, the_end_of_the_files_stops_and_refuses_play_until_stop
     // Stop moves the files back into play: the next Play starts from the first frame.
     prompts_.shown.clear();
     Run(ID_FILE_STOP);
-    EXPECT_FALSE(TheFilePlayback().atEnd[0]);
+    EXPECT_FALSE(frame_->GetFilePlayback().atEnd[0]);
     Run(ID_FILE_PLAYBACK);
     EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
     EXPECT_EQ(State(), kFilePlaybackPlaying);
@@ -402,7 +402,7 @@ TEST_F(FilePlayFrameTest, a_file_opened_after_the_end_is_not_refused_as_at_its_e
         Pump();
         return State() == kFilePlaybackStopped;
     }));
-    ASSERT_TRUE(TheFilePlayback().atEnd[0]);
+    ASSERT_TRUE(frame_->GetFilePlayback().atEnd[0]);
     // A new file starts from its first frame: the old file's end does not refuse it.
     demovideo::Options options;
     options.folder = dir_.path() / "second";
@@ -421,7 +421,7 @@ TEST_F(FilePlayFrameTest, with_repeat_the_end_of_the_files_plays_on_from_the_fir
 {
     MakeFilesFrame("BCF");
     QVX_SourceProcessor* p = OpenStopped(40);
-    TheFilePlayback().repeat = true;
+    frame_->GetFilePlayback().repeat = true;
     frame_->SeekAndProcessFileSources(36);
     Run(ID_FILE_PLAYBACK);
     ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == 39; }));
@@ -430,7 +430,7 @@ TEST_F(FilePlayFrameTest, with_repeat_the_end_of_the_files_plays_on_from_the_fir
         return p->GetShownFrameIndex() < 10;
     })) << "shown " << p->GetShownFrameIndex();
     EXPECT_EQ(State(), kFilePlaybackPlaying);
-    EXPECT_FALSE(TheFilePlayback().atEnd[0]);
+    EXPECT_FALSE(frame_->GetFilePlayback().atEnd[0]);
 }
 
 TEST_F(FilePlayFrameTest, a_changed_file_stops_playback_and_paces_the_timer_by_its_rate)

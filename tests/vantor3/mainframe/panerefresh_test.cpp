@@ -256,12 +256,12 @@ TEST_F(FramePanesTest, the_next_analysis_start_waits_for_the_stopped_worker_and_
     slot.handle = CreateThread(nullptr, 0, body, &worker, 0, &id);
     ASSERT_NE(slot.handle, nullptr);
     QVX_ExperimentList& list = MainExperimentList();
-    list.m_parameterJobRunning = true;
+    list.SetParameterJobRunning(true);
 
     PaneHost().WaitForAnalysisWorker();
     EXPECT_TRUE(worker.done.load());
     EXPECT_EQ(slot.handle, nullptr);
-    EXPECT_FALSE(list.m_parameterJobRunning) << "the old job's end was handled before the next start";
+    EXPECT_FALSE(list.IsParameterJobRunning()) << "the old job's end was handled before the next start";
     PaneHost().WaitForAnalysisWorker();  // none runs: returns at once
 }
 

@@ -57,7 +57,6 @@ protected:
     void TearDown() override
     {
         CloseFrame();
-        FrameRecordOwners().SetConditions(StartStopConditions{});
         GlobalEventLists().DeleteAllInputEvents();
         RigFrameTest::TearDown();
     }
@@ -90,7 +89,7 @@ protected:
         c.stopSeconds = stopSeconds;
         c.startInput = startInput;
         c.stopInput = stopInput;
-        FrameRecordOwners().SetConditions(c);
+        frame_->GetRecordOwners().SetConditions(c);
     }
 
     void Tick(UINT_PTR timer)

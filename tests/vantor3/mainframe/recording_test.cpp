@@ -219,7 +219,7 @@ TEST_F(FrameRecordingTest, a_recording_from_files_shows_its_measured_rate_and_bl
     FileNameDialogScript dialog("paced");
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_RECORD, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(p->IsRecordStarted());
-    ASSERT_EQ(TheFilePlayback().state.load(), kFilePlaybackRecording);
+    ASSERT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackRecording);
     // The measured rate, once a second has been measured: the recording keeps the file's pace.
     auto measured = [&] {
         const std::string text = bar->GetPaneText(50156);

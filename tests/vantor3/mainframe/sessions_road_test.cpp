@@ -707,7 +707,7 @@ TEST_F(SessionsRoadTest, a_session_recorded_from_the_window_opens_plays_and_expo
         const int target = 1;
         slider->setValue(target + 1);
         Pump();
-        EXPECT_EQ(TheFilePlayback().currentFrame.load(), target);
+        EXPECT_EQ(frame_->GetFilePlayback().currentFrame.load(), target);
         ASSERT_TRUE(Command(ID_FILE_PLAYBACK));
         ASSERT_TRUE(WaitUntil([&] {
             for (int i = 0; i < 4; ++i)

@@ -312,11 +312,11 @@ protected:
             GlobalEventSettings().interruptOnDisappear = 1;
             GlobalEventSettings().maxWaitTime = 7;
         }
-        StartStopConditions conditions = FrameRecordOwners().GetConditions();  // 10085
+        StartStopConditions conditions = frame_->GetRecordOwners().GetConditions();  // 10085
         conditions.stopMode = 1;
         conditions.stopMinutes = 3;
         conditions.stopTotalSeconds = 180;
-        FrameRecordOwners().SetConditions(conditions);
+        frame_->GetRecordOwners().SetConditions(conditions);
         QVX_EventComb* g = AddGlobalEventComb();                   // 10101
         g->name = "Both";
         g->outputLine = 4;

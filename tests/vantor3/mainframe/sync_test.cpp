@@ -194,7 +194,7 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     // The thread matches the newest frame of the ring, so frames that follow each other closely
     // may go as one; the last processed frame is always sent.
     QVX_SourceProcessor* processor = GetSourceProcessor(0);
-    ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }))
+    ASSERT_TRUE(WaitUntil([&] { return frame_->GetFilePlayback().atEnd[0].load(); }))
         << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
     // At 20 frames per second the files move on a frame a tick, and only a frame that stays
     // unread for two seconds is passed over: every frame is processed or skipped. On a busy
@@ -252,7 +252,7 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     frame_->OnCmdMsg(32820, ui::CmdCode::Execute, nullptr);  // Tracker > Object Contour
     ASSERT_EQ(processor->GetTrackingMode(), 1);
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return frame_->GetFilePlayback().atEnd[0].load(); }));
     // The switch processes the frame the file stands on once more in the new mode: every frame
     // of the file is processed or skipped, and the first one may be processed twice.
     ASSERT_TRUE(WaitUntil([&] {
@@ -332,7 +332,7 @@ TEST_F(FrameSyncTest, frame_packets_carry_the_state_of_a_zone_event_as_the_body_
     ASSERT_GE(events, 1u);
 
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return TheFilePlayback().atEnd[0].load(); }, 60));
+    ASSERT_TRUE(WaitUntil([&] { return frame_->GetFilePlayback().atEnd[0].load(); }, 60));
     std::vector<TdtPacket> frames;
     ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames)) << "frame packets " << frames.size();
 

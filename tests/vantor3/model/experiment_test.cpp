@@ -785,11 +785,11 @@ TEST(ExperimentList, job_starters_set_counters_and_raise_the_gates)
     list.m_raiseProcessorGates = [&] { ++gates; };
     list.m_experiments.push_back(SampleExperiment("E", 4, 1, 1));
     list.SetCurrentExperimentIndex(0);
-    list.m_analysisDone = true;
+    list.SetAnalysisResultsReady(true);
     list.BeginAnalysisJob(nullptr);
     EXPECT_EQ(list.m_jobTotal, 1u);
-    EXPECT_TRUE(list.m_analysisRunning);
-    EXPECT_FALSE(list.m_analysisDone);
+    EXPECT_TRUE(list.IsAnalysisRunning());
+    EXPECT_FALSE(list.AreAnalysisResultsReady());
     list.BeginExportJob(nullptr, QVX_ExperimentList::kMaxSources);
     EXPECT_TRUE(list.IsExportJobRunning());
     EXPECT_EQ(list.m_frameCount, 0u); // no track file
@@ -800,6 +800,40 @@ TEST(ExperimentList, job_starters_set_counters_and_raise_the_gates)
     EXPECT_EQ(list.m_jobTotal, 2u);
     list.GetExperiment(0)->m_versionBuild = 0;
     EXPECT_FALSE(list.BeginSessionUpdateJob(nullptr)); // 4.1.0 has no per-session scenes
+}
+
+// The parameter table runs as the session analysis and the per-frame export as the frame-speed
+// walk: their workers stop when those flags are down, so the starters raise them and the end of
+// the jobs lowers every one of them.
+TEST(ExperimentList, parameter_table_and_per_frame_starters_raise_the_flags_their_workers_run_under)
+{
+    QVX_ExperimentList list;
+    int gates = 0;
+    list.m_raiseProcessorGates = [&] { ++gates; };
+    list.m_experiments.push_back(SampleExperiment("E", 4, 1, 1));
+    list.SetCurrentExperimentIndex(0);
+
+    list.SetAnalysisResultsReady(true);
+    list.BeginParameterTableJob(nullptr);
+    EXPECT_TRUE(list.IsParameterJobRunning());
+    EXPECT_TRUE(list.IsAnalysisRunning());
+    EXPECT_FALSE(list.AreAnalysisResultsReady());
+    EXPECT_EQ(list.m_jobTotal, 1u);
+
+    list.m_rowIndex = 9;
+    list.BeginPerFrameJob(nullptr, 7);
+    EXPECT_TRUE(list.IsFrameSpeedJobRunning());
+    EXPECT_EQ(list.m_frameCount, 7u);
+    EXPECT_EQ(list.m_jobTotal, 7u);
+    EXPECT_EQ(list.m_rowIndex, 0u);
+    EXPECT_EQ(gates, 2) << "each start raises the gates once";
+
+    list.BeginExportJob(nullptr, QVX_ExperimentList::kMaxSources);
+    list.EndExportAndAnalysisJobs();
+    EXPECT_FALSE(list.IsParameterJobRunning());
+    EXPECT_FALSE(list.IsAnalysisRunning());
+    EXPECT_FALSE(list.IsFrameSpeedJobRunning());
+    EXPECT_FALSE(list.IsExportJobRunning());
 }
 
 } // namespace

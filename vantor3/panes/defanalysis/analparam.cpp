@@ -377,7 +377,7 @@ void CAnalParamPropWnd::StartComputation()
     if (e == nullptr || e->m_sessions.empty())
         return;
     // The running job reads the groups: no second start until it has ended.
-    if (list.m_analysisRunning)
+    if (list.IsAnalysisRunning())
         return;
     // A job stopped a moment ago may still read them until its next session: it ends first.
     PaneHost().WaitForAnalysisWorker();

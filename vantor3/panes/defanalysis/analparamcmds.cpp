@@ -49,9 +49,9 @@ AnalCommandState CAnalParamPropWnd::CommandState() const
     AnalCommandState s;
     s.configuration = config.IsCameras() ? 1 : config.IsFiles() ? 2 : 0;
     s.experiment = e != nullptr;
-    s.computing = list.m_analysisRunning;
-    s.results = list.m_analysisDone;
-    s.sessionUpdate = list.m_sessionUpdateRunning;
+    s.computing = list.IsAnalysisRunning();
+    s.results = list.AreAnalysisResultsReady();
+    s.sessionUpdate = list.IsSessionUpdateJobRunning();
     s.groups = !list.m_groups.empty();
     s.analysing = list.GetSessionMode() != QVX_ExperimentList::kViewAsRecorded;
     s.allActiveRecording = t != nullptr && t->AreAllActiveSourcesRecording();
@@ -127,7 +127,7 @@ void CAnalParamPropWnd::OnRunAnalysis()
 void CAnalParamPropWnd::OnStopAnalysis()
 {
     // The job tests the flag between sessions; the main frame's job end restores the panes.
-    MainExperimentList().m_analysisRunning = false;
+    MainExperimentList().SetAnalysisRunning(false);
     PaneHost().RefreshAfterJob();
 }
 

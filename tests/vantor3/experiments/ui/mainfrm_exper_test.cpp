@@ -136,7 +136,7 @@ TEST_F(FrameExperimentTest, selecting_the_current_experiment_again_clears_it_and
     EXPECT_EQ(list.GetExperiment(0)->m_mark, 1);
     EXPECT_EQ(list.GetCurrentOverlayIndex(), 0);
     EXPECT_EQ(list.GetCurrentSessionIndex(), 0);  // the first recorded session
-    EXPECT_FALSE(list.m_selectingExperiment);
+    EXPECT_FALSE(list.IsSelectingExperiment());
     // Start-up mode 0 in the Files configuration: the sessions are viewed as recorded.
     EXPECT_EQ(list.GetSessionMode(), 0);
     for (int i = 0; i < kMaxVideoSources; ++i) {
@@ -289,9 +289,9 @@ TEST_F(FrameExperimentTest, export_job_shows_progress_and_its_end_message_restor
     EXPECT_EQ(s.progressText, "0 %");
 
     // New analysis results: the job ends and the chart pane is presented.
-    list.m_parameterJobRunning = true;
+    list.SetParameterJobRunning(true);
     frame_->SendMessage(CMainFrame::WM_EXPORT_PROGRESS, 2);
-    EXPECT_FALSE(list.m_parameterJobRunning);
+    EXPECT_FALSE(list.IsParameterJobRunning());
     EXPECT_NE(frame_->FindPane(1014), nullptr);
     // Other codes are ignored.
     s.progressText = "x";

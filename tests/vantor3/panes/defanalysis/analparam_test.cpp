@@ -56,8 +56,8 @@ protected:
     {
         QVX_ExperimentList& list = MainExperimentList();
         list.Clear();
-        list.m_analysisRunning = false;
-        list.m_analysisDone = false;
+        list.SetAnalysisRunning(false);
+        list.SetAnalysisResultsReady(false);
         list.SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
         GlobalAnalElemList().Clear();
     }
@@ -194,7 +194,7 @@ TEST_F(AnalParamPaneTest, ObjectChoiceWritesEveryElementAndAnalysisEvent)
 TEST_F(AnalParamPaneTest, StartIsRefusedWhileAComputationRuns)
 {
     QVX_ExperimentList& list = MainExperimentList();
-    list.m_analysisRunning = true;
+    list.SetAnalysisRunning(true);
     list.m_groups.clear();
     Wnd().StartComputation();
     EXPECT_TRUE(list.m_groups.empty());
@@ -204,7 +204,7 @@ TEST_F(AnalParamPaneTest, StartIsRefusedWhileAComputationRuns)
     EXPECT_EQ(run.visible, std::optional<bool>(false));
     EXPECT_EQ(stop.visible, std::optional<bool>(true));
     Wnd().OnCmdMsg(ID_STOP_ANALYSIS, ui::CmdCode::Execute, nullptr);
-    EXPECT_FALSE(list.m_analysisRunning);
+    EXPECT_FALSE(list.IsAnalysisRunning());
 }
 
 TEST_F(AnalParamPaneTest, ExportProposesTheOverlayNameInTheResultsFolder)

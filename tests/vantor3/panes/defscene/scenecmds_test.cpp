@@ -159,9 +159,9 @@ TEST_F(SceneCommands, shape_kind_and_combine_commands_set_the_video_view_target)
     EXPECT_EQ(prompts_.Texts(), (std::vector<std::string>{"C918 The number of shapes in arena can not exceed 100."}));
     EXPECT_EQ(host_.arenaRecords, 0);  // not an overlay edition
     // A job running disables the buttons.
-    MainExperimentList().m_sessionUpdateRunning = true;
+    MainExperimentList().SetSessionUpdateJobRunning(true);
     EXPECT_EQ(Update(w, ID_SCENE_DRAW_CIRCLE).enabled, false);
-    MainExperimentList().m_sessionUpdateRunning = false;
+    MainExperimentList().SetSessionUpdateJobRunning(false);
 }
 
 TEST_F(SceneCommands, overlay_edition_copies_arena_and_zones_to_the_other_behaviour_source)

@@ -190,10 +190,10 @@ TEST_F(TrialsViewTest, update_handlers_follow_the_configuration_the_session_and_
     EXPECT_EQ(coords.visible, std::optional<bool>(true));
     EXPECT_EQ(coords.enabled, std::optional<bool>(true));
     EXPECT_EQ(Update(ID_SESSION_VIDEO).visible, std::optional<bool>(false));
-    MainExperimentList().m_exportRunning = true;
+    MainExperimentList().SetExportJobRunning(true);
     EXPECT_EQ(Update(ID_SESSION_EXPORT_PHOTO).enabled, std::optional<bool>(false));
     EXPECT_EQ(Update(ID_SESSION_DELETE).enabled, std::optional<bool>(false));
-    MainExperimentList().m_exportRunning = false;
+    MainExperimentList().SetExportJobRunning(false);
     host_.files = false;  // Cameras: the exports hidden, their enabled state left alone
     EXPECT_EQ(Update(ID_SESSION_EXPORT_COORDS).visible, std::optional<bool>(false));
     EXPECT_FALSE(Update(ID_SESSION_EXPORT_PHOTO).enabled.has_value());

@@ -201,12 +201,12 @@ TEST_F(TrackViewsTest, GroupViewShowsTextsWhenThereIsNothingToDraw)
     EXPECT_EQ(view.GetShownText(), "No track data available.");
 
     // While the session-update job runs, only the background is shown; afterwards the groups.
-    MainExperimentList().m_sessionUpdateRunning = true;
+    MainExperimentList().SetSessionUpdateJobRunning(true);
     view.FreeImage();
     PaintOnce(view);
     EXPECT_EQ(view.GetShownText(), "");
     EXPECT_FALSE(view.HasTrackData());
-    MainExperimentList().m_sessionUpdateRunning = false;
+    MainExperimentList().SetSessionUpdateJobRunning(false);
     PaintOnce(view);
     EXPECT_EQ(view.GetShownText(), "No track data available.");
 }
