@@ -594,6 +594,16 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
     QObject::connect(settle_, &QTimer::timeout, filter_.get(), [this] {
         if (!frame_ || !frame_->isVisible())
             return; // the frame's Show starts the wait again
+        // A maximised frame that is not at the arrangement's size yet may still be waiting for
+        // the window manager to carry out the maximise (a busy one takes longer than the
+        // settling time): it waits a few more settling times for it before the arrangement is
+        // given up.
+        if (pendingArrangement_ && !pendingArrangement_->appliedAtItsSize && frame_->isMaximized() &&
+            frame_->size() != pendingArrangement_->frame && pendingArrangement_->maximiseWaits < kMaximiseWaits) {
+            ++pendingArrangement_->maximiseWaits;
+            settle_->start();
+            return;
+        }
         // A frame that settled at a size other than the stored arrangement's, and never had that
         // size, gets the groups' places (the splitters' places of another size could leave panes
         // without room), unless
@@ -1065,10 +1075,12 @@ void DockingPaneManager::FitTabRows()
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    rowsCompact_ = false;
     for (const auto& [gain, bar] : rows) {
         if (gain <= 0 || minimumWidth() <= room)
             break;
         setCompact(bar, true);
+        rowsCompact_ = true;
     }
     // A screen too narrow for the rows even in compact form: the widest rows scroll, one
     // after another, in their compact form with arrow buttons at their end (each label stays
@@ -1454,8 +1466,27 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     std::vector<std::pair<DockingPane*, bool>> closed;
     for (const auto& p : panes_)
         closed.emplace_back(p.get(), p->closed_);
+    const bool shown = frame_->isVisible();
+    const QSize before = frame_->size();
     applyingArrangement_ = true;
-    const bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+    bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+    // The main window hands its tab groups to tab rows it has not used yet, in their one-line
+    // form, and a shown frame grows at once to the least width they ask for; squeezed back onto
+    // its screen later, every splitter along the side would move. Such a frame gets its size
+    // back and the arrangement again, on the rows it had before (they are free again now), all
+    // drawn compact until the rows are chosen anew below.
+    if (restored && shown && rowsCompact_ && frame_->width() > before.width()) {
+        for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            filter_->AdoptTabRow(bar);
+            if (!IsCompactRow(bar)) {
+                bar->setProperty("norvCompactTabs", true);
+                bar->setStyle(CompactTabs());
+            }
+        }
+        frame_->resize(before);
+        restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+        FitTabRows();
+    }
     applyingArrangement_ = false;
     if (!restored)
         return;

@@ -310,6 +310,7 @@ private:
     QTimer* settle_ = nullptr; // owned by filter_
     QTimer* tabFit_ = nullptr; // owned by filter_
     bool fittingTabs_ = false;
+    bool rowsCompact_ = false; // the last fit drew rows compact
     bool captionsCut_ = false;
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
@@ -322,7 +323,9 @@ private:
         std::vector<int> raised; // pane ids brought to the top of their tabs
         std::vector<DockingPaneState> groups; // the layout's groups, for a frame of another size
         bool appliedAtItsSize = false;        // the frame had the size since the layout was set
+        int maximiseWaits = 0;                // settling times waited for a maximise to arrive
     };
+    static constexpr int kMaximiseWaits = 5;
     std::optional<Arrangement> pendingArrangement_;
     void ApplyArrangement(const Arrangement& a);
     // Builds the sides group by group from the layout's docked panes and gives each group its

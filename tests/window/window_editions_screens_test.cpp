@@ -3,13 +3,14 @@
 // rig for the photometry editions, on a machine without cameras for the others). The video views
 // of the configuration it starts in are shown and together take at least a quarter of the
 // window's height, none of them a strip; every pane in front shows something in its client area
-// (more than its toolbar's height of it, and a picture of it is not one colour). A picture of the
-// window is kept in the test's temp folder.
+// (more than its toolbar's height of it, a picture of it is not one colour, and a source's Source
+// pane shows rows). A picture of the window is kept in the test's temp folder.
 #include <QApplication>
 #include <QDockWidget>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QTreeWidget>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
@@ -25,6 +26,7 @@
 #include "gl_environment.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/editiontable.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "platform/ui/statusbar.h"
 #include "vantor3/panes/videoview.h"
 #include "window_app.h"
@@ -47,6 +49,36 @@ std::string ObjectsPaneText(QMainWindow* window)
     if (auto* text = dynamic_cast<ui::CStatusTextWidget*>(pane))
         return text->GetPaneText();
     return {};
+}
+
+// The sources' Source panes in front whose property grid shows no row (a source always has
+// settings to show; lists that fill as the user works, occurrences or analysis parameters, may
+// start empty). The grid's frame and its help line differ in colour from its empty rows, so the
+// picture alone does not tell it.
+std::vector<std::string> SourcePanesWithEmptyGrids(CMainFrame* frame)
+{
+    std::vector<std::string> out;
+    for (int i = 0; frame && i < kMaxVideoSources; ++i) {
+        CNorvPane* pane = frame->FindPane(SourcePaneId(SourcePaneKind::Source, i));
+        ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+        QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+        if (!dock || !IsShown(dock))
+            continue;
+        for (QLabel* help : dock->findChildren<QLabel*>(QStringLiteral("property-grid-help"))) {
+            QWidget* grid = help->parentWidget();
+            for (QTreeWidget* tree : grid ? grid->findChildren<QTreeWidget*>(QString(), Qt::FindDirectChildrenOnly)
+                                          : QList<QTreeWidget*>()) {
+                if (!tree->isVisible())
+                    continue;
+                bool row = false;
+                for (int r = 0; r < tree->topLevelItemCount() && !row; ++r)
+                    row = !tree->topLevelItem(r)->isHidden();
+                if (!row)
+                    out.push_back(Plain(dock->windowTitle()) + " (a property grid without rows)");
+            }
+        }
+    }
+    return out;
 }
 
 // Every edition of a family started in turn.
@@ -72,9 +104,11 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder, const c
         // The layout settles over a few passes of the event loop; the checks are read once they
         // hold or the time is up.
         ScreenFindings found;
+        std::vector<std::string> emptyGrids;
         WaitUntil([&] {
             found = LookAtTheWindow(window);
-            return found.Good() && found.viewsHeight >= window->height() / 4;
+            emptyGrids = SourcePanesWithEmptyGrids(app.Frame());
+            return found.Good() && emptyGrids.empty() && found.viewsHeight >= window->height() / 4;
         }, 15);
         window->grab().save(QString::fromStdString((root / "first-start.png").string()));
         EXPECT_FALSE(found.views.empty()) << "no video view is shown; panes:" << PaneTitles();
@@ -82,6 +116,7 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder, const c
             << "the video views take " << found.viewsHeight << " of " << window->height() << " px:" << found.ViewText();
         EXPECT_TRUE(found.strips.empty()) << "video views shown as strips:" << Joined(found.strips) << found.ViewText();
         EXPECT_TRUE(found.blank.empty()) << "panes that show nothing:" << Joined(found.blank);
+        EXPECT_TRUE(emptyGrids.empty()) << "panes that show nothing:" << Joined(emptyGrids);
         // Nothing has been detected yet where no camera runs: the warning that blinks each
         // second about objects too large to record must not show.
         if (std::string(rigOfStart) == "none") {
@@ -118,10 +153,13 @@ TEST_F(WindowEditionScreensTest, three_d_editions_start_with_their_video_views_a
     LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path());
 }
 
-// A 3D user has cameras: the first start on the rig shows their views and filled panes too.
+// A 3D user has cameras: the first start on the rig shows their views and filled panes too, on
+// the paced rig's three cameras and on the default rig (one behaviour camera in front, where the
+// one-source layout stacks the views over the Messages pane).
 TEST_F(WindowEditionScreensTest, three_d_editions_on_the_rigs_cameras_start_with_their_views_and_filled_panes)
 {
-    LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path(), "three-wavelength");
+    LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path() / "paced", "three-wavelength");
+    LookAtEveryEditionOf(EditionPurpose::ThreeD, dir_.path() / "default", "default");
 }
 
 }  // namespace

@@ -3,8 +3,8 @@
 // same home, three times. Every pane shown in front keeps its place and its size (within a few
 // pixels) from the close to the next start, and so does the window. Each case runs on an X
 // server of its screen's size, in a program of its own (the test program runs itself again
-// there): the file-analysis edition on a 1366x768 screen and the recording edition on a 1920x1080
-// screen.
+// there): the file-analysis edition on a 1366x768 screen, the recording edition on a 1920x1080
+// screen, and the built-in photometry edition on the demo rig on a 1920x1080 screen.
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QRect>
@@ -50,6 +50,8 @@ struct DriftCase {
 const DriftCase kCases[] = {
     {"BCF", "1366x768", "Flags=BCF\n", "none"},
     {"BCD", "1920x1080", "Flags=BCD\n", "none"},
+    // The built-in edition (an "edition.ini" without flags) on the demo rig's cameras.
+    {"BuiltIn1920", "1920x1080", "", "three-wavelength"},
 };
 
 // ---- the program on the case's screen ---------------------------------------------------------
@@ -63,7 +65,9 @@ struct PanePlace {
 
 struct WindowLook {
     QRect window;
-    std::map<std::string, PanePlace> panes;  // by title
+    // By title and pane: titles repeat (a photometry source's video view and its Source pane
+    // are both named for the source), the pane's name in the window is kept from start to start.
+    std::map<std::string, PanePlace> panes;
     bool operator==(const WindowLook& o) const { return window == o.window && panes == o.panes; }
 };
 
@@ -95,7 +99,8 @@ WindowLook Look()
         // A pane tabbed behind another stands off the window: only the panes in front count.
         if (d->isVisible() && !d->isFloating() && main->dockWidgetArea(d) != Qt::NoDockWidgetArea &&
             d->geometry().intersects(main->rect()))
-            look.panes[Plain(d->windowTitle())] = {d->geometry(), d->widget() ? d->widget()->size() : QSize()};
+            look.panes[Plain(d->windowTitle()) + " (" + d->objectName().toStdString() + ")"] = {
+                d->geometry(), d->widget() ? d->widget()->size() : QSize()};
     return look;
 }
 

@@ -295,13 +295,17 @@ private:
                 heights.push_back(covered >= wanted ? dock->height() : std::max(each, rows[dock->geometry().top()]));
             change = covered < wanted;
         }
+        // A pane along the bottom spans the columns above it: the views' column gets its room
+        // from it as far as it has more than its sixth.
         const int bottomLeast = window.height() / 6;
+        const int lacking = std::max(0, wanted - covered);
         for (QDockWidget* dock : window.findChildren<QDockWidget*>())
             if (dock->isVisible() && !dock->isFloating() && window.dockWidgetArea(dock) == Qt::BottomDockWidgetArea &&
                 !docks.contains(dock)) {
+                const int height = std::max(bottomLeast, lacking > 0 ? dock->height() - lacking : dock->height());
                 docks.push_back(dock);
-                heights.push_back(std::max(bottomLeast, dock->height()));
-                change = change || dock->height() < bottomLeast;
+                heights.push_back(height);
+                change = change || height != dock->height();
             }
         if (!change)
             return;

@@ -28,6 +28,9 @@ bool HasCameraItems(const CVantorEdition& e, const SourceSlotFacts& slot)
         return false;
     if (e.IsOrbinLinked())
         return true;
+    // A 3D edition runs its own cameras (no trigger box): its user sets them up here.
+    if (!e.IsPhotometrySystem() && e.Has3DFeatures())
+        return slot.knownCamera;
     return e.IsPhotometrySystem() && (slot.knownCamera || slot.virtualGrasshopper3);
 }
 
@@ -55,6 +58,8 @@ std::vector<SourcePaneCategory> PlanSourcePaneCategories(const CVantorEdition& e
                 else if (slot.photometry)
                     plan.push_back(C::PhotometryDevice);
             }
+        } else if (e.Has3DFeatures() && slot.knownCamera) {
+            plan.push_back(C::Camera);
         }
     }
 

@@ -45,6 +45,10 @@ TEST(SourcePaneRules, CategoriesPerEditionAndSlot)
         {"BE", Slot(true, false, 1, true), {C::Camera, C::File, C::RecorderDvr, C::Calibration}},
         // The plain video-tracking edition.
         {"B", Slot(true, false, 1, true), {C::File}},
+        // The 3D edition runs its own cameras: a known camera has its camera rows, a slot
+        // without one only its file.
+        {"BCG", Slot(true, false, 1, true), {C::Camera, C::File}},
+        {"BCG", Slot(true, false, 0, false), {C::File}},
     };
     for (const Case& c : cases)
         EXPECT_EQ(PlanSourcePaneCategories(Ed(c.edition), c.slot), c.expected) << c.edition;
