@@ -1,3 +1,6 @@
+// CMainFrame: construction and destruction (the panes' hosts installed and removed), the window's
+// creation, the pane factory by pane id, and the routing of the commands and window messages to
+// the blocks that handle them (each block's router names its ids; unhandled ones go to the base).
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/panes/wizard/wizardview.h"
 
@@ -16,6 +19,7 @@
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
 #include "vantor3/mainframe/mainfrm_sessions_host.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/mainframe/mainfrm_loadviews.h"
 #include "vantor3/mainframe/mainfrm_trackviews.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
@@ -37,6 +41,8 @@
 #include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/view3d.h"
+#include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
 #include "vantor3/shell/aboutdlg.h"
 
 namespace {
@@ -200,13 +206,17 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return true;
     if (OnConditionsCommand(id, code, cmdUI))
         return true;
+    if (OnEquipmentCommand(id, code, cmdUI))
+        return true;
+    if (OnHelpCommand(id, code, cmdUI))
+        return true;
     if (OnTestModeCommand(id, code, cmdUI))
         return true;
     if (OnShrinkCommand(id, code, cmdUI))
         return true;
     if (OnSettingsCommand(id, code, cmdUI))
         return true;
-    if (OnCalib3DCommand(id, code, cmdUI))
+    if (OnWizardEndCommand(id, code, cmdUI))
         return true;
     if (OnWizardCommand(id, code, cmdUI))
         return true;
@@ -249,5 +259,54 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return code != ui::CmdCode::Update;
     default:
         return CNorvMainFrame::OnCmdMsg(id, code, cmdUI);
+    }
+}
+
+LRESULT CMainFrame::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_ACTIVATE_FRAME:
+        CNorvMainFrame::OnMessage(msg, wParam, lParam);
+        if (wParam != 0)
+            OnActivate();
+        return 0;
+    case CVideoRecorder::kNoticeMessage:
+        return OnRecordingNotice(wParam, lParam);
+    case WM_TIMER:
+        if (OnWindowTimer(static_cast<UINT_PTR>(wParam)))
+            return 0;
+        if (LRESULT result = 0; OnCalib3DMessage(msg, wParam, lParam, result))
+            return result;
+        return CNorvMainFrame::OnMessage(msg, wParam, lParam);
+    case WM_USER + 16:
+        return OnDioBoardError(wParam, lParam);
+    case kNoticeBackgroundImageReady:
+        return OnBackgroundImageReady(wParam, lParam);
+    case kNoticeTrackerReady:
+        return OnSourceTrackerReady(static_cast<int>(wParam));
+    case kNoticePhotometryGraph:
+        // The notice carries no values: the graph views copy them under the processor lock.
+        if (lParam != 0)
+            FeedPhotometryGraphs(static_cast<int>(wParam), QVX_SourceProcessor::GraphNoticeView(lParam));
+        return 0;
+    default:
+        if (LRESULT result = 0; OnRecordingMessage(msg, wParam, lParam, result))
+            return result;
+        if (LRESULT result = 0; OnCalib3DMessage(msg, wParam, lParam, result))
+            return result;
+        if (OnWizardMessage(msg))
+            return 0;
+        // Experiment selection and the background jobs' progress (mainfrm_exper*.cpp).
+        if (LRESULT result = 0; OnExperimentMessage(msg, wParam, lParam, result))
+            return result;
+        if (LRESULT result = 0; OnFilePlayMessage(msg, wParam, lParam, result))
+            return result;
+        // The event statistics grid's row pick and resets.
+        if (LRESULT result = 0; OnEventStatMessage(msg, wParam, lParam, result))
+            return result;
+        // The result thread's notices refresh the event statistics view.
+        if (DispatchEventStatNotice(msg, wParam, lParam))
+            return 0;
+        return CNorvMainFrame::OnMessage(msg, wParam, lParam);
     }
 }

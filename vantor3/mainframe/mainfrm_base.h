@@ -1,8 +1,6 @@
-// CMainFrame: NorvPhoto's main window on the main-frame base. This is its first, bare part: the
-// menus, the default layout (a start view pane, a layout pane with its own toolbar and the
-// message pane showing the log), the panes that layouts may name, the further layout files
-// "<B>_Shrinked_gui.xml" and "<B>_Restored_gui.xml" and the start-up report of the layout.
-// UI thread only.
+// CMainFrame: NorvPhoto's main window on the main-frame base. Its members are declared in blocks
+// by concern, each naming the files that define it; README.md beside this header maps every
+// concern to its files, its state and the panes and libraries it talks to. UI thread only.
 #pragma once
 
 #include <array>
@@ -78,13 +76,14 @@ public:
     void OnMpegQualityChanged();
     // WM_USER+0x13: lParam is the source index + 1 (QVX_SourceProcessor::BackgroundNoticeParam).
     LRESULT OnBackgroundImageReady(WPARAM wParam, LPARAM lParam);
-    // WM_USER+2: source i's whole-body tracker has its background image.
+    // WM_USER+2: source i's whole-body tracker has its background image (mainfrm_tracker.cpp).
     LRESULT OnSourceTrackerReady(int source);
     // While set, no overlay is auto-saved (the frame rebuilds its docking layout).
     void SetLayoutRebuilding(bool on);
     // After a settings load or the factory defaults: the open panes show the live values again
     // (the global pane rebuilt; per source, -1 for every source: its source, tracker and
-    // photometry visualisation panes and the definition panes for the current tracking mode).
+    // photometry visualisation panes and the definition panes for the current tracking mode;
+    // mainfrm_settings.cpp).
     void RefreshPanesAfterLoad(int source);
     // The settings file that Save Settings writes and the last load took (empty after the
     // factory defaults).
@@ -104,8 +103,9 @@ public:
     void ActivateMarkersWithFiberZones();
     // ---- end of the settings commands block ---------------------------------------------------
 
-    // ---- video sources, devices and the video view (mainfrm_video*.cpp, mainfrm_close.cpp) ----
-    // Window messages of this block.
+    // ---- video sources, devices and the video view (mainfrm_video*.cpp, mainfrm_videofiles.cpp,
+    // mainfrm_close.cpp) ----
+    // The frame's window messages, routed to the blocks (mainfrm_base.cpp).
     static constexpr UINT WM_ACTIVATE_FRAME = 0x0006;  // WM_ACTIVATE
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
     // The late start-up, once, on the first activation: sources, threads, configuration.
@@ -131,6 +131,11 @@ public:
     void CheckTwoWavelengthCameraStart(int source);
     void AllowCamerasAndFiles();
     void AllowFilesOnly();
+    // The Cameras/Files combo: enabled only while a switch would not cut a recording, a
+    // delayed start, a calibration or a background job short (refreshed by timer 100 and after
+    // the recording commands).
+    bool IsVideoSourceChangeAllowed();
+    void OnUpdateVideoSource();
     // Switching between cameras and files: item of the video-source combo; the result as the
     // notification's (0 after a refusal message).
     LRESULT OnVideoSourceChanged(int item);
@@ -164,8 +169,9 @@ public:
     void FitOverlayTextsToFrames();
     void SuspendSources();
     void ResumeSources();
-    // ---- window timers, delayed starts and the status bar (mainfrm_timers.cpp,
-    // mainfrm_statusbar.cpp) ---------------------------------------------------------------------
+    // ---- window timers, delayed starts, conditions, equipment, the manual and the status bar
+    // (mainfrm_timers.cpp, mainfrm_conditions.cpp, mainfrm_equipment.cpp, mainfrm_help.cpp,
+    // mainfrm_statusbar.cpp) ------------------------------------------------------------------------
     // Timers 100 and 102-113; true when the id is one of them.
     bool OnWindowTimer(UINT_PTR id);
     // Timers 100 (status and watchdogs), 102 and 103 (date check), set at the first activation.
@@ -175,11 +181,12 @@ public:
     void SetSourceStartCountdown(int source, bool on);
     bool IsStartCountdownRunning();
     bool IsAnySourceCountingDown();
-    // Commands 33278 (Start/Stop Conditions) and 32830 (External Equipment); true when the id is
-    // one of them.
+    // Command 33278 (Start/Stop Conditions); true when the id is it.
     bool OnConditionsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnStartStopConditions();
     void OnUpdateStartStopConditions(ui::CCmdUI* cmdUI);
+    // Command 32830 (External Equipment); true when the id is it.
+    bool OnEquipmentCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnExternalEquipment();
     void OnUpdateExternalEquipment(ui::CCmdUI* cmdUI);
     void ApplyEquipment(const std::string& name);
@@ -197,7 +204,12 @@ public:
     // layout stands then).
     void OnApplyLayout(int slot);
     void OnLoadLayoutFromFile();
-    // Command 32891: the manual beside the program ("<program folder's parent>/Manual/...").
+    // Command 46005 (text below toolbar icons): the panes' own toolbars follow
+    // (mainfrm_layoutcmds.cpp).
+    void SyncPaneToolbarOptions();
+    // Command 32891: the manual beside the program ("<program folder's parent>/Manual/..."); true
+    // when the id is it.
+    bool OnHelpCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnUserManual();
     static std::string UserManualPath();
     // The status bar's panes 50145-50159, built at the first activation.
@@ -221,11 +233,6 @@ public:
     void MeasureFileRecordingRates();
     void UpdateFdmPane();
     void UpdateRemotePanes();
-    // The Cameras/Files combo: enabled only while a switch would not cut a recording, a
-    // delayed start, a calibration or a background job short (refreshed by timer 100 and after
-    // the recording commands).
-    bool IsVideoSourceChangeAllowed();
-    void OnUpdateVideoSource();
     // The bitmap the recording indicator (pane 50147) shows: 139, 141 or 142.
     UINT GetRecordStateBitmap() const { return m_statusBar.recordStateBitmap; }
     // ---- end of the timers and status bar block ------------------------------------------------
@@ -246,21 +253,24 @@ public:
     bool Is410TestModeOn() const { return m_testModes.ledTestMode == 2; }
     bool Is560TestModeOn() const { return m_testModes.ledTestMode == 3; }
     bool IsFiberWindowPositioningOn() const { return m_testModes.fiberPositioning; }
-    // The per-source forms of SuspendSources and ResumeSources.
+    // The per-source forms of SuspendSources and ResumeSources (mainfrm_videosrc.cpp).
     void SuspendSource(int i);
     void ResumeSource(int i);
-    // The frame-rate pane names the running test or positioning mode.
+    // The frame-rate pane names the running test or positioning mode (mainfrm_statusbar.cpp).
     void ShowTestModeInFrameRatePane();
+    // ---- end of the test modes block -----------------------------------------------------------
     // Command 32897 "&Shrink" (mainfrm_shrink.cpp): the normal and the reduced window, each with
     // its own layout file; true when the id is it.
     bool OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnShrink();
     void ShrinkToCorner();
     bool IsShrunk() const;
+    // ---- video block, continued ----------------------------------------------------------------
+    // WM_USER+16: the digital I/O board's driver reported an error of kind 0-2 (mainfrm_videosrc.cpp).
     LRESULT OnDioBoardError(WPARAM kind, LPARAM);
-    // Video files of file sources. OpenVideoFileForView stands for the Source pane's file choice
-    // (with the follow-up of the edition); ReopenVideoFileForView opens a session's file again.
-    // Both return whether the file is open afterwards.
+    // Video files of file sources (mainfrm_videofiles.cpp). OpenVideoFileForView stands for the
+    // Source pane's file choice (with the follow-up of the edition); ReopenVideoFileForView opens
+    // a session's file again. Both return whether the file is open afterwards.
     bool OpenVideoFileForView(int i, const std::string& path);
     bool ReopenVideoFileForView(int i, const std::string& path);
     // The follow-ups after a file was opened in view i: outside the experiment editions (its
@@ -274,7 +284,8 @@ public:
     void CloseFileOfSource(int i);
     void OnCloseAllVideoFiles();
     // Source n before a session is viewed as recorded: marked closing while the playback timer
-    // stops and a file it still plays is closed (its view and Source pane then show no file).
+    // stops and a file it still plays is closed (its view and Source pane then show no file;
+    // mainfrm_sessions_host.cpp).
     void ResetSourceForSessionView(int n);
     void OnUpdateCloseAllVideoFiles(ui::CCmdUI* cmdUI);
     // Every open file back to its first frame (the playback timer is stopped by the caller).
@@ -286,7 +297,7 @@ public:
     void Refresh3DSetup();
     // The source and file commands (33033-33048, 33499); true when the id is one of them.
     bool OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
-    // Recorder notices (WM_USER+1).
+    // Recorder notices (WM_USER+1); the stop may complete a deferred close (mainfrm_close.cpp).
     LRESULT OnRecordingNotice(WPARAM code, LPARAM source);
     // ---- CMediaTimerListener ----
     void OnMediaTimerTick(CMediaTimer* timer) override;
@@ -427,12 +438,6 @@ public:
     int FirstCameraSource() const;
     // ---- end of the recording block ----------------------------------------------------------------
 
-    // ---- 3D calibration steps (mainfrm_calib3d.cpp) ------------------------------------------------
-    // The tracking wizard's command while its pane is open; true when the id was handled.
-    bool OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
-    // The tracking wizard's command (32823) while no wizard is open: asks, then shows the
-    // wizard in place of the layout (mainfrm_wizard.cpp).
-    bool OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     // ---- tracker start and stop (mainfrm_tracker.cpp) ----
     // The four tracker commands (32820 object contour, 32821 LEDs, 32822 colour markers, 33272
     // extended colour markers) toggle their mode; true when the id is one of them.
@@ -456,8 +461,6 @@ public:
     // pane; afterwards each behaviour source's Source, Tracking, Events, Scene (not for mode 1)
     // and Sequences panes, and in the experiment editions the analysis-parameter pane.
     void RebuildPanesForTrackingMode(int mode, bool globalPane);
-    // Stops file playback: a recording from files ends; otherwise the files stop where they are.
-    void OnFileStop();
     // Switches the tracking mode of command id on, or off when it runs already.
     void SwitchTrackingForCommand(UINT id);
     // ---- end of tracker start and stop ----
@@ -495,8 +498,9 @@ public:
     // Appends a copy of every connection of `from` to `to`, named for view `view`.
     static void CopyConnections(const class CMrkConnect& from, class CMrkConnect& to, int view);
     // ---- end of settings duplication ----
-    // Timer 104, the engine's WM_USER+0x14 / +0x15, the host's queue and the wizard's end; true
-    // when msg was one of them, with its result in `result`.
+    // ---- 3D calibration steps (mainfrm_calib3d.cpp) ------------------------------------------------
+    // Timer 104, the engine's WM_USER+0x14 / +0x15 and the host's queue; true when msg was one of
+    // them, with its result in `result`.
     bool OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
     // The engine's host and sounds folder (after the engine is made).
     void InstallCalib3DEngine();
@@ -515,9 +519,22 @@ public:
     LRESULT On3DReconstructionReady(WPARAM wParam, LPARAM lParam);
     void Cleanup3DCalibrationFailure();
     void Discard3DCalibrationFile();
+    // The pane registers itself while it has a window (null: none).
+    void Set3DCalibrationPane(class I3DCalibrationPane* pane);
+    struct MainFrameCalib3DState& GetCalib3DState();
+    // ---- end of the 3D calibration block -------------------------------------------------------------
+
+    // ---- the tracking set-up wizard (mainfrm_wizard.cpp) --------------------------------------------
+    // The tracking wizard's command (32823) while its pane is open: it ends the wizard; true when
+    // the id was handled.
+    bool OnWizardEndCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The tracking wizard's command (32823) while no wizard is open: asks, then shows the
+    // wizard in place of the layout.
+    bool OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The wizard view's Done (WM_USER + 5) ends the wizard; true when msg was it.
+    bool OnWizardMessage(UINT msg);
     // The tracking mode chosen in the open wizard (0 when none is open), and what follows the
-    // wizard's end: the chosen mode is tracked
-    // (mainfrm_wizard.cpp).
+    // wizard's end: the chosen mode is tracked.
     int ChosenWizardMode() const;
     void AfterWizard(int chosenMode);
     // Command 32823: the wizard replaces the layout (after a question), or ends when it is
@@ -531,10 +548,7 @@ public:
     void KeepLayoutBeforeWizard();
     void RestoreLayoutAfterWizard();
     void EndWizardForClose();
-    // The pane registers itself while it has a window (null: none).
-    void Set3DCalibrationPane(class I3DCalibrationPane* pane);
-    struct MainFrameCalib3DState& GetCalib3DState();
-    // ---- end of the 3D calibration block -------------------------------------------------------------
+    // ---- end of the wizard block ---------------------------------------------------------------------
 
     // ---- external data sender and synchronisation thread (mainfrm_sync.cpp) ------------------------
     // At construction: the sender (editions with flag F or I) and the synchronisation thread (with
@@ -635,6 +649,8 @@ public:
     void OnFilePlay();
     void StartFilePlayback();
     void OnFilePause();
+    // Stops file playback: a recording from files ends; otherwise the files stop where they are.
+    void OnFileStop();
     void OnFileRecord();
     void PrepareFileSourcesForRecording();
     void StartFileRecordingPlayback();
@@ -719,6 +735,7 @@ public:
     LRESULT OnAviDataModeChanged(int r);
     void OnUpdateSessionMode(ui::CCmdUI* cmdUI);
     void OnUpdateAviDataMode(ui::CCmdUI* cmdUI);
+    // The extractor dialog (mainfrm_exports.cpp) and its update rule.
     void OnExtractor();
     void OnUpdateExtractor(ui::CCmdUI* cmdUI);
     void ReloadSceneIntoProcessors();
@@ -751,7 +768,8 @@ public:
     void InstallJobEnvironment();
     void ReleaseJobEnvironment();
     void PresentAnalysisResults();
-    // The open report view ("Table", 1017) filled again from the analysis results / emptied.
+    // The open report view ("Table", 1017) filled again from the analysis results / emptied
+    // (mainfrm_exports.cpp).
     void RebuildReportView();
     void RefreshReportView();
     // The recorded-events export dialog over a session's loaded recordings (the sessions pane's
@@ -793,8 +811,6 @@ public:
     void OnEventStatResetSelected(int row);
     // Every output off, every event and combination reset, the statistics counters cleared.
     void ResetAllEvents();
-    // Command 46005 (text below toolbar icons): the panes' own toolbars follow.
-    void SyncPaneToolbarOptions();
     // ---- end of the event statistics block -------------------------------------------------------
 
 protected:

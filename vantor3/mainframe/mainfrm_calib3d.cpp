@@ -278,18 +278,7 @@ void CMainFrame::DetachCalib3DSources()
         }
 }
 
-// ---- commands and messages ---------------------------------------------------------------------------
-
-bool CMainFrame::OnCalib3DCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
-{
-    // With the wizard pane open the wizard command ends the wizard without asking; otherwise
-    // the command belongs to the wizard's own handler, which opens it.
-    if (id != ID_TRACKER_WIZARD || !FindPane(ID_WIZARD_PANE))
-        return false;
-    if (code == ui::CmdCode::Execute)
-        OnWizardFinished();
-    return code != ui::CmdCode::Update;
-}
+// ---- messages ---------------------------------------------------------------------------
 
 bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
@@ -305,9 +294,6 @@ bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         return true;
     case WM_CALIB3D_RECONSTRUCTION_READY:
         result = On3DReconstructionReady(wParam, lParam);
-        return true;
-    case WM_WIZARD_FINISHED:
-        OnWizardFinished();
         return true;
     case WM_CALIB3D_HOST:
         break;

@@ -28,13 +28,8 @@ constexpr UINT_PTR kCalib3DTimerId = 104;
 constexpr UINT WM_CALIB3D_FINISHED = WM_USER + 0x14;
 // The 3D reconstruction has new data for the 3D view.
 constexpr UINT WM_CALIB3D_RECONSTRUCTION_READY = WM_USER + 0x15;
-// The wizard view's end of the tracking set-up wizard.
-constexpr UINT WM_WIZARD_FINISHED = WM_USER + 5;
 // The calibration host has queued events for the frame (no arguments).
 constexpr UINT WM_CALIB3D_HOST = WM_APP + 0x30;
-// The tracking set-up wizard's command and pane.
-constexpr UINT ID_TRACKER_WIZARD = 32823;
-constexpr int ID_WIZARD_PANE = 32823;
 
 // The 3D properties pane as the calibration steps use it. The pane registers itself with the
 // frame (CMainFrame::Set3DCalibrationPane) while it has a window and removes itself before its

@@ -1,17 +1,14 @@
 // CMainFrame, event statistics block: the event statistics grid's notices (a picked row opens
-// its event's pane with the event selected; the resets of one event and of all events), the
-// reset of every event shared with the Global Config pane, and the panes' toolbars after the
-// text-below-icons command.
+// its event's pane with the event selected; the resets of one event and of all events) and the
+// reset of every event shared with the Global Config pane.
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include "vantor3/devices/trigbox.h"
-#include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/model/trackevent.h"
 #include "vantor3/panes/defanalysis/eventcomb.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
-#include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/eventstat/eventstatgrid.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
 #include "vantor3/panes/propbase/panetables.h"
@@ -117,17 +114,4 @@ void CMainFrame::ResetAllEvents()
         g_pTrigBox->SwitchOffAllChannelOutputs();
     if (IsEventStatPaneOpen())
         EventStatViewPtr->ResetCounters();
-}
-
-void CMainFrame::SyncPaneToolbarOptions()
-{
-    for (CNorvPane* pane : GetPanes()) {
-        if (!pane || !pane->GetFrameWidget())
-            continue;
-        if (auto* scene = dynamic_cast<CArenaZonesPropPane*>(pane))
-            scene->SyncToolbarOptions();
-    }
-    for (int id : PanesSyncingTextBelowIcons())
-        if (CNorvPane* pane = FindPane(id); pane && pane->GetFrameWidget())
-            pane->SyncTextBelowIcons();
 }

@@ -259,5 +259,3 @@ void WriteExperimentAppState(CMainFrame& frame, CVantorApp& app, const char* sec
     if (FrameEdition().IsPhotometrySystem())
         app.WriteProfileInt(section, "RenamedExperimentCheck", frame.GetExperState().renamedExperimentCheck ? 1 : 0);
 }
-
-bool CMainFramePaneHost::ChooseGroupingDescriptor(int& index) { return ::ChooseGroupingDescriptor(index); }

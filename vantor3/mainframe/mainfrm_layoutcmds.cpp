@@ -1,7 +1,8 @@
 // CMainFrame: the Window menu's layout commands. Reset, Apply Layout 1 and 2 and Load Layout From
 // File rebuild every pane, so the camera sources are suspended from before the panes go until the
 // new layout stands; a saved layout that is missing changes nothing (C912), and one that cannot
-// be applied leaves the default layout in its place (C913). UI thread only.
+// be applied leaves the default layout in its place (C913). The panes' own toolbars follow the
+// Window menu's text-below-icons command (46005). UI thread only.
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -11,8 +12,10 @@
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/shell/aboutdlg.h"
 
 namespace {
@@ -165,4 +168,17 @@ void CMainFrame::OnLoadLayoutFromFile()
     if (QWidget* w = GetWidget())
         w->update();
     ResumeSources();
+}
+
+void CMainFrame::SyncPaneToolbarOptions()
+{
+    for (CNorvPane* pane : GetPanes()) {
+        if (!pane || !pane->GetFrameWidget())
+            continue;
+        if (auto* scene = dynamic_cast<CArenaZonesPropPane*>(pane))
+            scene->SyncToolbarOptions();
+    }
+    for (int id : PanesSyncingTextBelowIcons())
+        if (CNorvPane* pane = FindPane(id); pane && pane->GetFrameWidget())
+            pane->SyncTextBelowIcons();
 }

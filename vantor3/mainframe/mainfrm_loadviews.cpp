@@ -4,7 +4,7 @@
 // file's settings (IBackgroundImages, record 1036).
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
-#include "vantor3/mainframe/mainfrm_trackviews.h"
+#include "vantor3/mainframe/mainfrm_loadviews.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 
 #include "vantor3/devices/tavima.h"

@@ -31,9 +31,6 @@ public:
     void MessageBeep() override;
     // ---- end of the frames block ----------------------------------------------------------------
 
-    // The grouping-descriptor dialog of the analysis pane (mainfrm_exper_host.cpp).
-    bool ChooseGroupingDescriptor(int& index) override;
-
     // ---- proptavima: the 3D Properties pane (mainfrm_panehost_proptavima.cpp) -----------------
     void Start3DCalibration() override;
     void Stop3DCalibration() override;
@@ -116,10 +113,12 @@ public:
     void RecreateCamera(int source) override;
     // ---- end of the propglobal block ------------------------------------------------------------
 
-    // ---- defanalysis: combination, analysis and behaviour panes (mainfrm_panehost_defcomb.cpp) --
+    // ---- defanalysis: combination, analysis and behaviour panes (mainfrm_panehost_defanalysis.cpp)
     void RefreshCombinationEventChoices(int source) override;
     void RefreshAnalParamObjectChoices(bool ledsOnly) override;
     void AnalysisElementsChanged(bool added) override;
+    // The grouping-descriptor dialog of the analysis parameter pane.
+    bool ChooseGroupingDescriptor(int& index) override;
     void ShowAnalysisGraphView(bool activate) override;
     void ShowAnalysisReportView(bool activate) override;
     void ShowGroupTrackView() override;
@@ -166,7 +165,7 @@ public:
 private:
     CMainFrame& m_frame;
 
-    // ---- faults: the analysis job's hand-over (mainfrm_panerefresh.cpp) ------------------------
+    // ---- faults: the analysis job's hand-over (mainfrm_panehost_experui.cpp) -------------------
     void WaitForAnalysisWorker() override;
     // ---- end of the faults block ----------------------------------------------------------------
 };

@@ -7,13 +7,6 @@
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
-#include <QApplication>
-#include <QCoreApplication>
-#include <QEventLoop>
-
-#include "platform/win/kernel.h"
-#include "platform/win/window.h"
-
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/panes/defanalysis/analparam.h"
@@ -402,32 +395,6 @@ void CMainFrame::RefreshPanesAfterSettings()
     // A rebuild makes every row editable again: the run's lock is put back.
     if (IsEditingLockedByRun() || IsLedTestModeOn() || IsFiberWindowPositioningOn())
         ReapplyRunLocks();
-}
-
-void CMainFramePaneHost::WaitForAnalysisWorker()
-{
-    MainFrameExperState& s = m_frame.GetExperState();
-    MainFrameExperState::Thread& t = s.threads[static_cast<std::size_t>(ExperJob::ParameterTable)];
-    const HANDLE worker = t.handle;
-    if (!worker)
-        return;
-    // The worker tests the stop between sessions and ends; a long session may keep it a while.
-    // The window goes on painting and serving its timers and notices meanwhile (the user's
-    // input waits, under the busy cursor); the worker takes no lock the UI thread holds.
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    while (t.handle == worker && WaitForSingleObject(worker, 15) == WAIT_TIMEOUT)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    QApplication::restoreOverrideCursor();
-    // A notice handled during the wait may have waited for the same worker already.
-    if (t.handle != worker)
-        return;
-    CloseHandle(t.handle);
-    t = {};
-    // Its end notice is handled now, before the next job starts, so that it cannot end the new
-    // job's run flags when it arrives later.
-    MSG msg{};
-    while (PeekMessageA(&msg, m_frame.GetSafeHwnd(), CMainFrame::WM_EXPORT_PROGRESS, CMainFrame::WM_EXPORT_PROGRESS, PM_REMOVE))
-        DispatchMessageA(&msg);
 }
 
 void CMainFrame::RefreshGlobalPaneItems()

@@ -1,6 +1,7 @@
 // What the recording files of the main frame (mainfrm_recording*.cpp) share beyond the frame's
-// own members: the edition and its recording groups, the experiment-side queries and the source
-// queries. UI thread only.
+// own members, and the other frame files that ask the same questions use (timers, conditions,
+// equipment, status bar, file playback, test modes and more): the edition and its recording
+// groups, the experiment-side queries and the source queries. UI thread only.
 #pragma once
 
 #include <string>

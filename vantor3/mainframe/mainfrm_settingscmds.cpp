@@ -39,7 +39,6 @@ constexpr UINT ID_FILE_SAVE_SETTINGS_AS = 32774;
 constexpr UINT ID_FILE_LOAD_SETTINGS = 32775;
 constexpr UINT ID_FILE_RESTORE_FACTORY_SETTINGS = 32776;
 constexpr UINT ID_FILE_SAVE_OVERLAY_SETTINGS = 33365;
-// The status-bar pane that shows the current settings file or overlay.
 
 
 class FrameYesNo : public ISaveSettingsUi {

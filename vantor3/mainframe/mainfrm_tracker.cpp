@@ -317,8 +317,6 @@ void CMainFrame::RebuildPanesForTrackingMode(int mode, bool globalPane)
     }
 }
 
-// OnFileStop: mainfrm_fileplay.cpp.
-
 // ---- tracker ready ---------------------------------------------------------------------------
 
 // The processor took the background image of source i's whole-body tracker: the Tracking pane

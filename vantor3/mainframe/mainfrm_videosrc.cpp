@@ -1,20 +1,25 @@
 // CMainFrame, video block: the start checks of the wavelength editions, the view grid, the first
 // activation and the creation of the sources, switching between cameras and files with the
-// per-source steps, the source commands, frame-size changes and suspension, the media timer's
-// tick and the display window the video views share.
+// per-source steps and the Cameras/Files combo's rule, the source commands with their routing and
+// update rules, frame-size changes and suspension, the media timer's tick and the display window
+// the video views share.
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_cmdbars.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QTimer>
+#include <QToolBar>
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <cstdio>
 
@@ -962,6 +967,52 @@ void CMainFrame::DeactivateSource(int i)
         }
 }
 
+// ---- the Cameras/Files combo -------------------------------------------------------------------------
+
+bool CMainFrame::IsVideoSourceChangeAllowed()
+{
+    CTrackModeController* tm = m_video->trackMode.get();
+    if (!tm)
+        return false;
+    const CVantorEdition& ed = Edition();
+    const bool calibrating = g_pTavima && g_pTavima->IsCalibrationRunning();
+    const bool counting = IsStartCountdownRunning() || IsAnySourceCountingDown();
+    if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked())
+        return !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording() ||
+                 m_video->camerasInitialising || calibrating);
+    if (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) {
+        const QVX_ExperimentList& list = MainExperimentList();
+        return !(tm->IsArmed() || tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() ||
+                 m_video->camerasInitialising || calibrating || counting || list.IsExportJobRunning() ||
+                 list.IsSessionUpdateJobRunning());
+    }
+    if (ed.HasEditionFlagF() || (ed.HasEditionFlagI() && ed.Has3DFeatures()))
+        return !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || m_video->camerasInitialising ||
+                 calibrating || counting);
+    // The other editions keep the configuration they started in: a switch would stop the
+    // sources, and with them a recording.
+    return false;
+}
+
+void CMainFrame::OnUpdateVideoSource()
+{
+    QComboBox* combo = GetVideoSourceCombo();
+    if (!combo || !m_video)
+        return;
+    // The reduced window has no room for the combo box.
+    if (auto* bar = qobject_cast<QToolBar*>(combo->parentWidget()))
+        for (QAction* a : bar->actions())
+            if (bar->widgetForAction(a) == combo)
+                a->setVisible(!IsShrunk());
+    if (IsShrunk())
+        return;
+    // Left alone while the user chooses in its open list.
+    if (!combo->view()->isVisible() && !NameFixedVideoConfig() && m_video->selectedIndex >= 0 &&
+        m_video->selectedIndex < combo->count())
+        combo->setCurrentIndex(m_video->selectedIndex);
+    combo->setEnabled(IsVideoSourceChangeAllowed());
+}
+
 // ---- source commands -----------------------------------------------------------------------------------
 
 void CMainFrame::OnVideoCamera(int i)
@@ -1152,6 +1203,221 @@ void CMainFrame::ActivateFileSource(int i)
         QVX_ProcessorLock lock(*s->GetProcessor());
         SetSourceLoading(i, false);
     }
+}
+
+namespace {
+
+constexpr UINT kIdVideoCamera1 = 33033;  // 33033-33040 "Video Camera 1" .. "Video Camera 8"
+constexpr UINT kIdVideoFile1 = 33041;    // 33041-33048 "Video File 1" .. "Video File 8"
+constexpr UINT kIdCloseAllVideoFiles = 33499;
+
+} // namespace
+
+bool CMainFrame::OnVideoCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    const bool wavelength = ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry();
+    const bool three = ed.IsThreeWavelengthPhotometry();
+    const bool update = code == ui::CmdCode::Update && cmdUI;
+    if (id >= kIdVideoCamera1 && id < kIdVideoCamera1 + kMaxVideoSources) {
+        const int i = static_cast<int>(id - kIdVideoCamera1);
+        if (code == ui::CmdCode::Execute)
+            OnVideoCamera(i);
+        else if (update && wavelength)
+            cmdUI->Show(FALSE);  // the named photometry commands stand for them
+        else if (update && (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()))
+            UpdateCameraSourceCommand(cmdUI, i);
+        return true;
+    }
+    if (id >= kIdVideoFile1 && id < kIdVideoFile1 + kMaxVideoSources) {
+        const int i = static_cast<int>(id - kIdVideoFile1);
+        if (code == ui::CmdCode::Execute)
+            OnVideoFile(i);
+        else if (update && wavelength && i < 4)
+            cmdUI->Show(FALSE);
+        else if (update)
+            UpdateFileSourceCommand(cmdUI, i);
+        return true;
+    }
+    // The named photometry commands of the wavelength editions.
+    const PhotometryViewAssignment& r = m_video->roles;
+    const bool experimentCurrent = MainExperimentList().GetCurrentExperiment() != nullptr;
+    auto execute = [&](const std::function<void()>& run) {
+        if (code == ui::CmdCode::Execute)
+            run();
+        return true;
+    };
+    // The update of a named command: the camera or file rule of view `view`, hidden when -1.
+    auto camera = [&](int view) {
+        if (view < 0)
+            cmdUI->Show(FALSE);
+        else
+            UpdateCameraSourceCommand(cmdUI, view);
+        return true;
+    };
+    auto file = [&](int view) {
+        if (view < 0)
+            cmdUI->Show(FALSE);
+        else
+            UpdateFileSourceCommand(cmdUI, view);
+        return true;
+    };
+    constexpr const char* k465 = "465nm Photometry device cannot be deactivated in this version of Norvek Photometry system.";
+    constexpr const char* k560 = "560nm Photometry device cannot be deactivated in this version of Norvek Photometry system.";
+    constexpr const char* k410 = "410nm Photometry device cannot be deactivated in this version of Norvek Photometry system.";
+    switch (id) {
+    case 33407:  // "Behavioral Camera"
+        if (update)
+            return camera(wavelength ? 0 : -1);
+        return execute([&] {
+            if (wavelength && IsBehavioralSource(0) && c.cameraOn[0])
+                ShowWarning("Behavioral video camera cannot be deactivated.");
+            else
+                ToggleCameraSource(0);
+        });
+    case 33403:  // "Photo Device for 465nm LED"
+        if (update)
+            return camera(wavelength ? 1 : -1);
+        return execute([&] {
+            if (wavelength)
+                ShowWarning(k465);
+            else
+                ToggleCameraSource(1);
+        });
+    case 33406:  // "Photo Device for 560nm LED"
+        if (update)
+            return camera(three ? 2 : -1);
+        return execute([&] {
+            if (three)
+                ShowWarning(k560);
+            else
+                ToggleCameraSource(2);
+        });
+    case 33456:  // "Photo Device for 410nm LED"
+        if (update)
+            return camera(three ? 3 : wavelength ? 2 : -1);
+        return execute([&] { ShowWarning(k410); });
+    case 33460:  // "Behavioral File"
+        if (update)
+            return file(wavelength ? 0 : -1);
+        return execute([&] {
+            if (wavelength && IsBehavioralSource(r.behaviour) && c.fileOn[static_cast<std::size_t>(r.behaviour)])
+                ShowWarning("Behavioral video file source cannot be deactivated.");
+            else
+                ActivateFileSource(0);
+        });
+    case 33457:  // "Video file for 465nm LED"
+        if (update)
+            return file(wavelength ? 1 : -1);
+        return execute([&] {
+            if (!(ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()))
+                return;
+            if (wavelength && experimentCurrent)
+                ShowWarning(k465);
+            else
+                ActivateFileSource(1);
+        });
+    case 33459:  // the 560 nm file
+        if (update)
+            return file(three ? 2 : -1);
+        return execute([&] {
+            if (three && experimentCurrent)
+                ShowWarning(k560);
+            else
+                ActivateFileSource(2);
+        });
+    case 33458:  // "Video file for 410nm LED"
+        if (update)
+            return file(three ? 3 : wavelength ? 2 : -1);
+        return execute([&] {
+            if (experimentCurrent)
+                ShowWarning(k410);
+            else if (three)
+                ActivateFileSource(3);
+            else if (wavelength)
+                ActivateFileSource(2);
+        });
+    default:
+        break;
+    }
+    if (id == kIdCloseAllVideoFiles) {
+        if (code == ui::CmdCode::Execute)
+            OnCloseAllVideoFiles();
+        else if (code == ui::CmdCode::Update && cmdUI)
+            OnUpdateCloseAllVideoFiles(cmdUI);
+        return true;
+    }
+    return false;
+}
+
+// ---- the update rules of the source commands ----------------------------------------------------
+
+void CMainFrame::UpdateCameraSourceCommand(ui::CCmdUI* cmdUI, int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    const PhotometryViewAssignment& r = m_video->roles;
+    const bool modeRuns = IsLedTestModeOn() || IsFiberWindowPositioningOn();
+    bool shown = false;
+    if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
+        // A test mode or positioning switches cameras off: their commands stay in sight.
+        const bool named = i == r.behaviour || i == r.view465 || i == r.view410 || i == r.view560;
+        shown = (modeRuns && named) || (c.IsCameras() && i <= GetLastCameraSource());
+    } else {
+        shown = c.IsCameras() && i < m_video->detectedCameraCount;
+    }
+    cmdUI->Show(shown ? TRUE : FALSE);
+    if (!shown)
+        return;
+    cmdUI->SetCheck(c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0);
+    CTrackModeController* tm = m_video->trackMode.get();
+    const bool calibrating = m_video->tavima && m_video->tavima->IsCalibrationRunning();
+    const bool counting = GetRecordingState().countdownRunning || IsAnySourceCountingDown();
+    const bool initialising = m_video->camerasInitialising;
+    bool enabled = false;
+    if (!tm) {
+        enabled = false;
+    } else if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked()) {
+        enabled = !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording() || initialising ||
+                    calibrating);
+    } else if (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) {
+        enabled = !(tm->IsArmed() || tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() ||
+                    initialising || modeRuns || calibrating || counting);
+    } else if (ed.HasEditionFlagF() || (ed.HasEditionFlagI() && ed.Has3DFeatures())) {
+        enabled = !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || initialising ||
+                    calibrating || counting);
+    }
+    cmdUI->Enable(enabled ? TRUE : FALSE);
+}
+
+void CMainFrame::UpdateFileSourceCommand(ui::CCmdUI* cmdUI, int i)
+{
+    const VideoConfigState& c = TheVideoConfig();
+    const CVantorEdition& ed = Edition();
+    bool shown = false;
+    if (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) {
+        // Only the views the current experiment recorded sessions for.
+        const QVX_ExperimentList& list = MainExperimentList();
+        shown = c.IsFiles() && i < list.GetSourceCount() && list.GetSourceSessionCount(i) > 0;
+    } else {
+        shown = c.IsFiles() && i < m_video->sourceCount;
+    }
+    cmdUI->Show(shown ? TRUE : FALSE);
+    if (!shown)
+        return;
+    cmdUI->SetCheck(c.fileOn[static_cast<std::size_t>(i)] ? 1 : 0);
+    CTrackModeController* tm = m_video->trackMode.get();
+    bool enabled = false;
+    if (!tm)
+        enabled = false;
+    else if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked())
+        enabled = !(tm->AreAllLiveSourcesRecordStarted() || tm->AreAllActiveSourcesRecording());
+    // The 3D editions too: their first start turns every file view on, and a file plays only
+    // when every view that is on has its file, so a view without one must be closable.
+    else if (ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem() || ed.Has3DFeatures())
+        enabled = !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording());
+    cmdUI->Enable(enabled ? TRUE : FALSE);
 }
 
 // ---- frame sizes and suspension ------------------------------------------------------------------

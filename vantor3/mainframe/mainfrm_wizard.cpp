@@ -17,9 +17,28 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/videoconfig.h"
-#include "vantor3/mainframe/mainfrm_calib3d.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/mainframe/mainfrm_wizard.h"
 #include "vantor3/panes/wizard/wizardview.h"
+
+bool CMainFrame::OnWizardEndCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
+{
+    // With the wizard pane open the wizard command ends the wizard without asking; otherwise
+    // the command belongs to the wizard's own handler, which opens it.
+    if (id != ID_TRACKER_WIZARD || !FindPane(ID_WIZARD_PANE))
+        return false;
+    if (code == ui::CmdCode::Execute)
+        OnWizardFinished();
+    return code != ui::CmdCode::Update;
+}
+
+bool CMainFrame::OnWizardMessage(UINT msg)
+{
+    if (msg != WM_WIZARD_FINISHED)
+        return false;
+    OnWizardFinished();
+    return true;
+}
 
 bool CMainFrame::OnWizardCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)
 {

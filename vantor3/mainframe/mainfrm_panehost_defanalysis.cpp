@@ -1,4 +1,8 @@
-// The pane host's services for the combination, analysis and behaviour panes.
+// The pane host's services for the combination, analysis and behaviour panes (the defanalysis
+// panes): the event and object choices of the combination and analysis parameter panes, and what
+// the analysis parameter pane's commands reach: the grouping-descriptor dialog, the chart (the
+// report is in mainfrm_exports.cpp), the group-track view, and the wizard and live-command locks
+// that refuse those commands.
 #include "vantor3/mainframe/mainfrm_panehost.h"
 
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -7,6 +11,7 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defanalysis/analysisgraph.h"
 #include "vantor3/panes/defanalysis/defanalysispanes.h"
+#include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/trackviews/trackviews.h"
 
@@ -28,6 +33,8 @@ void CMainFramePaneHost::RefreshAnalParamObjectChoices(bool ledsOnly)
         AnalParamWndPtr->RefreshObjectChoices();
 }
 
+bool CMainFramePaneHost::ChooseGroupingDescriptor(int& index) { return ::ChooseGroupingDescriptor(index); }
+
 void CMainFramePaneHost::AnalysisElementsChanged(bool /*added*/)
 {
     if (IsAnalParamPaneOpen())
@@ -36,7 +43,7 @@ void CMainFramePaneHost::AnalysisElementsChanged(bool /*added*/)
         AnalysisGraphViewPtr->RefreshPoints();
 }
 
-// ---- analysis views, group track view, command locks --------------------------------------------
+// ---- the analysis parameter pane's commands: chart, group-track view, locks ----------------------
 
 void CMainFramePaneHost::ShowAnalysisGraphView(bool activate)
 {
