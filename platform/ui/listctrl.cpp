@@ -162,6 +162,9 @@ void CListCtrl::FitColumnsToClient()
         table_->setColumnWidth(c, std::max(0, w));
         used += w;
     }
+    // A list fitted before its window is laid out would keep the unlaid-out width (its headings
+    // cut): the last column goes on filling the client as the window takes its size.
+    table_->horizontalHeader()->setStretchLastSection(true);
 }
 
 int CListCtrl::InsertItem(int index, const std::string& text)

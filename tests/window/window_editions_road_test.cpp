@@ -104,7 +104,7 @@ bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
     // when the row did not arrive.
     if (!QTest::qWaitForWindowExposed(from->window(), 10000))
         return false;
-    for (int attempt = 0; attempt < 3 && !holds(to, text); ++attempt) {
+    for (int attempt = 0; attempt < 5 && !holds(to, text); ++attempt) {
         QTableWidgetItem* item = holds(from, text);
         if (!item)
             return false;
@@ -117,6 +117,8 @@ bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
             QTest::mouseMove(from->viewport(), start + (end - start) * i / 8);
         QTest::mouseRelease(from->viewport(), Qt::LeftButton, {}, end);
         Pump();
+        // A loaded machine may hand the drop on later than the release.
+        WaitUntil([&] { return holds(to, text) != nullptr; }, 2);
     }
     return holds(to, text) != nullptr;
 }

@@ -155,6 +155,9 @@ void CPropWndRec::UpdateItems()
                         UpdateCameraValues();
                     else if (facts.photometry && (facts.knownCamera || facts.virtualGrasshopper3))
                         UpdatePhotometryDeviceValues();
+                } else if (e.Has3DFeatures() && facts.knownCamera) {
+                    // The 3D editions show their own cameras' rows (see HasCameraItems).
+                    UpdateCameraValues();
                 }
             }
             break;
