@@ -2,6 +2,7 @@
 // tracking features) and "DVR" with the three combos, the tear-off top-level menus, the customise
 // sheet, and the arrangement that hides the menu entries the edition, the video configuration
 // or the number of sources make useless. UI thread only.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_cmdbars.h"
 
 #include "platform/ui/commandicons.h"
@@ -42,12 +43,7 @@ namespace {
 
 using E = MenuEntry;
 
-const CVantorEdition& BarsEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& BarsEdition() { return CurrentEdition(); }
 
 // "Source &N" of the View menu: the per-source panes of source N (1 to 8), with the extra
 // photometry entries of sources 3 and 4.

@@ -4,6 +4,8 @@
 // The targets lose their own scene first; copies are renamed with the target's view number.
 // UI thread; the camera sources are suspended (or file playback stopped) meanwhile, and each
 // target is changed under its processor lock.
+#include "vantor3/mainframe/mainfrm_layout.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <cstdio>
@@ -25,13 +27,9 @@
 
 namespace {
 
-CVantorEdition Edition()
-{
-    CVantorApp* app = GetVantorApp();
-    return app ? app->GetEdition() : SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
-bool IsExperimentEdition() { return Edition().IsPhotometrySystem() || Edition().HasEditionFlagIOnly(); }
+bool IsExperimentEdition() { return ::IsExperimentEdition(Edition()); }
 
 std::string Numbered(const char* format, int v, int k)
 {

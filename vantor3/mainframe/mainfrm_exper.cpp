@@ -2,6 +2,8 @@
 // check that may refuse it, the current overlay's settings header, the reset of sources and panes
 // for the new experiment, the apply of an experiment's settings file and the refresh of the
 // experiment views. UI thread only.
+#include "vantor3/mainframe/mainfrm_layout.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
@@ -40,19 +42,10 @@
 
 namespace {
 
-const CVantorEdition& ExperEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& ExperEdition() { return CurrentEdition(); }
 
 // Photometry or experiment-workflow edition.
-bool IsExperimentEdition()
-{
-    const CVantorEdition& ed = ExperEdition();
-    return ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly();
-}
+bool IsExperimentEdition() { return ::IsExperimentEdition(ExperEdition()); }
 
 bool IsWavelengthEdition()
 {

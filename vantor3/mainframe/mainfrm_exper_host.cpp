@@ -1,5 +1,6 @@
 // The experiment browser pane's host on the main frame (IExperPaneHost), the experiment list at
 // the first activation and the experiment values of the application state.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_exper_host.h"
 
 #include <algorithm>
@@ -35,12 +36,7 @@
 
 namespace {
 
-const CVantorEdition& FrameEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& FrameEdition() { return CurrentEdition(); }
 
 bool OfferRenamedExperimentRepairs(CMainFrame& frame);
 void ReloadExperimentList();

@@ -3,6 +3,8 @@
 // the file sources ("Data from AVI", "Retrack AVI"), with their combo boxes, the "Extractor"
 // command, the scene rebuilds of the behavioural processors and the steps after a session's
 // video was opened in a source. UI thread only.
+#include "vantor3/mainframe/mainfrm_layout.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
@@ -41,18 +43,9 @@ namespace {
 
 constexpr UINT kIdExtractor = 32973;
 
-const CVantorEdition& ModesEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& ModesEdition() { return CurrentEdition(); }
 
-bool IsExperimentEdition()
-{
-    const CVantorEdition& ed = ModesEdition();
-    return ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly();
-}
+bool IsExperimentEdition() { return ::IsExperimentEdition(ModesEdition()); }
 
 void ShowModeCaption()
 {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <map>
 
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -25,12 +26,7 @@
 
 namespace {
 
-const CVantorEdition& LayoutEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& LayoutEdition() { return CurrentEdition(); }
 
 // The builders' operations on the frame's docking panes. Panes are made by the frame's pane
 // factory. A pane id the factory makes nothing for (a pane this build does not have) leaves

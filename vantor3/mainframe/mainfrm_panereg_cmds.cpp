@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
@@ -25,12 +26,7 @@ namespace {
 
 constexpr const char* kViewsFile = "qvxviewsupd";
 
-const CVantorEdition& ViewEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& ViewEdition() { return CurrentEdition(); }
 
 // The presentation texts of the per-source panes: code, the behavioural source's logger and
 // capture-log texts, the numbered text ("%d" is the source's one-based number).

@@ -1,6 +1,7 @@
 // CMainFrame, recording block: the recording state and folder, the views of a source's recorder,
 // the logging helpers, and the naming of recorded files outside experiment sessions (dated
 // folder, file sequences, the recording server's final names) with the scheme choice.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 
@@ -27,12 +28,7 @@
 
 namespace recside {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
 bool RemoteLinked() { return Edition().HasEditionFlagDOrJ() || Edition().IsOrbinLinked(); }
 bool Workflow() { return Edition().HasEditionFlagIOnly() || Edition().IsPhotometrySystem(); }

@@ -4,6 +4,7 @@
 // their photometry data files into their wavelength sources, the input-event data file, and the
 // session's own zones for analysis. Every refusal is a message box; a video that is refused is
 // skipped and the others are still loaded.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_sessions_host.h"
 
 #include <algorithm>
@@ -48,12 +49,7 @@
 
 namespace {
 
-const CVantorEdition& FrameEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& FrameEdition() { return CurrentEdition(); }
 
 // A refusal while a session loads: the warning box, and the same text in the log (with its code
 // when the text starts with one, "C815 ..."), so that what the user was told is on record.

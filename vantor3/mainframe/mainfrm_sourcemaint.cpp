@@ -1,6 +1,7 @@
 // CMainFrame: bringing the sources and panes in line after an experiment, a session mode or one
 // source's scene changed: the source layout the current experiment needs, the panes of the other
 // sources, and the LEDs and markers that dynamic zones follow. UI thread only.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -24,12 +25,7 @@
 
 namespace {
 
-const CVantorEdition& MaintEdition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& MaintEdition() { return CurrentEdition(); }
 
 // The panes of the three- and two-wavelength layouts that show the photometry graphs.
 constexpr int kPhotometryGraphPanes[] = {1041, 1043, 1045};

@@ -10,6 +10,7 @@
 // synchronisation thread calls with no lock held; it only reads the packet and submits a copy
 // to the sender, which never blocks on the network. The thread is stopped and joined before the
 // sender and the sources go.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <algorithm>
@@ -40,12 +41,7 @@ namespace {
 
 unsigned short g_extSenderPort = CTDTSender::kDefaultPort;
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
 // The sources whose frames take part: the camera sources in the Cameras configuration, the file
 // sources in the Files configuration, each with a processor.

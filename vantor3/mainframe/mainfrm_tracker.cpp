@@ -2,6 +2,8 @@
 // system, with the camera sources suspended around the switch, the panes that depend on the
 // mode rebuilt, the analysis elements refreshed in the experiment editions, the 3D
 // reconstruction's marker table kept in step and the change logged. UI thread only.
+#include "vantor3/mainframe/mainfrm_layout.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include "vantor3/core/norvlog.h"
@@ -58,13 +60,8 @@ const TrackerCommand* FindCommand(UINT id)
     return nullptr;
 }
 
-CVantorEdition Edition()
-{
-    CVantorApp* app = GetVantorApp();
-    return app ? app->GetEdition() : SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
-bool IsExperimentEdition(const CVantorEdition& e) { return e.IsPhotometrySystem() || e.HasEditionFlagIOnly(); }
 
 // A behaviour source: below the source count, with a processor of view type 1.
 bool IsBehaviourSourceIndex(int s) { return s < GetActiveSourceCount() && IsBehavioralSource(s); }

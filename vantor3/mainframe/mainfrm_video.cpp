@@ -1,6 +1,7 @@
 // CMainFrame, video block: construction of the video side, the application state of the video
 // configuration, device detection and the allowed configurations, the view grid, the first
 // activation with the creation of the sources, the media timers and the display window.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <QMainWindow>
@@ -181,12 +182,7 @@ namespace {
 
 std::string g_deviceLibraryFolder;  // empty: the program folder
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
 bool WavelengthEdition()
 {

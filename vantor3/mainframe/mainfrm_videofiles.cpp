@@ -3,6 +3,8 @@
 // settings applied or its record set taken, its photometry channel checked, the frame rate and
 // size adopted and playback restarted; a view's file, a source's file or every file ("Close All
 // Video Files", 33499) is closed again.
+#include "vantor3/mainframe/mainfrm_layout.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <cmath>
@@ -34,14 +36,8 @@
 
 namespace {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
-bool IsExperimentEdition(const CVantorEdition& ed) { return ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly(); }
 
 // The Source pane of view i when its window is open.
 CPropWndRec* OpenSourcePane(int i)

@@ -3,6 +3,7 @@
 // per-source steps and the Cameras/Files combo's rule, the source commands with their routing and
 // update rules, frame-size changes and suspension, the media timer's tick and the display window
 // the video views share.
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_cmdbars.h"
@@ -64,12 +65,7 @@
 
 namespace {
 
-const CVantorEdition& Edition()
-{
-    if (CVantorApp* app = GetVantorApp())
-        return app->GetEdition();
-    return SourceEdition();
-}
+const CVantorEdition& Edition() { return CurrentEdition(); }
 
 bool WavelengthEdition()
 {
