@@ -339,6 +339,13 @@ TEST_F(FilePlayFrameTest, brightness_and_contrast_change_the_played_frame_on_its
     };
     // The frame's layout settles after it is shown, and a view resized by it starts black until
     // it is handed the frame again.
+    // On a loaded machine the layout may settle between two readings, so each reading waits for a
+    // tile that shows the frame again.
+    const auto shownMean = [&] {
+        double mean = 0.0;
+        EXPECT_TRUE(WaitUntil([&] { return (mean = tileMean()) > 10.0; }, 10)) << "the tile stays dark: " << mean;
+        return mean;
+    };
     double plain = 0.0;
     ASSERT_TRUE(WaitUntil([&] { return (plain = tileMean()) > 10.0; }, 10)) << "the tile stays dark: " << plain;
     ASSERT_LT(plain, 200.0);
@@ -346,20 +353,20 @@ TEST_F(FilePlayFrameTest, brightness_and_contrast_change_the_played_frame_on_its
         QVX_ProcessorLock lock(*p);
         p->SetBrightness(1.5f);
     }
-    const double brighter = tileMean();
+    const double brighter = shownMean();
     EXPECT_GT(brighter, plain * 1.2) << "plain " << plain;
     {
         QVX_ProcessorLock lock(*p);
         p->SetBrightness(1.0f);
         p->SetContrast(0.2f);
     }
-    const double flat = tileMean();
+    const double flat = shownMean();
     EXPECT_LT(std::abs(flat - 128.0), std::abs(plain - 128.0)) << "less contrast pulls the levels to the middle";
     {
         QVX_ProcessorLock lock(*p);
         p->SetContrast(1.0f);
     }
-    EXPECT_NEAR(tileMean(), plain, 1.0) << "both at 1: the frame as read";
+    EXPECT_NEAR(shownMean(), plain, 1.0) << "both at 1: the frame as read";
 }
 
 TEST_F(FilePlayFrameTest, the_end_of_the_files_stops_and_refuses_play_until_stop)
