@@ -18,6 +18,7 @@
 #include "platform/ui/winapp.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/mainframe/mainfrm_cmdbars.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
@@ -26,15 +27,9 @@
 
 using namespace recside;
 
-namespace {
-
-constexpr UINT kIdExternalEquipment = 32830;
-
-} // namespace
-
 bool CMainFrame::OnEquipmentCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
-    if (id != kIdExternalEquipment)
+    if (id != ID_EXTERNAL_EQUIPMENT)
         return false;
     if (code == ui::CmdCode::Execute)
         OnExternalEquipment();
