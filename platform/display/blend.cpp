@@ -4,6 +4,11 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace display {
 
@@ -110,30 +115,96 @@ void StretchLinear(const std::uint8_t* src, int srcPitch, int sx, int sy, int sw
 {
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
+    // Weights in 256ths, as the graphics card filters 8-bit texels: each destination row first
+    // mixes its two source rows into a row of sums, halved so
+    // that they fit a signed 16-bit lane, then each destination pixel mixes two neighbours of
+    // that row. A pixel centre that falls on a texel centre (a copy at the same size) gets that
+    // texel exactly.
+    auto place = [](int i, int source, int dest, int* first, int* weight) {
+        float f = (i + 0.5f) * static_cast<float>(source) / static_cast<float>(dest) - 0.5f;
+        f = std::clamp(f, 0.0f, static_cast<float>(source - 1));
+        int whole = static_cast<int>(f);
+        int w = static_cast<int>(std::lround((f - static_cast<float>(whole)) * 256.0f));
+        if (w == 256) {
+            ++whole;
+            w = 0;
+        }
+        *first = whole;
+        *weight = w;
+    };
+    struct Column {
+        int offset;           // the left texel's first sum in the mixed row
+        int step;             // from there to the right texel's (0 at the last column)
+        std::uint32_t left;   // the texels' weights
+        std::uint32_t right;
+    };
+    std::vector<Column> columns(static_cast<std::size_t>(dw));
+    for (int x = 0; x < dw; ++x) {
+        int x0 = 0, w = 0;
+        place(x, sw, dw, &x0, &w);
+        const int x1 = std::min(x0 + 1, sw - 1);
+        columns[static_cast<std::size_t>(x)] =
+            Column{x0 * 4, (x1 - x0) * 4, 256u - static_cast<std::uint32_t>(w), static_cast<std::uint32_t>(w)};
+    }
+    // A pixel's result: (left · a + right · b) / 2^15 rounded, a and b the halved sums.
+    constexpr int kShift = 15;
+    constexpr std::uint32_t kRound = 1u << (kShift - 1);
+    std::vector<std::uint16_t> mixed(static_cast<std::size_t>(sw) * 4 + 4);
     for (int y = 0; y < dh; ++y) {
-        float fy = (y + 0.5f) * sh / dh - 0.5f;
-        fy = std::clamp(fy, 0.0f, static_cast<float>(sh - 1));
-        const int y0 = static_cast<int>(fy);
+        int y0 = 0, wy = 0;
+        place(y, sh, dh, &y0, &wy);
         const int y1 = std::min(y0 + 1, sh - 1);
-        const float wy = fy - y0;
-        const std::uint8_t* r0 = src + static_cast<std::ptrdiff_t>(sy + y0) * srcPitch;
-        const std::uint8_t* r1 = src + static_cast<std::ptrdiff_t>(sy + y1) * srcPitch;
-        std::uint8_t* o = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
-        for (int x = 0; x < dw; ++x) {
-            float fx = (x + 0.5f) * sw / dw - 0.5f;
-            fx = std::clamp(fx, 0.0f, static_cast<float>(sw - 1));
-            const int x0 = static_cast<int>(fx);
-            const int x1 = std::min(x0 + 1, sw - 1);
-            const float wx = fx - x0;
-            const std::uint8_t* p00 = r0 + (sx + x0) * 4;
-            const std::uint8_t* p01 = r0 + (sx + x1) * 4;
-            const std::uint8_t* p10 = r1 + (sx + x0) * 4;
-            const std::uint8_t* p11 = r1 + (sx + x1) * 4;
-            for (int ch = 0; ch < 4; ++ch) {
-                const float top = p00[ch] + (p01[ch] - p00[ch]) * wx;
-                const float bottom = p10[ch] + (p11[ch] - p10[ch]) * wx;
-                o[x * 4 + ch] = static_cast<std::uint8_t>(std::lround(top + (bottom - top) * wy));
+        const std::uint8_t* __restrict t0 = src + static_cast<std::ptrdiff_t>(sy + y0) * srcPitch + sx * 4;
+        const std::uint8_t* __restrict t1 = src + static_cast<std::ptrdiff_t>(sy + y1) * srcPitch + sx * 4;
+        const unsigned top = 256u - static_cast<unsigned>(wy);
+        const unsigned bottom = static_cast<unsigned>(wy);
+        std::uint16_t* __restrict m = mixed.data();
+        const int n = sw * 4;
+        int i = 0;
+#if defined(__SSE2__)
+        // Sixteen bytes at a time; every sum stays below 65281 (255 · 256).
+        {
+            const __m128i zero = _mm_setzero_si128();
+            const __m128i wt = _mm_set1_epi16(static_cast<short>(top));
+            const __m128i wb = _mm_set1_epi16(static_cast<short>(bottom));
+            for (; i + 16 <= n; i += 16) {
+                const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t0 + i));
+                const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(t1 + i));
+                const __m128i low = _mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(a, zero), wt),
+                                                  _mm_mullo_epi16(_mm_unpacklo_epi8(b, zero), wb));
+                const __m128i high = _mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(a, zero), wt),
+                                                   _mm_mullo_epi16(_mm_unpackhi_epi8(b, zero), wb));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m + i), _mm_srli_epi16(low, 1));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m + i + 8), _mm_srli_epi16(high, 1));
             }
+        }
+#endif
+        for (; i < n; ++i)
+            m[i] = static_cast<std::uint16_t>((t0[i] * top + t1[i] * bottom) >> 1);
+        std::uint8_t* o = dst + static_cast<std::ptrdiff_t>(y) * dstPitch;
+        int x = 0;
+#if defined(__SSE2__)
+        // Two pixels at a time: each pixel's left and right sums interleaved, multiplied by
+        // their weights and added pairwise, then packed to bytes.
+        const __m128i round = _mm_set1_epi32(static_cast<int>(kRound));
+        auto mix = [&](const Column& c) {
+            const __m128i a = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c.offset));
+            const __m128i b = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(m + c.offset + c.step));
+            const __m128i weights = _mm_set1_epi32(static_cast<int>(c.left | (c.right << 16)));
+            return _mm_srli_epi32(_mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(a, b), weights), round), kShift);
+        };
+        for (; x + 2 <= dw; x += 2) {
+            const __m128i pair = _mm_packs_epi32(mix(columns[static_cast<std::size_t>(x)]),
+                                                 mix(columns[static_cast<std::size_t>(x + 1)]));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(o + x * 4), _mm_packus_epi16(pair, pair));
+        }
+#endif
+        for (; x < dw; ++x) {
+            const Column& c = columns[static_cast<std::size_t>(x)];
+            const std::uint16_t* a = m + c.offset;
+            const std::uint16_t* b = a + c.step;
+            for (int ch = 0; ch < 4; ++ch)
+                o[x * 4 + ch] = static_cast<std::uint8_t>((a[ch] * c.left + b[ch] * c.right + kRound) >> kShift);
         }
     }
 }

@@ -105,6 +105,12 @@ bool InsideTexture(const Rect& r, UINT w, UINT h)
            !r.IsEmpty();
 }
 
+bool CoversSurface(const Rect& r, const Surface& s)
+{
+    return r.left == 0 && r.top == 0 && r.right == static_cast<LONG>(s.Width()) &&
+           r.bottom == static_cast<LONG>(s.Height());
+}
+
 // The uniforms a GLSL text declares, in the order of the text: (name, is sampler).
 std::vector<std::pair<std::string, bool>> DeclaredUniforms(const std::string& text)
 {
@@ -437,6 +443,12 @@ std::vector<std::uint8_t> Surface::ReadPixels() const
         out = memory_;
         return out;
     }
+    if (!pending_.empty())
+        device_->SettlePicture(const_cast<Surface*>(this));
+    if (picture_) {
+        std::memcpy(out.data(), picture_.get(), out.size());
+        return out;
+    }
     device_->Gl([&] {
         GlBindings& gl = device_->Bindings();
         gl.BindReadFramebuffer(glFramebuffer_);
@@ -572,7 +584,28 @@ HRESULT SwapChain::Present(HWND window)
         return D3DERR_INVALIDCALL;
     const int w = static_cast<int>(back->width_);
     const int h = static_cast<int>(back->height_);
-    if (back->glFramebuffer_) {
+    if (!back->pending_.empty())
+        device_->SettlePicture(back);
+    if (back->glFramebuffer_ && back->picture_) {
+        // A picture the processor stretched onto the back buffer goes to the window as it is,
+        // in turn with the presents into the window that are still on their way.
+        if (std::shared_ptr<PresentTarget> into = PresentTargetFor(target)) {
+            into->Announce(kPresentsInFlight);
+            GlOwnerThread* owner = device_->gl_.get();
+            std::shared_ptr<const std::uint8_t[]> picture = back->picture_;
+            device_->GlPost(
+                [owner, into = std::move(into), picture = std::move(picture), w, h]() mutable {
+                    owner->Defer(
+                        [into = std::move(into), picture = std::move(picture), w, h] {
+                            into->Publish(w, h, true, [&](std::uint8_t* pixels) {
+                                std::memcpy(pixels, picture.get(), static_cast<std::size_t>(w) * h * 4);
+                            });
+                        },
+                        kTouchesNothing);
+                },
+                kTouchesNothing);
+        }
+    } else if (back->glFramebuffer_) {
         // The owner thread reads the back buffer straight into the window's frame once the
         // renderer has carried out the copies queued before; the caller does not wait for it.
         // Anything queued later that may touch the back buffer comes after the read-back, and
@@ -990,6 +1023,7 @@ HRESULT Device::Clear(DWORD color)
         }
         return D3D_OK;
     }
+    SettlePicture(rt, !scissor_);
     const unsigned fbo = rt->glFramebuffer_;
     const GLsizei w = static_cast<GLsizei>(rt->width_), h = static_cast<GLsizei>(rt->height_);
     GlPost(
@@ -1107,6 +1141,7 @@ HRESULT Device::DrawPrimitive(PrimitiveType /*type*/, UINT startVertex, UINT pri
             }
         });
     }
+    SettlePicture(rt);
     // The draw is queued with everything it needs taken by value; the owner thread carries it
     // out before any later call. The vertices go along only when they changed.
     struct DrawJob {
@@ -1253,6 +1288,8 @@ HRESULT Device::StretchRect(Surface* source, const Rect* sourceRect, Surface* de
                       dpitch, dr.Width(), dr.Height());
         return D3D_OK;
     }
+    SettlePicture(source);
+    SettlePicture(destination, CoversSurface(dr, *destination));
     // Drawn as a rectangle sampling the source surface linearly: each destination pixel centre
     // maps to the source point a linear stretch gives it.
     struct StretchJob {
@@ -1304,25 +1341,83 @@ HRESULT Device::UploadToSurface(Surface* destination, const Rect& rect, std::sha
                         pixels.get() + static_cast<std::ptrdiff_t>(y) * pitch, static_cast<std::size_t>(rect.Width()) * 4);
         return D3D_OK;
     }
-    struct UploadJob {
-        Device* device;
-        unsigned texture;
-        Rect rect;
-        int pitch;
-        std::shared_ptr<const std::uint8_t> pixels;
-    } job{this, destination->glTexture_, rect, pitch, std::move(pixels)};
-    // The surface's texture is sampled by later stretch copies, which the renderer orders after
-    // this copy; no deferred present reads it.
-    GlPost(
-        [job] {
-            GlBindings& gl = job.device->Bindings();
-            gl.BindTexture(GlBindings::kScratchUnit, job.texture);
-            gl.UnpackRowLength(job.pitch / 4);
-            gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, job.rect.left, job.rect.top, job.rect.Width(), job.rect.Height(),
-                                    GL_BGRA, kPixelType, job.pixels.get());
-        },
-        kTouchesNothing);
+    // Kept until something reads or draws the surface (SettlePicture): the render thread's
+    // passes write a tile into the render target at every frame for readers that seldom come.
+    // A part that covers earlier ones replaces them.
+    if (CoversSurface(rect, *destination))
+        destination->picture_.reset();
+    std::vector<Surface::PendingPart>& pending = destination->pending_;
+    std::erase_if(pending, [&](const Surface::PendingPart& p) {
+        return p.rect.left >= rect.left && p.rect.top >= rect.top && p.rect.right <= rect.right &&
+               p.rect.bottom <= rect.bottom;
+    });
+    pending.push_back(Surface::PendingPart{rect, pitch, std::move(pixels)});
     return D3D_OK;
+}
+
+HRESULT Device::StretchPixels(const std::uint8_t* pixels, int pitch, int sourceWidth, int sourceHeight,
+                              Surface* destination, const Rect* destRect)
+{
+    if (!pixels || !destination || sourceWidth <= 0 || sourceHeight <= 0 || pitch < sourceWidth * 4)
+        return D3DERR_INVALIDCALL;
+    const Rect dr = destRect ? *destRect
+                             : Rect{0, 0, static_cast<LONG>(destination->width_), static_cast<LONG>(destination->height_)};
+    if (!InsideTexture(dr, destination->width_, destination->height_) || dr.Width() <= 0 || dr.Height() <= 0)
+        return D3DERR_INVALIDCALL;
+    if (loss_ != 0)
+        return D3D_OK;
+    const int dpitch = static_cast<int>(destination->width_) * 4;
+    if (!gl_) {
+        StretchLinear(pixels, pitch, 0, 0, sourceWidth, sourceHeight,
+                      destination->memory_.data() + static_cast<std::ptrdiff_t>(dr.top) * dpitch + dr.left * 4, dpitch,
+                      dr.Width(), dr.Height());
+        return D3D_OK;
+    }
+    if (CoversSurface(dr, *destination)) {
+        // A fresh buffer each time: the one before may still be on its way to the window.
+        auto picture = std::make_shared_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(dpitch) *
+                                                                      destination->height_);
+        StretchLinear(pixels, pitch, 0, 0, sourceWidth, sourceHeight, picture.get(), dpitch, dr.Width(), dr.Height());
+        destination->picture_ = std::move(picture);
+        destination->pending_.clear();
+        return D3D_OK;
+    }
+    // Part of the surface: stretched here, then copied into the texture like any upload.
+    const int rowBytes = dr.Width() * 4;
+    auto part = std::make_shared_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(rowBytes) * dr.Height());
+    StretchLinear(pixels, pitch, 0, 0, sourceWidth, sourceHeight, part.get(), rowBytes, dr.Width(), dr.Height());
+    return UploadToSurface(destination, dr, std::shared_ptr<const std::uint8_t>(part, part.get()), rowBytes);
+}
+
+void Device::SettlePicture(Surface* surface, bool replaced)
+{
+    if (!gl_ || !surface || (!surface->picture_ && surface->pending_.empty()))
+        return;
+    std::shared_ptr<std::uint8_t[]> picture = std::move(surface->picture_);
+    std::vector<Surface::PendingPart> parts = std::move(surface->pending_);
+    surface->picture_.reset();
+    surface->pending_.clear();
+    if (replaced)
+        return;
+    // The texture takes the picture and then the parts before the caller's own work, which the
+    // owner thread carries out after this; a deferred present of the surface reads it, so this
+    // waits for one.
+    GlPost(
+        [this, texture = surface->glTexture_, w = static_cast<GLsizei>(surface->width_),
+         h = static_cast<GLsizei>(surface->height_), picture = std::move(picture), parts = std::move(parts)] {
+            GlBindings& gl = Bindings();
+            gl.BindTexture(GlBindings::kScratchUnit, texture);
+            if (picture) {
+                gl.UnpackRowLength(w);
+                gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, GL_BGRA, kPixelType, picture.get());
+            }
+            for (const Surface::PendingPart& p : parts) {
+                gl.UnpackRowLength(p.pitch / 4);
+                gl.F()->glTexSubImage2D(GL_TEXTURE_2D, 0, p.rect.left, p.rect.top, p.rect.Width(), p.rect.Height(),
+                                        GL_BGRA, kPixelType, p.pixels.get());
+            }
+        },
+        surface->glFramebuffer_);
 }
 
 HRESULT Device::TestCooperativeLevel() const

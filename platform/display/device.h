@@ -169,7 +169,8 @@ public:
     Surface& operator=(const Surface&) = delete;
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
-    // Reads the pixels back (tests): width × height × 4 bytes, rows packed, top row first.
+    // Reads the pixels back (tests, with no other thread drawing): width × height × 4 bytes,
+    // rows packed, top row first.
     std::vector<std::uint8_t> ReadPixels() const;
 
 private:
@@ -182,6 +183,19 @@ private:
     std::vector<std::uint8_t> memory_;  // processor device
     unsigned glTexture_ = 0;
     unsigned glFramebuffer_ = 0;
+    // OpenGL device: the whole surface as the processor last stretched a picture onto it
+    // (width × height × 4, rows packed), newer than the texture; null when the texture is
+    // current. A present publishes it as it is; anything else that reads or writes the texture
+    // uploads it first.
+    std::shared_ptr<std::uint8_t[]> picture_;
+    // OpenGL device: processor pixels written onto parts of the surface after the picture (or
+    // the texture), in order, not yet in the texture.
+    struct PendingPart {
+        Rect rect;
+        int pitch;
+        std::shared_ptr<const std::uint8_t> pixels;
+    };
+    std::vector<PendingPart> pending_;
 };
 
 class VertexBuffer {
@@ -331,8 +345,18 @@ public:
     HRESULT StretchRect(Surface* source, const Rect* sourceRect, Surface* destination, const Rect* destRect,
                         TextureFilter filter);
 
+    // Stretches a picture made on the processor (the sourceWidth × sourceHeight pixels at
+    // `pixels`, rows `pitch` bytes apart) onto a rectangle of a surface (null: the whole
+    // surface) with linear filtering, on the calling thread (StretchLinear). On the OpenGL
+    // device a picture that covers the whole surface stays on the processor: a present of the
+    // surface hands it to the window without the renderer's draw and read-back.
+    HRESULT StretchPixels(const std::uint8_t* pixels, int pitch, int sourceWidth, int sourceHeight,
+                          Surface* destination, const Rect* destRect);
+
     // Writes pixels made on the processor (rows of `pitch` bytes, B, G, R, A) into a rectangle
-    // of a surface; on the OpenGL device the copy is queued and `pixels` is kept until it is done.
+    // of a surface; on the OpenGL device `pixels` is kept and copied into the surface's texture
+    // once something reads, draws or presents the surface (a later part over the same rectangle
+    // replaces it).
     HRESULT UploadToSurface(Surface* destination, const Rect& rect, std::shared_ptr<const std::uint8_t> pixels,
                             int pitch);
 
@@ -373,6 +397,10 @@ private:
     // GlOwnerThread.
     void Gl(const std::function<void()>& task, unsigned touches = ~0u) const;
     void GlPost(std::function<void()> task, unsigned touches = ~0u) const;
+    // OpenGL device: a surface's processor picture and parts (if any) are uploaded into its
+    // texture, which the caller then reads or writes (`replaced`: the caller writes the whole
+    // surface, so they are only dropped).
+    void SettlePicture(Surface* surface, bool replaced = false);
     unsigned LinkProgram(const std::string& fragment, std::string* errors);
     unsigned LinkProgram(const char* vertex, const std::string& fragment, std::string* errors);
     // Owner thread: the bindings of the context (made by StartOpenGL).

@@ -1105,7 +1105,6 @@ HRESULT CND3DWnd::Render(int flags)
 
     if (!whole && device->IsOpenGL()) {
         ComposeTilesOnProcessor(device, draw);
-        PresentDrawnViews(device, draw);
         return D3D_OK;
     }
 
@@ -1230,17 +1229,30 @@ void CND3DWnd::ComposeTilesOnProcessor(display::Device* device, const std::vecto
     EnterCriticalSection(&m_csTrack);
     EnterCriticalSection(&m_csContour);
     const bool layers = m_pSysTexture[0] && m_pSysTexture[1] && m_pSysTexture[2] && m_pSysTexture[3];
+    std::vector<std::shared_ptr<const std::uint8_t>> composed(static_cast<std::size_t>(m_nViews));
     for (int i = 0; i < m_nViews && layers; ++i) {
         if (!draw[static_cast<std::size_t>(i)])
             continue;
         const Rect tile = TileRect(i);
         const Rect part{tile.left, tile.top, tile.left + w, tile.top + h};
-        device->UploadToSurface(m_pRenderTarget.get(), part, ComposeTile(i, k), w * 4);
+        composed[static_cast<std::size_t>(i)] = ComposeTile(i, k);
+        device->UploadToSurface(m_pRenderTarget.get(), part, composed[static_cast<std::size_t>(i)], w * 4);
     }
     LeaveCriticalSection(&m_csContour);
     LeaveCriticalSection(&m_csTrack);
     LeaveCriticalSection(&m_csVideo);
     LeaveCriticalSection(&m_csArena);
+    // The stretch reads the composed tile, not the layers: the frame threads may write again.
+    // It takes the rectangle a stretch copy from the render target takes (TileRect).
+    for (int i = 0; i < m_nViews; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        m_presentDue[v] = composed[v] && m_bShown[v] && m_pBackBuffer[v];
+        if (!m_presentDue[v])
+            continue;
+        const Rect source = TileRect(i);
+        device->StretchPixels(composed[v].get(), w * 4, source.Width(), source.Height(), m_pBackBuffer[v],
+                              &m_rcClient[v]);
+    }
     // The layers' uploads wait for the next pass that blends on the renderer (their regions
     // stay marked), which also takes the arena as these passes showed it.
     m_bPoolBehind = true;

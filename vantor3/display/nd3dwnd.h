@@ -184,8 +184,9 @@ private:
     void MarkViewChanged(int view);
     // A render thread's pass on the OpenGL device: each drawn view's tile is blended on the
     // processor straight from the system-memory layers (only pixels under an overlay are
-    // computed, the rest is the video as it is) and written into the render target, where the
-    // stretch copies read it. Window lock held.
+    // computed, the rest is the video as it is) and written into the render target; a shown
+    // view's tile is also stretched on the processor onto its back buffer (due to be presented),
+    // so the renderer neither draws nor reads back the views of these passes. Window lock held.
     void ComposeTilesOnProcessor(display::Device* device, const std::vector<bool>& draw);
     // The stretch copies of the drawn, shown views into their back buffers (due to be presented).
     void PresentDrawnViews(display::Device* device, const std::vector<bool>& draw);

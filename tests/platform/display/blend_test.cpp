@@ -509,3 +509,114 @@ TEST(DeviceStretch, Stretch_copy_matches_the_processor_stretch)
         EXPECT_LE(worst, c.tolerance);
     }
 }
+
+namespace {
+
+// Pseudo-random pixels, every channel varied (a swapped or shifted channel shows).
+std::vector<std::uint8_t> NoisePixels(int w, int h, std::uint32_t seed)
+{
+    std::vector<std::uint8_t> pixels(static_cast<std::size_t>(w) * h * 4);
+    for (std::uint8_t& b : pixels) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<std::uint8_t>(seed >> 16);
+    }
+    return pixels;
+}
+
+std::shared_ptr<const std::uint8_t> Shared(const std::vector<std::uint8_t>& pixels)
+{
+    auto copy = std::make_shared<std::vector<std::uint8_t>>(pixels);
+    return std::shared_ptr<const std::uint8_t>(copy, copy->data());
+}
+
+int WorstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b)
+{
+    int worst = a.size() == b.size() ? 0 : 256;
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+    return worst;
+}
+
+} // namespace
+
+// The renderer's stretch copy of a whole noisy surface, shrunk as the views are (by an odd
+// factor, to an odd width) and enlarged, against the processor stretch.
+TEST(DeviceStretch, Stretch_copy_of_noise_matches_the_processor_stretch_shrunk_and_enlarged)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    constexpr int kW = 64, kH = 48;
+    const auto noise = NoisePixels(kW, kH, 777);
+    std::unique_ptr<Surface> source;
+    ASSERT_EQ(rig.device->CreateRenderTarget(kW, kH, Format::A8R8G8B8, &source), D3D_OK);
+    ASSERT_EQ(rig.device->UploadToSurface(source.get(), Rect{0, 0, kW, kH}, Shared(noise), kW * 4), D3D_OK);
+    ASSERT_EQ(source->ReadPixels(), noise);
+    for (const auto& [w, h] : {std::pair{37, 27}, std::pair{91, 70}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        std::unique_ptr<Surface> out;
+        ASSERT_EQ(rig.device->CreateRenderTarget(w, h, Format::A8R8G8B8, &out), D3D_OK);
+        ASSERT_EQ(rig.device->StretchRect(source.get(), nullptr, out.get(), nullptr, TextureFilter::Linear), D3D_OK);
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(w) * h * 4);
+        StretchLinear(noise.data(), kW * 4, 0, 0, kW, kH, expected.data(), w * 4, w, h);
+        EXPECT_LE(WorstDifference(out->ReadPixels(), expected), 1);
+    }
+}
+
+// A picture stretched on the processor onto a whole back buffer is what the surface reads and
+// what a present shows, on both devices; a later copy onto part of the back buffer keeps the
+// picture around it. Parts written into a render target are read in the order written, and a
+// clear of the whole target replaces them.
+TEST(DevicePresent, A_processor_picture_is_presented_read_and_kept_under_a_later_part)
+{
+    NORV_REQUIRE_DISPLAY();
+    for (const DeviceType type : {DeviceType::Hardware, DeviceType::Reference}) {
+        SCOPED_TRACE(type == DeviceType::Hardware ? "OpenGL" : "processor");
+        TestWindow window;
+        BlendRig rig;
+        ASSERT_NO_FATAL_FAILURE(rig.Build(type, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+        constexpr int kW = LayerFixture::kWidth, kH = LayerFixture::kHeight;
+        SwapChain* chain = rig.device->GetSwapChain0();
+        Surface* back = chain->GetBackBuffer();
+        // Made from a 27 x 13 picture with a pitch wider than its rows.
+        constexpr int kSw = 27, kSh = 13, kPitch = 30 * 4;
+        const auto picture = NoisePixels(30, kSh, 99);
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(kW) * kH * 4);
+        StretchLinear(picture.data(), kPitch, 0, 0, kSw, kSh, expected.data(), kW * 4, kW, kH);
+        ASSERT_EQ(rig.device->StretchPixels(picture.data(), kPitch, kSw, kSh, back, nullptr), D3D_OK);
+        EXPECT_EQ(back->ReadPixels(), expected);
+        ASSERT_EQ(chain->Present(nullptr), D3D_OK);
+        EXPECT_EQ(LastPresentedFrame(window.hwnd()).pixels, expected);
+
+        rig.device->SetRenderTarget(0, rig.target.get());
+        rig.device->Clear(0xFF102030u);
+        const Rect corner{0, 0, 4, 3};
+        ASSERT_EQ(rig.device->StretchRect(rig.target.get(), &corner, back, &corner, TextureFilter::Linear), D3D_OK);
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x)
+                if (x < 4 && y < 3)
+                    expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 0] = 0x30,
+                    expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 1] = 0x20,
+                    expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 2] = 0x10,
+                    expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] = 0xFF;
+        ASSERT_EQ(chain->Present(nullptr), D3D_OK);
+        EXPECT_EQ(LastPresentedFrame(window.hwnd()).pixels, expected);
+        EXPECT_EQ(back->ReadPixels(), expected);
+
+        // Two parts over one rectangle, then one inside it: the newest pixels of each.
+        const Rect part{2, 1, 6, 5};
+        const std::vector<std::uint8_t> a(4 * 4 * 4, 0x11), b(4 * 4 * 4, 0x22), c(4, 0x33);
+        ASSERT_EQ(rig.device->UploadToSurface(rig.target.get(), part, Shared(a), 16), D3D_OK);
+        ASSERT_EQ(rig.device->UploadToSurface(rig.target.get(), part, Shared(b), 16), D3D_OK);
+        ASSERT_EQ(rig.device->UploadToSurface(rig.target.get(), Rect{3, 2, 4, 3}, Shared(c), 4), D3D_OK);
+        auto target = rig.target->ReadPixels();
+        EXPECT_EQ(PixelAt(target, kW, 2, 1), 0x22222222u);
+        EXPECT_EQ(PixelAt(target, kW, 3, 2), 0x33333333u);
+        EXPECT_EQ(PixelAt(target, kW, 6, 1), 0xFF102030u);
+        ASSERT_EQ(rig.device->UploadToSurface(rig.target.get(), part, Shared(a), 16), D3D_OK);
+        rig.device->Clear(0xFF405060u);
+        target = rig.target->ReadPixels();
+        EXPECT_EQ(PixelAt(target, kW, 2, 1), 0xFF405060u);
+    }
+}

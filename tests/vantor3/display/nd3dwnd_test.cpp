@@ -860,6 +860,42 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_shows_the_blend_an_edit_render_sh
     EXPECT_EQ(display::LastPresentedFrame(windows_[1]->hwnd()).count, otherView) << "an unchanged view";
 }
 
+// A view smaller than its tile: the render thread's pass shrinks the composed tile on the
+// processor, an edit's render on the renderer; the two presented frames agree within the
+// filter's rounding.
+TEST_F(DisplayWindowTest, A_render_thread_pass_presents_a_shrunk_view_as_an_edit_render_does)
+{
+    constexpr int kW = 32, kH = 16;
+    auto wnd = Build(2, 2, kW, kH);
+    if (!wnd->GetDevice()->IsOpenGL())
+        GTEST_SKIP() << "the processor device stretches every pass on the processor";
+    wnd->RenderAndPresent(1);
+    std::vector<DWORD> video(static_cast<std::size_t>(kW) * kH);
+    std::uint32_t seed = 4242;
+    for (DWORD& px : video) {
+        seed = seed * 1103515245u + 12345u;
+        px = seed;
+    }
+    ASSERT_EQ(wnd->MoveViewWindow(0, 0, 0, 19, 9), display::D3D_OK);
+    ASSERT_EQ(wnd->CopyVideoTile(0, video.data()), 0);
+    ASSERT_EQ(wnd->RenderAndPresent(0), display::D3D_OK);
+    const display::PresentedFrame editFrame = display::LastPresentedFrame(windows_[0]->hwnd());
+    ASSERT_EQ(editFrame.width, 19);
+    ASSERT_EQ(editFrame.height, 9);
+    ASSERT_EQ(wnd->CopyVideoTile(0, video.data()), 0);
+    display::PresentedFrame passFrame;
+    for (int i = 0; i < 200 && passFrame.count <= editFrame.count; ++i) {
+        wnd->RenderAndPresent(QVXD3D::kRenderWithoutWaiting);
+        passFrame = display::LastPresentedFrame(windows_[0]->hwnd());
+    }
+    ASSERT_GT(passFrame.count, editFrame.count);
+    ASSERT_EQ(passFrame.pixels.size(), editFrame.pixels.size());
+    int worst = 0;
+    for (std::size_t i = 0; i < passFrame.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(passFrame.pixels[i]) - int(editFrame.pixels[i])));
+    EXPECT_LE(worst, 1);
+}
+
 // ---- error texts -----------------------------------------------------------------------------
 
 TEST_F(DisplayWindowTest, No_window_for_the_device_view_is_fatal_and_closes_the_views)
