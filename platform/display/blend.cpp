@@ -162,7 +162,7 @@ void StretchLinear(const std::uint8_t* src, int srcPitch, int sx, int sy, int sw
         const int n = sw * 4;
         int i = 0;
 #if defined(__SSE2__)
-        // Sixteen bytes at a time; every sum stays below 65281 (255 · 256).
+        // Sixteen bytes at a time; every sum is at most 65280 (255 · 256).
         {
             const __m128i zero = _mm_setzero_si128();
             const __m128i wt = _mm_set1_epi16(static_cast<short>(top));

@@ -4,6 +4,7 @@
 #include <QOpenGLExtraFunctions>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -436,7 +437,7 @@ Surface::~Surface()
     }
 }
 
-std::vector<std::uint8_t> Surface::ReadPixels() const
+std::vector<std::uint8_t> Surface::ReadPixels()
 {
     std::vector<std::uint8_t> out(static_cast<std::size_t>(width_) * height_ * 4);
     if (!glFramebuffer_) {
@@ -444,7 +445,7 @@ std::vector<std::uint8_t> Surface::ReadPixels() const
         return out;
     }
     if (!pending_.empty())
-        device_->SettlePicture(const_cast<Surface*>(this));
+        device_->SettlePicture(this);
     if (picture_) {
         std::memcpy(out.data(), picture_.get(), out.size());
         return out;
@@ -1374,9 +1375,7 @@ HRESULT Device::StretchPixels(const std::uint8_t* pixels, int pitch, int sourceW
         return D3D_OK;
     }
     if (CoversSurface(dr, *destination)) {
-        // A fresh buffer each time: the one before may still be on its way to the window.
-        auto picture = std::make_shared_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(dpitch) *
-                                                                      destination->height_);
+        std::shared_ptr<std::uint8_t[]> picture = TakePictureBuffer(*destination);
         StretchLinear(pixels, pitch, 0, 0, sourceWidth, sourceHeight, picture.get(), dpitch, dr.Width(), dr.Height());
         destination->picture_ = std::move(picture);
         destination->pending_.clear();
@@ -1387,6 +1386,27 @@ HRESULT Device::StretchPixels(const std::uint8_t* pixels, int pitch, int sourceW
     auto part = std::make_shared_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(rowBytes) * dr.Height());
     StretchLinear(pixels, pitch, 0, 0, sourceWidth, sourceHeight, part.get(), rowBytes, dr.Width(), dr.Height());
     return UploadToSurface(destination, dr, std::shared_ptr<const std::uint8_t>(part, part.get()), rowBytes);
+}
+
+std::shared_ptr<std::uint8_t[]> Device::TakePictureBuffer(Surface& surface)
+{
+    // A buffer that only the list holds (or the list and the surface's current picture, which
+    // the new one replaces) is no longer read by a present on its way. Presents hold their
+    // buffer until they are published; a few buffers then cover the presents in flight.
+    constexpr std::size_t kKept = kPresentsInFlight + 2;
+    for (const std::shared_ptr<std::uint8_t[]>& buffer : surface.pictureBuffers_) {
+        const long holders = buffer == surface.picture_ ? 2 : 1;
+        if (buffer.use_count() == holders) {
+            // The last other holder let go with a release; this sees its reads finished.
+            std::atomic_thread_fence(std::memory_order_acquire);
+            return buffer;
+        }
+    }
+    auto buffer = std::make_shared_for_overwrite<std::uint8_t[]>(static_cast<std::size_t>(surface.width_) *
+                                                                 surface.height_ * 4);
+    if (surface.pictureBuffers_.size() < kKept)
+        surface.pictureBuffers_.push_back(buffer);
+    return buffer;
 }
 
 void Device::SettlePicture(Surface* surface, bool replaced)

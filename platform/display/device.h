@@ -169,9 +169,10 @@ public:
     Surface& operator=(const Surface&) = delete;
     UINT Width() const { return width_; }
     UINT Height() const { return height_; }
-    // Reads the pixels back (tests, with no other thread drawing): width × height × 4 bytes,
-    // rows packed, top row first.
-    std::vector<std::uint8_t> ReadPixels() const;
+    // Reads the pixels back (tests): width × height × 4 bytes, rows packed, top row first. The
+    // caller holds the lock under which the surface is drawn (it may first put the processor's
+    // picture and parts into the texture).
+    std::vector<std::uint8_t> ReadPixels();
 
 private:
     friend class Device;
@@ -188,8 +189,10 @@ private:
     // current. A present publishes it as it is; anything else that reads or writes the texture
     // uploads it first.
     std::shared_ptr<std::uint8_t[]> picture_;
+    // The buffers pictures were made in, taken again once no present holds them.
+    std::vector<std::shared_ptr<std::uint8_t[]>> pictureBuffers_;
     // OpenGL device: processor pixels written onto parts of the surface after the picture (or
-    // the texture), in order, not yet in the texture.
+    // the texture), in order, not yet in the texture; a part drops the earlier ones it covers.
     struct PendingPart {
         Rect rect;
         int pitch;
@@ -355,8 +358,8 @@ public:
 
     // Writes pixels made on the processor (rows of `pitch` bytes, B, G, R, A) into a rectangle
     // of a surface; on the OpenGL device `pixels` is kept and copied into the surface's texture
-    // once something reads, draws or presents the surface (a later part over the same rectangle
-    // replaces it).
+    // once something reads, draws or presents the surface (a later part drops the earlier ones
+    // that lie inside its rectangle).
     HRESULT UploadToSurface(Surface* destination, const Rect& rect, std::shared_ptr<const std::uint8_t> pixels,
                             int pitch);
 
@@ -401,6 +404,8 @@ private:
     // texture, which the caller then reads or writes (`replaced`: the caller writes the whole
     // surface, so they are only dropped).
     void SettlePicture(Surface* surface, bool replaced = false);
+    // A buffer of the surface's size for a new picture (the surface's kept ones first).
+    static std::shared_ptr<std::uint8_t[]> TakePictureBuffer(Surface& surface);
     unsigned LinkProgram(const std::string& fragment, std::string* errors);
     unsigned LinkProgram(const char* vertex, const std::string& fragment, std::string* errors);
     // Owner thread: the bindings of the context (made by StartOpenGL).

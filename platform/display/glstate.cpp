@@ -56,12 +56,16 @@ void GlBindings::BindVertexArray(unsigned vertexArray)
 
 void GlBindings::BindTexture(int unit, unsigned texture)
 {
-    if (unit < 0 || unit >= kUnits || textures_[unit] == texture)
+    if (unit < 0 || unit >= kUnits)
         return;
+    // The unit is made active even when it holds the texture already: a copy into the texture
+    // that follows goes to the active unit's texture.
     if (activeUnit_ != unit) {
         f_->glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
         activeUnit_ = unit;
     }
+    if (textures_[unit] == texture)
+        return;
     f_->glBindTexture(GL_TEXTURE_2D, texture);
     textures_[unit] = texture;
 }

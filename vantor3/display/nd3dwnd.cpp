@@ -1250,8 +1250,9 @@ void CND3DWnd::ComposeTilesOnProcessor(display::Device* device, const std::vecto
         if (!m_presentDue[v])
             continue;
         const Rect source = TileRect(i);
-        device->StretchPixels(composed[v].get(), w * 4, source.Width(), source.Height(), m_pBackBuffer[v],
-                              &m_rcClient[v]);
+        // A stretch refused (a client rectangle outside the back buffer) presents nothing.
+        m_presentDue[v] = Succeeded(device->StretchPixels(composed[v].get(), w * 4, source.Width(), source.Height(),
+                                                          m_pBackBuffer[v], &m_rcClient[v]));
     }
     // The layers' uploads wait for the next pass that blends on the renderer (their regions
     // stay marked), which also takes the arena as these passes showed it.

@@ -184,11 +184,13 @@ private:
     void MarkViewChanged(int view);
     // A render thread's pass on the OpenGL device: each drawn view's tile is blended on the
     // processor straight from the system-memory layers (only pixels under an overlay are
-    // computed, the rest is the video as it is) and written into the render target; a shown
-    // view's tile is also stretched on the processor onto its back buffer (due to be presented),
-    // so the renderer neither draws nor reads back the views of these passes. Window lock held.
+    // computed, the rest is the video as it is) and handed to the render target; a shown view's
+    // tile is also stretched on the processor onto its back buffer (due to be presented). Where
+    // the view's rectangle covers its back buffer (as it does), the renderer neither draws nor
+    // reads back anything for these passes. Window lock held.
     void ComposeTilesOnProcessor(display::Device* device, const std::vector<bool>& draw);
-    // The stretch copies of the drawn, shown views into their back buffers (due to be presented).
+    // The renderer's stretch copies of the drawn, shown views into their back buffers (due to be
+    // presented), for the passes the renderer blends.
     void PresentDrawnViews(display::Device* device, const std::vector<bool>& draw);
     // One view's tile composed from the layers (their locks held) into a buffer of the tile's
     // size, which goes back to the free buffers once the renderer has copied it.

@@ -440,6 +440,32 @@ TEST(DeviceTextures, Upload_reads_the_newest_whole_lock_and_keeps_a_later_lock_f
     EXPECT_FALSE(rig.sys[0]->IsUploading());
 }
 
+// A layer uploaded again after a draw (which leaves another unit active) goes into its own
+// texture: before, the second upload of the same texture went into the last drawn unit's
+// texture (the contour's), which then hid every overlay under the video.
+TEST(DeviceTextures, A_second_upload_of_a_layer_after_a_draw_writes_that_layer)
+{
+    NORV_REQUIRE_DISPLAY();
+    TestWindow window;
+    BlendRig rig;
+    ASSERT_NO_FATAL_FAILURE(rig.Build(DeviceType::Hardware, window.hwnd(), LayerFixture::kWidth, LayerFixture::kHeight));
+    const std::size_t bytes = static_cast<std::size_t>(LayerFixture::kWidth) * LayerFixture::kHeight * 4;
+    const std::vector<std::uint8_t> zero(bytes, 0), first(bytes, 0x40), second(bytes, 0x90);
+    std::vector<std::uint8_t> contour(bytes, 0);
+    const std::uint32_t mark = 0xFF00C0FFu;
+    std::memcpy(contour.data() + (2 * LayerFixture::kWidth + 5) * 4, &mark, 4);
+    for (int layer : {1, 2})
+        ASSERT_NO_FATAL_FAILURE(rig.Load(layer, zero));
+    ASSERT_NO_FATAL_FAILURE(rig.Load(3, contour));
+    ASSERT_NO_FATAL_FAILURE(rig.Load(0, first));
+    const BlendCoefficients opaqueContour{0.0f, 1.0f, 1.0f};
+    ASSERT_EQ(PixelAt(rig.Draw(opaqueContour), LayerFixture::kWidth, 0, 0), 0x40404040u);
+    ASSERT_NO_FATAL_FAILURE(rig.Load(0, second));
+    const auto got = rig.Draw(opaqueContour);
+    EXPECT_EQ(PixelAt(got, LayerFixture::kWidth, 0, 0), 0x90909090u) << "the video as uploaded the second time";
+    EXPECT_EQ(PixelAt(got, LayerFixture::kWidth, 5, 2), mark) << "the contour kept";
+}
+
 TEST(DevicePresent, A_present_shows_the_back_buffer_as_it_was_when_presented)
 {
     NORV_REQUIRE_DISPLAY();
@@ -540,7 +566,8 @@ int WorstDifference(const std::vector<std::uint8_t>& a, const std::vector<std::u
 } // namespace
 
 // The renderer's stretch copy of a whole noisy surface, shrunk as the views are (by an odd
-// factor, to an odd width) and enlarged, against the processor stretch.
+// factor, to an odd width) and enlarged, against the processor stretch. The tolerance holds for
+// a renderer that filters in 256ths, as the software renderer the tests run on does.
 TEST(DeviceStretch, Stretch_copy_of_noise_matches_the_processor_stretch_shrunk_and_enlarged)
 {
     NORV_REQUIRE_DISPLAY();
@@ -600,6 +627,20 @@ TEST(DevicePresent, A_processor_picture_is_presented_read_and_kept_under_a_later
                     expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 1] = 0x20,
                     expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 2] = 0x10,
                     expected[(static_cast<std::size_t>(y) * kW + x) * 4 + 3] = 0xFF;
+        ASSERT_EQ(chain->Present(nullptr), D3D_OK);
+        EXPECT_EQ(LastPresentedFrame(window.hwnd()).pixels, expected);
+        EXPECT_EQ(back->ReadPixels(), expected);
+
+        // A new whole picture, then a processor part over it: the present shows the part on the
+        // picture, and so does a read.
+        const auto second = NoisePixels(kSw, kSh, 5);
+        StretchLinear(second.data(), kSw * 4, 0, 0, kSw, kSh, expected.data(), kW * 4, kW, kH);
+        ASSERT_EQ(rig.device->StretchPixels(second.data(), kSw * 4, kSw, kSh, back, nullptr), D3D_OK);
+        const Rect inner{5, 2, 11, 6};
+        const auto small = NoisePixels(3, 2, 6);
+        StretchLinear(small.data(), 12, 0, 0, 3, 2, expected.data() + (2 * kW + 5) * 4, kW * 4, inner.Width(),
+                      inner.Height());
+        ASSERT_EQ(rig.device->StretchPixels(small.data(), 12, 3, 2, back, &inner), D3D_OK);
         ASSERT_EQ(chain->Present(nullptr), D3D_OK);
         EXPECT_EQ(LastPresentedFrame(window.hwnd()).pixels, expected);
         EXPECT_EQ(back->ReadPixels(), expected);

@@ -736,7 +736,11 @@ TEST_F(DisplayWindowTest, A_renderer_that_is_behind_holds_up_neither_a_tile_copy
     for (int i = 0; i < 200 && !shown; ++i) {
         SetEvent(event);
         thread.WaitForRenders(thread.RenderCount() + 1, 1000);
+        // Read under the window lock, which the render thread's passes hold while they write
+        // the render target.
+        EnterCriticalSection(&wnd->WindowLock());
         shown = At(wnd->RenderTarget()->ReadPixels(), 16, 2, 2) == Pixel(40, 50, 60);
+        LeaveCriticalSection(&wnd->WindowLock());
     }
     EXPECT_TRUE(shown);
     thread.Stop();
@@ -861,8 +865,9 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_shows_the_blend_an_edit_render_sh
 }
 
 // A view smaller than its tile: the render thread's pass shrinks the composed tile on the
-// processor, an edit's render on the renderer; the two presented frames agree within the
-// filter's rounding.
+// processor, an edit's render on the renderer; the two presented frames of the same tile agree
+// within the filter's rounding (the renderer here is the software one, which filters in 256ths
+// as the processor does). The pass shows a tile the edit before it did not have.
 TEST_F(DisplayWindowTest, A_render_thread_pass_presents_a_shrunk_view_as_an_edit_render_does)
 {
     constexpr int kW = 32, kH = 16;
@@ -870,30 +875,41 @@ TEST_F(DisplayWindowTest, A_render_thread_pass_presents_a_shrunk_view_as_an_edit
     if (!wnd->GetDevice()->IsOpenGL())
         GTEST_SKIP() << "the processor device stretches every pass on the processor";
     wnd->RenderAndPresent(1);
-    std::vector<DWORD> video(static_cast<std::size_t>(kW) * kH);
-    std::uint32_t seed = 4242;
-    for (DWORD& px : video) {
-        seed = seed * 1103515245u + 12345u;
-        px = seed;
-    }
+    auto noise = [](std::uint32_t seed) {
+        std::vector<DWORD> video(static_cast<std::size_t>(kW) * kH);
+        for (DWORD& px : video) {
+            seed = seed * 1103515245u + 12345u;
+            px = seed;
+        }
+        return video;
+    };
+    const std::vector<DWORD> before = noise(4242), after = noise(777);
     ASSERT_EQ(wnd->MoveViewWindow(0, 0, 0, 19, 9), display::D3D_OK);
-    ASSERT_EQ(wnd->CopyVideoTile(0, video.data()), 0);
+    ASSERT_EQ(wnd->CopyVideoTile(0, before.data()), 0);
     ASSERT_EQ(wnd->RenderAndPresent(0), display::D3D_OK);
-    const display::PresentedFrame editFrame = display::LastPresentedFrame(windows_[0]->hwnd());
-    ASSERT_EQ(editFrame.width, 19);
-    ASSERT_EQ(editFrame.height, 9);
-    ASSERT_EQ(wnd->CopyVideoTile(0, video.data()), 0);
+    const display::PresentedFrame beforeFrame = display::LastPresentedFrame(windows_[0]->hwnd());
+    ASSERT_EQ(beforeFrame.width, 19);
+    ASSERT_EQ(beforeFrame.height, 9);
+
+    ASSERT_EQ(wnd->CopyVideoTile(0, after.data()), 0);
     display::PresentedFrame passFrame;
-    for (int i = 0; i < 200 && passFrame.count <= editFrame.count; ++i) {
+    for (int i = 0; i < 200 && passFrame.count <= beforeFrame.count; ++i) {
         wnd->RenderAndPresent(QVXD3D::kRenderWithoutWaiting);
         passFrame = display::LastPresentedFrame(windows_[0]->hwnd());
     }
-    ASSERT_GT(passFrame.count, editFrame.count);
+    ASSERT_GT(passFrame.count, beforeFrame.count);
+    ASSERT_EQ(wnd->CopyVideoTile(0, after.data()), 0);
+    ASSERT_EQ(wnd->RenderAndPresent(0), display::D3D_OK);
+    const display::PresentedFrame editFrame = display::LastPresentedFrame(windows_[0]->hwnd());
     ASSERT_EQ(passFrame.pixels.size(), editFrame.pixels.size());
-    int worst = 0;
-    for (std::size_t i = 0; i < passFrame.pixels.size(); ++i)
-        worst = std::max(worst, std::abs(int(passFrame.pixels[i]) - int(editFrame.pixels[i])));
-    EXPECT_LE(worst, 1);
+    auto worst = [](const display::PresentedFrame& a, const display::PresentedFrame& b) {
+        int w = 0;
+        for (std::size_t i = 0; i < a.pixels.size(); ++i)
+            w = std::max(w, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+        return w;
+    };
+    EXPECT_LE(worst(passFrame, editFrame), 1);
+    EXPECT_GT(worst(passFrame, beforeFrame), 1) << "the pass shows the new tile";
 }
 
 // ---- error texts -----------------------------------------------------------------------------
