@@ -116,10 +116,9 @@ void StretchLinear(const std::uint8_t* src, int srcPitch, int sx, int sy, int sw
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0)
         return;
     // Weights in 256ths, as the graphics card filters 8-bit texels: each destination row first
-    // mixes its two source rows into a row of sums, halved so
-    // that they fit a signed 16-bit lane, then each destination pixel mixes two neighbours of
-    // that row. A pixel centre that falls on a texel centre (a copy at the same size) gets that
-    // texel exactly.
+    // mixes its two source rows into a row of sums, halved so that they fit a signed 16-bit
+    // lane, then each destination pixel mixes two neighbours of that row. A pixel centre that
+    // falls on a texel centre (a copy at the same size) gets that texel exactly.
     auto place = [](int i, int source, int dest, int* first, int* weight) {
         float f = (i + 0.5f) * static_cast<float>(source) / static_cast<float>(dest) - 0.5f;
         f = std::clamp(f, 0.0f, static_cast<float>(source - 1));

@@ -1205,8 +1205,9 @@ std::shared_ptr<const std::uint8_t> CND3DWnd::ComposeTile(int view, const displa
     display::ComposeLayers(at(DisplayLayer::Video), pitch(DisplayLayer::Video), at(DisplayLayer::Track),
                            pitch(DisplayLayer::Track), at(DisplayLayer::Arena), pitch(DisplayLayer::Arena),
                            at(DisplayLayer::Contour), pitch(DisplayLayer::Contour), w, h, k, buffer.get(), w * 4);
-    // The renderer's copy of the buffer ends on its own thread: the buffer then goes back to the
-    // free ones (a few are kept; a tile size changed meanwhile makes them go).
+    // The last holder (the render target's waiting part, replaced by the view's next tile, or
+    // the renderer's copy on its own thread) gives the buffer back to the free ones (a few are
+    // kept; a tile size changed meanwhile makes them go).
     std::shared_ptr<ComposeBuffers> buffers = m_composeBuffers;
     return std::shared_ptr<const std::uint8_t>(buffer.release(), [buffers, bytes](const std::uint8_t* p) {
         std::unique_ptr<std::uint8_t[]> owned(const_cast<std::uint8_t*>(p));

@@ -193,7 +193,8 @@ private:
     // presented), for the passes the renderer blends.
     void PresentDrawnViews(display::Device* device, const std::vector<bool>& draw);
     // One view's tile composed from the layers (their locks held) into a buffer of the tile's
-    // size, which goes back to the free buffers once the renderer has copied it.
+    // size, which goes back to the free buffers once nothing holds it (the render target keeps
+    // a view's newest tile until the target is read or drawn).
     std::shared_ptr<const std::uint8_t> ComposeTile(int view, const display::BlendCoefficients& k);
     float ViewScale(int view) const;
     void ReleaseResizeState(ViewResizeState& state);
