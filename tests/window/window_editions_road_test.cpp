@@ -102,8 +102,15 @@ bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
     };
     // A dialog that a busy X server has not shown yet takes no drag: wait for it, and drag again
     // when the row did not arrive.
-    if (!QTest::qWaitForWindowExposed(from->window(), 10000))
+    if (!QTest::qWaitForWindowExposed(from->window(), 30000))
         return false;
+    // The drop goes to the list the X server shows under the pointer. The tests share one
+    // screen, so another test's window may lie over the dialog: it is raised until both ends of
+    // the drag show its own lists.
+    auto shows = [](QTableWidget* list, const QPoint& global) {
+        QWidget* at = QApplication::widgetAt(global);
+        return at && (at == list || list->isAncestorOf(at));
+    };
     for (int attempt = 0; attempt < 5 && !holds(to, text); ++attempt) {
         QTableWidgetItem* item = holds(from, text);
         if (!item)
@@ -111,7 +118,14 @@ bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
         from->scrollToItem(item);
         Pump();
         const QPoint start = from->visualItemRect(item).center();
-        const QPoint end = from->viewport()->mapFromGlobal(to->viewport()->mapToGlobal(to->viewport()->rect().center()));
+        const QPoint target = to->viewport()->mapToGlobal(to->viewport()->rect().center());
+        WaitUntil([&] {
+            from->window()->raise();
+            from->window()->activateWindow();
+            Pump();
+            return shows(from, from->viewport()->mapToGlobal(start)) && shows(to, target);
+        }, 10);
+        const QPoint end = from->viewport()->mapFromGlobal(target);
         QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
         for (int i = 1; i <= 8; ++i)
             QTest::mouseMove(from->viewport(), start + (end - start) * i / 8);
