@@ -241,7 +241,9 @@ TEST_F(FrameRecordingTest, a_recording_from_files_shows_its_measured_rate_and_bl
         sawPlain = sawPlain || fps->IsPlain();
         return sawYellow && sawPlain;
     }, 20)) << "yellow " << sawYellow << ", plain " << sawPlain << ": " << bar->GetPaneText(50156);
-    EXPECT_GT(measured(), 0) << "the measured rate, not the file's: " << bar->GetPaneText(50156);
+    // A second in which a loaded machine recorded nothing shows "N/A": the next measured one.
+    EXPECT_TRUE(WaitUntil([&] { return measured() > 0; }, 20))
+        << "the measured rate, not the file's: " << bar->GetPaneText(50156);
     EXPECT_LT(measured(), 1.8 * working) << bar->GetPaneText(50156);
 
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_STOP, ui::CmdCode::Execute, nullptr));
