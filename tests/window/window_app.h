@@ -660,6 +660,25 @@ inline QPoint CellCentre(QTableWidget* table, int tableRow, int tableCol)
     return table->visualItemRect(item).center();
 }
 
+// Before a drag from one list of a dialog onto another: the drop goes to the list the X server
+// shows under the pointer, and the tests share one screen, so another test's window may lie
+// over the dialog. The dialog is raised until both ends of the drag (global points) show its
+// own lists, for up to `seconds`.
+inline bool RaiseUntilListsShown(QTableWidget* from, const QPoint& start, QTableWidget* to, const QPoint& end,
+                                 int seconds = 10)
+{
+    auto shows = [](QTableWidget* list, const QPoint& global) {
+        QWidget* at = QApplication::widgetAt(global);
+        return at && (at == list || list->isAncestorOf(at));
+    };
+    return WaitUntil([&] {
+        from->window()->raise();
+        from->window()->activateWindow();
+        Pump();
+        return shows(from, start) && shows(to, end);
+    }, seconds);
+}
+
 inline void ClickCell(QTableWidget* table, int tableRow, int tableCol)
 {
     QTest::mouseClick(table->viewport(), Qt::LeftButton, Qt::NoModifier, CellCentre(table, tableRow, tableCol));

@@ -104,13 +104,6 @@ bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
     // when the row did not arrive.
     if (!QTest::qWaitForWindowExposed(from->window(), 30000))
         return false;
-    // The drop goes to the list the X server shows under the pointer. The tests share one
-    // screen, so another test's window may lie over the dialog: it is raised until both ends of
-    // the drag show its own lists.
-    auto shows = [](QTableWidget* list, const QPoint& global) {
-        QWidget* at = QApplication::widgetAt(global);
-        return at && (at == list || list->isAncestorOf(at));
-    };
     for (int attempt = 0; attempt < 5 && !holds(to, text); ++attempt) {
         QTableWidgetItem* item = holds(from, text);
         if (!item)
@@ -119,12 +112,7 @@ bool DragRow(QTableWidget* from, QTableWidget* to, const QString& text)
         Pump();
         const QPoint start = from->visualItemRect(item).center();
         const QPoint target = to->viewport()->mapToGlobal(to->viewport()->rect().center());
-        WaitUntil([&] {
-            from->window()->raise();
-            from->window()->activateWindow();
-            Pump();
-            return shows(from, from->viewport()->mapToGlobal(start)) && shows(to, target);
-        }, 10);
+        RaiseUntilListsShown(from, from->viewport()->mapToGlobal(start), to, target);
         const QPoint end = from->viewport()->mapFromGlobal(target);
         QTest::mousePress(from->viewport(), Qt::LeftButton, {}, start);
         for (int i = 1; i <= 8; ++i)

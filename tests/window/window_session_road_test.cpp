@@ -358,19 +358,7 @@ void DragRow(QTableWidget* from, int row, QTableWidget* to)
     QWidget* source = from->viewport();
     const QRect cell = from->visualRect(from->model()->index(row, 0));
     const QPoint start = cell.center();
-    // The drop goes to the list the X server shows under the pointer, and the tests share one
-    // screen: the dialog is raised until both ends of the drag show its own lists.
-    auto shows = [](QTableWidget* list, const QPoint& global) {
-        QWidget* at = QApplication::widgetAt(global);
-        return at && (at == list || list->isAncestorOf(at));
-    };
-    WaitUntil([&] {
-        from->window()->raise();
-        from->window()->activateWindow();
-        Pump();
-        return shows(from, source->mapToGlobal(start)) &&
-               shows(to, to->viewport()->mapToGlobal(to->viewport()->rect().center()));
-    }, 10);
+    RaiseUntilListsShown(from, source->mapToGlobal(start), to, to->viewport()->mapToGlobal(to->viewport()->rect().center()));
     QTest::mouseClick(source, Qt::LeftButton, {}, start);
     QTest::mousePress(source, Qt::LeftButton, {}, start);
     const QPoint target = to->viewport()->mapToGlobal(to->viewport()->rect().center());
