@@ -36,7 +36,15 @@ namespace {
 constexpr auto kRecordArrival = std::chrono::seconds(5);
 // How long a sender waits to connect and for a liveness probe.
 constexpr int kConnectTimeoutMs = 2000;
-constexpr std::size_t kMaxConnections = 16;
+// Connections a listener holds at once. The listener always accepts: when all are taken, the
+// oldest one gives way to the newcomer, so peers that connect and say nothing cannot keep a
+// sender waiting (a sender writes its whole record at once, in well under a second).
+constexpr std::size_t kMaxConnections = 64;
+constexpr int kListenBacklog = 64;
+// Refusals a listener logs in one period; beyond that they are counted and the count is logged
+// once the period is over, so a flood of junk records cannot flood the log.
+constexpr int kLoggedRefusalsPerPeriod = 20;
+constexpr auto kRefusalPeriod = std::chrono::seconds(10);
 
 // Per window (by handle value): the messages whose lParam its handler reads as a pointer into
 // this process. Another process cannot name such a pointer, so these never cross.
@@ -52,6 +60,22 @@ bool isPointerMessage(HWND hwnd, UINT message)
     std::scoped_lock lock(g_pointerLock);
     const auto it = pointerMessages().find(reinterpret_cast<std::uintptr_t>(hwnd));
     return it != pointerMessages().end() && it->second.count(message) != 0;
+}
+
+// Per window (by handle value): the only messages another process may send or post to it, when
+// the window declared them (DeclareRemoteMessages).
+std::map<std::uintptr_t, std::set<UINT>>& remoteMessages()
+{
+    static std::map<std::uintptr_t, std::set<UINT>> m;
+    return m;
+}
+
+// False when the window declared what may come from outside and `message` is not among it.
+bool isRemoteMessageAllowed(HWND hwnd, UINT message)
+{
+    std::scoped_lock lock(g_pointerLock);
+    const auto it = remoteMessages().find(reinterpret_cast<std::uintptr_t>(hwnd));
+    return it == remoteMessages().end() || it->second.count(message) != 0;
 }
 
 std::string errnoText(int e) { return std::to_string(e) + " (" + std::strerror(e) + ")"; }
@@ -249,10 +273,9 @@ public:
         while (!stopping()) {
             std::vector<pollfd> fds;
             fds.push_back({wakeFd_, POLLIN, 0});
-            if (conns_.size() < kMaxConnections)
-                fds.push_back({pub_.listenFd, POLLIN, 0});
+            fds.push_back({pub_.listenFd, POLLIN, 0});
             const std::size_t firstConn = fds.size();
-            int timeout = -1;
+            int timeout = reportSuppressedMs();
             const auto now = Clock::now();
             for (const Connection& c : conns_) {
                 fds.push_back({c.fd, POLLIN, 0});
@@ -261,6 +284,7 @@ public:
                 const int ms = left <= 0 ? 0 : static_cast<int>(left) + 1;
                 timeout = timeout < 0 ? ms : std::min(timeout, ms);
             }
+            flushSuppressed(false);
             const int n = ::poll(fds.data(), fds.size(), timeout);
             if (n < 0 && errno != EINTR) {
                 ReportDiagnostic("window listener: poll failed: errno " + errnoText(errno));
@@ -272,10 +296,8 @@ public:
                 if (stopping())
                     break;
             }
-            if (conns_.size() < kMaxConnections && (fds[1].revents & POLLIN))
-                acceptAll();
-            // Serve connections that have something (or whose time ran out); indices into
-            // conns_ stay valid because nothing is added after the poll set was built.
+            // Serve connections that have something (or whose time ran out), then take the new
+            // ones: indices into conns_ match the poll set until the closed ones go.
             std::vector<std::size_t> closing;
             const std::size_t polled = fds.size() - firstConn;
             for (std::size_t i = 0; i < polled && i < conns_.size(); ++i) {
@@ -293,10 +315,13 @@ public:
                 ::close(conns_[*it].fd);
                 conns_.erase(conns_.begin() + static_cast<std::ptrdiff_t>(*it));
             }
+            if (!stopping() && (fds[1].revents & POLLIN))
+                acceptAll();
         }
         for (Connection& c : conns_)
             ::close(c.fd);
         conns_.clear();
+        flushSuppressed(true);
     }
 
     void setWakeFd(int fd) { wakeFd_ = fd; }
@@ -309,9 +334,12 @@ private:
         return q_->abortWaits;
     }
 
+    // Takes pending connections without reading from them: what a connection sends is read
+    // only once the poll shows it, within that connection's own time limit. At most a few per
+    // round, so a connection is read at least a few rounds before newcomers can displace it.
     void acceptAll()
     {
-        while (conns_.size() < kMaxConnections) {
+        for (std::size_t taken = 0; taken < kMaxConnections / 8; ++taken) {
             const int fd = ::accept4(pub_.listenFd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0)
                 return;
@@ -332,15 +360,63 @@ private:
                 ::close(fd);
                 continue;
             }
+            if (conns_.size() >= kMaxConnections) {
+                // The oldest connection has had the longest to say what it wants.
+                Connection& oldest = conns_.front();
+                refuse(oldest, "connection dropped for a newer one: " + std::to_string(kMaxConnections) +
+                                   " connections were open and this one had sent " +
+                                   std::to_string(oldest.have) + " bytes",
+                       ERROR_TIMEOUT);
+                ::close(oldest.fd);
+                conns_.erase(conns_.begin());
+            }
             Connection c;
             c.fd = fd;
             conns_.push_back(std::move(c));
         }
     }
 
+    // Logs one refusal, or counts it when this period's share of lines is spent.
+    void logRefusal(const std::string& line)
+    {
+        const auto now = Clock::now();
+        if (now - periodStart_ >= kRefusalPeriod) {
+            flushSuppressed(true);
+            periodStart_ = now;
+            loggedInPeriod_ = 0;
+        }
+        if (loggedInPeriod_ < kLoggedRefusalsPerPeriod) {
+            ++loggedInPeriod_;
+            ReportDiagnostic(line);
+        } else {
+            ++suppressed_;
+        }
+    }
+
+    // Milliseconds until the count of unlogged refusals is due (-1: none to report).
+    int reportSuppressedMs() const
+    {
+        if (suppressed_ == 0)
+            return -1;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(periodStart_ + kRefusalPeriod -
+                                                                                Clock::now()).count();
+        return left <= 0 ? 0 : static_cast<int>(left) + 1;
+    }
+
+    void flushSuppressed(bool now)
+    {
+        if (suppressed_ == 0 || (!now && Clock::now() - periodStart_ < kRefusalPeriod))
+            return;
+        ReportDiagnostic("window \"" + pub_.name + "\": " + std::to_string(suppressed_) +
+                         " more records refused and not logged one by one");
+        suppressed_ = 0;
+        periodStart_ = Clock::now();
+        loggedInPeriod_ = 0;
+    }
+
     void refuse(Connection& c, const std::string& why, DWORD error)
     {
-        ReportDiagnostic("window \"" + pub_.name + "\": " + why + "; nothing delivered");
+        logRefusal("window \"" + pub_.name + "\": " + why + "; nothing delivered");
         wire::Answer a;
         a.error = error;
         writeAll(c.fd, wire::EncodeAnswer(a), Clock::now() + std::chrono::seconds(1));
@@ -406,6 +482,12 @@ private:
     {
         wire::Request& r = c.req;
         const bool userMessage = r.message >= WM_USER && r.message < 0xC000;
+        if (!isRemoteMessageAllowed(hwnd_, r.message)) {
+            refuse(c, "message record refused: message " + std::to_string(r.message) +
+                          " is not one another process may send to this window",
+                   ERROR_ACCESS_DENIED);
+            return;
+        }
         if (isPointerMessage(hwnd_, r.message)) {
             // Its handler would read the sender's lParam as an address in this process, or only
             // this process's own threads post it.
@@ -469,6 +551,9 @@ private:
     int wakeFd_ = -1;
     std::shared_ptr<ThreadQueue> q_;
     std::vector<Connection> conns_;
+    Clock::time_point periodStart_ = Clock::now();
+    int loggedInPeriod_ = 0;
+    long long suppressed_ = 0;
 };
 
 // Sends one request over a fresh connection and reads its answer. While it waits, the calling
@@ -667,6 +752,18 @@ BOOL DeclarePointerMessages(HWND hWnd, std::initializer_list<UINT> messages)
     return TRUE;
 }
 
+BOOL DeclareRemoteMessages(HWND hWnd, std::initializer_list<UINT> messages)
+{
+    auto e = FindWindowEntry(hWnd);
+    if (!e || e->remote) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    std::scoped_lock lock(g_pointerLock);
+    remoteMessages()[e->value].insert(messages.begin(), messages.end());
+    return TRUE;
+}
+
 BOOL PublishWindow(HWND hWnd, const std::string& name)
 {
     if (!validName(name)) {
@@ -730,7 +827,7 @@ BOOL PublishWindow(HWND hWnd, const std::string& name)
         return FALSE;
     }
     // The folder is private already; the socket itself is for this user only as well.
-    if (::chmod(pub->path.c_str(), 0600) != 0 || ::listen(pub->listenFd, 16) != 0) {
+    if (::chmod(pub->path.c_str(), 0600) != 0 || ::listen(pub->listenFd, kListenBacklog) != 0) {
         ReportDiagnostic("window \"" + name + "\" not published: cannot prepare \"" + pub->path +
                          "\": errno " + errnoText(errno));
         ::close(pub->listenFd);

@@ -176,6 +176,12 @@ BOOL PublishWindow(HWND hWnd, const std::string& name);
 // it). Messages that cross carry values only.
 // FALSE with ERROR_INVALID_WINDOW_HANDLE for a stale or remote handle.
 BOOL DeclarePointerMessages(HWND hWnd, std::initializer_list<UINT> messages);
+// Any thread. Declares the only messages another process may send or post to hWnd (its table
+// of what crosses): once declared, every other message from another process is refused with
+// ERROR_ACCESS_DENIED and logged, before the window sees it; this process's own posts and sends
+// are not affected. Declaring again adds to the table.
+// FALSE with ERROR_INVALID_WINDOW_HANDLE for a stale or remote handle.
+BOOL DeclareRemoteMessages(HWND hWnd, std::initializer_list<UINT> messages);
 BOOL UnpublishWindow(HWND hWnd);
 // Any thread. A proxy handle for the window published under `name`, or nullptr with
 // ERROR_FILE_NOT_FOUND (not published, or nobody listens any more). The same proxy is returned

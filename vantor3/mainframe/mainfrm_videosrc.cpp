@@ -369,10 +369,14 @@ void CMainFrame::OnActivate()
     v.sources->StartThreads();
     PassDataRootToSources();
     // Publish the frame for the recording server, which finds it by this name.
-    // The recorder notices and the background-image notice are this process's own (its
-    // recorders and processors post them): neither is taken from another process.
+    // The one table of what another process may send to the frame: the server's copied data
+    // (file name 0x3C, time zero 0x3D, remote command 0x3E; OnCopyData checks each record's
+    // kind and size) and its two notices WM_USER+14 and +15, whose parameters are not read.
+    // Every other message the frame handles is this process's own (recorders, processors,
+    // panes, engines), some carry pointers into it (the recorder and grid notices): the window
+    // socket refuses them all from outside before the frame sees them.
     if (!v.published && GetSafeHwnd()) {
-        win::DeclarePointerMessages(GetSafeHwnd(), {CVideoRecorder::kNoticeMessage, kNoticeBackgroundImageReady});
+        win::DeclareRemoteMessages(GetSafeHwnd(), {WM_COPYDATA, WM_USER + 14, WM_USER + 15});
         v.published = win::PublishWindow(GetSafeHwnd(), CVantorApp::kAppName) != FALSE;
     }
     // The video panes of the sources that show (a hook until the default layouts place them).

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
@@ -367,6 +368,105 @@ TEST(CopyData, DeclaredMessagesAreRefusedFromAnotherProcessAndStillTakenFromThis
     SetLastError(0);
     EXPECT_FALSE(win::DeclarePointerMessages(gone, {WM_USER + 1}));
     EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST(CopyData, OnlyTheDeclaredTableCrossesAndAFloodOfRefusalsLogsBoundedLines)
+{
+    ScopedUserFolders folders;
+    Diagnostics diag;
+    Recorder rec;
+    ASSERT_TRUE(win::PublishWindow(rec.hwnd, "table-target"));
+    ASSERT_TRUE(win::DeclareRemoteMessages(rec.hwnd, {WM_COPYDATA, WM_USER + 14}));
+    const std::string path = win::PublishedWindowPath(rec.hwnd);
+
+    // Every user message but the declared one, posted and sent with junk values: all refused.
+    int refused = 0;
+    for (std::uint32_t msg = WM_USER; msg < WM_USER + 0x100; ++msg) {
+        for (const std::uint16_t kind : {win::wire::kKindPost, win::wire::kKindSend}) {
+            if (msg == WM_USER + 14 && kind == win::wire::kKindSend)
+                break; // a send would wait for this thread to pump
+            win::wire::Request r;
+            r.kind = kind;
+            r.message = msg;
+            r.wParam = 0xFFFFFFFFFFFF0000ull | msg;
+            r.lParam = 0x7ffdeadbeef0 + msg;
+            const auto answer = Exchange(path, win::wire::EncodeRequest(r));
+            win::wire::Answer a;
+            std::string why;
+            ASSERT_TRUE(win::wire::DecodeAnswer(answer.data(), answer.size(), a, why)) << why;
+            if (msg == WM_USER + 14 && kind == win::wire::kKindPost) {
+                EXPECT_EQ(a.error, ERROR_SUCCESS);
+            } else if (msg != WM_USER + 14) {
+                EXPECT_EQ(a.error, ERROR_ACCESS_DENIED) << msg;
+                ++refused;
+            }
+        }
+    }
+    EXPECT_EQ(refused, 2 * 255);
+    // The log names the refusals it shows, and shows only a bounded share of a flood.
+    const auto lines = diag.take();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_LE(lines.size(), 21u);
+    EXPECT_NE(lines[0].find("message " + std::to_string(WM_USER) + " is not one another process may send"),
+              std::string::npos)
+        << lines[0];
+
+    // This process's own post of a message off the table is delivered; the declared one crossed.
+    ASSERT_TRUE(PostMessageA(rec.hwnd, WM_USER + 9, 1, 2));
+    EXPECT_EQ(win::PumpMessages().dispatched, 2);
+    ASSERT_EQ(rec.got.size(), 2u);
+    EXPECT_EQ(rec.got[0].msg, WM_USER + 14);
+    EXPECT_EQ(rec.got[1].msg, WM_USER + 9);
+
+    HWND gone = win::RegisterWindow([](HWND, UINT, WPARAM, LPARAM) -> LRESULT { return 0; });
+    win::UnregisterWindow(gone);
+    EXPECT_FALSE(win::DeclareRemoteMessages(gone, {WM_USER + 14}));
+}
+
+// Peers that connect and say nothing hold connections until their time limit; a sender that
+// comes meanwhile is served at once, also when the idle ones outnumber what the listener holds.
+TEST(CopyData, IdleConnectionsDoNotHoldUpASender)
+{
+    ScopedUserFolders folders;
+    Diagnostics diag;
+    Recorder rec;
+    ASSERT_TRUE(win::PublishWindow(rec.hwnd, "idle-target"));
+    const std::string path = win::PublishedWindowPath(rec.hwnd);
+
+    for (const int idleCount : {40, 100}) {
+        SCOPED_TRACE(std::to_string(idleCount) + " idle connections");
+        std::vector<int> idle;
+        for (int i = 0; i < idleCount; ++i) {
+            const int fd = ConnectRaw(path);
+            ASSERT_GE(fd, 0) << i;
+            idle.push_back(fd);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        const auto answer = Exchange(path, Header(1, 2, 48, WM_USER + 14, 0));
+        const auto took = std::chrono::steady_clock::now() - start;
+        win::wire::Answer a;
+        std::string why;
+        ASSERT_TRUE(win::wire::DecodeAnswer(answer.data(), answer.size(), a, why)) << why;
+        EXPECT_EQ(a.error, ERROR_SUCCESS);
+        // The fault held a sender until idle connections ran out of time (5 s each, 10 s for
+        // 40). The bound here is well below that but generous for a loaded machine; the
+        // check that does not depend on the clock is the next one.
+        EXPECT_LT(took, std::chrono::seconds(2));
+        if (idleCount == 40) {
+            // All forty are still held: the sender did not wait for any of them to go.
+            int open = 0;
+            for (const int fd : idle) {
+                pollfd p{fd, POLLIN, 0};
+                open += ::poll(&p, 1, 0) == 0;
+            }
+            EXPECT_EQ(open, 40);
+        }
+        for (const int fd : idle)
+            ::close(fd);
+        EXPECT_EQ(win::PumpMessages().dispatched, 1);
+        diag.take();
+    }
+    ASSERT_EQ(rec.got.size(), 2u);
 }
 
 TEST(CopyData, StaleOrUnpublishedWindowsFailCleanly)
