@@ -82,6 +82,10 @@ public:
     // that reads a block asks this first, under the library's lock.
     bool hasRing();
     bool hasPars();
+    // A read since the blocks were mapped ran into pages the server's shrink took (they read
+    // as zeros): the call that read them answers with its error instead, and the next hasRing
+    // or hasPars drops the view. Asked after the reads, under the same lock.
+    bool readFaulted() const { return dataRingMapping_.Faulted() || parameterMapping_.Faulted(); }
 
 private:
     int errorReportCount_ = 0;

@@ -99,6 +99,7 @@ int Low8(int v) { return static_cast<int>(static_cast<std::uint32_t>(v) & 0xFFu)
 // ---- getters ----
 
 constexpr const char* kNoParameters = "Parameter buffer is not opened";
+constexpr const char* kShrunkDuringRead = "A shared block was shrunk by the server during a read; the values read are not used";
 
 template <class Read>
 int Get(int noClient, int noBlock, bool silent, Read read)
@@ -111,7 +112,13 @@ int Get(int noClient, int noBlock, bool silent, Read read)
             g_client->ReportError(kNoParameters);
         return noBlock;
     }
-    return read(*g_client, g_client->pars());
+    const int value = read(*g_client, g_client->pars());
+    if (g_client->readFaulted()) {
+        if (!silent)
+            g_client->ReportError(kShrunkDuringRead);
+        return noBlock;
+    }
+    return value;
 }
 
 template <class Write>
@@ -125,6 +132,8 @@ void GetOut(Write write)
         return;
     }
     write(*g_client, g_client->pars());
+    if (g_client->readFaulted())
+        g_client->ReportError(kShrunkDuringRead);
 }
 
 void Set(int* out, std::int32_t v)
@@ -216,6 +225,11 @@ void ReadRing(int* count, const ReadOut& out, Copy copy)
     if (out.blockWords && g_client->hasPars()) {
         Set(out.word56, g_client->pars().Word(56));
         Set(out.word60, g_client->pars().Word(60));
+    }
+    if (g_client->readFaulted()) {
+        // What was copied may hold the zeros of a lost page: none of it is delivered.
+        *count = 0;
+        g_client->ReportError(kShrunkDuringRead);
     }
 }
 
@@ -478,6 +492,8 @@ void QK_GetContinuousChanName(int index, char* name36)
     const std::size_t n = strnlen(text, 35);
     std::memcpy(name36, text, n);
     name36[n] = 0;
+    if (g_client->readFaulted())
+        name36[0] = 0;
 }
 int QK_GetContinuousChanRate(int index)
 {
@@ -491,7 +507,8 @@ float QK_GetContinuousChanVoltageScaler(int index)
     if (!g_client || !g_client->hasPars() || !ContinuousIndexValid(g_client->pars(), index))
         return 0.0f;
     const P& p = g_client->pars();
-    return norvclient::VoltageScaler(p.ContinuousWord(index, 40), p.ContinuousWord(index, 48));
+    const float scaler = norvclient::VoltageScaler(p.ContinuousWord(index, 40), p.ContinuousWord(index, 48));
+    return g_client->readFaulted() ? 0.0f : scaler;
 }
 void QK_GetSlowChanName(int channel, char* name32)
 {

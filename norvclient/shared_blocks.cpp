@@ -1,11 +1,13 @@
 #include "norvclient/shared_blocks.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstring>
@@ -36,6 +38,89 @@ unsigned errorFromErrno(int e)
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
     default: return ERROR_INVALID_HANDLE;
     }
+}
+
+// The mapped views, for the bus-error handler: a read of a page that the server's shrink took
+// from under a view faults, and the handler puts a page of zeros in its place (the read goes
+// on) and marks the view, so that the call that read it answers with an error and the view is
+// dropped. The table is read by the handler without a lock: a slot is claimed by its `end`
+// becoming non-zero, after its `begin` and `faulted` are set.
+struct GuardedRange {
+    std::atomic<std::uintptr_t> begin{0};
+    std::atomic<std::uintptr_t> end{0};
+    std::atomic<bool> faulted{false};
+};
+constexpr int kGuardedRanges = 16;
+GuardedRange g_ranges[kGuardedRanges];
+struct sigaction g_previousBusAction {};
+std::atomic<bool> g_handlerInstalled{false};
+
+void OnBusError(int sig, siginfo_t* info, void* context)
+{
+    const auto address = reinterpret_cast<std::uintptr_t>(info ? info->si_addr : nullptr);
+    for (GuardedRange& r : g_ranges) {
+        const std::uintptr_t end = r.end.load(std::memory_order_acquire);
+        const std::uintptr_t begin = r.begin.load(std::memory_order_relaxed);
+        if (end == 0 || address < begin || address >= end)
+            continue;
+        const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+        void* at = reinterpret_cast<void*>(address & ~(page - 1));
+        if (::mmap(at, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED) {
+            r.faulted.store(true, std::memory_order_release);
+            return; // the read is repeated on the zero page
+        }
+        break;
+    }
+    // Not a read of ours: what the host had in place before.
+    if (g_previousBusAction.sa_flags & SA_SIGINFO) {
+        if (g_previousBusAction.sa_sigaction) {
+            g_previousBusAction.sa_sigaction(sig, info, context);
+            return;
+        }
+    } else if (g_previousBusAction.sa_handler != SIG_DFL && g_previousBusAction.sa_handler != SIG_IGN) {
+        g_previousBusAction.sa_handler(sig);
+        return;
+    }
+    // The default action, which ends the process.
+    ::signal(sig, SIG_DFL);
+    ::raise(sig);
+}
+
+void InstallBusGuard()
+{
+    bool expected = false;
+    if (!g_handlerInstalled.compare_exchange_strong(expected, true))
+        return;
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGBUS, &action, &g_previousBusAction);
+}
+
+// A free slot for [begin, end), or -1 when all are taken (the view is then not mapped).
+int GuardRange(const void* view, std::size_t size)
+{
+    InstallBusGuard();
+    for (int i = 0; i < kGuardedRanges; ++i) {
+        GuardedRange& r = g_ranges[i];
+        std::uintptr_t none = 0;
+        // Claimed by a sentinel first, so two threads cannot take the same slot.
+        if (!r.begin.compare_exchange_strong(none, reinterpret_cast<std::uintptr_t>(view)))
+            continue;
+        r.faulted.store(false, std::memory_order_relaxed);
+        r.end.store(reinterpret_cast<std::uintptr_t>(view) + size, std::memory_order_release);
+        return i;
+    }
+    return -1;
+}
+
+void ReleaseRange(int slot)
+{
+    if (slot < 0)
+        return;
+    g_ranges[slot].end.store(0, std::memory_order_release);
+    g_ranges[slot].begin.store(0, std::memory_order_release);
 }
 
 } // namespace
@@ -78,14 +163,25 @@ unsigned MappedBlock::Map(std::size_t minimumBytes)
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, fd_, 0);
     if (p == MAP_FAILED)
         return errorFromErrno(errno);
+    const int slot = GuardRange(p, size);
+    if (slot < 0) {
+        ::munmap(p, size);
+        return ERROR_NOT_ENOUGH_MEMORY;
+    }
     view_ = static_cast<const std::uint8_t*>(p);
     size_ = size;
+    guardSlot_ = slot;
     return 0;
+}
+
+bool MappedBlock::Faulted() const
+{
+    return guardSlot_ >= 0 && g_ranges[guardSlot_].faulted.load(std::memory_order_acquire);
 }
 
 bool MappedBlock::Intact() const
 {
-    if (!view_ || fd_ < 0)
+    if (!view_ || fd_ < 0 || Faulted())
         return false;
     struct stat st {};
     return ::fstat(fd_, &st) == 0 && st.st_size >= 0 && static_cast<std::uint64_t>(st.st_size) >= size_;
@@ -100,6 +196,8 @@ void MappedBlock::Close()
 
 void MappedBlock::Unmap()
 {
+    ReleaseRange(guardSlot_);
+    guardSlot_ = -1;
     if (view_)
         ::munmap(const_cast<std::uint8_t*>(view_), size_);
     view_ = nullptr;

@@ -15,6 +15,12 @@
 // a read of a mapped page past the file's end would raise a bus error in the host: every call
 // of the client that reads a block first checks that the file still covers the whole mapping
 // (MappedBlock::Intact) and, when it does not, drops that view and returns an error instead.
+// A shrink can also come between that check and the read: the client's bus-error handler
+// (installed with the first mapping, passing every other bus error on to the handler the host
+// had) then puts a page of zeros where the lost page was, the read goes on, the view is marked
+// (MappedBlock::Faulted) and the call answers with its error instead of what it read. A host
+// that installs its own SIGBUS handler after connecting must pass such faults on to the
+// previous handler.
 // The views are used by one thread at a time (the client's caller).
 #pragma once
 
@@ -62,6 +68,9 @@ public:
     // The opened file still holds every mapped byte (it has not been shrunk or emptied since it
     // was mapped); false without a mapping or an open file.
     bool Intact() const;
+    // A read of the mapping ran past the file's end since it was mapped (the pages read there
+    // were zeros, not the server's): what was read is not to be used.
+    bool Faulted() const;
 
     bool opened() const { return fd_ >= 0; }
     const std::uint8_t* data() const { return view_; }
@@ -71,6 +80,7 @@ private:
     int fd_ = -1;
     const std::uint8_t* view_ = nullptr;
     std::size_t size_ = 0;
+    int guardSlot_ = -1;
 };
 
 // The ring-header snapshot taken at connection and the last-read index.
