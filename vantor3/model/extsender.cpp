@@ -176,6 +176,12 @@ int CTDTSender::Connect()
             return kNodeNotReachable;
         return kSocketFailed;
     }
+    // Nothing is ever read from the peer: the receive buffer is kept at the kernel's least and
+    // whatever arrives is discarded before each send (SendBytes), so junk sent to the port does
+    // not pile up in the kernel. (Shutting the reading side down would not stop the kernel
+    // queueing datagrams.)
+    const int smallest = 1;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest);
     char text[INET_ADDRSTRLEN] = {};
     inet_ntop(AF_INET, &peer.sin_addr, text, sizeof text);
     m_socket = fd;
@@ -272,6 +278,19 @@ bool CTDTSender::SendFrame(const TdtFrame& frame)
 
 bool CTDTSender::SendBytes(const std::vector<std::uint8_t>& bytes)
 {
+    // Discard what the peer (or anyone) sent to the port. A pending error of the socket (a
+    // refused port) comes out here instead of from the send: the packet is then lost as it
+    // would have been.
+    for (int i = 0; i < 64; ++i) {
+        std::uint8_t junk[2048];
+        const ssize_t got = recv(m_socket, junk, sizeof junk, MSG_DONTWAIT | MSG_TRUNC);
+        if (got >= 0)
+            continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)
+            break;
+        ++m_sendErrors;
+        return false;
+    }
     const ssize_t n = send(m_socket, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     if (n == static_cast<ssize_t>(bytes.size())) {
         ++m_packetsSent;

@@ -34,6 +34,21 @@ public:
     }
     ~LoopbackReceiver() { close(fd_); }
     std::uint16_t port() const { return port_; }
+    // A datagram of `n` junk bytes to `to`.
+    void SendTo(const sockaddr_in& to, std::size_t n)
+    {
+        std::vector<std::uint8_t> junk(n, 0xA5);
+        sendto(fd_, junk.data(), junk.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+    // The next datagram and where it came from.
+    std::vector<std::uint8_t> ReceiveFrom(sockaddr_in& from)
+    {
+        std::vector<std::uint8_t> buf(70000);
+        socklen_t len = sizeof from;
+        const ssize_t n = recvfrom(fd_, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &len);
+        buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return buf;
+    }
     std::vector<std::uint8_t> Receive()
     {
         std::vector<std::uint8_t> buf(70000);
@@ -165,6 +180,50 @@ TEST(ExtSender, unreachable_destination_neither_blocks_nor_stops_the_sender)
     EXPECT_EQ(tdt.GetPacketsSent() + tdt.GetSendErrors(), sender.GetFramesHandled() + 1 /*greeting*/);
     sender.SubmitFrame(frame);
     EXPECT_TRUE(sender.WaitUntilIdle(10000));
+}
+
+// Bytes the kernel holds unread for the UDP socket of 127.0.0.1:port (-1 when none is found).
+long UnreadBytesOfUdpPort(std::uint16_t port)
+{
+    std::ifstream table("/proc/net/udp");
+    std::string line;
+    char local[16];
+    std::snprintf(local, sizeof local, "0100007F:%04X", port);
+    while (std::getline(table, line)) {
+        std::istringstream in(line);
+        std::string slot, address, remote, state, queues;
+        in >> slot >> address >> remote >> state >> queues;
+        if (address == local && queues.size() == 17)
+            return std::stol(queues.substr(9), nullptr, 16);
+    }
+    return -1;
+}
+
+TEST(ExtSender, datagrams_sent_back_to_the_sender_do_not_pile_up_in_the_kernel)
+{
+    norv::test::ScopedUserFolders folders;
+    LoopbackReceiver receiver;
+    CExtSender sender(receiver.port());
+    CTDTSender& tdt = sender.GetTDTSender();
+    tdt.SetNetBiosName("127.0.0.1");
+    ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
+    sockaddr_in from{};
+    ASSERT_FALSE(receiver.ReceiveFrom(from).empty()) << "the greeting";
+    const std::uint16_t senderPort = ntohs(from.sin_port);
+    ASSERT_GE(UnreadBytesOfUdpPort(senderPort), 0);
+
+    // The peer answers with junk, far more than a socket buffer holds; the sender reads none
+    // of it but discards it, and its frames still go out.
+    for (int i = 0; i < 2000; ++i)
+        receiver.SendTo(from, 100);
+    for (std::uint8_t n = 1; n <= 2; ++n) {
+        sender.SubmitFrame(SampleFrame(n));
+        EXPECT_EQ(receiver.Receive(), GoldenFrame(n, n, 0)) << "frame " << int(n);
+    }
+    ASSERT_TRUE(sender.WaitUntilIdle(10000));
+    EXPECT_EQ(tdt.GetSendErrors(), 0u);
+    // Without the discarding the kernel held 212,752 bytes here.
+    EXPECT_LT(UnreadBytesOfUdpPort(senderPort), 8192);
 }
 
 TEST(TdtSender, connect_results_for_names_that_reach_no_node)
