@@ -16,6 +16,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/plausible.h"
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -772,9 +773,22 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
 
 int CTavima::ReadTextCalibrationFile(const char* path)
 {
+    lastFileError_.clear();
     std::FILE* file = std::fopen(path, "r");
     if (!file)
         return 0;
+    // A damaged file is refused whole and left as it is (the caller converts only a file read
+    // in full); the caller brings back the calibration in force before.
+    auto fail = [&](const std::string& why) {
+        std::fclose(file);
+        calibrated = false;
+        pairwisePresent = false;
+        lastFileError_ = why;
+        LogFile("Calibration file \"%s\" is damaged: %s", path, why);
+        Host().ShowWarning("Calibration file \"" + std::string(path) + "\" is damaged: " + why +
+                           ". It is not loaded and is left unchanged.");
+        return 0;
+    };
     char line[1100];
     ReadLine(file, line, 501); // the header
     int squaresRow = 0, squaresCol = 0;
@@ -783,18 +797,21 @@ int CTavima::ReadTextCalibrationFile(const char* path)
         if (std::sscanf(line, "%d%c%d", &squaresRow, &sep, &squaresCol) != 3)
             squaresRow = squaresCol = 0;
     }
-    if (squaresRow > 0 && squaresCol > 0) {
+    if (squaresRow > 0 || squaresCol > 0) {
         const float size = ReadFloatLine(file);
         const int snaps = ReadIntLine(file);
         const int refDelay = ReadIntLine(file);
         const int interval = ReadIntLine(file);
         const int pairwise = ReadIntLine(file);
         const int vertical = ReadIntLine(file);
-        if (snaps < 0 || snaps > kMaxSnapshots || squaresRow > 101 || squaresCol > 101) {
-            std::fclose(file);
-            LogFile("Calibration file \"%s\" is damaged: %s", path, "settings out of range");
-            return 0;
-        }
+        // A board needs at least one inner corner each way; the board dialog offers at most 100
+        // squares a side (the binary form's limits too).
+        if (squaresRow < 2 || squaresCol < 2 || squaresRow > 100 || squaresCol > 100)
+            return fail("board of " + std::to_string(squaresRow) + " x " + std::to_string(squaresCol) + " squares");
+        if (snaps < 0 || snaps > kMaxSnapshots)
+            return fail("snapshot count " + std::to_string(snaps));
+        if (!std::isfinite(size))
+            return fail("square size not finite");
         cornersPerRow = squaresRow - 1;
         cornersPerColumn = squaresCol - 1;
         squareSize = size;
@@ -814,27 +831,48 @@ int CTavima::ReadTextCalibrationFile(const char* path)
 
     const int sources = std::min(GetSourceCount(), static_cast<int>(kViews));
     const int rows = snapshotsRequired + 1;
+    // One line of rows x cols numbers into m; false (the file refused) when a field is not a
+    // number or the matrix holds a value that is not finite.
+    auto readMatrix = [&](cv::Mat& m, int r, int c, const std::string& what) -> bool {
+        const int parsed = ReadTabbedValues(file, m.ptr<double>(), r, c);
+        if (parsed != r * c) {
+            fail(what + ": " + std::to_string(parsed) + " of " + std::to_string(r * c) + " values are numbers");
+            return false;
+        }
+        if (!FiniteMat(m)) {
+            fail(what + " not finite");
+            return false;
+        }
+        return true;
+    };
     std::rewind(file);
     while (ReadLine(file, line, 1025)) {
         int number = 0;
         if (LineContains(line, "Camera")) {
             if (std::sscanf(line, "%d", &number) == 1 && number >= 1 && number <= sources) {
                 const auto c = static_cast<std::size_t>(number - 1);
+                const std::string camera = "camera " + std::to_string(number);
                 cameraMatrix[c] = cv::Mat::zeros(3, 3, CV_64F);
                 distortion[c] = cv::Mat::zeros(1, 4, CV_64F);
-                ReadTabbedValues(file, cameraMatrix[c].ptr<double>(), 3, 3);
-                ReadTabbedValues(file, distortion[c].ptr<double>(), 1, 4);
+                if (!readMatrix(cameraMatrix[c], 3, 3, camera + " matrix") ||
+                    !readMatrix(distortion[c], 1, 4, camera + " distortion"))
+                    return 0;
                 CreatePoseMatrix(number - 1, rows);
-                ReadTabbedValues(file, poseRows[c].ptr<double>(), rows, 6);
+                if (!readMatrix(poseRows[c], rows, 6, camera + " poses"))
+                    return 0;
                 CreateErrorRow(number - 1, rows);
-                ReadTabbedValues(file, errorRow[c].ptr<double>(), 1, rows);
+                if (!readMatrix(errorRow[c], 1, rows, camera + " errors"))
+                    return 0;
                 overallError[c] = ReadDoubleLine(file);
+                if (!std::isfinite(overallError[c]))
+                    return fail(camera + " overall error not finite");
             }
         } else if (LineContains(line, "QVX_1059")) {
             if (std::sscanf(line, "%d", &number) == 1 && number >= 1 && number <= kPairs) {
                 const auto k = static_cast<std::size_t>(number - 1);
                 pairs[k].fundamentalMatrix = cv::Mat::zeros(3, 3, CV_64F);
-                ReadTabbedValues(file, pairs[k].fundamentalMatrix.ptr<double>(), 3, 3);
+                if (!readMatrix(pairs[k].fundamentalMatrix, 3, 3, "pair " + std::to_string(number) + " matrix"))
+                    return 0;
                 pairs[k].present = 1;
             }
         }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -378,6 +379,99 @@ TEST(CalibrationFile, TextFormIsConvertedInPlaceWithoutChain)
         e.tav.CloseCalibrationFile();
         // The file on disk is now the binary form of the same content (no chain record).
         EXPECT_EQ(ReadAll(path), GoldenTwoCameras().b) << static_cast<int>(kind);
+    }
+}
+
+// The text form of the two-camera calibration, line by line (as the converted golden bytes).
+std::vector<std::string> TextFormLines()
+{
+    std::vector<std::string> lines = {"Norvek calibration file 3D", "8\t5", "24.88", "1", "3", "3", "1", "0",
+                                      "Camera calib param"};
+    auto row = [](const std::vector<double>& v) {
+        std::ostringstream out;
+        for (std::size_t i = 0; i < v.size(); ++i)
+            out << (i ? "\t" : "") << v[i];
+        return out.str();
+    };
+    for (int c = 0; c < 2; ++c) {
+        lines.push_back(std::to_string(c + 1) + " Camera");
+        std::vector<double> k, d, poses;
+        for (int i = 0; i < 9; ++i)
+            k.push_back(100 * c + i + 0.5);
+        for (int i = 0; i < 4; ++i)
+            d.push_back(-0.01 * (i + 1) - c);
+        for (int r = 0; r < 2; ++r)
+            for (int j = 0; j < 6; ++j)
+                poses.push_back(c * 1000 + r * 10 + j + 0.25);
+        lines.push_back(row(k));
+        lines.push_back(row(d));
+        lines.push_back(row(poses));
+        lines.push_back(row({0.1 + c, 0.2 + c}));
+        lines.push_back(row({0.75 + c}));
+    }
+    lines.push_back("1 QVX_1059");
+    std::vector<double> f;
+    for (int i = 0; i < 9; ++i)
+        f.push_back(i * 0.125);
+    lines.push_back(row(f));
+    lines.push_back("QVX_1064");
+    lines.push_back("2");
+    lines.push_back("0\t1");
+    return lines;
+}
+
+std::vector<std::uint8_t> Joined(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return {text.begin(), text.end()};
+}
+
+// A text-form file that fails its checks is refused with a message, is not converted (its
+// bytes stay as they were) and leaves the engine uncalibrated.
+TEST(CalibrationFile, DamagedTextFormIsRefusedAndLeftUnchanged)
+{
+    norv::test::TempDir dir;
+    // The fixture itself loads (and is converted).
+    {
+        Engine e;
+        WriteAll(dir / "good.ncf", Joined(TextFormLines()));
+        ASSERT_EQ(e.tav.LoadCalibrationFile((dir / "good.ncf").c_str()), 1) << e.tav.GetLastFileError();
+        e.tav.CloseCalibrationFile();
+        EXPECT_EQ(ReadAll(dir / "good.ncf"), GoldenTwoCameras().b);
+    }
+    struct Case {
+        const char* name;
+        int line; // 0-based line of TextFormLines to replace
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"board of one square", 1, "1\t5", "board of 1 x 5"},
+        {"board of 101 squares", 1, "8\t101", "board of 8 x 101"},
+        {"square size NaN", 2, "nan", "square size not finite"},
+        {"camera matrix with inf", 10, "inf\t1.5\t2.5\t3.5\t4.5\t5.5\t6.5\t7.5\t8.5", "camera 1 matrix not finite"},
+        {"distortion with NaN", 17, "nan\t-1.02\t-1.03\t-1.04", "camera 2 distortion not finite"},
+        {"pose with -inf", 12, "-inf\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11", "camera 1 poses not finite"},
+        {"matrix line not numeric", 10, "this is no matrix", "camera 1 matrix: 0 of 9 values are numbers"},
+        {"matrix line cut short", 22, "0\t0.125\t0.25", "pair 1 matrix: 3 of 9 values are numbers"},
+        {"overall error NaN", 14, "nan", "camera 1 overall error not finite"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto lines = TextFormLines();
+        lines[static_cast<std::size_t>(c.line)] = c.text;
+        const auto bytes = Joined(lines);
+        const auto path = dir / "damaged.ncf";
+        WriteAll(path, bytes);
+        Engine e;
+        EXPECT_EQ(e.tav.LoadCalibrationFile(path.c_str()), 0);
+        EXPECT_FALSE(e.tav.IsCalibrated());
+        EXPECT_NE(e.tav.GetLastFileError().find(c.error), std::string::npos) << e.tav.GetLastFileError();
+        ASSERT_EQ(e.host.warnings.size(), 1u);
+        EXPECT_NE(e.host.warnings[0].find("left unchanged"), std::string::npos) << e.host.warnings[0];
+        e.tav.CloseCalibrationFile();
+        EXPECT_EQ(ReadAll(path), bytes) << "a refused file is never rewritten";
     }
 }
 
