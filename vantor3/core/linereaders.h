@@ -11,6 +11,12 @@
 // A line that holds no number where one is expected gives 0 (ReadIntLine, ReadFloatLine,
 // ReadDoubleLine); an output that its line does not fill is 0.
 //
+// A strict pass: while a LineCheck lives on the calling thread, the number readers (ReadIntLine
+// to ReadThreeIntsLine) note the first line of its file that does not hold all the numbers they
+// expect, or that is missing (end of file); they still return what they return otherwise. The
+// loader that made the check then refuses the file naming that line (Message). Other threads and
+// other files are not affected.
+//
 // Separators: the two-, three- and four-value readers take any one character between the values
 // ("%d%c%d"); blanks before a number are skipped as scanf does.
 #pragma once
@@ -19,6 +25,32 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+class LineCheck {
+public:
+    explicit LineCheck(std::FILE* file);
+    ~LineCheck();
+    LineCheck(const LineCheck&) = delete;
+    LineCheck& operator=(const LineCheck&) = delete;
+
+    bool Failed() const { return failed_; }
+    // "line 12: \"Corner\" is not a number" (the line counted from 1 in the file); empty when
+    // nothing failed. Moves the file's position.
+    std::string Message() const;
+    // For a reader outside this file: the line that starts at `offset` of `file` (its text
+    // without the line end, empty at end of file) is not what the reader expected.
+    static void Note(std::FILE* file, long offset, const char* text, const char* expected);
+
+private:
+    friend struct LineCheckAccess;
+    std::FILE* file_;
+    LineCheck* previous_;
+    bool failed_ = false;
+    long offset_ = -1;
+    bool atEnd_ = false;
+    std::string text_;
+    std::string expected_;
+};
 
 int ReadIntLine(std::FILE* file);                  // "%d"
 bool ReadPositiveIntLine(std::FILE* file);         // "%d", true when above 0
@@ -47,8 +79,9 @@ int ReadTypeTagLine(std::FILE* file);
 
 // Reads one line and parses rows x cols tab-separated "%lf" values into values (row by row,
 // values[r * cols + c]). A field that does not parse, or is missing, takes the value parsed just
-// before it (0 for the first field). Nothing is changed when no line can be read.
-void ReadTabbedValues(std::FILE* file, double* values, int rows, int cols);
+// before it (0 for the first field). Nothing is changed when no line can be read. Returns the
+// number of fields that held a number (rows x cols when the line was complete).
+int ReadTabbedValues(std::FILE* file, double* values, int rows, int cols);
 
 // From an open binary file: a 4-byte record tag (not examined), then the 16-bit little-endian
 // record type, which is returned; 0 when the tag or the type cannot be read. The file then

@@ -16,8 +16,10 @@ namespace plausible {
 // most kMaxFrameSide pixels wide, and a shape may reach well beyond its frame, but never by
 // this much.
 inline constexpr double kMaxCoordinate = 1.0e6;
-// Frame sides the cameras and the recorded files allow.
-inline constexpr int kMinFrameSide = 1;
+// Frame sides the cameras and the recorded files allow. No camera of the program delivers a
+// frame side below 16 pixels, and no file it writes has one; a scene made for a camera frame
+// would be rescaled 40-fold and more to fit such a frame. Above 16384 no camera or codec goes.
+inline constexpr int kMinFrameSide = 16;
 inline constexpr int kMaxFrameSide = 16384;
 // Frame rates the sources run at (frames per second).
 inline constexpr int kMinFrameRate = 1;

@@ -371,6 +371,29 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
         return compatible;
     }
 
+    // A strict check pass first: a line that is not the number or block line its place
+    // expects (a line lost or doubled shifts every later value) refuses the whole file before
+    // anything is applied.
+    {
+        FilePtr c = Open(path);
+        if (!c)
+            return false;
+        PrepareReader(reader, o);
+        reader.checkPass = 1;
+        LineCheck check(c.get());
+        int n = 0, mode = 0;
+        reader.ReadHeader(c.get(), n, mode);
+        reader.ReadBlocks(c.get());
+        reader.checkPass = 0;
+        if (check.Failed()) {
+            const std::string where = check.Message();
+            Show(o, "Settings file \"" + path + "\" is damaged (" + where + "). No setting of it has been applied.");
+            NorvLog& log = TheNorvLog();
+            log.SetLocation(__FILE__, __LINE__, 0);
+            log.Log("Settings file \"%s\" refused, nothing applied: %s", path.c_str(), where.c_str());
+            return false;
+        }
+    }
     f = Open(path);
     if (!f)
         return false;  // nothing was applied: not "loaded"

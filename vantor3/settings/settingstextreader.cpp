@@ -22,15 +22,30 @@ namespace {
 constexpr int kCameraMaxFrameRate = 60;
 constexpr double kPi = 3.1415927410125732;  // single-precision pi, widened
 
-void SkipLine(std::FILE* f) { (void)ReadIntLine(f); }
+// A line whose value is not read: any text (a strict pass checks only the values it reads).
+void SkipLine(std::FILE* f) { (void)ReadNameLine(f); }
 
 // Keys the next line of a pass: up to 499 characters per read, as a block id.
-bool NextKey(std::FILE* f, int& id)
+// loose: the block before left its value lines to this pass-over (its layout varies, or its id
+// is unknown); they are not checked up to the next block line.
+bool NextKey(std::FILE* f, int& id, bool& loose)
 {
     char buf[500];
+    const long start = std::ftell(f);
     if (!std::fgets(buf, sizeof buf, f))
         return false;
     id = ParseTypeTag(buf);
+    // After a block's value lines comes the next block line ("QVX_1022\t//Arena" as this
+    // program writes it, "//Q 1022 Arena" in older files): under a strict pass a value line here
+    // shows a block with a line missing or one too many.
+    if (std::strncmp(buf, "//", 2) != 0 && std::strncmp(buf, "QVX_", 4) != 0) {
+        if (!loose) {
+            buf[std::strcspn(buf, "\r\n")] = '\0';
+            LineCheck::Note(f, start, buf, "a block line");
+        }
+    } else {
+        loose = false;
+    }
     return true;
 }
 
@@ -87,6 +102,7 @@ void SettingsTextReader::Reset()
 {
     applyScene = applyBehavior = apply3D = applyInputEvents = applyPhotometryEvents = 0;
     checkPass = 0;
+    m_looseLines = false;
     m_3dConnectionsTaken = false;
     sourceCount = 0;
     currentSource = 0;
@@ -212,7 +228,7 @@ int SettingsTextReader::RunFrameSizeScan(std::FILE* f, int mode)
     checkPass = 1;
     int result = 1;
     int id = 0;
-    while (NextKey(f, id)) {
+    while (NextKey(f, id, m_looseLines)) {
         if (id != 1039) {
             if (id == 10095)
                 ScanMpegQuality(f);
@@ -274,7 +290,7 @@ int SettingsTextReader::RunTrackingScan(std::FILE* f, Scan scan)
     checkPass = 1;
     int result = 2;
     int id = 0;
-    while (NextKey(f, id)) {
+    while (NextKey(f, id, m_looseLines)) {
         QVX_SourceProcessor* p = CurrentProcessor();
         if (scan == Scan::Led && id == 1016) {
             ledCount = std::max(0, ReadIntLine(f));
@@ -370,7 +386,7 @@ bool SettingsTextReader::SkipBlock(std::FILE* f, int id)
 void SettingsTextReader::ReadBlocks(std::FILE* f)
 {
     int id = 0;
-    while (NextKey(f, id))
+    while (NextKey(f, id, m_looseLines))
         DispatchBlock(f, id);
 }
 
@@ -468,7 +484,8 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1082: ReadStartStopConditions(f, false); break;
         case 1085: ReadStartStopConditions(f, true); break;
         case 1060: ReadExtDataSender(f); break;
-        default: SkipBlock(f, id); break;
+        // A block of unknown layout: its value lines are passed over up to the next block line.
+        default: m_looseLines = !SkipBlock(f, id); break;
     }
 }
 
@@ -1162,6 +1179,7 @@ void SettingsTextReader::ReadAnalysisElements(std::FILE* f)
     // The Analysis Parameters of the elements, in older experiment files. A block that does not
     // fit the list built from the file's zones and sequences, and every block of another edition,
     // leaves its value lines to the dispatcher, which passes over lines that name no block.
+    m_looseLines = true;
     if (checkPass || !(m_edition.IsPhotometrySystem() || m_edition.HasEditionFlagIOnly()))
         return;
     QVX_AnalElemList& list = GlobalAnalElemList();

@@ -89,6 +89,9 @@ public:
 private:
     enum class Scan { FrameSize, Led, Marker, Body };
 
+    // The block before left its value lines to the pass-over up to the next block line.
+    bool m_looseLines = false;
+
     // The processor of the current source when it is a valid source, else null.
     QVX_SourceProcessor* CurrentProcessor() const;
     bool IsValidSource(int i) const { return i >= 0 && i < m_slotCount; }

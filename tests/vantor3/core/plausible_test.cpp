@@ -56,7 +56,7 @@ TEST(PlausibleTest, MatricesIndicesSizesAndRates)
         long long w, h;
         bool ok;
     };
-    for (const Size& s : {Size{640, 480, true}, Size{320, 240, true}, Size{1, 1, true}, Size{16384, 16384, true},
+    for (const Size& s : {Size{640, 480, true}, Size{320, 240, true}, Size{16, 16, true}, Size{1, 1, false}, Size{15, 480, false}, Size{640, 15, false}, Size{16384, 16384, true},
                           Size{0, 0, false}, Size{-320, -240, false}, Size{2'000'000'000, 2'000'000'000, false},
                           Size{16385, 480, false}, Size{640, 0, false}})
         EXPECT_EQ(plausible::FrameSize(s.w, s.h), s.ok) << s.w << " x " << s.h;

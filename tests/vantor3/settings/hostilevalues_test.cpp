@@ -110,7 +110,7 @@ TEST_F(HostileTextValuesTest, OutOfRangeValuesAreRefusedAndTheRestLoads)
 
 TEST_F(HostileTextValuesTest, ImplausibleFrameSizesAndRatesAreNotApplied)
 {
-    for (const char* size : {"0\n0\n", "-320\n-240\n", "2000000000\n2000000000\n", "16385\n480\n"}) {
+    for (const char* size : {"0\n0\n", "1\n1\n", "15\n480\n", "-320\n-240\n", "2000000000\n2000000000\n", "16385\n480\n"}) {
         SCOPED_TRACE(size);
         steps.announced.clear();
         const std::string text = std::string(kHeader) + "//Q 1039 Frame size\n" + size;

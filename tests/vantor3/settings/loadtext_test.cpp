@@ -4,6 +4,9 @@
 #include "vantor3/settings/settingstextexport.h"
 
 #include <array>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -74,7 +77,10 @@ TEST_F(LoadTextTest, MissingFileLoadsDefaultsOrShowsTheOverlayMessage)
 
 TEST_F(LoadTextTest, OldHeaderWordsAndVersionThirtyAreAccepted)
 {
-    const std::string text = std::string("//Taviscan Vantor Settings\n//Q 1000 Version\n30\n") + (kHeader + 49);
+    // The older header words and version 30, then the header's own lines after its version.
+    const std::string header = kHeader;
+    const std::string text = std::string("//Taviscan Vantor Settings\n//Q 1000 Version\n30\n") +
+                             header.substr(header.find("1\t//Num sources"));
     EXPECT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current));
     EXPECT_TRUE(prompts.shown.empty());
 }
@@ -210,3 +216,108 @@ TEST_F(LoadTextTest, AnalysisElementsOfOlderFilesComeBackWhenTheyFitTheScene)
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end + 1;
+    }
+    return lines;
+}
+
+std::string JoinLines(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\n";
+    return text;
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+// A line lost or doubled shifts every later value of its block: the load refuses the file
+// before anything is applied, names the line, and the file stays as it was.
+TEST_F(LoadTextTest, ALineLostOrDoubledRefusesTheWholeFileNamingTheLine)
+{
+    const std::string good = std::string(kHeader) + kScene;
+    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(good), options, current));
+    const int zones = P()->GetZoneCount(), events = P()->GetEventCount(), rate = P()->GetFrameRate();
+    const auto lines = SplitLines(good);
+    ASSERT_GT(lines.size(), 80u);
+
+    int refusedByLine = 0;
+    std::vector<std::string> loaded;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        for (const bool doubled : {false, true}) {
+            auto damaged = lines;
+            if (doubled)
+                damaged.insert(damaged.begin() + static_cast<std::ptrdiff_t>(i), lines[i]);
+            else
+                damaged.erase(damaged.begin() + static_cast<std::ptrdiff_t>(i));
+            SCOPED_TRACE((doubled ? "doubled line " : "lost line ") + std::to_string(i + 1) + ": " + lines[i]);
+            const std::string text = JoinLines(damaged);
+            const std::string path = Write(text);
+            prompts.shown.clear();
+            current = "kept.txt";
+            if (LoadTextSettingsFile(reader, path, options, current)) {
+                // A block whose layout follows one of its values can take the shifted lines
+                // and end exactly at the next block line: nothing the lines show is wrong.
+                loaded.push_back((doubled ? "doubled " : "lost ") + std::to_string(i + 1));
+                ASSERT_TRUE(LoadTextSettingsFile(reader, Write(good), options, current));
+                continue;
+            }
+            ASSERT_EQ(prompts.shown.size(), 1u);
+            const std::string& shown = prompts.shown[0].text;
+            // The first lines are the header's: its own checks refuse those.
+            const bool header = shown.rfind("C904", 0) == 0 || shown.rfind("C962", 0) == 0;
+            EXPECT_TRUE(header || shown.find("is damaged (line ") != std::string::npos) << shown;
+            refusedByLine += !header;
+            EXPECT_EQ(current, "kept.txt");
+            EXPECT_EQ(P()->GetZoneCount(), zones);
+            EXPECT_EQ(P()->GetEventCount(), events);
+            EXPECT_EQ(P()->GetFrameRate(), rate);
+            EXPECT_EQ(ReadBytes(path), text);
+        }
+    }
+    EXPECT_GT(refusedByLine, 150);
+    // Of 180 damaged files one still loads: the tracking event's animation line lost.
+    EXPECT_LE(loaded.size(), 2u) << ::testing::PrintToString(loaded);
+
+    // The line named is the damaged file's own: with the arena transparency lost, the view's
+    // last two lines take the next block line, and the arena's first value line stands where
+    // the next block line should.
+    auto lost = lines;
+    lost.erase(lost.begin() + 13);
+    prompts.shown.clear();
+    EXPECT_FALSE(LoadTextSettingsFile(reader, Write(JoinLines(lost)), options, current));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("line 17: \"0\t//Arena index\" is not a block line"), std::string::npos)
+        << prompts.shown[0].text;
+    // A value that is not a number where one is expected, and a file that ends inside a block.
+    auto word = lines;
+    word[12] = "many\t//Num arenas";
+    prompts.shown.clear();
+    EXPECT_FALSE(LoadTextSettingsFile(reader, Write(JoinLines(word)), options, current));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("line 13: \"many\t//Num arenas\" is not a whole number"), std::string::npos)
+        << prompts.shown[0].text;
+    const std::string cut = good.substr(0, good.size() - std::string("240\t//Frame H\n").size());
+    prompts.shown.clear();
+    EXPECT_FALSE(LoadTextSettingsFile(reader, Write(cut), options, current));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("the file ends where a whole number was expected"), std::string::npos)
+        << prompts.shown[0].text;
+    EXPECT_EQ(P()->GetZoneCount(), zones);
+}

@@ -293,6 +293,8 @@ TEST_F(RecordApplierTest, ImplausibleRecordedFrameSizesAndRatesAreRefusedWithALo
     const Case cases[] = {
         {2000000000, 2000000000, 25, 25, "record 1039: the frame size 2000000000 x 2000000000"},
         {0, 0, 25, 25, "record 1039: the frame size 0 x 0"},
+        {1, 1, 25, 25, "record 1039: the frame size 1 x 1"},
+        {640, 15, 25, 25, "record 1039: the frame size 640 x 15"},
         {-320, -240, 25, 25, "record 1039: the frame size -320 x -240"},
         {16385, 480, 25, 25, "record 1039: the frame size 16385 x 480"},
         {320, 240, 2000000000, 0, "record 1000: the frame rate 2000000000"},

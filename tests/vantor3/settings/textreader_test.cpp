@@ -70,7 +70,11 @@ TEST_F(TextReaderTest, HugeCountsEndWithTheFile)
     std::string text = std::string(kHeader) + "//Q 1016 LED\n2000000000\n1\n1\n" +
                        "//Q 1028 Freehand\n0\n0\n0\n//Q 1029 Points\n2147483647\n1 2\n";
     options.edition = *CVantorEdition::Parse("BC");
-    ASSERT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current));
+    // The count is read to the end of the file without allocating for it; the block's lines
+    // then run out, so the file is refused whole.
+    EXPECT_FALSE(LoadTextSettingsFile(reader, Write(text), options, current));
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("line 13"), std::string::npos) << prompts.shown[0].text;
     EXPECT_FALSE(IsSourceLoading(0));
 }
 
