@@ -4,6 +4,8 @@
 #include "fuzz_support.h"
 #include "vantor3/recording/avireader.h"
 
+NORV_FUZZ_CUT_MUTATIONS
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = norv::fuzz::Scratch::Get().Write("Session0.AVI", data, size);

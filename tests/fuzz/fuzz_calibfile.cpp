@@ -18,6 +18,8 @@ public:
 
 }  // namespace
 
+NORV_FUZZ_LINE_MUTATIONS
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string path = norv::fuzz::Scratch::Get().Write("calibration.ncf", data, size);
@@ -32,7 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.SetReconstruction(nullptr);
     const int loaded = t.LoadCalibrationFile(path.c_str());
     FUZZ_CHECK(loaded >= 0 && loaded <= 2);
+    // A refused file is never rewritten (a text-form file is converted only once it loaded).
+    if (loaded == 0) {
+        t.CloseCalibrationFile();
+        FUZZ_CHECK(norv::fuzz::SameBytes(path, data, size));
+    }
     if (t.IsCalibrated()) {
+        // A board of at least one inner corner each way, at most 100 squares a side.
+        FUZZ_CHECK(t.cornersPerRow >= 1 && t.cornersPerRow <= 99);
+        FUZZ_CHECK(t.cornersPerColumn >= 1 && t.cornersPerColumn <= 99);
         for (int c = 0; c < CTavima::kViews; ++c) {
             FUZZ_CHECK(FiniteMat(t.cameraMatrix[c]));
             FUZZ_CHECK(FiniteMat(t.distortion[c]));

@@ -5,6 +5,8 @@
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 
+NORV_FUZZ_LINE_MUTATIONS
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const auto parts = norv::fuzz::SplitParts(data, size, 4);

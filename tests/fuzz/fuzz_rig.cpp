@@ -5,6 +5,8 @@
 
 #include <string_view>
 
+NORV_FUZZ_LINE_MUTATIONS
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string error;

@@ -220,6 +220,7 @@ void StoreSeeds()
     Known("store", "frame-2e9", patched(10112, {{12, 2000000000}, {16, 2000000000}}));
     Known("store", "frame-zero", patched(10112, {{12, 0}, {16, 0}}));
     Known("store", "frame-negative", patched(10112, {{12, -320}, {16, -240}}));
+    Known("store", "frame-1x1", patched(10112, {{12, 1}, {16, 1}}));
 }
 
 // ---- the per-frame header ----------------------------------------------------------------------
@@ -453,6 +454,21 @@ void CalibrationSeeds()
     Seed("calibfile", "two-cameras.ncf", CalibrationFile(500.0));
     Known("calibfile", "matrix-nan.ncf", CalibrationFile(std::numeric_limits<double>::quiet_NaN()));
     Known("calibfile", "matrix-inf.ncf", CalibrationFile(std::numeric_limits<double>::infinity()));
+    // The text form of an earlier build (converted in place once it loads), and its faults:
+    // each was taken as calibrated and then rewritten.
+    const std::string text =
+        "Norvek calibration file 3D\r\n8\t5\r\n24.88\r\n1\r\n3\r\n3\r\n1\r\n0\r\nCamera calib param\r\n"
+        "1 Camera\r\n500\t0\t320\t0\t500\t240\t0\t0\t1\r\n0.1\t0.01\t0\t0\r\n"
+        "0\t0\t0\t0\t0\t0\t0.1\t0.2\t0.3\t10\t20\t30\r\n0.5\t0.6\r\n0.55\r\n"
+        "2 Camera\r\n510\t0\t320\t0\t510\t240\t0\t0\t1\r\n0.2\t0.02\t0\t0\r\n"
+        "0\t0\t0\t0\t0\t0\t0.4\t0.5\t0.6\t40\t50\t60\r\n0.7\t0.8\r\n0.75\r\n"
+        "1 QVX_1059\r\n0\t0\t1\t0\t0\t1\t1\t1\t0\r\nQVX_1064\r\n2\r\n0\t1\r\n";
+    Seed("calibfile", "text-form.ncf", Text(text));
+    Known("calibfile", "text-form-intrinsics-nan.ncf", Text(Swap(text, "500\t0\t320", "nan\t0\t320")));
+    Known("calibfile", "text-form-pose-inf.ncf", Text(Swap(text, "0.4\t0.5\t0.6", "inf\t0.5\t0.6")));
+    Known("calibfile", "text-form-board-1.ncf", Text(Swap(text, "8\t5", "1\t5")));
+    Known("calibfile", "text-form-board-101.ncf", Text(Swap(text, "8\t5", "8\t101")));
+    Known("calibfile", "text-form-matrix-words.ncf", Text(Swap(text, "510\t0\t320\t0\t510\t240\t0\t0\t1", "no matrix here")));
 }
 
 // ---- video files -----------------------------------------------------------------------------
@@ -563,6 +579,11 @@ void TextFixtureSeeds()
         {"frame-zero.txt", "640\t//Frame W\n480", "0\t//Frame W\n0"},
         {"frame-negative.txt", "640\t//Frame W\n480", "-320\t//Frame W\n-240"},
         {"rate-2e9.txt", "25\t//Camera framerate", "2000000000\t//Camera framerate"},
+        {"frame-1x1.txt", "640\t//Frame W\n480", "1\t//Frame W\n1"},
+        // A line lost or doubled: every later value of its block shifts.
+        {"line-lost-header-rate.txt", "25\t//Camera framerate\n", ""},
+        {"line-lost-arena-name.txt", "My arena\t//Arena name\n", ""},
+        {"line-doubled-view-num.txt", "0\t//View num\n", "0\t//View num\n0\t//View num\n"},
     };
     for (const Fault& f : faults) {
         const std::string t = Swap(text, f.from, f.to);

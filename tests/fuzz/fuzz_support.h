@@ -7,8 +7,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,6 +25,9 @@
             std::abort();                                                                         \
         }                                                                                         \
     } while (0)
+
+// libFuzzer's own mutation, when libFuzzer drives the target (the replayer has none).
+extern "C" size_t LLVMFuzzerMutate(uint8_t* data, size_t size, size_t maxSize) __attribute__((weak));
 
 namespace norv::fuzz {
 
@@ -55,6 +61,46 @@ inline std::vector<uint8_t> JoinParts(const std::vector<std::vector<uint8_t>>& p
         out.insert(out.end(), parts[i].begin(), parts[i].end());
     }
     return out;
+}
+
+// The file at path holds exactly these bytes.
+inline bool SameBytes(const std::string& path, const uint8_t* data, size_t size)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return bytes.size() == size && (size == 0 || std::memcmp(bytes.data(), data, size) == 0);
+}
+
+// Mutations of damaged files beside libFuzzer's own byte mutations (half of the time each):
+// for the text readers one line deleted or doubled (every later value of its block shifts),
+// for the video reader a cut at any byte (a closed recording copied in part).
+inline size_t MutateLines(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
+{
+    std::minstd_rand random(seed);
+    if (size > 0 && (random() % 2 == 0 || !LLVMFuzzerMutate)) {
+        std::vector<size_t> starts{0};
+        for (size_t i = 0; i + 1 < size; ++i)
+            if (data[i] == '\n')
+                starts.push_back(i + 1);
+        const size_t k = random() % starts.size();
+        const size_t begin = starts[k], end = k + 1 < starts.size() ? starts[k + 1] : size;
+        const size_t length = end - begin;
+        if (random() % 2 == 0 || size + length > maxSize) {
+            std::memmove(data + begin, data + end, size - end);
+            return size - length;
+        }
+        std::memmove(data + end, data + begin, size - begin);
+        return size + length;
+    }
+    return LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
+}
+
+inline size_t MutateCut(uint8_t* data, size_t size, size_t maxSize, unsigned seed)
+{
+    std::minstd_rand random(seed);
+    if (size > 1 && (random() % 2 == 0 || !LLVMFuzzerMutate))
+        return 1 + random() % (size - 1);
+    return LLVMFuzzerMutate ? LLVMFuzzerMutate(data, size, maxSize) : size;
 }
 
 // One scratch folder for the whole process, below the system's temp folder, removed at exit.
@@ -99,3 +145,15 @@ private:
 };
 
 }  // namespace norv::fuzz
+
+// The text targets' and the video target's mutators (see MutateLines and MutateCut).
+#define NORV_FUZZ_LINE_MUTATIONS                                                                   \
+    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) \
+    {                                                                                              \
+        return norv::fuzz::MutateLines(data, size, maxSize, seed);                                 \
+    }
+#define NORV_FUZZ_CUT_MUTATIONS                                                                    \
+    extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxSize, unsigned seed) \
+    {                                                                                              \
+        return norv::fuzz::MutateCut(data, size, maxSize, seed);                                   \
+    }

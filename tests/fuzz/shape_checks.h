@@ -2,6 +2,8 @@
 // within a bound no frame comes near, and frame sizes a camera can have.
 #pragma once
 
+#include "vantor3/core/plausible.h"
+
 #include "vantor3/model/shape.h"
 #include "vantor3/model/zone.h"
 
@@ -49,6 +51,6 @@ inline bool ArenaIsSane(const QVX_Arena* a)
 }
 
 // The scene a load left in a source must hold a frame size the cameras can have.
-inline bool PlausibleFrame(int w, int h) { return w > 0 && h > 0 && w <= 16384 && h <= 16384; }
+inline bool PlausibleFrame(int w, int h) { return plausible::FrameSize(w, h); }
 
 }  // namespace norv::fuzz
