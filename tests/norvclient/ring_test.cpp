@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <random>
+#include <thread>
 
 #include "client_fixture.h"
 #include "norvclient/server_names.h"
@@ -278,4 +282,58 @@ TEST_F(NorvClientRing, Block_shrunk_under_the_client_is_an_error_not_a_signal)
         QK_CloseClient();
         server_.reset();
     }
+}
+
+// The parameter block shrunk by another thread while the getters read it, round after round
+// (NORV_SHRINK_SECONDS long, a few seconds by default): no signal reaches the host, and every
+// call answers with the server's value or with its "no block" answer, never with what a lost
+// page held.
+TEST_F(NorvClientRing, Getters_racing_a_shrink_answer_the_servers_value_or_no_block)
+{
+    Start({"--ring-length", "16", "--record-size", "128"});
+    const std::string path = norvclient::SharedBlockPath(norvclient::kParameterBlockName);
+    ASSERT_FALSE(path.empty());
+    const char* env = std::getenv("NORV_SHRINK_SECONDS");
+    const int seconds = env && std::atoi(env) > 0 ? std::atoi(env) : 3;
+    const std::size_t rateAt = 674132 + 296 + 36;
+    std::mt19937 random(7);
+    int rounds = 0, good = 0, refused = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end && !HasFatalFailure()) {
+        // The block whole again (the pages past a shrink come back as zeros), with its values.
+        ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(norvclient::kParameterBlockBytes)), 0);
+        ASSERT_EQ(ControlServer("pars 16 2"), 1);
+        ASSERT_EQ(ControlServer("pars " + std::to_string(rateAt) + " 2500"), 1);
+        QK_CloseClient();
+        ASSERT_EQ(QK_InitClientEx2(1, 5), 1);
+        // Cut anywhere past the first page (which holds the channel count), after a moment.
+        const off_t newSize = 4096 + static_cast<off_t>(random() % (norvclient::kParameterBlockBytes - 4096));
+        const auto delay = std::chrono::microseconds(random() % 3000);
+        std::thread shrinker([&] {
+            std::this_thread::sleep_for(delay);
+            ::truncate(path.c_str(), newSize);
+        });
+        bool wrong = false;
+        // Each call answers the server's value, or "no block" once the shrink is seen.
+        for (bool gone = false; !gone;) {
+            const int rate = QK_GetContinuousChanRate(1);
+            if (rate != 2500) {
+                wrong = rate != 0;
+                break;
+            }
+            const int channels = QK_GetNumContinuousChans();
+            gone = channels != 2;
+            wrong = gone && channels != 0;
+            good += !gone;
+        }
+        ++refused;
+        shrinker.join();
+        ASSERT_FALSE(wrong) << "round " << rounds;
+        EXPECT_EQ(QK_GetContinuousChanRate(1), 0);
+        ++rounds;
+    }
+    std::printf("%d rounds: %d good reads, %d answered as without a block\n", rounds, good, refused);
+    EXPECT_GT(rounds, 0);
+    QK_CloseClient();
+    server_.reset();
 }
