@@ -1,8 +1,6 @@
 // A session's own scene file (.ktsc): read, then applied to a live arena with its zones.
 #include "arena_fixture.h"
 
-NORV_FUZZ_LINE_MUTATIONS
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::vector<uint8_t> bytes(data, data + size);

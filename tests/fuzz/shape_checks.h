@@ -22,9 +22,12 @@ inline bool ShapeIsSane(const QVX_Shape& s)
     if (!SaneValue(s.centerX) || !SaneValue(s.centerY) || !SaneValue(s.halfWidth) || !SaneValue(s.halfHeight) ||
         !std::isfinite(s.angle))
         return false;
+    // A vertex lies at most a half diagonal from the centre: with every value inside the bound
+    // that is less than three times the bound.
     for (int i = 0; i < s.GetContourVertexCount(); ++i) {
         float x = 0, y = 0;
-        if (s.GetContourVertex(i, x, y) && (!SaneValue(x) || !SaneValue(y)))
+        if (s.GetContourVertex(i, x, y) &&
+            (!std::isfinite(x) || !std::isfinite(y) || std::fabs(x) > 3 * kShapeBound || std::fabs(y) > 3 * kShapeBound))
             return false;
     }
     return true;
