@@ -26,6 +26,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -450,6 +452,49 @@ TEST_F(WindowLayoutTest, settings_saved_as_and_loaded_through_the_file_menu_come
     Pump();
     EXPECT_TRUE(Logged("C114", from)) << LastLogLines();
     EXPECT_TRUE(program.prompts.messageBoxes.empty()) << program.prompts.messageBoxes.front().text;
+}
+
+// The same file with one line lost, loaded through the File menu: the load is refused with a
+// message naming the line, nothing of it is applied and the file is left as it was.
+TEST_F(WindowLayoutTest, a_settings_file_with_a_line_lost_is_refused_naming_the_line_and_left_unchanged)
+{
+    Program program("three-wavelength", "BCF");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    for (UINT shown : {kSaveSettingsAs, kLoadSettings})
+        EXPECT_TRUE(WaitUntil([&] { return EntryShown(frame, shown); }, 10)) << shown;
+
+    const std::filesystem::path file = dir_.path() / "rig-settings.txt";
+    program.prompts.AnswerFile(file.string());
+    Choose(frame, "File", kSaveSettingsAs);
+    ASSERT_TRUE(std::filesystem::exists(file)) << LastLogLines();
+    std::string text;
+    {
+        std::ifstream in(file, std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    // The twelfth line goes: a value line of the first block after the header.
+    std::size_t at = 0;
+    for (int line = 1; line < 12; ++line)
+        at = text.find('\n', at) + 1;
+    const std::string damaged = text.substr(0, at) + text.substr(text.find('\n', at) + 1);
+    {
+        std::ofstream out(file, std::ios::binary | std::ios::trunc);
+        out << damaged;
+    }
+
+    const int from = TheNorvLog().m_lastIndex.load();
+    const std::size_t boxes = program.prompts.messageBoxes.size();
+    program.prompts.AnswerFile(file.string());
+    Choose(frame, "File", kLoadSettings);
+    Pump();
+    EXPECT_FALSE(Logged("C114", from)) << LastLogLines();
+    ASSERT_EQ(program.prompts.messageBoxes.size(), boxes + 1) << LastLogLines();
+    EXPECT_NE(program.prompts.messageBoxes.back().text.find("is damaged (line "), std::string::npos)
+        << program.prompts.messageBoxes.back().text;
+    std::ifstream in(file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), damaged);
+    ASSERT_TRUE(EveryViewMovesOn(LiveViews(), 3)) << "live video after the refused load";
 }
 
 } // namespace
