@@ -224,8 +224,10 @@ void CMainFrame::ToggleRemoteArm()
     if (!tm)
         return;
     SetRecordingFolder(GetRecordingFolder());
+    // No active source has no recording folder to record into: the same box as a missing one,
+    // and nothing is armed.
     const int first = FirstActive();
-    if (first >= 0 && !IsUsableDataFolder(GetRecordingFolder())) {
+    if (first < 0 || !IsUsableDataFolder(GetRecordingFolder())) {
         RecordingWarning("C900 Recording folder doesn't exist. Please choose another folder.");
         return;
     }
@@ -411,6 +413,9 @@ bool CMainFrame::BeginRecordingAllSources()
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (c.cameraOn[static_cast<std::size_t>(i)] && !OpenedRecordingFiles(i)) {
                 tm->DiscardRecordingAll();
+                // Nothing records: the panes locked for the recording are editable again.
+                if (!IsEditingLockedByRun())
+                    EnablePropertyPanes();
                 return false;
             }
         tm->AfterRecordingStarted();
@@ -426,6 +431,8 @@ bool CMainFrame::BeginRecordingAllSources()
         const int first = GetFirstFileSource();
         if (first < 0 || !OpenedRecordingFiles(first)) {
             tm->DiscardRecordingAll();
+            if (!IsEditingLockedByRun())
+                EnablePropertyPanes();
             return false;
         }
         tm->AfterRecordingStarted();
