@@ -88,10 +88,10 @@ public:
 };
 
 // The sound layer's side of the prompts, for the host that plays them: a WAV file played
-// asynchronously (a file that cannot be played is logged, since the user hears nothing) and a
-// beep, logged (the platform has no tone generator).
+// asynchronously (a file that cannot be played is logged, since the user hears nothing) and
+// generated beeps with their repeats and pauses.
 void PlayCalibrationSoundFile(const std::string& path);
-void LogCalibrationBeep(int hz, int ms, int repeats);
+void PlayCalibrationBeep(int hz, int ms, int repeats, int pauseMs);
 
 // A good pair of the reference chain: the reference indices of its two cameras.
 struct CamPair {

@@ -77,7 +77,7 @@ public:
     std::deque<Calib3DHostEvent> TakeEvents();
     // The sound layer's sound and beep (a beep is logged), for the frame.
     void PlayQueuedSound(const std::string& path) { PlayCalibrationSoundFile(path); }
-    void PlayQueuedBeep(int hz, int ms, int repeats, int /*pauseMs*/) { LogCalibrationBeep(hz, ms, repeats); }
+    void PlayQueuedBeep(int hz, int ms, int repeats, int pauseMs) { PlayCalibrationBeep(hz, ms, repeats, pauseMs); }
 
 private:
     void Queue(Calib3DHostEvent event);
