@@ -11,8 +11,11 @@
 //   arena circle drawn over the video's floor, where the animal's true centre is;
 // - the recording server's remote start, pause, resume and stop sent by the recording-server
 //   simulator (a second process) to an armed program in the acquisition-system edition on the
-//   rig's camera: the recording starts, pauses, goes on after the simulator is killed, the stop
-//   closes its files, and the program is armed again with the next recording's files.
+//   rig's camera: the recording starts, pauses (recording no frame), goes on after the simulator
+//   is killed, the stop closes its files, and the program is armed again with the next
+//   recording's files;
+// - the simulator killed in the middle of a remote recording: the loss is logged and shown in
+//   the status bar, Stop is enabled, and the recording survives Stop and File > Exit whole.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
