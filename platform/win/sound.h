@@ -1,8 +1,10 @@
-// Sounds: PlaySoundA for WAV files and Beep. The machine this runs on may have no sound system,
-// and no audio library is linked: a WAV file is checked (a bounded walk over its RIFF chunks)
-// and, since there is no device to play it on, one line naming it goes to the diagnostics sink
-// (diag.h). A file that is not a WAV file we understand is refused with a line saying why.
-// Neither call blocks for the length of the sound; both may be called from any thread.
+// Sounds: PlaySoundA for WAV files and Beep, played through ALSA on the machine's sound device
+// (NORV_SOUND_DEVICE names another ALSA device, "null" one that plays into nothing). A WAV file
+// is checked (a bounded walk over its RIFF chunks), read as mono 16-bit at the output rate and
+// queued for the player thread; each sound started is named in one line of the diagnostics sink
+// (diag.h). A file that is not a WAV file we understand is refused with a line saying why. Where
+// no device can be opened one line says so and the sounds are dropped. Neither call blocks for
+// the length of the sound; both may be called from any thread.
 #pragma once
 
 #include "platform/win/files.h"
@@ -24,11 +26,16 @@ constexpr DWORD SND_FILENAME = 0x00020000u;
 // from files only.
 BOOL PlaySoundA(LPCSTR pszSound, HMODULE hmod, DWORD fdwSound);
 
-// A tone of dwFreq Hz (37 to 32767) for dwDuration ms: logged, returns at once. FALSE (and
-// ERROR_INVALID_PARAMETER) for a frequency outside that range.
+// A tone of dwFreq Hz (37 to 32767) for dwDuration ms, queued after the sounds playing; returns
+// at once. FALSE (and ERROR_INVALID_PARAMETER) for a frequency outside that range.
 BOOL Beep(DWORD dwFreq, DWORD dwDuration);
 
 namespace win {
+
+// Beep's tone `repeats` times (1 to 20) with pauseMs of silence between, as one sound.
+BOOL PlayBeeps(DWORD dwFreq, DWORD dwDuration, int repeats, DWORD pauseMs);
+// How many sounds the player has played to their end since the program started.
+int SoundsFinished();
 
 struct WaveInfo {
     std::uint16_t formatTag = 0;  // 1 PCM, 3 IEEE float, 0xFFFE extensible

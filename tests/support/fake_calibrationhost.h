@@ -21,7 +21,7 @@ public:
         std::scoped_lock lock(fakeMutex);
         fakeSounds.push_back("beep " + std::to_string(hz));
     }
-    void ShowBoardQuality(int /*view*/, bool /*found*/, int /*cornersSeen*/) override {}
+    void ShowBoardQuality(int /*view*/, bool /*found*/, int /*cornersSeen*/, BoardBrightness /*brightness*/) override {}
     void ShowLowAccuracy(int /*view*/) override {}
     void SetPromptFlags(int /*view*/, bool /*found*/, bool /*shown*/) override {}
     void ClearPromptShown(int /*view*/) override {}

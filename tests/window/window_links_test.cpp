@@ -11,8 +11,11 @@
 //   arena circle drawn over the video's floor, where the animal's true centre is;
 // - the recording server's remote start, pause, resume and stop sent by the recording-server
 //   simulator (a second process) to an armed program in the acquisition-system edition on the
-//   rig's camera: the recording starts, pauses, goes on after the simulator is killed, the stop
-//   closes its files, and the program is armed again with the next recording's files.
+//   rig's camera: the recording starts, pauses (recording no frame), goes on after the simulator
+//   is killed, the stop closes its files, and the program is armed again with the next
+//   recording's files;
+// - the simulator killed in the middle of a remote recording: the loss is logged and shown in
+//   the status bar, Stop is enabled, and the recording survives Stop and File > Exit whole.
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
@@ -34,6 +37,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -62,6 +67,8 @@
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/qvxstatuspanes.h"
 #include "window_widgets.h"
 
 namespace {
@@ -74,7 +81,7 @@ using norv::test::TdtListener;
 using norv::test::TdtPacket;
 using norv::test::WaitUntil;
 
-constexpr UINT kContourButton = 32820, kArm = 32812;
+constexpr UINT kContourButton = 32820, kArm = 32812, kStopCommand = 32815;
 constexpr UINT kAddArena = 32996, kDrawCircle = 32844;
 constexpr int kSceneBehaviourPaneId = 905;
 constexpr std::uint32_t kBehaviourCameraSerial = 15230001;
@@ -740,6 +747,15 @@ bool SendCommand(const char* command)
     return once.started() && once.WaitForExit() == 0;
 }
 
+bool LoggedTextSince(int from, const char* text)
+{
+    NorvLog& log = TheNorvLog();
+    for (int i = std::max(0, from + 1); i <= log.m_lastIndex.load(); ++i)
+        if (log.GetEntryMessage(i).find(text) != std::string::npos)
+            return true;
+    return false;
+}
+
 bool LoggedSince(int from, const char* code)
 {
     NorvLog& log = TheNorvLog();
@@ -788,11 +804,19 @@ TEST_F(WindowLinksTest, remote_start_pause_and_stop_from_the_recording_server_re
     ASSERT_TRUE(WaitUntil([&] { return LoggedSince(startFrom, "C137"); }, 20)) << LastLogLines();
     EXPECT_TRUE(p->IsRemoteInputBHigh());
 
-    // Pause and resume.
+    // Pause and resume: while paused the camera's frames go by and none is recorded.
     ASSERT_TRUE(SendCommand("remote-pause"));
     EXPECT_TRUE(WaitUntil([&] { return p->IsPaused(); }, 20)) << LastLogLines();
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(EveryViewMovesOn({0}, 3));
+    const int offeredInPause = recorder->GetFramesOffered();
+    ASSERT_TRUE(EveryViewMovesOn({0}, 20));
+    EXPECT_EQ(recorder->GetFramesOffered(), offeredInPause) << "frames recorded during the remote pause";
     ASSERT_TRUE(SendCommand("remote-resume"));
     EXPECT_TRUE(WaitUntil([&] { return !p->IsPaused(); }, 20)) << LastLogLines();
+    EXPECT_TRUE(WaitUntil([&] { return recorder->GetFramesOffered() > offeredInPause + 5; }, 20))
+        << "the resumed recording records again";
 
     // The server dies: nothing more is sent and the recording goes on.
     server->Kill();
@@ -830,6 +854,102 @@ TEST_F(WindowLinksTest, remote_start_pause_and_stop_from_the_recording_server_re
         return !closed.empty();
     }, 30)) << "no closed video file below " << users_.path() << LastLogLines();
     EXPECT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20)) << "armed again" << LastLogLines();
+}
+
+// The recording server killed in the middle of a remote recording: the program says so in its
+// log and status bar, Stop is enabled and closes the video file, and File > Exit (as often as it
+// takes) leaves the finished file on disk, whole: ffmpeg decodes every frame of it.
+void VanishedServerRoad(const std::string& rigFile, bool exitWithoutStop)
+{
+    Program program(rigFile.c_str(), "BCE");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && !LiveViews().empty(); })) << LastLogLines(30);
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView());
+    PressOkOnDialogs dialogs;
+
+    const int armedFrom = TheNorvLog().m_lastIndex.load();
+    if (!ClickToolButton(kArm, 30)) {
+        ASSERT_TRUE(ChooseMenu(frame, "DVR", "Arm")) << "Arm stays disabled" << LastLogLines();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return LoggedSince(armedFrom, "C135"); }, 20)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20)) << "files open in advance";
+    const std::string recordedAvi = p->GetVideoRecorder()->GetAviPath();
+    ASSERT_FALSE(recordedAvi.empty());
+
+    auto server = std::make_unique<Simulator>(std::vector<std::string>{"--command", "remote-start"});
+    ASSERT_TRUE(server->started());
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }, 30)) << LastLogLines();
+    // Stop is the server's while it is there.
+    ASSERT_TRUE(EveryViewMovesOn({0}, 60));
+    QToolButton* stop = ToolButtonFor(kStopCommand);
+    ASSERT_NE(stop, nullptr);
+    EXPECT_FALSE(stop->isEnabled()) << "Stop while the server drives the recording";
+
+    // The server dies: within two seconds (a loaded machine gets more) the loss is logged and
+    // shown, and Stop is enabled.
+    const int lostFrom = TheNorvLog().m_lastIndex.load();
+    server->Kill();
+    auto* dvrStatus = frame.GetMainWindow()->findChild<shell::QVXStatusTextPane*>(QString("status-pane-%1").arg(50149));
+    ASSERT_NE(dvrStatus, nullptr);
+    EXPECT_TRUE(WaitUntil([&] {
+        return LoggedTextSince(lostFrom, "recording server is lost") &&
+               dvrStatus->GetText().find("Recording server lost") != std::string::npos;
+    }, 20)) << "status: " << dvrStatus->GetText() << LastLogLines();
+    EXPECT_TRUE(p->IsRecordStarted()) << "the recording goes on until the user stops it";
+
+    if (!exitWithoutStop) {
+        const int stopFrom = TheNorvLog().m_lastIndex.load();
+        ASSERT_TRUE(ClickToolButton(kStopCommand, 20)) << "Stop stays disabled" << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            CVideoRecorder* r = p->GetVideoRecorder();
+            return !p->IsRecordStarted() && r && !r->IsRecording();
+        }, 30)) << LastLogLines();
+        EXPECT_TRUE(WaitUntil([&] { return LoggedSince(stopFrom, "C142"); }, 20))
+            << "the user's stop is logged as such" << LastLogLines();
+        EXPECT_FALSE(LoggedSince(stopFrom, "C140")) << "the acquisition system did not stop it" << LastLogLines();
+    }
+
+    // File > Exit until the window goes; the recorded file stays, whole.
+    for (int i = 0; i < 3 && frame.GetSafeHwnd(); ++i) {
+        ASSERT_TRUE(ChooseMenu(frame, "File", "Exit")) << LastLogLines();
+        WaitUntil([&] { return !frame.GetSafeHwnd(); }, 20);
+    }
+    EXPECT_FALSE(frame.GetSafeHwnd()) << "the window stays after three File > Exit" << LastLogLines();
+    ASSERT_TRUE(std::filesystem::exists(recordedAvi)) << recordedAvi << LastLogLines();
+    const std::string decode = "ffmpeg -v error -xerror -i \"" + recordedAvi + "\" -f null - 2>&1";
+    std::string errors;
+    int frames = 0;
+    if (FILE* pipe = popen(decode.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            errors += line;
+        EXPECT_EQ(pclose(pipe), 0) << errors;
+    }
+    EXPECT_EQ(errors, "");
+    const std::string count = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                              "-of csv=p=0 \"" + recordedAvi + "\"";
+    if (FILE* pipe = popen(count.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, pipe))
+            frames = std::atoi(line);
+        pclose(pipe);
+    }
+    EXPECT_GT(frames, 30) << "the recorded frames decode";
+}
+
+TEST_F(WindowLinksTest, a_vanished_recording_server_is_reported_and_the_stopped_recording_survives_the_exit)
+{
+    VanishedServerRoad(rigFile_, false);
+}
+
+// The same with no Stop: the exit itself ends the recording and keeps it.
+TEST_F(WindowLinksTest, an_exit_during_a_remote_recording_without_its_server_keeps_the_recording)
+{
+    VanishedServerRoad(rigFile_, true);
 }
 
 } // namespace

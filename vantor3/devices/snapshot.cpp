@@ -35,6 +35,18 @@ std::vector<cv::Point2f> ToCv(const std::vector<CalibPoint2f>& in)
 } // namespace
 
 // Steps 1 and 2: the snapshot (bottom-up) turned top-down, then the board searched.
+BoardBrightness JudgeBoardBrightness(const cv::Mat& grey)
+{
+    if (grey.empty())
+        return BoardBrightness::Fine;
+    const double mean = cv::mean(grey)[0];
+    if (mean > kTooBrightMeanGrey)
+        return BoardBrightness::TooBright;
+    if (mean < kTooDarkMeanGrey)
+        return BoardBrightness::TooDark;
+    return BoardBrightness::Fine;
+}
+
 bool CTavima::FindBoard(int view, std::vector<CalibPoint2f>& raw)
 {
     raw.clear();
@@ -44,6 +56,7 @@ bool CTavima::FindBoard(int view, std::vector<CalibPoint2f>& raw)
     cv::flip(image, image, 0);
     cv::Mat grey;
     cv::cvtColor(image, grey, cv::COLOR_BGR2GRAY);
+    boardBrightness_[static_cast<std::size_t>(view)] = JudgeBoardBrightness(grey);
     std::vector<cv::Point2f> corners;
     const bool found = cv::findChessboardCorners(grey, cv::Size(cornersPerRow, cornersPerColumn), corners,
                                                  cv::CALIB_CB_ADAPTIVE_THRESH | cv::CALIB_CB_NORMALIZE_IMAGE);
@@ -160,7 +173,8 @@ void CTavima::ProcessReferenceSnapshot()
             continue;
         const bool found = FindBoard(v, raw[v]);
         if (qualityPrompts)
-            Host().ShowBoardQuality(v, found, static_cast<int>(raw[v].size()));
+            Host().ShowBoardQuality(v, found, static_cast<int>(raw[v].size()),
+                                    boardBrightness_[static_cast<std::size_t>(v)]);
         Host().SetPromptFlags(v, found, true);
         all = all && found;
     }

@@ -8,6 +8,7 @@
 #include "vantor3/core/paths.h"
 #include "vantor3/devices/metr3d.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -24,10 +25,14 @@ void PlayCalibrationSoundFile(const std::string& path)
     }
 }
 
-void LogCalibrationBeep(int hz, int ms, int repeats)
+void PlayCalibrationBeep(int hz, int ms, int repeats, int pauseMs)
 {
-    TheNorvLog().SetLocation(__FILE__, __LINE__, 1);
-    TheNorvLog().Log("Beep %d Hz, %d ms, %d times", hz, ms, repeats);
+    // The beeps stand in for a prompt file that is missing: one sound of the repeats and pauses.
+    if (!win::PlayBeeps(static_cast<DWORD>(std::max(hz, 0)), static_cast<DWORD>(std::max(ms, 0)), repeats,
+                        static_cast<DWORD>(std::max(pauseMs, 0)))) {
+        TheNorvLog().SetLocation(__FILE__, __LINE__, 1);
+        TheNorvLog().Log("Beep %d Hz, %d ms, %d times could not be played", hz, ms, repeats);
+    }
 }
 
 ICalibrationHost& CTavima::Host()

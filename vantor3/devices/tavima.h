@@ -53,6 +53,17 @@ class CMetr3D;
 // What the calibration asks of the application around it: sounds, the prompts on the views,
 // the calibration timer, the warning box of the file loader. The main frame implements it (its
 // calibration host queues each request to the user-interface thread); tests use their fakes.
+// How bright a calibration snapshot is, judged when its board was not found: a view whose mean
+// grey level (0 to 255) lies above kTooBrightMeanGrey has its white squares run together in
+// glare, one below kTooDarkMeanGrey its black squares sink into the background; either way the
+// user is told to change the light rather than the board's pose. The two thresholds are our
+// choice: a printed board under normal light averages between about 90 and 170.
+enum class BoardBrightness : int { Fine = 0, TooDark = 1, TooBright = 2 };
+inline constexpr double kTooDarkMeanGrey = 40.0;
+inline constexpr double kTooBrightMeanGrey = 215.0;
+// The judgement of an 8-bit grey image (Fine for an empty one).
+BoardBrightness JudgeBoardBrightness(const cv::Mat& grey);
+
 class ICalibrationHost {
 public:
     virtual ~ICalibrationHost() = default;
@@ -61,8 +72,8 @@ public:
     // A beep instead of a missing sound file; repeats beeps with pauses of pauseMs between them.
     virtual void Beep(int hz, int ms, int repeats, int pauseMs) = 0;
     // The board quality prompt ("Good" when found, otherwise the processor's judgement from the
-    // corners it did see).
-    virtual void ShowBoardQuality(int view, bool found, int cornersSeen) = 0;
+    // snapshot's brightness and the corners it did see).
+    virtual void ShowBoardQuality(int view, bool found, int cornersSeen, BoardBrightness brightness) = 0;
     virtual void ShowLowAccuracy(int view) = 0;
     // The two display flags of the view's calibration prompt.
     virtual void SetPromptFlags(int view, bool found, bool shown) = 0;
@@ -77,10 +88,10 @@ public:
 };
 
 // The sound layer's side of the prompts, for the host that plays them: a WAV file played
-// asynchronously (a file that cannot be played is logged, since the user hears nothing) and a
-// beep, logged (the platform has no tone generator).
+// asynchronously (a file that cannot be played is logged, since the user hears nothing) and
+// generated beeps with their repeats and pauses.
 void PlayCalibrationSoundFile(const std::string& path);
-void LogCalibrationBeep(int hz, int ms, int repeats);
+void PlayCalibrationBeep(int hz, int ms, int repeats, int pauseMs);
 
 // A good pair of the reference chain: the reference indices of its two cameras.
 struct CamPair {
@@ -390,6 +401,8 @@ private:
     bool IsCameraView(int view) const;
     // Common steps of a view: flip, find; then the accuracy, refine and judge steps.
     bool FindBoard(int view, std::vector<CalibPoint2f>& raw);
+    // The brightness of each view's last snapshot searched by FindBoard (its worker's).
+    std::array<BoardBrightness, kViews> boardBrightness_{};
     // Keeps, per view, since when its board has not been found, and tells the user once per
     // such stretch when it lasts longer than boardMissingSeconds_.
     void NoteBoardSearch(int view, bool found);

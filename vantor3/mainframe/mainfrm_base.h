@@ -20,6 +20,7 @@ constexpr UINT ID_APP_EXIT = 57665;
 
 struct MainFrameVideoState;
 class CVideoSourceSet;
+enum class RecordingStopCause : int;
 
 class CMainFrame : public CNorvMainFrame, public CMediaTimerListener, public IVideoViewHost {
 public:
@@ -402,7 +403,18 @@ public:
     void RemoveSessionsFrom(int count);
     void EndRecordingAllSources();
     void EndSourceRecording(int source);
-    void StopRecordingOnSignalLoss();
+    // `cause` says what ended the recordings ("the clock signal was lost", ...) in their log lines.
+    void StopRecordingOnSignalLoss(const char* cause);
+    // Once a second during a remote recording: whether the recording server's window still
+    // listens; its loss is logged and shown, and lets the user stop (OnUpdateStop).
+    void WatchRecordingServer();
+    // Marks the stop of every active source (or of `source` alone) as caused by `cause`.
+    void NoteRecordingStopCause(RecordingStopCause cause, int source = -1);
+    // The photometry systems' behaviour camera pulses its strobe output (pin 1) exactly while it
+    // records: on restarts the camera with the strobe on, off switches it off. Nothing for other
+    // editions, other sources or a source without a camera. `source` -1: every behaviour source
+    // with its camera flag set.
+    void SwitchBehaviourStrobe(int source, bool on);
     void CheckRemoteSynchronisation();
     void PrepareFrameDataHeaders();
     void ResetEventStatistics();

@@ -75,13 +75,14 @@ void CFrameCalibrationHost::Beep(int hz, int ms, int repeats, int pauseMs)
     Queue(std::move(e));
 }
 
-void CFrameCalibrationHost::ShowBoardQuality(int view, bool found, int cornersSeen)
+void CFrameCalibrationHost::ShowBoardQuality(int view, bool found, int cornersSeen, BoardBrightness brightness)
 {
     Calib3DHostEvent e;
     e.kind = Calib3DHostEvent::BoardQuality;
     e.view = view;
     e.values[0] = found ? 1 : 0;
     e.values[1] = cornersSeen;
+    e.values[2] = static_cast<int>(brightness);
     Queue(std::move(e));
 }
 
@@ -221,10 +222,14 @@ void DrawPromptOnTile(CND3DWnd* wnd, int view, const std::string& text)
 
 } // namespace
 
-std::string BoardQualityPromptText(bool found, int cornersSeen)
+std::string BoardQualityPromptText(bool found, int cornersSeen, BoardBrightness brightness)
 {
     if (found)
         return "Good";
+    if (brightness == BoardBrightness::TooBright)
+        return "Too bright";
+    if (brightness == BoardBrightness::TooDark)
+        return "Too dark";
     return cornersSeen > 0 ? "Cannot find all corners" : "Wrong or part board";
 }
 
@@ -318,7 +323,8 @@ bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
         case Calib3DHostEvent::BoardQuality:
             if (view) {
                 view->quality = e.values[0];
-                view->promptText = BoardQualityPromptText(e.values[0] != 0, e.values[1]);
+                view->promptText =
+                    BoardQualityPromptText(e.values[0] != 0, e.values[1], static_cast<BoardBrightness>(e.values[2]));
                 DrawPromptOnTile(GetDisplayWindow(), e.view, view->promptText);
             }
             break;

@@ -65,7 +65,7 @@ public:
     // ---- ICalibrationHost: worker threads, engine lock held; quick, no other lock ----
     void PlaySoundFile(const std::string& path) override;
     void Beep(int hz, int ms, int repeats, int pauseMs) override;
-    void ShowBoardQuality(int view, bool found, int cornersSeen) override;
+    void ShowBoardQuality(int view, bool found, int cornersSeen, BoardBrightness brightness) override;
     void ShowLowAccuracy(int view) override;
     void SetPromptFlags(int view, bool found, bool shown) override;
     void ClearPromptShown(int view) override;
@@ -77,7 +77,7 @@ public:
     std::deque<Calib3DHostEvent> TakeEvents();
     // The sound layer's sound and beep (a beep is logged), for the frame.
     void PlayQueuedSound(const std::string& path) { PlayCalibrationSoundFile(path); }
-    void PlayQueuedBeep(int hz, int ms, int repeats, int /*pauseMs*/) { LogCalibrationBeep(hz, ms, repeats); }
+    void PlayQueuedBeep(int hz, int ms, int repeats, int pauseMs) { PlayCalibrationBeep(hz, ms, repeats, pauseMs); }
 
 private:
     void Queue(Calib3DHostEvent event);
@@ -92,7 +92,7 @@ private:
 // What a view shows of the calibration: the board prompt and the last corners found.
 // The board quality prompt of a view: "Good" for a whole board, "Cannot find all corners" when
 // some were seen, else "Wrong or part board".
-std::string BoardQualityPromptText(bool found, int cornersSeen);
+std::string BoardQualityPromptText(bool found, int cornersSeen, BoardBrightness brightness = BoardBrightness::Fine);
 
 struct Calib3DViewPrompt {
     bool boardFound = false;

@@ -139,8 +139,10 @@ LRESULT CMainFrame::OnRecordingNotice(WPARAM code, LPARAM lParam)
     // The recording of the source has ended: its files are closed and its arm is gone, so the
     // next start opens files again. While the frame stays armed the stop handler re-arms the
     // recorder for the next recording, which needs the files-open flag as it is.
+    // A close that waits for this stop re-arms nothing: the files are closed for good, and the
+    // close goes on once no source holds files any more.
     const bool frameArmed = GetRecordingState().armed || (v.trackMode && v.trackMode->IsArmed());
-    if (QVX_SourceProcessor* p = frameArmed ? nullptr : GetSourceProcessor(source))
+    if (QVX_SourceProcessor* p = frameArmed && !v.closePending ? nullptr : GetSourceProcessor(source))
         if (CVideoRecorder* recorder = p->GetVideoRecorder()) {
             recorder->SetFilesOpen(false);
             recorder->SetArmed(false);

@@ -39,6 +39,10 @@ void PublishRecordingTriggers(const RecordingConditions& conditions);
 inline constexpr const char* kEquipmentChoices[] = {"Norvek VAQ", "External equipment controlled by Vantor"};
 int EquipmentPreselection(const std::string& name);
 
+// Who ended a source's recording, kept from the stop's cause until its stop notice has been
+// handled: the stop's log line names it.
+enum class RecordingStopCause : int { None, User, Condition, Remote, SignalLoss };
+
 struct MainFrameRecordingState {
     // The recording folder: a prefix ending with a separator.
     std::string folder;
@@ -79,6 +83,11 @@ struct MainFrameRecordingState {
     std::array<bool, kMaxVideoSources> serverNameReceived{};
     std::array<bool, kMaxVideoSources> rearmPending{};
     std::array<bool, kMaxVideoSources> sourceCountdownRunning{};
+    std::array<RecordingStopCause, kMaxVideoSources> stopCause{};
+    // The recording server's window as the status tick last saw it during a remote recording:
+    // seen at least once (watched), and gone since (lost: the user may stop the recording).
+    bool serverWatched = false;
+    bool serverLost = false;
     RecordingConditions conditions;
     std::string equipmentName = "Norvek VAQ";
     // The external data sender, when the installation has one (not owned).

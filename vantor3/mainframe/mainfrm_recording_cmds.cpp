@@ -249,6 +249,7 @@ void CMainFrame::OnStop()
 {
     MainFrameRecordingState& st = GetRecordingState();
     const VideoConfigState& c = TheVideoConfig();
+    NoteRecordingStopCause(RecordingStopCause::User);
     EndRecordingAllSources();
     const CVantorEdition& ed = Edition();
     if (IsTriggerBoxOpen()) {
@@ -267,11 +268,13 @@ void CMainFrame::OnStop()
                 g_pMetr3D->CloseDv3File();
         }
         st.runStarted = false;
+        // In the remote-linked editions the stop notice logs who stopped the recording.
         const char* text = PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
                                         : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)";
-        for (int i = 0; i < kMaxVideoSources; ++i)
-            if (c.cameraOn[static_cast<std::size_t>(i)])
-                LogRecordingStopped(i, "C142", text);
+        if (!RemoteLinked())
+            for (int i = 0; i < kMaxVideoSources; ++i)
+                if (c.cameraOn[static_cast<std::size_t>(i)])
+                    LogRecordingStopped(i, "C142", text);
     }
 }
 
@@ -321,6 +324,7 @@ void CMainFrame::StopSourceRecording(int source)
 {
     if (source < 0 || source >= kMaxVideoSources)
         return;
+    NoteRecordingStopCause(RecordingStopCause::User, source);
     EndSourceRecording(source);
     const VideoConfigState& c = TheVideoConfig();
     if (!c.IsCameras())
@@ -418,7 +422,8 @@ void CMainFrame::OnUpdateStop(ui::CCmdUI* cmdUI)
     const MainFrameRecordingState& st = GetRecordingState();
     const bool allRecording = tm->AreAllActiveSourcesRecording() && !st.armed;
     if (RemoteLinked()) {
-        cmdUI->Enable(allRecording);
+        // With the recording server gone nothing would stop a remote recording: the user may.
+        cmdUI->Enable(allRecording || (st.serverLost && tm->IsAnyActiveSourceRecording()));
     } else if (DatedEditions()) {
         cmdUI->Enable(st.runStarted ? (allRecording || st.countdownRunning)
                                     : (tm->IsAnyActiveSourceRecording() && !st.armed));

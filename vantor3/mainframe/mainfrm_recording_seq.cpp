@@ -12,11 +12,13 @@
 #include "vantor3/core/datafolders.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/devices/camera.h"
 #include "vantor3/devices/metr3d.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/experiments/ui/sessiondelete.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/recorderadapter.h"
@@ -222,8 +224,10 @@ void CMainFrame::ToggleRemoteArm()
     if (!tm)
         return;
     SetRecordingFolder(GetRecordingFolder());
+    // No active source has no recording folder to record into: the same box as a missing one,
+    // and nothing is armed.
     const int first = FirstActive();
-    if (first >= 0 && !IsUsableDataFolder(GetRecordingFolder())) {
+    if (first < 0 || !IsUsableDataFolder(GetRecordingFolder())) {
         RecordingWarning("C900 Recording folder doesn't exist. Please choose another folder.");
         return;
     }
@@ -409,6 +413,9 @@ bool CMainFrame::BeginRecordingAllSources()
         for (int i = 0; i < kMaxVideoSources; ++i)
             if (c.cameraOn[static_cast<std::size_t>(i)] && !OpenedRecordingFiles(i)) {
                 tm->DiscardRecordingAll();
+                // Nothing records: the panes locked for the recording are editable again.
+                if (!IsEditingLockedByRun())
+                    EnablePropertyPanes();
                 return false;
             }
         tm->AfterRecordingStarted();
@@ -424,6 +431,8 @@ bool CMainFrame::BeginRecordingAllSources()
         const int first = GetFirstFileSource();
         if (first < 0 || !OpenedRecordingFiles(first)) {
             tm->DiscardRecordingAll();
+            if (!IsEditingLockedByRun())
+                EnablePropertyPanes();
             return false;
         }
         tm->AfterRecordingStarted();
@@ -482,9 +491,10 @@ void CMainFrame::EndSourceRecording(int source)
     GetRecordingState().runStarted = false;
 }
 
-void CMainFrame::StopRecordingOnSignalLoss()
+void CMainFrame::StopRecordingOnSignalLoss(const char* cause)
 {
     MainFrameRecordingState& st = GetRecordingState();
+    NoteRecordingStopCause(RecordingStopCause::SignalLoss);
     CTrackModeController* tm = m_video->trackMode.get();
     if (st.armed) {
         st.armed = false;
@@ -495,6 +505,7 @@ void CMainFrame::StopRecordingOnSignalLoss()
                 r->SetFilesOpen(false);
     }
     EndRecordingAllSources();
+    SwitchBehaviourStrobe(-1, false);
     // A recorder ends its recording at its next frame; the source whose signal was lost sends
     // none, so each recording is ended here, under its processor lock as the frame path does.
     for (int i = 0; i < kMaxVideoSources; ++i)
@@ -503,10 +514,35 @@ void CMainFrame::StopRecordingOnSignalLoss()
                 QVX_ProcessorLock lock(*p);
                 r->StopRecording();
             }
+    // The line names what stopped the recordings, not the acquisition system, which did not.
+    const std::string text = std::string("Recording \"%s\" stopped: ") + cause + " (%d dropped frame(s), %d MQU)";
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (p && p->IsCameraSource())
-            LogRecordingStopped(i, "C140", "Recording \"%s\" stopped by Norvek Orbin system(%d dropped frame(s), %d MQU)");
+            LogRecordingStopped(i, "C140", text.c_str());
+    }
+}
+
+void CMainFrame::SwitchBehaviourStrobe(int source, bool on)
+{
+    if (!Edition().IsPhotometrySystem() || !m_video->sources)
+        return;
+    const VideoConfigState& c = TheVideoConfig();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        if (source >= 0 ? i != source : !c.cameraOn[static_cast<std::size_t>(i)])
+            continue;
+        if (!IsBehavioralSource(i))
+            continue;
+        QVX_Camera* camera = m_video->sources->GetCamera(i);
+        if (!camera)
+            continue;
+        if (on) {
+            camera->StopCapture();
+            camera->EnableStrobe(1);
+            camera->StartCapture();
+        } else {
+            camera->DisableStrobe(1);
+        }
     }
 }
 
@@ -531,6 +567,8 @@ void CMainFrame::OnLocalRecordingStopped(int source)
     if (!tm || !p)
         return;
     MainFrameRecordingState& st = GetRecordingState();
+    if (TheVideoConfig().IsCameras())
+        SwitchBehaviourStrobe(source, false);
     if (!tm->IsNoSourceArmed()) {
         if (tm->IsClockLost() || tm->IsVideoLost()) {
             tm->DiscardRecordingAll();
@@ -561,6 +599,8 @@ void CMainFrame::OnArmedRecordingStopped(int source)
         return;
     MainFrameRecordingState& st = GetRecordingState();
     LogRecordingStopped(source, "C142", "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)");
+    if (TheVideoConfig().IsCameras())
+        SwitchBehaviourStrobe(source, false);
     if (st.reprepared || !tm->IsNoOtherSourceRecording(source))
         return;
     st.reprepared = true;
@@ -578,8 +618,33 @@ void CMainFrame::OnRemoteRecordingStopped(int source)
         st.armed = false;
         tm->SetArmed(false);
     }
-    if (!RemoteInputOn(source))
-        LogRecordingStopped(source, "C140", "Recording \"%s\" stopped by Norvek Orbin system (%d dropped frame(s), %d MQU)");
+    // The stop's line names who stopped the recording. The acquisition system is named only for
+    // a stop it sent (the input off with no other cause), and only in the edition linked to it;
+    // a stop after a lost signal or a recorder failure has been logged with its cause already.
+    const std::size_t k = static_cast<std::size_t>(source);
+    RecordingStopCause cause = st.stopCause[k];
+    st.stopCause[k] = RecordingStopCause::None;
+    if (cause == RecordingStopCause::None && !RemoteInputOn(source))
+        cause = RecordingStopCause::Remote;
+    switch (cause) {
+    case RecordingStopCause::Remote:
+        if (Edition().IsOrbinLinked())
+            LogRecordingStopped(source, "C140", "Recording \"%s\" stopped by Norvek Orbin system (%d dropped frame(s), %d MQU)");
+        else
+            LogRecordingStopped(source, "C186", "Standalone recording \"%s\" stopped (%d dropped frame(s), %d MQU)");
+        break;
+    case RecordingStopCause::User:
+        LogRecordingStopped(source, "C142",
+                            PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
+                                         : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+        break;
+    case RecordingStopCause::Condition:
+        LogRecordingStopped(source, "C142", "Recording \"%s\" stopped by its stop condition (%d dropped frame(s), %d MQU)");
+        break;
+    case RecordingStopCause::SignalLoss:
+    case RecordingStopCause::None:
+        break;
+    }
     if (Cameras3DCalibrated() && Records3D() && Writes3DFile())
         g_pMetr3D->CloseDv3File();
     const VideoConfigState& c = TheVideoConfig();
@@ -752,7 +817,10 @@ void CMainFrame::OnRecordingStartedInRun(int source)
 // (with flag D or J also whenever the acquisition program does not run).
 void CMainFrame::OnRecordingStarted(int source)
 {
-    const MainFrameRecordingState& st = GetRecordingState();
+    MainFrameRecordingState& st = GetRecordingState();
+    // A cause noted for a source that was not recording then belongs to no stop of this one.
+    if (source >= 0 && source < kMaxVideoSources)
+        st.stopCause[static_cast<std::size_t>(source)] = RecordingStopCause::None;
     if (st.armed) {
         const bool write = !IsProcessRunning("NorvControl.exe") ||
                            (Edition().HasEditionFlagDOrJ() && !IsProcessRunning("Pelmar.exe"));
@@ -844,42 +912,48 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
         break;
     case CVideoRecorder::kNoticeDiskFull:
         LogRecordingStopped(source, "C159", "Recording \"%s\" stopped due to low disk space (%d dropped frame(s), %d MQU)");
-        StopRecordingOnSignalLoss();
+        StopRecordingOnSignalLoss("the disk is full");
         RecordingWarning("C159 Recording stopped due to low disk space.");
         break;
     case CVideoRecorder::kNoticeVolumeUnreadable:
         LogRecording(__LINE__, "C967", "%s", "Can not start recording since disk information cannot be retrieved");
-        StopRecordingOnSignalLoss();
+        StopRecordingOnSignalLoss("the disk information cannot be retrieved");
         RecordingWarning("C967 Can not start recording since disk information cannot be retrieved.");
         break;
     case CVideoRecorder::kNoticeNoFileName: {
         static constexpr const char* kText = "Can not start recording. File number cannot exceed 999. Delete or rename "
                                              "video (*.AVI and *.DVT) files in the recording folder and try again.";
         LogRecording(__LINE__, "C968", "%s", kText);
-        StopRecordingOnSignalLoss();
+        StopRecordingOnSignalLoss("no file name is left");
         RecordingWarning(std::string("C968 ") + kText);
         break;
     }
     case CVideoRecorder::kNoticeNoSpaceAtStart:
         LogRecording(__LINE__, "C969", "%s", "Can not start recording due to low disk space.");
-        StopRecordingOnSignalLoss();
+        StopRecordingOnSignalLoss("low disk space at the start");
         RecordingWarning("C969 Can not start recording due to low disk space.");
         break;
     case 6:
         LogRecording(__LINE__, "C167", "%s", "Date has changed since the last file was recorded. The file number reset to 001.");
         break;
     case 7:
-        if (st.runStarted)
+        if (st.runStarted) {
             OnStop();
-        else
+            NoteRecordingStopCause(RecordingStopCause::Condition);
+        } else {
             StopSourceRecording(source);
+            NoteRecordingStopCause(RecordingStopCause::Condition, source);
+        }
         break;
     case 8:
         if (st.conditions.stopKind == 2) {
-            if (st.conditions.stopEvent >= 0 && GlobalEventLists().GetInputEventCount() > 0)
+            if (st.conditions.stopEvent >= 0 && GlobalEventLists().GetInputEventCount() > 0) {
                 OnStop();
+                NoteRecordingStopCause(RecordingStopCause::Condition);
+            }
         } else {
             StopSourceRecording(source);
+            NoteRecordingStopCause(RecordingStopCause::Condition, source);
         }
         break;
     case 9:
@@ -890,9 +964,11 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
         sessionsBefore = CurrentSessionCount();
         AppendSessionsForRecording();
         st.reprepared = false;
+        SwitchBehaviourStrobe(-1, true);
         ResetEventStatistics();
         st.runStarted = true;
         if (!BeginRecordingAllSources()) {
+            SwitchBehaviourStrobe(-1, false);
             RemoveSessionsFrom(sessionsBefore);
             break;
         }
@@ -974,7 +1050,7 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             if (m_video->trackMode && m_video->trackMode->AreAllActiveSourcesRecording() &&
                 m_video->trackMode->IsAnyActiveSourceRecording())
                 LogRecordingFileNames(-1, "C902", "Recording \"%s\" stopped due to loss of clock");
-            StopRecordingOnSignalLoss();
+            StopRecordingOnSignalLoss("the clock signal was lost");
             if (const std::string box = ClockNoticeBoxText(); !box.empty())
                 RecordingWarning(box);
             break;

@@ -189,7 +189,7 @@ void CMainFrame::WatchClockAndVideoSignals()
                 tm->SetClockLost(true);
                 LogRecording(__LINE__, "C900", "%s", "Clock signal not detected");
                 if (AllActiveRecording(*tm))
-                    StopRecordingOnSignalLoss();
+                    StopRecordingOnSignalLoss("the clock signal was lost");
                 if (ed.HasEditionFlagDOrJ())
                     RecordingWarning(E1());
                 else if (ed.IsOrbinLinked())
@@ -218,7 +218,7 @@ void CMainFrame::WatchClockAndVideoSignals()
                 tm->SetVideoLost(true);
                 LogRecording(__LINE__, "C993", "%s", "Video signal not detected");
                 if (AllActiveRecording(*tm))
-                    StopRecordingOnSignalLoss();
+                    StopRecordingOnSignalLoss("the video signal was lost");
                 RecordingWarning(E5());
             }
         }
@@ -271,7 +271,7 @@ void WatchPhotometryCameras(CMainFrame& frame, CTrackModeController& tm, MainFra
             tm.SetClockLost(true);
             frame.LogRecording(__LINE__, "C900", "%s", "Clock signal not detected");
             if (AllActiveRecording(tm))
-                frame.StopRecordingOnSignalLoss();
+                frame.StopRecordingOnSignalLoss("the clock signal was lost");
             if (!box.empty())
                 frame.RecordingWarning(box);
         }

@@ -11,12 +11,21 @@
 // armed for a remote recording is reported once as discarded (WM_USER + 4: C127, C129, C128).
 //
 // A peer that goes away during a recording sends nothing more: the recording goes on until a
-// stop arrives (from a peer that comes back) or the user stops it; its files stay whole.
+// stop arrives (from a peer that comes back) or the user stops it; its files stay whole. The
+// status tick watches the recording server's window during a remote recording: its loss is
+// logged once and shown in the status bar, and Stop is enabled until the server is back.
 #include "vantor3/mainframe/mainfrm_base.h"
 
 #include <cstdint>
 
+#include "norvclient/server_names.h"
+#include "platform/ui/statusbar.h"
+#include "platform/win/window.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/core/videoconfig.h"
+#include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -83,9 +92,53 @@ void CMainFrame::ApplyRemoteCommand(int command)
         ++reached;
         const Result r = p->ApplyRemoteCommand(command);
         discarded = discarded || r == Result::Discarded;
+        if (r == Result::Stopped)
+            NoteRecordingStopCause(RecordingStopCause::Remote, i);
     }
     if (reached == 0)
         LogRecording(__LINE__, "", "Remote %s not applied: no source takes part", CommandName(command));
     if (discarded)
         PostMessageA(GetSafeHwnd(), WM_USER + 4, DiscardCode(command), 0);
+}
+
+void CMainFrame::NoteRecordingStopCause(RecordingStopCause cause, int source)
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (source < 0 ? TakesPart(i) : i == source)
+            st.stopCause[static_cast<std::size_t>(i)] = cause;
+}
+
+void CMainFrame::WatchRecordingServer()
+{
+    MainFrameRecordingState& st = GetRecordingState();
+    CTrackModeController* tm = m_video ? m_video->trackMode.get() : nullptr;
+    const bool recording = recside::RemoteLinked() && tm && tm->IsAnyActiveSourceRecording();
+    if (!recording) {
+        st.serverWatched = false;
+        st.serverLost = false;
+        return;
+    }
+    HWND server = win::FindPublishedWindow(norvclient::kServerWindowName);
+    const bool alive = server != nullptr && IsWindow(server);
+    if (alive) {
+        if (st.serverLost)
+            LogRecording(__LINE__, "", "%s", "The recording server is back; the recording goes on");
+        st.serverWatched = true;
+        st.serverLost = false;
+        return;
+    }
+    // A recording that no server has been seen for (started by the acquisition system's own
+    // program) has no link to lose.
+    if (!st.serverWatched)
+        return;
+    static constexpr const char* kLost = "Recording server lost: the recording goes on; press Stop to end it";
+    if (!st.serverLost) {
+        st.serverLost = true;
+        LogRecording(__LINE__, "", "%s", "The link to the recording server is lost during a recording; Stop ends it");
+    }
+    if (ui::CStatusBar* bar = GetStatusBar()) {
+        bar->ShowPane(StatusPaneId::DvrStatus, true);
+        bar->SetPaneText(StatusPaneId::DvrStatus, kLost);
+    }
 }

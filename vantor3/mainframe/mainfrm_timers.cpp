@@ -76,6 +76,7 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
     switch (id) {
     case kStatusTimer: {
         UpdateStatusIndicators();
+        WatchRecordingServer();
         if (st.minuteArmed) {
             SYSTEMTIME now{};
             ReadLocalTime(st, &now);
@@ -172,13 +173,9 @@ bool CMainFrame::OnWindowTimer(UINT_PTR id)
             }
             const int sessionsBefore = CurrentSessionCount();
             AppendSourceSession(i);
-            if (Edition().IsPhotometrySystem() && IsBehavioralSource(i) && m_video->sources)
-                if (QVX_Camera* camera = m_video->sources->GetCamera(i)) {
-                    camera->StopCapture();
-                    camera->EnableStrobe(1);
-                    camera->StartCapture();
-                }
+            SwitchBehaviourStrobe(i, true);
             if (!BeginSourceRecording(i)) {
+                SwitchBehaviourStrobe(i, false);
                 RemoveSessionsFrom(sessionsBefore);
                 return true;
             }

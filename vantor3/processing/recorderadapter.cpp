@@ -265,6 +265,9 @@ void QVX_RecorderAdapter::DiscardRecording()
     CVideoRecorder& rec = *m_recorder;
     const std::string paths[] = {rec.GetAviPath(), rec.GetDataPath(), rec.GetTextPath(),
                                  rec.IsFirstActiveSource() ? rec.GetEventPath() : std::string()};
+    // Only files that never received a frame go: a recording that has recorded (running now, or
+    // finished and not yet followed by files of its own) is stopped and its files are kept.
+    const bool unrecorded = rec.HoldsUnrecordedFiles() && !rec.IsRecording();
     rec.SetStopRequest(true);
     rec.ClearStartedAndPaused();
     rec.StopRecording();  // closes the data files now; the writer thread finishes the AVI file
@@ -278,6 +281,13 @@ void QVX_RecorderAdapter::DiscardRecording()
     if (!rec.CloseUnusedFiles()) {
         AdapterLog(__LINE__, "Source %d: the discarded recording is still being finished; its files are kept",
                    rec.GetSourceIndex());
+        return;
+    }
+    if (!unrecorded || !rec.HoldsUnrecordedFiles()) {
+        std::error_code ec;
+        if (!paths[0].empty() && std::filesystem::exists(paths[0], ec))
+            AdapterLog(__LINE__, "Source %d: the discarded recording holds recorded frames; its files are kept",
+                       rec.GetSourceIndex());
         return;
     }
     for (const std::string& p : paths) {

@@ -8,6 +8,7 @@
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/scalebars.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/recording/videorecorder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -702,6 +703,10 @@ std::string QVX_SourceProcessor::GetRecordingFolder() const
 void QVX_SourceProcessor::StartRecordingAt(LONGLONG stamp)
 {
     Held h(m_lock);
+    // Only a remote start follows the pause (ApplyRemoteCommand); this start keeps the
+    // recorder's rule for a pause.
+    if (m_videoRecorder)
+        m_videoRecorder->SetFollowPause(false);
     if (m_recorder != nullptr)
         m_recorder->StartRecordingAt(stamp);
 }

@@ -150,6 +150,8 @@ QVX_SourceProcessor::RemoteResult QVX_SourceProcessor::ApplyRemoteCommand(int co
             return RemoteResult::Discarded;
         if (wasHigh || r->IsStarted())
             return RemoteResult::Unchanged;
+        // A remote recording follows the remote pause: no frame is written while it is paused.
+        r->SetFollowPause(true);
         m_recorder->StartRecordingAt(now.QuadPart);
         return r->IsStarted() ? RemoteResult::Started : RemoteResult::Unchanged;
     }

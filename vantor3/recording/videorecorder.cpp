@@ -698,6 +698,9 @@ int CVideoRecorder::OpenRecordingFiles()
         return code;
     };
 
+    // From here the files at the recording's names are this recording's, created anew: until a
+    // frame is recorded into them they hold nothing worth keeping.
+    m_unrecordedFiles.store(true);
     if (m_outputAvi) {
         if (m_writer->Open(aviPath, m_encoder, int64_t(m_settings.size()), m_settings.data(),
                            int64_t(m_description.size()), m_description.data(), m_frameDataSize) != 0) {
@@ -864,6 +867,7 @@ void CVideoRecorder::UpdateRecordingState()
     if (m_started.load() && !m_recording.load()) {
         m_recording.store(true);
         m_noFrameSinceStart = false;
+        m_unrecordedFiles.store(false);
         m_writeThisFrame = true;
         ClearRateStatistics();
         m_framesOffered.store(0);
@@ -905,6 +909,7 @@ void CVideoRecorder::StopRecording()
     }
     m_writeThisFrame = false;
     m_recording.store(false);
+    m_unrecordedFiles.store(false);  // a stopped recording's files are finished files
     ReleaseReservedSlot();
     {
         std::scoped_lock lock(m_statsLock);

@@ -239,6 +239,10 @@ public:
     // has been finished. Does nothing while a recording runs (false then, or when an earlier
     // stop is not finished in time). Frame thread or a command under the processor's lock.
     bool CloseUnusedFiles();
+    // Whether the files opened last have received no recorded frame: opened (in advance, or by a
+    // start) and neither recorded into nor completed by a stop since. Only such files may be
+    // removed when their recording is discarded; a file that holds frames is a recording.
+    bool HoldsUnrecordedFiles() const { return m_unrecordedFiles.load(); }
 
     // ---- timing ----
     void UpdateFrameTime(double seconds, uint32_t frameNumber);
@@ -485,6 +489,7 @@ private:
     std::atomic<bool> m_paused{false};
     std::atomic<bool> m_recording{false};
     bool m_noFrameSinceStart = false;  // started, and no frame has begun the recording yet
+    std::atomic<bool> m_unrecordedFiles{false};  // see HoldsUnrecordedFiles
     bool m_stopRequest = false;
     bool m_hold = false, m_release = false, m_followPause = false;
     bool m_writeThisFrame = false;

@@ -5,14 +5,33 @@
 #include "vantor3/devices/tavima.h"
 
 #include "support/temp_dir.h"
+#include "tools/make-prompt-sounds/promptsounds.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 namespace {
+
+// Every sound of these tests plays into ALSA's null device, which every machine has.
+const bool kNullSoundDevice = (setenv("NORV_SOUND_DEVICE", "null", 1), true);
+
+template <class F>
+bool WaitFor(F done, int seconds = 30)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -207,3 +226,72 @@ TEST(Sound, MissingFileStopRequestAndBeep)
     EXPECT_NE(log.lines[0].find("\"EndCalib.wav\" not found"), std::string::npos) << log.lines[0];
     EXPECT_NE(log.lines[1].find("Beep 440 Hz, 200 ms"), std::string::npos) << log.lines[1];
 }
+
+// A sound file and generated beeps are played to their end on the output; where the device
+// cannot be opened, one line says so, the calls still succeed and nothing more is said.
+TEST(Sound, SoundsPlayToTheirEndAndAMissingDeviceIsNamedOnce)
+{
+    ASSERT_TRUE(kNullSoundDevice);
+    norv::test::TempDir dir;
+    const std::string path = Write(dir, "EndCalib.wav", promptsounds::WaveFile({{523, 60}, {0, 10}, {784, 60}}));
+    const int before = win::SoundsFinished();
+    {
+        Lines log;
+        EXPECT_TRUE(PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC));
+        EXPECT_TRUE(win::PlayBeeps(880, 40, 3, 20));
+        ASSERT_EQ(log.lines.size(), 2u);
+        EXPECT_NE(log.lines[0].find("\"EndCalib.wav\" (1 ch, 44100 Hz, 16 bit, 0.13 s): playing"), std::string::npos)
+            << log.lines[0];
+        EXPECT_NE(log.lines[1].find("Beep 880 Hz, 40 ms, 3 time(s): playing"), std::string::npos) << log.lines[1];
+    }
+    EXPECT_TRUE(WaitFor([&] { return win::SoundsFinished() >= before + 2; })) << win::SoundsFinished() - before;
+
+    setenv("NORV_SOUND_DEVICE", "norv-no-such-device", 1);
+    {
+        Lines log;
+        EXPECT_TRUE(PlaySoundA(path.c_str(), nullptr, SND_FILENAME | SND_ASYNC));
+        EXPECT_TRUE(Beep(440, 20));
+        PlayCalibrationBeep(220, 20, 2, 10);
+        ASSERT_EQ(log.lines.size(), 1u);
+        EXPECT_NE(log.lines[0].find("No sound device (\"norv-no-such-device\""), std::string::npos) << log.lines[0];
+    }
+    setenv("NORV_SOUND_DEVICE", "null", 1);
+    Lines log;
+    EXPECT_TRUE(Beep(440, 20));
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_NE(log.lines[0].find("playing"), std::string::npos) << log.lines[0];
+}
+
+// The prompts' own sounds: the five files the calibration engine plays, each a valid mono
+// 16-bit file as long as its notes, and audible (not silence).
+TEST(Sound, PromptSoundsAreWrittenAsTheFilesTheEngineLooksFor)
+{
+    norv::test::TempDir dir;
+    std::string error;
+    ASSERT_TRUE(promptsounds::WriteAll((dir.path() / "Sounds").string(), &error)) << error;
+    std::vector<std::string> names;
+    for (const auto& p : promptsounds::Prompts()) {
+        names.push_back(p.file);
+        const std::string path = (dir.path() / "Sounds" / p.file).string();
+        win::WaveInfo info;
+        ASSERT_TRUE(win::ReadWaveInfo(path, info, &error)) << p.file << ": " << error;
+        EXPECT_EQ(info.formatTag, 1);
+        EXPECT_EQ(info.channels, 1);
+        EXPECT_EQ(info.sampleRate, 44100u);
+        EXPECT_EQ(info.bitsPerSample, 16);
+        int ms = 0;
+        for (const auto& n : p.notes)
+            ms += n.ms;
+        EXPECT_NEAR(info.Seconds(), ms / 1000.0, 0.001) << p.file;
+        std::ifstream in(path, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        int peak = 0;
+        for (std::size_t i = 44; i + 1 < bytes.size(); i += 2)
+            peak = std::max(peak, std::abs(static_cast<int>(static_cast<std::int16_t>(
+                                      static_cast<unsigned char>(bytes[i]) | static_cast<unsigned char>(bytes[i + 1]) << 8))));
+        EXPECT_GT(peak, 8000) << p.file;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"GoodCalibFrame.wav", "BadCalibFrame.wav", "EndCalib.wav", "CalibFail.wav",
+                                               "CalibFailed.wav"}));
+}
+

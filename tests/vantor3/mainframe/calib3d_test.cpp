@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/core.hpp>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -248,7 +250,7 @@ TEST_F(FrameCalib3DTest, board_quality_and_accuracy_prompts_are_written_on_the_v
     MainFrameCalib3DState& s = frame_->GetCalib3DState();
     auto promptOf = [&](int view) { return s.views[static_cast<std::size_t>(view)].promptText; };
     EXPECT_FALSE(bandDrawn(1));
-    s.host.ShowBoardQuality(1, false, 5);
+    s.host.ShowBoardQuality(1, false, 5, BoardBrightness::Fine);
     ASSERT_TRUE(WaitUntil([&] {
         Pump();
         return promptOf(1) == "Cannot find all corners";
@@ -282,6 +284,42 @@ TEST_F(FrameCalib3DTest, destroying_the_frame_mid_calibration_neither_hangs_nor_
         ASSERT_TRUE(engine_->IsCalibrationRunning());
         CloseWatched([&] { frame_->DestroyWindow(); });
         engine_ = nullptr;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The brightness judgement and the prompt it gives a board that was not found, at and around
+// the two thresholds; a found board is "Good" whatever the light.
+TEST(BoardBrightnessTest, the_mean_grey_level_picks_the_prompt_of_a_board_not_found)
+{
+    auto uniform = [](int grey) { return cv::Mat(48, 64, CV_8UC1, cv::Scalar(grey)); };
+    cv::Mat halfWhite(48, 64, CV_8UC1, cv::Scalar(0));
+    halfWhite(cv::Rect(0, 0, 32, 48)).setTo(255);  // mean 127.5: a board of black and white
+    const struct {
+        const char* what;
+        cv::Mat grey;
+        BoardBrightness judged;
+        int corners;
+        const char* prompt;
+    } cases[] = {
+        {"black", uniform(0), BoardBrightness::TooDark, 0, "Too dark"},
+        {"just below the dark threshold", uniform(39), BoardBrightness::TooDark, 12, "Too dark"},
+        {"at the dark threshold", uniform(40), BoardBrightness::Fine, 12, "Cannot find all corners"},
+        {"half black, half white", halfWhite, BoardBrightness::Fine, 0, "Wrong or part board"},
+        {"at the bright threshold", uniform(215), BoardBrightness::Fine, 0, "Wrong or part board"},
+        {"just above the bright threshold", uniform(216), BoardBrightness::TooBright, 3, "Too bright"},
+        {"white", uniform(255), BoardBrightness::TooBright, 0, "Too bright"},
+        {"empty", cv::Mat(), BoardBrightness::Fine, 0, "Wrong or part board"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BoardBrightness b = JudgeBoardBrightness(c.grey);
+        EXPECT_EQ(b, c.judged);
+        EXPECT_EQ(BoardQualityPromptText(false, c.corners, b), c.prompt);
+        EXPECT_EQ(BoardQualityPromptText(true, 28, b), "Good");
     }
 }
 

@@ -20,6 +20,7 @@
 #include "frame_ui_wait.h"
 #include "norvui/modaldlg.h"
 #include "rig_frame_fixture.h"
+#include "vantor3/core/norvlog.h"
 #include "platform/ui/propgrid.h"
 #include "vantor3/core/packedid.h"
 #include "vantor3/core/trackmode.h"
@@ -224,6 +225,53 @@ TEST_F(PaneLocksRoadTest, in_a_behaviour_edition_a_recording_source_locks_its_ow
     ASSERT_TRUE(WaitUntil([&] { return RowsAre(0, false); }, 20)) << "after the stop: " << Describe(0);
     EXPECT_TRUE(RowsAre(1, false)) << Describe(1);
     EXPECT_TRUE(SceneCommandEnabled(0, ID_SCENE_ADD_ZONE));
+}
+
+// A Record whose files cannot be created (each video file's name leads into a folder that does
+// not exist) records nothing and leaves every source's rows editable.
+TEST_F(PaneLocksRoadTest, a_record_whose_files_cannot_be_opened_leaves_the_rows_editable)
+{
+    ASSERT_NO_FATAL_FAILURE(Start("BCE", false));
+    SetModalDialogRunner([](QDialog& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                b->click();
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    });
+    for (UINT id : {909u, 910u})
+        ASSERT_TRUE(frame_->OnCmdMsg(id, ui::CmdCode::Execute, nullptr)) << id;
+    Pump();
+    ASSERT_TRUE(RowsAre(0, false) && RowsAre(1, false)) << Describe(0) << Describe(1);
+    // A first recording shows the names the next one takes; its files go, and in place of each
+    // video file a link into nowhere stands, which the recorder cannot create a file through.
+    const std::filesystem::path rec = dir_.path() / "rec";
+    ASSERT_TRUE(frame_->OnCmdMsg(32813, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 20));
+    ASSERT_TRUE(frame_->OnCmdMsg(32815, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([] { return !GetSourceProcessor(0)->IsRecording() && !GetSourceProcessor(1)->IsRecording(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return RowsAre(0, false) && RowsAre(1, false); }, 20));
+    std::vector<std::filesystem::path> videos;
+    for (const auto& entry : std::filesystem::directory_iterator(rec))
+        if (entry.is_regular_file()) {
+            if (entry.path().extension() == ".AVI")
+                videos.push_back(entry.path());
+            std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::add);
+            std::filesystem::remove(entry.path());
+        }
+    ASSERT_FALSE(videos.empty());
+    for (const auto& v : videos)
+        std::filesystem::create_symlink(dir_.path() / "nowhere" / v.filename(), v);
+    const int from = TheNorvLog().m_lastIndex.load();
+    ASSERT_TRUE(frame_->OnCmdMsg(32813, ui::CmdCode::Execute, nullptr));
+    Pump();
+    std::string log;
+    for (int i = from + 1; i <= TheNorvLog().m_lastIndex.load(); ++i)
+        log += "\n  " + TheNorvLog().GetEntryCode(i) + " " + TheNorvLog().GetEntryMessage(i);
+    ASSERT_FALSE(GetSourceProcessor(0)->IsRecordStarted()) << log;
+    EXPECT_FALSE(GetSourceProcessor(0)->IsRecording()) << log;
+    EXPECT_TRUE(RowsAre(0, false)) << Describe(0) << log;
+    EXPECT_TRUE(RowsAre(1, false)) << Describe(1) << log;
 }
 
 TEST_F(PaneLocksRoadTest, in_the_photometry_edition_a_recording_source_locks_every_source_and_its_stop_keeps_the_recorded_experiment_items)

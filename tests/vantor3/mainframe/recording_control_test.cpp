@@ -477,4 +477,70 @@ TEST_F(FrameRecordingControlTest, a_source_countdown_runs_on_its_own_timer_and_b
     EXPECT_TRUE(WaitUntil(NoneRecording));
 }
 
+// The behaviour camera's strobe output (pin 1) as the camera has it, and the fiber camera's.
+bool StrobeOn(rig::Rig& rig, std::uint32_t serial) { return rig.CameraBySerial(serial)->GetControls().strobe[1].onOff; }
+constexpr std::uint32_t kBehaviourSerial = 15230001, kFiberSerial = 17420001;
+
+// The behaviour camera's strobe output pulses exactly while that camera records: on at an
+// input-event start, off after the armed stop. The fiber cameras' strobes are never touched.
+TEST_F(FrameRecordingControlTest, the_behaviour_cameras_strobe_follows_an_armed_input_event_recording)
+{
+    MakeRigFrame();
+    ASSERT_TRUE(IsBehavioralSource(0)) << "the rig's first camera is the behaviour camera";
+    ASSERT_FALSE(StrobeOn(*rig_, kBehaviourSerial));
+    for (int line : {0, 1}) {
+        QVX_InputEvent* e = GlobalEventLists().AddInputEvent();
+        ASSERT_NE(e, nullptr);
+        e->inputLine = line;
+    }
+    SetConditions(2, 0, 2, 0, 0, 1);
+    ASSERT_TRUE(frame_->OnCmdMsg(kArm, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(frame_->GetRecordingState().armed);
+    EXPECT_FALSE(StrobeOn(*rig_, kBehaviourSerial)) << "armed, not recording";
+    rig_->TriggerBox()->SetInputLine(0, true);
+    ASSERT_TRUE(WaitUntil(AllRecording, 10));
+    EXPECT_TRUE(StrobeOn(*rig_, kBehaviourSerial)) << "input-event start";
+    rig_->TriggerBox()->SetInputLine(0, false);
+    rig_->TriggerBox()->SetInputLine(1, true);
+    ASSERT_TRUE(WaitUntil(NoneStarted, 10));
+    EXPECT_TRUE(WaitUntil([&] { return !StrobeOn(*rig_, kBehaviourSerial); }, 10)) << "armed stop";
+    rig_->TriggerBox()->SetInputLine(1, false);
+    EXPECT_FALSE(StrobeOn(*rig_, kFiberSerial));
+}
+
+// The same for the behaviour source's own delayed start: off after Stop, and after a lost clock.
+TEST_F(FrameRecordingControlTest, the_behaviour_cameras_strobe_follows_a_delayed_start_to_stop_or_a_lost_clock)
+{
+    MakeRigFrame();
+    ASSERT_TRUE(IsBehavioralSource(0));
+    constexpr UINT kRecordSource0 = 33147, kTimerSource0 = 106;
+    SetConditions(1, 1, 0, 0);
+    for (const bool byClock : {false, true}) {
+        SCOPED_TRACE(byClock ? "lost clock" : "Stop");
+        ASSERT_TRUE(frame_->OnCmdMsg(kRecordSource0, ui::CmdCode::Execute, nullptr));
+        frame_->KillTimer(kTimerSource0);  // the ticks below stand for it
+        for (int k = 0; k < 3 && !GetSourceProcessor(0)->IsRecordStarted(); ++k)
+            Tick(kTimerSource0);
+        ASSERT_TRUE(GetSourceProcessor(0)->IsRecordStarted());
+        EXPECT_TRUE(StrobeOn(*rig_, kBehaviourSerial)) << "delayed start";
+        if (!byClock) {
+            ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
+            EXPECT_TRUE(WaitUntil([&] { return !StrobeOn(*rig_, kBehaviourSerial); }, 10)) << "Stop";
+            ASSERT_TRUE(WaitUntil(NoneRecording, 10));
+        } else {
+            // The watchdog stops a recording of every source: the others join in.
+            ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
+            ASSERT_TRUE(WaitUntil(AllRecording, 10));
+            rig_->StopClock();
+            for (int k = 0; k < 12 && !GetTrackModeController()->IsClockLost(); ++k)
+                Tick(100);
+            ASSERT_TRUE(GetTrackModeController()->IsClockLost());
+            EXPECT_FALSE(StrobeOn(*rig_, kBehaviourSerial)) << "lost clock";
+            rig_->StartClock();
+            EXPECT_TRUE(WaitUntil(NoneRecording, 10));
+        }
+    }
+    EXPECT_FALSE(StrobeOn(*rig_, kFiberSerial));
+}
+
 } // namespace

@@ -28,6 +28,7 @@
 #include "platform/win/window.h"
 #include "support/temp_dir.h"
 #include "tools/make-demo-video/demovideo.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "platform/win/wintime.h"
@@ -828,6 +829,23 @@ TEST_F(FrameRecordingTest, arm_is_disabled_by_the_four_external_equipment_names_
     ui::CCmdUI sourceArm(33151);
     ASSERT_TRUE(frame_->OnCmdMsg(33151, ui::CmdCode::Update, &sourceArm));
     EXPECT_EQ(sourceArm.visible, false);
+    c = saved;
+}
+
+// The remote arm with no active source arms nothing and says why, as a missing folder does.
+TEST_F(FrameRecordingTest, remote_arm_without_an_active_source_shows_C900_and_arms_nothing)
+{
+    MakeFilesFrame("BCE");
+    VideoConfigState& c = TheVideoConfig();
+    const VideoConfigState saved = c;
+    c.fileOn = {};
+    const int from = TheNorvLog().m_lastIndex.load();
+    ASSERT_TRUE(frame_->OnCmdMsg(32812, ui::CmdCode::Execute, nullptr));
+    Pump();
+    EXPECT_TRUE(Shown("C900 Recording folder doesn't exist. Please choose another folder."));
+    EXPECT_FALSE(frame_->GetRecordingState().armed);
+    for (int i = from + 1; i <= TheNorvLog().m_lastIndex.load(); ++i)
+        EXPECT_NE(TheNorvLog().GetEntryCode(i), "C135") << TheNorvLog().GetEntryMessage(i);
     c = saved;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,81 @@ TEST_F(RemoteCommandTest, records_are_checked_and_drive_the_remote_inputs_of_the
 
     Pump();
     CloseFrame();
+}
+
+// Each stop's line names who stopped the recording: in the edition linked to the acquisition
+// system a remote stop is that system's, and a user's Stop is the user's, not that system's.
+TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopped_it)
+{
+    UseEdition("BCE");
+    ASSERT_NO_FATAL_FAILURE(InstallRig("clock period_us=33333\n"
+                                       "camera model=\"Firefly MV FMVU-03MTC\" serial=15230101 scene=arena seed=1\n"
+                                       "camera model=\"Firefly MV FMVU-03MTC\" serial=15230102 scene=arena seed=2\n",
+                                       -1));
+    ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras(); }, 20)) << "the camera is found" << [] {
+        std::string t;
+        for (int i = std::max(0, TheNorvLog().m_lastIndex.load() - 15); i <= TheNorvLog().m_lastIndex.load(); ++i)
+            t += "\n  " + TheNorvLog().GetEntryCode(i) + " " + TheNorvLog().GetEntryMessage(i);
+        return t;
+    }();
+    AddCurrentExperiment("Mouse A");
+    std::filesystem::create_directories(dir_.path() / "rec" / "Mouse A");
+    frame_->SetRecordingFolder((dir_.path() / "rec").string() + "/");
+    ASSERT_TRUE(SourcesProcessed(1, 3));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(frame_->OnCmdMsg(32812, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20));
+
+    auto linesSince = [](int from) {
+        std::vector<std::string> lines;
+        for (int i = from + 1; i <= TheNorvLog().m_lastIndex.load(); ++i)
+            lines.push_back(TheNorvLog().GetEntryCode(i) + " " + TheNorvLog().GetEntryMessage(i));
+        return lines;
+    };
+    auto stoppedLine = [&](int from, const char* code) {
+        for (const std::string& l : linesSince(from))
+            if (l.rfind(std::string(code) + " ", 0) == 0 && l.find("stopped") != std::string::npos)
+                return l;
+        return std::string();
+    };
+    auto all = [&](int from) {
+        std::string text;
+        for (const std::string& l : linesSince(from))
+            text += "\n  " + l;
+        return text;
+    };
+    const auto start = Record(0), stop = Record(2);
+    const struct {
+        const char* how;
+        const char* code;
+        const char* text;
+    } stops[] = {
+        {"remote stop", "C140", "stopped by Norvek Orbin system"},
+        {"user's Stop", "C142", "stopped locally"},
+    };
+    for (const auto& k : stops) {
+        SCOPED_TRACE(k.how);
+        ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20));
+        const int from = TheNorvLog().m_lastIndex.load();
+        if (std::string(k.how) == "remote stop") {
+            ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
+        } else {
+            ASSERT_TRUE(frame_->OnCmdMsg(32815, ui::CmdCode::Execute, nullptr));
+        }
+        ASSERT_TRUE(WaitUntil([&] { return !stoppedLine(from, k.code).empty(); }, 20)) << all(from);
+        EXPECT_NE(stoppedLine(from, k.code).find(k.text), std::string::npos) << all(from);
+        if (std::string(k.how) != "remote stop") {
+            EXPECT_EQ(stoppedLine(from, "C140"), "") << all(from);
+        }
+        ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen() && !p->IsRecordStarted(); }, 20))
+            << "armed again" << all(from);
+        // A user's Stop leaves the remote input on; the next remote start needs it off first.
+        ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
+        Pump();
+    }
 }
 
 } // namespace

@@ -966,8 +966,11 @@ void CPropWndTavima::OnCameraSideChanged(int source, int data)
     if (sideB) {
         if (data == 2)
             side = 1;
-        if (g_pMetr3D)
+        // The synchronisation thread reads the flag under the reconstruction's lock.
+        if (g_pMetr3D) {
+            settings::ReconstructionLock lock(*g_pMetr3D);
             g_pMetr3D->useEpipolarCheck = false;
+        }
         {
             QuietScope quiet(m_quiet);
             SetCheck(FindItem(kUsePairwise), false);

@@ -281,21 +281,49 @@ TEST_F(RecordingDataTest, DiscardRecording_of_files_opened_in_advance_closes_the
     EXPECT_EQ(reader.GetFrameCount(), 2);
 }
 
-TEST_F(RecordingDataTest, DiscardRecording_while_recording_returns_after_the_writer_let_the_file_go)
+// A discard never removes a file that holds recorded frames: a recording running at the discard
+// is stopped and kept, and so is one armed, recorded and stopped whose files are still named.
+TEST_F(RecordingDataTest, DiscardRecording_keeps_the_files_of_a_recording_that_recorded_frames)
 {
     QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
     CVideoRecorder* rec = p->GetVideoRecorder();
     ASSERT_TRUE(p->BuildFrameHeader());
+    auto framesIn = [&](const char* name) {
+        CAviReader reader;
+        reader.Open((dir_ / name).string());
+        return reader.IsOpenedOk() ? reader.GetFrameCount() : -1;
+    };
+
+    // Running: the discard stops it, and returns after the writer let the file go.
     p->StartRecordingNow();
     for (int i = 0; i < 20; ++i)
         Frame(p, 4);
     p->DiscardRecording();
-    // No wait for the notice: the writer has finished when the discard returns.
     EXPECT_FALSE(rec->IsAviWriterOpen());
     EXPECT_TRUE(rec->WaitForPendingStop(0));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.AVI"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "view0.dat"));
     EXPECT_FALSE(p->AreRecordingFilesOpen());
+    EXPECT_EQ(framesIn("view0.AVI"), 20);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "view0.dat"));
+
+    // Armed, started, recorded and stopped; the files are not renamed or replaced yet when the
+    // discard comes (a close while the frame is still armed).
+    rec->FreeFileNames();
+    rec->SetFileNamesWithData((dir_ / "armed.AVI").c_str(), "armed.AVI", (dir_ / "armed.dat").c_str(), "data",
+                              (dir_ / "armed.DVT").c_str(), "armed.DVT", nullptr, nullptr, 0);
+    p->OpenRecordingFilesInAdvance();
+    ASSERT_TRUE(rec->IsAviWriterOpen());
+    p->StartRecordingNow();
+    for (int i = 0; i < 5; ++i)
+        Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    ASSERT_TRUE(rec->WaitForPendingStop());
+    EXPECT_FALSE(rec->HoldsUnrecordedFiles());
+    p->DiscardRecording();
+    EXPECT_EQ(framesIn("armed.AVI"), 5);
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "armed.dat"));
+    EXPECT_EQ(framesIn("view0.AVI"), 20);
 }
 
 } // namespace

@@ -398,7 +398,7 @@ TEST_F(RoadFixture, StartPauseResumeStopThroughTheRunStateReachBothRecordersWith
     }
 }
 
-TEST_F(RoadFixture, FilesOpenedInAdvanceStartArmedAndADiscardedRecordingLeavesNoDataFiles)
+TEST_F(RoadFixture, FilesOpenedInAdvanceStartArmedAndADiscardKeepsFramesButLeavesNoEmptyFiles)
 {
     VideoConfigState& config = TheVideoConfig();
     config.configuration = VideoConfiguration::Cameras;
@@ -440,8 +440,9 @@ TEST_F(RoadFixture, FilesOpenedInAdvanceStartArmedAndADiscardedRecordingLeavesNo
         EXPECT_EQ(reader.GetFrameCount(), 2);
     }
 
-    // A second recording, discarded while it runs: its files go. (The end of a
-    // recording clears files open and the arm, as the main frame does after the stop notice.)
+    // A second recording, discarded while it runs: it has recorded a frame, so it is stopped
+    // and kept. (The end of a recording clears files open and the arm, as the main frame does
+    // after the stop notice.)
     p->GetVideoRecorder()->SetFilesOpen(false);
     p->GetVideoRecorder()->SetArmed(false);
     p->GetVideoRecorder()->FreeFileNames();
@@ -452,10 +453,27 @@ TEST_F(RoadFixture, FilesOpenedInAdvanceStartArmedAndADiscardedRecordingLeavesNo
     EXPECT_TRUE(std::filesystem::exists(dir_ / "b.dat"));
     controller.DiscardRecordingAll();
     ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "b.dat"));
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "b.AVI"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "b.dat"));
+    {
+        CAviReader reader;
+        reader.Open((dir_ / "b.AVI").string());
+        ASSERT_TRUE(reader.IsOpenedOk());
+        EXPECT_EQ(reader.GetFrameCount(), 1);
+    }
     EXPECT_TRUE(std::filesystem::exists(dir_ / "view0.AVI"));  // the earlier recording stays
     EXPECT_FALSE(p->IsRecordStarted());
+    EXPECT_FALSE(p->AreRecordingFilesOpen());
+
+    // A third, discarded before its first frame: its empty files go.
+    p->GetVideoRecorder()->FreeFileNames();
+    p->GetVideoRecorder()->SetFileNamesWithData((dir_ / "c.AVI").c_str(), "c.AVI", (dir_ / "c.dat").c_str(), "data",
+                                                (dir_ / "c.DVT").c_str(), "c.DVT", nullptr, nullptr, 0);
+    controller.StartRecordingAll();
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "c.dat"));
+    controller.DiscardRecordingAll();
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "c.dat"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "c.AVI"));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "b.AVI"));
     EXPECT_FALSE(p->AreRecordingFilesOpen());
 }
 
