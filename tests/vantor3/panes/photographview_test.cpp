@@ -259,14 +259,17 @@ TEST_F(GraphViewTest, processed_frames_feed_the_raw_graph_through_the_graph_noti
     for (int k = 0; k < 40; ++k)
         Feed(static_cast<std::uint16_t>(1000 + 10 * k), 3000);
     EXPECT_EQ(notices_.notices, 40);
+    // The raw points begin once every fiber's averaging window (23 frames at 30 frames per
+    // second) has filled: the processor's raw readiness.
+    const int firstRaw = 22;
     const QVX_Series& fiber0 = *plot.GetSignal(0);
-    ASSERT_EQ(fiber0.DrawnCount(), 40);
-    for (int k = 0; k < 40; ++k) {
-        EXPECT_NEAR(fiber0.Drawn(k).value, 1000 + 10 * k, 0.5) << k;
-        EXPECT_NEAR(fiber0.Drawn(k).time, k * 1000.0 / 30.0, 1e-6) << k;
+    ASSERT_EQ(fiber0.DrawnCount(), 40 - firstRaw);
+    for (int k = firstRaw; k < 40; ++k) {
+        EXPECT_NEAR(fiber0.Drawn(k - firstRaw).value, 1000 + 10 * k, 0.5) << k;
+        EXPECT_NEAR(fiber0.Drawn(k - firstRaw).time, k * 1000.0 / 30.0, 1e-6) << k;
     }
-    EXPECT_NEAR(plot.GetSignal(1)->Drawn(39).value, 3000, 0.5);
-    // Live processing fills F only: no baselines and no (F - F0)/F0 points.
+    EXPECT_NEAR(plot.GetSignal(1)->Drawn(40 - firstRaw - 1).value, 3000, 0.5);
+    // F0 and (F - F0)/F0 wait for the F0 window (90 frames): no baselines, no computed points.
     EXPECT_EQ(plot.GetBaseline(0)->DrawnCount(), 0);
     EXPECT_EQ(GetPhotoGraphView(1041)->GetPlot().GetSignal(0)->DrawnCount(), 0);
     // Input states: one point per frame, off.
@@ -275,6 +278,18 @@ TEST_F(GraphViewTest, processed_frames_feed_the_raw_graph_through_the_graph_noti
     host_.inputOn = true;
     Feed(1400, 3000);
     EXPECT_EQ(plot.GetState(0)->Drawn(40).value, 1.0);
+    // Then both graphs take the computed values: the computed graph's title leaves its
+    // waiting text and fiber 0's (F - F0)/F0 follows its rise above the F0 window's lowest mean.
+    CPhotoGraphView* dff = GetPhotoGraphView(1041);
+    EXPECT_FALSE(dff->GetPlot().IsDffReady());
+    for (int k = 0; k < 60; ++k)
+        Feed(static_cast<std::uint16_t>(1400 + 10 * k), 3000);
+    EXPECT_TRUE(dff->GetPlot().IsDffReady());
+    const QVX_Series& dff0 = *dff->GetPlot().GetSignal(0);
+    ASSERT_GT(dff0.DrawnCount(), 5);
+    EXPECT_GT(dff0.Drawn(dff0.DrawnCount() - 1).value, dff0.Drawn(0).value);
+    EXPECT_GT(dff0.Drawn(0).value, 0.0);
+    EXPECT_NEAR(dff->GetPlot().GetSignal(1)->Drawn(dff0.DrawnCount() - 1).value, 0.0, 1e-6);
 
     // The window turns its page once the clock passes 4 s.
     for (int k = 0; k < 100; ++k)
@@ -312,6 +327,11 @@ TEST_F(GraphViewTest, notices_are_dropped_without_a_current_experiment_or_open_p
     Feed(1000, 1000);
     EXPECT_EQ(GetPhotoGraphView(1040)->GetPlot().GetSignal(0)->DrawnCount(), 0);
     MainExperimentList().SetCurrentOverlayIndex(0);
+    // The raw points begin with the frame that fills the averaging window (23 frames, the two
+    // above included: the stages take every frame whether a graph shows it or not).
+    for (int k = 0; k < 20; ++k)
+        Feed(1000, 1000);
+    EXPECT_EQ(GetPhotoGraphView(1040)->GetPlot().GetSignal(0)->DrawnCount(), 0);
     Feed(1000, 1000);
     EXPECT_EQ(GetPhotoGraphView(1040)->GetPlot().GetSignal(0)->DrawnCount(), 1);
 }
