@@ -19,6 +19,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <numeric>
+#include <deque>
 
 #include <cmath>
 #include <cstdint>
@@ -317,6 +320,55 @@ TEST_F(GraphViewTest, a_queued_notice_outlives_the_processor_it_came_from)
     win::PumpMessages();
     EXPECT_EQ(notices_.notices, 1);
     ASSERT_NE(GetPhotoGraphView(1040), nullptr);
+}
+
+// A photometry event on (F - F0)/F0 over live frames: silent until the F0 window has filled,
+// then active from the frame on which the reference computation (moving mean over 23 frames,
+// lowest mean over 90, ratios weighted by exp(-age / 30 / 0.2) over 7) reaches the threshold.
+TEST_F(GraphViewTest, a_dff_threshold_event_fires_on_the_frames_a_reference_computation_says)
+{
+    QVX_TrackEvent* e = processor_->GetEvent(0);
+    ASSERT_NE(e, nullptr);
+    e->zone = 0;
+    e->condition = QVX_CondAtLeast;
+    e->dffThreshold = 0.05;
+    e->timeThreshold = 1;
+    std::deque<double> f, means, ratios;
+    const auto reference = [&](double sample) {
+        f.push_back(sample);
+        if (f.size() > 23)
+            f.pop_front();
+        means.push_back(std::accumulate(f.begin(), f.end(), 0.0) / static_cast<double>(f.size()));
+        if (means.size() > 90)
+            means.pop_front();
+        const double f0 = *std::min_element(means.begin(), means.end());
+        ratios.push_back((sample - f0) / f0);
+        if (ratios.size() > 7)
+            ratios.pop_front();
+        double num = 0, den = 0;
+        for (std::size_t k = 0; k < ratios.size(); ++k) {
+            const double w = std::exp(-static_cast<double>(ratios.size() - 1 - k) / 30.0 / 0.2);
+            num += w * ratios[k];
+            den += w;
+        }
+        return std::pair<bool, double>{means.size() == 90, num / den};
+    };
+    int fired = 0, expectedFired = 0;
+    for (int k = 0; k < 160; ++k) {
+        // Flat, then a step up at frame 120 and a slow fall back.
+        const int level = k < 120 ? 1000 : std::max(1000, 1200 - 8 * (k - 120));
+        Feed(static_cast<std::uint16_t>(level), 3000);
+        const auto [ready, dff] = reference(level);
+        const bool expected = ready && dff >= 0.05;
+        EXPECT_EQ(e->active != 0, expected) << "frame " << k << " reference " << dff;
+        if (ready) {
+            EXPECT_NEAR(e->value, dff, 1e-5) << "frame " << k;
+        }
+        fired += e->active != 0;
+        expectedFired += expected;
+    }
+    EXPECT_GT(expectedFired, 5);
+    EXPECT_EQ(fired, expectedFired);
 }
 
 TEST_F(GraphViewTest, notices_are_dropped_without_a_current_experiment_or_open_pane)
