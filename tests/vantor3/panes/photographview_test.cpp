@@ -468,10 +468,14 @@ TEST_F(GraphViewTest, rebuild_loads_the_window_frames_and_the_cursor_stops_at_th
     CPhotoGraphView* view = GetPhotoGraphView(1040);
     ASSERT_NE(view, nullptr);
     stored.loaded.clear();
+    const int drawn = view->GetPlot().GetSignal(0)->DrawnCount();
     view->RebuildFromSession();  // window [0, 4000]: frames 0 .. 121
     ASSERT_FALSE(stored.loaded.empty());
     EXPECT_EQ(stored.loaded.front(), 0);
     EXPECT_EQ(stored.loaded.back(), 121);
+    // Frames without F0 and (F - F0)/F0 still show their F on the raw graph.
+    EXPECT_FALSE(processor_->IsDffReadyForAll());
+    EXPECT_EQ(view->GetPlot().GetSignal(0)->DrawnCount() - drawn, 122);
 
     stored.loaded.clear();
     stored.seconds = 9.0;  // past the last stored frame
