@@ -7,7 +7,7 @@
 #include "vantor3/formats/dynheader.h"
 
 #include <algorithm>
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
@@ -111,17 +111,18 @@ void QVX_RecorderAdapter::AddFrameValues(const QVX_FrameData& frame)
         // One F per fiber of the arena, in arena order, then the frame's LED value, then each
         // fiber's F0 and each fiber's (F - F0)/F0 (NaN while not ready; the header says the
         // records carry them); every value as the bits of a 32-bit float.
-        const int fibers = std::min(m_processor.GetZoneCount(), (CVideoRecorder::kMaxValues - 1) / 3);
+        constexpr int kMaxFibers = (CVideoRecorder::kMaxValues - 1) / 3;
+        const int fibers = std::min(m_processor.GetZoneCount(), kMaxFibers);
         for (int i = 0; i < fibers; ++i)
             rec.AddRecordValue(std::bit_cast<std::int32_t>(m_processor.GetFiberSignal(i)));
         rec.AddRecordValue(std::bit_cast<std::int32_t>(FrameLedValue(frame)));
-        std::vector<float> f0(static_cast<std::size_t>(fibers)), dff(static_cast<std::size_t>(fibers));
+        std::array<float, kMaxFibers> f0{}, dff{};
         for (int i = 0; i < fibers; ++i)
             m_processor.GetFiberComputedValues(i, f0[static_cast<std::size_t>(i)], dff[static_cast<std::size_t>(i)]);
-        for (float v : f0)
-            rec.AddRecordValue(std::bit_cast<std::int32_t>(v));
-        for (float v : dff)
-            rec.AddRecordValue(std::bit_cast<std::int32_t>(v));
+        for (int i = 0; i < fibers; ++i)
+            rec.AddRecordValue(std::bit_cast<std::int32_t>(f0[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < fibers; ++i)
+            rec.AddRecordValue(std::bit_cast<std::int32_t>(dff[static_cast<std::size_t>(i)]));
         return;
     }
     // A behaviour view: the position of each active tracked object, (-1, -1) when it was not
