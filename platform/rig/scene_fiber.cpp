@@ -43,9 +43,10 @@ FiberScene::FiberScene(const FiberSceneOptions& options) : options_(options)
     for (auto& perFiber : signals_) {
         for (int wl : options_.wavelengths) {
             Signal s;
-            // The 410 nm (isosbestic) channel is dimmer and flatter than the others.
+            // The 410 nm (isosbestic) channel is dimmer and flatter than the others, yet its lit
+            // level stands clearly above the unlit glow (on the 8-bit display too).
             bool isosbestic = wl >= 400 && wl <= 420;
-            s.base = isosbestic ? rnd.Uniform(5000.0, 8000.0) : rnd.Uniform(10000.0, 20000.0);
+            s.base = isosbestic ? rnd.Uniform(9000.0, 11000.0) : rnd.Uniform(10000.0, 20000.0);
             s.amplitude = isosbestic ? rnd.Uniform(0.005, 0.02) : rnd.Uniform(0.05, 0.2);
             s.frequency = rnd.Uniform(0.05, 0.5);
             s.phase = rnd.Uniform(0.0, 2.0 * kPi);

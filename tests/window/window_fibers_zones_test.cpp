@@ -338,6 +338,9 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_
     ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
     QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
     ASSERT_NE(pane, nullptr);
+    // The 465 nm (F - F0)/F0 pane waits with its title while no fiber has a value.
+    ASSERT_TRUE(WaitUntil([] { return GetPhotoGraphView(1041) != nullptr; }, 10)) << "no (F - F0)/F0 pane";
+    EXPECT_EQ(GetPhotoGraphView(1041)->GetPlot().GetTitle(), "Computing, please wait ...");
     QToolButton* arena = ButtonOf(pane, kAddArena);
     ASSERT_NE(arena, nullptr);
     ASSERT_NO_FATAL_FAILURE(AddFourFibers(pane));
@@ -442,6 +445,31 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_
             hi = std::max(hi, trace.Drawn(k).value);
         }
         EXPECT_GT(hi - lo, 1.0) << "fiber " << f + 1 << " trace flat at " << lo;
+    }
+    // The (F - F0)/F0 pane: once the F0 window has filled its title says so and every fiber's
+    // trace moves (the lit signal swings around its baseline).
+    const QVX_PhotoPlot& dff = GetPhotoGraphView(1041)->GetPlot();
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            if (dff.GetTitle() != "(F - F0)/F0" || dff.GetSignalCount() != 4)
+                return false;
+            for (int f = 0; f < 4; ++f)
+                if (dff.GetSignal(f)->DrawnCount() < 30)
+                    return false;
+            return true;
+        },
+        60))
+        << "title \"" << dff.GetTitle() << "\", signals " << dff.GetSignalCount();
+    for (int f = 0; f < 4; ++f) {
+        const QVX_Series& trace = *dff.GetSignal(f);
+        const int n = trace.DrawnCount();
+        double lo = trace.Drawn(n - 1).value, hi = lo;
+        for (int k = n - 30; k < n; ++k) {
+            lo = std::min(lo, trace.Drawn(k).value);
+            hi = std::max(hi, trace.Drawn(k).value);
+        }
+        EXPECT_GT(hi - lo, 1e-4) << "fiber " << f + 1 << " (F - F0)/F0 flat at " << lo;
+        EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << "fiber " << f + 1;
     }
 }
 

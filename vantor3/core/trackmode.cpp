@@ -358,6 +358,11 @@ double CTrackModeController::GetTotalBytesWritten() const
 
 void CTrackModeController::StartRecordingAll()
 {
+    // Every source's files are opened first, so that no source's start waits for another's
+    // files: the stamp taken after that is the start of every source.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (ITrackModeSource* s = Typed(i))
+            s->PrepareRecordingFiles();
     const LONGLONG stamp = TakeStamp();
     startStamp_.store(stamp);
     for (int i = 0; i < kMaxVideoSources; ++i)

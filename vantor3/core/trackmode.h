@@ -63,6 +63,9 @@ public:
     virtual void ResumeRecordingAt(LONGLONG stamp) = 0;
     virtual void DiscardRecording() = 0;
     virtual void OpenRecordingFilesInAdvance() = 0;
+    // Opens the files of the recording about to start (not armed), so that the start itself
+    // does no file work; nothing when they are open already.
+    virtual void PrepareRecordingFiles() = 0;
     virtual void RefreshRemainingSpace() = 0;
     virtual void MarkRecordingStarted() = 0;
 

@@ -18,6 +18,7 @@
 
 #include "platform/flycap/types.h"
 #include "platform/win/windef.h"
+#include "platform/win/wintime.h"
 
 // Number of frame slots: one per video source (view).
 constexpr int kCameraFrameSlotCount = 8;
@@ -37,6 +38,9 @@ struct QVX_CameraFrameInfo {
     LONGLONG timeStamp = 0;
     std::uint32_t frameCounter = 0;
     std::uint32_t gpioPinState = 0;
+    // Performance-counter stamp of the moment the image reached the slot (the host's clock,
+    // the one recording starts, pauses and resumes are stamped with).
+    LONGLONG hostStamp = 0;
 };
 
 struct QVX_CameraFrameSlot {
@@ -61,6 +65,8 @@ struct QVX_CameraFrameSlot {
     // The embedded frame counter and GPIO pin state of the image.
     std::uint32_t frameCounter = 0;
     std::uint32_t gpioPinState = 0;
+    // Performance-counter stamp taken when the image was copied in.
+    LONGLONG hostStamp = 0;
     // The slot holds an image the view's thread has not taken yet.
     bool filled = false;
 
@@ -106,6 +112,7 @@ struct QVX_CameraFrameSlot {
         timeStamp = stamp;
         frameCounter = counter;
         gpioPinState = gpio;
+        hostStamp = HostStamp();
         filled = true;
         return true;
     }
@@ -146,6 +153,14 @@ private:
         timeStamp = flycap::TimeStamp();
         frameCounter = 0;
         gpioPinState = 0;
+        hostStamp = 0;
+    }
+
+    static LONGLONG HostStamp()
+    {
+        LARGE_INTEGER now{};
+        QueryPerformanceCounter(&now);
+        return now.QuadPart;
     }
 
 public:
@@ -174,6 +189,7 @@ public:
         timeStamp.microSeconds = static_cast<std::uint32_t>(stamp % 1000000);
         frameCounter = counter;
         gpioPinState = gpio;
+        hostStamp = HostStamp();
         filled = true;
     }
     // The view's camera-frame thread: hands the image over in out (out's buffer and the slot's
@@ -210,6 +226,7 @@ public:
             info->timeStamp = TimeStampMicroseconds();
             info->frameCounter = frameCounter;
             info->gpioPinState = gpioPinState;
+            info->hostStamp = hostStamp;
         }
         return true;
     }

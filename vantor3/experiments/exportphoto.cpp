@@ -6,6 +6,12 @@
 // frame number. A record for a later frame than the row waits for its row, so a file with a gap
 // loses nothing; records for earlier frames (repeated numbers) are passed over. The photometry
 // files' read positions are restored at the end.
+//
+// The LED_465nm, LED_410nm and LED_560nm cells copy each record's LED value: the trigger box's
+// LED phase bit of that frame, 1 for the 465 nm phase and 0 for the 410 nm phase of the shared
+// fiber camera (for the 560 nm camera the phase at its frame; 0 for frames recorded from
+// files). The 410 nm cell is
+// therefore 0 on its own lit frames: the column names the phase, not an LED's on/off state.
 #include "vantor3/core/coreutils.h"
 #include "vantor3/core/paths.h"
 #include "vantor3/experiments/csvfile.h"

@@ -32,7 +32,9 @@ bool QVX_PhotometryDataFile::Open(const std::string& path, int versionFourFibers
     ok = ok && fibers >= 0 && fibers <= kMaxFileFibers && fseeko(f, 0, SEEK_END) == 0;
     const std::int64_t size = ok ? static_cast<std::int64_t>(ftello(f)) : 0;
     const std::uint32_t records = ok ? U32(h + 4) : 0;
-    const std::int64_t recordBytes = 16 + 4 * static_cast<std::int64_t>(fibers);
+    // Records of a file whose header has the computed-values flag carry F0 and (F - F0)/F0 too.
+    const bool computed = ok && h[0] == 5 && (h[1] & kComputedValuesFlag) != 0;
+    const std::int64_t recordBytes = 16 + (computed ? 12 : 4) * static_cast<std::int64_t>(fibers);
     const std::int64_t first = size - static_cast<std::int64_t>(records) * recordBytes;
     if (!ok || first < headerBytes) {
         std::fclose(f);
@@ -42,6 +44,7 @@ bool QVX_PhotometryDataFile::Open(const std::string& path, int versionFourFibers
     m_first = first;
     m_records = records;
     m_fibers = fibers;
+    m_computed = computed;
     SetPosition(first);
     return true;
 }
@@ -54,6 +57,7 @@ void QVX_PhotometryDataFile::Close()
     m_first = 0;
     m_records = 0;
     m_fibers = 0;
+    m_computed = false;
 }
 
 std::int64_t QVX_PhotometryDataFile::GetPosition() const
@@ -80,6 +84,12 @@ bool QVX_PhotometryDataFile::ReadRecord(Record& r)
     for (int k = 0; k < m_fibers; ++k)
         r.fibers[static_cast<std::size_t>(k)] = F32(b.data() + 12 + 4 * k);
     r.led = F32(b.data() + 12 + 4 * m_fibers);
+    r.f0.resize(m_computed ? static_cast<std::size_t>(m_fibers) : 0);
+    r.dff.resize(r.f0.size());
+    for (std::size_t k = 0; k < r.f0.size(); ++k) {
+        r.f0[k] = F32(b.data() + 16 + 4 * (static_cast<std::size_t>(m_fibers) + k));
+        r.dff[k] = F32(b.data() + 16 + 4 * (2 * static_cast<std::size_t>(m_fibers) + k));
+    }
     return true;
 }
 

@@ -1,11 +1,13 @@
 // QVX_PhotometryDataFile: the open photometry data file (.ktpt) of one wavelength source for
 // the session being shown, as the photometry export reads it.
 //
-// Layout (little-endian): an 8-byte header, uint8 version (4 or 5), uint8 0, uint16 0, uint32
-// record count N at offset 4; version 5 goes on with the zone block (uint32 zone count Z at
+// Layout (little-endian): an 8-byte header, uint8 version (4 or 5), uint8 flags, uint16 0,
+// uint32 record count N at offset 4; version 5 goes on with the zone block (uint32 zone count Z at
 // offset 8, then the zones and their shapes), version 4 with a 24-byte block. The N records end
 // the file; each is int32 frame number, double time stamp (seconds), one float raw intensity
-// per fiber in arena order, then the float LED value: 16 + 4 x fibers bytes.
+// per fiber in arena order, then the float LED value: 16 + 4 x fibers bytes. A version-5 file
+// with kComputedValuesFlag in its flags adds one float F0 and then one float (F - F0)/F0 per
+// fiber (NaN where they were not ready): 16 + 12 x fibers bytes.
 //
 // The fiber count of the records is Z for version 5; a version-4 file has no zone block, and
 // its fiber count is the one given to Open. The first record lies at the file size less the N
@@ -23,6 +25,7 @@
 class QVX_PhotometryDataFile {
 public:
     static constexpr int kMaxFibers = 4;
+    static constexpr unsigned char kComputedValuesFlag = 1;
 
     QVX_PhotometryDataFile() = default;
     ~QVX_PhotometryDataFile() { Close(); }
@@ -39,7 +42,8 @@ public:
     std::int64_t GetFirstRecordPosition() const { return m_first; }
     std::uint32_t GetRecordCount() const { return m_records; }
     int GetFiberCount() const { return m_fibers; }
-    std::size_t RecordBytes() const { return 16 + 4 * static_cast<std::size_t>(m_fibers); }
+    bool HasComputedValues() const { return m_computed; }
+    std::size_t RecordBytes() const { return 16 + (m_computed ? 12 : 4) * static_cast<std::size_t>(m_fibers); }
 
     std::int64_t GetPosition() const;
     bool SetPosition(std::int64_t position);
@@ -49,6 +53,7 @@ public:
         double time = 0.0;
         std::vector<float> fibers;
         float led = 0.0f;
+        std::vector<float> f0, dff;  // per fiber when the file has computed values, else empty
     };
     // The record at the read position; the position moves past it. False at the end of file.
     bool ReadRecord(Record& record);
@@ -59,6 +64,7 @@ private:
     std::int64_t m_first = 0;
     std::uint32_t m_records = 0;
     int m_fibers = 0;
+    bool m_computed = false;
 };
 
 // A version-5 file's bytes with an empty zone block of `fibers` zones (each zone record zeroed,

@@ -476,17 +476,18 @@ void CPhotoGraphView::RebuildFromSession()
                 for (int i = 0; allReady && i < static_cast<int>(records.size()); ++i)
                     ready.push_back(host.IsDffReady(*p, i));
             }
-            if (allReady) {
-                for (int i = 0; i < static_cast<int>(records.size()); ++i) {
-                    const QVX_PhotoFiberRecord& r = records[static_cast<std::size_t>(i)];
-                    if (!raw) {
-                        if (ready[static_cast<std::size_t>(i)])
-                            m_plot.AddSignalPointPlayback(i, t, r.dff);
-                    } else {
-                        m_plot.AddSignalPointPlayback(i, t, static_cast<double>(r.raw));
-                        if (r.IsBaselineReady())
-                            m_plot.AddBaselinePoint(i, t, r.baseline);
-                    }
+            // The stored F of a frame is drawn whether or not the session holds F0 and
+            // (F - F0)/F0 for it (a session of F alone, or its first frames): only the computed
+            // values wait for their readiness.
+            for (int i = 0; i < static_cast<int>(records.size()); ++i) {
+                const QVX_PhotoFiberRecord& r = records[static_cast<std::size_t>(i)];
+                if (!raw) {
+                    if (allReady && ready[static_cast<std::size_t>(i)])
+                        m_plot.AddSignalPointPlayback(i, t, r.dff);
+                } else {
+                    m_plot.AddSignalPointPlayback(i, t, static_cast<double>(r.raw));
+                    if (r.IsBaselineReady())
+                        m_plot.AddBaselinePoint(i, t, r.baseline);
                 }
             }
             host.LoadStoredInputEventStates(static_cast<int>(frame));

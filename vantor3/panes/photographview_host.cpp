@@ -64,22 +64,18 @@ bool FibersReady(const QVX_SourceProcessor& p)
     return arena && arena->GetZoneCount() > 0 && arena->HasAnyShape();
 }
 
+// The processor's own readiness of the fibers' averaged F and F0 (every fiber of the arena has
+// one): the one rule the graphs and the processor share.
 struct Readiness {
-    bool raw = false;  // a record for every fiber zone
-    bool f0 = false;   // and every one's baseline ready
+    bool raw = false;
+    bool f0 = false;
 };
 
 Readiness ReadReadiness(QVX_SourceProcessor& p)
 {
-    std::vector<QVX_PhotoFiberRecord> records;
-    PhotoGraphHost().ReadFiberRecords(p, records);
-    QVX_ProcessorLock lock(p);
     Readiness r;
-    const QVX_Arena* arena = p.GetArena();
-    const int zones = arena ? arena->GetZoneCount() : 0;
-    r.raw = zones > 0 && static_cast<int>(records.size()) >= zones;
-    r.f0 = r.raw && std::all_of(records.begin(), records.begin() + zones,
-                                [](const QVX_PhotoFiberRecord& f) { return f.IsBaselineReady(); });
+    r.raw = p.IsPhotometryRawReady();
+    r.f0 = p.IsPhotometryF0Ready();
     return r;
 }
 

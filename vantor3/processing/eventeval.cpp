@@ -646,8 +646,8 @@ bool QVX_EventEvaluator::PhotometryCondition(QVX_TrackEvent& e, bool& decided)
     double v = 0.0;
     double threshold = 0.0;
     if (e.thresholdKind == 1) {
-        // (F - F0)/F0 exists only when the chain holds it (stored values of a recorded frame
-        // set the ready flags); before that there is no value to compare.
+        // (F - F0)/F0 exists once the fiber's stages are ready (live: the F0 window has filled;
+        // a shown recorded frame: its stored values); before that there is no value to compare.
         if (!chain.IsReady()) {
             e.value = -2.0;
             return false;

@@ -3,9 +3,10 @@
 // zone i of the processor's arena, its outline the zone's first shape (a circle). Per frame the
 // function measures F, the mean 16-bit intensity inside each fiber's outline, keeps the display
 // ranges of F and of (F - F0)/F0, and draws the fiber heat maps through the drawing member.
-// Each fiber has a chain of signal stages (moving average, baseline F0, weighted (F - F0)/F0);
-// live processing fills F only, the other values of a shown recorded frame are loaded into the
-// chains by the processor.
+// Each fiber has a chain of signal stages (moving average, baseline F0, weighted (F - F0)/F0):
+// the function measures F, and the photometry frame step (trackerworkers.h) feeds each measured
+// F through its fiber's stages; the values of a shown recorded frame are loaded into the chains
+// by the processor.
 //
 // Threads: every operation runs under the owning processor's lock: the per-frame entries on the
 // frame thread, the list changes, window setters and readiness queries through processor

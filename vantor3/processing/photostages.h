@@ -1,17 +1,26 @@
 // The per-fiber photometry signal stages and the chain that holds them.
 //
-// Each fiber of a photometry view keeps three stages fed from its mean intensity F:
-//   CPhotoAveraging  moving average of F over the averaging window (0.75 s when created);
-//   CPhotoF0         the baseline F0: the lowest averaged value over the F0 window (3.0 s);
-//   CPhotoR          (F - F0)/F0, weighted over the last n samples with exponential weights
-//                    w[n-1] = 1 (newest) and w[k] = exp(-|(k - n + 1) × period / tau|).
+// Each fiber of a photometry view keeps three stages, fed every measured frame from its mean
+// intensity F (QVX_PhotoFiberChain::AddSample):
+//   CPhotoAveraging  A = the mean of the last nA values of F (the averaging window, 0.75 s
+//                    when created);
+//   CPhotoF0         F0 = the lowest A of the last nF0 frames (the F0 window, 3.0 s): the
+//                    baseline follows the quiet level under the transients;
+//   CPhotoR          r = (F - F0)/F0 of each frame (F the measured value, not the average; 0 for
+//                    an F0 of 0), and the stage's value is the exponentially weighted mean of the
+//                    last nR values of r: with the weights w[nR - 1] = 1 (newest) and
+//                    w[k] = exp(-|(k - nR + 1) × period / tau|) (tau 0.2 s),
+//                    (F - F0)/F0 = sum(w[k] r[k]) / sum(w[k]); with a full window the divisor is
+//                    1 + the sum of w[0] to w[nR - 2] the stage keeps. Before the window is full
+//                    the newest values take the last weights.
 // A stage window of t seconds holds ceil(t / period) samples, t widened from float to double;
-// the averaging and F0 windows hold at least 2 samples, the weighting window at least 1.
-// A stage is ready once its window is full; sizing or resetting a stage clears the flag.
+// the averaging and F0 windows hold at least 2 samples, the weighting window at least 1. Every
+// stage takes a sample each frame from the first one; a stage is ready once its window is full,
+// so a fiber's (F - F0)/F0 is ready when the F0 window has filled (90 frames at 30 frames per
+// second). Sizing or resetting a stage clears the flag.
 //
-// Live processing fills only F (the chain's F field); F0 and (F - F0)/F0 of a shown recorded
-// frame are loaded from the session's stored values (which set the ready flags directly).
-// AddSample is the path that feeds the stages one sample at a time.
+// A shown recorded frame loads its stored F0 and (F - F0)/F0 into the stages instead (with the
+// ready flags set), or clears them when the recording holds none for the frame.
 //
 // Threads: a chain belongs to one source processor and is used under that processor's lock.
 #pragma once

@@ -7,7 +7,7 @@
 #include "vantor3/formats/dynheader.h"
 
 #include <algorithm>
-#include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdarg>
@@ -48,7 +48,13 @@ QVX_RecorderAdapter::~QVX_RecorderAdapter()
 void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
 {
     CVideoRecorder& rec = *m_recorder;
-    rec.UpdateRecordingState();
+    // Every source of a recording begins with its first camera frame at or after the one start
+    // stamp: a frame that reached the host before that moment belongs to the time before it.
+    const LONGLONG start = m_startStamp.load();
+    const bool wasRecording = rec.IsRecording();
+    rec.UpdateRecordingState(!frame.fromCamera || frame.hostStamp == 0 || frame.hostStamp >= start);
+    if (!wasRecording && rec.IsRecording())
+        m_firstRecordedStamp.store(frame.hostStamp);
     rec.StopRecording();
 
     ++m_frameNumber;
@@ -102,12 +108,21 @@ void QVX_RecorderAdapter::AddFrameValues(const QVX_FrameData& frame)
         }
     }
     if (rec.IsPhotometryDataFile()) {
-        // One F per fiber of the arena, in arena order, then the frame's LED value; every value
-        // as the bits of a 32-bit float.
-        const int fibers = std::min(m_processor.GetZoneCount(), CVideoRecorder::kMaxValues - 1);
+        // One F per fiber of the arena, in arena order, then the frame's LED value, then each
+        // fiber's F0 and each fiber's (F - F0)/F0 (NaN while not ready; the header says the
+        // records carry them); every value as the bits of a 32-bit float.
+        constexpr int kMaxFibers = (CVideoRecorder::kMaxValues - 1) / 3;
+        const int fibers = std::min(m_processor.GetZoneCount(), kMaxFibers);
         for (int i = 0; i < fibers; ++i)
             rec.AddRecordValue(std::bit_cast<std::int32_t>(m_processor.GetFiberSignal(i)));
         rec.AddRecordValue(std::bit_cast<std::int32_t>(FrameLedValue(frame)));
+        std::array<float, kMaxFibers> f0{}, dff{};
+        for (int i = 0; i < fibers; ++i)
+            m_processor.GetFiberComputedValues(i, f0[static_cast<std::size_t>(i)], dff[static_cast<std::size_t>(i)]);
+        for (int i = 0; i < fibers; ++i)
+            rec.AddRecordValue(std::bit_cast<std::int32_t>(f0[static_cast<std::size_t>(i)]));
+        for (int i = 0; i < fibers; ++i)
+            rec.AddRecordValue(std::bit_cast<std::int32_t>(dff[static_cast<std::size_t>(i)]));
         return;
     }
     // A behaviour view: the position of each active tracked object, (-1, -1) when it was not
@@ -318,6 +333,18 @@ void QVX_RecorderAdapter::OpenRecordingFilesInAdvance()
         AdapterLog(__LINE__, "Source %d: the recording files cannot be opened in advance (%d)",
                    m_recorder->GetSourceIndex(), rc);
     }
+}
+
+void QVX_RecorderAdapter::PrepareRecordingFiles()
+{
+    if (m_recorder->AreFilesOpen())
+        return;
+    WriteSettingsIntoRecording();
+    FillTrackingDescriptor();
+    const int rc = m_recorder->RequestOpenRecordingFiles();
+    if (rc != CVideoRecorder::kOpenOk)
+        AdapterLog(__LINE__, "Source %d: the recording files cannot be opened before the start (%d)",
+                   m_recorder->GetSourceIndex(), rc);
 }
 
 void QVX_RecorderAdapter::RearmRecorder()

@@ -64,6 +64,7 @@ public:
     // thread) and deletes the recording's AVI, data, text and event files.
     void DiscardRecording() override;
     void OpenRecordingFilesInAdvance() override;
+    void PrepareRecordingFiles() override;
     // After a remote stop: the recorder opens the files of its next recording in advance, or
     // cancels its arm (CVideoRecorder::OpenOrCancelArmed); files open is cleared when they do not
     // open.
@@ -81,6 +82,9 @@ public:
 
     // The stamps of the last commands (0 before the first) and the start result.
     LONGLONG GetStartStamp() const { return m_startStamp.load(); }
+    // The arrival stamp of the first frame the last recording took (0 before one, and for a
+    // file frame).
+    LONGLONG GetFirstRecordedFrameStamp() const { return m_firstRecordedStamp.load(); }
     LONGLONG GetStopStamp() const { return m_stopStamp.load(); }
     LONGLONG GetPauseStamp() const { return m_pauseStamp.load(); }
     LONGLONG GetResumeStamp() const { return m_resumeStamp.load(); }
@@ -115,6 +119,7 @@ private:
     std::vector<std::uint8_t> m_bgr;  // a frame converted for the slot, kept between frames
 
     std::atomic<LONGLONG> m_startStamp{0}, m_stopStamp{0}, m_pauseStamp{0}, m_resumeStamp{0};
+    std::atomic<LONGLONG> m_firstRecordedStamp{0};
     std::atomic<bool> m_markedStarted{false};
     std::atomic<bool> m_lastStartOk{false};
     // A recording of files opened in advance was stopped: its files are used up, and the next

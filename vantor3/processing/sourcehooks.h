@@ -30,6 +30,9 @@ struct QVX_FrameData {
     std::uint32_t frameCounter = 0;  // embedded camera counter, or the file frame index
     std::uint32_t gpioPinState = 0;  // embedded GPIO pin state of a camera frame (bit 28: LED phase)
     int frameNumber = 0;     // frames processed by this source since its start, from 0
+    // Performance-counter stamp of the frame's arrival from the camera (0 for a file frame):
+    // a recording starts, pauses and resumes with the first frame at or after its stamp.
+    LONGLONG hostStamp = 0;
     bool fromCamera = false;
     // One byte per pixel of a colour camera's sensor (Bayer mosaic, red at even rows and even
     // columns) rather than grey levels.
@@ -160,6 +163,8 @@ public:
     virtual void ResumeRecordingAt(LONGLONG stamp) = 0;
     virtual void DiscardRecording() = 0;
     virtual void OpenRecordingFilesInAdvance() = 0;
+    // Opens the files of the recording about to start (not armed); nothing when they are open.
+    virtual void PrepareRecordingFiles() = 0;
     // After a remote stop: open the files of the next recording in advance, or cancel the arm.
     virtual void RearmRecorder() {}
     virtual void RefreshRemainingSpace() = 0;

@@ -746,6 +746,13 @@ void QVX_SourceProcessor::OpenRecordingFilesInAdvance()
         m_recorder->OpenRecordingFilesInAdvance();
 }
 
+void QVX_SourceProcessor::PrepareRecordingFiles()
+{
+    Held h(m_lock);
+    if (m_recorder != nullptr)
+        m_recorder->PrepareRecordingFiles();
+}
+
 void QVX_SourceProcessor::RefreshRemainingSpace()
 {
     Held h(m_lock);

@@ -438,6 +438,7 @@ public:
     void ResumeRecordingAt(LONGLONG stamp) override;
     void DiscardRecording() override;
     void OpenRecordingFilesInAdvance() override;
+    void PrepareRecordingFiles() override;
     void RefreshRemainingSpace() override;
     void MarkRecordingStarted() override;
     void LockProcessor() override { Lock(); }
@@ -900,6 +901,9 @@ public:
     // F of fiber i as the photometry step measured it (the trackers' chain when they keep one,
     // else the processor's own); 0 when there is no such fiber.
     float GetFiberSignal(int i) const;
+    // F0 and (F - F0)/F0 of fiber i from its stages, each NaN while that fiber's stages are not
+    // all ready (or there is no such fiber): what a recording stores beside F.
+    void GetFiberComputedValues(int i, float& f0, float& dff) const;
     // The positions of the tracked objects a behaviour recording stores, in object order: the
     // body (whole-body mode), each active LED (LED mode) or each active marker (marker modes), as
     // x, y pairs into `xy` (-1, -1 for an object not found). Returns the number of objects, at
@@ -1203,8 +1207,9 @@ public:
     int GetStoredFrameCount() const;
     double GetLastStoredFrameTime() const;
     // Reads stored frame `frame` into the fiber records (the measured F of every fiber in arena
-    // order; the records' stages are cleared, since the file keeps F alone) and returns its
-    // time stamp in seconds; 0.0 with no current experiment, no arena, no open file, or a frame
+    // order; with the F0 and (F - F0)/F0 the recording computed for that frame, loaded into the
+    // stages with their ready flags set; stages of a frame without them are cleared) and
+    // returns its time stamp in seconds; 0.0 with no current experiment, no arena, no open file, or a frame
     // outside the stored ones (the records stay as they were).
     double LoadStoredPhotometryFrame(int frame);
 
@@ -1249,6 +1254,7 @@ private:
         std::int64_t firstRecord = 0;
         std::uint32_t records = 0;
         int fibers = 0;
+        bool computed = false;  // records carry F0 and (F - F0)/F0 after the LED value
         double lastTime = 0.0;
     };
     // Posts a graph notice when this is a fiber view of a wavelength edition with fiber shapes

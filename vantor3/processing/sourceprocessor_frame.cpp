@@ -62,6 +62,7 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
         frame.timeStamp = info.timeStamp;
         frame.frameCounter = info.frameCounter;
         frame.gpioPinState = info.gpioPinState;
+        frame.hostStamp = info.hostStamp;
         frame.fromCamera = true;
         frame.rawBayer = info.pixelFormat == flycap::PIXEL_FORMAT_RAW8;
         processed = ProcessFrameLocked(frame, &sync);

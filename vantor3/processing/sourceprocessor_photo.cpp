@@ -2,22 +2,26 @@
 // the stored values of the session being shown (its photometry data file), the display ranges
 // of the photometry function, and the graph notices the frame path posts to the main frame.
 //
-// The photometry data file (.ktpt, little-endian): uint8 version (4 or 5), uint8 0, uint16 0,
-// uint32 record count N at offset 4. Version 5 goes on with the zone block (uint32 zone count Z
+// The photometry data file (.ktpt, little-endian): uint8 version (4 or 5), uint8 flags (bit 0:
+// the records carry the computed values), uint16 0, uint32 record count N at offset 4. Version 5 goes on with the zone block (uint32 zone count Z
 // at offset 8, then Z zone records of 88 bytes and their shapes), version 4 with a 24-byte block.
 // The N records end the file, each int32 frame number, double time stamp (seconds), one float F
-// per fiber in arena order and the float LED value. The first record therefore lies at the file
-// size less the N records, and the variable-length zone block is never walked.
+// per fiber in arena order and the float LED value; with the flag then one float F0 per fiber
+// and one float (F - F0)/F0 per fiber (NaN where the recording had none ready). The first
+// record therefore lies at the file size less the N records, and the variable-length zone
+// block is never walked.
 #include "vantor3/processing/sourceprocessor.h"
 #include "platform/win/heldlock.h"
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <limits>
 
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/processing/photometryfunction.h"
+#include "vantor3/recording/recorderfiles.h"
 
 using win::Held;
 
@@ -41,7 +45,10 @@ std::uint64_t U64(const unsigned char* p)
 float F32(const unsigned char* p) { return std::bit_cast<float>(U32(p)); }
 double F64(const unsigned char* p) { return std::bit_cast<double>(U64(p)); }
 
-std::int64_t RecordBytes(int fibers) { return 16 + 4 * static_cast<std::int64_t>(fibers); }
+std::int64_t RecordBytes(int fibers, bool computed)
+{
+    return 16 + (computed ? 12 : 4) * static_cast<std::int64_t>(fibers);
+}
 
 // The current experiment of the main list, null when none.
 const QVX_Experiment* CurrentExperiment()
@@ -51,9 +58,10 @@ const QVX_Experiment* CurrentExperiment()
 }
 
 // Reads record `index` of the open file; false when it cannot be read whole.
-bool ReadStoredRecord(std::FILE* f, std::int64_t first, int fibers, std::uint32_t index, std::vector<unsigned char>& b)
+bool ReadStoredRecord(std::FILE* f, std::int64_t first, int fibers, bool computed, std::uint32_t index,
+                      std::vector<unsigned char>& b)
 {
-    const std::int64_t bytes = RecordBytes(fibers);
+    const std::int64_t bytes = RecordBytes(fibers, computed);
     b.resize(static_cast<std::size_t>(bytes));
     return fseeko(f, static_cast<off_t>(first + static_cast<std::int64_t>(index) * bytes), SEEK_SET) == 0 &&
            std::fread(b.data(), 1, b.size(), f) == b.size();
@@ -116,16 +124,17 @@ bool QVX_SourceProcessor::OpenPhotometryDataFile(const std::string& path)
         fibers = ok ? static_cast<int>(U32(head + 8)) : 0;
         headerBytes = 12 + static_cast<std::int64_t>(fibers) * kZoneRecordBytes;
     }
+    const bool computed = ok && head[0] == 5 && (head[1] & recfile::kPhotoDataComputedValues) != 0;
     ok = ok && fibers <= static_cast<int>(kMaxFileFibers) && fseeko(f, 0, SEEK_END) == 0;
     const std::int64_t size = ok ? static_cast<std::int64_t>(ftello(f)) : 0;
     const std::uint32_t records = ok ? U32(head + 4) : 0;
-    const std::int64_t first = size - static_cast<std::int64_t>(records) * RecordBytes(fibers);
+    const std::int64_t first = size - static_cast<std::int64_t>(records) * RecordBytes(fibers, computed);
     ok = ok && first >= headerBytes;
     // The time of the last stored frame, which the graphs' playback cursor stops at.
     double lastTime = 0.0;
     std::vector<unsigned char> b;
     if (ok && records > 0) {
-        ok = ReadStoredRecord(f, first, fibers, records - 1, b);
+        ok = ReadStoredRecord(f, first, fibers, computed, records - 1, b);
         lastTime = ok ? F64(b.data() + 4) : 0.0;
     }
     if (!ok) {
@@ -136,6 +145,7 @@ bool QVX_SourceProcessor::OpenPhotometryDataFile(const std::string& path)
     m_storedPhoto.firstRecord = first;
     m_storedPhoto.records = records;
     m_storedPhoto.fibers = fibers;
+    m_storedPhoto.computed = computed;
     m_storedPhoto.lastTime = lastTime;
     return true;
 }
@@ -149,6 +159,7 @@ void QVX_SourceProcessor::ClosePhotometryDataFile()
     m_storedPhoto.firstRecord = 0;
     m_storedPhoto.records = 0;
     m_storedPhoto.fibers = 0;
+    m_storedPhoto.computed = false;
     m_storedPhoto.lastTime = 0.0;
 }
 
@@ -179,26 +190,34 @@ double QVX_SourceProcessor::LoadStoredPhotometryFrame(int frame)
         static_cast<std::uint32_t>(frame) >= m_storedPhoto.records)
         return 0.0;
     std::vector<unsigned char> b;
-    if (!ReadStoredRecord(m_storedPhoto.file, m_storedPhoto.firstRecord, m_storedPhoto.fibers,
+    const int fibers = m_storedPhoto.fibers;
+    if (!ReadStoredRecord(m_storedPhoto.file, m_storedPhoto.firstRecord, fibers, m_storedPhoto.computed,
                           static_cast<std::uint32_t>(frame), b))
         return 0.0;
-    // The file keeps F alone: the stages hold no stored baseline or (F - F0)/F0, so their values
-    // and ready flags are cleared and the graphs show only the raw signal of the frame.
-    const auto load = [](QVX_PhotoFiberChain& chain, float f) {
+    // F always; F0 and (F - F0)/F0 when the recording stored them ready for this frame, with
+    // every stage marked ready (the averaged value is not stored: it takes F0's place). Without
+    // them the stages hold no value and the graphs show only the raw signal of the frame.
+    const auto load = [](QVX_PhotoFiberChain& chain, float f, float f0, float dff) {
         chain.F = f;
+        const bool stored = std::isfinite(f0) && std::isfinite(dff);
+        chain.averaging.value = stored ? f0 : 0.0;
+        chain.f0.value = stored ? f0 : 0.0;
+        chain.ratio.value = stored ? dff : 0.0;
         for (CPhotoCalcBasic* stage : {static_cast<CPhotoCalcBasic*>(&chain.averaging),
-                                       static_cast<CPhotoCalcBasic*>(&chain.f0), static_cast<CPhotoCalcBasic*>(&chain.ratio)}) {
-            stage->value = 0.0;
-            stage->ready = 0;
-        }
+                                       static_cast<CPhotoCalcBasic*>(&chain.f0), static_cast<CPhotoCalcBasic*>(&chain.ratio)})
+            stage->ready = stored ? 1 : 0;
     };
-    const int n = std::min(m_storedPhoto.fibers, static_cast<int>(m_fibers.size()));
+    const int n = std::min(fibers, static_cast<int>(m_fibers.size()));
+    const float none = std::numeric_limits<float>::quiet_NaN();
     for (int i = 0; i < n; ++i) {
         const float f = F32(b.data() + 12 + 4 * i);
-        load(*m_fibers[static_cast<std::size_t>(i)], f);
+        const float f0 = m_storedPhoto.computed ? F32(b.data() + 16 + 4 * (fibers + i)) : none;
+        const float dff = m_storedPhoto.computed ? F32(b.data() + 16 + 4 * (2 * fibers + i)) : none;
+        load(*m_fibers[static_cast<std::size_t>(i)], f, f0, dff);
         if (m_hooks != nullptr)
             if (QVX_PhotoFiberChain* measured = m_hooks->GetMeasuredFiberRecord(i))
-                load(*measured, f);
+                if (measured != m_fibers[static_cast<std::size_t>(i)].get())
+                    load(*measured, f, f0, dff);
     }
     return F64(b.data() + 4);
 }

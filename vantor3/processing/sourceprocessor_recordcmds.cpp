@@ -11,6 +11,7 @@
 #include "vantor3/recording/videorecorder.h"
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 
 using win::Held;
@@ -64,6 +65,19 @@ float QVX_SourceProcessor::GetFiberSignal(int i) const
     if (chain == nullptr && i >= 0 && i < static_cast<int>(m_fibers.size()))
         chain = m_fibers[static_cast<std::size_t>(i)].get();
     return chain != nullptr ? static_cast<float>(chain->F) : 0.0f;
+}
+
+void QVX_SourceProcessor::GetFiberComputedValues(int i, float& f0, float& dff) const
+{
+    Held h(m_lock);
+    const QVX_PhotoFiberChain* chain = m_hooks != nullptr && i >= 0 ? m_hooks->GetMeasuredFiber(i) : nullptr;
+    if (chain == nullptr && i >= 0 && i < static_cast<int>(m_fibers.size()))
+        chain = m_fibers[static_cast<std::size_t>(i)].get();
+    f0 = dff = std::numeric_limits<float>::quiet_NaN();
+    if (chain == nullptr || !chain->IsReady())
+        return;
+    f0 = static_cast<float>(chain->GetF0());
+    dff = static_cast<float>(chain->GetDff());
 }
 
 int QVX_SourceProcessor::GetRecordedPositions(float* xy, int maxObjects) const

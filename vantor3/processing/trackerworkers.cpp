@@ -122,6 +122,7 @@ void ProcessPhotometryFrame(QVX_TrackingFunctionPhoto& photo, const QVX_Arena* a
     values.clear();
     if (!arena || (systemType != 7 && systemType != 8))
         return;
+    const bool measured = step.fromCamera || !step.showStoredData;
     if (step.fromCamera)
         photo.ProcessFrame(arena, step.frameTime, step.drawHeatMaps, false, true);
     else if (!step.showStoredData)
@@ -130,8 +131,14 @@ void ProcessPhotometryFrame(QVX_TrackingFunctionPhoto& photo, const QVX_Arena* a
         photo.ProcessStoredFrame(arena, step.frameTime, step.drawHeatMaps, !step.experimentIsPhotometryV2);
     for (int i = 0; i < photo.FiberCount() && i < arena->GetZoneCount(); ++i) {
         const QVX_BasicZOI& zone = *arena->GetZone(i);
-        if (zone.GetShapeCount() > 0 && zone.HasValidBounds())
-            values.push_back(photo.GetFiber(i)->F);
+        if (zone.GetShapeCount() > 0 && zone.HasValidBounds()) {
+            QVX_PhotoFiberChain& chain = *photo.GetFiber(i);
+            // A measured F goes through the fiber's stages: its average, F0 and (F - F0)/F0
+            // follow every frame. Stored values of a recorded frame are shown as they are.
+            if (measured)
+                chain.AddSample(chain.F);
+            values.push_back(chain.F);
+        }
     }
     values.push_back(step.ledOn ? 1.0f : 0.0f);
 }

@@ -52,8 +52,9 @@ void ProcessMarkerFrame(QVX_TrackingFunctionMarkers& tracker, QVX_TrackDrawing& 
 // The photometry frame step of a fiber view (system types 7 and 8 with an arena): the live
 // entry for a camera frame, for a file frame while stored data is not shown; the stored-frame
 // entry when it is shown and there is a current experiment (requireReady unless that experiment
-// was written by a version-2 photometry system). Then every fiber's F, for fibers with shapes
-// and valid bounds, and the LED phase (1.0 on, 0.0 off) are appended to `values`.
+// was written by a version-2 photometry system). A measured F of a fiber with shapes and valid
+// bounds is then fed through that fiber's stages (average, F0, (F - F0)/F0). Then every such
+// fiber's F and the LED phase (1.0 on, 0.0 off) are appended to `values`.
 struct QVX_PhotometryStep {
     bool fromCamera = false;
     bool showStoredData = false;

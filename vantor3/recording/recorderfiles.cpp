@@ -58,10 +58,10 @@ private:
     std::vector<uint8_t> b_;
 };
 
-void FileHeader(Bytes& b, uint8_t version)
+void FileHeader(Bytes& b, uint8_t version, uint8_t flags = 0)
 {
     b.U8(version);
-    b.U8(0);
+    b.U8(flags);
     b.U16(0);
     b.U32(0);  // record count, written at the stop
 }
@@ -132,10 +132,11 @@ std::vector<uint8_t> EncodeDataHeaderV4(const RecTrackingDescriptor& d)
     return std::vector<uint8_t>(header.begin(), header.end());
 }
 
-std::vector<uint8_t> EncodeDataHeaderV5(int32_t sourceIndex, const std::vector<RecordingZone>& zones)
+std::vector<uint8_t> EncodeDataHeaderV5(int32_t sourceIndex, const std::vector<RecordingZone>& zones,
+                                        bool computedValues)
 {
     Bytes b;
-    FileHeader(b, 5);
+    FileHeader(b, 5, computedValues ? kPhotoDataComputedValues : 0);
     b.U32(uint32_t(zones.size()));
     for (size_t z = 0; z < zones.size(); ++z) {
         const RecordingZone& zone = zones[z];

@@ -54,9 +54,15 @@ QVX_TrackHeader TrackHeaderOf(const RecTrackingDescriptor& d);
 std::vector<uint8_t> EncodeTrackingDescriptor(const RecTrackingDescriptor& d);
 // 8-byte header (version 4) and the descriptor: the 32-byte track header.
 std::vector<uint8_t> EncodeDataHeaderV4(const RecTrackingDescriptor& d);
+// Byte 1 of a version-5 data file's header: 0, or this flag when every record carries, after
+// its LED value, one float F0 per fiber and then one float (F - F0)/F0 per fiber (NaN for a
+// fiber whose values were not ready at that frame).
+constexpr uint8_t kPhotoDataComputedValues = 1;
 // 8-byte header (version 5) and the zone block of the source's arena. Shapes of an unknown kind
-// are left out (and not counted in the zone's number of shapes).
-std::vector<uint8_t> EncodeDataHeaderV5(int32_t sourceIndex, const std::vector<RecordingZone>& zones);
+// are left out (and not counted in the zone's number of shapes). With computedValues, byte 1
+// holds kPhotoDataComputedValues.
+std::vector<uint8_t> EncodeDataHeaderV5(int32_t sourceIndex, const std::vector<RecordingZone>& zones,
+                                        bool computedValues = false);
 std::vector<uint8_t> EncodeDataRecord(uint32_t index, double frameTime, std::span<const int32_t> values);
 
 std::vector<uint8_t> EncodeEventHeader(const std::vector<RecordingInputEvent>& events);

@@ -724,7 +724,8 @@ int CVideoRecorder::OpenRecordingFiles()
     const std::vector<uint8_t> header =
         IsPhotometryDataFile()
             ? recfile::EncodeDataHeaderV5(m_sourceIndex,
-                                          m_dataSource ? m_dataSource->GetArenaZones() : std::vector<RecordingZone>{})
+                                          m_dataSource ? m_dataSource->GetArenaZones() : std::vector<RecordingZone>{},
+                                          true)
             : recfile::EncodeDataHeaderV4(m_descriptor);
     WriteDataBytes(m_dataFile, header.data(), header.size());
 
@@ -862,9 +863,9 @@ void CVideoRecorder::ReleaseReservedSlot()
     }
 }
 
-void CVideoRecorder::UpdateRecordingState()
+void CVideoRecorder::UpdateRecordingState(bool mayBegin)
 {
-    if (m_started.load() && !m_recording.load()) {
+    if (mayBegin && m_started.load() && !m_recording.load()) {
         m_recording.store(true);
         m_noFrameSinceStart = false;
         m_unrecordedFiles.store(false);

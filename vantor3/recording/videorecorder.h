@@ -224,7 +224,9 @@ public:
     // Pause while paused and Resume while running change nothing.
     void Pause();
     void Resume();
-    void UpdateRecordingState();
+    // mayBegin false: a started recording does not begin with this frame (it came before the
+    // recording's start stamp); the frame is not written.
+    void UpdateRecordingState(bool mayBegin = true);
     void StopRecording();
     // Ends a recording that was started and stopped before its first frame, as StopRecording
     // ends one at a frame: the stop at the next frame finds nothing recording and would leave

@@ -155,6 +155,13 @@ TEST(FiberScene, FiberLevelsFollowTheLitWavelengthAndMatchTheTruth)
         EXPECT_GE(static_cast<int>(v) >> 8, (static_cast<int>(o.background) >> 8) + 8);
     }
     EXPECT_GE(static_cast<int>(o.background) >> 8, 8) << "the background is black on the display";
+    // Every lit channel, the dim 410 nm one included, stands out from the unlit glow on the
+    // 8-bit display at every moment of its signal.
+    for (int wl : {465, 410, 560})
+        for (std::uint64_t frame = 0; frame < 900; frame += 7)
+            for (double v : scene.Truth(frame, wl))
+                EXPECT_GE(static_cast<int>(v) >> 8, (static_cast<int>(o.background + o.unlitGlow) >> 8) + 8)
+                    << "wavelength " << wl << " frame " << frame;
 }
 
 // Up to four fibers take the places of a 2 x 2 square around the bundle centre (upper right,

@@ -18,6 +18,8 @@ struct FakeSource : ITrackModeSource {
     // Calls.
     int mode = -1;
     std::vector<std::string> calls;
+    // Every source's file openings and starts in the order they came, across sources.
+    static inline std::vector<std::string>* order = nullptr;
     std::vector<LONGLONG> stamps;
     int lockDepth = 0;
     bool stoppedUnderLock = false;
@@ -46,7 +48,12 @@ struct FakeSource : ITrackModeSource {
     bool HasReasonableObjects() const override { return reasonable; }
     bool IsRetrackAviMode() const override { return retrack; }
     void SetTrackingMode(int m) override { mode = m; }
-    void StartRecordingAt(LONGLONG s) override { Stamp("Start", s); }
+    void StartRecordingAt(LONGLONG s) override
+    {
+        if (order)
+            order->push_back("Start");
+        Stamp("Start", s);
+    }
     void StopRecordingAt(LONGLONG s) override
     {
         stoppedUnderLock = lockDepth > 0;
@@ -56,6 +63,12 @@ struct FakeSource : ITrackModeSource {
     void ResumeRecordingAt(LONGLONG s) override { Stamp("Resume", s); }
     void DiscardRecording() override { calls.push_back("Discard"); }
     void OpenRecordingFilesInAdvance() override { calls.push_back("OpenFiles"); }
+    void PrepareRecordingFiles() override
+    {
+        if (order)
+            order->push_back("PrepareFiles");
+        calls.push_back("PrepareFiles");
+    }
     void RefreshRemainingSpace() override { calls.push_back("Refresh"); }
     void MarkRecordingStarted() override { calls.push_back("MarkStarted"); }
     void LockProcessor() override { ++lockDepth; }
@@ -294,14 +307,19 @@ TEST(TrackModeController, all_sources_operations_share_one_stamp_and_skip_untype
     LONGLONG next = 1000;
     rig.controller.SetStampClock([&next] { return next++; });
 
+    // Every source's files open before the one stamp is taken and any source starts.
+    std::vector<std::string> order;
+    FakeSource::order = &order;
     rig.controller.StartRecordingAll();
+    FakeSource::order = nullptr;
+    EXPECT_EQ(order, (std::vector<std::string>{"PrepareFiles", "PrepareFiles", "Start", "Start"}));
     rig.controller.StopRecordingAll();
     rig.controller.PauseAll();
     rig.controller.ResumeAll();
 
     // Typed sources: one stamp per operation, the same for every source.
     for (int i : {0, 2}) {
-        EXPECT_EQ(rig[i].calls, (std::vector<std::string>{"Start", "Stop", "Pause", "Resume"})) << i;
+        EXPECT_EQ(rig[i].calls, (std::vector<std::string>{"PrepareFiles", "Start", "Stop", "Pause", "Resume"})) << i;
         EXPECT_EQ(rig[i].stamps, (std::vector<LONGLONG>{1000, 1001, 1002, 1003})) << i;
         EXPECT_TRUE(rig[i].stoppedUnderLock) << i;
         EXPECT_EQ(rig[i].lockDepth, 0) << i;

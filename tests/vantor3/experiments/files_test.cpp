@@ -7,6 +7,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+#include <cmath>
+#include <limits>
 
 #include <bit>
 #include <filesystem>
@@ -151,6 +153,43 @@ TEST(PhotometryDataFile, reads_the_recorders_version_5_file)
     EXPECT_EQ(r.frame, 1);
     EXPECT_EQ(r.fibers, (std::vector<float>{2.5f, 2.5f}));
     EXPECT_EQ(r.led, 1.0f);
+    EXPECT_FALSE(f.ReadRecord(r));
+}
+
+TEST(PhotometryDataFile, a_file_with_computed_values_carries_F0_and_dff_after_the_led_value)
+{
+    norv::test::TempDir dir;
+    RecordingZone fiber;
+    auto bytes = recfile::EncodeDataHeaderV5(1, {fiber, fiber}, true);
+    EXPECT_EQ(bytes[1], recfile::kPhotoDataComputedValues);
+    bytes[4] = 2;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float rows[2][7] = {{10.f, 20.f, 1.f, nan, nan, nan, nan}, {11.f, 22.f, 0.f, 9.f, 18.f, 0.25f, -0.5f}};
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        std::int32_t values[7];
+        for (int k = 0; k < 7; ++k)
+            values[k] = std::bit_cast<std::int32_t>(rows[i][k]);
+        const auto rec = recfile::EncodeDataRecord(i, i / 30.0, values);
+        bytes.insert(bytes.end(), rec.begin(), rec.end());
+    }
+    const std::string path = (dir / "p.ktpt").string();
+    ASSERT_TRUE(WriteFileReplacing(path, bytes, nullptr));
+    QVX_PhotometryDataFile f;
+    ASSERT_TRUE(f.Open(path));
+    EXPECT_TRUE(f.HasComputedValues());
+    EXPECT_EQ(f.RecordBytes(), 16u + 12u * 2u);
+    EXPECT_EQ(f.GetFirstRecordPosition(), static_cast<std::int64_t>(bytes.size() - 2 * 40));
+    QVX_PhotometryDataFile::Record r;
+    ASSERT_TRUE(f.ReadRecord(r));
+    EXPECT_EQ(r.fibers, (std::vector<float>{10.f, 20.f}));
+    EXPECT_EQ(r.led, 1.0f);
+    ASSERT_EQ(r.f0.size(), 2u);
+    EXPECT_TRUE(std::isnan(r.f0[0]) && std::isnan(r.dff[1]));
+    ASSERT_TRUE(f.ReadRecord(r));
+    EXPECT_EQ(r.fibers, (std::vector<float>{11.f, 22.f}));
+    EXPECT_EQ(r.led, 0.0f);
+    EXPECT_EQ(r.f0, (std::vector<float>{9.f, 18.f}));
+    EXPECT_EQ(r.dff, (std::vector<float>{0.25f, -0.5f}));
     EXPECT_FALSE(f.ReadRecord(r));
 }
 

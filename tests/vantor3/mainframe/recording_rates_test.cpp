@@ -20,7 +20,9 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
 #include <string>
 
@@ -35,6 +37,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/trigbox.h"
+#include "vantor3/experiments/photofile.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
@@ -46,6 +49,7 @@
 #include "vantor3/panes/sessions/trialsgrid.h"
 #include "vantor3/panes/sessions/trialsview.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/recorderadapter.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/avireader.h"
 #include "vantor3/recording/videorecorder.h"
@@ -236,6 +240,135 @@ TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
     ASSERT_EQ(pane->GetView()->GetGrid().GetNumberRows(), 1);
     EXPECT_EQ(pane->GetView()->GetGrid().QuickGetText(trialsgrid::kDurationCol, 0), SessionDurationText(duration));
     EXPECT_LE(duration, wall);
+}
+
+// A reference of the fiber stages written from the recorded F alone: the moving mean over the
+// averaging window, the lowest mean over the F0 window, the ratios (F - F0)/F0 weighted by
+// exp(-age x period / tau) over the weighting window; window sizes ceil(t x rate) of the float
+// times 0.75 s, 3 s and 0.2 s.
+struct StageReference {
+    explicit StageReference(int rate)
+        : nA(static_cast<std::size_t>(std::ceil(static_cast<double>(0.75f) * rate))),
+          nF0(static_cast<std::size_t>(std::ceil(static_cast<double>(3.0f) * rate))),
+          nR(static_cast<std::size_t>(std::ceil(static_cast<double>(0.2f) * rate))), period(1.0 / rate)
+    {
+    }
+    // Records from this one on depend on recorded F alone.
+    std::size_t Warm() const { return nA + nF0 + nR; }
+    void Add(double f)
+    {
+        fs.push_back(f);
+        if (fs.size() > nA)
+            fs.pop_front();
+        double sum = 0;
+        for (double v : fs)
+            sum += v;
+        means.push_back(static_cast<float>(sum / static_cast<double>(fs.size())));
+        if (means.size() > nF0)
+            means.pop_front();
+        f0 = *std::min_element(means.begin(), means.end());
+        ratios.push_back(static_cast<float>((f - f0) / f0));
+        if (ratios.size() > nR)
+            ratios.pop_front();
+        double num = 0, den = 0;
+        for (std::size_t k = 0; k < ratios.size(); ++k) {
+            const double w = std::exp(-static_cast<double>(ratios.size() - 1 - k) * period / static_cast<double>(0.2f));
+            num += w * ratios[k];
+            den += w;
+        }
+        dff = num / den;
+    }
+    std::size_t nA, nF0, nR;
+    double period;
+    std::deque<double> fs, means, ratios;
+    double f0 = 0, dff = 0;
+};
+
+// Four fibers recorded with every LED started: each source's first recorded frame came at or
+// just after the one start stamp, so the 465 nm and 410 nm records of a row are one frame pair
+// apart; every fiber view's data file holds, beside F, the F0 and (F - F0)/F0 that a reference
+// computes from the recorded F.
+TEST_P(RecordingRatesTest, sources_start_on_the_one_stamp_and_the_data_files_hold_F0_and_dff_of_the_recorded_F)
+{
+    if (GetParam().fibers != 4)
+        GTEST_SKIP() << "the four-fiber road covers it";
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(SwitchLedsOn());
+    ASSERT_NO_FATAL_FAILURE(AddFibers(4));
+    ASSERT_TRUE(SourcesProcessed(4, 10)) << "the cameras deliver frames";
+    ASSERT_NO_FATAL_FAILURE(Press(kRecord));
+    ASSERT_TRUE(WaitUntil([] {
+        for (int i = 0; i < 4; ++i)
+            if (!GetSourceProcessor(i)->IsRecordStarted())
+                return false;
+        return true;
+    }, 10)) << Said();
+    // Twice the F0 window and more at 15 frames per second.
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetLongestRecordedTime() >= 8.0; }, 60));
+    ASSERT_NO_FATAL_FAILURE(Press(kStop));
+    ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(GetSourceProcessor(i)->GetVideoRecorder()->WaitForPendingStop()) << i;
+    Pump();
+
+    // The one start stamp, and each source's first recorded frame at or after it, within one
+    // frame period of the source (performance-counter units of 100 ns).
+    const LONGLONG start = GetTrackModeController()->GetStartStamp();
+    ASSERT_NE(start, 0);
+    const std::array<int, 4> rate{30, 15, 15, 15};
+    std::array<LONGLONG, 4> first{};
+    for (int i = 0; i < 4; ++i) {
+        first[static_cast<std::size_t>(i)] = GetSourceProcessor(i)->GetRecorderAdapter()->GetFirstRecordedFrameStamp();
+        const LONGLONG period = 10000000 / rate[static_cast<std::size_t>(i)];
+        EXPECT_GE(first[static_cast<std::size_t>(i)], start) << "view " << i;
+        EXPECT_LE(first[static_cast<std::size_t>(i)] - start, period) << "view " << i;
+    }
+    // The 465 nm and 410 nm frames alternate on one camera: their first recorded frames are one
+    // frame pair apart at most, so record r of each is the same pair (the one-file export's row).
+    const LONGLONG pair = 2 * 10000000 / 30;
+    EXPECT_LE(std::llabs(first[static_cast<std::size_t>(View465Index())] - first[static_cast<std::size_t>(View410Index())]),
+              pair);
+
+    // Each fiber view's data file against the reference of its recorded F.
+    for (int view : {View465Index(), View560Index(), View410Index()}) {
+        SCOPED_TRACE("view " + std::to_string(view));
+        CVideoRecorder* r = GetSourceProcessor(view)->GetVideoRecorder();
+        QVX_PhotometryDataFile file;
+        ASSERT_TRUE(file.Open(r->GetDataPath())) << r->GetDataPath();
+        ASSERT_TRUE(file.HasComputedValues());
+        ASSERT_EQ(file.GetFiberCount(), 4);
+        std::vector<QVX_PhotometryDataFile::Record> records;
+        QVX_PhotometryDataFile::Record rec;
+        while (file.ReadRecord(rec))
+            records.push_back(rec);
+        if (r->GetLastStopCounts().dropped != 0) {
+            // A frame the recorder had no room for was still measured: the recorded F no longer
+            // holds every sample the stages took.
+            std::printf("view %d: %d frames dropped by a loaded machine; stage values not compared\n", view,
+                        r->GetLastStopCounts().dropped);
+            continue;
+        }
+        const StageReference warmup(15);
+        ASSERT_GT(records.size(), warmup.Warm() + 30);
+        for (int f = 0; f < 4; ++f) {
+            StageReference ref(15);
+            std::size_t compared = 0;
+            double lo = 1e9, hi = -1e9;
+            for (std::size_t k = 0; k < records.size(); ++k) {
+                ref.Add(records[k].fibers[static_cast<std::size_t>(f)]);
+                if (k < ref.Warm())
+                    continue;
+                ASSERT_NEAR(records[k].f0[static_cast<std::size_t>(f)], ref.f0, 1e-3 + 1e-6 * ref.f0)
+                    << "fiber " << f << " record " << k;
+                ASSERT_NEAR(records[k].dff[static_cast<std::size_t>(f)], ref.dff, 1e-5) << "fiber " << f << " record " << k;
+                lo = std::min(lo, ref.dff);
+                hi = std::max(hi, ref.dff);
+                ++compared;
+            }
+            EXPECT_GT(compared, 30u);
+            EXPECT_GT(hi - lo, 1e-4) << "fiber " << f << ": (F - F0)/F0 does not move";
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Roads, RecordingRatesTest,

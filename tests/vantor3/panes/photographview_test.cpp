@@ -19,6 +19,9 @@
 #include <QWidget>
 
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <numeric>
+#include <deque>
 
 #include <cmath>
 #include <cstdint>
@@ -259,14 +262,17 @@ TEST_F(GraphViewTest, processed_frames_feed_the_raw_graph_through_the_graph_noti
     for (int k = 0; k < 40; ++k)
         Feed(static_cast<std::uint16_t>(1000 + 10 * k), 3000);
     EXPECT_EQ(notices_.notices, 40);
+    // The raw points begin once every fiber's averaging window (23 frames at 30 frames per
+    // second) has filled: the processor's raw readiness.
+    const int firstRaw = 22;
     const QVX_Series& fiber0 = *plot.GetSignal(0);
-    ASSERT_EQ(fiber0.DrawnCount(), 40);
-    for (int k = 0; k < 40; ++k) {
-        EXPECT_NEAR(fiber0.Drawn(k).value, 1000 + 10 * k, 0.5) << k;
-        EXPECT_NEAR(fiber0.Drawn(k).time, k * 1000.0 / 30.0, 1e-6) << k;
+    ASSERT_EQ(fiber0.DrawnCount(), 40 - firstRaw);
+    for (int k = firstRaw; k < 40; ++k) {
+        EXPECT_NEAR(fiber0.Drawn(k - firstRaw).value, 1000 + 10 * k, 0.5) << k;
+        EXPECT_NEAR(fiber0.Drawn(k - firstRaw).time, k * 1000.0 / 30.0, 1e-6) << k;
     }
-    EXPECT_NEAR(plot.GetSignal(1)->Drawn(39).value, 3000, 0.5);
-    // Live processing fills F only: no baselines and no (F - F0)/F0 points.
+    EXPECT_NEAR(plot.GetSignal(1)->Drawn(40 - firstRaw - 1).value, 3000, 0.5);
+    // F0 and (F - F0)/F0 wait for the F0 window (90 frames): no baselines, no computed points.
     EXPECT_EQ(plot.GetBaseline(0)->DrawnCount(), 0);
     EXPECT_EQ(GetPhotoGraphView(1041)->GetPlot().GetSignal(0)->DrawnCount(), 0);
     // Input states: one point per frame, off.
@@ -275,6 +281,18 @@ TEST_F(GraphViewTest, processed_frames_feed_the_raw_graph_through_the_graph_noti
     host_.inputOn = true;
     Feed(1400, 3000);
     EXPECT_EQ(plot.GetState(0)->Drawn(40).value, 1.0);
+    // Then both graphs take the computed values: the computed graph's title leaves its
+    // waiting text and fiber 0's (F - F0)/F0 follows its rise above the F0 window's lowest mean.
+    CPhotoGraphView* dff = GetPhotoGraphView(1041);
+    EXPECT_FALSE(dff->GetPlot().IsDffReady());
+    for (int k = 0; k < 60; ++k)
+        Feed(static_cast<std::uint16_t>(1400 + 10 * k), 3000);
+    EXPECT_TRUE(dff->GetPlot().IsDffReady());
+    const QVX_Series& dff0 = *dff->GetPlot().GetSignal(0);
+    ASSERT_GT(dff0.DrawnCount(), 5);
+    EXPECT_GT(dff0.Drawn(dff0.DrawnCount() - 1).value, dff0.Drawn(0).value);
+    EXPECT_GT(dff0.Drawn(0).value, 0.0);
+    EXPECT_NEAR(dff->GetPlot().GetSignal(1)->Drawn(dff0.DrawnCount() - 1).value, 0.0, 1e-6);
 
     // The window turns its page once the clock passes 4 s.
     for (int k = 0; k < 100; ++k)
@@ -304,6 +322,55 @@ TEST_F(GraphViewTest, a_queued_notice_outlives_the_processor_it_came_from)
     ASSERT_NE(GetPhotoGraphView(1040), nullptr);
 }
 
+// A photometry event on (F - F0)/F0 over live frames: silent until the F0 window has filled,
+// then active from the frame on which the reference computation (moving mean over 23 frames,
+// lowest mean over 90, ratios weighted by exp(-age / 30 / 0.2) over 7) reaches the threshold.
+TEST_F(GraphViewTest, a_dff_threshold_event_fires_on_the_frames_a_reference_computation_says)
+{
+    QVX_TrackEvent* e = processor_->GetEvent(0);
+    ASSERT_NE(e, nullptr);
+    e->zone = 0;
+    e->condition = QVX_CondAtLeast;
+    e->dffThreshold = 0.05;
+    e->timeThreshold = 1;
+    std::deque<double> f, means, ratios;
+    const auto reference = [&](double sample) {
+        f.push_back(sample);
+        if (f.size() > 23)
+            f.pop_front();
+        means.push_back(std::accumulate(f.begin(), f.end(), 0.0) / static_cast<double>(f.size()));
+        if (means.size() > 90)
+            means.pop_front();
+        const double f0 = *std::min_element(means.begin(), means.end());
+        ratios.push_back((sample - f0) / f0);
+        if (ratios.size() > 7)
+            ratios.pop_front();
+        double num = 0, den = 0;
+        for (std::size_t k = 0; k < ratios.size(); ++k) {
+            const double w = std::exp(-static_cast<double>(ratios.size() - 1 - k) / 30.0 / 0.2);
+            num += w * ratios[k];
+            den += w;
+        }
+        return std::pair<bool, double>{means.size() == 90, num / den};
+    };
+    int fired = 0, expectedFired = 0;
+    for (int k = 0; k < 160; ++k) {
+        // Flat, then a step up at frame 120 and a slow fall back.
+        const int level = k < 120 ? 1000 : std::max(1000, 1200 - 8 * (k - 120));
+        Feed(static_cast<std::uint16_t>(level), 3000);
+        const auto [ready, dff] = reference(level);
+        const bool expected = ready && dff >= 0.05;
+        EXPECT_EQ(e->active != 0, expected) << "frame " << k << " reference " << dff;
+        if (ready) {
+            EXPECT_NEAR(e->value, dff, 1e-5) << "frame " << k;
+        }
+        fired += e->active != 0;
+        expectedFired += expected;
+    }
+    EXPECT_GT(expectedFired, 5);
+    EXPECT_EQ(fired, expectedFired);
+}
+
 TEST_F(GraphViewTest, notices_are_dropped_without_a_current_experiment_or_open_pane)
 {
     Feed(1000, 1000);  // no pane open: nothing to feed, nothing breaks
@@ -312,6 +379,11 @@ TEST_F(GraphViewTest, notices_are_dropped_without_a_current_experiment_or_open_p
     Feed(1000, 1000);
     EXPECT_EQ(GetPhotoGraphView(1040)->GetPlot().GetSignal(0)->DrawnCount(), 0);
     MainExperimentList().SetCurrentOverlayIndex(0);
+    // The raw points begin with the frame that fills the averaging window (23 frames, the two
+    // above included: the stages take every frame whether a graph shows it or not).
+    for (int k = 0; k < 20; ++k)
+        Feed(1000, 1000);
+    EXPECT_EQ(GetPhotoGraphView(1040)->GetPlot().GetSignal(0)->DrawnCount(), 0);
     Feed(1000, 1000);
     EXPECT_EQ(GetPhotoGraphView(1040)->GetPlot().GetSignal(0)->DrawnCount(), 1);
 }
@@ -396,10 +468,14 @@ TEST_F(GraphViewTest, rebuild_loads_the_window_frames_and_the_cursor_stops_at_th
     CPhotoGraphView* view = GetPhotoGraphView(1040);
     ASSERT_NE(view, nullptr);
     stored.loaded.clear();
+    const int drawn = view->GetPlot().GetSignal(0)->DrawnCount();
     view->RebuildFromSession();  // window [0, 4000]: frames 0 .. 121
     ASSERT_FALSE(stored.loaded.empty());
     EXPECT_EQ(stored.loaded.front(), 0);
     EXPECT_EQ(stored.loaded.back(), 121);
+    // Frames without F0 and (F - F0)/F0 still show their F on the raw graph.
+    EXPECT_FALSE(processor_->IsDffReadyForAll());
+    EXPECT_EQ(view->GetPlot().GetSignal(0)->DrawnCount() - drawn, 122);
 
     stored.loaded.clear();
     stored.seconds = 9.0;  // past the last stored frame

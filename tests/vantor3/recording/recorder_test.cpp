@@ -964,6 +964,7 @@ TEST(VideoRecorder, PhotometryDataFileStartsWithTheZoneBlock)
     rig.rec->WriteRecord();
     rig.rec->QueueFrame();
     ASSERT_TRUE(rig.StopAndWait());
+    e[1] = recfile::kPhotoDataComputedValues;  // the records carry F0 and (F - F0)/F0
     e[4] = 1;  // one record
     const std::vector<uint8_t> record = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0};
     e.insert(e.end(), record.begin(), record.end());

@@ -42,6 +42,7 @@ struct Camera : ITrackModeSource {
     void ResumeRecordingAt(LONGLONG) override {}
     void DiscardRecording() override {}
     void OpenRecordingFilesInAdvance() override {}
+    void PrepareRecordingFiles() override {}
     void RefreshRemainingSpace() override {}
     void MarkRecordingStarted() override {}
     void LockProcessor() override {}

@@ -248,6 +248,57 @@ TEST_F(PhotoGraphTest, stored_frames_load_from_the_photometry_data_file)
     EXPECT_EQ(p->LoadStoredPhotometryFrame(0), 0.0);
 }
 
+// The same two frames with the computed-values flag (header byte 1): each record adds F0 and
+// (F - F0)/F0 after the LED value; frame 0 was recorded before the stages were ready (NaN).
+std::vector<std::uint8_t> GoldenComputedPhotometryFile()
+{
+    std::vector<std::uint8_t> b = {0x05, 0x01, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00};
+    b.resize(b.size() + 88, 0);
+    const std::uint8_t records[] = {
+        0x00, 0x00, 0x00, 0x00,                          // frame 0
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xE0, 0x3F,  // 0.5 s
+        0x00, 0x00, 0x7A, 0x44,                          // F 1000
+        0x00, 0x00, 0x80, 0x3F,                          // LED on
+        0x00, 0x00, 0xC0, 0x7F,                          // F0 not ready (NaN)
+        0x00, 0x00, 0xC0, 0x7F,                          // (F - F0)/F0 not ready (NaN)
+        0x01, 0x00, 0x00, 0x00,                          // frame 1
+        0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xF4, 0x3F,  // 1.25 s
+        0x00, 0x00, 0x96, 0x44,                          // F 1200
+        0x00, 0x00, 0x00, 0x00,                          // LED off
+        0x00, 0x00, 0x7A, 0x44,                          // F0 1000
+        0x00, 0x00, 0x80, 0x3E,                          // (F - F0)/F0 0.25
+    };
+    b.insert(b.end(), std::begin(records), std::end(records));
+    return b;
+}
+
+TEST_F(PhotoGraphTest, stored_F0_and_dff_come_back_with_their_ready_flags)
+{
+    norv::test::TempDir dir;
+    QVX_SourceProcessor* p = MakeFiberView();
+    ASSERT_TRUE(p->OpenPhotometryDataFile(WriteFile(dir, "Session1_465nm.ktpt", GoldenComputedPhotometryFile())));
+    EXPECT_EQ(p->GetStoredFrameCount(), 2);
+    EXPECT_DOUBLE_EQ(p->GetLastStoredFrameTime(), 1.25);
+    MakeCurrentExperiment(false);
+    QVX_PhotoFiberChain* chain = p->GetFiber(0);
+    ASSERT_NE(chain, nullptr);
+
+    EXPECT_DOUBLE_EQ(p->LoadStoredPhotometryFrame(1), 1.25);
+    EXPECT_EQ(chain->F, 1200.0f);
+    EXPECT_TRUE(chain->IsReady());
+    EXPECT_EQ(chain->GetF0(), 1000.0);
+    EXPECT_EQ(chain->GetDff(), 0.25);
+    EXPECT_TRUE(p->IsDffReady(0));
+
+    // A frame stored before the stages were ready: F alone, nothing ready, nothing shown.
+    EXPECT_DOUBLE_EQ(p->LoadStoredPhotometryFrame(0), 0.5);
+    EXPECT_EQ(chain->F, 1000.0f);
+    EXPECT_FALSE(chain->averaging.IsReady() || chain->f0.IsReady() || chain->ratio.IsReady());
+    EXPECT_EQ(chain->GetDff(), 0.0);
+    EXPECT_FALSE(p->IsDffReady(0));
+
+}
+
 TEST_F(PhotoGraphTest, damaged_photometry_data_files_are_refused)
 {
     norv::test::TempDir dir;

@@ -82,6 +82,7 @@ public:
     void ResumeRecordingAt(LONGLONG stamp) override { calls.push_back("resume " + std::to_string(stamp)); }
     void DiscardRecording() override { calls.push_back("discard"); }
     void OpenRecordingFilesInAdvance() override { calls.push_back("open"); }
+    void PrepareRecordingFiles() override { calls.push_back("prepare"); }
     void RefreshRemainingSpace() override { calls.push_back("refresh"); }
     void MarkRecordingStarted() override { calls.push_back("mark"); }
     void ResetCounters(int fps) override { calls.push_back("counters " + std::to_string(fps)); }

@@ -375,8 +375,9 @@ TEST_F(ProcessorTest, the_run_state_controller_sees_the_sources_through_their_pr
     controller.StartRecordingAll();
     EXPECT_TRUE(controller.AreAllActiveSourcesRecording());
     controller.StopRecordingAll();
-    EXPECT_EQ(rec0.calls, (std::vector<std::string>{"start 777", "stop 777"}));
-    EXPECT_EQ(rec1.calls, (std::vector<std::string>{"start 777", "stop 777"}));
+    // Each recording's files are opened before the shared start.
+    EXPECT_EQ(rec0.calls, (std::vector<std::string>{"prepare", "start 777", "stop 777"}));
+    EXPECT_EQ(rec1.calls, (std::vector<std::string>{"prepare", "start 777", "stop 777"}));
     EXPECT_EQ(controller.GetRecordingFolder(0), "/rec");
 }
 

@@ -7,6 +7,7 @@
 #include "vantor3/recording/avireader.h"
 
 #include <cstring>
+#include <limits>
 #include <fstream>
 #include <iterator>
 
@@ -51,20 +52,27 @@ std::vector<uint8_t> RecordBytes(uint32_t index, double time, std::initializer_l
     return b;
 }
 
-// Sets each fiber's F from the frame counter: fiber i of frame n reads 100 n + i.
+// Sets each fiber's F from the frame counter: fiber i of frame n reads 100 n + i. From frame 2
+// on fiber 0's stages are ready with F0 = 50 n and (F - F0)/F0 = n / 2; fiber 1's never are.
 class FiberHooks : public QVX_TrackerHooks {
 public:
     void ProcessPhotometryFrame(QVX_SourceProcessor& p, const QVX_FrameData& f) override
     {
         for (int i = 0; i < p.GetFiberCount(); ++i)
             p.GetFiber(i)->F = float(100 * f.frameCounter + uint32_t(i));
+        if (f.frameCounter >= 2) {
+            QVX_PhotoFiberChain& c = *p.GetFiber(0);
+            c.averaging.ready = c.f0.ready = c.ratio.ready = 1;
+            c.f0.value = 50.0 * f.frameCounter;
+            c.ratio.value = 0.5 * f.frameCounter;
+        }
     }
 };
 
 class RecordingDataTest : public RoadFixture {
 protected:
     // One camera frame of w x h at 10 frames per second.
-    void Frame(QVX_SourceProcessor* p, int bytesPerPixel, uint32_t gpio = 0)
+    void Frame(QVX_SourceProcessor* p, int bytesPerPixel, uint32_t gpio = 0, LONGLONG hostStamp = 0)
     {
         const int w = 64, h = 48;
         pixels_.assign(size_t(w * h * bytesPerPixel), 50);
@@ -77,6 +85,7 @@ protected:
         f.timeStamp = LONGLONG(frames_) * 100000;
         f.frameCounter = uint32_t(++frames_);
         f.gpioPinState = gpio;
+        f.hostStamp = hostStamp;
         f.fromCamera = true;
         ASSERT_TRUE(p->ProcessFrame(f));
     }
@@ -84,7 +93,7 @@ protected:
     int frames_ = 0;
 };
 
-TEST_F(RecordingDataTest, photometry_data_file_holds_each_fibers_F_and_the_LED_value)
+TEST_F(RecordingDataTest, photometry_data_file_holds_each_fibers_F_the_LED_value_F0_and_dff)
 {
     QVX_SourceProcessor* p = MakeRecordingSource(1, 64, 48, kSourceTypeCamera);
     p->SetViewType(kViewTypePhotometry);
@@ -121,11 +130,15 @@ TEST_F(RecordingDataTest, photometry_data_file_holds_each_fibers_F_and_the_LED_v
     const std::vector<uint8_t> file = ReadAll(dir_ / "view1.dat");
     ASSERT_GE(file.size(), 8u);
     EXPECT_EQ(file[0], 5);  // version 5: the zone block follows
+    EXPECT_EQ(file[1], 1);  // the records carry the computed values
     ASSERT_EQ(U32(file, 4), 3u);
+    // F of each fiber, the LED value, then F0 of each fiber and (F - F0)/F0 of each fiber, NaN
+    // while a fiber's stages are not ready.
+    const float none = std::numeric_limits<float>::quiet_NaN();
     const std::vector<uint8_t> expected[] = {
-        RecordBytes(0, 0.0, {100.0f, 101.0f, 1.0f}),
-        RecordBytes(1, 100000 * 1e-6, {200.0f, 201.0f, 0.0f}),
-        RecordBytes(2, 200000 * 1e-6, {300.0f, 301.0f, 1.0f}),
+        RecordBytes(0, 0.0, {100.0f, 101.0f, 1.0f, none, none, none, none}),
+        RecordBytes(1, 100000 * 1e-6, {200.0f, 201.0f, 0.0f, 100.0f, none, 1.0f, none}),
+        RecordBytes(2, 200000 * 1e-6, {300.0f, 301.0f, 1.0f, 150.0f, none, 1.5f, none}),
     };
     const size_t recordSize = expected[0].size();
     ASSERT_GE(file.size(), 8 + 3 * recordSize);
@@ -135,6 +148,46 @@ TEST_F(RecordingDataTest, photometry_data_file_holds_each_fibers_F_and_the_LED_v
                                        file.begin() + long(first + (r + 1) * recordSize)),
                   expected[r])
             << "record " << r;
+}
+
+// A recording started on a stamp takes its first camera frame at or after that stamp: a frame
+// that reached the host before the start (its thread took it late) stays out of the files.
+TEST_F(RecordingDataTest, the_first_recorded_frame_is_the_first_at_or_after_the_start_stamp)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(1, 64, 48, kSourceTypeCamera);
+    p->SetViewType(kViewTypePhotometry);
+    p->GetVideoRecorder()->SetViewType(kViewTypePhotometry);
+    FiberHooks hooks;
+    p->SetTrackerHooks(&hooks);
+    p->AddStaticZone();
+    ASSERT_NE(p->AddZoneCircle(0, 10.0f, 20, 5, 5, 0, QVX_OpUnion), nullptr);
+    p->RebuildScene();
+    p->InitPhotometryFunction();
+    ASSERT_TRUE(p->BuildFrameHeader());
+
+    p->PrepareRecordingFiles();
+    ASSERT_TRUE(p->GetVideoRecorder()->AreFilesOpen());
+    p->StartRecordingAt(5000);
+    QVX_RecorderAdapter* a = p->GetRecorderAdapter();
+    ASSERT_TRUE(a->DidLastStartSucceed());
+    Frame(p, 2, 0, 4999);  // arrived before the start
+    EXPECT_FALSE(p->GetVideoRecorder()->IsRecording());
+    Frame(p, 2, 0, 5000);  // the first at the stamp
+    EXPECT_TRUE(p->GetVideoRecorder()->IsRecording());
+    EXPECT_EQ(a->GetFirstRecordedFrameStamp(), 5000);
+    Frame(p, 2, 0, 5100);
+    p->StopRecordingNow();
+    Frame(p, 2, 0, 5200);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {1}));
+
+    const std::vector<uint8_t> file = ReadAll(dir_ / "view1.dat");
+    ASSERT_GE(file.size(), 8u);
+    ASSERT_EQ(U32(file, 4), 2u);  // frames 2 and 3, not frame 1
+    const size_t recordSize = 16 + 12;
+    const size_t first = file.size() - 2 * recordSize;
+    float f = 0;
+    std::memcpy(&f, file.data() + first + 12, 4);
+    EXPECT_EQ(f, 200.0f);
 }
 
 TEST_F(RecordingDataTest, behaviour_data_and_pvt_files_hold_the_active_leds)

@@ -94,6 +94,7 @@ public:
     void ResumeRecordingAt(LONGLONG) override {}
     void DiscardRecording() override {}
     void OpenRecordingFilesInAdvance() override {}
+    void PrepareRecordingFiles() override {}
     void RefreshRemainingSpace() override {}
     void MarkRecordingStarted() override {}
     void ResetCounters(int) override {}
