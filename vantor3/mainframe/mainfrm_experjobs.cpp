@@ -355,6 +355,9 @@ void CMainFrame::StartPhotometryExportJob()
 void CMainFrame::StartParameterTableExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
+    // The replay credits each zone and sequence element to its analysis event in the session's
+    // processor: a source whose settings were loaded again from its file has lost them.
+    CompleteAnalysisEventsOfSources();
     InstallGateHook(list);
     InstallJobEnvironment();
     {
@@ -368,6 +371,9 @@ void CMainFrame::StartParameterTableExportJob()
 void CMainFrame::StartPerFrameParameterExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
+    // The replay credits each zone and sequence element to its analysis event in the session's
+    // processor: a source whose settings were loaded again from its file has lost them.
+    CompleteAnalysisEventsOfSources();
     InstallGateHook(list);
     InstallJobEnvironment();
     {
