@@ -325,7 +325,10 @@ void CMainFrame::StartTrackExportJob()
         list.BeginExportJob(GetSafeHwnd(), GetVideoState().sourceCount);
         LeaveCriticalSection(&list.m_lock);
     }
-    LogExportTarget(__LINE__, "Tracking coordinates of the session are exported to " + GetExperState().trackPath);
+    // The file keeps its "Frame,Time,X,Y" header; the log says which way Y counts, as the zones
+    // and the recorded tracks count it downward.
+    LogExportTarget(__LINE__, "Tracking coordinates of the session are exported to " + GetExperState().trackPath +
+                                  " (Y counted upward from the bottom of the frame)");
     StartExport(*this, ExperJob::TrackExport, ExportTracksThread, MakeJob(list, GetExperState().trackPath));
 }
 
