@@ -5,9 +5,16 @@
 // pane's run: each zone's time, entries, latency, track length and speed and the sequence's
 // entries and latency equal a reference computed here from the recorded track and the zones'
 // geometry.
+#include <QDialog>
+#include <QPushButton>
+
+
 #include <gtest/gtest.h>
 
+
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,6 +31,7 @@
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/defscene/zoneseqpropwnd.h"
+#include "vantor3/extractor/ui/extracteventsdialog.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/sessions/trialsview.h"
@@ -175,6 +183,29 @@ protected:
         p->RebuildScene();
     }
 
+    // Files with the four file views on, the experiment made current again in the browser and
+    // session mode `mode` chosen.
+    void SwitchToFiles(int mode)
+    {
+        QVX_ExperimentList& list = MainExperimentList();
+        frame_->OnVideoSourceChanged(1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+        for (int i = 0; i < 4; ++i)
+            if (!TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
+                ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
+            }
+        Pump();
+        if (CExperView* browser = ExperViewWndPtr) {
+            browser->GetExperGrid().ClickCell(0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
+        }
+        if (list.GetSessionMode() != mode) {
+            ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(mode));
+        }
+        ASSERT_EQ(list.GetSessionMode(), mode) << Said();
+    }
+
     double cx_ = 0.0, cy_ = 0.0, radius_ = 0.0;
 };
 
@@ -213,24 +244,9 @@ TEST_F(AnalysisRoadTest, zone_and_sequence_results_equal_a_replay_of_the_recorde
     }
     ASSERT_NO_FATAL_FAILURE(RecordSession(20.0));
 
-    // Files, the experiment current again, "Analyze Session Data" and the session's row.
+    // Files, the experiment current again, "Analyze Session Data".
     QVX_ExperimentList& list = MainExperimentList();
-    frame_->OnVideoSourceChanged(1);
-    Pump();
-    ASSERT_TRUE(TheVideoConfig().IsFiles());
-    for (int i = 0; i < 4; ++i)
-        if (!TheVideoConfig().fileOn[static_cast<std::size_t>(i)]) {
-            ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
-        }
-    Pump();
-    if (CExperView* browser = ExperViewWndPtr) {
-        browser->GetExperGrid().ClickCell(0, 0);
-        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
-    }
-    if (list.GetSessionMode() != QVX_ExperimentList::kAnalyze) {
-        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kAnalyze));
-    }
-    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(QVX_ExperimentList::kAnalyze));
 
     // The reference from the recorded track.
     const QVX_Experiment* e = list.GetCurrentExperiment();
@@ -280,6 +296,80 @@ TEST_F(AnalysisRoadTest, zone_and_sequence_results_equal_a_replay_of_the_recorde
             }
         }
     }
+}
+
+// The recorded-events export of a four-source session (the 410 nm camera at half the rate):
+// every behaviour event is offered and moves to the export list, and the per-frame file has one
+// row per behaviour frame.
+TEST_F(AnalysisRoadTest, the_events_export_of_a_four_source_session_covers_every_behaviour_frame)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    for (int i = 0; i < 4; ++i)
+        GetSourceProcessor(i)->SetReasonableObjects(true);
+    ASSERT_NO_FATAL_FAILURE(TrackTheAnimal());
+    ASSERT_NE(frame_->PresentPane(kScenePane0), nullptr);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(AddZone(0, {ZoneGeometry::Circle, cx_ - radius_ * 0.45, cy_, radius_ * 0.4, radius_ * 0.4}));
+    ASSERT_NO_FATAL_FAILURE(AddZone(1, {ZoneGeometry::Rectangle, cx_ + radius_ * 0.45, cy_, radius_ * 0.35, radius_ * 0.5}));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    {
+        // "present in" each zone and a speed event ("Behav Event 1" to "3").
+        QVX_ProcessorLock lock(*p);
+        for (int k = 0; k < 3; ++k) {
+            ASSERT_NE(p->AddEvent(), nullptr);
+            ASSERT_TRUE(p->SetEventTarget(k, k < 2 ? QVX_EventZone : QVX_EventSpeed));
+            if (k < 2) {
+                ASSERT_TRUE(p->SetEventZone(k, k));
+            }
+        }
+    }
+    ASSERT_NO_FATAL_FAILURE(RecordSession(6.0));
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(0));
+    ASSERT_TRUE(Command(kSessionsPaneId));
+    Pump();
+    auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+    ASSERT_TRUE(pane && pane->GetView());
+    pane->GetView()->RefillGrid();
+    pane->GetView()->GetGrid().ClickCell(2, 0);
+    Pump();
+    ASSERT_EQ(MainExperimentList().GetCurrentSessionIndex(), 0) << Said();
+    ASSERT_TRUE(p->IsVideoFileOpen());
+    const int behaviourFrames = p->GetFileFrameCount();
+    ASSERT_GT(behaviourFrames, 20);
+
+    const std::filesystem::path data = dir_.path() / "events.csv";
+    std::vector<std::string> offered, chosen;
+    bool ran = false;
+    SetModalDialogRunner([&](QDialog& dialog) {
+        CExtractEventsLiteDialog* d = g_pExtractEventsDialog;
+        ran = d && d->GetDialog() == &dialog;
+        if (!ran)
+            return IDCANCEL;
+        for (int i = 0; i < d->Available().GetItemCount(); ++i)
+            offered.push_back(d->Available().GetItemText(i, 0));
+        d->Available().SelectAll();
+        d->DropRows(d->Available(), d->ToExport(), -1);
+        for (int i = 0; i < d->ToExport().GetItemCount(); ++i)
+            chosen.push_back(d->ToExport().GetItemText(i, 0));
+        boxes_.AnswerFile(data.string());
+        d->GetButton(CExtractEventsLiteDialog::kExportData)->click();
+        WaitUntil([&] { return !d->IsRunning(); }, 60);
+        dialog.reject();
+        return IDCANCEL;
+    });
+    frame_->ExportRecordedEventsOfCurrentSession();
+    SetModalDialogRunner({});
+    ASSERT_TRUE(ran);
+    for (const char* name : {"\"Behav Event 1\"", "\"Behav Event 2\"", "\"Behav Event 3\""}) {
+        EXPECT_NE(std::find(offered.begin(), offered.end(), name), offered.end()) << name << " offered";
+        EXPECT_NE(std::find(chosen.begin(), chosen.end(), name), chosen.end()) << name << " moves to the export list";
+    }
+    std::ifstream in(data, std::ios::binary);
+    ASSERT_TRUE(in) << Said();
+    int lines = 0;
+    for (std::string line; std::getline(in, line);)
+        lines += !line.empty() && line != "\r";
+    EXPECT_EQ(lines, behaviourFrames + 1) << "a header and one row per behaviour frame";
 }
 
 }  // namespace
