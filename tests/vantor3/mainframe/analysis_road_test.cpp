@@ -43,6 +43,28 @@ using norv::test::WaitUntil;
 
 namespace {
 
+// A CSV file as rows of cells: quoted cells lose their quotes (no commas inside them here).
+std::vector<std::vector<std::string>> ReadCsv(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::vector<std::string>> rows;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty())
+            continue;
+        std::vector<std::string> cells(1);
+        for (char c : line) {
+            if (c == ',')
+                cells.emplace_back();
+            else if (c != '"')
+                cells.back() += c;
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
+}
+
 constexpr UINT kWholeBody = 32820, kVideoFile1 = 33041;
 constexpr int kScenePane0 = 905, kSequencePane0 = 911;
 
@@ -296,6 +318,29 @@ TEST_F(AnalysisRoadTest, zone_and_sequence_results_equal_a_replay_of_the_recorde
             }
         }
     }
+
+    // Export Results: the file carries the same figures under the parameters' labels.
+    const std::filesystem::path results = dir_.path() / "results.csv";
+    boxes_.AnswerFile(results.string());
+    ASSERT_TRUE(AnalParamWndPtr->OnCmdMsg(ID_EXPORT_RESULTS, ui::CmdCode::Execute, nullptr));
+    const std::vector<std::vector<std::string>> csv = ReadCsv(results);
+    ASSERT_EQ(csv.size(), 2u) << "a header and the session's row" << Said();
+    ASSERT_EQ(csv[1].size(), csv[0].size());
+    int compared = 0;
+    for (std::size_t i = 1; i < elements.GetCount(); ++i) {
+        const QVX_GroupResult& r = list.m_groups[0]->m_results[i];
+        const QVX_GroupSessionResult& got = r.sessions.at(0);
+        const double values[5] = {got.time, got.trackLength, got.speed, static_cast<double>(got.entries), got.latency};
+        for (int b = 0; b < 5; ++b) {
+            const auto column = std::find(csv[0].begin(), csv[0].end(), r.stats[static_cast<std::size_t>(b)].longLabel);
+            if (column == csv[0].end())
+                continue;
+            const std::string& cell = csv[1][static_cast<std::size_t>(column - csv[0].begin())];
+            EXPECT_NEAR(std::stod(cell), values[b], 0.01 + 1e-4 * std::abs(values[b])) << *column;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 4 * 4) << "each zone's and the sequence's parameters are in the file";
 }
 
 // The recorded-events export of a four-source session (the 410 nm camera at half the rate):
