@@ -1,7 +1,14 @@
 #include "platform/ui/frame.h"
 
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QIcon>
 #include <QMainWindow>
 #include <QMenu>
@@ -50,6 +57,63 @@ protected:
 private:
     CFrameWnd* owner_;
 };
+
+namespace {
+
+// The window's accelerators give way to a text field that has the focus: there Ctrl+A selects
+// the field's text, Backspace and Delete edit it, and so on, as in any edit field.
+class EditKeysFirst : public QObject {
+protected:
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && IsTextEntry(QApplication::focusWidget()) &&
+            IsEditingKey(*static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+        return QObject::eventFilter(obj, e);
+    }
+};
+
+} // namespace
+
+bool IsTextEntry(const QWidget* w)
+{
+    if (!w)
+        return false;
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QAbstractSpinBox*>(w))
+        return !e->isReadOnly();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->isEditable();
+    return false;
+}
+
+bool IsEditingKey(const QKeyEvent& e)
+{
+    for (QKeySequence::StandardKey k : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut,
+                                        QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo})
+        if (e.matches(k))
+            return true;
+    const Qt::KeyboardModifiers m = e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    switch (e.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+        return m == Qt::NoModifier || m == Qt::ControlModifier;
+    default:
+        // A typed character.
+        return m == Qt::NoModifier && !e.text().isEmpty() && e.text().at(0).isPrint();
+    }
+}
 
 CFrameWnd::CFrameWnd() = default;
 
@@ -208,6 +272,12 @@ QAction* CFrameWnd::AddAccelerator(UINT id, const QKeySequence& keys)
     QMainWindow* w = GetMainWindow();
     if (!w)
         return nullptr;
+    static EditKeysFirst* editKeysFirst = nullptr;
+    if (!editKeysFirst && QCoreApplication::instance()) {
+        editKeysFirst = new EditKeysFirst;
+        editKeysFirst->setParent(QCoreApplication::instance());
+        QCoreApplication::instance()->installEventFilter(editKeysFirst);
+    }
     auto* a = new QAction(w);
     a->setShortcut(keys);
     a->setShortcutContext(Qt::WindowShortcut);

@@ -48,6 +48,8 @@
 
 class QAction;
 class QIcon;
+class QKeyEvent;
+class QWidget;
 class QMainWindow;
 class QMenu;
 class QMenuBar;
@@ -60,6 +62,13 @@ class xml_node;
 }
 
 namespace ui {
+
+// A widget the user types text into (an editable line, text box, spin box or combo box), and a
+// key that edits such a field (a typed character, Backspace, Delete, the caret keys, select
+// all, copy, cut, paste, undo, redo): the window's accelerators and the panes' own keys leave
+// those to the field.
+bool IsTextEntry(const QWidget* w);
+bool IsEditingKey(const QKeyEvent& e);
 
 class CFrameWnd : public CWnd {
 public:

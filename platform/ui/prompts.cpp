@@ -2,6 +2,7 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -219,9 +220,21 @@ std::optional<COLORREF> Prompts::PickColor(const ColorRequest& request)
 
 // ---- Qt dialogs ----
 
+// A box or dialog stands over the window the user works in: a floating pane or an open dialog
+// when that is the active one (a box parented to the main window could open behind a floating
+// pane and block every tab unseen), else the main frame's widget.
+QWidget* QtPrompts::DialogParent() const
+{
+    if (QWidget* modal = QApplication::activeModalWidget())
+        return modal;
+    if (QWidget* active = QApplication::activeWindow())
+        return active;
+    return GetParentWidget();
+}
+
 int QtPrompts::DoMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(GetParentWidget());
+    QMessageBox box(DialogParent());
     box.setWindowTitle(QString::fromStdString(request.title));
     box.setText(QString::fromStdString(request.text));
     switch (request.flags & MB_ICONMASK) {
@@ -253,7 +266,7 @@ int QtPrompts::DoMessageBox(const MessageBoxRequest& request)
 
 std::optional<std::string> QtPrompts::DoFileDialog(const FileRequest& request)
 {
-    QFileDialog dlg(GetParentWidget(), QString::fromStdString(request.title));
+    QFileDialog dlg(DialogParent(), QString::fromStdString(request.title));
     dlg.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
         dlg.setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -280,7 +293,7 @@ std::optional<std::string> QtPrompts::DoFileDialog(const FileRequest& request)
 
 std::optional<std::string> QtPrompts::DoPickFolder(const FolderRequest& request)
 {
-    QString dir = QFileDialog::getExistingDirectory(GetParentWidget(), QString::fromStdString(request.title),
+    QString dir = QFileDialog::getExistingDirectory(DialogParent(), QString::fromStdString(request.title),
                                                     QString::fromStdString(request.initialFolder));
     if (dir.isEmpty())
         return std::nullopt;
@@ -290,7 +303,7 @@ std::optional<std::string> QtPrompts::DoPickFolder(const FolderRequest& request)
 std::optional<COLORREF> QtPrompts::DoPickColor(const ColorRequest& request)
 {
     QColor initial(GetRValue(request.initial), GetGValue(request.initial), GetBValue(request.initial));
-    QColor c = QColorDialog::getColor(initial, GetParentWidget());
+    QColor c = QColorDialog::getColor(initial, DialogParent());
     if (!c.isValid())
         return std::nullopt;
     return RGB(c.red(), c.green(), c.blue());

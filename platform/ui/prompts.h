@@ -109,6 +109,10 @@ protected:
     std::optional<std::string> DoFileDialog(const FileRequest& request) override;
     std::optional<std::string> DoPickFolder(const FolderRequest& request) override;
     std::optional<COLORREF> DoPickColor(const ColorRequest& request) override;
+
+private:
+    // The active modal dialog or the active window, else the parent widget.
+    QWidget* DialogParent() const;
 };
 
 // Answers from a script and keeps every request. Each kind of request has its own queue of

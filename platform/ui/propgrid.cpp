@@ -1,4 +1,5 @@
 #include "platform/ui/propgrid.h"
+#include "platform/ui/frame.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -252,6 +253,17 @@ protected:
         }
         QTreeWidget::mouseDoubleClickEvent(e);
     }
+    // The selected row's open edit field takes the editing keys typed while the grid has the
+    // focus (after a click on the row): Ctrl+A selects its text rather than running the
+    // window's accelerator, Backspace and Delete edit it rather than reaching the pane.
+    bool event(QEvent* e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride && OpenEdit() && IsEditingKey(*static_cast<QKeyEvent*>(e))) {
+            e->accept();
+            return true;
+        }
+        return QTreeWidget::event(e);
+    }
     void keyPressEvent(QKeyEvent* e) override
     {
         CPropertyGridItem* item = grid_->GetSelectedItem();
@@ -259,10 +271,32 @@ protected:
             e->accept();
             return;
         }
+        if (QLineEdit* edit = OpenEdit(); edit && IsEditingKey(*e)) {
+            edit->setFocus(Qt::OtherFocusReason);
+            QKeyEvent copy(e->type(), e->key(), e->modifiers(), e->text(), e->isAutoRepeat(),
+                           static_cast<quint16>(e->count()));
+            QApplication::sendEvent(edit, &copy);
+            e->accept();
+            return;
+        }
         QTreeWidget::keyPressEvent(e);
+    }
+    void keyReleaseEvent(QKeyEvent* e) override
+    {
+        if (OpenEdit() && IsEditingKey(*e)) {
+            e->accept();
+            return;
+        }
+        QTreeWidget::keyReleaseEvent(e);
     }
 
 private:
+    QLineEdit* OpenEdit() const
+    {
+        QLineEdit* edit = grid_->GetInplaceEdit();
+        return edit && edit->isVisible() && !edit->isReadOnly() ? edit : nullptr;
+    }
+
     CPropertyGrid* grid_;
     mutable QHash<QString, int> captionWidths_;
 };

@@ -60,25 +60,6 @@ std::vector<T> AllOf(const SettingsRecordSet* set, std::int32_t id)
 
 std::string Cell3(double value) { return Format(",%.3f", RoundToDecimals(value, 3)); }
 
-// Reads frame f of every taking-part recording; false when one cannot be read.
-bool ReadFrames(std::vector<ExtractFrameReader*>& readers, int f, std::string* why)
-{
-    for (std::size_t p = 0; p < readers.size(); ++p)
-        if (readers[p] && !readers[p]->Read(f)) {
-            *why = "Frame " + std::to_string(f + 1) + " of view " + std::to_string(p + 1) + " cannot be read.";
-            return false;
-        }
-    return true;
-}
-
-std::vector<const DynHeader*> Frames(const std::vector<ExtractFrameReader*>& readers)
-{
-    std::vector<const DynHeader*> frames;
-    for (ExtractFrameReader* r : readers)
-        frames.push_back(r ? &r->Header() : nullptr);
-    return frames;
-}
-
 // The frame entry of every event of the recording, in event order: {class, index within it},
 // class 0 for an event the frames do not carry.
 std::vector<std::pair<std::int32_t, int>> EventEntries(const DynHeader& frame, const SettingsRecordSet* settings)
@@ -406,13 +387,58 @@ std::string IntervalStep(const EventExportItem& item, bool on, double time, bool
 bool WriteEventData(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile& out, const std::vector<EventExportItem>& items,
                     const ExtractFacts& facts, ExtractRun& run, const std::function<void(int)>& notify, std::string* why)
 {
+    // One row per frame of the behaviour recording (position 0). Every other recording keeps
+    // its own frames: its columns show its latest frame at or before the behaviour frame's
+    // time, so a source at half the rate neither cuts the rows short nor runs ahead.
+    struct Follower {
+        DynHeader shown;
+        int index = -1;        // frame held in `shown`, -1 none yet
+        bool pending = false;  // the reader holds frame index + 1, not due yet
+    };
+    std::vector<Follower> followers(readers.size());
+    ExtractFrameReader* behaviour = readers.empty() ? nullptr : readers[0];
+    auto fail = [&](std::uint32_t f, std::size_t p) {
+        *why = "Frame " + std::to_string(f + 1) + " of view " + std::to_string(p + 1) + " cannot be read.";
+        out.Abandon();
+        return false;
+    };
     for (std::uint32_t f = 0; f < run.frameCount && run.running.load(); ++f) {
         run.current = f;
-        if (!ReadFrames(readers, static_cast<int>(f), why)) {
-            out.Abandon();
-            return false;
+        if (behaviour && !behaviour->Read(static_cast<int>(f)))
+            return fail(f, 0);
+        const double now = behaviour ? behaviour->Header().GetTime() : 0.0;
+        std::vector<const DynHeader*> frames(readers.size(), nullptr);
+        if (behaviour)
+            frames[0] = &behaviour->Header();
+        for (std::size_t p = 1; p < readers.size(); ++p) {
+            ExtractFrameReader* r = readers[p];
+            if (!r)
+                continue;
+            Follower& fo = followers[p];
+            const int count = r->FrameCount();
+            if (fo.index < 0 && count > 0) {
+                if (!r->Read(0))
+                    return fail(f, p);
+                fo.shown = r->Header();
+                fo.index = 0;
+            }
+            while (fo.index >= 0 && fo.index + 1 < count) {
+                if (!fo.pending) {
+                    if (!r->Read(fo.index + 1))
+                        return fail(f, p);
+                    fo.pending = true;
+                }
+                // A frame stamped up to a microsecond after the behaviour frame counts as due.
+                if (r->Header().GetTime() > now + 1e-6)
+                    break;
+                fo.shown = r->Header();
+                ++fo.index;
+                fo.pending = false;
+            }
+            if (fo.index >= 0)
+                frames[p] = &fo.shown;
         }
-        out.Write(EventDataRow(Frames(readers), items, facts));
+        out.Write(EventDataRow(frames, items, facts));
         if ((f + 1) % 100 == 0 && notify)
             notify(1);
     }
@@ -431,7 +457,9 @@ bool WriteEventIntervals(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile&
         IntervalState state;
         ExtractFrameReader* reader =
             it.position >= 0 && static_cast<std::size_t>(it.position) < readers.size() ? readers[static_cast<std::size_t>(it.position)] : nullptr;
-        for (std::uint32_t f = 0; f < run.frameCount && run.running.load(); ++f) {
+        // Each event over the frames of its own recording.
+        const std::uint32_t frames = reader ? static_cast<std::uint32_t>(std::max(0, reader->FrameCount())) : 0;
+        for (std::uint32_t f = 0; f < frames && run.running.load(); ++f) {
             run.current = f;
             if (reader) {
                 if (!reader->Read(static_cast<int>(f))) {
@@ -441,7 +469,7 @@ bool WriteEventIntervals(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile&
                 }
                 bool has = false;
                 const DynEventValue v = ItemValue(reader->Header(), it, has);
-                out.Write(IntervalStep(it, has && v.state != 0, reader->Header().GetTime(), f + 1 == run.frameCount, state));
+                out.Write(IntervalStep(it, has && v.state != 0, reader->Header().GetTime(), f + 1 == frames, state));
             }
             ++processed;
             if (processed.load() % 100 == 0 && notify)

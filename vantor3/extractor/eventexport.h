@@ -111,7 +111,10 @@ struct IntervalState {
 std::string IntervalStep(const EventExportItem& item, bool on, double time, bool lastFrame, IntervalState& state);
 
 // The worker loops over the taking-part recordings (readers by position, null where a position
-// takes no part). notify(1) / notify(2) after every 100 frames; false (the reason in *why) when
+// takes no part). The data file has one row per frame of run.frameCount, the behaviour
+// recording's (position 0), each other recording's columns showing its latest frame at or before
+// that frame's time; the intervals of each event cover all frames of its own recording.
+// notify(1) / notify(2) after every 100 frames; false (the reason in *why) when
 // a frame cannot be read or the file not written (the target then stays as it was).
 bool WriteEventData(std::vector<ExtractFrameReader*>& readers, QVX_CsvFile& out, const std::vector<EventExportItem>& items,
                     const ExtractFacts& facts, ExtractRun& run, const std::function<void(int)>& notify, std::string* why);

@@ -715,6 +715,10 @@ public:
     void RefreshExperimentViews();
     void UpdateAnalysisElements();
     void AddAnalysisEventsToSources();
+    // Every processor gets the analysis event of each zone and sequence element it lacks (the
+    // ones it has keep their settings), so an analysis job finds one for every element even
+    // after a source's settings were loaded again from a file.
+    void CompleteAnalysisEventsOfSources();
     bool IsTrackEventsPaneOpen(int source) const;
     // The run locks of the property panes (mainfrm_panerefresh.cpp). The whole set while the
     // system is armed, every source records, a test mode or a job runs; while single sources

@@ -537,6 +537,28 @@ void CMainFrame::UpdateAnalysisElements()
     }
 }
 
+void CMainFrame::CompleteAnalysisEventsOfSources()
+{
+    const QVX_AnalElemList& elements = GlobalAnalElemList();
+    for (std::size_t k = 0; k < elements.GetCount(); ++k) {
+        const QVX_AnalElemBasic* el = elements.GetElement(k);
+        if (!el || (el->GetKind() != QVX_AnalElemBasic::kZone && el->GetKind() != QVX_AnalElemBasic::kSequence))
+            continue;
+        const bool zone = el->GetKind() == QVX_AnalElemBasic::kZone;
+        ForEachProcessor([&](int, QVX_SourceProcessor& p) {
+            const int found = zone ? p.FindZoneAnalysisEvent(el->m_index) : p.FindSequenceAnalysisEvent(el->m_index);
+            if (found >= 0 || !p.AddAnalysisEvent())
+                return;
+            const int i = p.GetAnalysisEventCount() - 1;
+            p.SetAnalysisEventTarget(i, zone ? 0 : 1);
+            p.SetAnalysisEventZone(i, el->m_index);
+            p.SetAnalysisEventUseAvCG(i, el->m_averagedCentre != 0);
+            p.SetAnalysisEventActiveLed(i, el->m_led);
+            p.SetAnalysisEventActiveMarker(i, el->m_marker);
+        });
+    }
+}
+
 void CMainFrame::AddAnalysisEventsToSources()
 {
     const QVX_AnalElemList& elements = GlobalAnalElemList();

@@ -325,7 +325,10 @@ void CMainFrame::StartTrackExportJob()
         list.BeginExportJob(GetSafeHwnd(), GetVideoState().sourceCount);
         LeaveCriticalSection(&list.m_lock);
     }
-    LogExportTarget(__LINE__, "Tracking coordinates of the session are exported to " + GetExperState().trackPath);
+    // The file keeps its "Frame,Time,X,Y" header; the log says which way Y counts, as the zones
+    // and the recorded tracks count it downward.
+    LogExportTarget(__LINE__, "Tracking coordinates of the session are exported to " + GetExperState().trackPath +
+                                  " (Y counted upward from the bottom of the frame)");
     StartExport(*this, ExperJob::TrackExport, ExportTracksThread, MakeJob(list, GetExperState().trackPath));
 }
 
@@ -355,6 +358,9 @@ void CMainFrame::StartPhotometryExportJob()
 void CMainFrame::StartParameterTableExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
+    // The replay credits each zone and sequence element to its analysis event in the session's
+    // processor: a source whose settings were loaded again from its file has lost them.
+    CompleteAnalysisEventsOfSources();
     InstallGateHook(list);
     InstallJobEnvironment();
     {
@@ -368,6 +374,9 @@ void CMainFrame::StartParameterTableExportJob()
 void CMainFrame::StartPerFrameParameterExportJob()
 {
     QVX_ExperimentList& list = MainExperimentList();
+    // The replay credits each zone and sequence element to its analysis event in the session's
+    // processor: a source whose settings were loaded again from its file has lost them.
+    CompleteAnalysisEventsOfSources();
     InstallGateHook(list);
     InstallJobEnvironment();
     {

@@ -24,6 +24,7 @@
 #include "vantor3/processing/recorderadapter.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/processing/sessionload.h"
@@ -93,17 +94,27 @@ void CMainFrame::PrepareFrameDataHeaders()
     }
 }
 
+// The event states of every source, and the open Event Statistics pane's rows with them: a row
+// is rewritten only while its event is active, so an event that stays inactive would keep
+// showing the counts of the last run.
 void CMainFrame::ResetEventStatistics()
 {
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i))
             p->ResetAllEventStates(true);
+    if (IsEventStatPaneOpen())
+        EventStatViewPtr->ResetCounters();
 }
 
+// The same for one source: its single events and combinations.
 void CMainFrame::ResetSourceEventStatistics(int source, bool all)
 {
     if (QVX_SourceProcessor* p = GetSourceProcessor(source))
         p->ResetAllEventStates(all);
+    if (IsEventStatPaneOpen()) {
+        EventStatViewPtr->ResetEventsOfKind(source, 0);
+        EventStatViewPtr->ResetEventsOfKind(source, 3);
+    }
 }
 
 // ---- arming -----------------------------------------------------------------------------------------------------------

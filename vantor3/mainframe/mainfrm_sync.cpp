@@ -29,6 +29,7 @@
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/processing/resultthread.h"
 #include "vantor3/processing/syncqueue.h"
 
 struct MainFrameSyncState {
@@ -40,6 +41,11 @@ struct MainFrameSyncState {
 namespace {
 
 unsigned short g_extSenderPort = CTDTSender::kDefaultPort;
+
+// The result thread of the frame: after each processed frame of the result source (source 0,
+// the behaviour view) it posts the per-frame refresh of the event statistics view while that
+// view is open.
+std::unique_ptr<QVX_ResultThread> g_resultThread;
 
 const CVantorEdition& Edition() { return CurrentEdition(); }
 
@@ -101,6 +107,13 @@ void CMainFrame::SetExtSenderPort(unsigned short port) { g_extSenderPort = port;
 
 void CMainFrame::CreateExtSenderAndSyncThread()
 {
+    if (!g_resultThread) {
+        if (GetResultSource() < 0)
+            SetResultSource(0);
+        g_resultThread = std::make_unique<QVX_ResultThread>();
+        if (!g_resultThread->Start())
+            LogVideo(__LINE__, nullptr, "Cannot create the result thread: the event statistics follow events only");
+    }
     const CVantorEdition& ed = Edition();
     if (!ed.HasEditionFlagFOrI() && !ed.Has3DFeatures())
         return;
@@ -165,6 +178,10 @@ void CMainFrame::UpdateSyncFeed()
 
 void CMainFrame::DestroyExtSenderAndSyncThread()
 {
+    if (g_resultThread) {
+        g_resultThread->Stop();
+        g_resultThread.reset();
+    }
     if (!m_sync)
         return;
     if (m_sync->thread)

@@ -52,7 +52,7 @@ void QVX_ResultThread::Run()
         if (WaitForSingleObject(m_event, 5) != WAIT_OBJECT_0)
             continue;
         QVX_SourceProcessor* p = GetSourceProcessor(GetResultSource());
-        if (p == nullptr)
+        if (p == nullptr || !p->IsEventStatViewOpen())
             continue;
         HWND wnd = p->GetNotifyWindow();
         if (wnd != nullptr && PostMessageA(wnd, kNoticeResultsReady, 0, 0))

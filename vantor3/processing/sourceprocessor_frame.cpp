@@ -294,7 +294,8 @@ void QVX_SourceProcessor::PushSync(const QVX_SyncSlot& slot)
 
 void QVX_SourceProcessor::SignalResult()
 {
-    if (GetResultSource() == m_view && m_resultEvent != nullptr)
+    // Only while the event statistics view is open: nothing else reads the notice.
+    if (GetResultSource() == m_view && m_eventStatViewOpen.load() && m_resultEvent != nullptr)
         SetEvent(m_resultEvent);
 }
 

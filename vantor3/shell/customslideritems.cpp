@@ -12,12 +12,13 @@ namespace {
 
 constexpr float kTableEpsilon = 0.00001f;
 
-// a x (b / a)^((i - 1) / (n - 1)): step i of n on a geometric scale from a to b.
-double GeometricStep(double a, double b, int n, int i)
+// a x (b / a)^((i - 1) / (n - 1)): step i of n on a geometric scale from a to b, computed in
+// single precision as exp(ln(b / a) / (n - 1) x (i - 1) + ln(a)).
+float GeometricStep(float a, float b, int n, int i)
 {
     if (n <= 1)
         return a;
-    return a * std::pow(b / a, static_cast<double>(i - 1) / static_cast<double>(n - 1));
+    return std::exp(std::log(b / a) / static_cast<float>(n - 1) * static_cast<float>(i - 1) + std::log(a));
 }
 
 // A position computed in floating point, truncated toward zero and kept inside [lo, hi]; a
@@ -236,8 +237,8 @@ void CQVXCustomSliderItem::SetSliderPos(int position)
 std::string CQVXCustomSliderItem::ValueText(float v) const
 {
     if (GetID() == kPointRadiusId) {
-        double step = GeometricStep(0.001, 0.1, 20, static_cast<int>(std::trunc(value_)));
-        return std::to_string(static_cast<long long>(std::floor(1000.0 * step + 0.5)));
+        const float step = GeometricStep(0.001f, 0.1f, 20, static_cast<int>(std::trunc(value_)));
+        return std::to_string(static_cast<long long>(std::floor(1000.0 * static_cast<double>(step) + 0.5)));
     }
     if (logarithmic_)
         return ui::FormatFixed(v, 0);

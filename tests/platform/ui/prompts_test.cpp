@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QElapsedTimer>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -152,6 +153,39 @@ TEST(UiPrompts, qt_message_box_has_the_display_name_a_warning_icon_and_maps_the_
     EXPECT_EQ(text.toStdString(), "Delete the file?");
     EXPECT_EQ(icon, QMessageBox::Warning);
     EXPECT_EQ(buttons, 2);
+}
+
+// A box stands over the window the user works in (a floating pane, here a window of its own),
+// not behind it over the main window.
+TEST(UiPrompts, qt_message_box_stands_over_the_active_window)
+{
+    QWidget main, floating;
+    main.show();
+    floating.show();
+    // Asked again while waiting: a busy X server may lose a request.
+    QElapsedTimer waited;
+    waited.start();
+    while (QApplication::activeWindow() != &floating && waited.elapsed() < 20000) {
+        floating.raise();
+        floating.activateWindow();
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    ASSERT_EQ(QApplication::activeWindow(), &floating);
+    ui::QtPrompts prompts("NorvPhoto");
+    prompts.SetParentWidget(&main);
+    QWidget* parent = nullptr;
+    std::function<void()> close = [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box) {
+            QTimer::singleShot(5, qApp, close);
+            return;
+        }
+        parent = box->parentWidget();
+        box->button(QMessageBox::Ok)->click();
+    };
+    QTimer::singleShot(0, qApp, close);
+    EXPECT_EQ(prompts.MessageBox("C952 Can not add new zone.", MB_OK), IDOK);
+    EXPECT_EQ(parent, &floating);
 }
 
 // Qt's save dialog gets the converted filter, the matching default extension and no overwrite

@@ -110,7 +110,7 @@ TEST_F(SliderItemsTest, Point_radius_item_reads_its_geometric_step)
         float step;
         const char* text;
     };
-    for (const Case& c : {Case{1, "1"}, Case{20, "100"}, Case{10, "9"}, Case{2, "1"}, Case{15, "30"}}) {
+    for (const Case& c : {Case{1, "1"}, Case{20, "100"}, Case{10, "9"}, Case{2, "1"}, Case{15, "30"}, Case{11, "11"}, Case{5, "3"}}) {
         s->SetValue(c.step);
         EXPECT_EQ(s->GetValueText(), c.text) << c.step;
     }

@@ -92,7 +92,9 @@ void CExtractEventsLiteDialog::FillEventLists()
     m_available.DeleteRows();
     m_chosen.DeleteRows();
     m_rows.Clear();
-    std::uint32_t frames = UINT32_MAX;
+    // The per-frame rows follow the behaviour recording; each other recording keeps its own
+    // frames (a source at another rate must not cut the behaviour rows short).
+    std::uint32_t frames = 0;
     QTableWidget* t = m_available.GetWidget();
     t->setUpdatesEnabled(false);
     for (int pos = 0; pos < extract::kViewPositions; ++pos) {
@@ -108,7 +110,8 @@ void CExtractEventsLiteDialog::FillEventLists()
             continue;
         }
         m_files[static_cast<std::size_t>(pos)] = p->GetVideoFilePath();
-        frames = std::min(frames, static_cast<std::uint32_t>(std::max(0, p->GetFileFrameCount())));
+        if (pos == 0)
+            frames = static_cast<std::uint32_t>(std::max(0, p->GetFileFrameCount()));
         std::vector<extract::EventExportItem> items;
         {
             QVX_ProcessorLock lock(*p);
@@ -122,7 +125,7 @@ void CExtractEventsLiteDialog::FillEventLists()
         }
     }
     t->setUpdatesEnabled(true);
-    m_run.frameCount = frames == UINT32_MAX ? 0 : frames;
+    m_run.frameCount = frames;
 }
 
 int CExtractEventsLiteDialog::AddRow(shell::QVXListCtrlEx& list, int index, std::unique_ptr<Row> row)
@@ -273,7 +276,10 @@ void CExtractEventsLiteDialog::StartExport(bool intervals, const std::string& pa
     }
     m_intervals = intervals;
     m_processed = 0;
-    m_intervalTotal = static_cast<std::uint64_t>(items.size()) * m_run.frameCount;
+    m_intervalTotal = 0;
+    for (const extract::EventExportItem& it : items)
+        if (it.position >= 0 && it.position < extract::kViewPositions && (*readers)[static_cast<std::size_t>(it.position)])
+            m_intervalTotal += static_cast<std::uint64_t>(std::max(0, (*readers)[static_cast<std::size_t>(it.position)]->FrameCount()));
     if (intervals)
         out->Write("Event,\"Start Time (s)\",\"End Time (s)\"\n");
     else

@@ -1,5 +1,6 @@
 #include "vantor3/panes/propbase/propgridwnd.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QFrame>
 #include <QKeyEvent>
@@ -9,6 +10,7 @@
 #include <QTreeWidget>
 
 #include "norvui/norvmainframe.h"
+#include "platform/ui/frame.h"
 #include "vantor3/panes/propbase/panehost.h"
 
 namespace {
@@ -50,6 +52,12 @@ protected:
 private:
     void Key(UINT msg, QKeyEvent* e)
     {
+        // An editing key released in an in-place edit field edited the field: it must not
+        // reach the pane as a command key (Delete would delete the selected item).
+        if (ui::IsTextEntry(QApplication::focusWidget()) && ui::IsEditingKey(*e)) {
+            e->ignore();
+            return;
+        }
         if (owner_->PreTranslateMessage(msg, VirtualKeyOfQtKey(e->key()), 0))
             e->accept();
         else

@@ -190,6 +190,8 @@ TEST_F(FrameThreadsTest, camera_and_file_frames_flow_in_order_to_recorder_displa
 {
     constexpr int kFrames = 40;
     SetResultSource(kBehaviourView);
+    // The results notice is posted while the event statistics view is open.
+    behaviourP->SetEventStatViewOpen(true);
     ASSERT_TRUE(results.Start());
     ASSERT_TRUE(camera.Start());
     ASSERT_TRUE(files.Start());
