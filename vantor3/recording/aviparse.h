@@ -69,6 +69,8 @@ struct AviHeaderInfo {
     uint32_t strhHandler = 0;
     uint32_t strhSuggestedBufferSize = 0;
     bool hasSuperIndex = false;
+    // A super index was found but does not fit the file (a cut file); the parse then fails.
+    bool superIndexDamaged = false;
     std::vector<AviPartEntry> parts;
     bool hasSettings = false;
     std::vector<uint8_t> settings;  // "NVST"
