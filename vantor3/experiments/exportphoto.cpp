@@ -331,6 +331,8 @@ public:
         Restore();
         if (!out.Commit())
             m_env->ShowWarning(CannotWrite(path));
+        else
+            NoteFileWritten(m_list, path);
         Post(m_list, kExportFinished);
     }
 
@@ -379,6 +381,8 @@ public:
             }
             if (!out.Commit())
                 m_env->ShowWarning(CannotWrite(file));
+            else
+                NoteFileWritten(m_list, file);
         }
         Restore();
         Post(m_list, kExportFinished);

@@ -63,6 +63,8 @@ void QVX_ExperimentList::ExportTrack(std::string path)
     if (!IsTrackFileName(s.m_trackFile)) {
         if (!out.Commit())
             env->ShowWarning(CannotWrite(path));
+        else
+            NoteFileWritten(*this, path);
         Post(*this, kExportFinished);
         return;
     }
@@ -128,6 +130,8 @@ void QVX_ExperimentList::ExportTrack(std::string path)
     track.Close();
     if (!out.Commit())
         env->ShowWarning(CannotWrite(path));
+    else
+        NoteFileWritten(*this, path);
     Post(*this, kExportFinished);
 }
 
@@ -172,6 +176,8 @@ void QVX_ExperimentList::ExportFrameSpeeds(std::string path)
     }
     if (!out.Commit())
         env->ShowWarning(CannotWrite(path));
+    else
+        NoteFileWritten(*this, path);
     Post(*this, kExportFinished);
 }
 

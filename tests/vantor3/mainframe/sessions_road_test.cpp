@@ -28,12 +28,14 @@
 #include "platform/rig/rigfile.h"
 #include "platform/ui/gridctrl.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
@@ -449,6 +451,20 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_EQ(photo[0][2].rfind("RawF_465nm_", 0), 0u) << photo[0][2];
     for (std::size_t r = 1; r < photo.size(); ++r)
         EXPECT_EQ(photo[r].size(), photo[0].size()) << r;
+    // The end of the export says what it wrote: its status line names the file, the log its path.
+    auto statusText = [&] {
+        ui::CStatusBar* bar = frame_->GetStatusBar();
+        return bar ? bar->GetPaneText(StatusPaneId::StatusText) : std::string("(no status bar)");
+    };
+    auto logged = [](const std::string& part) {
+        NorvLog& log = TheNorvLog();
+        for (int i = std::max(0, log.m_lastIndex.load() - 40); i <= log.m_lastIndex.load(); ++i)
+            if (log.GetEntryMessage(i).find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(statusText(), "Exported 1 file: photo.csv");
+    EXPECT_TRUE(logged("Export finished; written: " + (results / "photo.csv").string())) << Said();
 
     // One file per wavelength after the question: three files with their own headers.
     boxes_.AnswerMessageBox(IDYES);
@@ -460,6 +476,8 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
         EXPECT_EQ(file[0].front(), "Frame") << nm;
         EXPECT_EQ(file[0].back(), "LED") << nm;
     }
+    EXPECT_EQ(statusText(),
+              "Exported 3 files: Mice_Session1_465nm.csv, Mice_Session1_410nm.csv, Mice_Session1_560nm.csv");
 
     // Deleting the second session removes it, its row and its files.
     rows.ClickCell(2, 1);
