@@ -2,6 +2,10 @@
 // or one file per wavelength, for the two- and three-wavelength editions (QVX_ExperimentList
 // methods; worker thread of the main frame).
 //
+// Frame numbers (FORMATS.md, "Frame numbers"): the "Frame" column is the photometry record's frame
+// number + 1, that is the fiber video's frame + 1; with coordinates, line 2n + k + 1 is behaviour
+// frame 2n + k, and every behaviour frame of the track has its line.
+//
 // Every photometry file is read from its first record; a record is written in the row of its
 // frame number. A record for a later frame than the row waits for its row, so a file with a gap
 // loses nothing; records for earlier frames (repeated numbers) are passed over. The photometry
