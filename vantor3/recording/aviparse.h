@@ -73,9 +73,9 @@ struct AviHeaderInfo {
     bool superIndexDamaged = false;
     std::vector<AviPartEntry> parts;
     bool hasSettings = false;
-    std::vector<uint8_t> settings;  // "NVST"
+    std::vector<uint8_t> settings;  // "NVST": consecutive chunks joined
     bool hasDescription = false;
-    std::vector<uint8_t> description;  // "NVDN"
+    std::vector<uint8_t> description;  // "NVDN": consecutive chunks joined
     bool sawPrivateList = false;  // "NRVN" list or one of its chunks was met
 };
 

@@ -200,7 +200,8 @@ void CAviReader::Open(const std::string& path, void* callerValue)
                 scan.stoppedBy.c_str());
     } else if (m_recovered) {
         LogLine(__LINE__,
-                "Video file \"%s\" is cut short (%s): recovered %d whole frames from its frame data%s%s",
+                "Video file \"%s\": its index does not fit the file, as when its end was lost (%s): recovered %d "
+                "whole frames from its frame data%s%s",
                 m_path.c_str(), indexProblem.c_str(), m_totalFrames,
                 scan.stoppedBy.empty() ? "" : "; the rest is cut: ", scan.stoppedBy.c_str());
     }

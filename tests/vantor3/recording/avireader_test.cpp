@@ -349,7 +349,7 @@ TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReasonOrReadFromTheirFrameD
         ASSERT_TRUE(reader.IsOpenedOk()) << c.name << ": " << reader.GetLastProblem();
         EXPECT_TRUE(reader.IsOwnRecording()) << c.name;
         EXPECT_TRUE(reader.IsRecoveredRecording()) << c.name;
-        EXPECT_TRUE(log.Contains("is cut short")) << c.name << ": " << log.All();
+        EXPECT_TRUE(log.Contains("its index does not fit the file")) << c.name << ": " << log.All();
         EXPECT_TRUE(log.Contains(c.problem)) << c.name << ": " << log.All();
         ASSERT_EQ(reader.GetFrameCount(), c.frames) << c.name;
         EXPECT_EQ(reader.GetSettingsSize(), int32_t(r.settings.size())) << c.name;
