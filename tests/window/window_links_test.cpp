@@ -447,7 +447,8 @@ TEST_F(WindowLinksTest, tdt_packets_decoded_by_the_layout_follow_the_tracked_ani
         bool still = false;
         {
             QVX_ProcessorLock lock(*p);
-            still = static_cast<std::uint32_t>(p->GetFramesProcessed() - 1) == newest.frameNumber;
+            // The packet names the file's frame: the processor still stands on it.
+            still = static_cast<std::uint32_t>(p->GetShownFrameIndex()) == newest.frameNumber;
             if (p->GetAnimal().body.found) {
                 bx = p->GetAnimal().body.Full().x;
                 by = p->GetAnimal().body.Full().y;
@@ -543,10 +544,10 @@ struct TruthComparison {
 };
 
 // The frame packets of `mode` that arrive while the demo video plays, each held against the truth
-// of the video frame the processor is on when it arrives, until `count` were compared. The
+// of the video frame the packet names, until `count` were compared. The
 // trackers may miss objects while they set themselves up on the first frames: packets before the
 // first one whose objects are all found are not compared.
-TruthComparison CompareWithTruth(TdtListener& listener, QVX_SourceProcessor& p, int mode,
+TruthComparison CompareWithTruth(TdtListener& listener, int mode,
                                  const std::function<TruthPoints(std::uint64_t)>& truthOf, int count)
 {
     constexpr double kTolerance = 2.0;
@@ -562,12 +563,8 @@ TruthComparison CompareWithTruth(TdtListener& listener, QVX_SourceProcessor& p, 
         if (!newest.ok || newest.kind != 1 || newest.mode != mode || newest.cameras.size() != 1)
             return false;
         const std::vector<std::pair<float, float>>& slots = newest.cameras[0];
-        int shown = -1;
-        {
-            QVX_ProcessorLock lock(p);
-            if (static_cast<std::uint32_t>(p.GetFramesProcessed() - 1) == newest.frameNumber)
-                shown = p.GetShownFrameIndex();
-        }
+        // The packet names the file's frame it was tracked in.
+        const int shown = static_cast<int>(newest.frameNumber);
         const TruthPoints truth = truthOf(static_cast<std::uint64_t>(std::max(shown, 0)));
         bool allFound = slots.size() == truth.size();
         for (std::size_t k = 0; allFound && k < slots.size(); ++k)
@@ -583,8 +580,6 @@ TruthComparison CompareWithTruth(TdtListener& listener, QVX_SourceProcessor& p, 
             describe(r.unfound);
         if (shown < 0 || (r.compared == 0 && !allFound))
             return false;
-        // The playback may have handed the view its next frame already: the packet is of the
-        // frame shown or of the one before it.
         auto matches = [&](int index) {
             const TruthPoints t = truthOf(static_cast<std::uint64_t>(std::max(index, 0)));
             if (t.size() != slots.size())
@@ -602,7 +597,7 @@ TruthComparison CompareWithTruth(TdtListener& listener, QVX_SourceProcessor& p, 
             minY = std::min(minY, truth[0].second), maxY = std::max(maxY, truth[0].second);
             r.travelled = std::hypot(maxX - minX, maxY - minY);
         }
-        if (matches(shown) || matches(shown - 1)) {
+        if (matches(shown)) {
             ++r.close;
         } else if (r.far.size() < 400) {
             describe(r.far);
@@ -640,7 +635,7 @@ TEST_F(WindowLinksTest, tdt_led_slots_follow_the_ground_truth_of_the_retracked_d
         << LastLogLines();
     ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "the Play button";
 
-    const TruthComparison leds = CompareWithTruth(listener, *p, 2, [&](std::uint64_t f) {
+    const TruthComparison leds = CompareWithTruth(listener, 2, [&](std::uint64_t f) {
         const rig::ArenaTruth t = scene.Truth(f);
         TruthPoints points(demovideo::kLedObjects, {-1.0, -1.0});
         for (std::size_t k = 0; k < t.leds.size() && k < points.size(); ++k)
@@ -682,7 +677,7 @@ TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_
     }, 60)) << "the file plays on" << LastLogLines();
     std::vector<std::vector<std::uint8_t>> earlier;
     listener.Drain(earlier);
-    const TruthComparison body = CompareWithTruth(listener, *p, 1, [&](std::uint64_t f) {
+    const TruthComparison body = CompareWithTruth(listener, 1, [&](std::uint64_t f) {
         const rig::ArenaTruth t = scene.Truth(f);
         return TruthPoints{{t.bodyX - 0.5, t.bodyY - 0.5}};
     }, 30);

@@ -28,13 +28,16 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
@@ -52,6 +55,8 @@
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/videorecorder.h"
 #include "window_widgets.h"
 
 namespace {
@@ -512,6 +517,144 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
         return contourButton && !contourButton->isEnabled() && contourButton->toolTip().contains("new experiment");
     }, 10)) << (contourButton ? contourButton->toolTip().toStdString() : std::string("no Contour button"));
     EXPECT_TRUE(contourButton && contourButton->toolTip().startsWith("Start object contour tracking"));
+}
+
+
+// The in-place button of a Tracking pane row (1: the first from the left), as the grid shows it.
+QToolButton* RowButton(QTreeWidget& tree, QTreeWidgetItem* row, int number)
+{
+    const QRect cell = tree.visualItemRect(row);
+    std::vector<QToolButton*> buttons;
+    for (QToolButton* b : tree.findChildren<QToolButton*>()) {
+        if (!b->isVisible())
+            continue;
+        const QPoint centre = tree.viewport()->mapFrom(b->parentWidget(), b->geometry().center());
+        if (centre.y() >= cell.top() && centre.y() <= cell.bottom())
+            buttons.push_back(b);
+    }
+    std::sort(buttons.begin(), buttons.end(), [](QToolButton* a, QToolButton* b) { return a->x() < b->x(); });
+    return number >= 1 && number <= static_cast<int>(buttons.size()) ? buttons[static_cast<std::size_t>(number - 1)] : nullptr;
+}
+
+// Runs a command line of our own temp paths and tools; its output goes to `out`.
+int RunTool(const std::string& command, const std::filesystem::path& out)
+{
+    return std::system((command + " > '" + out.string() + "' 2>&1").c_str());
+}
+
+std::string FileText(const std::filesystem::path& p)
+{
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// After "Capture background" the behaviour recording's settings carry the background image
+// (over 1 MB). Every AVI of the session is clean for other readers: ffprobe counts the frames
+// the recorder wrote and ffmpeg decodes them all without an error line; our reader takes the
+// settings back whole.
+TEST_F(WindowTrackingTest, recordings_after_capturing_a_background_decode_in_ffmpeg_without_an_error)
+{
+    ASSERT_EQ(std::system("ffprobe -version > /dev/null 2>&1"), 0) << "ffprobe (Debian package ffmpeg) is needed";
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
+
+    // The tracker set up as a user does before recording: the arena over the floor, contour
+    // tracking with a threshold and size that find the animal.
+    SceneTruth scene;
+    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
+    const double radius = scene.floorRadius - 6.0;
+    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - radius, scene.floorY - radius),
+                           QPointF(scene.floorX + radius, scene.floorY + radius)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10)) << LastLogLines();
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        tracker = PaneWndAt(PropWndTrackerTable, 0);
+        return IsPaneWndOpen(tracker);
+    }, 20));
+    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ClickTabOf(frame, tree);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, 170));
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, 201));
+    QTreeWidgetItem* row = ClickGridRow(frame, *tree, QStringLiteral("Background Image"));
+    ASSERT_NE(row, nullptr);
+    QToolButton* capture = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (capture = RowButton(*tree, row, 1)) != nullptr && capture->isEnabled(); }, 10))
+        << "no enabled capture button in the \"Background Image\" row";
+    QTest::mouseClick(capture, Qt::LeftButton);
+    Pump();
+    ASSERT_TRUE(WaitUntil([] { return RowText("Background Image") == "Ready"; }, 20))
+        << "the row reads \"" << RowText("Background Image") << "\"" << LastLogLines();
+
+    std::vector<int> views;
+    {
+        PressOkOnDialogs dialogs;
+        views = LiveViews();
+        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int v : views)
+                if (!GetSourceProcessor(v)->IsRecordStarted())
+                    return false;
+            return true;
+        }, 30)) << LastLogLines();
+        ASSERT_TRUE(EveryViewMovesOn(views, 40));
+        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            for (int v : views)
+                if (CVideoRecorder* rec = GetSourceProcessor(v)->GetVideoRecorder(); rec && rec->IsRecording())
+                    return false;
+            return true;
+        }, 60)) << LastLogLines();
+    }
+
+    int checked = 0;
+    bool sawBackground = false;
+    for (int v : views) {
+        CVideoRecorder* rec = GetSourceProcessor(v)->GetVideoRecorder();
+        ASSERT_NE(rec, nullptr) << "view " << v;
+        const std::filesystem::path avi = rec->GetAviPath();
+        const int written = rec->GetFramesWritten();
+        const std::string name = "view " + std::to_string(v + 1) + " (" + avi.filename().string() + ")";
+        ASSERT_TRUE(std::filesystem::exists(avi)) << name;
+        EXPECT_GT(written, 0) << name;
+        const std::filesystem::path out = dir_.path() / "tool.txt";
+        const std::string quoted = "'" + avi.string() + "'";
+        EXPECT_EQ(RunTool("ffprobe -v error -select_streams v:0 -count_frames -show_entries stream=nb_read_frames "
+                          "-of default=noprint_wrappers=1:nokey=1 " + quoted, out), 0) << name;
+        const std::string probed = FileText(out);
+        EXPECT_EQ(probed, std::to_string(written) + "\n") << name << ": ffprobe says " << probed;
+        EXPECT_EQ(RunTool("ffmpeg -nostdin -v error -i " + quoted + " -f null -", out), 0) << name;
+        EXPECT_EQ(FileText(out), "") << name << ": ffmpeg reports errors";
+
+        CAviReader reader;
+        reader.Open(avi.string());
+        ASSERT_TRUE(reader.IsOpenedOk()) << name << ": " << reader.GetLastProblem();
+        EXPECT_TRUE(reader.IsOwnRecording()) << name;
+        EXPECT_FALSE(reader.IsRecoveredRecording()) << name;
+        EXPECT_EQ(reader.GetFrameCount(), written) << name;
+        if (v == 0) {
+            const std::int64_t image = std::int64_t(p->GetFrameWidth()) * p->GetFrameHeight();
+            sawBackground = reader.GetSettingsSize() > image;
+            EXPECT_TRUE(sawBackground) << name << ": settings of " << reader.GetSettingsSize() << " bytes";
+        }
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }
 
 }  // namespace

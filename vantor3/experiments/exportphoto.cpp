@@ -2,6 +2,10 @@
 // or one file per wavelength, for the two- and three-wavelength editions (QVX_ExperimentList
 // methods; worker thread of the main frame).
 //
+// Frame numbers (FORMATS.md, "Frame numbers"): the "Frame" column is the photometry record's frame
+// number + 1, that is the fiber video's frame + 1; with coordinates, line 2n + k + 1 is behaviour
+// frame 2n + k, and every behaviour frame of the track has its line.
+//
 // Every photometry file is read from its first record; a record is written in the row of its
 // frame number. A record for a later frame than the row waits for its row, so a file with a gap
 // loses nothing; records for earlier frames (repeated numbers) are passed over. The photometry
@@ -146,11 +150,15 @@ public:
                 out.Print(",X%d,Y%d", i + 1, i + 1);
     }
 
-    void WriteCells(QVX_CsvFile& out, std::int32_t expected)
+    // The behaviour frames the track holds (0 when it is not usable).
+    std::int32_t Frames() const { return m_usable ? std::max(m_track.Header().records, 0) : 0; }
+
+    // The track record of behaviour frame `expected`, when the track has one (earlier records
+    // are passed over; the record stays for WriteCells).
+    const QVX_TrackRecord* Find(std::int32_t expected)
     {
         if (!m_usable)
-            return;
-        const QVX_TrackFileHeader& h = m_track.Header();
+            return nullptr;
         while (!m_ended && (!m_hasPending || m_pending.frame < expected)) {
             if (!m_track.ReadNext(m_pending)) {
                 m_ended = true;
@@ -159,7 +167,15 @@ public:
             }
             m_hasPending = true;
         }
-        const bool match = m_hasPending && m_pending.frame == expected;
+        return m_hasPending && m_pending.frame == expected ? &m_pending : nullptr;
+    }
+
+    void WriteCells(QVX_CsvFile& out, std::int32_t expected)
+    {
+        if (!m_usable)
+            return;
+        const QVX_TrackFileHeader& h = m_track.Header();
+        const bool match = Find(expected) != nullptr;
         if (h.kind == 3) {
             const bool motion = h.HasMotionValue();
             float x = 0.0f, y = 0.0f;
@@ -270,7 +286,11 @@ public:
         if (track)
             track->WriteHeader(out);
         out.Write("\n");
-        const std::int32_t rows = RowCount();
+        // With the track, every behaviour frame has its line (two per photometry row): rows go
+        // on past the photometry records while the track has frames.
+        const std::int32_t trackFrames = track ? track->Frames() : 0;
+        const std::int32_t lines = std::max(2 * RowCount(), trackFrames);
+        const std::int32_t rows = track ? (lines + 1) / 2 : RowCount();
         m_list.m_rowTotal = static_cast<std::uint32_t>(rows);
         std::vector<const QVX_PhotometryDataFile::Record*> recs;  // each source's record of the row
         recs.reserve(m_sources.size());
@@ -285,9 +305,20 @@ public:
                 if (!label)
                     label = recs.back();
             }
-            const int lines = track ? 2 : 1;
-            for (int k = 0; k < lines; ++k) {
-                if (label) {
+            const int perRow = track ? std::min(2, lines - 2 * r) : 1;
+            for (int k = 0; k < perRow; ++k) {
+                // A behaviour frame without a photometry record of its row is labelled by its
+                // own frame number and time, with empty photometry cells.
+                const QVX_TrackRecord* own = !label && track ? track->Find(2 * r + k) : nullptr;
+                if (own) {
+                    out.Print("%d,%.5f", 2 * r + k + 1, own->time);
+                    for (std::size_t i = 0; i < m_sources.size(); ++i)
+                        WriteFiberCells(out, m_sources[i], nullptr);
+                    for (std::size_t i = 0; i < m_sources.size(); ++i)
+                        WriteLedCell(out, nullptr);
+                    track->WriteCells(out, 2 * r + k);
+                    out.Write("\n");
+                } else if (label) {
                     if (track)
                         out.Print("%d,%.5f", 2 * label->frame + k + 1, label->time + k / 30.0);
                     else
@@ -310,6 +341,8 @@ public:
         Restore();
         if (!out.Commit())
             m_env->ShowWarning(CannotWrite(path));
+        else
+            NoteFileWritten(m_list, path);
         Post(m_list, kExportFinished);
     }
 
@@ -358,6 +391,8 @@ public:
             }
             if (!out.Commit())
                 m_env->ShowWarning(CannotWrite(file));
+            else
+                NoteFileWritten(m_list, file);
         }
         Restore();
         Post(m_list, kExportFinished);

@@ -104,10 +104,12 @@ const QVX_Trial* SessionAt(const QVX_Experiment& e, int index)
                                                                         : nullptr;
 }
 
-void Finish(QVX_CsvFile& out, const std::string& path, const QVX_JobEnvironment& env)
+void Finish(const QVX_ExperimentList& list, QVX_CsvFile& out, const std::string& path, const QVX_JobEnvironment& env)
 {
     if (!out.Commit())
         env.ShowWarning("Cannot write the file \"" + path + "\"");
+    else
+        NoteFileWritten(list, path);
 }
 
 } // namespace
@@ -148,7 +150,7 @@ void QVX_ExperimentList::ExportGroupedResults(std::string path)
             out.Write("\n");
         }
     }
-    Finish(out, path, *env);
+    Finish(*this, out, path, *env);
 }
 
 void QVX_ExperimentList::ExportSessionResults(std::string path)
@@ -173,7 +175,7 @@ void QVX_ExperimentList::ExportSessionResults(std::string path)
         }
         out.Write("\n");
     }
-    Finish(out, path, *env);
+    Finish(*this, out, path, *env);
 }
 
 void QVX_ExperimentList::ExportGroupStatistics(std::string path)
@@ -202,5 +204,5 @@ void QVX_ExperimentList::ExportGroupStatistics(std::string path)
         }
         out.Write("\n");
     }
-    Finish(out, path, *env);
+    Finish(*this, out, path, *env);
 }

@@ -1,5 +1,7 @@
 // The track export of the current session and the per-frame speed export of the included
-// sessions (QVX_ExperimentList methods; worker threads of the main frame).
+// sessions (QVX_ExperimentList methods; worker threads of the main frame). The track export's
+// "Frame" is the track record's index + 1, the behaviour video's frame + 1 (FORMATS.md, "Frame
+// numbers").
 #include "vantor3/core/paths.h"
 #include "vantor3/experiments/csvfile.h"
 #include "vantor3/experiments/jobcommon_internal.h"
@@ -63,6 +65,8 @@ void QVX_ExperimentList::ExportTrack(std::string path)
     if (!IsTrackFileName(s.m_trackFile)) {
         if (!out.Commit())
             env->ShowWarning(CannotWrite(path));
+        else
+            NoteFileWritten(*this, path);
         Post(*this, kExportFinished);
         return;
     }
@@ -128,6 +132,8 @@ void QVX_ExperimentList::ExportTrack(std::string path)
     track.Close();
     if (!out.Commit())
         env->ShowWarning(CannotWrite(path));
+    else
+        NoteFileWritten(*this, path);
     Post(*this, kExportFinished);
 }
 
@@ -172,6 +178,8 @@ void QVX_ExperimentList::ExportFrameSpeeds(std::string path)
     }
     if (!out.Commit())
         env->ShowWarning(CannotWrite(path));
+    else
+        NoteFileWritten(*this, path);
     Post(*this, kExportFinished);
 }
 

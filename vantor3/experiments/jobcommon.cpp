@@ -1,11 +1,46 @@
 #include "vantor3/experiments/jobcommon_internal.h"
 
+#include "vantor3/core/norvlog.h"
 #include "vantor3/core/paths.h"
+#include "vantor3/experiments/jobthreads.h"
 #include "vantor3/core/plausible.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceprocessor.h"
 
+#include <map>
+#include <mutex>
+
+namespace {
+
+// The files written whole per list, between a job's worker and the user-interface thread.
+std::mutex g_writtenMutex;
+std::map<const QVX_ExperimentList*, std::vector<std::string>> g_written;
+
+} // namespace
+
+std::vector<std::string> TakeFilesWritten(const QVX_ExperimentList& list)
+{
+    std::scoped_lock lock(g_writtenMutex);
+    std::vector<std::string> files;
+    if (auto it = g_written.find(&list); it != g_written.end()) {
+        files = std::move(it->second);
+        g_written.erase(it);
+    }
+    return files;
+}
+
 namespace qvx_jobs {
+
+void NoteFileWritten(const QVX_ExperimentList& list, const std::string& path)
+{
+    {
+        std::scoped_lock lock(g_writtenMutex);
+        g_written[&list].push_back(path);
+    }
+    NorvLog& log = TheNorvLog();
+    log.SetLocation("export", __LINE__, 0);
+    log.Log("Export wrote \"%s\"", path.c_str());
+}
 
 JobEnv::JobEnv(const QVX_ExperimentList& list)
 {

@@ -29,6 +29,8 @@ using ListLock = QVX_ExperimentListLock;
 
 // Posts the job notice to the list's job window.
 void Post(const QVX_ExperimentList& list, WPARAM code);
+// Adds a file that a job of the list wrote whole (committed) to the record TakeFilesWritten gives.
+void NoteFileWritten(const QVX_ExperimentList& list, const std::string& path);
 // The experiment's folder root/name/ (FolderPath); files below it are joined with JoinPath.
 std::string ExperimentFolder(const QVX_ExperimentList& list, const QVX_Experiment& e);
 // A track file name: ".kttk" occurs after its first character.

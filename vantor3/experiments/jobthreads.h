@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QVX_ExperimentList;
 
@@ -19,6 +20,10 @@ struct QVX_ExportJob {
     std::uint8_t perWavelength = 0;   // photometry: one file per wavelength
     std::uint8_t withTrack = 0;       // photometry: with the track's coordinates
 };
+
+// The files the jobs of `list` wrote whole since the last call, in the order written; the record
+// is emptied. Called on the user-interface thread when a job has posted its end.
+std::vector<std::string> TakeFilesWritten(const QVX_ExperimentList& list);
 
 // ExportTrack(path).
 DWORD ExportTracksThread(LPVOID job);

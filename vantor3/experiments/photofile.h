@@ -10,8 +10,10 @@
 // fiber (NaN where they were not ready): 16 + 12 x fibers bytes.
 //
 // The fiber count of the records is Z for version 5; a version-4 file has no zone block, and
-// its fiber count is the one given to Open. The first record lies at the file size less the N
-// records, so the variable-length zone block need not be walked.
+// its fiber count is the one given to Open. The first record follows the header (the zone block
+// is walked); N records are read from there, and bytes after them (a file with a tail a copy or
+// a crash left) are not taken as records: their count is kept and logged. When the zone block
+// cannot be walked, the records are the file's last N records.
 //
 // Threads: the file belongs to the processor of its source; the export moves its read position
 // while the job runs (the processors' event evaluation is gated off) and restores it.
@@ -40,6 +42,8 @@ public:
     bool IsOpen() const { return m_file != nullptr; }
 
     std::int64_t GetFirstRecordPosition() const { return m_first; }
+    // Bytes after the N records, which are not read (0 in a sound file).
+    std::int64_t GetTrailingBytes() const { return m_trailing; }
     std::uint32_t GetRecordCount() const { return m_records; }
     int GetFiberCount() const { return m_fibers; }
     bool HasComputedValues() const { return m_computed; }
@@ -55,13 +59,17 @@ public:
         float led = 0.0f;
         std::vector<float> f0, dff;  // per fiber when the file has computed values, else empty
     };
-    // The record at the read position; the position moves past it. False at the end of file.
+    // The record at the read position; the position moves past it. False after the N records.
     bool ReadRecord(Record& record);
 
 private:
+    void LogTrailing(const std::string& path) const;
+
     std::FILE* m_file = nullptr;
     std::vector<unsigned char> m_record;  // the bytes of the record being read
     std::int64_t m_first = 0;
+    std::int64_t m_end = 0;       // just past the N records
+    std::int64_t m_trailing = 0;  // bytes after them
     std::uint32_t m_records = 0;
     int m_fibers = 0;
     bool m_computed = false;

@@ -3,6 +3,10 @@
 // the CSV header and rows for a chosen list of items, and the DVT 2.0 rows of the tracked
 // coordinates.
 //
+// Rows follow the file's frames in order. "Frame Number" is the frame's frame number entry (2001):
+// the recorder's count of the frames the source handed it, which also counts frames not written,
+// so it is not the row's frame index (FORMATS.md, "Frame numbers").
+//
 // Items: "Timestamp", "Frame Number", the tracked coordinates by the recording's tracking mode
 // ("Center of Gravity", "LED %d Coords", "Marker %d Coords"), "Motion Measure" when the frames
 // hold one, one item per tracking event of the file's settings (records 1107) and one per

@@ -264,6 +264,8 @@ static bool StartExport(CMainFrame& frame, ExperJob kind, LPTHREAD_START_ROUTINE
                         std::unique_ptr<QVX_ExportJob> job)
 {
     MainFrameExperState& s = frame.GetExperState();
+    // The files reported at the end are those of this job.
+    (void)TakeFilesWritten(MainExperimentList());
     ShowJobPanes(frame, s);
     frame.ReloadSceneIntoProcessors();
     s.sessionModeComboEnabled = false;
@@ -419,6 +421,29 @@ bool CMainFrame::StartSessionUpdateJob()
     return true;
 }
 
+namespace {
+
+// The end of an export: the status line names the files it wrote (or says that it wrote none),
+// the log gives their paths.
+void ReportFilesWritten(CMainFrame& frame, const QVX_ExperimentList& list)
+{
+    const std::vector<std::string> files = TakeFilesWritten(list);
+    std::string names, paths;
+    for (const std::string& f : files) {
+        const std::size_t slash = f.find_last_of("/\\");
+        names += (names.empty() ? "" : ", ") + (slash == std::string::npos ? f : f.substr(slash + 1));
+        paths += (paths.empty() ? "" : ", ") + f;
+    }
+    const std::string shown = files.empty() ? std::string("Export ended: no file was written")
+                                            : "Exported " + std::to_string(files.size()) +
+                                                  (files.size() == 1 ? " file: " : " files: ") + names;
+    if (ui::CStatusBar* bar = frame.GetStatusBar())
+        bar->SetPaneText(StatusPaneId::StatusText, shown);
+    LogExportTarget(__LINE__, files.empty() ? shown : "Export finished; written: " + paths);
+}
+
+}  // namespace
+
 LRESULT CMainFrame::OnExportProgress(WPARAM code)
 {
     QVX_ExperimentList& list = MainExperimentList();
@@ -426,7 +451,10 @@ LRESULT CMainFrame::OnExportProgress(WPARAM code)
     switch (code) {
     case 0: ShowPercent(*this, s, list.m_jobCounter.load(), list.m_jobTotal.load()); break;
     case 3: ShowPercent(*this, s, list.m_rowIndex.load(), list.m_rowTotal.load()); break;
-    case 1: RefreshAfterJob(); break;
+    case 1:
+        RefreshAfterJob();
+        ReportFilesWritten(*this, list);
+        break;
     case 2:
         RefreshAfterJob();
         RepaintTrackViews(false);

@@ -152,6 +152,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
     if (sync != nullptr) {
         sync->frameNumber = frame.frameNumber;
+        sync->sourceFrame = frame.frameCounter;
         sync->frameTime = m_frameRate > 0 ? static_cast<double>(frame.frameNumber) / m_frameRate : 0.0;
         sync->positions.clear();
         sync->found.clear();

@@ -21,6 +21,7 @@ void QVX_SyncDataQueue::Init(int payloadType)
     std::lock_guard<std::mutex> guard(m_lock);
     for (auto& s : m_slots) {
         s.frameNumber = -1;
+        s.sourceFrame = 0;
         s.frameTime = 0.0;
         s.positions.clear();
         s.found.clear();
@@ -51,6 +52,7 @@ void QVX_SyncDataQueue::Push(const QVX_SyncSlot& slot)
     }
     QVX_SyncSlot& dst = m_slots[static_cast<std::size_t>(m_next)];
     dst.frameNumber = slot.frameNumber;
+    dst.sourceFrame = slot.sourceFrame;
     dst.frameTime = slot.frameTime;
     dst.positions.assign(slot.positions.begin(), slot.positions.end());
     dst.found.assign(slot.found.begin(), slot.found.end());
@@ -124,7 +126,10 @@ void ResetSyncDataEvents()
 
 void FillTdtFrame(const QVX_SyncPacket& packet, TdtFrame& frame)
 {
-    frame.frameNumber = packet.frameNumber < 0 ? 0u : static_cast<std::uint32_t>(packet.frameNumber);
+    if (!packet.slots.empty() && packet.slots.front().frameNumber >= 0)
+        frame.frameNumber = packet.slots.front().sourceFrame;
+    else
+        frame.frameNumber = packet.frameNumber < 0 ? 0u : static_cast<std::uint32_t>(packet.frameNumber);
     frame.timeSeconds = packet.slots.empty() ? 0.0 : packet.slots.front().frameTime;
     frame.trackingMode = packet.slots.empty() ? 0 : packet.slots.front().trackingMode;
     frame.cameraPoints.resize(packet.slots.size());
@@ -244,7 +249,7 @@ void QVX_SyncThread::Run()
 
 void QVX_SyncThread::MatchAndHandOver()
 {
-    QVX_SyncPacket packet;
+    std::vector<QVX_SyncPacket> packets;
     {
         std::lock_guard<std::mutex> guard(m_lock);
         // The newest frame that every view can have: the lowest of the current frame numbers.
@@ -262,20 +267,32 @@ void QVX_SyncThread::MatchAndHandOver()
         // second hand-over would reconstruct, record and send it twice.
         if (target == m_lastHandedOver)
             return;
+        // The frames since the last round, as far as the rings hold them; after the counters
+        // started again (a lower number) only the newest.
+        int first = target;
+        if (m_lastHandedOver >= 0 && m_lastHandedOver < target)
+            first = std::max(m_lastHandedOver + 1, target - QVX_SyncDataQueue::kSlots + 1);
         m_lastHandedOver = target;
-        packet.frameNumber = target;
-        packet.matched = true;
-        for (int v : m_views) {
-            QVX_SyncSlot slot;
-            if (!m_queueOf(v)->Find(target, slot)) {
-                packet.matched = false;
-                slot.frameNumber = -1;
+        for (int f = first; f <= target; ++f) {
+            QVX_SyncPacket packet;
+            packet.frameNumber = f;
+            packet.matched = true;
+            for (int v : m_views) {
+                QVX_SyncSlot slot;
+                if (!m_queueOf(v)->Find(f, slot)) {
+                    packet.matched = false;
+                    slot.frameNumber = -1;
+                }
+                packet.views.push_back(v);
+                packet.slots.push_back(std::move(slot));
             }
-            packet.views.push_back(v);
-            packet.slots.push_back(std::move(slot));
+            if (packet.matched || f == target)
+                packets.push_back(std::move(packet));
         }
     }
-    ++m_packets;
-    if (m_consumer)
-        m_consumer(packet);
+    for (const QVX_SyncPacket& packet : packets) {
+        ++m_packets;
+        if (m_consumer)
+            m_consumer(packet);
+    }
 }

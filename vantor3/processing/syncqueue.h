@@ -18,13 +18,18 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <vector>
 
 // One frame's synchronised data.
 struct QVX_SyncSlot {
+    // The processor's count of the frames it processed: the number the views are matched by.
     int frameNumber = -1;
+    // The frame as its source names it: the frame index in the file when a file plays, the
+    // camera's frame counter live. The frame packet carries it.
+    std::uint32_t sourceFrame = 0;
     double frameTime = 0.0;  // seconds
     std::vector<std::pair<float, float>> positions;  // found tracked objects, in object order
     // One flag per object of the tracking mode (the body; 3 LEDs; 12 markers), in object order:
@@ -88,7 +93,7 @@ struct QVX_SyncPacket {
 struct TdtFrame;
 
 // The frame packet of the external data sender made from a matched set (without 3D markers):
-// the frame number and time of the first view, the mode the frames were tracked in, per camera
+// the source frame (the file's frame, or the camera's frame counter) and time of the first view, the mode the frames were tracked in, per camera
 // one point per object of that mode in object order (a missing object is the point (-1, -1),
 // so the receiver can tell the objects apart), and the events of every camera's source in
 // camera order.
@@ -105,6 +110,11 @@ public:
     QVX_SyncThread(const QVX_SyncThread&) = delete;
     QVX_SyncThread& operator=(const QVX_SyncThread&) = delete;
 
+    // Every round hands over each frame after the last one handed over up to the newest frame
+    // that every view can have (a view may process several frames before the thread wakes), in
+    // order: the frames that every view holds as matched packets, and the newest one in any
+    // case.
+    //
     // Creates the auto-reset events "SynDataReadyEvent<view>" of all eight views and starts the
     // thread for the given views; queueOf gives each view's ring. False when it runs already or
     // the thread cannot be made.

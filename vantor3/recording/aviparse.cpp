@@ -90,9 +90,11 @@ int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& prob
         if (!failed)
             problem = text;
         failed = true;
+        info.superIndexDamaged = true;
     };
     std::vector<uint64_t> lists;  // ends of the lists the parse is inside
     uint64_t pos = 12;
+    uint32_t previousCode = 0;  // the code of the chunk before, for split private chunks
     for (;;) {
         // Leave the lists that end here (a pad byte after a list's last child is allowed).
         while (!lists.empty() && pos + 8 > lists.back()) {
@@ -120,6 +122,8 @@ int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& prob
         const uint64_t payload = pos + 8;
         const uint64_t end = payload + size;
         const bool fits = end <= limit;
+        const uint32_t codeBefore = previousCode;
+        previousCode = code;
 
         if (code == kLIST) {
             uint8_t type[4];
@@ -166,13 +170,30 @@ int ParseAviHeader(AviByteSource& source, AviHeaderInfo& info, std::string& prob
                           " bytes, more than its list holds";
                 return -1;
             }
+            // A chunk right after one of the same code continues it (large settings are split
+            // into several chunks); any other one replaces what came before.
             std::vector<uint8_t>& bytes = code == kNVST ? info.settings : info.description;
-            if (!ReadBytes(source, payload, size, bytes)) {
+            if (code != codeBefore)
+                bytes.clear();
+            if (bytes.size() + size > uint64_t(INT32_MAX)) {
+                problem = std::string("the ") + name + " holds more than 2 GB";
+                return -1;
+            }
+            const size_t had = bytes.size();
+            bytes.resize(had + size);
+            if (!source.ReadAt(payload, bytes.data() + had, size)) {
                 problem = std::string("the file ends inside the ") + name;
                 return -1;
             }
             (code == kNVST ? info.hasSettings : info.hasDescription) = true;
-            pos = end;  // written without a pad byte
+            pos = end;
+            // Older recordings store an odd-sized chunk without its pad byte, so the next
+            // chunk's code follows at once; a zero byte there is the pad byte (no chunk code
+            // starts with one).
+            uint8_t next = 1;
+            if ((size & 1) && end < limit && source.ReadAt(end, &next, 1) && next == 0)
+                pos = end + 1;
+            continue;
         } else if (code == kStrf) {
             if (!fits) {
                 problem = "the stream format (strf) runs past its list";

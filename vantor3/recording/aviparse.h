@@ -69,11 +69,13 @@ struct AviHeaderInfo {
     uint32_t strhHandler = 0;
     uint32_t strhSuggestedBufferSize = 0;
     bool hasSuperIndex = false;
+    // A super index was found but does not fit the file (a cut file); the parse then fails.
+    bool superIndexDamaged = false;
     std::vector<AviPartEntry> parts;
     bool hasSettings = false;
-    std::vector<uint8_t> settings;  // "NVST"
+    std::vector<uint8_t> settings;  // "NVST": consecutive chunks joined
     bool hasDescription = false;
-    std::vector<uint8_t> description;  // "NVDN"
+    std::vector<uint8_t> description;  // "NVDN": consecutive chunks joined
     bool sawPrivateList = false;  // "NRVN" list or one of its chunks was met
 };
 

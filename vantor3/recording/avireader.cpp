@@ -148,18 +148,38 @@ void CAviReader::Open(const std::string& path, void* callerValue)
 
     std::string problem;
     m_parseStatus = ParseAviHeader(m_source, m_header, problem);
+    const bool ownChunks = m_aviName && m_header.hasSettings && m_header.hasDescription && m_header.moviOffset != 0;
     // The writer turns its OpenDML placeholder into the OpenDML header only when it closes the
-    // file: an own file without it is a recording that was interrupted.
-    const bool interrupted = m_parseStatus == 0 && m_aviName && m_header.hasSettings && m_header.hasDescription &&
-                             !m_header.hasDmlh;
+    // file: an own file without it is a recording that was interrupted. A closed recording
+    // whose indexes do not fit the file (its end was lost: a full disk, a cut copy) is read the
+    // same way, from its frame data.
+    const bool interrupted = m_parseStatus == 0 && ownChunks && !m_header.hasDmlh;
+    std::string indexProblem;
+    if (m_parseStatus != 0 && ownChunks && m_header.superIndexDamaged) {
+        indexProblem = problem;
+    } else if (!interrupted && m_parseStatus == 0 && m_header.hasSuperIndex) {
+        if (!LoadAviStandardIndex(m_source, m_header, 0, m_index, problem)) {
+            if (ownChunks)
+                indexProblem = problem;
+            else
+                m_parseStatus = -1;
+        } else if (ownChunks) {
+            // Every part's index must be there; a cut file loses the last one first.
+            AviStandardIndex probe;
+            for (size_t k = 1; k < m_header.parts.size() && indexProblem.empty(); ++k)
+                if (!LoadAviStandardIndex(m_source, m_header, int(k), probe, problem))
+                    indexProblem = problem;
+        }
+    }
     AviFrameScan scan;
-    if (interrupted) {
+    if (interrupted || !indexProblem.empty()) {
         ScanAviFrames(m_source, m_header.moviOffset, scan);
         m_scanned = std::move(scan.frames);
         m_recovered = true;
-    } else if (m_parseStatus == 0 && m_header.hasSuperIndex &&
-               !LoadAviStandardIndex(m_source, m_header, 0, m_index, problem)) {
-        m_parseStatus = -1;
+        m_parseStatus = 0;
+        m_index = AviStandardIndex{};
+        m_header.parts.clear();
+        m_header.hasSuperIndex = false;
     }
     if (m_parseStatus != 0)
         m_problem = problem;
@@ -172,12 +192,18 @@ void CAviReader::Open(const std::string& path, void* callerValue)
         LogLine(__LINE__, "Video file \"%s\" cannot be played: %s", m_path.c_str(), m_problem.c_str());
     } else if (m_parseStatus != 0 && m_aviName) {
         LogLine(__LINE__, "Video file \"%s\" is read as a foreign file: %s", m_path.c_str(), m_problem.c_str());
-    } else if (m_recovered) {
+    } else if (m_recovered && indexProblem.empty()) {
         LogLine(__LINE__,
                 "Video file \"%s\" was not closed (the recording was interrupted): recovered %d whole frames "
                 "from its frame data%s%s",
                 m_path.c_str(), m_totalFrames, scan.stoppedBy.empty() ? "" : "; the rest is cut: ",
                 scan.stoppedBy.c_str());
+    } else if (m_recovered) {
+        LogLine(__LINE__,
+                "Video file \"%s\": its index does not fit the file, as when its end was lost (%s): recovered %d "
+                "whole frames from its frame data%s%s",
+                m_path.c_str(), indexProblem.c_str(), m_totalFrames,
+                scan.stoppedBy.empty() ? "" : "; the rest is cut: ", scan.stoppedBy.c_str());
     }
 }
 

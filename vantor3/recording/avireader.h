@@ -14,7 +14,9 @@
 // missing or cover only its first parts. Such a file is still an own recording: its frame data
 // is walked (ScanAviFrames), every frame whose video and per-frame data chunks are whole is
 // taken, the key frames are found from the pictures' coding type, and one log line says that
-// the file was recovered and how many frames it holds.
+// the file was recovered and how many frames it holds. A closed recording whose super index or
+// standard indexes do not fit the file (its last bytes were lost: a full disk, a cut copy) is
+// read the same way; the log line then says that its index does not fit and why.
 //
 // Pictures are delivered as packed 24-bit colour, blue first (BGR, the processor's
 // three-channel frame layout), top row first, width * height * 3 bytes.
@@ -59,7 +61,7 @@ public:
     // The status values in the order file, parse, decoder (0, or -1 on failure).
     void GetOpenStatus(int32_t status[3]) const;
     bool IsOwnRecording() const;
-    // An own recording that was never closed, read from its frame data (see above).
+    // An own recording read from its frame data: never closed, or cut short (see above).
     bool IsRecoveredRecording() const { return m_recovered; }
     static bool IsAviFileName(const std::string& path);
 

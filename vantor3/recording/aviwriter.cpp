@@ -4,6 +4,7 @@
 #include "vantor3/core/norvlog.h"
 #include "vantor3/recording/avibytes.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -355,20 +356,28 @@ void CAviWriter::WriteHeaders(const AviEncoderSettings& settings, const uint8_t*
     }
     EndChunk(strl);
 
-    // 5. LIST "NRVN" with the settings and the per-frame description, unpadded.
+    // 5. LIST "NRVN" with the settings and the per-frame description. Each is stored as one or
+    // more chunks of the same code, none larger than kPrivateChunkLimit (other readers give up
+    // the header at a chunk over 1,000,000 bytes); an odd-sized chunk gets its pad byte.
     const uint64_t nrvn = BeginList(kLIST, kNRVN);
-    {
-        ByteBlock b;
-        b.Code(kNVST);
-        b.U32(settingsSize);
-        Put(b.data(), b.size());
-        Put(settingsData, settingsSize);
-        b.clear();
-        b.Code(kNVDN);
-        b.U32(descriptionSize);
-        Put(b.data(), b.size());
-        Put(descriptionData, descriptionSize);
-    }
+    auto putPieces = [this](uint32_t code, const uint8_t* data, uint32_t size) {
+        uint32_t done = 0;
+        do {
+            const uint32_t piece = std::min(size - done, kPrivateChunkLimit);
+            ByteBlock b;
+            b.Code(code);
+            b.U32(piece);
+            Put(b.data(), b.size());
+            Put(data ? data + done : nullptr, piece);
+            if (piece & 1) {
+                const uint8_t pad = 0;
+                Put(&pad, 1);
+            }
+            done += piece;
+        } while (done < size);
+    };
+    putPieces(kNVST, settingsData, settingsSize);
+    putPieces(kNVDN, descriptionData, descriptionSize);
     EndChunk(nrvn);
 
     // 6. OpenDML placeholder (inside "hdrl").

@@ -16,8 +16,8 @@
 //         strf 40                    BITMAPINFOHEADER
 //         JUNK 16372                 super-index placeholder, becomes "indx"
 //       LIST <size> "NRVN"
-//         NVST <n> settings bytes    (no pad byte, even when n is odd)
-//         NVDN <n> description bytes (no pad byte)
+//         NVST <n> settings bytes [pad]     (as many NVST chunks in a row as the settings need,
+//         NVDN <n> description bytes [pad]   each at most kPrivateChunkLimit bytes; likewise NVDN)
 //       JUNK 260 "odml" dmlh 248     becomes LIST "odml" at Close
 //     LIST <size> "movi"
 //       00dc <even size> ... 01qk <frame data size> [pad] ... ix00
@@ -70,6 +70,10 @@ public:
     // Payload sizes of the placeholders.
     static constexpr uint32_t kSuperIndexPayload = 16372;
     static constexpr uint32_t kOdmlPayload = 260;
+    // Largest "NVST" or "NVDN" chunk: larger settings go into several chunks in a row, which the
+    // reader joins. Other readers walk every header chunk and give up at one over 1,000,000
+    // bytes; a background image in the settings takes more than that.
+    static constexpr uint32_t kPrivateChunkLimit = 0x80000;
 
     CAviWriter();
     ~CAviWriter();

@@ -193,3 +193,55 @@ TEST_F(PhotoExport, with_track_gap_in_the_track_does_not_shift_later_cells)
     EXPECT_NE(text.find(",0.000,470.000\r\n2,0.03333,1.00000,1.50000,2.00000,2.50000,1,0,,\r\n3,"), std::string::npos);
     EXPECT_NE(text.find(",1,0,5.000,470.000\r\n"), std::string::npos);
 }
+
+namespace {
+
+// The first cell of every data line (the header line left out); an empty line gives "".
+std::vector<std::string> FrameColumn(const std::string& text)
+{
+    std::vector<std::string> cells;
+    std::size_t at = text.find("\r\n");
+    while (at != std::string::npos && at + 2 < text.size()) {
+        const std::size_t end = text.find("\r\n", at + 2);
+        const std::string line = text.substr(at + 2, end - at - 2);
+        cells.push_back(line.substr(0, line.find(',')));
+        at = end;
+    }
+    return cells;
+}
+
+std::vector<std::string> Numbered(int from, int to)
+{
+    std::vector<std::string> v;
+    for (int i = from; i <= to; ++i)
+        v.push_back(std::to_string(i));
+    return v;
+}
+
+} // namespace
+
+// A session of 13 records at 465 nm, 12 at 410 nm and 27 behaviour frames (the fiber cameras
+// at half the behaviour rate, the recording stopped between their frames): every export has
+// one line per recorded frame of the sources it names, numbered from 1 by that frame.
+TEST_F(PhotoExport, every_form_has_one_line_per_recorded_frame_of_its_sources)
+{
+    WritePhoto(1, Frames(13, 15.0, 1.f, 1.f));
+    WritePhoto(2, Frames(12, 15.0, 2.f, 0.f));
+    std::vector<QVX_TrackRecord> track;
+    for (int i = 0; i < 27; ++i)
+        track.push_back(Rec(i, i / 30.0, {static_cast<float>(i), 10.f}));
+    WriteTrack("S.kttk", Header(3, 1), track);
+
+    list.ExportPhotometry(0, 0, Out("one.csv").string());
+    EXPECT_EQ(FrameColumn(ReadText(Out("one.csv"))), Numbered(1, 13));
+    list.ExportPhotometry(1, 0, Out("w.csv").string());
+    EXPECT_EQ(FrameColumn(ReadText(Out("w.csv_465nm.csv"))), Numbered(1, 13));
+    EXPECT_EQ(FrameColumn(ReadText(Out("w.csv_410nm.csv"))), Numbered(1, 12));
+
+    // With the track: two lines per photometry row (behaviour frames 1 to 26), then the
+    // behaviour frame after the last record, labelled by its own frame and time.
+    list.ExportPhotometry(0, 1, Out("t.csv").string());
+    const std::string text = ReadText(Out("t.csv"));
+    EXPECT_EQ(FrameColumn(text), Numbered(1, 27));
+    EXPECT_NE(text.find("\r\n27,0.86667,,,,,,,26.000,470.000\r\n"), std::string::npos) << text.substr(text.size() - 200);
+}

@@ -193,6 +193,59 @@ TEST(PhotometryDataFile, a_file_with_computed_values_carries_F0_and_dff_after_th
     EXPECT_FALSE(f.ReadRecord(r));
 }
 
+// A file with bytes after its last record (a copy or a crash can leave them) reads its records
+// from the header on, each whole and aligned, and counts the rest; the tail is never a record.
+TEST(PhotometryDataFile, bytes_after_the_last_record_are_counted_not_read_as_records)
+{
+    norv::test::TempDir dir;
+    RecordingZone fiber;
+    fiber.name = "F1";
+    RecordingZoneShape circle, polygon;
+    circle.halfX = circle.halfY = 10.f;
+    polygon.kind = 3;
+    polygon.points = {{1.f, 2.f}, {30.f, 2.f}, {15.f, 40.f}};
+    fiber.shapes = {circle, polygon};
+    const auto header5 = recfile::EncodeDataHeaderV5(1, {fiber, fiber});
+    std::vector<std::uint8_t> header4(32, 0);
+    header4[0] = 4;
+    struct Case {
+        const char* name;
+        const std::vector<std::uint8_t>* header;
+        int fibers;
+        std::size_t tail;
+    };
+    const Case cases[] = {{"version 5, 7 bytes", &header5, 2, 7},
+                          {"version 5, more than a record", &header5, 2, 61},
+                          {"version 4, 3 bytes", &header4, 1, 3},
+                          {"version 5, none", &header5, 2, 0}};
+    for (const Case& c : cases) {
+        std::vector<std::uint8_t> bytes = *c.header;
+        bytes[4] = 3;
+        for (std::uint32_t i = 0; i < 3; ++i) {
+            std::vector<std::int32_t> values(static_cast<std::size_t>(c.fibers), std::bit_cast<std::int32_t>(1.5f + i));
+            values.push_back(std::bit_cast<std::int32_t>(7.0f));
+            const auto rec = recfile::EncodeDataRecord(i, i / 30.0, values);
+            bytes.insert(bytes.end(), rec.begin(), rec.end());
+        }
+        bytes.insert(bytes.end(), c.tail, 0x99);
+        const std::string path = (dir / "p.ktpt").string();
+        ASSERT_TRUE(WriteFileReplacing(path, bytes, nullptr));
+        QVX_PhotometryDataFile f;
+        ASSERT_TRUE(f.Open(path, c.fibers)) << c.name;
+        EXPECT_EQ(f.GetFirstRecordPosition(), static_cast<std::int64_t>(c.header->size())) << c.name;
+        EXPECT_EQ(f.GetTrailingBytes(), static_cast<std::int64_t>(c.tail)) << c.name;
+        QVX_PhotometryDataFile::Record r;
+        for (int i = 0; i < 3; ++i) {
+            ASSERT_TRUE(f.ReadRecord(r)) << c.name << " record " << i;
+            EXPECT_EQ(r.frame, i) << c.name;
+            EXPECT_DOUBLE_EQ(r.time, i / 30.0) << c.name;
+            EXPECT_EQ(r.fibers, std::vector<float>(static_cast<std::size_t>(c.fibers), 1.5f + i)) << c.name;
+            EXPECT_EQ(r.led, 7.0f) << c.name;
+        }
+        EXPECT_FALSE(f.ReadRecord(r)) << c.name << ": the tail is no record";
+    }
+}
+
 TEST(PhotometryDataFile, count_beyond_the_file_or_another_version_is_refused)
 {
     norv::test::TempDir dir;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -28,12 +29,14 @@
 #include "platform/rig/rigfile.h"
 #include "platform/ui/gridctrl.h"
 #include "platform/ui/prompts.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
@@ -430,8 +433,23 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     ASSERT_FALSE(boxes_.fileDialogs.empty());
     EXPECT_EQ(boxes_.fileDialogs.back().fileName, (results / "Mice_Session1_Coords").string())
         << "the default name in the Results folder";
+    // The session's frame counts, as its files hold them: the track's records (one per
+    // behaviour frame) and each photometry data file's records (one per fiber frame).
+    const QVX_Trial& exported = *list.GetCurrentExperiment()->m_sessions[0];
+    auto recordsOf = [&](const std::string& name) {
+        std::ifstream in(folder / name, std::ios::binary);
+        unsigned char h[8] = {};
+        in.read(reinterpret_cast<char*>(h), 8);
+        return in ? static_cast<std::size_t>(h[4] | h[5] << 8 | h[6] << 16 | h[7] << 24) : std::size_t(0);
+    };
+    const std::size_t trackFrames = recordsOf(exported.m_trackFile);
+    const std::size_t photoFrames =
+        std::max({recordsOf(exported.m_photo465File), recordsOf(exported.m_photo410File), recordsOf(exported.m_photo560File)});
+    ASSERT_GT(trackFrames, 0u) << exported.m_trackFile;
+    ASSERT_GT(photoFrames, 0u) << exported.m_photo465File;
     const auto coords = ReadCsv(results / "coords.csv");
     ASSERT_GE(coords.size(), 3u) << Said();
+    EXPECT_EQ(coords.size() - 1, trackFrames) << "one row per behaviour frame";
     EXPECT_EQ(coords[0], (std::vector<std::string>{"Frame", "Time", "X", "Y"}));
     for (std::size_t r = 1; r < coords.size(); ++r) {
         ASSERT_EQ(coords[r].size(), 4u) << r;
@@ -449,6 +467,21 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     EXPECT_EQ(photo[0][2].rfind("RawF_465nm_", 0), 0u) << photo[0][2];
     for (std::size_t r = 1; r < photo.size(); ++r)
         EXPECT_EQ(photo[r].size(), photo[0].size()) << r;
+    EXPECT_EQ(photo.size() - 1, photoFrames) << "one row per fiber frame";
+    // The end of the export says what it wrote: its status line names the file, the log its path.
+    auto statusText = [&] {
+        ui::CStatusBar* bar = frame_->GetStatusBar();
+        return bar ? bar->GetPaneText(StatusPaneId::StatusText) : std::string("(no status bar)");
+    };
+    auto logged = [](const std::string& part) {
+        NorvLog& log = TheNorvLog();
+        for (int i = std::max(0, log.m_lastIndex.load() - 40); i <= log.m_lastIndex.load(); ++i)
+            if (log.GetEntryMessage(i).find(part) != std::string::npos)
+                return true;
+        return false;
+    };
+    EXPECT_EQ(statusText(), "Exported 1 file: photo.csv");
+    EXPECT_TRUE(logged("Export finished; written: " + (results / "photo.csv").string())) << Said();
 
     // One file per wavelength after the question: three files with their own headers.
     boxes_.AnswerMessageBox(IDYES);
@@ -460,6 +493,21 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
         EXPECT_EQ(file[0].front(), "Frame") << nm;
         EXPECT_EQ(file[0].back(), "LED") << nm;
     }
+    EXPECT_EQ(statusText(),
+              "Exported 3 files: Mice_Session1_465nm.csv, Mice_Session1_410nm.csv, Mice_Session1_560nm.csv");
+
+    // Photometry with coordinates: a line per behaviour frame (two per fiber frame), each
+    // labelled by its behaviour frame + 1.
+    boxes_.AnswerFile((results / "photocoords.csv").string());
+    ASSERT_TRUE(view->OnCmdMsg(ID_SESSION_EXPORT_PHOTO_COORDS, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(waitForJob());
+    const auto withCoords = ReadCsv(results / "photocoords.csv");
+    ASSERT_GE(withCoords.size(), 3u) << Said();
+    EXPECT_EQ(withCoords[0].back(), "Y");
+    EXPECT_EQ(withCoords.size() - 1, std::max(2 * photoFrames, trackFrames))
+        << trackFrames << " behaviour frames, " << photoFrames << " fiber frames";
+    for (std::size_t r = 1; r < withCoords.size(); ++r)
+        ASSERT_EQ(withCoords[r][0], std::to_string(r)) << "line " << r;
 
     // Deleting the second session removes it, its row and its files.
     rows.ClickCell(2, 1);

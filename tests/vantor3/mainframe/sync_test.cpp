@@ -13,6 +13,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -105,8 +106,9 @@ protected:
             for (const auto& p : packets)
                 if (p.size() >= 8 && TdtU16(p, 6) == kTdtPacketFrame)
                     frames.push_back(DecodeTdtPacket(p));
-            const auto last = static_cast<std::uint32_t>(processor.GetFramesProcessed() - 1);
-            return !frames.empty() && frames.back().frameNumber == last && sender_->WaitUntilIdle(0);
+            // The last packet names the file's frame shown last.
+            const auto shown = static_cast<std::uint32_t>(processor.GetShownFrameIndex());
+            return !frames.empty() && frames.back().frameNumber == shown && sender_->WaitUntilIdle(0);
         });
     }
 
@@ -191,8 +193,8 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
 
     // The file plays to its end first; then every frame packet the sender still holds goes out.
-    // The thread matches the newest frame of the ring, so frames that follow each other closely
-    // may go as one; the last processed frame is always sent.
+    // Every processed frame gets its packet, numbered by the file's frame, even when the view
+    // processes several frames before the synchronisation thread wakes.
     QVX_SourceProcessor* processor = GetSourceProcessor(0);
     ASSERT_TRUE(WaitUntil([&] { return frame_->GetFilePlayback().atEnd[0].load(); }))
         << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
@@ -204,8 +206,7 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
     })) << "processed " << processor->GetFramesProcessed() << ", skipped " << processor->GetFramesSkipped();
     const int processed = processor->GetFramesProcessed();
     ASSERT_GT(processed, 0);
-    // A frame is numbered as it is processed, counted from 0.
-    const std::uint32_t last = static_cast<std::uint32_t>(processed - 1);
+    const std::uint32_t last = static_cast<std::uint32_t>(options.frames - 1);
     std::vector<std::vector<std::uint8_t>> packets;
     std::vector<std::uint32_t> frameNumbers;
     ASSERT_TRUE(WaitUntil([&] {
@@ -214,15 +215,21 @@ TEST_F(FrameSyncTest, synchronised_frames_of_a_played_demo_video_reach_the_recei
         for (const auto& p : packets)
             if (p.size() >= 34 && TdtU16(p, 6) == kTdtPacketFrame)
                 frameNumbers.push_back(TdtU32(p, 16));
-        return !frameNumbers.empty() && frameNumbers.back() == last && sender->WaitUntilIdle(0);
+        return frameNumbers.size() >= static_cast<std::size_t>(processed) && sender->WaitUntilIdle(0);
     })) << "frame packets " << frameNumbers.size() << " (last " << (frameNumbers.empty() ? -1 : static_cast<long>(frameNumbers.back()))
         << "), sync packets " << frame_->GetSyncThread()->GetPacketCount() << ", processed " << processed;
     ASSERT_FALSE(packets.empty());
+    EXPECT_EQ(frameNumbers.size(), static_cast<std::size_t>(processed)) << "one packet per processed frame";
+    EXPECT_EQ(frameNumbers.back(), last) << "the packets name the file's frames";
+    EXPECT_EQ(std::set<std::uint32_t>(frameNumbers.begin(), frameNumbers.end()).size(),
+              static_cast<std::size_t>(options.frames))
+        << "every played frame is sent";
     EXPECT_EQ(TdtU16(packets.front(), 6), kTdtPacketGreeting);
     for (std::size_t k = 0; k < frameNumbers.size(); ++k) {
         EXPECT_LE(frameNumbers[k], last);
+        // The frame standing before Play may be processed more than once; each time it is sent.
         if (k > 0) {
-            EXPECT_GT(frameNumbers[k], frameNumbers[k - 1]) << "packet " << k;
+            EXPECT_GE(frameNumbers[k], frameNumbers[k - 1]) << "packet " << k;
         }
     }
     for (const auto& p : packets) {

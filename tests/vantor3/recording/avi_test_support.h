@@ -189,8 +189,8 @@ struct Chunk {
     int depth = 0;
 };
 
-// Walks RIFF structure. The private list's children carry no pad byte; everything else is
-// padded to even sizes. Lists are entered; "movi" lists too.
+// Walks RIFF structure. Chunks are padded to even sizes (in the private list only where a zero
+// pad byte is there). Lists are entered; "movi" lists too.
 inline void WalkList(const std::vector<uint8_t>& b, uint64_t pos, uint64_t end, int depth, bool unpadded,
                      std::vector<Chunk>& out)
 {
@@ -207,7 +207,11 @@ inline void WalkList(const std::vector<uint8_t>& b, uint64_t pos, uint64_t end, 
         } else {
             out.push_back(c);
         }
-        pos += 8 + c.size + ((unpadded || c.code == "LIST") ? 0 : (c.size & 1));
+        pos += 8 + c.size;
+        // Older recordings wrote the private list's odd-sized chunks without a pad byte: the
+        // next code follows at once. A zero byte there is a pad byte.
+        if ((c.size & 1) && c.code != "LIST" && (!unpadded || (pos < end && b.at(pos) == 0)))
+            ++pos;
     }
 }
 inline std::vector<Chunk> Walk(const std::vector<uint8_t>& b)

@@ -91,6 +91,74 @@ TEST(AviReader, RoundTripGivesEveryPictureItsFrameDataAndTheChunks)
     EXPECT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, -1), CAviReader::kReadNoFrame);
 }
 
+// Recordings written before the settings were split keep their whole settings in one chunk of
+// any size, and odd-sized private chunks without a pad byte. The file is the writer's file with
+// its private list rewritten in that layout (and the offsets after it moved): the reader takes
+// the settings, the description and every frame as they were.
+TEST(AviReader, OlderLayoutWithOneLargeUnpaddedSettingsChunkStillReads)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 30;
+    r.settings = Pattern(1200001, 7);  // odd and over 1 MB, as a background image made it
+    r.description = Pattern(25, 8);    // odd
+    ASSERT_EQ(WriteRecording(dir / "new.avi", r), 0);
+    std::vector<uint8_t> b = ReadAll(dir / "new.avi");
+    const std::vector<Chunk> chunks = Walk(b);
+    const auto nrvn = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.type == "NRVN"; });
+    const auto indx = std::find_if(chunks.begin(), chunks.end(), [](const Chunk& c) { return c.code == "indx"; });
+    ASSERT_NE(nrvn, chunks.end());
+    ASSERT_NE(indx, chunks.end());
+
+    std::vector<uint8_t> old;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            old.push_back(uint8_t(v >> (8 * i)));
+    };
+    auto code = [&](const char* c) { old.insert(old.end(), c, c + 4); };
+    code("LIST");
+    u32(uint32_t(4 + 8 + r.settings.size() + 8 + r.description.size()));  // odd, no pad after it
+    code("NRVN");
+    code("NVST");
+    u32(uint32_t(r.settings.size()));
+    old.insert(old.end(), r.settings.begin(), r.settings.end());
+    code("NVDN");
+    u32(uint32_t(r.description.size()));
+    old.insert(old.end(), r.description.begin(), r.description.end());
+    const size_t at = nrvn->offset, was = 8 + nrvn->size;
+    const int64_t shift = int64_t(old.size()) - int64_t(was);
+    b.erase(b.begin() + long(at), b.begin() + long(at + was));
+    b.insert(b.begin() + long(at), old.begin(), old.end());
+    auto patch32 = [&](size_t pos, int64_t add) {
+        const uint32_t v = uint32_t(int64_t(U32(b, pos)) + add);
+        for (int i = 0; i < 4; ++i)
+            b[pos + size_t(i)] = uint8_t(v >> (8 * i));
+    };
+    patch32(4, shift);   // RIFF
+    patch32(16, shift);  // hdrl
+    // The super index sits before the private list; its part entry and the part's standard
+    // index hold file offsets behind it.
+    const size_t entry = indx->offset + 8 + 24;
+    patch32(entry, shift);
+    const size_t ix00 = size_t(U64(b, entry));
+    ASSERT_EQ(Code(b, ix00), "ix00");
+    patch32(ix00 + 20, shift);
+    WriteAll(dir / "old.avi", b);
+
+    CAviReader reader;
+    reader.Open((dir / "old.avi").string());
+    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+    ASSERT_TRUE(reader.IsOwnRecording());
+    EXPECT_FALSE(reader.IsRecoveredRecording());
+    ASSERT_EQ(reader.GetSettingsSize(), int32_t(r.settings.size()));
+    EXPECT_TRUE(std::equal(r.settings.begin(), r.settings.end(), reader.GetSettingsData()));
+    ASSERT_EQ(reader.GetDescriptionSize(), int32_t(r.description.size()));
+    EXPECT_TRUE(std::equal(r.description.begin(), r.description.end(), reader.GetDescriptionData()));
+    ASSERT_EQ(reader.GetFrameCount(), r.frames);
+    for (int n : {0, 17, r.frames - 1})
+        ExpectFrame(reader, r, n);
+}
+
 TEST(AviReader, EveryInputLayoutComesBackAsBgr)
 {
     for (int format : {0, 2, 3}) {
@@ -207,7 +275,7 @@ TEST(AviReader, FrameDataLargerThanTheBufferIsRefusedNotCopied)
     EXPECT_NE(reader.GetLastProblem().find("more than the 39 expected"), std::string::npos);
 }
 
-TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReason)
+TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReasonOrReadFromTheirFrameData)
 {
     norv::test::TempDir dir;
     Recording r;
@@ -227,6 +295,7 @@ TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReason)
         const char* name;
         std::vector<uint8_t> bytes;
         const char* problem;
+        int frames;  // -1: refused; else the frames read from the frame data
     };
     std::vector<Case> cases;
     auto patch32 = [](std::vector<uint8_t> b, size_t at, uint32_t v) {
@@ -234,18 +303,27 @@ TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReason)
             b[at + i] = uint8_t(v >> (8 * i));
         return b;
     };
-    cases.push_back({"truncated in the frames", std::vector<uint8_t>(good.begin(), good.begin() + good.size() * 6 / 10),
-                     "past the end of the file"});
+    // The header does not fit: refused.
     cases.push_back({"truncated in the settings chunk",
                      std::vector<uint8_t>(good.begin(), good.begin() + nvst.offset + 100),
-                     "cut short inside the list \"hdrl\""});
-    cases.push_back({"lying NVST size", patch32(good, nvst.offset + 4, 5000000), "settings chunk (NVST) claims 5000000"});
+                     "cut short inside the list \"hdrl\"", -1});
+    cases.push_back({"lying NVST size", patch32(good, nvst.offset + 4, 5000000), "settings chunk (NVST) claims 5000000",
+                     -1});
+    // The indexes do not fit: the frames are walked.
+    const size_t cut = good.size() * 6 / 10;
+    int wholeInCut = 0;  // frames whose per-frame data chunk ends before the cut
+    for (const Chunk& c : chunks)
+        wholeInCut += (c.code == "01qk" && c.offset + 8 + c.size <= cut) ? 1 : 0;
+    cases.push_back({"truncated in the frames", std::vector<uint8_t>(good.begin(), good.begin() + long(cut)),
+                     "past the end of the file", wholeInCut});
     cases.push_back({"index entry past the end", patch32(good, ix00.offset + 32 + 8 * 17, uint32_t(good.size())),
-                     "points past the end of the file (frame 17)"});
-    cases.push_back({"index count beyond its chunk", patch32(good, ix00.offset + 12, 1000000), "lists 1000000 frames"});
+                     "points past the end of the file (frame 17)", 30});
+    cases.push_back({"index count beyond its chunk", patch32(good, ix00.offset + 12, 1000000), "lists 1000000 frames",
+                     30});
     cases.push_back({"super index past the end", patch32(good, indx.offset + 32, uint32_t(good.size() + 100)),
-                     "super index points past the end"});
-    cases.push_back({"super index count beyond its chunk", patch32(good, indx.offset + 12, 5000), "lists 5000 parts"});
+                     "super index points past the end", 30});
+    cases.push_back({"super index count beyond its chunk", patch32(good, indx.offset + 12, 5000), "lists 5000 parts",
+                     30});
 
     for (const Case& c : cases) {
         const auto path = dir / "bad.avi";
@@ -256,14 +334,28 @@ TEST(AviReader, DamagedOwnRecordingsAreRefusedWithTheReason)
         int32_t status[3];
         reader.GetOpenStatus(status);
         EXPECT_EQ(status[0], 0) << c.name;
-        EXPECT_EQ(status[1], -1) << c.name;
-        EXPECT_FALSE(reader.IsOpenedOk()) << c.name;
-        EXPECT_NE(reader.GetLastProblem().find(c.problem), std::string::npos) << c.name << ": " << reader.GetLastProblem();
-        EXPECT_TRUE(log.Contains("cannot be played")) << c.name << ": " << log.All();
         std::vector<uint8_t> bgr(160 * 120 * 3), data(64);
         int32_t size = 0;
-        EXPECT_NE(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 0), CAviReader::kReadOk) << c.name;
-        EXPECT_NE(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << c.name;
+        if (c.frames < 0) {
+            EXPECT_EQ(status[1], -1) << c.name;
+            EXPECT_FALSE(reader.IsOpenedOk()) << c.name;
+            EXPECT_NE(reader.GetLastProblem().find(c.problem), std::string::npos)
+                << c.name << ": " << reader.GetLastProblem();
+            EXPECT_TRUE(log.Contains("cannot be played")) << c.name << ": " << log.All();
+            EXPECT_NE(reader.ReadFrame(bgr.data(), data.data(), 64, &size, 0), CAviReader::kReadOk) << c.name;
+            EXPECT_NE(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(reader.IsOpenedOk()) << c.name << ": " << reader.GetLastProblem();
+        EXPECT_TRUE(reader.IsOwnRecording()) << c.name;
+        EXPECT_TRUE(reader.IsRecoveredRecording()) << c.name;
+        EXPECT_TRUE(log.Contains("its index does not fit the file")) << c.name << ": " << log.All();
+        EXPECT_TRUE(log.Contains(c.problem)) << c.name << ": " << log.All();
+        ASSERT_EQ(reader.GetFrameCount(), c.frames) << c.name;
+        EXPECT_EQ(reader.GetSettingsSize(), int32_t(r.settings.size())) << c.name;
+        ASSERT_EQ(reader.ReadFrame(bgr.data(), data.data(), 64, &size, c.frames - 1), CAviReader::kReadOk) << c.name;
+        EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + size), FrameData(c.frames - 1, r.frameDataSize))
+            << c.name;
     }
 
     // Not RIFF AVI: no own recording (whether it plays is up to the decoder's own probing).

@@ -147,6 +147,37 @@ TEST(AviWriter, GoldenHeaderBytesOfTwoFrame64x48File)
     EXPECT_EQ(U32(b, idx1 + 36), size1);
 }
 
+// The private list of odd-sized settings and description: each chunk gets its pad byte, which
+// the list's size counts; settings over the chunk limit go into chunks of the limit in a row.
+TEST(AviWriter, PrivateChunksArePaddedAndLargeSettingsSplit)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.width = 64;
+    r.height = 48;
+    r.frames = 1;
+    r.settings = {'A', 'B', 'C', 'D', 'E'};
+    r.description = {1, 2, 3};
+    ASSERT_EQ(WriteRecording(dir / "odd.AVI", r), 0);
+    const std::vector<uint8_t> b = ReadAll(dir / "odd.AVI");
+    EXPECT_EQ(Slice(b, 16592, 36), Bytes({
+                                       'L', 'I', 'S', 'T', 30, 0, 0, 0, 'N', 'R', 'V', 'N',     //
+                                       'N', 'V', 'S', 'T', 5, 0, 0, 0, 'A', 'B', 'C', 'D', 'E', 0,  //
+                                       'N', 'V', 'D', 'N', 3, 0, 0, 0, 1, 2,
+                                   }));
+    EXPECT_EQ(Slice(b, 16626, 8), Bytes({1, 2, 3, 0, 'L', 'I', 'S', 'T'}));  // the pad, then the OpenDML list
+
+    r.settings = Pattern(2 * CAviWriter::kPrivateChunkLimit + 7, 3);
+    ASSERT_EQ(WriteRecording(dir / "big.AVI", r), 0);
+    const Layout l{Walk(ReadAll(dir / "big.AVI"))};
+    const auto pieces = l.Find("NVST");
+    ASSERT_EQ(pieces.size(), 3u);
+    EXPECT_EQ(pieces[0]->size, CAviWriter::kPrivateChunkLimit);
+    EXPECT_EQ(pieces[1]->size, CAviWriter::kPrivateChunkLimit);
+    EXPECT_EQ(pieces[2]->size, 7u);
+    EXPECT_EQ(pieces[1]->offset, pieces[0]->offset + 8 + CAviWriter::kPrivateChunkLimit) << "one right after the other";
+}
+
 TEST(AviWriter, SinglePartFileHasBothIndexesOdmlListAndEqualCounters)
 {
     norv::test::TempDir dir;

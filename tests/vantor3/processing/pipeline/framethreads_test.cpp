@@ -464,6 +464,60 @@ TEST(SyncThread, a_frame_goes_once_however_often_its_view_signals)
     CloseHandle(ready);
 }
 
+// A view that processes several frames before the thread wakes (a playback tick that moves the
+// file on by two frames) still gets one packet per frame, in order; a view that lacks a frame
+// leaves that frame out, and the newest frame goes in any case.
+TEST(SyncThread, frames_processed_between_two_rounds_each_get_their_packet)
+{
+    QVX_SyncDataQueue a, b;
+    a.Init(1);
+    b.Init(1);
+    std::mutex m;
+    std::vector<std::pair<int, bool>> sent;
+    QVX_SyncThread sync;
+    sync.SetTimeout(20);
+    ASSERT_TRUE(sync.Start({0, 1}, [&](int v) { return v == 0 ? &a : &b; }, [&](const QVX_SyncPacket& p) {
+        std::lock_guard<std::mutex> g(m);
+        sent.emplace_back(p.frameNumber, p.matched);
+    }));
+    HANDLE ready[2] = {CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(0).c_str()),
+                       CreateEventA(nullptr, FALSE, FALSE, SyncDataEventName(1).c_str())};
+    auto push = [](QVX_SyncDataQueue& q, int frame) {
+        QVX_SyncSlot slot;
+        slot.frameNumber = frame;
+        slot.trackingMode = 1;
+        q.Push(slot);
+    };
+    auto round = [&](std::size_t expected) {
+        SetEvent(ready[0]);
+        SetEvent(ready[1]);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> g(m);
+                if (sent.size() >= expected || std::chrono::steady_clock::now() > deadline)
+                    return sent;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    };
+    push(a, 0);
+    push(b, 0);
+    EXPECT_EQ(round(1), (std::vector<std::pair<int, bool>>{{0, true}}));
+    for (int f = 1; f <= 4; ++f)
+        push(a, f);
+    for (int f : {1, 3, 4})  // view 1 lacks frame 2
+        push(b, f);
+    EXPECT_EQ(round(4), (std::vector<std::pair<int, bool>>{{0, true}, {1, true}, {3, true}, {4, true}}));
+    push(a, 5);
+    push(a, 6);
+    push(b, 6);
+    EXPECT_EQ(round(5).back(), (std::pair<int, bool>{6, true}));
+    sync.Stop();
+    CloseHandle(ready[0]);
+    CloseHandle(ready[1]);
+}
+
 TEST(SyncDataEvents, reset_sets_the_views_without_a_camera)
 {
     TheVideoConfig() = VideoConfigState{};

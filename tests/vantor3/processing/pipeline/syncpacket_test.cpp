@@ -29,6 +29,7 @@ QVX_SyncSlot Slot(int frame, int mode, std::vector<std::uint8_t> found, std::vec
 {
     QVX_SyncSlot s;
     s.frameNumber = frame;
+    s.sourceFrame = static_cast<std::uint32_t>(frame);
     s.frameTime = frame / 4.0;
     s.trackingMode = mode;
     s.found = std::move(found);
