@@ -52,7 +52,9 @@ void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
     // stamp: a frame that reached the host before that moment belongs to the time before it.
     const LONGLONG start = m_startStamp.load();
     const bool wasRecording = rec.IsRecording();
-    rec.UpdateRecordingState(!frame.fromCamera || frame.hostStamp == 0 || frame.hostStamp >= start);
+    const bool stamped = frame.fromCamera && frame.hostStamp != 0;
+    rec.UpdateRecordingState(!stamped || frame.hostStamp >= start,
+                             stamped ? std::optional<bool>(InPauseAt(frame.hostStamp)) : std::nullopt);
     if (!wasRecording && rec.IsRecording())
         m_firstRecordedStamp.store(frame.hostStamp);
     rec.StopRecording();
@@ -239,6 +241,10 @@ void QVX_RecorderAdapter::WriteSettingsIntoRecording()
 void QVX_RecorderAdapter::StartRecordingAt(LONGLONG stamp)
 {
     m_startStamp = stamp;
+    // A new recording has had no pause yet.
+    m_pausedLast = false;
+    m_pauseStamp = 0;
+    m_resumeStamp = 0;
     WriteSettingsIntoRecording();
     FillTrackingDescriptor();
     m_markedStarted = false;
@@ -266,13 +272,26 @@ void QVX_RecorderAdapter::StopRecordingAt(LONGLONG stamp)
 void QVX_RecorderAdapter::PauseRecordingAt(LONGLONG stamp)
 {
     m_pauseStamp = stamp;
+    m_pausedLast = true;
     m_recorder->Pause();
 }
 
 void QVX_RecorderAdapter::ResumeRecordingAt(LONGLONG stamp)
 {
     m_resumeStamp = stamp;
+    m_pausedLast = false;
     m_recorder->Resume();
+}
+
+bool QVX_RecorderAdapter::InPauseAt(LONGLONG stamp) const
+{
+    // Every source pauses and resumes on the one stamp its controller gave them all, as they
+    // start: a frame that reached the host before the pause is still recorded, and one that
+    // reached it during the pause is not, whenever its thread hands it over.
+    const LONGLONG pause = m_pauseStamp.load();
+    if (m_pausedLast.load())
+        return stamp >= pause;
+    return pause != 0 && stamp >= pause && stamp < m_resumeStamp.load();
 }
 
 void QVX_RecorderAdapter::DiscardRecording()

@@ -88,6 +88,8 @@ public:
     LONGLONG GetStopStamp() const { return m_stopStamp.load(); }
     LONGLONG GetPauseStamp() const { return m_pauseStamp.load(); }
     LONGLONG GetResumeStamp() const { return m_resumeStamp.load(); }
+    // Whether a frame that reached the host at `stamp` lies in a pause of the recording.
+    bool InPauseAt(LONGLONG stamp) const;
     bool IsMarkedStarted() const { return m_markedStarted.load(); }
     bool DidLastStartSucceed() const { return m_lastStartOk.load(); }
     // Frames refused because their size was not the recorder's.
@@ -119,6 +121,7 @@ private:
     std::vector<std::uint8_t> m_bgr;  // a frame converted for the slot, kept between frames
 
     std::atomic<LONGLONG> m_startStamp{0}, m_stopStamp{0}, m_pauseStamp{0}, m_resumeStamp{0};
+    std::atomic<bool> m_pausedLast{false};  // the last of pause and resume was a pause
     std::atomic<LONGLONG> m_firstRecordedStamp{0};
     std::atomic<bool> m_markedStarted{false};
     std::atomic<bool> m_lastStartOk{false};

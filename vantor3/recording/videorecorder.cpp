@@ -863,7 +863,7 @@ void CVideoRecorder::ReleaseReservedSlot()
     }
 }
 
-void CVideoRecorder::UpdateRecordingState(bool mayBegin)
+void CVideoRecorder::UpdateRecordingState(bool mayBegin, std::optional<bool> inPause)
 {
     if (mayBegin && m_started.load() && !m_recording.load()) {
         m_recording.store(true);
@@ -878,7 +878,7 @@ void CVideoRecorder::UpdateRecordingState(bool mayBegin)
         Notify(kNoticeStarted);
     }
     if (m_followPause)
-        m_writeThisFrame = !m_paused.load();
+        m_writeThisFrame = !inPause.value_or(m_paused.load());
     if (m_hold) {
         if (!m_paused.load() && m_release) {
             m_hold = m_release = false;

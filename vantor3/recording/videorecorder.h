@@ -54,6 +54,7 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -226,7 +227,10 @@ public:
     void Resume();
     // mayBegin false: a started recording does not begin with this frame (it came before the
     // recording's start stamp); the frame is not written.
-    void UpdateRecordingState(bool mayBegin = true);
+    // inPause: whether the frame's own time lies in a pause (a recording that follows its pause
+    // writes no such frame), which the caller knows from the pause and resume stamps; without it
+    // the pause state at the moment of the call holds.
+    void UpdateRecordingState(bool mayBegin = true, std::optional<bool> inPause = std::nullopt);
     void StopRecording();
     // Ends a recording that was started and stopped before its first frame, as StopRecording
     // ends one at a frame: the stop at the next frame finds nothing recording and would leave

@@ -190,6 +190,56 @@ TEST_F(RecordingDataTest, the_first_recorded_frame_is_the_first_at_or_after_the_
     EXPECT_EQ(f, 200.0f);
 }
 
+// A recording that follows its pause (a remote pause) pauses and resumes on the stamps the
+// controller gives every source: a frame that reached the host before the pause is recorded even
+// when its thread hands it over after the pause, one from inside the pause is not even when it
+// comes after the resume, and the next recording starts with no pause.
+TEST_F(RecordingDataTest, a_followed_pause_keeps_out_the_frames_between_its_pause_and_resume_stamps)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(1, 64, 48, kSourceTypeCamera);
+    p->SetViewType(kViewTypePhotometry);
+    p->GetVideoRecorder()->SetViewType(kViewTypePhotometry);
+    FiberHooks hooks;
+    p->SetTrackerHooks(&hooks);
+    p->AddStaticZone();
+    ASSERT_NE(p->AddZoneCircle(0, 10.0f, 20, 5, 5, 0, QVX_OpUnion), nullptr);
+    p->RebuildScene();
+    p->InitPhotometryFunction();
+    ASSERT_TRUE(p->BuildFrameHeader());
+
+    p->PrepareRecordingFiles();
+    p->StartRecordingAt(5000);
+    p->GetVideoRecorder()->SetFollowPause(true);
+    Frame(p, 2, 0, 5000);  // recorded (frame 1)
+    p->PauseRecordingAt(5200);
+    Frame(p, 2, 0, 5100);  // before the pause: recorded (frame 2)
+    Frame(p, 2, 0, 5200);  // inside the pause (frame 3)
+    p->ResumeRecordingAt(5400);
+    Frame(p, 2, 0, 5300);  // inside the pause, handed over after the resume (frame 4)
+    Frame(p, 2, 0, 5400);  // recorded (frame 5)
+    p->StopRecordingNow();
+    Frame(p, 2, 0, 5500);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {1}));
+
+    const std::vector<uint8_t> file = ReadAll(dir_ / "view1.dat");
+    ASSERT_GE(file.size(), 8u);
+    ASSERT_EQ(U32(file, 4), 3u) << "frames 1, 2 and 5";
+    const size_t recordSize = 16 + 12;
+    const size_t first = file.size() - 3 * recordSize;
+    const float expected[] = {100.0f, 200.0f, 500.0f};
+    for (size_t r = 0; r < 3; ++r) {
+        float f = 0;
+        std::memcpy(&f, file.data() + first + r * recordSize + 12, 4);
+        EXPECT_EQ(f, expected[r]) << "record " << r;
+    }
+
+    // The next recording has no pause left over from this one.
+    QVX_RecorderAdapter* a = p->GetRecorderAdapter();
+    a->PauseRecordingAt(6000);
+    a->StartRecordingAt(7000);
+    EXPECT_FALSE(a->InPauseAt(7100));
+}
+
 TEST_F(RecordingDataTest, behaviour_data_and_pvt_files_hold_the_active_leds)
 {
     QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
