@@ -5,6 +5,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 
 #include "platform/ui/statusbar.h"
@@ -420,6 +421,7 @@ LRESULT CMainFrame::OnExportProgress(WPARAM code)
     case 1: RefreshAfterJob(); break;
     case 2:
         RefreshAfterJob();
+        LayoutOpenGroupTrackView();
         RepaintTrackViews(false);
         PresentAnalysisResults();
         break;
