@@ -355,11 +355,6 @@ void OpenSessionForAnalysis(CMainFrame& frame, int n)
     if (!e || n < 0 || n >= static_cast<int>(e->m_sessions.size()))
         return;
     const QVX_Trial& s = *e->m_sessions[static_cast<std::size_t>(n)];
-    std::array<int, 8>& played = frame.GetExperState().analysedSessionOfSource;
-    played.fill(-1);
-    for (int v : {static_cast<int>(s.m_cameraIndex), s.m_view465, s.m_view410, s.m_view560})
-        if (v >= 0 && v < static_cast<int>(played.size()))
-            played[static_cast<std::size_t>(v)] = n;
     const QVX_SessionSources sources = frame.MakeSessionSources();
     LoadSessionOverlayData(list, n, sources);
     LoadSessionBackgroundImage(list, s);
