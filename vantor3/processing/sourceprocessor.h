@@ -1066,6 +1066,8 @@ public:
     // The per-frame header of the open file; after each played frame it holds that frame's values.
     DynHeader* GetFileDynHeader() const;
     bool IsOwnRecordingOpen() const;
+    // The open file carries recorded data: its per-frame header was read (own recordings).
+    bool HasFileData() const;
     int GetFileFrameCount() const;
     double GetFileFrameRate() const;
     std::string GetVideoFilePath() const;
