@@ -296,6 +296,44 @@ TEST_F(ExperBrowserFrameTest, deleting_the_experiment_in_files_enters_the_startu
     }
 }
 
+// "Add Exper" without a usable recording folder (none chosen, or a relative one as a stored
+// setting may carry) says so in a box, shows no dialog and writes no folder anywhere.
+TEST_F(ExperBrowserFrameTest, add_exper_without_a_usable_recording_folder_shows_the_box_and_writes_nothing)
+{
+    rig::UninstallRig();
+    MakeFrame();
+    QVX_ExperimentList& list = MainExperimentList();
+    CExperPane* pane = PresentBrowser();
+    ASSERT_NE(pane, nullptr);
+    int dialogs = 0;
+    SetModalDialogRunner([&](QDialog&) {
+        ++dialogs;
+        return IDCANCEL;
+    });
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_.path());
+    const struct {
+        const char* root;
+        const char* box;
+    } cases[] = {
+        {"", "No recording folder is chosen. Please choose one with \"Change Recording Folder\" before adding an "
+             "experiment."},
+        {"relative/experiments/", "Recording folder \"relative/experiments/\" doesn't exist. Please choose another "
+                                  "one with \"Change Recording Folder\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        list.m_rootFolder = c.root;
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        Pump();
+        EXPECT_TRUE(Shown(c.box)) << Said();
+        EXPECT_EQ(dialogs, 0) << "no new-experiment dialog";
+        EXPECT_EQ(list.GetExperimentCount(), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(dir_.path())) << "nothing written beside the program";
+    fs::current_path(cwd);
+}
+
 TEST_F(ExperBrowserFrameTest, the_browser_refuses_bad_names_and_keeps_a_damaged_experiment_out)
 {
     fs::create_directories(root_);
