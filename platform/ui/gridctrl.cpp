@@ -82,6 +82,7 @@ int GridKeyOf(int qtKey)
     case Qt::Key_Up: return GK_UP;
     case Qt::Key_Right: return GK_RIGHT;
     case Qt::Key_Down: return GK_DOWN;
+    case Qt::Key_Tab: return GK_TAB;
     default: return 0;
     }
 }
@@ -93,6 +94,7 @@ int QtKeyOf(int gridKey)
     case GK_UP: return Qt::Key_Up;
     case GK_RIGHT: return Qt::Key_Right;
     case GK_DOWN: return Qt::Key_Down;
+    case GK_TAB: return Qt::Key_Tab;
     default: return 0;
     }
 }
@@ -108,7 +110,8 @@ protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
         if (e->type() == QEvent::KeyPress)
-            if (const int key = GridKeyOf(static_cast<QKeyEvent*>(e)->key()); key != 0 && grid_->OnKeyDown(key))
+            if (const int key = GridKeyOf(static_cast<QKeyEvent*>(e)->key());
+                key != 0 && (key != GK_TAB || grid_->TakesTabKey()) && grid_->OnKeyDown(key))
                 return true;
         return QObject::eventFilter(obj, e);
     }
@@ -167,6 +170,24 @@ public:
             model->setData(index, text, Qt::DisplayRole);
     }
 
+protected:
+    // Tab in the editor of a grid that takes it: the text is finished, the editor closed, and
+    // the key hook decides where the grid goes next.
+    bool eventFilter(QObject* obj, QEvent* e) override
+    {
+        auto* editor = qobject_cast<QWidget*>(obj);
+        if (editor && e->type() == QEvent::KeyPress && grid_->TakesTabKey()) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            if (k->key() == Qt::Key_Tab && !(k->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))) {
+                Q_EMIT const_cast<Delegate*>(this)->commitData(editor);
+                Q_EMIT const_cast<Delegate*>(this)->closeEditor(editor, QAbstractItemDelegate::NoHint);
+                grid_->OnKeyDown(GK_TAB);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(obj, e);
+    }
+
 private:
     CGridCtrl* grid_;
 };
@@ -202,6 +223,13 @@ bool CGridCtrl::Create(QWidget* parent)
         int c = 0, r = 0;
         FromTable(tc, tr, &c, &r);
         OnLClicked(c, r);
+    });
+    QObject::connect(t, &QTableWidget::currentCellChanged, [this](int tr, int tc, int, int) {
+        if (tr < 0 || tc < 0)
+            return;
+        int c = 0, r = 0;
+        FromTable(tc, tr, &c, &r);
+        OnCurrentCellChanged(c, r);
     });
     QObject::connect(t, &QTableWidget::cellDoubleClicked, [this](int tr, int tc) {
         int c = 0, r = 0;
@@ -637,6 +665,33 @@ bool CGridCtrl::StartEdit(int col, int row)
 }
 
 QWidget* CGridCtrl::GetEditor() const { return editor_.data(); }
+
+bool CGridCtrl::SetCurrentCell(int col, int row)
+{
+    int tc = 0, tr = 0;
+    if (!table_ || !ToTable(col, row, &tc, &tr))
+        return false;
+    table_->setCurrentCell(tr, tc, QItemSelectionModel::NoUpdate);
+    return true;
+}
+
+int CGridCtrl::GetCurrentRow() const
+{
+    if (!table_ || table_->currentRow() < 0)
+        return -1;
+    int c = 0, r = 0;
+    FromTable(std::max(0, table_->currentColumn()), table_->currentRow(), &c, &r);
+    return r >= 0 ? r : -1;
+}
+
+void CGridCtrl::SelectRow(int row)
+{
+    int left = 0, right = 0, tr = 0;
+    if (!table_ || cols_ <= 0 || !ToTable(0, row, &left, &tr) || !ToTable(cols_ - 1, row, &right, &tr))
+        return;
+    table_->clearSelection();
+    table_->setRangeSelected(QTableWidgetSelectionRange(tr, left, tr, right), true);
+}
 
 bool CGridCtrl::TypeIntoEditor(const std::string& text)
 {

@@ -38,6 +38,8 @@ constexpr int GK_LEFT = 0x25;
 constexpr int GK_UP = 0x26;
 constexpr int GK_RIGHT = 0x27;
 constexpr int GK_DOWN = 0x28;
+// Tab, told only to a grid whose TakesTabKey is true.
+constexpr int GK_TAB = 0x09;
 
 class CGridCtrl {
 public:
@@ -109,6 +111,12 @@ public:
     // ---- editing ----
     // Opens the in-place editor on a data cell when OnEditStart agrees.
     bool StartEdit(int col, int row);
+    // The current cell (a side heading cell too); false outside the grid.
+    bool SetCurrentCell(int col, int row);
+    // The current cell's row, -1 when none (heading rows count as none).
+    int GetCurrentRow() const;
+    // Selects the data cells of the row as a whole.
+    void SelectRow(int row);
     // The open editor, null when none.
     QWidget* GetEditor() const;
     // Test driver: types into the open editor (each character through OnEditVerify) and
@@ -128,11 +136,16 @@ public:
     // An arrow key pressed on the table (not in the cell editor): true when the hook handled
     // it, and the table then does not move its own current cell.
     virtual bool OnKeyDown(int /*key*/) { return false; }
+    // True: Tab on the table, or in the cell editor once its text was finished, goes to OnKeyDown
+    // as GK_TAB instead of moving to the next cell.
+    virtual bool TakesTabKey() const { return false; }
+    // The current cell moved (row -1 and below: a heading row).
+    virtual void OnCurrentCellChanged(int /*col*/, int /*row*/) {}
 
     // Test drivers: a click and a double-click on a cell.
     void ClickCell(int col, int row);
     void DoubleClickCell(int col, int row);
-    // Test driver: a key pressed on the table (GK_UP, GK_DOWN, GK_LEFT, GK_RIGHT).
+    // Test driver: a key pressed on the table (GK_UP, GK_DOWN, GK_LEFT, GK_RIGHT, GK_TAB).
     void PressKey(int key);
 
 private:

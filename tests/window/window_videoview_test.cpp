@@ -307,4 +307,40 @@ TEST_F(VideoViewWindowTest, copy_fiber_from_the_context_menu_fills_the_numbering
     EXPECT_NE(LastLogLines(40).find("Fiber #1 copied for Photometry view"), std::string::npos) << LastLogLines(40);
 }
 
+// A fiber added with the Scene pane's button and chosen by its row, then dragged with the mouse
+// into the heat-map legend box at the top left of the 465 nm view: while the mouse is over the
+// box the cursor says "not allowed", and after the release the fiber is where it was.
+TEST_F(VideoViewWindowTest, a_fiber_dragged_into_the_top_left_legend_box_stays_put)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    QMainWindow* pane = PaneFrame(*frame_, kScene465PaneId);
+    ASSERT_NE(pane, nullptr);
+    QToolButton* add = ButtonOf(pane, kAddZoneOrFiber);
+    ASSERT_NE(add, nullptr);
+    ClickTabOf(*frame_, add);
+    ASSERT_TRUE(WaitUntil([&] { return add->defaultAction()->text() == "Add Fiber"; }, 10));
+    ASSERT_TRUE(Click(*frame_, add)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([] { return FiberNumbers(kFiberView).size() == 1; }, 10)) << LastLogLines();
+    ASSERT_TRUE(ClickRow(*frame_, pane, "Fiber F1"));
+    QWidget* target = ViewTarget(kFiberView);
+    ASSERT_NE(target, nullptr);
+    const QPointF before = FiberCentre(kFiberView, 0);
+    const int extent = GetSourceProcessor(kFiberView)->GetCanvasExtent();
+    const QPoint from = WindowPoint(target, kFiberView, before);
+    const QPoint into = WindowPoint(target, kFiberView, QPointF(30, extent / 2.0));
+    QTest::mouseMove(target, from);
+    QTest::mousePress(target, Qt::LeftButton, {}, from);
+    // The screen's own pointer events may come late and move the view's cursor elsewhere: the
+    // mouse is put over the box again until the view shows what it shows there.
+    const bool refused = WaitUntil([&] {
+        QTest::mouseMove(target, into);
+        Pump();
+        return target->cursor().shape() == Qt::ForbiddenCursor;
+    }, 10);
+    EXPECT_TRUE(refused) << "cursor " << target->cursor().shape();
+    QTest::mouseRelease(target, Qt::LeftButton, {}, into);
+    Pump();
+    EXPECT_EQ(FiberCentre(kFiberView, 0), before);
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 
@@ -227,6 +228,7 @@ void CMainFrame::SelectExperiment(int index)
         UpdateAnalysisElements();
         RefreshReportView();
     }
+    LayoutOpenGroupTrackView();
     if (IsWavelengthEdition() && config.IsCameras() && GetExperState().showCheckFibers) {
         const int v465 = View465Index();
         QVX_SourceProcessor* p = GetSourceProcessor(v465);
@@ -480,6 +482,7 @@ void CMainFrame::RefreshExperimentViews()
         }
     }
     RefreshTrackerPaneLocks();
+    LayoutOpenGroupTrackView();
     RepaintTrackViews(true);
     RebuildReportView();
     for (int i = 0; i < kMaxVideoSources; ++i)

@@ -123,6 +123,24 @@ public:
             AnalParamWndPtr->RefreshGrid();
         }
         m_frame.OnRestoreFactorySettings();
+        // In the Files configuration the start-up session mode is entered again, so the mode and
+        // its label are not the deleted experiment's.
+        if (TheVideoConfig().IsFiles()) {
+            switch (list.GetStartupSessionMode()) {
+            case 1:
+                m_frame.SwitchToAnalyzeMode();
+                m_frame.UnlockRecordedExperimentItems();
+                break;
+            case 2:
+                m_frame.SwitchToAddSessionsMode();
+                m_frame.UnlockRecordedExperimentItems();
+                break;
+            default:
+                m_frame.SwitchToViewAsRecordedMode();
+                m_frame.DisablePropertyPanes();
+                break;
+            }
+        }
     }
 
     int GetDefaultSourceCount() const override { return m_frame.GetExperState().defaultSourceCount; }

@@ -5,6 +5,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_ids.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 
 #include "platform/ui/statusbar.h"
@@ -457,6 +458,7 @@ LRESULT CMainFrame::OnExportProgress(WPARAM code)
         break;
     case 2:
         RefreshAfterJob();
+        LayoutOpenGroupTrackView();
         RepaintTrackViews(false);
         PresentAnalysisResults();
         break;

@@ -22,7 +22,9 @@
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/trackviews/trackviews.h"
@@ -567,6 +569,22 @@ void CMainFrame::OnSessionVideoOpened(int source)
     RefreshVideoEditControls();
     if (TheVideoConfig().IsFiles()) {
         SwitchToRetrackAviMode();
+        // A recording that carries its tracked data keeps the tracking set-up it was made with:
+        // the open tracking panes lock what the data depend on. Otherwise the panes are editable
+        // (a source a recording holds stays locked).
+        const QVX_SourceProcessor* opened = GetSourceProcessor(source);
+        const bool recordedData = opened && opened->IsOwnRecordingOpen() && opened->HasFileData();
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i);
+            if (!IsPaneWndOpen(w))
+                continue;
+            if (recordedData)
+                w->LockForRecordedSessions();
+            else if (IsSourceHeldByRecording(i))
+                w->LockItems();
+            else
+                w->UnlockItems();
+        }
         // The pace of the played files is one for all of them: the rate of the first open file
         // source, whichever source this video was opened in.
         double fps = 0.0;

@@ -94,9 +94,6 @@ struct MainFrameExperState {
     // left it (ReloadSceneIntoProcessors); RestoreProcessorScenes brings it back after sessions
     // put their own calibrations in place.
     std::array<std::optional<SessionScaleCalibration>, 8> storedCalibration{};
-    // The session each source plays since it was opened for analysis (-1: none): a dynamic
-    // zone edited on that source while analysing belongs to that session's overlay files.
-    std::array<int, 8> analysedSessionOfSource{-1, -1, -1, -1, -1, -1, -1, -1};
     // The session-mode combo's enabled state as the jobs set it.
     bool sessionModeComboEnabled = true;
     bool combosConnected = false;

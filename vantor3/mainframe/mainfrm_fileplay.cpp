@@ -137,6 +137,41 @@ bool IsAnyOpenFileAtEnd(const FilePlaybackGlobals& playback, const CVideoSourceS
     return false;
 }
 
+// In the Files configuration the largest frame count of the active file sources with an open
+// file; 0 otherwise.
+int GetMaxOpenFileFrameCount()
+{
+    if (!TheVideoConfig().IsFiles())
+        return 0;
+    int most = 0;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i))
+            most = std::max(most, p->GetFileFrameCount());
+    return most;
+}
+
+// The frame the video edit view shows: the playback position, or, once some open file is at its
+// end, the last frame of the longest open file (of the only one, with one active file source).
+int EditViewPosition(int playbackFrame, const FilePlaybackGlobals& playback, const CVideoSourceSet* sources)
+{
+    if (!IsAnyOpenFileAtEnd(playback, sources))
+        return playbackFrame;
+    int active = 0;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        active += FileFlag(i) ? 1 : 0;
+    int position = 0;
+    if (active <= 1) {
+        const int first = GetFirstOpenFileSource();
+        QVX_SourceProcessor* p = first >= 0 ? GetSourceProcessor(first) : nullptr;
+        if (!p)
+            return -1;
+        position = p->GetFileFrameCount();
+    } else {
+        position = GetMaxOpenFileFrameCount();
+    }
+    return position != 0 ? position - 1 : 0;
+}
+
 // Every source takes the play state of the files (the global playback state's values).
 void SetSourcesPlayState(int state)
 {
@@ -620,7 +655,8 @@ bool CMainFrame::OnFilePlayMessage(UINT msg, WPARAM, LPARAM, LRESULT& result)
     if (ended == 1 || ended == 3)
         UpdateExperimentCombos();
     if (CVideoEditView* view = GetVideoEditView()) {
-        view->SetPosition(g.currentFrame);
+        if (const int position = EditViewPosition(g.currentFrame, g, m_video->sources.get()); position >= 0)
+            view->SetPosition(position);
         if (ended != 0)
             view->UpdateControls();
     }

@@ -94,9 +94,7 @@ void CMainFramePaneHost::RelayoutGroupTrackView()
     if (!IsGroupTrackPaneOpen())
         return;
     Frame().ShowPane(Frame().FindPane(PaneId::GroupTrack));
-    const TrackPaneGeometry g = GetTrackPaneGeometry();
-    GetGroupTrackView()->UpdateLayout(g.bufferSize, g.width, g.height);
-    GetGroupTrackView()->InvalidateView();
+    LayoutOpenGroupTrackView();
 }
 
 // The tracking set-up wizard runs while its pane is registered.

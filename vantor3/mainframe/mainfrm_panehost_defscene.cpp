@@ -10,6 +10,8 @@
 #include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sessionload.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/trackviews/trackviews.h"
@@ -62,8 +64,9 @@ void CMainFramePaneHost::DynamicZoneRadiusChangedWhileAnalyzing(int source)
 {
     QVX_ExperimentList& list = MainExperimentList();
     const QVX_Experiment* e = list.GetCurrentExperiment();
-    const std::array<int, 8>& played = m_frame.GetExperState().analysedSessionOfSource;
-    const int session = source >= 0 && source < static_cast<int>(played.size()) ? played[static_cast<std::size_t>(source)] : -1;
+    // The session the source plays: its processor keeps it from the opening of the session's video.
+    const QVX_SourceProcessor* p = GetSourceProcessor(source);
+    const int session = p ? p->GetTrialIndex() : -1;
     if (!e || session < 0 || session >= static_cast<int>(e->m_sessions.size())) {
         core::LogLine(__FILE__, __LINE__,
                       "The new dynamic zone radius of source %d is kept in no session: the source plays no session "

@@ -1,6 +1,7 @@
 #include "vantor3/mainframe/mainfrm_panereg.h"
 
 #include "norvui/norvmainframe.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/processing/sourceglobals.h"
 
 namespace {
@@ -133,6 +134,16 @@ TrackPaneGeometry GetTrackPaneGeometry()
         }
     }
     return g;
+}
+
+void LayoutOpenGroupTrackView()
+{
+    CGroupTrackView* view = IsGroupTrackPaneOpen() ? GetGroupTrackView() : nullptr;
+    if (!view)
+        return;
+    const TrackPaneGeometry g = GetTrackPaneGeometry();
+    view->UpdateLayout(g.bufferSize, g.width, g.height);
+    view->InvalidateView();
 }
 
 bool IsSourcePaneRegistered(int n)

@@ -44,6 +44,9 @@ struct TrackPaneGeometry {
     int height = 480;
 };
 TrackPaneGeometry GetTrackPaneGeometry();
+// An open group track view takes the track pane geometry (its cells have source 0's frame size,
+// which another experiment may have changed) and repaints; a closed one is left alone.
+void LayoutOpenGroupTrackView();
 
 // True when the pane is registered with the main window (reached without a frame pointer) under
 // the Source pane id of source n.

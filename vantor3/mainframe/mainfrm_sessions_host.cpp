@@ -355,11 +355,6 @@ void OpenSessionForAnalysis(CMainFrame& frame, int n)
     if (!e || n < 0 || n >= static_cast<int>(e->m_sessions.size()))
         return;
     const QVX_Trial& s = *e->m_sessions[static_cast<std::size_t>(n)];
-    std::array<int, 8>& played = frame.GetExperState().analysedSessionOfSource;
-    played.fill(-1);
-    for (int v : {static_cast<int>(s.m_cameraIndex), s.m_view465, s.m_view410, s.m_view560})
-        if (v >= 0 && v < static_cast<int>(played.size()))
-            played[static_cast<std::size_t>(v)] = n;
     const QVX_SessionSources sources = frame.MakeSessionSources();
     LoadSessionOverlayData(list, n, sources);
     LoadSessionBackgroundImage(list, s);
@@ -461,10 +456,7 @@ void ReloadGroupTrackAndSaveOverlay(CMainFrame& frame)
     QVX_ExperimentList& list = MainExperimentList();
     if (IsGroupTrackPaneOpen()) {
         LoadSessionZones(list, list.GetCurrentSessionIndex(), frame.MakeSessionSources());
-        if (QVX_SourceProcessor* p = GetSourceProcessor(0))
-            GetGroupTrackView()->UpdateLayout(p->GetFrameWidth() * p->GetFrameHeight() * 3, p->GetFrameWidth(),
-                                              p->GetFrameHeight());
-        GetGroupTrackView()->InvalidateView();
+        LayoutOpenGroupTrackView();
     }
     const QVX_Experiment* e = list.GetCurrentExperiment();
     if (e && e->IsVersionAtLeast_4_1_3())
@@ -533,7 +525,23 @@ public:
 
     void OpenSession(int n) override { OpenRecordedSession(m_frame, n); }
     void LoadSessionVideos() override { ::LoadSessionVideos(m_frame); }
-    void ShowSingleTrackView() override { m_frame.PresentPane(kSingleTrackPaneId); }
+    // The single track pane shown and focused; an open view takes source 0's frame geometry
+    // now (the frame size may have changed since the pane was made) and repaints.
+    void ShowSingleTrackView() override
+    {
+        if (CNorvPane* pane = m_frame.FindPane(PaneId::SingleTrack)) {
+            m_frame.ShowPane(pane);
+            if (CSingleTrackView* view = IsSingleTrackPaneOpen() ? GetSingleTrackView() : nullptr) {
+                const TrackPaneGeometry g = GetTrackPaneGeometry();
+                view->SetImageGeometry(g.bufferSize, g.width, g.height);
+                view->InvalidateView();
+            }
+        } else {
+            m_frame.PresentPane(kSingleTrackPaneId);
+        }
+        m_frame.LogPresentation("mainfrm", __LINE__, "C228", "Single track  view presented",
+                                "Single track view presented");
+    }
     void CloseAllVideoFiles() override { m_frame.OnCloseAllVideoFiles(); }
     void StopFilePlayback() override { m_frame.OnFileStop(); }
 

@@ -157,6 +157,14 @@ bool FitsFrame(const Geometry& g, int width, int height);
 Geometry ResizeStep(Geometry g, int handle, int dx, int dy);
 // The creation step of a shape being drawn, mouse at (x, y), last point (x0, y0).
 Geometry CreationStep(Geometry g, int x, int y, int x0, int y0);
+// Width of the heat-map legend column at a fiber view's left and right edges.
+constexpr int kFiberCornerWidth = 60;
+// True when a fiber circle of centre (cx, cy) and half-size r reaches into one of the frame's
+// four corner regions, each kFiberCornerWidth wide and `extent` high.
+bool EntersFiberCorner(float cx, float cy, float r, int width, int height, int extent);
+// Where the mouse may move a fiber and show the handle cursors: x >= kFiberCornerWidth, or
+// extent <= y <= height - extent - 1.
+bool InFiberMouseRegion(int x, int y, int height, int extent);
 // Size readout texts. units 0 cm, 1 in; without calibration the pixel texts.
 std::string CircleSizeText(double diameter, bool calibrated, int units, double unitsPerPixel);
 std::string BoxSizeText(double width, double height, bool calibrated, int units, double ux, double uy);
@@ -353,6 +361,13 @@ private:
     void ShowSizeOf(EditObject o);
     void WriteShapeRecords(EditObject o);
     static VideoCursor HandleCursor(int handle);
+    // The canvas extent of the fiber corner rules when they hold for edits of the current zone:
+    // zones of a photometry source in the three- and two-wavelength editions; -1 otherwise.
+    int FiberRuleExtent(const EditObject& o) const;
+    // A circle step or move of shape s to g that the fiber corner rule drops.
+    bool BreaksFiberCorner(const EditObject& o, const QVX_Shape& s, const videoshapes::Geometry& g) const;
+    // False where the fiber rules keep the mouse from moving a fiber or showing handle cursors.
+    bool InFiberRegion(const EditObject& o, int x, int y) const;
 
     // The positioning gestures on m_fiberWindow (the processor's positioning arena, not owned).
     bool FiberWindowActive() const;

@@ -156,10 +156,10 @@ int CopyFiberInto(int k, const QVX_BasicZOI& templ, const QVX_BasicZOI* colors)
             } else {
                 fibers.PickRandomZoneColor(&zone, 1);
             }
-            // The canvas extent E of the processor's picture is 0: the frame is shown whole, so
-            // the centre row E + (h - 2E) / 2 is the frame's middle row.
-            constexpr int kCanvasExtent = 0;
-            const int cx = (w - 60) / 2 + 60, cy = kCanvasExtent + (h - 2 * kCanvasExtent) / 2;
+            // Centred right of the legends' 60-pixel column and between the legend boxes, each
+            // the canvas extent E high: the centre row is E + (h - 2E) / 2.
+            const int extent = proc.GetCanvasExtent();
+            const int cx = (w - 60) / 2 + 60, cy = extent + (h - 2 * extent) / 2;
             const float sx = at == 0 || at == 2 ? -1.5f : 1.5f;
             const float sy = at < 2 ? -1.5f : 1.5f;
             for (const auto& s : templ.shapes) {

@@ -155,6 +155,21 @@ Geometry CreationStep(Geometry g, int x, int y, int x0, int y0)
     return g;
 }
 
+bool EntersFiberCorner(float cx, float cy, float r, int width, int height, int extent)
+{
+    const float left = cx - r, right = cx + r, top = cy - r, bottom = cy + r;
+    const float w = static_cast<float>(width), h = static_cast<float>(height), e = static_cast<float>(extent);
+    const float c = static_cast<float>(kFiberCornerWidth);
+    const bool atLeft = left < c, atRight = right > w - c;
+    const bool atTop = top < e, atBottom = bottom > h - e;
+    return (atLeft || atRight) && (atTop || atBottom);
+}
+
+bool InFiberMouseRegion(int x, int y, int height, int extent)
+{
+    return x >= kFiberCornerWidth || (y >= extent && y <= height - extent - 1);
+}
+
 namespace {
 std::string Format(const char* format, double a, double b = 0)
 {
@@ -191,6 +206,29 @@ std::string PolygonSizeText(int width, int height, bool calibrated, int units, d
 } // namespace videoshapes
 
 // ---- editing state -----------------------------------------------------------------------------
+
+int CVideoView::FiberRuleExtent(const EditObject& o) const
+{
+    if (o.arena || !o.zone)
+        return -1;
+    const CVantorEdition& e = CurrentEdition();
+    if (!(e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry()))
+        return -1;
+    const QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
+    return p && p->IsPhotometryView() ? p->GetCanvasExtent() : -1;
+}
+
+bool CVideoView::BreaksFiberCorner(const EditObject& o, const QVX_Shape& s, const videoshapes::Geometry& g) const
+{
+    const int extent = s.kind == QVX_ShapeCircle ? FiberRuleExtent(o) : -1;
+    return extent >= 0 && videoshapes::EntersFiberCorner(g.cx, g.cy, g.hw, m_frameRight, m_frameBottom, extent);
+}
+
+bool CVideoView::InFiberRegion(const EditObject& o, int x, int y) const
+{
+    const int extent = FiberRuleExtent(o);
+    return extent < 0 || videoshapes::InFiberMouseRegion(x, y, m_frameBottom, extent);
+}
 
 CVideoView::EditObject CVideoView::ArenaObject()
 {
@@ -774,7 +812,7 @@ void CVideoView::OnMouseMove(QPoint point)
         // The shape being drawn follows the mouse.
         if (QVX_Shape* s = o.zone->GetShape(*o.selected); s && inside && (x != m_lastX || y != m_lastY)) {
             const videoshapes::Geometry g = videoshapes::CreationStep(GeometryOf(*s), x, y, m_lastX, m_lastY);
-            if (videoshapes::FitsFrame(g, m_frameRight, m_frameBottom)) {
+            if (!BreaksFiberCorner(o, *s, g) && videoshapes::FitsFrame(g, m_frameRight, m_frameBottom)) {
                 ApplyGeometry(*s, g);
                 ShowSizeOf(o);
             }
@@ -785,7 +823,7 @@ void CVideoView::OnMouseMove(QPoint point)
     } else if (!m_drag && o.zone) {
         const int h = *o.selected >= 0 ? o.zone->HitHandle(static_cast<float>(x), static_cast<float>(y), *o.selected) : -1;
         if (h >= 0 && !toolChosen) {
-            SetCursor(HandleCursor(h));
+            SetCursor(InFiberRegion(o, x, y) ? HandleCursor(h) : VideoCursor::No);
         } else if (m_polygonInProgress) {
             if (QVX_FreehandShape* poly = AsPolygon(o.zone->GetShape(*o.selected)); poly && !poly->points.empty()) {
                 if (inside) {
@@ -844,9 +882,22 @@ void CVideoView::MoveWithDrag(EditObject o, int x, int y)
         return;
     const int dx = x - m_lastX;
     const int dy = y - m_lastY;
+    if (m_moving && !InFiberRegion(o, x, y)) {
+        // Over a heat-map legend box a fiber does not follow the mouse.
+        SetCursor(VideoCursor::No);
+        return;
+    }
     if (*o.selected < 0 && zone.grouped && m_moving) {
         SetCursor(VideoCursor::SizeAll);
-        if (zone.CanMoveBy(x, y, m_lastX, m_lastY, m_frameRight, m_frameBottom)) {
+        bool cornerFree = true;
+        for (const auto& shape : zone.shapes) {
+            videoshapes::Geometry g = GeometryOf(*shape);
+            g.cx += static_cast<float>(dx);
+            g.cy += static_cast<float>(dy);
+            g.hw = std::trunc(g.hw);
+            cornerFree = cornerFree && !BreaksFiberCorner(o, *shape, g);
+        }
+        if (cornerFree && zone.CanMoveBy(x, y, m_lastX, m_lastY, m_frameRight, m_frameBottom)) {
             zone.MoveBy(static_cast<float>(dx), static_cast<float>(dy), m_frameRight, m_frameBottom);
             *o.changed = 1;
             zone.UpdateContourBounds();
@@ -857,7 +908,11 @@ void CVideoView::MoveWithDrag(EditObject o, int x, int y)
         SetCursor(VideoCursor::SizeAll);
         const float nx = s->centerX + static_cast<float>(dx);
         const float ny = s->centerY + static_cast<float>(dy);
-        if (s->CanMoveTo(nx, ny, m_frameRight, m_frameBottom)) {
+        videoshapes::Geometry moved = GeometryOf(*s);
+        moved.cx = nx;
+        moved.cy = ny;
+        moved.hw = std::trunc(moved.hw);
+        if (!BreaksFiberCorner(o, *s, moved) && s->CanMoveTo(nx, ny, m_frameRight, m_frameBottom)) {
             s->MoveTo(nx, ny);
             *o.changed = 1;
             if (!o.arena) {
@@ -867,9 +922,9 @@ void CVideoView::MoveWithDrag(EditObject o, int x, int y)
             }
         }
     } else if (s && m_resizing && m_heldHandle >= 0) {
-        SetCursor(HandleCursor(m_heldHandle));
+        SetCursor(InFiberRegion(o, x, y) ? HandleCursor(m_heldHandle) : VideoCursor::No);
         const videoshapes::Geometry g = videoshapes::ResizeStep(GeometryOf(*s), m_heldHandle, dx, dy);
-        if (videoshapes::FitsFrame(g, m_frameRight, m_frameBottom)) {
+        if (!BreaksFiberCorner(o, *s, g) && videoshapes::FitsFrame(g, m_frameRight, m_frameBottom)) {
             ApplyGeometry(*s, g);
             if (dx != 0 || dy != 0) {
                 *o.changed = 1;

@@ -78,11 +78,21 @@ void QVX_ContourStore::Clear()
     halfOffset = cv::Point();
 }
 
+int DrawingTextHeight()
+{
+    static const int height = [] {
+        int baseline = 0;
+        return cv::getTextSize("1", 2, 1.0, 1, &baseline).height;
+    }();
+    return height;
+}
+
+int LegendCanvasExtent() { return 2 * DrawingTextHeight() + 100; }
+
 QVX_TrackDrawing::QVX_TrackDrawing()
 {
     std::memset(allOnes, 255, sizeof allOnes);
-    int baseline = 0;
-    textHeight = cv::getTextSize("1", fontFace, 1.0, 1, &baseline).height;
+    textHeight = DrawingTextHeight();
 }
 
 QVX_TrackDrawing::~QVX_TrackDrawing() { FreeImages(); }
@@ -660,7 +670,7 @@ void QVX_TrackDrawing::DrawFiberSignal(int fiberIndex, const QVX_BasicZOI* zone,
     // The rows drawn: the disc with its name, and the legends' frames with their bars and
     // labels at the top and at the bottom.
     {
-        const int u = 2 * name.height, h = frame.height, reach = std::max(std::abs(radius), name.height + baseline) + 2;
+        const int u = LegendCanvasExtent() - 100, h = frame.height, reach = std::max(std::abs(radius), name.height + baseline) + 2;
         MarkOverlayRows(centre.y - reach, centre.y + reach);
         MarkOverlayRows(0, u + 102);
         MarkOverlayRows(h - u - 104, h - 1);
@@ -670,7 +680,8 @@ void QVX_TrackDrawing::DrawFiberSignal(int fiberIndex, const QVX_BasicZOI* zone,
     cv::putText(overlay, zone->name, cv::Point(centre.x - name.width / 2, centre.y + name.height / 2), fontFace, 1.0,
                 kWhite, 1, kLineType);
 
-    const int u = 2 * name.height;
+    // The legend boxes are as high as the canvas extent the video view keeps fibers out of.
+    const int u = LegendCanvasExtent() - 100;
     const int h = frame.height;
     cv::line(overlay, {0, 0}, {60, 0}, kGray, 1, kLineType);
     cv::line(overlay, {0, u}, {60, u}, kGray, 1, kLineType);

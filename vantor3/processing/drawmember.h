@@ -30,6 +30,12 @@
 class QVX_Arena;
 class QVX_BasicZOI;
 
+// Height in pixels of the drawing font's text (font 2, scale 1).
+int DrawingTextHeight();
+// Height of each heat-map legend box at the left edge of a fiber view, top and bottom: two text
+// rows plus the 100-pixel bar. The video view keeps fibers out of these boxes.
+int LegendCanvasExtent();
+
 // The contours that one tracker found this frame: each is a list of integer points, drawn with
 // `offset` added; the half-size flag and second offset serve the half-size images.
 struct QVX_ContourStore {

@@ -5,6 +5,7 @@
 #include "vantor3/core/plausible.h"
 
 #include "vantor3/processing/analysiseval.h"
+#include "vantor3/processing/drawmember.h"
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/scalebars.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -170,6 +171,8 @@ int QVX_SourceProcessor::GetFrameBufferSize() const
     Held h(m_lock);
     return m_frame.width * m_frame.height * 4;
 }
+
+int QVX_SourceProcessor::GetCanvasExtent() const { return LegendCanvasExtent(); }
 
 void QVX_SourceProcessor::SetReferenceFrameWidth(int width)
 {

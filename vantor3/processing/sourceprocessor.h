@@ -142,6 +142,9 @@ public:
     int GetFrameHeight() const;
     // Bytes of one full-size frame in the display format (width × height × 4).
     int GetFrameBufferSize() const;
+    // Height of the heat-map legend boxes in the fiber view's left corners (twice the drawing
+    // text height plus 100 pixels): fibers stay out of them.
+    int GetCanvasExtent() const;
     void SetReferenceFrameWidth(int width);
     void SetReferenceFrameHeight(int height);
     int GetReferenceFrameWidth() const;
@@ -1067,6 +1070,8 @@ public:
     // The per-frame header of the open file; after each played frame it holds that frame's values.
     DynHeader* GetFileDynHeader() const;
     bool IsOwnRecordingOpen() const;
+    // The open file carries recorded data: its per-frame header was read (own recordings).
+    bool HasFileData() const;
     int GetFileFrameCount() const;
     double GetFileFrameRate() const;
     std::string GetVideoFilePath() const;

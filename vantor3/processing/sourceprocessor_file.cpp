@@ -156,6 +156,12 @@ bool QVX_SourceProcessor::IsOwnRecordingOpen() const
     return m_aviFile && m_aviFile->Reader().IsOwnRecording();
 }
 
+bool QVX_SourceProcessor::HasFileData() const
+{
+    QVX_ProcessorLock lock(const_cast<QVX_SourceProcessor&>(*this));
+    return m_aviFile && m_fileHeader != nullptr;
+}
+
 int QVX_SourceProcessor::GetFileFrameCount() const
 {
     QVX_ProcessorLock lock(const_cast<QVX_SourceProcessor&>(*this));

@@ -32,6 +32,9 @@
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/core/norvlog.h"
+#include "vantor3/panes/sessions/sessionshost.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -161,6 +164,18 @@ protected:
         frame_->PostMessage(CMainFrame::WM_ACTIVATE_FRAME, 1);
         Pump();
         ASSERT_TRUE(TheVideoConfig().IsFiles());
+    }
+
+    // Writes a demo video pair of `frames` frames into its own folder.
+    demovideo::Result WriteDemo(int frames)
+    {
+        demovideo::Options options;
+        options.folder = dir_.path() / ("demo" + std::to_string(frames));
+        std::filesystem::create_directories(options.folder);
+        options.frames = frames;
+        const demovideo::Result demo = demovideo::Write(options);
+        EXPECT_TRUE(demo.ok) << demo.problem;
+        return demo;
     }
 
     // Opens a demo video of `frames` frames in view 1 and stops it on its first frame.
@@ -438,6 +453,58 @@ TEST_F(FilePlayFrameTest, with_repeat_the_end_of_the_files_plays_on_from_the_fir
     })) << "shown " << p->GetShownFrameIndex();
     EXPECT_EQ(State(), kFilePlaybackPlaying);
     EXPECT_FALSE(frame_->GetFilePlayback().atEnd[0]);
+}
+
+// Keeps the logger's lines.
+class LogLines : public NorvLogSubscriber {
+public:
+    LogLines() { TheNorvLog().AddSubscriber(this); }
+    ~LogLines() override { TheNorvLog().RemoveSubscriber(this); }
+    void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+    {
+        lines.push_back(message ? message : "");
+    }
+    int Count(const std::string& text) const
+    {
+        int n = 0;
+        for (const auto& l : lines)
+            n += l.find(text) != std::string::npos ? 1 : 0;
+        return n;
+    }
+    std::vector<std::string> lines;
+};
+
+// The sessions pane's "Trajectory" shows the single track view: an open view takes the frame
+// size source 1 has now, after it changed, and each showing is logged.
+TEST_F(FilePlayFrameTest, the_single_track_view_takes_the_new_frame_size_when_shown_again)
+{
+    MakeFilesFrame("BCF");
+    const demovideo::Result demo = WriteDemo(10);
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
+    ISessionsPaneHost* host = SessionsPaneHost();
+    ASSERT_NE(host, nullptr);
+    LogLines log;
+    host->ShowSingleTrackView();
+    Pump();
+    CSingleTrackView* view = GetSingleTrackView();
+    ASSERT_TRUE(view && IsSingleTrackPaneOpen());
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    EXPECT_EQ(view->GetImageWidth(), p->GetFrameWidth());
+    EXPECT_EQ(view->GetImageHeight(), p->GetFrameHeight());
+    const int firstWidth = p->GetFrameWidth();
+
+    // Source 1 changes its frame size (another camera resolution or file).
+    {
+        QVX_ProcessorLock lock(*p);
+        p->SetFrameGeometry(firstWidth + 160, p->GetFrameHeight() + 120);
+    }
+    host->ShowSingleTrackView();
+    Pump();
+    EXPECT_EQ(GetSingleTrackView(), view) << "the open view is reused";
+    EXPECT_EQ(view->GetImageWidth(), p->GetFrameWidth());
+    EXPECT_EQ(view->GetImageHeight(), p->GetFrameHeight());
+    EXPECT_EQ(view->GetImageBufferSize(), p->GetFrameBufferSize());
+    EXPECT_EQ(log.Count("Single track  view presented"), 2);
 }
 
 TEST_F(FilePlayFrameTest, a_changed_file_stops_playback_and_paces_the_timer_by_its_rate)

@@ -817,6 +817,47 @@ TEST_F(SessionsRoadTest, a_session_recorded_from_the_window_opens_plays_and_expo
 // A recorded fiber video that was damaged afterwards: the session still opens its other
 // videos, the damaged one gets the C815 box naming its source and file, once per click, and
 // the log has the same line.
+// "Delete Exper" while the sources record into the experiment is refused with its box: the
+// experiment stays listed and its folder stays on disk; once the recording stopped the
+// question comes.
+TEST_F(SessionsRoadTest, delete_exper_while_a_source_records_is_refused_and_the_folder_stays)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    AnswerSessionValues(1.0f, "A");
+    const fs::path folder = dir_.path() / "experiments" / "Mice";
+    ASSERT_TRUE(fs::exists(folder));
+    CExperView* browser = ExperViewWndPtr;
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(Command(kRecordCommand));
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
+    boxes_.AnswerMessageBox(IDYES);
+    browser->OnDeleteExperiment();
+    Pump();
+    bool refused = false;
+    for (const auto& t : boxes_.Texts())
+        refused = refused || t == "The experiment cannot be deleted while a source is recording into it. Please stop "
+                                  "the recording first.";
+    EXPECT_TRUE(refused) << Said();
+    EXPECT_TRUE(fs::exists(folder));
+    EXPECT_EQ(MainExperimentList().GetExperimentCount(), 1);
+    EXPECT_EQ(MainExperimentList().GetCurrentExperimentIndex(), 0);
+
+    ASSERT_TRUE(Command(kStopCommand));
+    ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    for (int i = 0; i < 4; ++i)
+        if (CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder()) {
+            ASSERT_TRUE(r->WaitForPendingStop()) << i;
+        }
+    Pump();
+    boxes_.AnswerMessageBox(IDNO);
+    browser->OnDeleteExperiment();
+    Pump();
+    ASSERT_FALSE(boxes_.Texts().empty());
+    EXPECT_EQ(boxes_.Texts().back(), "Selected experiment with all files and subfolders will be deleted. Proceed?");
+    EXPECT_TRUE(fs::exists(folder)) << "No keeps it";
+}
+
 TEST_F(SessionsRoadTest, a_damaged_fiber_video_of_a_session_gets_c815_in_a_box_and_in_the_log)
 {
     ASSERT_NO_FATAL_FAILURE(MakeExperiment());

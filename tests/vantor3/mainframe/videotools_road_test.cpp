@@ -18,6 +18,7 @@
 #include "vantor3/panes/defscene/scenelogic.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/videoview.h"
+#include "vantor3/processing/currentedition.h"
 
 namespace {
 
@@ -232,6 +233,107 @@ TEST_F(VideoToolsTest, copy_fiber_appends_after_the_last_fiber_and_refuses_as_to
     ASSERT_FALSE(ui_.messageBoxes.empty());
     EXPECT_EQ(ui_.messageBoxes.back().text, "C916 Can not add new fiber: number of fibers can not exceed 4.");
     EXPECT_EQ(FiberNumbers().size(), 4u);
+}
+
+// The fiber corner rule on the 465 nm view (800 x 600, display scale 1): a fiber circle of
+// radius 45 is dragged or grown by its top-right handle near each corner. A step that would put
+// the circle into a corner box (60 wide, the canvas extent high: the heat-map legends) is
+// dropped; one that keeps it beside or between the boxes is applied. The mouse moves a fiber
+// only where x >= 60 or the row lies between the boxes; elsewhere the cursor is "not allowed".
+TEST_F(VideoToolsTest, fiber_circles_keep_out_of_the_legend_corners_and_the_cursor_says_so)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeRigFrame());
+    ASSERT_TRUE(CurrentEdition().IsThreeWavelengthPhotometry());
+    QVX_SourceProcessor* p = GetSourceProcessor(kFiberView);
+    CVideoView* v = GetVideoView(kFiberView);
+    ASSERT_TRUE(p && v);
+    const int w = p->GetFrameWidth(), h = p->GetFrameHeight();
+    ASSERT_EQ(w, 800);
+    const int e = p->GetCanvasExtent();
+    // Twice the text height of the legend labels plus the 100-pixel bar.
+    EXPECT_GT(e, 100);
+    EXPECT_LT(e, 200);
+    v->ResizeToSource(w, h);
+    ASSERT_FLOAT_EQ(v->GetScaleX(), 1.0f);
+    AddFibers(1);
+
+    constexpr int kMove = -1;
+    const struct {
+        const char* what;
+        float cx, cy;      // the circle before the gesture (radius 45)
+        int handle;        // kMove: a press at (px, py) inside the circle
+        int px, py;        // the press point (for a handle: its offset from the handle)
+        int dx, dy;        // the mouse step
+        bool applied;
+        VideoCursor cursor;  // during the step
+    } cases[] = {
+        {"move into the top left box", 110, e + 50.0f, kMove, 110, e + 50, -10, -10, false, VideoCursor::SizeAll},
+        {"move down beside the top left box", 110, e + 50.0f, kMove, 110, e + 50, -10, 10, true, VideoCursor::SizeAll},
+        {"move up right of the top left box", 120, e + 50.0f, kMove, 120, e + 50, -10, -10, true, VideoCursor::SizeAll},
+        {"move into the top right box", w - 110.0f, e + 50.0f, kMove, w - 110, e + 50, 10, -10, false,
+         VideoCursor::SizeAll},
+        {"move into the bottom left box", 110, h - e - 50.0f, kMove, 110, h - e - 50, -10, 10, false,
+         VideoCursor::SizeAll},
+        {"move into the bottom right box", w - 110.0f, h - e - 50.0f, kMove, w - 110, h - e - 50, 10, 10, false,
+         VideoCursor::SizeAll},
+        {"grow into the top right box", w - 110.0f, e + 60.0f, 2, 0, 0, 20, 0, false, VideoCursor::SizeNESW},
+        {"grow between the boxes", 400, e + 60.0f, 2, 0, 0, 20, 0, true, VideoCursor::SizeNESW},
+        {"mouse left of 60 between the boxes", 110, e + 50.0f, kMove, 70, e + 50, -12, 0, true, VideoCursor::SizeAll},
+        {"mouse into the top left box", 110, e + 50.0f, kMove, 80, e + 30, -25, -35, false, VideoCursor::No},
+        {"mouse into the bottom left box", 110, h - e - 50.0f, kMove, 80, h - e - 30, -25, 35, false,
+         VideoCursor::No},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QVX_Shape* s = nullptr;
+        {
+            QVX_ProcessorLock lock(*p);
+            s = p->GetArena()->GetZone(0)->GetShape(0);
+            ASSERT_NE(s, nullptr);
+            s->centerX = c.cx;
+            s->centerY = c.cy;
+            s->halfWidth = s->halfHeight = 45;
+            s->aspect = 1;
+            s->Rasterize();
+        }
+        v->SetArena(p->GetArena());
+        v->SetArenaCurrent(false);
+        v->SetZoneCurrent(true);
+        v->SetCurrentZone(0);
+        v->SetSelectedZoneShape(0);
+        QPoint press(c.px, c.py);
+        if (c.handle >= 0)
+            press = QPoint(static_cast<int>(c.cx + 45), static_cast<int>(c.cy - 45));
+        v->OnLButtonDown(press);
+        v->OnMouseMove(press + QPoint(c.dx, c.dy));
+        EXPECT_EQ(v->GetCursor(), c.cursor);
+        const float cx = s->centerX, cy = s->centerY, r = s->halfWidth;
+        v->OnLButtonUp(press + QPoint(c.dx, c.dy));
+        if (c.applied) {
+            EXPECT_TRUE(cx != c.cx || cy != c.cy || r != 45.0f) << "the step is applied";
+        } else {
+            EXPECT_FLOAT_EQ(cx, c.cx);
+            EXPECT_FLOAT_EQ(cy, c.cy);
+            EXPECT_FLOAT_EQ(r, 45.0f);
+        }
+        EXPECT_FALSE(videoshapes::EntersFiberCorner(cx, cy, r, w, h, e)) << cx << ", " << cy << " r " << r;
+    }
+
+    // A handle shows its cursor only where the mouse may edit: the top-left handle of a circle
+    // whose left edge is at x = 62 and top above the box's bottom, hovered from either side of
+    // x = 60.
+    {
+        QVX_ProcessorLock lock(*p);
+        QVX_Shape* s = p->GetArena()->GetZone(0)->GetShape(0);
+        s->centerX = 107;
+        s->centerY = e + 35.0f;
+        s->Rasterize();
+    }
+    v->SetSelectedZoneShape(0);
+    v->OnMouseMove(QPoint(63, e - 10));
+    EXPECT_EQ(v->GetCursor(), VideoCursor::SizeNWSE);
+    v->OnMouseMove(QPoint(59, e - 10));
+    EXPECT_EQ(v->GetCursor(), VideoCursor::No);
 }
 
 // A frame that removes its edit link when another frame of the process already took it away

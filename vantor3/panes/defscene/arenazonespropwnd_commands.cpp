@@ -58,8 +58,9 @@ void AddDefaultFiberCircle(int source, int fiber)
     QVX_BasicZOI* z = arena ? arena->GetZone(fiber) : nullptr;
     if (!z)
         return;
-    // The canvas extent of the processor's display is 0 here: the frame is shown whole.
-    const QVX_PolyPoint c = DefaultFiberCircleCentre(fiber, p->GetFrameWidth(), p->GetFrameHeight(), 0);
+    // Centred between the heat-map legends (the canvas extent high) at the left edge.
+    const QVX_PolyPoint c =
+        DefaultFiberCircleCentre(fiber, p->GetFrameWidth(), p->GetFrameHeight(), p->GetCanvasExtent());
     p->AddZoneCircle(fiber, static_cast<float>(c.x), static_cast<float>(c.y), 45.0f, 45.0f, 0.0f, QVX_OpUnion);
     // The pane shows the circle's pixel count now, not the one the frame thread finds later.
     p->CountFiberMaskPixels();

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cstdio>
@@ -538,11 +539,52 @@ public:
         }
         SetColWidth(-1, 10);
     }
+    // A row with the value's name, its value ("%d", "%.2f" or the text) and its type.
+    void AddValueRow(const QVX_BasicDescr& value)
+    {
+        static const char* const kTypes[] = {"Integer", "Numeric", "Text"};
+        const int type = value.GetType();
+        const int row = GetNumberRows();
+        SetNumberRows(row + 1);
+        QuickSetText(0, row, value.GetName());
+        QuickSetText(1, row, value.GetText());  // "%d", "%.2f" or the text
+        QuickSetText(2, row, type >= 0 && type <= 2 ? kTypes[type] : "");
+        SetCellEditable(1, row, true);
+        ShowRowArrow(GetCurrentRow());
+    }
+    // The value cell of the row becomes current and is edited.
+    void EditValue(int row)
+    {
+        if (row < 0 || row >= GetNumberRows())
+            return;
+        StartEdit(1, row);
+        RedrawAll();
+    }
     void OnDClicked(int col, int row) override
     {
         if (col == 1 && row >= 0)
             StartEdit(1, row);
     }
+    // A click on a row's side heading makes it current and selects the row.
+    void OnLClicked(int col, int row) override
+    {
+        if (col >= 0 || row < 0)
+            return;
+        SetCurrentCell(-1, row);
+        SelectRow(row);
+    }
+    // Tab goes to the next variable's value and edits it; on the last one the cell stays.
+    bool TakesTabKey() const override { return true; }
+    bool OnKeyDown(int key) override
+    {
+        if (key != ui::GK_TAB)
+            return false;
+        const int next = GetCurrentRow() + 1;
+        if (next > 0 && next < GetNumberRows())
+            EditValue(next);
+        return true;
+    }
+    void OnCurrentCellChanged(int /*col*/, int row) override { ShowRowArrow(row); }
     bool OnEditStart(int col, int /*row*/) override { return col == 1; }
     bool OnEditVerify(int /*col*/, int row, unsigned ch, const std::string& text) override
     {
@@ -559,6 +601,13 @@ public:
     }
 
 private:
+    // The side heading of the current row shows an arrow, the others nothing.
+    void ShowRowArrow(int current)
+    {
+        for (int r = 0; r < GetNumberRows(); ++r)
+            QuickSetText(-1, r, r == current ? "\u25B8" : "");
+    }
+
     CEnterTrialDescrValuesDialog& m_dialog;
 };
 
@@ -629,16 +678,12 @@ int CEnterTrialDescrValuesDialog::DoModal()
     UGEnterTrialDescrValuesGrid grid(*this);
     grid.Create(&dialog);
     layout->addWidget(grid.GetWidget());
-    static const char* const kTypes[] = {"Integer", "Numeric", "Text"};
-    for (const auto& d : m_values.m_values) {
-        const int row = grid.GetNumberRows();
-        grid.SetNumberRows(row + 1);
-        grid.QuickSetText(0, row, d->GetName());
-        grid.QuickSetText(1, row, d->GetType() == QVX_BasicDescr::kString ? d->GetText() : d->GetType() == 0 ? "0" : "0.00");
-        grid.QuickSetText(2, row, kTypes[d->GetType()]);
-        grid.SetCellEditable(1, row, true);
-    }
+    for (const auto& d : m_values.m_values)
+        grid.AddValueRow(*d);
     grid.GetWidget()->setEnabled(!m_values.m_values.empty());
+    // Once the dialog shows, the first variable's value is being edited.
+    if (!m_values.m_values.empty())
+        QTimer::singleShot(0, &dialog, [&grid] { grid.EditValue(0); });
     layout->addWidget(new QLabel(QStringLiteral("Session Comment (Optional)"), &dialog));
     auto* comment = new QPlainTextEdit(&dialog);
     comment->setObjectName(QStringLiteral("1146"));

@@ -509,6 +509,9 @@ bool IsSingleTrackPaneOpen() { return g_singleView && g_singleView->GetSafeHwnd(
 
 void CSingleTrackView::SetImageGeometry(int bufferSize, int width, int height)
 {
+    // An image of another size is made again at the next paint.
+    if (bufferSize != m_bufferSize || width != m_width || height != m_height)
+        FreeImage();
     m_bufferSize = bufferSize;
     m_width = width;
     m_height = height;

@@ -135,7 +135,11 @@ public:
     explicit CSingleTrackView(QWidget* parent);
     ~CSingleTrackView() override;
 
+    // The frame geometry the track image is made with; another one frees the image.
     void SetImageGeometry(int bufferSize, int width, int height);
+    int GetImageWidth() const { return m_width; }
+    int GetImageHeight() const { return m_height; }
+    int GetImageBufferSize() const { return m_bufferSize; }
     void FreeImage();
     void Paint(QPainter& painter, int width, int height);
     // Draws the current session anew when it differs from the one drawn.

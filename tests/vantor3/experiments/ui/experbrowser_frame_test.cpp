@@ -251,6 +251,89 @@ TEST_F(ExperBrowserFrameTest, create_select_record_rename_reopen_and_delete_an_e
     EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 1), "N/A");
 }
 
+// In Files, deleting the current experiment enters the start-up session mode again: the mode
+// and the browser's label are no longer those of the deleted experiment (a new experiment
+// without sessions is shown in "Add New Sessions").
+TEST_F(ExperBrowserFrameTest, deleting_the_experiment_in_files_enters_the_startup_session_mode)
+{
+    fs::create_directories(root_);
+    InstallThreeWavelengthRig();
+    MakeFrame();
+    QVX_ExperimentList& list = MainExperimentList();
+    CExperPane* pane = PresentBrowser();
+    ASSERT_NE(pane, nullptr);
+    boxes_.AnswerFolder(root_);
+    pane->ExecuteCommand(ID_EXPER_REC_FOLDER);
+    Pump();
+    frame_->OnVideoSourceChanged(1);
+    Pump();
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    const struct {
+        int startupMode;
+        int mode;
+        const char* label;
+    } cases[] = {{0, QVX_ExperimentList::kViewAsRecorded, "Showing Sessions in"},
+                 {1, QVX_ExperimentList::kAnalyze, "Showing Sessions in"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.startupMode);
+        list.SetStartupSessionMode(c.startupMode);
+        newName_ = "Mice" + std::to_string(c.startupMode);
+        pane = PresentBrowser();
+        ASSERT_NE(pane, nullptr);
+        CExperView* view = pane->GetView();
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20)) << Said();
+        ASSERT_TRUE(list.IsAddingSessions());
+        ASSERT_EQ(view->GetConfigGrid().QuickGetText(0, 1), "Adding Sessions to");
+
+        boxes_.AnswerMessageBox(IDYES);
+        pane->ExecuteCommand(ID_EXPER_DELETE);
+        Pump();
+        ASSERT_EQ(list.GetExperimentCount(), 0) << Said();
+        EXPECT_EQ(list.GetSessionMode(), c.mode);
+        EXPECT_EQ(view->GetConfigGrid().QuickGetText(0, 1), c.label);
+        EXPECT_EQ(view->GetConfigGrid().QuickGetText(1, 1), "N/A");
+    }
+}
+
+// "Add Exper" without a usable recording folder (none chosen, or a relative one as a stored
+// setting may carry) says so in a box, shows no dialog and writes no folder anywhere.
+TEST_F(ExperBrowserFrameTest, add_exper_without_a_usable_recording_folder_shows_the_box_and_writes_nothing)
+{
+    rig::UninstallRig();
+    MakeFrame();
+    QVX_ExperimentList& list = MainExperimentList();
+    CExperPane* pane = PresentBrowser();
+    ASSERT_NE(pane, nullptr);
+    int dialogs = 0;
+    SetModalDialogRunner([&](QDialog&) {
+        ++dialogs;
+        return IDCANCEL;
+    });
+    const fs::path cwd = fs::current_path();
+    fs::current_path(dir_.path());
+    const struct {
+        const char* root;
+        const char* box;
+    } cases[] = {
+        {"", "No recording folder is chosen. Please choose one with \"Change Recording Folder\" before adding an "
+             "experiment."},
+        {"relative/experiments/", "Recording folder \"relative/experiments/\" doesn't exist. Please choose another "
+                                  "one with \"Change Recording Folder\"."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.root);
+        list.m_rootFolder = c.root;
+        pane->ExecuteCommand(ID_EXPER_ADD);
+        Pump();
+        EXPECT_TRUE(Shown(c.box)) << Said();
+        EXPECT_EQ(dialogs, 0) << "no new-experiment dialog";
+        EXPECT_EQ(list.GetExperimentCount(), 0);
+    }
+    EXPECT_TRUE(fs::is_empty(dir_.path())) << "nothing written beside the program";
+    fs::current_path(cwd);
+}
+
 TEST_F(ExperBrowserFrameTest, the_browser_refuses_bad_names_and_keeps_a_damaged_experiment_out)
 {
     fs::create_directories(root_);
