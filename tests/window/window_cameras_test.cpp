@@ -192,6 +192,26 @@ TEST_F(WindowCamerasTest, the_3d_edition_shows_its_cameras_live_and_starts_its_c
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
+// The 3D edition started twice in the same home: the second start comes up in Cameras as the
+// first one left it, with the rig's cameras acquiring and the toolbar naming the configuration.
+TEST_F(WindowCamerasTest, the_3d_edition_keeps_its_cameras_on_every_start)
+{
+    for (int start = 1; start <= 2; ++start) {
+        WindowApp app(dir_.path(), "three-wavelength");
+        app.InstallEdition("Flags=BCG\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << "start " << start << ": " << why;
+        std::vector<int> views;
+        EXPECT_TRUE(WaitUntil([&] { return TheVideoConfig().IsCameras() && !(views = CameraViews()).empty(); }, 30))
+            << "start " << start << ": no camera view acquires" << app.Log().Tail();
+        auto* combo = ByObjectName<QComboBox>("32992");
+        ASSERT_NE(combo, nullptr) << "start " << start;
+        EXPECT_EQ(combo->currentText().toStdString(), "Cameras") << "start " << start;
+        EXPECT_FALSE(Logged(app, "C124")) << "start " << start << app.Log().Tail();
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+}
+
 // The edition whose recordings the acquisition system drives, on the paced rig: its behaviour
 // camera is shown live, and the toolbar's Arm opens the files of the next recording in advance.
 TEST_F(WindowCamerasTest, the_acquisition_system_edition_shows_its_camera_live_and_arms)

@@ -85,6 +85,8 @@ public:
     // photometry visualisation panes and the definition panes for the current tracking mode;
     // mainfrm_settings.cpp).
     void RefreshPanesAfterLoad(int source);
+    // The loaded 3D point radius and connection width reach the open 3D view.
+    void Show3DOptionsInView();
     // The settings file that Save Settings writes and the last load took (empty after the
     // factory defaults).
     const std::string& GetCurrentSettingsFile() const;
@@ -113,6 +115,8 @@ public:
     void CreateVideoSources();
     void ComputeViewScale();
     void ComputeSourceViewScale(int i);
+    // Each source processor takes its view's display scale of the grid.
+    void PushDisplayScales();
     // The video part of the application state (configuration and per-view flags).
     void ReadAppState();
     void WriteAppState();
