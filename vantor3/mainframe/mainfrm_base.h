@@ -843,6 +843,8 @@ private:
     // steps every follow-up of an opened file shares: its settings, rate and frame size. False
     // when its stored settings were refused (the file is closed again).
     bool OpenFileIntoView(int i, const std::string& path);
+    // Log and status line: view i took its recording's settings over a loaded settings file.
+    void TellRecordedSettingsApplied(int i);
     bool AdaptSourceToOpenedFile(int i);
     // Settings, the owners of the settings records outside the processors, file playback (also
     // read by the media timer thread): made with the frame, gone after every other block.

@@ -30,8 +30,9 @@ protected:
         UseEdition("BCG");
         rig::UninstallRig();
         MakeFrame();
-        if (!GetGLView() || !GetGLView()->GetSafeHwnd())
+        if (!GetGLView() || !GetGLView()->GetSafeHwnd()) {
             EXPECT_TRUE(frame_->OnCmdMsg(PaneId::View3D, ui::CmdCode::Execute, nullptr));
+        }
         EXPECT_TRUE(WaitUntil([] { return GetGLView() && GetGLView()->GetSafeHwnd(); }, 30)) << "no 3D view";
         return GetGLView();
     }
