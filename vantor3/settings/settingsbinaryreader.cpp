@@ -435,7 +435,7 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
         if (!threeDSettings)
             return;
         break;
-    case 10062: case 10063: case 10065:
+    case 10062: case 10063:
         if (!m_options.edition.HasEditionFlagDFIOrJ() && !m_options.edition.IsPhotometrySystem())
             return;
         break;
@@ -1104,6 +1104,10 @@ void SettingsBinaryReader::ApplyMarkerHsv(std::span<const uint8_t> payload)
 {
     MarkerHsvTable t;
     if (!Decode(payload, t) || !trackingSettings || !IsSystemSource(t.key))
+        return;
+    // The HSV ranges belong to the editions that track colour markers by them.
+    const CVantorEdition& ed = m_options.edition;
+    if (!ed.HasEditionFlagDOrJ() && !ed.HasEditionFlagFOrI() && !ed.IsPhotometrySystem())
         return;
     QVX_SourceProcessor* p = GetSourceProcessor(t.key);
     if (!p)
