@@ -10,18 +10,22 @@
 #include <QTabBar>
 #include <QHeaderView>
 #include <QTest>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "gl_environment.h"
 #include "support/temp_dir.h"
+#include "vantor3/devices/tavima.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/processing/displaytiles.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -190,6 +194,111 @@ TEST_F(WindowCamerasTest, the_3d_edition_shows_its_cameras_live_and_starts_its_c
 
     EXPECT_FALSE(Logged(app, "C993")) << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+// A calibration file of two cameras, as the engine writes one (its records byte for byte).
+void WriteTwoCameraCalibration(const fs::path& path)
+{
+    std::vector<std::uint8_t> b;
+    auto i32 = [&](std::int32_t v) {
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<std::uint8_t>(static_cast<std::uint32_t>(v) >> (8 * i)));
+    };
+    auto u8 = [&](std::uint8_t v) { b.push_back(v); };
+    auto f32 = [&](float v) {
+        std::uint32_t u;
+        std::memcpy(&u, &v, 4);
+        i32(static_cast<std::int32_t>(u));
+    };
+    auto f64 = [&](double v) {
+        std::uint64_t u;
+        std::memcpy(&u, &v, 8);
+        for (int i = 0; i < 8; ++i)
+            b.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+    };
+    for (char c : std::string("Norvek calibration file 3D"))
+        b.push_back(static_cast<std::uint8_t>(c));
+    i32(1070), i32(8), i32(5), f32(24.88f), i32(1), i32(3), i32(3), u8(1), u8(0), i32(10), u8(0);
+    i32(1067), i32(0);
+    i32(1068), u8(0), i32(10);
+    for (int c = 0; c < 2; ++c) {
+        i32(1056), i32(c);
+        for (int i = 0; i < 9; ++i)
+            f64(100 * c + i + 0.5);
+        for (int i = 0; i < 4; ++i)
+            f64(-0.01 * (i + 1) - c);
+        i32(1057), i32(c);
+        for (int r = 0; r < 2; ++r)
+            for (int k = 0; k < 6; ++k)
+                f64(c * 1000 + r * 10 + k + 0.25);
+        i32(1058), i32(c);
+        for (int r = 0; r < 2; ++r)
+            f64(0.1 * (r + 1) + c);
+        f64(0.75 + c);
+    }
+    i32(1059), i32(0);
+    for (int i = 0; i < 9; ++i)
+        f64(i * 0.125);
+    i32(1064), i32(2), u8(0), u8(1);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The 3D edition started twice in the same home: each start comes up in Cameras with the rig's
+// cameras acquiring and the toolbar naming the configuration, and the 3D Properties pane's "Load
+// from NCF File" loads the calibration of the cameras.
+TEST_F(WindowCamerasTest, the_3d_edition_keeps_its_cameras_on_every_start_and_loads_their_calibration)
+{
+    const fs::path calibration = dir_.path() / "cameras.ncf";
+    WriteTwoCameraCalibration(calibration);
+    for (int start = 1; start <= 2; ++start) {
+        WindowApp app(dir_.path(), "three-wavelength");
+        app.InstallEdition("Flags=BCG\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << "start " << start << ": " << why;
+        WindowApp::Window()->resize(1920, 1050);
+        Pump();
+        std::vector<int> views;
+        EXPECT_TRUE(WaitUntil([&] { return TheVideoConfig().IsCameras() && !(views = CameraViews()).empty(); }, 30))
+            << "start " << start << ": no camera view acquires" << app.Log().Tail();
+        auto* combo = ByObjectName<QComboBox>("32992");
+        ASSERT_NE(combo, nullptr) << "start " << start;
+        EXPECT_EQ(combo->currentText().toStdString(), "Cameras") << "start " << start;
+        EXPECT_FALSE(Logged(app, "C124")) << "start " << start << app.Log().Tail();
+
+        QDockWidget* properties = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (properties = Pane("3D Properties")) != nullptr; }, 20)) << PaneTitles();
+        ClickTabOf(properties);
+        auto* grid = properties->findChild<QTreeWidget*>();
+        ASSERT_TRUE(grid && grid->columnCount() >= 2);
+        QTreeWidgetItem* loadRow = nullptr;
+        for (QTreeWidgetItem* row : grid->findItems("Load from NCF File", Qt::MatchExactly | Qt::MatchRecursive, 0))
+            if (row->parent() && Plain(row->parent()->text(0)) == "3D Calibration")
+                loadRow = row;
+        ASSERT_NE(loadRow, nullptr) << "no Load from NCF File row in the 3D Calibration group";
+        grid->scrollToItem(loadRow);
+        Pump();
+        ASSERT_TRUE(WaitUntil([&] { return IsShown(grid) && !grid->visibleRegion().isEmpty(); }, 10));
+        // The row is selected by a click on its caption; its Load button then stands in the values' column.
+        const QRect row = grid->visualItemRect(loadRow);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, QPoint(row.left() + 20, row.center().y()));
+        Pump();
+        QToolButton* load = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            for (QToolButton* b : grid->findChildren<QToolButton*>())
+                if (b->isVisible() && b->objectName().startsWith("inplace-button") &&
+                    grid->viewport()->mapFromGlobal(b->mapToGlobal(b->rect().center())).y() / row.height() ==
+                        row.center().y() / row.height())
+                    load = b;
+            return load != nullptr;
+        }, 10)) << "start " << start << ": no Load button on the selected row";
+        app.Prompts().AnswerFile(calibration.string());
+        QTest::mouseClick(load, Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(WaitUntil([&] { return g_pTavima && g_pTavima->IsCalibrated(); }, 20))
+            << "start " << start << ": the calibration was not loaded" << BoxTexts(app.Prompts()) << app.Log().Tail();
+        EXPECT_FALSE(Logged(app, "C988")) << "start " << start << app.Log().Tail();
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
 }
 
 // The edition whose recordings the acquisition system drives, on the paced rig: its behaviour

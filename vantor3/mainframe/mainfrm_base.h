@@ -86,6 +86,8 @@ public:
     // photometry visualisation panes and the definition panes for the current tracking mode;
     // mainfrm_settings.cpp).
     void RefreshPanesAfterLoad(int source);
+    // The loaded 3D point radius and connection width reach the open 3D view.
+    void Show3DOptionsInView();
     // The settings file that Save Settings writes and the last load took (empty after the
     // factory defaults).
     const std::string& GetCurrentSettingsFile() const;
@@ -114,6 +116,8 @@ public:
     void CreateVideoSources();
     void ComputeViewScale();
     void ComputeSourceViewScale(int i);
+    // Each source processor takes its view's display scale of the grid.
+    void PushDisplayScales();
     // The video part of the application state (configuration and per-view flags).
     void ReadAppState();
     void WriteAppState();
@@ -855,6 +859,8 @@ private:
     // steps every follow-up of an opened file shares: its settings, rate and frame size. False
     // when its stored settings were refused (the file is closed again).
     bool OpenFileIntoView(int i, const std::string& path);
+    // Log and status line: view i took its recording's settings over a loaded settings file.
+    void TellRecordedSettingsApplied(int i);
     bool AdaptSourceToOpenedFile(int i);
     // Settings, the owners of the settings records outside the processors, file playback (also
     // read by the media timer thread): made with the frame, gone after every other block.

@@ -54,6 +54,7 @@ BinarySettingsLoadOptions FrameLoadOptions(const CMainFrame& frame, bool startup
     o.loadingOverlay = list.IsLoadingOverlay();
     o.applyingOverlay = list.IsApplyingOverlay();
     o.upgradingExperiment = list.IsUpgradingExperiment();
+    o.settingsTest = list.IsPickingOverlay();
     o.experimentHasRecordedSessions = list.CurrentExperimentHasRecordedSessions();
     if (const QVX_Experiment* e = list.GetCurrentExperiment()) {
         o.sortIndex = e->IsVersionAtLeast_4_1_3();

@@ -15,7 +15,9 @@
 #include "vantor3/panes/propglobal/photovisual.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/view3d.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/clearscene.h"
 #include "vantor3/settings/loadtext.h"
 #include "vantor3/settings/savesettings.h"
@@ -120,8 +122,23 @@ void CMainFrame::OnSaveSettingsAs()
     RunSaveSettingsAs(c, GetSettingsState().currentSettingsFile, GetSettingsState().currentTextSettingsFile);
 }
 
+void CMainFrame::Show3DOptionsInView()
+{
+    // The open 3D view draws with its own point radius and connection width (the 3D pane's
+    // sliders set both); a load that changed the 3D options hands the loaded ones over.
+    QVX_VisualizStruct3D& v = g_VisualizStruct3D;
+    CGLView* view = GetGLView();
+    if (v.loadedSizes == GetSettingsState().shown3DSizes || !view || !view->GetSafeHwnd())
+        return;
+    GetSettingsState().shown3DSizes = v.loadedSizes;
+    view->SetPointRadius(v.pointRadius);
+    view->SetConnectionWidth(v.connectionsWidth);
+    view->RedrawNow();
+}
+
 void CMainFrame::RefreshPanesAfterLoad(int source)
 {
+    Show3DOptionsInView();
     const CTrackModeController* run = GetTrackModeController();
     const int mode = run ? run->GetMode() : 0;
     RebuildPanesForTrackingMode(mode, /*globalPane=*/true);

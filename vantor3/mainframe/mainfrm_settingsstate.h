@@ -24,6 +24,7 @@ struct FrameSettingsState {
     std::string currentSettingsFile;      // the binary store or the file Save Settings writes
     std::string currentTextSettingsFile;  // the last text settings file
     bool layoutRebuild = false;  // the frame rebuilds its docking layout: no overlay auto-save
+    unsigned shown3DSizes = 0;   // the 3D options' load count the open 3D view last took
     // The owners of the settings the processors do not hold, when the frame has built them.
     StoreLiveValues* storeValues = nullptr;
     IBackgroundImages* backgroundImages = nullptr;

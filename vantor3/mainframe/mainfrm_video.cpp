@@ -348,11 +348,16 @@ void CMainFrame::InitVideoSide()
     }
 
     // Device detection.
-    // A 3D edition without photometry has no trigger box to detect: its cameras, or its files
-    // when the rig has none, decide the configuration as in the recording-system editions.
+    // A 3D edition without photometry has no trigger box to detect and no configuration list:
+    // the configuration stored by the last run stands; on the first start (none stored) its
+    // cameras, or its files when the rig has none, decide it as in the recording-system editions.
+    const bool threeDOnly = ed.Has3DFeatures() && !ed.IsPhotometrySystem();
     if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked() || ed.HasEditionFlagFOrI() ||
-        (ed.Has3DFeatures() && !ed.IsPhotometrySystem()))
+        (threeDOnly && TheVideoConfig().configuration == VideoConfiguration::None))
         ResolveVideoConfig();
+    else if (threeDOnly)
+        LogVideo(__LINE__, nullptr, "The stored video configuration \"%s\" is kept",
+                 VideoConfigName(TheVideoConfig().configuration).c_str());
     else if (ed.IsPhotometrySystem()) {
         if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
             DetectMultiWavelengthPhotometryDevices();

@@ -6,6 +6,8 @@
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
+#include "platform/ui/statusbar.h"
 
 #include <cmath>
 
@@ -134,6 +136,23 @@ bool CMainFrame::ReopenVideoFileForView(int i, const std::string& path)
     return p->IsVideoFileOpen();
 }
 
+void CMainFrame::TellRecordedSettingsApplied(int i)
+{
+    // The recording's own settings now stand for its view in place of a settings file the user
+    // loaded before: said in the log and on the status line, so the change is not silent.
+    const FrameSettingsState& s = GetSettingsState();
+    const std::string& loaded = !s.currentTextSettingsFile.empty() ? s.currentTextSettingsFile : s.currentSettingsFile;
+    if (loaded.empty())
+        return;
+    const QVX_SourceProcessor* p = GetSourceProcessor(i);
+    const std::string file = p ? p->GetVideoFilePath() : std::string();
+    const std::string text = "View " + std::to_string(i + 1) + " uses the settings recorded in " + file +
+                             " instead of those loaded from " + loaded;
+    LogVideo(__LINE__, nullptr, "%s", text.c_str());
+    if (ui::CStatusBar* bar = GetStatusBar())
+        bar->SetPaneText(StatusPaneId::StatusText, text);
+}
+
 bool CMainFrame::AdaptSourceToOpenedFile(int i)
 {
     MainFrameVideoState& v = *m_video;
@@ -147,6 +166,7 @@ bool CMainFrame::AdaptSourceToOpenedFile(int i)
             RestartFilePlayback(i);
             return false;
         }
+        TellRecordedSettingsApplied(i);
         QVX_ProcessorLock lock(*p);
         p->LoadFileDynHeader();
     }

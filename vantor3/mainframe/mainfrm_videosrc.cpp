@@ -251,6 +251,15 @@ void CMainFrame::ComputeViewScale()
     DisplaySize(w, h);
     MainFrameVideoState& v = *m_video;
     v.grid = ComputeViewScaleFor(v.sourceCount, v.frameWidth, v.frameHeight, w, h, WavelengthEdition());
+    PushDisplayScales();
+}
+
+void CMainFrame::PushDisplayScales()
+{
+    // The processors draw their tracks, windows and markers thicker on views shown reduced.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = GetSourceProcessor(i))
+            p->SetDisplayScale(m_video->grid.scales[static_cast<std::size_t>(i)]);
 }
 
 void CMainFrame::ComputeSourceViewScale(int i)
@@ -262,6 +271,7 @@ void CMainFrame::ComputeSourceViewScale(int i)
         v.grid.scales[static_cast<std::size_t>(i)] =
             v.grid.tileWidth > 0 ? static_cast<float>(static_cast<double>(v.frameWidth[static_cast<std::size_t>(i)]) / v.grid.tileWidth)
                                  : 1.0f;
+        PushDisplayScales();
         return;
     }
     int sw = 0, sh = 0;
@@ -269,6 +279,7 @@ void CMainFrame::ComputeSourceViewScale(int i)
     const ViewScaleResult r = ComputeViewScaleFor(v.sourceCount, v.frameWidth, v.frameHeight, sw, sh, false);
     v.grid.gridDimension = r.gridDimension;
     v.grid.scales[static_cast<std::size_t>(i)] = r.scales[0];
+    PushDisplayScales();
 }
 
 float CMainFrame::GetDisplayScale(int view) const
@@ -508,6 +519,7 @@ void CMainFrame::CreateVideoSources()
             v.sources->SetFiberWindowOffset(View560Index(), v.app.fiberWindow[1][0], v.app.fiberWindow[1][1]);
     }
     v.sources->Display().SetScaleTable(v.grid.scales.data());
+    PushDisplayScales();
     const VideoConfigState& c = TheVideoConfig();
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_Source* s = GetSource(i);

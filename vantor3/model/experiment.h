@@ -446,6 +446,10 @@ public:
     void SetLoadingOverlay(bool on) { m_loadingOverlay = on; }
     bool IsApplyingOverlay() const { return m_applyingOverlay; }
     void SetApplyingOverlay(bool on) { m_applyingOverlay = on; }
+    // The new-experiment overlay picker's command: while raised a store load only answers
+    // whether the cameras can give the store's frame sizes, and loads nothing.
+    bool IsPickingOverlay() const { return m_pickingOverlay; }
+    void SetPickingOverlay(bool on) { m_pickingOverlay = on; }
     bool IsUpgradingExperiment() const { return m_upgradingExperiment; }
     bool IsSwitchingTrackingMode() const { return m_switchingTrackingMode; }
     void SetSwitchingTrackingMode(bool on) { m_switchingTrackingMode = on; }
@@ -535,6 +539,7 @@ private:
 
     std::atomic<bool> m_loadingSettings{false};
     std::atomic<bool> m_loadingOverlay{false};
+    std::atomic<bool> m_pickingOverlay{false};
     std::atomic<bool> m_applyingOverlay{false};
     std::atomic<bool> m_upgradingExperiment{false};
     std::atomic<bool> m_switchingTrackingMode{false};

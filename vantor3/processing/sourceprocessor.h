@@ -103,6 +103,10 @@ public:
 
     // ---- identity and kind ------------------------------------------------------------------
     int GetViewIndex() const { return m_view; }
+    // The view's display scale (frame pixels per tile pixel of the view grid), set by the frame
+    // whenever the grid changes; the drawn line thicknesses grow with it above 1.
+    void SetDisplayScale(float scale) { m_displayScale.store(scale > 0.0f ? scale : 1.0f); }
+    float GetDisplayScale() const { return m_displayScale.load(); }
     int GetSystemType() const { return m_systemType; }
     void SetSystemType(int type);
     int GetViewType() const;
@@ -952,6 +956,7 @@ private:
     int m_systemType = 0;
     std::atomic<int> m_viewType{kViewTypeBehaviour};
     std::atomic<int> m_sourceType{kSourceTypeNone};
+    std::atomic<float> m_displayScale{1.0f};
 
     HWND m_notifyWnd = nullptr;
     QVX_TrackerHooks* m_hooks = nullptr;

@@ -196,6 +196,7 @@ void QVX_ProcessorTrackers::SetExperimentState(bool hasCurrentExperiment, bool p
 
 void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_FrameData& frame, bool photometryView)
 {
+    drawing.displayScale = processor.GetDisplayScale();
     const QVX_Frame& full = processor.GetFrame();
     const bool sized = drawing.fullImages.width == frame.width && drawing.fullImages.height == frame.height &&
                        (photometryView ? drawing.fullImages.aligned8 != nullptr : !drawing.halfImages.gray.empty());

@@ -112,6 +112,15 @@ void QVX_VisualizStruct3D::SetPointSize(int position)
     pointRadius = static_cast<float>(std::exp(std::log(100.0) / 19.0 * (position - 1) + std::log(0.001)));
 }
 
+void QVX_VisualizStruct3D::ApplyLoadedSizes(int pointSize, int connectionWidth)
+{
+    if (pointSize >= 1 && pointSize <= 20)
+        SetPointSize(pointSize);
+    if (connectionWidth > 0)
+        connectionsWidth = static_cast<float>(connectionWidth);
+    ++loadedSizes;
+}
+
 float LogSliderValue(float a, float b, int n, int i)
 {
     if (n < 2)  // a slider of one position has only its minimum

@@ -104,10 +104,16 @@ public:
     // Stores the radius of slider position 1 .. 20.
     void SetPointSize(int position);
 
+    // A settings load's point size (slider position 1 .. 20) and connection width (above 0);
+    // a value outside its range is not applied. Every call counts loadedSizes up, by which the
+    // frame knows to hand the sizes to an open 3D view (that keeps its own copies).
+    void ApplyLoadedSizes(int pointSize, int connectionWidth);
+
     std::uint8_t connect3DPoints = 0;
     std::uint8_t show3DTrajectory = 1;
     float pointRadius = 0.02f;
     float connectionsWidth = 5.0f;
+    unsigned loadedSizes = 0;
 };
 
 // Value of position i of a logarithmic slider of n positions from a to b.

@@ -422,7 +422,10 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
                            (o.applyingOverlay || o.loadingOverlay))) {
         const bool passed = o.settingsTest ? CheckSettingsFileCompatibility(reader, store, o)
                                            : CheckOverlayCompatibility(reader, store, o);
-        if (passed)
+        // A store only tested (the new-experiment picker's) loaded nothing: the current
+        // settings file stays the one the live scene came from, so no overlay save writes the
+        // live scene into the tested store of another experiment.
+        if (passed && !o.settingsTest)
             currentFile = path;
         return passed;
     }

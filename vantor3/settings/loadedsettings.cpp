@@ -56,7 +56,7 @@ void ActivateLedsOfDynamicZones()
 {
     ForEachDynamicZone([](QVX_SourceProcessor& p, QVX_DynamicZOI& d) {
         if (d.ledNumber >= 0 && d.ledNumber < 3)
-            p.GetAnimal().leds[static_cast<size_t>(d.ledNumber)].active = 1;
+            p.SetLedActive(d.ledNumber, true);
     });
 }
 
@@ -64,7 +64,7 @@ void ActivateMarkersOfDynamicZones()
 {
     ForEachDynamicZone([](QVX_SourceProcessor& p, QVX_DynamicZOI& d) {
         if (d.markerNumber >= 0 && d.markerNumber < 12)
-            p.GetAnimal().markers[static_cast<size_t>(d.markerNumber)].active = 1;
+            p.SetMarkerActive(d.markerNumber, true);
     });
 }
 

@@ -91,10 +91,7 @@ void ApplyReconstruct(const SettingsRecordSet& set, bool pairwise, CMetr3D& m)
         if (std::optional<Rec1071> r = rec->As<Rec1071>()) {
             common(*r);
             v.show3DTrajectory = r->show3DTrajectory ? 1 : 0;
-            if (r->pointSize3D >= 1 && r->pointSize3D <= 20)
-                v.SetPointSize(r->pointSize3D);
-            if (r->connectionsWidth3D > 0)
-                v.connectionsWidth = static_cast<float>(r->connectionsWidth3D);
+            v.ApplyLoadedSizes(r->pointSize3D, r->connectionsWidth3D);
         }
     }
 }

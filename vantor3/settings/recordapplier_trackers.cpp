@@ -8,11 +8,13 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/reconstruction.h"
+#include "vantor3/settings/trackertables.h"
 #include "vantor3/formats/records.h"
 
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <vector>
 
 using namespace settings;
 
@@ -71,23 +73,27 @@ template <class R> void ApplyLedGeneral(QVX_SourceProcessor& p, const R& r, int&
         p.SetLedThreshold(i, r.ledThreshold);
 }
 
+template <class C> QVX_Rgb RgbOf(const C& c) { return QVX_Rgb{c.r, c.g, c.b}; }
+
+// The rows of a 1016 or 1018 record, at most count long.
+template <class R> std::vector<TrackedObjectRow> ObjectRows(const R& r, int count)
+{
+    std::vector<TrackedObjectRow> rows(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        TrackedObjectRow& row = rows[k];
+        row.active = r.active[k] != 0;
+        row.colours = {RgbOf(r.targetColor[k]), RgbOf(r.trackColor[k]), RgbOf(r.centGravColor[k]),
+                       RgbOf(r.contourColor[k]), RgbOf(r.contourFillColor[k])};
+        if constexpr (requires { r.threshold; })
+            row.threshold = r.threshold[k];
+    }
+    return rows;
+}
+
 void ApplyLedSingle(QVX_SourceProcessor& p, const Rec1016& r, int& ledCount)
 {
-    QVX_ProcessorLock hold(p);
     ledCount = std::clamp(r.count, 0, kLeds);
-    for (int i = 0; i < ledCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        p.SetLedActive(i, r.active[k] != 0);
-        p.SetLedTargetColor(i, r.targetColor[k].r, r.targetColor[k].g, r.targetColor[k].b);
-        p.SetLedTrackColor(i, r.trackColor[k].r, r.trackColor[k].g, r.trackColor[k].b);
-        p.SetLedCGColor(i, r.centGravColor[k].r, r.centGravColor[k].g, r.centGravColor[k].b);
-        p.SetLedContourColor(i, r.contourColor[k].r, r.contourColor[k].g, r.contourColor[k].b);
-        p.SetLedContourFillColor(i, r.contourFillColor[k].r, r.contourFillColor[k].g, r.contourFillColor[k].b);
-    }
-    p.RedrawTracks();
-    p.UpdateLedColorVectors();
-    p.CountActiveLeds();
-    p.RetrackLedsOnCurrentFrame();
+    ApplyLedRows(p, ObjectRows(r, ledCount));
 }
 
 template <class R> void ApplyMarkerGeneral(QVX_SourceProcessor& p, const R& r, int& markerCount)
@@ -108,23 +114,8 @@ template <class R> void ApplyMarkerGeneral(QVX_SourceProcessor& p, const R& r, i
 
 void ApplyMarkerSingle(QVX_SourceProcessor& p, const Rec1018& r, int& markerCount)
 {
-    QVX_ProcessorLock hold(p);
     markerCount = std::clamp(r.count, 0, kMarkers);
-    for (int i = 0; i < markerCount; ++i) {
-        const auto k = static_cast<std::size_t>(i);
-        p.SetMarkerActive(i, r.active[k] != 0);
-        p.SetMarkerTargetColor(i, r.targetColor[k].r, r.targetColor[k].g, r.targetColor[k].b);
-        p.SetMarkerThreshold(i, r.threshold[k]);
-        p.SetMarkerTrackColor(i, r.trackColor[k].r, r.trackColor[k].g, r.trackColor[k].b);
-        p.SetMarkerCGColor(i, r.centGravColor[k].r, r.centGravColor[k].g, r.centGravColor[k].b);
-        p.SetMarkerContourColor(i, r.contourColor[k].r, r.contourColor[k].g, r.contourColor[k].b);
-        p.SetMarkerContourFillColor(i, r.contourFillColor[k].r, r.contourFillColor[k].g, r.contourFillColor[k].b);
-    }
-    p.RedrawTracks();
-    for (int i = 0; i < kMarkers; ++i)
-        p.UpdateMarkerColorVector(i);
-    p.CountActiveMarkers();
-    p.RetrackMarkersOnCurrentFrame();
+    ApplyMarkerRows(p, ObjectRows(r, markerCount));
 }
 
 // The fields every tracking visualisation layout has.
@@ -250,28 +241,19 @@ void SettingsRecordApplier::ApplyTrackerSettings(int view, const SettingsRecordS
         p->RetrackMarkersOnCurrentFrame();
     }
     if (auto r = One<Rec1065>(set)) {
-        QVX_ProcessorLock hold(*p);
         markerCount = std::clamp(r->count, 0, kMarkers);
-        for (int i = 0; i < markerCount; ++i) {
-            const auto k = static_cast<std::size_t>(i);
-            // Each setter refuses a value outside its range.
-            p->SetMarkerHue(i, r->hThreshold[k]);
-            p->SetMarkerHueTolerance(i, r->dhThreshold[k]);
-            p->SetMarkerSaturation(i, r->sThreshold[k]);
-            p->SetMarkerSaturationTolerance(i, r->dsThreshold[k]);
-            p->SetMarkerValue(i, r->vThreshold[k]);
-            p->SetMarkerValueTolerance(i, r->dvThreshold[k]);
-        }
-        p->RetrackMarkersOnCurrentFrame();
+        std::vector<MarkerHsvRow> rows(static_cast<std::size_t>(markerCount));
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            rows[k] = {r->hThreshold[k], r->dhThreshold[k], r->sThreshold[k],
+                       r->dsThreshold[k], r->vThreshold[k], r->dvThreshold[k]};
+        ApplyMarkerHsvRows(*p, rows);
     }
     if (auto r = One<Rec1089>(set)) {
-        QVX_ProcessorLock hold(*p);
         markerCount = std::clamp(r->count, 0, kMarkers);
-        for (int i = 0; i < markerCount; ++i) {
-            p->SetMarkerMinArea(i, r->minSize[static_cast<std::size_t>(i)]);
-            p->SetMarkerMaxArea(i, r->maxSize[static_cast<std::size_t>(i)]);
-        }
-        p->RetrackMarkersOnCurrentFrame();
+        std::vector<MarkerSizeRow> rows(static_cast<std::size_t>(markerCount));
+        for (std::size_t k = 0; k < rows.size(); ++k)
+            rows[k] = {r->minSize[k], r->maxSize[k]};
+        ApplyMarkerSizeRows(*p, rows);
     }
     ApplyConnections<Rec1049, Rec1052, Rec1062>(*p, set, false);
 

@@ -11,6 +11,8 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/vissettings.h"
 #include "vantor3/settings/loadrecordset.h"
+#include "vantor3/settings/reconstruction.h"
+#include "vantor3/settings/trackertables.h"
 #include "vantor3/formats/storerecords.h"
 #include "vantor3/formats/storerecordsb.h"
 
@@ -43,8 +45,6 @@ COLORREF RefColour(const Rgb& c)
     return static_cast<COLORREF>(c.r) | (static_cast<COLORREF>(c.g) << 8) | (static_cast<COLORREF>(c.b) << 16);
 }
 
-int32_t PackedColour(const Rgb& c) { return (int32_t{c.r} << 16) | (int32_t{c.g} << 8) | int32_t{c.b}; }
-cv::Scalar ScalarColour(const Rgb& c) { return cv::Scalar(c.b, c.g, c.r, 0); }
 
 template <class R> bool Decode(std::span<const uint8_t> payload, R& record)
 {
@@ -1018,29 +1018,39 @@ void SettingsBinaryReader::ApplyEventOptions(uint16_t type, std::span<const uint
 
 // ---- tracked objects --------------------------------------------------------------------------------
 
+namespace {
+
+// The rows of a 10016 or 10018 table (five colour arrays, flags and, for markers, thresholds).
+template <class T> std::vector<TrackedObjectRow> TableRows(const T& t, int count)
+{
+    std::vector<TrackedObjectRow> rows(static_cast<std::size_t>(count));
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        TrackedObjectRow& row = rows[k];
+        row.active = t.active[k] != 0;
+        for (std::size_t c = 0; c < row.colours.size(); ++c)
+            row.colours[c] = QVX_Rgb{t.colours[c][k].r, t.colours[c][k].g, t.colours[c][k].b};
+        if constexpr (requires { t.thresholds; })
+            row.threshold = t.thresholds[k];
+    }
+    return rows;
+}
+
+} // namespace
+
 void SettingsBinaryReader::ApplyLedTable(std::span<const uint8_t> payload)
 {
     SettingsLedRecord t;
     if (!Decode(payload, t))
         return;
-    m_ledCount = static_cast<int>(t.Count());
+    m_ledCount = std::min<int>(static_cast<int>(t.Count()), QVX_LedTrackerSettings::kLeds);
     if (!trackingSettings || !IsSystemSource(t.key))
         return;
     QVX_SourceProcessor* p = GetSourceProcessor(t.key);
     if (!p)
         return;
-    QVX_ProcessorLock lock(*p);
-    QVX_OneRat& rat = p->GetAnimal();
-    const int n = std::min<int>(static_cast<int>(t.Count()), static_cast<int>(rat.leds.size()));
-    for (int k = 0; k < n; ++k) {
-        QVX_LED& led = rat.leds[k];
-        led.targetColor = {t.colours[0][k].r, t.colours[0][k].g, t.colours[0][k].b};
-        led.trackColor = PackedColour(t.colours[1][k]);
-        led.cgScalar = ScalarColour(t.colours[2][k]);
-        led.contourScalar = ScalarColour(t.colours[3][k]);
-        led.fillScalar = ScalarColour(t.colours[4][k]);
-        led.active = t.active[k];
-    }
+    ApplyLedRows(*p, TableRows(t, m_ledCount));
+    if (CMetr3D* m = g_pMetr3D)
+        EnableInReconstruction(*m, *p, t.key, m_ledCount, true);
 }
 
 void SettingsBinaryReader::ApplyMarkerTable(std::span<const uint8_t> payload)
@@ -1048,25 +1058,15 @@ void SettingsBinaryReader::ApplyMarkerTable(std::span<const uint8_t> payload)
     SettingsMarkerRecord t;
     if (!Decode(payload, t))
         return;
-    m_markerCount = static_cast<int>(t.Count());
+    m_markerCount = std::min<int>(static_cast<int>(t.Count()), QVX_MarkerTrackerSettings::kMarkers);
     if (!trackingSettings || !IsSystemSource(t.key))
         return;
     QVX_SourceProcessor* p = GetSourceProcessor(t.key);
     if (!p)
         return;
-    QVX_ProcessorLock lock(*p);
-    QVX_OneRat& rat = p->GetAnimal();
-    const int n = std::min<int>(static_cast<int>(t.Count()), static_cast<int>(rat.markers.size()));
-    for (int k = 0; k < n; ++k) {
-        QVX_Marker& m = rat.markers[k];
-        m.targetColor = {t.colours[0][k].r, t.colours[0][k].g, t.colours[0][k].b};
-        m.trackColor = PackedColour(t.colours[1][k]);
-        m.cgScalar = ScalarColour(t.colours[2][k]);
-        m.contourScalar = ScalarColour(t.colours[3][k]);
-        m.fillScalar = ScalarColour(t.colours[4][k]);
-        m.active = t.active[k];
-        m.markerThreshold = t.thresholds[k];
-    }
+    ApplyMarkerRows(*p, TableRows(t, m_markerCount));
+    if (CMetr3D* m = g_pMetr3D)
+        EnableInReconstruction(*m, *p, t.key, m_markerCount, false);
 }
 
 void SettingsBinaryReader::ApplyByteArray(uint16_t type, std::span<const uint8_t> payload)
@@ -1078,19 +1078,26 @@ void SettingsBinaryReader::ApplyByteArray(uint16_t type, std::span<const uint8_t
     if (!p)
         return;
     QVX_ProcessorLock lock(*p);
-    QVX_OneRat& rat = p->GetAnimal();
-    const size_t limit = type == 10020 ? rat.avcg.ledSelected.size()
-                         : type == 10021 ? rat.avcg.markerSelected.size()
-                                         : rat.markers.size();
-    const size_t n = std::min(a.values.size(), limit);
-    for (size_t k = 0; k < n; ++k) {
+    // 10020 and 10021 take as many entries as the last LED or marker table said (never more
+    // than the record holds); 10043 sets the marker count itself.
+    int n = static_cast<int>(a.values.size());
+    if (type == 10020)
+        n = std::min(n, m_ledCount);
+    else if (type == 10021)
+        n = std::min(n, m_markerCount);
+    else
+        n = m_markerCount = std::min(n, QVX_MarkerTrackerSettings::kMarkers);
+    for (int i = 0; i < n; ++i) {
+        const uint8_t v = a.values[static_cast<std::size_t>(i)];
         if (type == 10020)
-            rat.avcg.ledSelected[k] = a.values[k];
+            p->SetLedInAvCG(i, v != 0);
         else if (type == 10021)
-            rat.avcg.markerSelected[k] = a.values[k];
+            p->SetMarkerInAvCG(i, v != 0);
         else
-            rat.markers[k].sensitivityThreshold = a.values[k];
+            p->SetMarkerSensitivity(i, v);
     }
+    if (type == 10043)
+        p->RetrackMarkersOnCurrentFrame();
 }
 
 void SettingsBinaryReader::ApplyMarkerHsv(std::span<const uint8_t> payload)
@@ -1098,21 +1105,18 @@ void SettingsBinaryReader::ApplyMarkerHsv(std::span<const uint8_t> payload)
     MarkerHsvTable t;
     if (!Decode(payload, t) || !trackingSettings || !IsSystemSource(t.key))
         return;
+    // The HSV ranges belong to the editions that track colour markers by them.
+    const CVantorEdition& ed = m_options.edition;
+    if (!ed.HasEditionFlagDOrJ() && !ed.HasEditionFlagFOrI() && !ed.IsPhotometrySystem())
+        return;
     QVX_SourceProcessor* p = GetSourceProcessor(t.key);
     if (!p)
         return;
-    QVX_ProcessorLock lock(*p);
-    QVX_OneRat& rat = p->GetAnimal();
-    const size_t n = std::min<size_t>(t.Count(), rat.markers.size());
-    for (size_t k = 0; k < n; ++k) {
-        QVX_Marker& m = rat.markers[k];
-        m.hue = t.hue[k];
-        m.hueTolerance = t.bytes[0][k];
-        m.saturation = t.bytes[1][k];
-        m.saturationTolerance = t.bytes[2][k];
-        m.value = t.bytes[3][k];
-        m.valueTolerance = t.valueTolerance[k];
-    }
+    m_markerCount = std::min<int>(static_cast<int>(t.Count()), QVX_MarkerTrackerSettings::kMarkers);
+    std::vector<MarkerHsvRow> rows(static_cast<std::size_t>(m_markerCount));
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k] = {t.hue[k], t.bytes[0][k], t.bytes[1][k], t.bytes[2][k], t.bytes[3][k], t.valueTolerance[k]};
+    ApplyMarkerHsvRows(*p, rows);
 }
 
 void SettingsBinaryReader::ApplyMarkerAreas(std::span<const uint8_t> payload)
@@ -1123,13 +1127,12 @@ void SettingsBinaryReader::ApplyMarkerAreas(std::span<const uint8_t> payload)
     QVX_SourceProcessor* p = GetSourceProcessor(t.key);
     if (!p)
         return;
-    QVX_ProcessorLock lock(*p);
-    QVX_OneRat& rat = p->GetAnimal();
-    const size_t n = std::min(t.minArea.size(), rat.markers.size());
-    for (size_t k = 0; k < n; ++k) {
-        rat.markers[k].Full().minArea = t.minArea[k];
-        rat.markers[k].Full().maxArea = t.maxArea[k];
-    }
+    m_markerCount = std::min<int>(static_cast<int>(std::min(t.minArea.size(), t.maxArea.size())),
+                                  QVX_MarkerTrackerSettings::kMarkers);
+    std::vector<MarkerSizeRow> rows(static_cast<std::size_t>(m_markerCount));
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        rows[k] = {t.minArea[k], t.maxArea[k]};
+    ApplyMarkerSizeRows(*p, rows);
 }
 
 void SettingsBinaryReader::ApplyViewInfo(std::span<const uint8_t> payload)
@@ -1340,9 +1343,8 @@ int SettingsBinaryReader::CheckTrackerSettings(ByteReader& store, int trackingMo
         if (!p)
             return 0;
         QVX_ProcessorLock lock(*p);
-        const QVX_OneRat& rat = p->GetAnimal();
-        for (uint32_t i = 0; i < t.Count() && i < rat.leds.size(); ++i)
-            if ((t.active[i] != 0) != (rat.leds[i].active != 0))
+        for (uint32_t i = 0; i < t.Count() && i < QVX_LedTrackerSettings::kLeds; ++i)
+            if ((t.active[i] != 0) != p->IsLedActive(static_cast<int>(i)))
                 return 1;
         return 0;
     }
@@ -1361,10 +1363,9 @@ int SettingsBinaryReader::CheckTrackerSettings(ByteReader& store, int trackingMo
         const CVantorEdition& ed = m_options.edition;
         const bool all = ed.HasEditionFlagDOrJ() || ed.HasEditionFlagFOrI() || ed.IsPhotometrySystem();
         QVX_ProcessorLock lock(*p);
-        const QVX_OneRat& rat = p->GetAnimal();
-        for (uint32_t i = 0; i < t.Count() && i < rat.markers.size(); ++i) {
+        for (uint32_t i = 0; i < t.Count() && i < QVX_MarkerTrackerSettings::kMarkers; ++i) {
             const bool compared = all || (ed.IsOrbinLinked() && i <= 4);
-            if (compared && (t.active[i] != 0) != (rat.markers[i].active != 0))
+            if (compared && (t.active[i] != 0) != p->IsMarkerActive(static_cast<int>(i)))
                 return 1;
         }
         return 0;

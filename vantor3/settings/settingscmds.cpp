@@ -405,12 +405,43 @@ int SettingsCommands::SaveCurrentOverlaySettings(const SettingsCommandContext& c
     return 1;
 }
 
+// The updates of one edit: a failure is reported for the first record only.
+class SettingsCommands::CommandScope {
+public:
+    explicit CommandScope(SettingsCommands& s) : s_(s)
+    {
+        if (s_.commandDepth_++ == 0)
+            s_.failureReported_ = false;
+    }
+    ~CommandScope() { --s_.commandDepth_; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+private:
+    SettingsCommands& s_;
+};
+
+void SettingsCommands::ReportFailedUpdate(const SettingsCommandContext& c, const std::string& path)
+{
+    if (failureReported_)
+        return;
+    failureReported_ = true;
+    NorvLog& log = TheNorvLog();
+    log.SetLocation(__FILE__, __LINE__, 0);
+    log.Log("The overlay's settings file %s could not be updated (%s); the edit is not saved in the overlay",
+            path.c_str(), lastError_.c_str());
+    if (c.prompts)
+        c.prompts->ShowWarning(c.appTitle, "The change could not be saved in the overlay's settings file:\n" + path +
+                                               "\n" + lastError_ + "\nThe edit is not saved.");
+}
+
 StoreUpdate SettingsCommands::UpdateStore(const SettingsCommandContext& c,
                                           const std::function<StoreUpdate(SettingsStoreFile&, std::string*)>& update)
 {
     const std::string path = OverlayStorePath(c.overlay, true);
     if (!FileExists(path))
         return StoreUpdate::Unchanged;  // nothing to update in place; the whole save makes it
+    CommandScope scope(*this);
     MakeWritable(path);
     StoreUpdate result = StoreUpdate::Failed;
     {
@@ -418,6 +449,7 @@ StoreUpdate SettingsCommands::UpdateStore(const SettingsCommandContext& c,
         if (!file.Open(path)) {
             lastError_ = "cannot open " + path;
             MakeReadOnly(path);
+            ReportFailedUpdate(c, path);
             return StoreUpdate::Failed;
         }
         // The index must describe this store: one that describes another file (or none) is
@@ -428,6 +460,7 @@ StoreUpdate SettingsCommands::UpdateStore(const SettingsCommandContext& c,
             if (scan.damaged) {
                 lastError_ = scan.problem;
                 MakeReadOnly(path);
+                ReportFailedUpdate(c, path);
                 return StoreUpdate::Failed;
             }
             indexPath_ = path;
@@ -440,6 +473,8 @@ StoreUpdate SettingsCommands::UpdateStore(const SettingsCommandContext& c,
         }
     }
     MakeReadOnly(path);
+    if (result == StoreUpdate::Failed)
+        ReportFailedUpdate(c, path);
     return result;
 }
 
@@ -464,6 +499,7 @@ StoreUpdate SettingsCommands::OnMpegQualityChanged(const SettingsCommandContext&
 
 void SettingsCommands::OnArenaAdded(const SettingsCommandContext& c)
 {
+    CommandScope scope(*this);
     if (AutoSaveBlocked(c) || FellBackToWholeFile(c))
         return;
     for (int i = 0; i < std::clamp(c.sourceCount, 0, kMaxVideoSources); ++i)
@@ -475,6 +511,7 @@ void SettingsCommands::OnArenaAdded(const SettingsCommandContext& c)
 
 void SettingsCommands::OnArenaShapeAdded(const SettingsCommandContext& c)
 {
+    CommandScope scope(*this);
     if (AutoSaveBlocked(c) || FellBackToWholeFile(c))
         return;
     for (int i = 0; i < std::clamp(c.sourceCount, 0, kMaxVideoSources); ++i) {
@@ -499,6 +536,7 @@ void SettingsCommands::OnArenaShapeAdded(const SettingsCommandContext& c)
 
 void SettingsCommands::OnZoneShapeChanged(const SettingsCommandContext& c, int zone, int shape, bool behaviour)
 {
+    CommandScope scope(*this);
     if (AutoSaveBlocked(c) || FellBackToWholeFile(c))
         return;
     for (int i = 0; i < std::clamp(c.sourceCount, 0, kMaxVideoSources); ++i) {
@@ -522,6 +560,7 @@ void SettingsCommands::OnZoneShapeChanged(const SettingsCommandContext& c, int z
 
 void SettingsCommands::OnZoneAdded(const SettingsCommandContext& c, bool /*dynamicZone*/, bool behaviour)
 {
+    CommandScope scope(*this);
     if (AutoSaveBlocked(c) || FellBackToWholeFile(c))
         return;
     for (int i = 0; i < std::clamp(c.sourceCount, 0, kMaxVideoSources); ++i) {

@@ -136,10 +136,16 @@ private:
     bool FellBackToWholeFile(const SettingsCommandContext& c);
     StoreUpdate UpdateStore(const SettingsCommandContext& c,
                             const std::function<StoreUpdate(SettingsStoreFile&, std::string*)>& update);
+    // A failed update is logged and the user told that the edit was not saved: once per
+    // command, however many records the command updates.
+    void ReportFailedUpdate(const SettingsCommandContext& c, const std::string& path);
+    class CommandScope;
 
     SettingsIndex& index_;
     std::string indexPath_;  // the store the index describes; empty when unknown
     std::string lastError_;
+    int commandDepth_ = 0;        // the record updates of one command run inside a scope
+    bool failureReported_ = false;  // a failure of the running command was reported
 };
 
 // ---- the Save Settings command ------------------------------------------------------------------

@@ -332,11 +332,11 @@ bool SettingsRecordBuilder::AddOwnRecord(MemoryStream& set, int16_t id, int sour
         if (!p)
             return true;
         QVX_ProcessorLock lock(*p);
-        const QVX_OneRat& rat = p->GetAnimal();
         Rec1089 r(12);
         for (int k = 0; k < 12; ++k) {
-            r.minSize[k] = rat.markers[k].Full().minArea;
-            r.maxSize[k] = rat.markers[k].Full().maxArea;
+            // The sizes as the settings hold them; the trackers take them with every frame.
+            r.minSize[k] = p->GetMarkerMinArea(k);
+            r.maxSize[k] = p->GetMarkerMaxArea(k);
         }
         Put(set, r);
         return true;

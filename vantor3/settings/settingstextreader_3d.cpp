@@ -107,10 +107,7 @@ void SettingsTextReader::Read3DBlock(std::FILE* f, int id)
         v.connect3DPoints = connect ? 1 : 0;
         if (id == 1071) {
             v.show3DTrajectory = trajectory ? 1 : 0;
-            if (pointSize >= 1 && pointSize <= 20)
-                v.SetPointSize(pointSize);
-            if (width > 0)
-                v.connectionsWidth = static_cast<float>(width);
+            v.ApplyLoadedSizes(pointSize, width);
         }
         return;
     }

@@ -105,10 +105,7 @@ void Reconstruction3DStoreOwners::Apply(uint16_t type, int32_t source, std::span
             QVX_VisualizStruct3D& v = g_VisualizStruct3D;
             v.connect3DPoints = r->connect3DPoints ? 1 : 0;
             v.show3DTrajectory = r->show3DTrajectory ? 1 : 0;
-            if (r->pointSize >= 1 && r->pointSize <= 20)
-                v.SetPointSize(r->pointSize);
-            if (r->connectionWidth > 0)
-                v.connectionsWidth = static_cast<float>(r->connectionWidth);
+            v.ApplyLoadedSizes(r->pointSize, r->connectionWidth);
             return;
         }
         auto r = DecodeRecord<Store10061>(payload);

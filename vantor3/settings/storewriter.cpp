@@ -16,15 +16,7 @@ Rgb RefRgb(COLORREF c)
 {
     return {static_cast<uint8_t>(c & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF), static_cast<uint8_t>((c >> 16) & 0xFF)};
 }
-// The drawing scalars of the tracked objects hold blue, green, red.
-Rgb ScalarRgb(const cv::Scalar& s)
-{
-    return {static_cast<uint8_t>(s[2]), static_cast<uint8_t>(s[1]), static_cast<uint8_t>(s[0])};
-}
-Rgb PackedRgb(int32_t v)
-{
-    return {static_cast<uint8_t>((v >> 16) & 0xFF), static_cast<uint8_t>((v >> 8) & 0xFF), static_cast<uint8_t>(v & 0xFF)};
-}
+Rgb RgbOf(const QVX_Rgb& c) { return {c.r, c.g, c.b}; }
 
 template <class T> std::vector<uint8_t> Bytes(const T& record)
 {
@@ -291,7 +283,6 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
         return fromProvider();
     QVX_ProcessorLock lock(*p);
     const int source = key1;
-    QVX_OneRat& rat = p->GetAnimal();
     switch (type) {
     case 10112: {
         Store10112 r;
@@ -306,17 +297,17 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
         r.numTrackingEvents = p->GetEventCount();
         return Bytes(r);
     }
+    // The tracker tables are written from the processor's settings, as the panes show them.
     case 10016: {
         LedColorTable t(3);
         t.key = source;
         for (int k = 0; k < 3; ++k) {
-            const QVX_LED& led = rat.leds[k];
-            t.colours[0][k] = {led.targetColor[0], led.targetColor[1], led.targetColor[2]};
-            t.colours[1][k] = PackedRgb(led.trackColor);
-            t.colours[2][k] = ScalarRgb(led.cgScalar);
-            t.colours[3][k] = ScalarRgb(led.contourScalar);
-            t.colours[4][k] = ScalarRgb(led.fillScalar);
-            t.active[k] = led.active;
+            t.colours[0][k] = RgbOf(p->GetLedTargetColor(k));
+            t.colours[1][k] = RgbOf(p->GetLedTrackColor(k));
+            t.colours[2][k] = RgbOf(p->GetLedCGColor(k));
+            t.colours[3][k] = RgbOf(p->GetLedContourColor(k));
+            t.colours[4][k] = RgbOf(p->GetLedContourFillColor(k));
+            t.active[k] = p->IsLedActive(k) ? 1 : 0;
         }
         ByteWriter w;
         t.Write(w);
@@ -326,14 +317,13 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
         MarkerColorTable t(12);
         t.key = source;
         for (int k = 0; k < 12; ++k) {
-            const QVX_Marker& m = rat.markers[k];
-            t.colours[0][k] = {m.targetColor[0], m.targetColor[1], m.targetColor[2]};
-            t.colours[1][k] = PackedRgb(m.trackColor);
-            t.colours[2][k] = ScalarRgb(m.cgScalar);
-            t.colours[3][k] = ScalarRgb(m.contourScalar);
-            t.colours[4][k] = ScalarRgb(m.fillScalar);
-            t.active[k] = m.active;
-            t.thresholds[k] = static_cast<uint8_t>(m.markerThreshold);
+            t.colours[0][k] = RgbOf(p->GetMarkerTargetColor(k));
+            t.colours[1][k] = RgbOf(p->GetMarkerTrackColor(k));
+            t.colours[2][k] = RgbOf(p->GetMarkerCGColor(k));
+            t.colours[3][k] = RgbOf(p->GetMarkerContourColor(k));
+            t.colours[4][k] = RgbOf(p->GetMarkerContourFillColor(k));
+            t.active[k] = p->IsMarkerActive(k) ? 1 : 0;
+            t.thresholds[k] = static_cast<uint8_t>(p->GetMarkerThreshold(k));
         }
         ByteWriter w;
         t.Write(w);
@@ -342,13 +332,13 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
     case 10020:
     case 10021:
     case 10043: {
-        size_t n = type == 10020 ? 3 : 12;
+        const int n = type == 10020 ? 3 : 12;
         ByteArray a(static_cast<uint32_t>(n));
         a.key = source;
-        for (size_t k = 0; k < n; ++k)
-            a.values[k] = type == 10020 ? rat.avcg.ledSelected[k]
-                          : type == 10021 ? rat.avcg.markerSelected[k]
-                                          : static_cast<uint8_t>(rat.markers[k].sensitivityThreshold);
+        for (int k = 0; k < n; ++k)
+            a.values[static_cast<size_t>(k)] = type == 10020   ? uint8_t{p->IsLedInAvCG(k)}
+                                               : type == 10021 ? uint8_t{p->IsMarkerInAvCG(k)}
+                                                               : static_cast<uint8_t>(p->GetMarkerSensitivity(k));
         ByteWriter w;
         a.Write(w);
         return w.Take();
@@ -357,13 +347,12 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
         MarkerHsvTable t(12);
         t.key = source;
         for (int k = 0; k < 12; ++k) {
-            const QVX_Marker& m = rat.markers[k];
-            t.hue[k] = m.hue;
-            t.bytes[0][k] = m.hueTolerance;
-            t.bytes[1][k] = m.saturation;
-            t.bytes[2][k] = m.saturationTolerance;
-            t.bytes[3][k] = m.value;
-            t.valueTolerance[k] = m.valueTolerance;
+            t.hue[k] = static_cast<uint16_t>(p->GetMarkerHue(k));
+            t.bytes[0][k] = static_cast<uint8_t>(p->GetMarkerHueTolerance(k));
+            t.bytes[1][k] = static_cast<uint8_t>(p->GetMarkerSaturation(k));
+            t.bytes[2][k] = static_cast<uint8_t>(p->GetMarkerSaturationTolerance(k));
+            t.bytes[3][k] = static_cast<uint8_t>(p->GetMarkerValue(k));
+            t.valueTolerance[k] = static_cast<uint8_t>(p->GetMarkerValueTolerance(k));
         }
         ByteWriter w;
         t.Write(w);
@@ -373,8 +362,8 @@ std::optional<std::vector<uint8_t>> SettingsStoreWriter::Build(uint16_t type, in
         MarkerAreaTable t(12);
         t.key = source;
         for (int k = 0; k < 12; ++k) {
-            t.minArea[k] = rat.markers[k].Full().minArea;
-            t.maxArea[k] = rat.markers[k].Full().maxArea;
+            t.minArea[k] = p->GetMarkerMinArea(k);
+            t.maxArea[k] = p->GetMarkerMaxArea(k);
         }
         ByteWriter w;
         t.Write(w);

@@ -9,10 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <vector>
 
 #include "frame_ui_wait.h"
 #include "rig_frame_fixture.h"
@@ -26,6 +29,7 @@
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/experiments/ui/experiment_fixture.h"
+#include "vantor3/formats/storeformat.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
@@ -394,6 +398,67 @@ TEST_F(OverlaysRoadTest, a_new_experiment_starts_from_an_overlay_picked_in_the_o
     EXPECT_EQ(bytes(master / "Rats2.ktbg"), "image 2");
     EXPECT_EQ(p->GetZoneCount(), 1);  // the new experiment's settings are the picked overlay's
     EXPECT_EQ(PickerExperimentList().GetExperimentCount(), 0);  // emptied with the picker
+}
+
+// The picker tests the overlay it is given: a store made for a frame size the cameras cannot give
+// is refused with its message, the live scene and the current settings file stay as they were,
+// and the dialog stays open for another choice.
+TEST_F(OverlaysRoadTest, the_overlay_picker_refuses_an_overlay_of_a_frame_size_the_cameras_cannot_give)
+{
+    fs::create_directories(root_);
+    ASSERT_NO_FATAL_FAILURE(InstallThreeWavelengthRig());
+    ASSERT_NO_FATAL_FAILURE(MakeFrame());
+    ASSERT_TRUE(TheVideoConfig().IsCameras());
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_NE(p, nullptr);
+    QVX_Overlay wide;
+    wide.SetId(1);
+    wide.SetName("Wide");
+    WriteExperiment({wide});
+    // Overlay 1 holds a zone and says its behaviour view was 1280 pixels wide.
+    {
+        QVX_ProcessorLock lock(*p);
+        p->AddStaticZone();
+        ASSERT_NE(p->AddZoneCircle(0, 100, 100, 20, 20, 0, 3), nullptr);
+    }
+    const fs::path one = Folder() / "Overlays" / "1" / "Mice.ktst";
+    ASSERT_TRUE(frame_->SaveSettingsToFile(one.string()));
+    {
+        QVX_ProcessorLock lock(*p);
+        ASSERT_TRUE(p->DeleteZone(0));
+    }
+    {
+        std::ifstream in(one, std::ios::binary);
+        std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        in.close();
+        bool patched = false;
+        for (const auto& r : settings::ScanStore(bytes).records)
+            if (r.type == 10112 && r.key1 == 0 && !patched) {
+                const int32_t width = 1280;
+                std::memcpy(bytes.data() + r.position + 12, &width, sizeof width);
+                patched = true;
+            }
+        ASSERT_TRUE(patched);
+        fs::permissions(one, fs::perms::owner_write, fs::perm_options::add);
+        std::ofstream(one, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_NE(PresentBrowserOnRoot(), nullptr);
+    const std::string currentFile = frame_->GetCurrentSettingsFile();
+
+    pickerScript_ = [&](COverlaysForSettingsDlg& d) {
+        UGExperOverlaysGrid& g = d.GetGrid();
+        g.ClickCell(0, g.FindOverlayRow(0, 1));
+        EXPECT_FALSE(d.OnUseSelectedOverlay()) << "the picker took an overlay the cameras cannot give";
+        EXPECT_TRUE(Shown("Cannot use this overlay, since it has been created for a frame resolution (1280x480) "
+                          "not supported by currently connected camera(s) (640x480)."));
+        EXPECT_EQ(p->GetZoneCount(), 0) << "the tested overlay's scene was loaded";
+        EXPECT_EQ(frame_->GetCurrentSettingsFile(), currentFile);
+        EXPECT_FALSE(MainExperimentList().IsPickingOverlay());
+        return IDCANCEL;
+    };
+    pane_->ExecuteCommand(ID_EXPER_ADD);
+    ASSERT_EQ(pickerDialogs_, 1);
 }
 
 TEST_F(OverlaysRoadTest, the_master_calibration_survives_a_session_mode_switch_and_back)

@@ -6,6 +6,8 @@
 // the text export of the live state is then the one before the save, byte for byte.
 #include <QApplication>
 #include <QDialog>
+
+#include <atomic>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
@@ -29,6 +31,9 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
+#include "platform/ui/statusbar.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
+#include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/mrkconnect.h"
@@ -438,6 +443,22 @@ std::string DifferingLines(const std::string& a, const std::string& b)
     return out;
 }
 
+// Counts the log lines of one text.
+class LineCounter : public NorvLogSubscriber {
+public:
+    explicit LineCounter(std::string text) : text_(std::move(text)) { TheNorvLog().AddSubscriber(this); }
+    ~LineCounter() override { TheNorvLog().RemoveSubscriber(this); }
+    void OnLogEntry(int, const char*, int, const SYSTEMTIME&, const char* message, int, int) override
+    {
+        if (message && text_ == message)
+            ++count;
+    }
+    std::atomic<int> count{0};
+
+private:
+    std::string text_;
+};
+
 constexpr UINT ID_DVR_RECORD = 32813;
 constexpr UINT ID_DVR_STOP = 32815;
 constexpr UINT ID_FILE_PLAYBACK = 32939;
@@ -576,9 +597,22 @@ TEST_F(RecordedSettingsRoadTest, recording_carries_the_settings_and_the_backgrou
         ASSERT_TRUE(p->LoadBackgroundFromRecord({p->GetFrameWidth(), p->GetFrameHeight(), 4, 1}, black));
     }
 
+    // The factory settings saved to a file and loaded: the recording's settings then take their
+    // place, and the log and the status line say so.
+    const std::string factory = (dir_ / "factory.txt").string();
+    ASSERT_TRUE(frame_->WriteTextSettings(factory));
+    ASSERT_TRUE(frame_->LoadSettingsFile(factory));
+    Pump();
+    ASSERT_EQ(p->GetBodyThreshold(), 0);
+    LineCounter told("View 1 uses the settings recorded in " + avi + " instead of those loaded from " + factory);
+
     // The recording opened in its view brings its settings and its background image back.
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, avi));
     Pump();
+    EXPECT_EQ(told.count.load(), 1);
+    ASSERT_NE(frame_->GetStatusBar(), nullptr);
+    EXPECT_EQ(frame_->GetStatusBar()->GetPaneText(StatusPaneId::StatusText),
+              "View 1 uses the settings recorded in " + avi + " instead of those loaded from " + factory);
     EXPECT_EQ(p->GetBodyThreshold(), 77);
     EXPECT_EQ(p->GetEventCount(), 1);
     EXPECT_EQ(p->GetLedConnections().GetCount(), 1);

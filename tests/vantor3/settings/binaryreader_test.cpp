@@ -241,6 +241,48 @@ TEST_F(BinaryReaderTest, SavedStoreClearedAndLoadedGivesTheSameLiveValues)
     EXPECT_EQ(loaded, savedIndex);
 }
 
+// The marker tables reach the settings and the ranges the tracker matches with; the HSV table
+// only in the editions that track colour markers by HSV (flags D, F, I, J, photometry).
+TEST_F(BinaryReaderTest, MarkerTablesApplyThroughTheProcessorAndHsvFollowsTheEdition)
+{
+    p->SetMarkerHue(6, 120);
+    p->SetMarkerHueTolerance(6, 15);
+    p->SetMarkerMinArea(7, 21);
+    p->SetMarkerTrackColor(4, 200, 100, 50);
+    const std::vector<uint8_t> store = Save();
+    struct Row {
+        const char* edition;
+        bool hsv;
+    };
+    for (const Row& r : {Row{"BCDEFGHIJ", true}, Row{"BCE", false}}) {
+        p->SetMarkerHue(6, 10);
+        p->SetMarkerMinArea(7, 5);
+        p->SetMarkerTrackColor(4, 1, 2, 3);
+        BinaryReaderOptions o = Options();
+        o.edition = *CVantorEdition::Parse(r.edition);
+        SettingsIndex index;
+        SettingsBinaryReader reader(index, o);
+        Load(reader, store);
+        ASSERT_FALSE(reader.Damaged()) << reader.Problem();
+        // Without the HSV table the hue is the one the loaded target colour gives.
+        if (r.hsv) {
+            EXPECT_EQ(p->GetMarkerHue(6), 120) << r.edition;
+        } else {
+            EXPECT_NE(p->GetMarkerHue(6), 120) << r.edition << ": the HSV table was applied";
+        }
+        QVX_Marker expected;
+        expected.hue = static_cast<std::uint16_t>(p->GetMarkerHue(6));
+        expected.hueTolerance = static_cast<std::uint8_t>(p->GetMarkerHueTolerance(6));
+        expected.UpdateHueRange();
+        EXPECT_EQ(p->GetAnimal().markers[6].hueLow, expected.hueLow) << r.edition << ": the range follows the hue";
+        EXPECT_EQ(p->GetAnimal().markers[6].hueHigh, expected.hueHigh) << r.edition;
+        EXPECT_EQ(p->GetMarkerMinArea(7), 21) << r.edition;
+        EXPECT_EQ(p->GetAnimal().markers[7].Full().minArea, 21) << r.edition;
+        EXPECT_EQ(p->GetMarkerTrackColor(4), (QVX_Rgb{200, 100, 50})) << r.edition;
+        EXPECT_EQ(p->GetAnimal().markers[4].trackColor, (200 << 16) | (100 << 8) | 50) << r.edition;
+    }
+}
+
 // In the editions whose analysis runs on the overlay's zones (flag I without 3D, the photometry
 // editions) every loaded zone and sequence brings its analysis event and the analysis element
 // the Analysis Parameters pane shows; the other editions keep the global element only.

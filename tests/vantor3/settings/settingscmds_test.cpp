@@ -546,3 +546,32 @@ TEST_F(SettingsCmdsTest, CurrentOverlayIsSavedWhateverTheGuardsAndItsIndexIsTheF
         EXPECT_FALSE(std::filesystem::exists(dir / "Other")) << r.name;
     }
 }
+
+// An overlay store that cannot be updated: the edit is logged and the user told it was not saved,
+// once for an edit that updates several records, and again for the next edit.
+TEST_F(SettingsCmdsTest, a_failed_record_update_is_logged_and_told_once_per_edit)
+{
+    RecordingPrompts prompts;
+    c.prompts = &prompts;
+    c.overlay.overlayId = 1;
+    const std::filesystem::path path = dir / "Exp" / "Overlays" / "1" / "Exp.ktst";
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << "not a settings store";
+
+    EXPECT_EQ(commands.UpdateOverlaySettingsRecord(c, 10076, 0, 0, -1), StoreUpdate::Failed);
+    ASSERT_EQ(prompts.shown.size(), 1u);
+    EXPECT_NE(prompts.shown[0].text.find("The edit is not saved."), std::string::npos) << prompts.shown[0].text;
+    EXPECT_NE(prompts.shown[0].text.find(path.string()), std::string::npos) << prompts.shown[0].text;
+    const auto logged = [&] {
+        std::scoped_lock lock(log.m);
+        return std::count_if(log.lines.begin(), log.lines.end(), [](const std::string& l) {
+            return l.find("the edit is not saved in the overlay") != std::string::npos;
+        });
+    };
+    EXPECT_EQ(logged(), 1);
+
+    commands.OnArenaAdded(c);  // two records, one edit
+    EXPECT_EQ(prompts.shown.size(), 2u);
+    EXPECT_EQ(logged(), 2);
+    EXPECT_TRUE(IsReadOnly(path)) << "the store is left read-only as every update leaves it";
+}

@@ -348,10 +348,17 @@ bool CExperView::RenameDescriptor(int index, const std::string& name)
                  MB_OK);
             return false;
         }
+    // The writer takes the field from the descriptor: the name is set for the write and taken
+    // back when the file refused it, so the experiment never holds what its file does not.
+    const std::string before = d.GetName();
     d.SetName(stored);
     std::string error;
-    if (!WriteDescriptorName(ExperimentsRoot(), *e, index, &error))
+    if (!WriteDescriptorName(ExperimentsRoot(), *e, index, &error)) {
+        d.SetName(before);
+        LogLine(__LINE__, "The descriptor name was not changed: the experiment file could not be written: " + error);
         Warn("The descriptor name could not be written to the experiment file: " + error);
+        return false;  // the editor stays open with the text that was not saved
+    }
     return true;
 }
 
@@ -361,14 +368,21 @@ bool CExperView::SetDescriptorValue(int index, const std::string& text)
     if (!e || index < 0 || index >= static_cast<int>(e->m_descriptors.size()))
         return true;
     QVX_BasicDescr& d = *e->m_descriptors[static_cast<std::size_t>(index)];
+    auto& slot = e->m_descriptors[static_cast<std::size_t>(index)];
+    // As for the name: the value is set for the write and the old one comes back on a refusal.
+    std::unique_ptr<QVX_BasicDescr> before = d.Clone();
     switch (d.GetType()) {
     case QVX_BasicDescr::kInt: static_cast<QVX_IntDescr&>(d).SetValue(std::atoi(text.c_str())); break;
     case QVX_BasicDescr::kFloat: static_cast<QVX_FloatDescr&>(d).SetValue(std::strtof(text.c_str(), nullptr)); break;
     default: static_cast<QVX_StringDescr&>(d).SetShortText(text); break;
     }
     std::string error;
-    if (!WriteDescriptorValue(ExperimentsRoot(), *e, index, &error))
+    if (!WriteDescriptorValue(ExperimentsRoot(), *e, index, &error)) {
+        slot = std::move(before);
+        LogLine(__LINE__, "The descriptor value was not changed: the experiment file could not be written: " + error);
         Warn("The descriptor value could not be written to the experiment file: " + error);
+        return false;  // the editor stays open with the text that was not saved
+    }
     return true;
 }
 
@@ -552,10 +566,15 @@ void CExperView::OnEditComment()
     QVX_StringDescr& comment = static_cast<QVX_StringDescr&>(*e->m_comments.front());
     if (comment.GetText() == dlg.m_comment)
         return;
+    // Set for the write, taken back when the file refused it.
+    const std::string before = comment.GetText();
     comment.SetText(dlg.m_comment);
     std::string error;
-    if (!WriteExperimentComment(ExperimentsRoot(), *e, &error))
+    if (!WriteExperimentComment(ExperimentsRoot(), *e, &error)) {
+        comment.SetText(before);
+        LogLine(__LINE__, "The experiment comment was not changed: the experiment file could not be written: " + error);
         Warn("The comment could not be written to the experiment file: " + error);
+    }
 }
 
 void CExperView::OnOverlays()

@@ -892,10 +892,14 @@ bool COverlaysForSettingsDlg::OnUseSelectedOverlay()
     if (!host)
         return NoExperPaneHost();
     QVX_ExperimentList& list = MainExperimentList();
+    // The picker only asks whether the store can be used here: the new experiment copies the
+    // store itself, and the live scene stays as it is until the new experiment is selected.
+    list.SetPickingOverlay(true);
     list.SetLoadingOverlay(true);
-    const bool loaded = host->LoadOverlayStore(NativePath(path));
+    const bool usable = host->LoadOverlayStore(NativePath(path));
     list.SetLoadingOverlay(false);
-    if (!loaded)
+    list.SetPickingOverlay(false);
+    if (!usable)
         return false;
     QVX_ExperimentList& picker = PickerExperimentList();
     m_grid.HighlightEntry(picker.GetCurrentExperimentIndex(), picker.GetCurrentOverlayIndex(), false);

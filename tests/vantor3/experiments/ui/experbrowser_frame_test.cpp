@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include <iterator>
+
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -385,6 +389,20 @@ TEST_F(ExperBrowserFrameTest, the_browser_refuses_bad_names_and_keeps_a_damaged_
     QVX_ExperimentList back;
     ASSERT_EQ(LoadExperimentList(back, root_, 2), 1);
     EXPECT_EQ(back.GetExperiment(0)->m_descriptors[0]->GetText(), "BALB");
+
+    // An edit the file refuses (it went away) is told and leaves the experiment as its file was,
+    // so no later rewrite of the file stores it.
+    const fs::path file = fs::path(root_) / "Good" / "Good.ktxf";
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove(file);
+    const std::size_t said = boxes_.Texts().size();
+    info.DoubleClickCell(1, 0);
+    ASSERT_TRUE(info.TypeIntoEditor("C3H"));
+    Pump();
+    ASSERT_GT(boxes_.Texts().size(), said) << "the failed write was not told";
+    EXPECT_EQ(boxes_.Texts().back().rfind("The descriptor value could not be written to the experiment file", 0), 0u)
+        << boxes_.Texts().back();
+    EXPECT_EQ(list.GetExperiment(0)->m_descriptors[0]->GetText(), "BALB") << "memory took the refused value";
 }
 
 TEST(ExperGridFilters, name_and_value_editors_take_what_their_cells_hold)

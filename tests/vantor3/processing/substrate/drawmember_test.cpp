@@ -167,6 +167,27 @@ TEST(TrackLine, SegmentTouchingRowAndColumnZeroLeavesThemUntouched)
     EXPECT_EQ(f.drawing.recentTrack.at<cv::Vec4b>(1, 10), cv::Vec4b(30, 200, 10, 0));
 }
 
+TEST(TrackLine, a_view_shown_reduced_draws_its_track_thicker_by_its_display_scale)
+{
+    // The rows a horizontal track segment of thickness 2 covers, drawn at a display scale.
+    auto rows = [](float scale) {
+        DrawingFixture f(80, 60);
+        ShowPartialTrack(f.drawing);
+        f.drawing.Visualiz().trackThickness = 2;
+        f.drawing.displayScale = scale;
+        f.drawing.AddTrackPoint(f.object, PackPoint(10, 30), f.frame, nullptr);
+        f.drawing.AddTrackPoint(f.object, PackPoint(70, 30), f.frame, nullptr);
+        int n = 0;
+        for (int y = 0; y < 60; ++y)
+            n += f.drawing.recentTrack.at<cv::Vec4b>(y, 40) != cv::Vec4b(0, 0, 0, 0) ? 1 : 0;
+        return n;
+    };
+    const int whole = rows(1.0f);
+    ASSERT_GT(whole, 0);
+    EXPECT_EQ(rows(2.0f), 2 * whole) << "a 1280-wide frame on a 640-wide tile";
+    EXPECT_EQ(rows(0.5f), whole) << "a scale below 1 keeps the thickness";
+}
+
 TEST(CenterOfGravity, ShapesAndShapeFiveDrawsNothing)
 {
     const struct {

@@ -163,4 +163,23 @@ TEST(TrackerWorkers, retrack_runs_the_tracker_again_on_the_frame_on_show_and_mar
     p.RedrawTracks();  // no display window: nothing to present, no crash
 }
 
-} // namespace
+TEST(TrackerWorkers, a_tracked_frame_draws_at_the_display_scale_of_the_processors_view)
+{
+    // The drawing member takes the scale its view is shown at, with every frame it draws.
+    struct Row {
+        float scale;
+    };
+    for (const Row& r : {Row{2.0f}, Row{1.25f}, Row{1.0f}}) {
+        QVX_SourceProcessor p(0, CVantorEdition());
+        QVX_ProcessorTrackers trackers;
+        SetUpOneRedLed(p, trackers);
+        p.SetAcquiring(true);
+        p.SetDisplayScale(r.scale);
+        const cv::Mat frame = trk::PaintDiscs(200, 160, cv::Scalar::all(0), {{60, 100, 5, cv::Scalar(0, 0, 255)}});
+        QVX_FrameData f{frame.data, 200, 160, 4, static_cast<int>(frame.step)};
+        EXPECT_TRUE(p.ProcessFrame(f));
+        EXPECT_FLOAT_EQ(trackers.drawing.displayScale, r.scale);
+    }
+}
+
+}  // namespace
