@@ -28,6 +28,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -512,6 +513,154 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
         return contourButton && !contourButton->isEnabled() && contourButton->toolTip().contains("new experiment");
     }, 10)) << (contourButton ? contourButton->toolTip().toStdString() : std::string("no Contour button"));
     EXPECT_TRUE(contourButton && contourButton->toolTip().startsWith("Start object contour tracking"));
+}
+
+// The tracked body and the rig's truth of the frames it may have been tracked in: the camera
+// publishes a frame before the processor has tracked it, so the frame tracked is the newest one
+// published or one of the two before it.
+struct TrackedFrame {
+    std::uint32_t counter = 0;
+    bool found = false;
+    double x = 0, y = 0;
+    SceneTruth truth;            // of the newest frame published
+    double bodyDistance = 1e9;   // from the nearest of the three truths
+};
+
+TrackedFrame TrackedNow(QVX_SourceProcessor& p)
+{
+    TrackedFrame t;
+    {
+        QVX_ProcessorLock lock(p);
+        t.counter = g_CameraFrameSlots[0].frameCounter;
+        const QVX_WholeBody& body = p.GetAnimal().body;
+        t.found = body.found != 0;
+        t.x = body.Full().x;
+        t.y = body.Full().y;
+    }
+    std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+    std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
+    if (!camera || !camera->Arena())
+        return t;
+    const flycap::DeviceControls controls = camera->GetControls();
+    for (std::uint32_t back = 0; back < 3 && back <= t.counter; ++back) {
+        const auto record = camera->FrameRecordFor(t.counter - back);
+        if (!record)
+            continue;
+        const rig::ArenaTruth truth = camera->Arena()->Truth(record->sceneFrame);
+        SceneTruth s;
+        s.bodyX = truth.bodyX - (controls.format7.offsetX + 0.5);
+        s.bodyY = truth.bodyY - (controls.format7.offsetY + 0.5);
+        s.bodyLength = truth.bodyLength;
+        s.known = true;
+        if (back == 0)
+            t.truth = s;
+        t.bodyDistance = std::min(t.bodyDistance, std::hypot(t.x - s.bodyX, t.y - s.bodyY));
+    }
+    return t;
+}
+
+// Waits until `frames` more frames of the behaviour camera were tracked after the call, then
+// calls `check` with every further frame tracked until `frames` of them were seen; false when
+// the frames stop coming.
+template <typename F>
+bool ForTrackedFrames(QVX_SourceProcessor& p, int warmUp, int frames, F check)
+{
+    const std::uint32_t start = TrackedNow(p).counter;
+    if (!WaitUntil([&] { return TrackedNow(p).counter >= start + static_cast<std::uint32_t>(warmUp); }, 30))
+        return false;
+    std::uint32_t last = 0;
+    int seen = 0;
+    return WaitUntil([&] {
+        const TrackedFrame t = TrackedNow(p);
+        if (t.truth.known && t.counter != last) {
+            last = t.counter;
+            ++seen;
+            check(t);
+        }
+        return seen >= frames;
+    }, 60);
+}
+
+// On the demo rig of the default edition, an arena circle drawn with the mouse and the view's
+// "C" alone find the animal: within a second of frames the tracked centre lies within 2 pixels
+// of the rig's truth in every frame, the contour is drawn over the animal, and Record stays
+// enabled. A handle drag that shrinks the arena across the animal's path bounds the tracker from
+// the next frame: no body is tracked outside the new arena.
+TEST_F(WindowTrackingTest, an_arena_drawn_with_the_mouse_bounds_contour_tracking_from_the_next_frame)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
+    SceneTruth scene;
+    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
+
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
+    const double r = scene.floorRadius - 6.0;
+    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << LastLogLines();
+
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    int off = 0, lost = 0;
+    double worst = 0;
+    ASSERT_TRUE(ForTrackedFrames(*p, 30, 30, [&](const TrackedFrame& t) {
+        if (!t.found) {
+            ++lost;
+            return;
+        }
+        const double d = t.bodyDistance;
+        worst = std::max(worst, d);
+        off += d > 2.0 ? 1 : 0;
+    })) << LastLogLines();
+    EXPECT_EQ(lost, 0) << "frames without a body";
+    EXPECT_EQ(off, 0) << "frames farther than 2 pixels from the truth; the worst " << worst;
+    NearFar contour;
+    EXPECT_TRUE(WaitUntil([&] {
+        const SceneTruth now = TruthNow(*p);
+        contour = DrawnAround(frame, DisplayLayer::Contour, now.bodyX, now.bodyY, 0.3 * now.bodyLength,
+                              1.2 * now.bodyLength);
+        return now.known && contour.near > 0 && contour.far == 0;
+    })) << "contour texels near " << contour.near << ", far " << contour.far;
+    QToolButton* record = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (record = ToolButtonFor(kRecord)) && record->isEnabled(); }, 10))
+        << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+
+    // The circle's left handle dragged to the floor's centre: the arena keeps only the right half
+    // of the floor, and the animal's path crosses its edge.
+    const QVX_Shape* circle = p->GetArena()->GetShape(0);
+    int handle = -1;
+    for (int k = 0; k < QVX_HandleCount; ++k)
+        if (handle < 0 || circle->handles[k].x < circle->handles[handle].x - 0.5 ||
+            (std::fabs(circle->handles[k].x - circle->handles[handle].x) <= 0.5 &&
+             std::fabs(circle->handles[k].y - circle->centerY) < std::fabs(circle->handles[handle].y - circle->centerY)))
+            handle = k;
+    const QPointF from(circle->handles[handle].x, circle->handles[handle].y);
+    const float oldHalfWidth = circle->halfWidth;
+    ASSERT_TRUE(DragOnView(frame, 0, from, QPointF(scene.floorX, from.y())));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetShape(0)->halfWidth < 0.8f * oldHalfWidth; }, 10))
+        << "the circle after the handle drag: half width " << p->GetArena()->GetShape(0)->halfWidth;
+    const QVX_Arena* arena = p->GetArena();
+    int outside = 0, inside = 0, insideLost = 0;
+    ASSERT_TRUE(ForTrackedFrames(*p, 1, 150, [&](const TrackedFrame& t) {
+        const bool truthInside = arena->ContainsPoint(static_cast<int>(t.truth.bodyX), static_cast<int>(t.truth.bodyY));
+        if (t.found && !arena->ContainsPoint(static_cast<int>(t.x), static_cast<int>(t.y)))
+            ++outside;
+        if (truthInside && std::hypot(t.truth.bodyX - circle->centerX, t.truth.bodyY - circle->centerY) <
+                               circle->halfWidth - t.truth.bodyLength) {
+            ++inside;
+            insideLost += t.found ? 0 : 1;
+        }
+    })) << LastLogLines();
+    EXPECT_EQ(outside, 0) << "frames with a body tracked outside the shrunk arena";
+    EXPECT_EQ(insideLost, 0) << "of " << inside << " frames with the animal well inside the arena";
 }
 
 }  // namespace
