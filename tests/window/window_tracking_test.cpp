@@ -633,6 +633,25 @@ TEST_F(WindowTrackingTest, an_arena_drawn_with_the_mouse_bounds_contour_tracking
     EXPECT_TRUE(WaitUntil([&] { return (record = ToolButtonFor(kRecord)) && record->isEnabled(); }, 10))
         << (record ? record->toolTip().toStdString() : std::string("no Record button"));
 
+    // A threshold that takes the floor too makes the whole arena the object: Record greys and
+    // says why; the threshold set back enables it again.
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(tracker = PaneWndAt(PropWndTrackerTable, 0)); }, 20));
+    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ClickTabOf(frame, tree);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, 20));
+    EXPECT_TRUE(WaitUntil([&] {
+        record = ToolButtonFor(kRecord);
+        return record && !record->isEnabled() && record->toolTip().contains("unreasonably large");
+    }, 30)) << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, kDefaultBodyThreshold));
+    EXPECT_TRUE(WaitUntil([&] { return (record = ToolButtonFor(kRecord)) && record->isEnabled(); }, 30))
+        << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+    ASSERT_TRUE(WaitUntil([&] { return TrackedNow(*p).found; }, 20));
+
     // The circle's left handle dragged to the floor's centre: the arena keeps only the right half
     // of the floor, and the animal's path crosses its edge.
     const QVX_Shape* circle = p->GetArena()->GetShape(0);

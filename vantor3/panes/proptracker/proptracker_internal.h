@@ -12,6 +12,7 @@
 
 class CTrackModeController;
 class QVX_ExperimentList;
+class QVX_SourceProcessor;
 
 namespace trk {
 
@@ -25,6 +26,10 @@ bool IsConnectionAwareEdition();
 int CurrentTrackingMode();
 // The behaviour sources that exist with a processor, in slot order.
 std::vector<int> BehaviourSources();
+// The description of the body tracker's "Threshold" row: how to set it, then which pixels count
+// as the object for the polarity (object darker or brighter than the background, or the
+// difference from the background image) and the threshold now set.
+std::string BodyThresholdDescription(const QVX_SourceProcessor& p);
 
 // printf-style text with one number.
 inline std::string Fmt(const char* format, int n)
