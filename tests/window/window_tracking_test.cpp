@@ -646,8 +646,25 @@ TEST_F(WindowTrackingTest, an_arena_drawn_with_the_mouse_bounds_contour_tracking
         record = ToolButtonFor(kRecord);
         return record && !record->isEnabled() && record->toolTip().contains("unreasonably large");
     }, 30)) << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+    // The threshold typed into the row: a word is refused with a message, the number is taken.
     ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
-    ASSERT_TRUE(SlideTo(*tree, kDefaultBodyThreshold));
+    QLineEdit* typed = InplaceControl<QLineEdit>(*tree);
+    ASSERT_NE(typed, nullptr) << "the Threshold row's number field";
+    const std::size_t boxes = program.prompts.messageBoxes.size();
+    QTest::mouseDClick(typed, Qt::LeftButton);
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("dark"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    Pump();
+    ASSERT_EQ(program.prompts.messageBoxes.size(), boxes + 1) << "no message for a word";
+    EXPECT_NE(program.prompts.messageBoxes.back().text.find("is not a number"), std::string::npos)
+        << program.prompts.messageBoxes.back().text;
+    EXPECT_EQ(p->GetBodyThreshold(), 20);
+    typed->selectAll();
+    QTest::keyClicks(typed, QString::number(kDefaultBodyThreshold));
+    QTest::keyClick(typed, Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(p->GetBodyThreshold(), kDefaultBodyThreshold);
     EXPECT_TRUE(WaitUntil([&] { return (record = ToolButtonFor(kRecord)) && record->isEnabled(); }, 30))
         << (record ? record->toolTip().toStdString() : std::string("no Record button"));
     ASSERT_TRUE(WaitUntil([&] { return TrackedNow(*p).found; }, 20));
