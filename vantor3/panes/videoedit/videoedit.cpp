@@ -184,6 +184,8 @@ CVideoEditView::CVideoEditView(QWidget* parent)
     m_slider->setValue(1);
     m_current = MakeEdit(form, videoedit::kCurrentFrameEdit, kCurrentFramePoints);
     m_count = MakeEdit(form, videoedit::kFrameCountEdit, kFrameCountPoints);
+    m_current->setReadOnly(false);
+    QObject::connect(m_current, &QLineEdit::returnPressed, form, [this] { OnFrameTyped(); });
 
     QObject::connect(m_back, &QToolButton::clicked, form, [this] { OnBackButton(); });
     QObject::connect(m_forward, &QToolButton::clicked, form, [this] { OnForwardButton(); });
@@ -366,6 +368,35 @@ void CVideoEditView::StepFrame(int delta, const char* refusal)
         SetPlayFace(PlayFace::Play);
         UpdateControls();
     }
+    host.RestartFilePlaybackTimer();
+}
+
+void CVideoEditView::OnFrameTyped()
+{
+    if (!FilesConfig())
+        return;
+    IPaneHost& host = PaneHost();
+    const QString text = m_current->text().trimmed();
+    bool number = false;
+    const int frame = text.toInt(&number);
+    const int last = m_slider->maximum();
+    auto restore = [this, &host] { m_current->setText(QString::number(host.GetCurrentFileFrame() + 1)); };
+    if (!host.AreAllFileSourcesOpen() || !m_slider->isEnabled()) {
+        restore();
+        Warn("Cannot go to a frame until video files are loaded for all active sources.");
+        return;
+    }
+    if (!number || frame < 1 || frame > last) {
+        restore();
+        Warn("\"" + text.toStdString() + "\" is no frame of the open files: type a frame number from 1 to " +
+             std::to_string(last) + ".");
+        return;
+    }
+    host.StopFilePlaybackTimer();
+    host.RunFilePauseCommand();
+    host.SeekAndProcessFilesTo(frame - 1);
+    SetPlayFace(PlayFace::Play);
+    UpdateControls();
     host.RestartFilePlaybackTimer();
 }
 

@@ -89,6 +89,10 @@ public:
     // Slider notifications: end of scroll (restarts the timer while playing) or a move.
     void OnSliderMoved(int position);
     void OnSliderReleased();
+    // Enter in the current-frame box: a frame number of the open files is shown (playback
+    // pauses, as after a step); anything else is refused with a message and the box shows the
+    // current frame again.
+    void OnFrameTyped();
 
     // Inspection (tests).
     QToolButton* GetButton(int id) const;
