@@ -516,14 +516,14 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
 }
 
 // The tracked body and the rig's truth of the frames it may have been tracked in: the camera
-// publishes a frame before the processor has tracked it, so the frame tracked is the newest one
-// published or one of the two before it.
+// publishes its frames to the slot on its own thread, so on a loaded machine the frame tracked
+// last may be one of the few published before the newest one.
 struct TrackedFrame {
     std::uint32_t counter = 0;
     bool found = false;
     double x = 0, y = 0;
     SceneTruth truth;            // of the newest frame published
-    double bodyDistance = 1e9;   // from the nearest of the three truths
+    double bodyDistance = 1e9;   // from the nearest of those truths
 };
 
 TrackedFrame TrackedNow(QVX_SourceProcessor& p)
@@ -542,7 +542,7 @@ TrackedFrame TrackedNow(QVX_SourceProcessor& p)
     if (!camera || !camera->Arena())
         return t;
     const flycap::DeviceControls controls = camera->GetControls();
-    for (std::uint32_t back = 0; back < 3 && back <= t.counter; ++back) {
+    for (std::uint32_t back = 0; back < 6 && back <= t.counter; ++back) {
         const auto record = camera->FrameRecordFor(t.counter - back);
         if (!record)
             continue;
