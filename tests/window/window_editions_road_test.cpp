@@ -513,6 +513,7 @@ TEST_F(WindowEditionRoadsTest, three_d_recording_opens_tracks_plays_and_exports_
 // In the external-system recording edition a played file takes an arena only once it is
 // retracked, and Add arena and the shape tools say so while it is not. Retracked, zones are drawn
 // with every shape tool of the Scene pane: circle, ellipse and rectangle drags and polygon clicks.
+// The Video Edit pane's frame box then takes a typed frame number.
 TEST_F(WindowEditionRoadsTest, external_system_recording_draws_zones_with_every_shape_tool_in_a_retracked_file)
 {
     demovideo::Options demo;
@@ -572,6 +573,29 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_draws_zones_with_every_
     ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZone(n)->GetShapeCount() == 1; }, 10))
         << "no polygon in zone " << n + 1 << app.Log().Tail();
     EXPECT_EQ(p->GetArena()->GetZone(n)->GetShape(0)->kind, QVX_ShapePolygon);
+
+    // A frame number typed into the Video Edit pane's current-frame box shows that frame; a word
+    // is refused with a message.
+    QLineEdit* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        box = window->findChild<QLineEdit*>("videoedit-1090");
+        return box && box->isVisible();
+    }, 20)) << "the Video Edit pane's current-frame box";
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    QTest::mouseDClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("twenty"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return app.Prompts().messageBoxes.size() > boxes; }, 10)) << "no message for a word";
+    EXPECT_NE(app.Prompts().messageBoxes.back().text.find("type a frame number from 1 to 60"), std::string::npos)
+        << app.Prompts().messageBoxes.back().text;
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("20"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == 19; }, 20))
+        << "the view shows frame index " << p->GetShownFrameIndex();
     std::string why;
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
