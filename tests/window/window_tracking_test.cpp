@@ -34,6 +34,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -135,6 +137,8 @@ bool ChooseVideoSource(CMainFrame& frame, VideoConfiguration wanted)
     return WaitUntil([&] { return TheVideoConfig().configuration == wanted; }, 30);
 }
 
+struct SceneTruth;
+
 class WindowTrackingTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -161,6 +165,8 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() >= 0; }, 20))
             << LastLogLines();
     }
+
+    void StartWithArenaOverTheFloor(Program& program, QVX_SourceProcessor*& p, SceneTruth& scene);
 
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
@@ -297,6 +303,21 @@ TEST_F(WindowTrackingTest, contour_tracking_from_the_views_button_draws_visible_
 }
 
 
+// The behaviour camera's newest frame in view 0's slot, and whether the view's frame thread has
+// taken it; then, with the processor lock held, it is the frame the processor tracked last. Called
+// with the processor lock held: the slot's lock is taken inside it, as the frame thread takes them.
+struct CameraFrame {
+    std::uint32_t counter = 0;
+    bool taken = false;
+};
+
+CameraFrame NewestCameraFrame()
+{
+    QVX_CameraFrameSlot& slot = g_CameraFrameSlots[0];
+    std::scoped_lock held(slot.lock);
+    return {slot.frameCounter, !slot.filled};
+}
+
 // The behaviour camera's scene as the rig renders it: the floor disc and the animal's true centre
 // for the newest frame the behaviour view has processed, in frame pixel indices.
 struct SceneTruth {
@@ -321,7 +342,7 @@ SceneTruth TruthNow(QVX_SourceProcessor& p)
     std::uint32_t counter = 0;
     {
         QVX_ProcessorLock lock(p);
-        counter = g_CameraFrameSlots[0].frameCounter;
+        counter = NewestCameraFrame().counter;
     }
     const auto record = camera->FrameRecordFor(counter);
     if (!record)
@@ -362,6 +383,29 @@ std::string RowText(const char* caption)
     return rows.isEmpty() ? "(no row)" : rows.front()->text(1).trimmed().toStdString();
 }
 
+// The program started on the demo rig with the experiment "Mouse", and an arena circle drawn with
+// the mouse over the floor of the rig's arena, 6 pixels inside its edge: the Scene pane's "Add
+// arena", its Circle tool, a drag across the floor disc. `p` is the behaviour view's processor and
+// `scene` the rig's truth when the drawing began.
+void WindowTrackingTest::StartWithArenaOverTheFloor(Program& program, QVX_SourceProcessor*& p, SceneTruth& scene)
+{
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
+    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
+    const double r = scene.floorRadius - 6.0;
+    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << LastLogLines();
+}
+
 // The arena circle drawn with the mouse over the floor of the demo rig's arena keeps the darker
 // surround out of the tracker: with contour tracking switched on from the view's button, the
 // contour and the track are drawn over the animal where the rig puts it, and nothing far from it.
@@ -370,24 +414,10 @@ std::string RowText(const char* caption)
 TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_the_drawn_arena)
 {
     Program program("three-wavelength");
-    ASSERT_TRUE(program.Start());
-    CMainFrame& frame = *program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
-    frame.GetMainWindow()->resize(1900, 1040);
-    Pump();
-    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
-
-    // The arena: the Scene pane's "Add arena", its Circle tool, a drag across the floor disc.
+    QVX_SourceProcessor* p = nullptr;
     SceneTruth scene;
-    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
-    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
-    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
-    const double r = scene.floorRadius - 6.0;
-    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
-    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
-        << "the arena circle" << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    CMainFrame& frame = *program.Frame();
     {
         const QVX_Shape& circle = *p->GetArena()->GetShape(0);
         EXPECT_NEAR(circle.centerX, scene.floorX, 4.0);
@@ -515,23 +545,27 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
     EXPECT_TRUE(contourButton && contourButton->toolTip().startsWith("Start object contour tracking"));
 }
 
-// The tracked body and the rig's truth of the frames it may have been tracked in: the camera
-// publishes its frames to the slot on its own thread, so on a loaded machine the frame tracked
-// last may be one of the few published before the newest one.
+// The tracked body and the rig's truth of the frame it was tracked in. The truth is known only
+// while the camera's newest frame is the one tracked last: on a loaded machine the camera may
+// have published a newer one that the view has not taken yet, and then the frame tracked is not
+// known.
 struct TrackedFrame {
     std::uint32_t counter = 0;
     bool found = false;
     double x = 0, y = 0;
-    SceneTruth truth;            // of the newest frame published
-    double bodyDistance = 1e9;   // from the nearest of those truths
+    SceneTruth truth;            // of the frame tracked, when known
+    double bodyDistance = 1e9;   // from that truth
 };
 
 TrackedFrame TrackedNow(QVX_SourceProcessor& p)
 {
     TrackedFrame t;
+    bool taken = false;
     {
         QVX_ProcessorLock lock(p);
-        t.counter = g_CameraFrameSlots[0].frameCounter;
+        const CameraFrame newest = NewestCameraFrame();
+        t.counter = newest.counter;
+        taken = newest.taken;
         const QVX_WholeBody& body = p.GetAnimal().body;
         t.found = body.found != 0;
         t.x = body.Full().x;
@@ -539,23 +573,16 @@ TrackedFrame TrackedNow(QVX_SourceProcessor& p)
     }
     std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
     std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
-    if (!camera || !camera->Arena())
+    const auto record = taken && camera && camera->Arena() ? camera->FrameRecordFor(t.counter) : std::nullopt;
+    if (!record)
         return t;
     const flycap::DeviceControls controls = camera->GetControls();
-    for (std::uint32_t back = 0; back < 6 && back <= t.counter; ++back) {
-        const auto record = camera->FrameRecordFor(t.counter - back);
-        if (!record)
-            continue;
-        const rig::ArenaTruth truth = camera->Arena()->Truth(record->sceneFrame);
-        SceneTruth s;
-        s.bodyX = truth.bodyX - (controls.format7.offsetX + 0.5);
-        s.bodyY = truth.bodyY - (controls.format7.offsetY + 0.5);
-        s.bodyLength = truth.bodyLength;
-        s.known = true;
-        if (back == 0)
-            t.truth = s;
-        t.bodyDistance = std::min(t.bodyDistance, std::hypot(t.x - s.bodyX, t.y - s.bodyY));
-    }
+    const rig::ArenaTruth truth = camera->Arena()->Truth(record->sceneFrame);
+    t.truth.bodyX = truth.bodyX - (controls.format7.offsetX + 0.5);
+    t.truth.bodyY = truth.bodyY - (controls.format7.offsetY + 0.5);
+    t.truth.bodyLength = truth.bodyLength;
+    t.truth.known = true;
+    t.bodyDistance = std::hypot(t.x - t.truth.bodyX, t.y - t.truth.bodyY);
     return t;
 }
 
@@ -589,23 +616,10 @@ bool ForTrackedFrames(QVX_SourceProcessor& p, int warmUp, int frames, F check)
 TEST_F(WindowTrackingTest, an_arena_drawn_with_the_mouse_bounds_contour_tracking_from_the_next_frame)
 {
     Program program("three-wavelength");
-    ASSERT_TRUE(program.Start());
-    CMainFrame& frame = *program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
-    frame.GetMainWindow()->resize(1900, 1040);
-    Pump();
-    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
+    QVX_SourceProcessor* p = nullptr;
     SceneTruth scene;
-    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
-
-    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
-    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
-    const double r = scene.floorRadius - 6.0;
-    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
-    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
-        << "the arena circle" << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    CMainFrame& frame = *program.Frame();
 
     ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
     ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
