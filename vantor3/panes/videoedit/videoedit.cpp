@@ -362,13 +362,18 @@ void CVideoEditView::StepFrame(int delta, const char* refusal)
     host.StopFilePlaybackTimer();
     const int shown = host.GetCurrentFileFrame();
     const bool may = delta < 0 ? shown > 0 : shown < m_slider->maximum() - 1;
-    if (may) {
-        host.RunFilePauseCommand();
-        host.SeekAndProcessFilesTo(shown + delta);
-        SetPlayFace(PlayFace::Play);
-        UpdateControls();
-    }
+    if (may)
+        ShowPausedAt(shown + delta);
     host.RestartFilePlaybackTimer();
+}
+
+void CVideoEditView::ShowPausedAt(int frame)
+{
+    IPaneHost& host = PaneHost();
+    host.RunFilePauseCommand();
+    host.SeekAndProcessFilesTo(frame);
+    SetPlayFace(PlayFace::Play);
+    UpdateControls();
 }
 
 void CVideoEditView::OnFrameTyped()
@@ -393,10 +398,7 @@ void CVideoEditView::OnFrameTyped()
         return;
     }
     host.StopFilePlaybackTimer();
-    host.RunFilePauseCommand();
-    host.SeekAndProcessFilesTo(frame - 1);
-    SetPlayFace(PlayFace::Play);
-    UpdateControls();
+    ShowPausedAt(frame - 1);
     host.RestartFilePlaybackTimer();
 }
 

@@ -116,6 +116,8 @@ private:
     void ApplyRepeat(bool on);
     // The step of the back and forward buttons (delta -1 or +1).
     void StepFrame(int delta, const char* refusal);
+    // Playback paused and frame `frame` (from 0) read and shown in every view, as after a step.
+    void ShowPausedAt(int frame);
 
     QLabel* m_static = nullptr;
     QToolButton* m_back = nullptr;
