@@ -186,6 +186,8 @@ bool CQVXSliderRowItem::TakeTypedText(const std::string& text)
         return false;
     }
     SetTypedValue(std::clamp(v, low, high));
+    if (edit_)
+        edit_->setText(QString::fromStdString(GetValueText()));  // the value taken, limited and truncated
     if (slider_) {
         slider_->blockSignals(true);
         slider_->setValue(PositionFromValue());

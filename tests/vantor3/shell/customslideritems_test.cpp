@@ -101,9 +101,9 @@ TEST_F(SliderItemsTest, Typed_numbers_are_taken_within_the_range_and_anything_el
         EXPECT_EQ(Changes(), c.taken ? 1u : 0u) << c.typed;
         EXPECT_EQ(s->GetSlider()->value(), std::stoi(c.shown)) << c.typed;
         ASSERT_EQ(prompts.messageBoxes.size(), boxes + (c.taken ? 0 : 1)) << c.typed;
+        EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed << ": the field shows the value the row holds";
         if (!c.taken) {
             EXPECT_NE(prompts.messageBoxes.back().text.find("is not a number"), std::string::npos);
-            EXPECT_EQ(edit->text().toStdString(), c.shown) << "the field shows the kept value again";
         }
     }
     // The typed value is what the owner reads, as after a trackbar move.
