@@ -36,10 +36,7 @@ std::string BodyThresholdDescription(const QVX_SourceProcessor& p)
     // The body is segmented by the background image only when it is taken and in use.
     const bool useBackground = p.GetBackgroundUse() != 0 && p.IsTrackerSetUp();
     const int objectBackgroundType = p.GetObjectBackgroundType(), threshold = p.GetBodyThreshold();
-    std::string text =
-        "With \"ShowContours\" selected, adjust the threshold so that the object countours correspond with the "
-        "image of the tracked object as closely as possible. Camera brightness and contrast may also require "
-        "adjustment.";
+    std::string text = kBodyThresholdHelp;
     char side[200];
     if (useBackground)
         std::snprintf(side, sizeof side,
