@@ -62,11 +62,25 @@ namespace {
 namespace fs = std::filesystem;
 using namespace norv::window;
 
-constexpr UINT kContourButton = 32820, kAddArena = 32996, kDrawCircle = 32844;
+constexpr UINT kContourButton = 32820, kAddArena = 32996, kDrawCircle = 32844, kDrawEllipse = 32845,
+               kDrawRectangle = 32846, kDrawPolygon = 32848, kAddZoneOrFiber = 32920;
 constexpr int kScenePaneOfSource1 = 905;
 constexpr UINT kFile1 = 33041;
 
 // ---- the widgets --------------------------------------------------------------------------------
+
+// The toolbar button of command `id` in source 1's Scene pane.
+QToolButton* SceneButton(UINT id)
+{
+    auto* pane = WindowApp::Window()->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1));
+    if (!pane)
+        return nullptr;
+    for (QToolBar* bar : pane->findChildren<QToolBar*>())
+        for (QAction* a : bar->actions())
+            if (ui::CFrameWnd::CommandIdOf(a) == id)
+                return qobject_cast<QToolButton*>(bar->widgetForAction(a));
+    return nullptr;
+}
 
 // The main window's combo that holds an item with this text, shown.
 QComboBox* ComboWith(const QString& text)
@@ -234,9 +248,60 @@ class WindowEditionRoadsTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
     void Walk(const char* letters);
+    void StartRetrackedWithArena(WindowApp& app, const rig::ArenaScene& scene);
 
     norv::test::TempDir dir_;
+    fs::path video_;
+    std::string greyedTip_;
 };
+
+// BCD started on the demo video: the first start, Files, the other file views closed, the video
+// opened in view 1 and retracked, and an arena circle drawn over its floor with the Scene pane.
+void WindowEditionRoadsTest::StartRetrackedWithArena(WindowApp& app, const rig::ArenaScene& scene)
+{
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    FitToScreen(WindowApp::Window());
+    if (!TheVideoConfig().IsFiles()) {
+        QComboBox* configs = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (configs = ComboWith("Files")) != nullptr; }, 20)) << app.Log().Tail();
+        ASSERT_TRUE(ChooseInCombo(configs, "Files", &why)) << why;
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << app.Log().Tail();
+    }
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) != nullptr; }, 30)) << app.Log().Tail();
+    for (int k = 1; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFile1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20));
+        }
+    ASSERT_NO_FATAL_FAILURE(OpenInView(app, 0, video_));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    QMainWindow* window = WindowApp::Window();
+    if (!window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1))) {
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Scene"}, &why)) << why;
+    }
+    // Before the retrack Add arena is greyed; its tooltip is kept for the caller.
+    QToolButton* addArena = nullptr;
+    WaitUntil([&] {
+        addArena = SceneButton(kAddArena);
+        return addArena && !addArena->isEnabled() && !addArena->toolTip().isEmpty();
+    }, 10);
+    greyedTip_ = addArena && !addArena->isEnabled() ? addArena->toolTip().toStdString() : std::string("(enabled)");
+    QComboBox* dataMode = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        dataMode = ComboWith("Retrack AVI");
+        return dataMode && dataMode->isEnabled();
+    }, 20)) << app.Log().Tail();
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kScenePaneOfSource1, kAddArena); }, 10));
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kScenePaneOfSource1, kDrawCircle); }, 10));
+    const double floorX = scene.ArenaCenterX() - 0.5, floorY = scene.ArenaCenterY() - 0.5;
+    const double r = scene.ArenaRadius() - 6.0;
+    ASSERT_TRUE(DragOnView(*window, 0, QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << app.Log().Tail();
+}
 
 void WindowEditionRoadsTest::Walk(const char* letters)
 {
@@ -443,6 +508,96 @@ TEST_F(WindowEditionRoadsTest, three_d_opens_tracks_plays_and_exports_a_video_fi
 TEST_F(WindowEditionRoadsTest, three_d_recording_opens_tracks_plays_and_exports_a_video_files_coordinates)
 {
     Walk("BCFG");
+}
+
+// In the external-system recording edition a played file takes an arena only once it is
+// retracked, and Add arena and the shape tools say so while it is not. Retracked, zones are drawn
+// with every shape tool of the Scene pane: circle, ellipse and rectangle drags and polygon clicks.
+// The Video Edit pane's frame box then takes a typed frame number.
+TEST_F(WindowEditionRoadsTest, external_system_recording_draws_zones_with_every_shape_tool_in_a_retracked_file)
+{
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 60;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    video_ = written.behaviourFile;
+    const rig::ArenaScene scene = DemoScene(10);
+    const EditionRow* row = nullptr;
+    for (const EditionRow& r : EditionTable())
+        if (std::string(r.letters) == "BCD")
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
+    EXPECT_TRUE(greyedTip_.find("Retrack AVI") != std::string::npos)
+        << "Add arena before the file was retracked: '" << greyedTip_ << "'";
+
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    QMainWindow* window = WindowApp::Window();
+    const double cx = scene.ArenaCenterX(), cy = scene.ArenaCenterY();
+    const struct {
+        UINT tool;
+        int kind;
+    } tools[] = {{kDrawCircle, QVX_ShapeCircle}, {kDrawEllipse, QVX_ShapeEllipse}, {kDrawRectangle, QVX_ShapeRectangle}};
+    int n = 0;
+    for (const auto& t : tools) {
+        ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kAddZoneOrFiber)) << "Add static zone " << n + 1;
+        ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == n + 1; }, 10)) << app.Log().Tail();
+        ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, t.tool)) << "the tool " << t.tool;
+        const double x = cx - 120 + 70 * n;
+        ASSERT_TRUE(DragOnView(*window, 0, QPointF(x, cy - 20), QPointF(x + 40, cy + 20)));
+        ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZone(n)->GetShapeCount() == 1; }, 10))
+            << "no shape in zone " << n + 1 << " from the tool " << t.tool << app.Log().Tail();
+        EXPECT_EQ(p->GetArena()->GetZone(n)->GetShape(0)->kind, t.kind);
+        ++n;
+    }
+    ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kAddZoneOrFiber));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == n + 1; }, 10)) << app.Log().Tail();
+    ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kDrawPolygon));
+    QWidget* target = nullptr;
+    for (QWidget* w : window->findChildren<QWidget*>("video-target"))
+        if (GetVideoView(0) && GetVideoView(0)->GetWidget()->isAncestorOf(w))
+            target = w;
+    ASSERT_NE(target, nullptr);
+    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+    const std::vector<QPointF> corners{{cx - 40, cy + 60}, {cx + 10, cy + 60}, {cx - 15, cy + 100}};
+    auto at = [&](QPointF f) { return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy))); };
+    for (const QPointF& c : corners)
+        QTest::mouseClick(target, Qt::LeftButton, {}, at(c));
+    QTest::mouseClick(target, Qt::RightButton, {}, at(corners.back()));
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZone(n)->GetShapeCount() == 1; }, 10))
+        << "no polygon in zone " << n + 1 << app.Log().Tail();
+    EXPECT_EQ(p->GetArena()->GetZone(n)->GetShape(0)->kind, QVX_ShapePolygon);
+
+    // A frame number typed into the Video Edit pane's current-frame box shows that frame; a word
+    // is refused with a message.
+    QLineEdit* box = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        box = window->findChild<QLineEdit*>("videoedit-1090");
+        return box && box->isVisible();
+    }, 20)) << "the Video Edit pane's current-frame box";
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    QTest::mouseDClick(box, Qt::LeftButton);
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("twenty"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return app.Prompts().messageBoxes.size() > boxes; }, 10)) << "no message for a word";
+    EXPECT_NE(app.Prompts().messageBoxes.back().text.find("type a frame number from 1 to 60"), std::string::npos)
+        << app.Prompts().messageBoxes.back().text;
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("20"));
+    QTest::keyClick(box, Qt::Key_Return);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == 19; }, 20))
+        << "the view shows frame index " << p->GetShownFrameIndex();
+    std::string why;
+    EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
 }  // namespace

@@ -29,15 +29,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <optional>
+#include <vector>
 #include <sstream>
 #include <string>
-#include <vector>
 
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
@@ -139,6 +141,8 @@ bool ChooseVideoSource(CMainFrame& frame, VideoConfiguration wanted)
     return WaitUntil([&] { return TheVideoConfig().configuration == wanted; }, 30);
 }
 
+struct SceneTruth;
+
 class WindowTrackingTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -165,6 +169,8 @@ protected:
         ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() >= 0; }, 20))
             << LastLogLines();
     }
+
+    void StartWithArenaOverTheFloor(Program& program, QVX_SourceProcessor*& p, SceneTruth& scene);
 
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
@@ -301,6 +307,21 @@ TEST_F(WindowTrackingTest, contour_tracking_from_the_views_button_draws_visible_
 }
 
 
+// The behaviour camera's newest frame in view 0's slot, and whether the view's frame thread has
+// taken it; then, with the processor lock held, it is the frame the processor tracked last. Called
+// with the processor lock held: the slot's lock is taken inside it, as the frame thread takes them.
+struct CameraFrame {
+    std::uint32_t counter = 0;
+    bool taken = false;
+};
+
+CameraFrame NewestCameraFrame()
+{
+    QVX_CameraFrameSlot& slot = g_CameraFrameSlots[0];
+    std::scoped_lock held(slot.lock);
+    return {slot.frameCounter, !slot.filled};
+}
+
 // The behaviour camera's scene as the rig renders it: the floor disc and the animal's true centre
 // for the newest frame the behaviour view has processed, in frame pixel indices.
 struct SceneTruth {
@@ -325,7 +346,7 @@ SceneTruth TruthNow(QVX_SourceProcessor& p)
     std::uint32_t counter = 0;
     {
         QVX_ProcessorLock lock(p);
-        counter = g_CameraFrameSlots[0].frameCounter;
+        counter = NewestCameraFrame().counter;
     }
     const auto record = camera->FrameRecordFor(counter);
     if (!record)
@@ -366,6 +387,29 @@ std::string RowText(const char* caption)
     return rows.isEmpty() ? "(no row)" : rows.front()->text(1).trimmed().toStdString();
 }
 
+// The program started on the demo rig with the experiment "Mouse", and an arena circle drawn with
+// the mouse over the floor of the rig's arena, 6 pixels inside its edge: the Scene pane's "Add
+// arena", its Circle tool, a drag across the floor disc. `p` is the behaviour view's processor and
+// `scene` the rig's truth when the drawing began.
+void WindowTrackingTest::StartWithArenaOverTheFloor(Program& program, QVX_SourceProcessor*& p, SceneTruth& scene)
+{
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    p = GetSourceProcessor(0);
+    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
+    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
+    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
+    const double r = scene.floorRadius - 6.0;
+    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << LastLogLines();
+}
+
 // The arena circle drawn with the mouse over the floor of the demo rig's arena keeps the darker
 // surround out of the tracker: with contour tracking switched on from the view's button, the
 // contour and the track are drawn over the animal where the rig puts it, and nothing far from it.
@@ -374,24 +418,10 @@ std::string RowText(const char* caption)
 TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_the_drawn_arena)
 {
     Program program("three-wavelength");
-    ASSERT_TRUE(program.Start());
-    CMainFrame& frame = *program.Frame();
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
-    frame.GetMainWindow()->resize(1900, 1040);
-    Pump();
-    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
-
-    // The arena: the Scene pane's "Add arena", its Circle tool, a drag across the floor disc.
+    QVX_SourceProcessor* p = nullptr;
     SceneTruth scene;
-    ASSERT_TRUE(WaitUntil([&] { return (scene = TruthNow(*p)).known; }, 20)) << "the rig's behaviour camera";
-    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kAddArena));
-    ASSERT_TRUE(ClickPaneButton(frame, kSceneBehaviourPaneId, kDrawCircle));
-    const double r = scene.floorRadius - 6.0;
-    ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - r, scene.floorY - r), QPointF(scene.floorX + r, scene.floorY + r)));
-    ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
-        << "the arena circle" << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    CMainFrame& frame = *program.Frame();
     {
         const QVX_Shape& circle = *p->GetArena()->GetShape(0);
         EXPECT_NEAR(circle.centerX, scene.floorX, 4.0);
@@ -518,6 +548,175 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
     }, 10)) << (contourButton ? contourButton->toolTip().toStdString() : std::string("no Contour button"));
     EXPECT_TRUE(contourButton && contourButton->toolTip().startsWith("Start object contour tracking"));
 }
+
+// The tracked body and the rig's truth of the frame it was tracked in. The truth is known only
+// while the camera's newest frame is the one tracked last: on a loaded machine the camera may
+// have published a newer one that the view has not taken yet, and then the frame tracked is not
+// known.
+struct TrackedFrame {
+    std::uint32_t counter = 0;
+    bool found = false;
+    double x = 0, y = 0;
+    SceneTruth truth;            // of the frame tracked, when known
+    double bodyDistance = 1e9;   // from that truth
+};
+
+TrackedFrame TrackedNow(QVX_SourceProcessor& p)
+{
+    TrackedFrame t;
+    bool taken = false;
+    {
+        QVX_ProcessorLock lock(p);
+        const CameraFrame newest = NewestCameraFrame();
+        t.counter = newest.counter;
+        taken = newest.taken;
+        const QVX_WholeBody& body = p.GetAnimal().body;
+        t.found = body.found != 0;
+        t.x = body.Full().x;
+        t.y = body.Full().y;
+    }
+    std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+    std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
+    const auto record = taken && camera && camera->Arena() ? camera->FrameRecordFor(t.counter) : std::nullopt;
+    if (!record)
+        return t;
+    const flycap::DeviceControls controls = camera->GetControls();
+    const rig::ArenaTruth truth = camera->Arena()->Truth(record->sceneFrame);
+    t.truth.bodyX = truth.bodyX - (controls.format7.offsetX + 0.5);
+    t.truth.bodyY = truth.bodyY - (controls.format7.offsetY + 0.5);
+    t.truth.bodyLength = truth.bodyLength;
+    t.truth.known = true;
+    t.bodyDistance = std::hypot(t.x - t.truth.bodyX, t.y - t.truth.bodyY);
+    return t;
+}
+
+// Waits until `frames` more frames of the behaviour camera were tracked after the call, then
+// calls `check` with every further frame tracked until `frames` of them were seen; false when
+// the frames stop coming.
+template <typename F>
+bool ForTrackedFrames(QVX_SourceProcessor& p, int warmUp, int frames, F check)
+{
+    const std::uint32_t start = TrackedNow(p).counter;
+    if (!WaitUntil([&] { return TrackedNow(p).counter >= start + static_cast<std::uint32_t>(warmUp); }, 30))
+        return false;
+    std::uint32_t last = 0;
+    int seen = 0;
+    return WaitUntil([&] {
+        const TrackedFrame t = TrackedNow(p);
+        if (t.truth.known && t.counter != last) {
+            last = t.counter;
+            ++seen;
+            check(t);
+        }
+        return seen >= frames;
+    }, 60);
+}
+
+// On the demo rig of the default edition, an arena circle drawn with the mouse and the view's
+// "C" alone find the animal: within a second of frames the tracked centre lies within 2 pixels
+// of the rig's truth in every frame, the contour is drawn over the animal, and Record stays
+// enabled. A handle drag that shrinks the arena across the animal's path bounds the tracker from
+// the next frame: no body is tracked outside the new arena.
+TEST_F(WindowTrackingTest, an_arena_drawn_with_the_mouse_bounds_contour_tracking_from_the_next_frame)
+{
+    Program program("three-wavelength");
+    QVX_SourceProcessor* p = nullptr;
+    SceneTruth scene;
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    CMainFrame& frame = *program.Frame();
+
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    int off = 0, lost = 0;
+    double worst = 0;
+    ASSERT_TRUE(ForTrackedFrames(*p, 30, 30, [&](const TrackedFrame& t) {
+        if (!t.found) {
+            ++lost;
+            return;
+        }
+        const double d = t.bodyDistance;
+        worst = std::max(worst, d);
+        off += d > 2.0 ? 1 : 0;
+    })) << LastLogLines();
+    EXPECT_EQ(lost, 0) << "frames without a body";
+    EXPECT_EQ(off, 0) << "frames farther than 2 pixels from the truth; the worst " << worst;
+    NearFar contour;
+    EXPECT_TRUE(WaitUntil([&] {
+        const SceneTruth now = TruthNow(*p);
+        contour = DrawnAround(frame, DisplayLayer::Contour, now.bodyX, now.bodyY, 0.3 * now.bodyLength,
+                              1.2 * now.bodyLength);
+        return now.known && contour.near > 0 && contour.far == 0;
+    })) << "contour texels near " << contour.near << ", far " << contour.far;
+    QToolButton* record = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (record = ToolButtonFor(kRecord)) && record->isEnabled(); }, 10))
+        << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+
+    // A threshold that takes the floor too makes the whole arena the object: Record greys and
+    // says why; the threshold set back enables it again.
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(tracker = PaneWndAt(PropWndTrackerTable, 0)); }, 20));
+    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ClickTabOf(frame, tree);
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*tree, 20));
+    EXPECT_TRUE(WaitUntil([&] {
+        record = ToolButtonFor(kRecord);
+        return record && !record->isEnabled() && record->toolTip().contains("unreasonably large");
+    }, 30)) << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+    // The threshold typed into the row: a word is refused with a message, the number is taken.
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
+    QLineEdit* typed = InplaceControl<QLineEdit>(*tree);
+    ASSERT_NE(typed, nullptr) << "the Threshold row's number field";
+    const std::size_t boxes = program.prompts.messageBoxes.size();
+    QTest::mouseDClick(typed, Qt::LeftButton);
+    typed->selectAll();
+    QTest::keyClicks(typed, QStringLiteral("dark"));
+    QTest::keyClick(typed, Qt::Key_Return);
+    Pump();
+    ASSERT_EQ(program.prompts.messageBoxes.size(), boxes + 1) << "no message for a word";
+    EXPECT_NE(program.prompts.messageBoxes.back().text.find("is not a number"), std::string::npos)
+        << program.prompts.messageBoxes.back().text;
+    EXPECT_EQ(p->GetBodyThreshold(), 20);
+    typed->selectAll();
+    QTest::keyClicks(typed, QString::number(kDefaultBodyThreshold));
+    QTest::keyClick(typed, Qt::Key_Return);
+    Pump();
+    EXPECT_EQ(p->GetBodyThreshold(), kDefaultBodyThreshold);
+    EXPECT_TRUE(WaitUntil([&] { return (record = ToolButtonFor(kRecord)) && record->isEnabled(); }, 30))
+        << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+    ASSERT_TRUE(WaitUntil([&] { return TrackedNow(*p).found; }, 20));
+
+    // The circle's left handle dragged to the floor's centre: the arena keeps only the right half
+    // of the floor, and the animal's path crosses its edge.
+    const QVX_Shape* circle = p->GetArena()->GetShape(0);
+    int handle = -1;
+    for (int k = 0; k < QVX_HandleCount; ++k)
+        if (handle < 0 || circle->handles[k].x < circle->handles[handle].x - 0.5 ||
+            (std::fabs(circle->handles[k].x - circle->handles[handle].x) <= 0.5 &&
+             std::fabs(circle->handles[k].y - circle->centerY) < std::fabs(circle->handles[handle].y - circle->centerY)))
+            handle = k;
+    const QPointF from(circle->handles[handle].x, circle->handles[handle].y);
+    const float oldHalfWidth = circle->halfWidth;
+    ASSERT_TRUE(DragOnView(frame, 0, from, QPointF(scene.floorX, from.y())));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetShape(0)->halfWidth < 0.8f * oldHalfWidth; }, 10))
+        << "the circle after the handle drag: half width " << p->GetArena()->GetShape(0)->halfWidth;
+    const QVX_Arena* arena = p->GetArena();
+    int outside = 0, inside = 0, insideLost = 0;
+    ASSERT_TRUE(ForTrackedFrames(*p, 1, 150, [&](const TrackedFrame& t) {
+        const bool truthInside = arena->ContainsPoint(static_cast<int>(t.truth.bodyX), static_cast<int>(t.truth.bodyY));
+        if (t.found && !arena->ContainsPoint(static_cast<int>(t.x), static_cast<int>(t.y)))
+            ++outside;
+        if (truthInside && std::hypot(t.truth.bodyX - circle->centerX, t.truth.bodyY - circle->centerY) <
+                               circle->halfWidth - t.truth.bodyLength) {
+            ++inside;
+            insideLost += t.found ? 0 : 1;
+        }
+    })) << LastLogLines();
+    EXPECT_EQ(outside, 0) << "frames with a body tracked outside the shrunk arena";
+    EXPECT_EQ(insideLost, 0) << "of " << inside << " frames with the animal well inside the arena";
+}
+
 
 
 // The in-place button of a Tracking pane row (1: the first from the left), as the grid shows it.

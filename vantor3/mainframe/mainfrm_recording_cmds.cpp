@@ -29,6 +29,9 @@
 using namespace recside;
 
 namespace {
+// Why Record is greyed while a tracker finds objects that fill a large part of the view.
+constexpr const char* kObjectsTooLargeReason =
+    "the detected objects are unreasonably large; adjust the threshold in the Tracking pane";
 
 constexpr UINT kIdArm = 32812, kIdRecord = 32813, kIdPause = 32814, kIdStop = 32815;
 constexpr UINT kSourceArm[kMaxVideoSources] = {33146, 33151, 33157, 33162, 33171, 33176, 33181, 33186};
@@ -381,22 +384,47 @@ void CMainFrame::OnUpdateRecord(ui::CCmdUI* cmdUI)
     if (!shown)
         return;
     const bool signals = !tm->IsClockLost() && !tm->IsVideoLost() && !m_video->camerasInitialising;
+    // Each condition that keeps Record greyed, with the words its tooltip gives; the first that
+    // holds is shown.
+    std::string why;
+    auto block = [&](bool holds, const char* reason) {
+        if (holds && why.empty())
+            why = reason;
+    };
+    const char* signalsReason = tm->IsClockLost()   ? "the clock signal is lost"
+                                : tm->IsVideoLost() ? "the video signal is lost"
+                                                    : "the cameras are starting";
     if (RemoteLinked()) {
         cmdUI->SetCheck(tm->AreAllActiveSourcesRecording());
-        cmdUI->Enable(!tm->AreAllLiveSourceFilesOpen() && tm->HasReasonableObjects() && signals && !CalibrationRunning());
+        block(tm->AreAllLiveSourceFilesOpen(), "the recording files are open");
+        block(!tm->HasReasonableObjects(), kObjectsTooLargeReason);
+        block(!signals, signalsReason);
+        block(CalibrationRunning(), "not while the 3D calibration runs");
     } else if (DatedEditions()) {
         cmdUI->SetCheck(tm->IsAnyLiveSourceFileOpen());
-        cmdUI->Enable(!tm->IsAnyLiveSourceFileOpen() && tm->AllActiveSourcesHaveReasonableObjects() && signals &&
-                      !CalibrationRunning());
+        block(tm->IsAnyLiveSourceFileOpen(), "the recording files are open");
+        block(!tm->AllActiveSourcesHaveReasonableObjects(), kObjectsTooLargeReason);
+        block(!signals, signalsReason);
+        block(CalibrationRunning(), "not while the 3D calibration runs");
     } else if (Workflow()) {
         cmdUI->SetCheck(tm->IsAnyLiveSourceFileOpen());
         bool anyCountdown = false;
         for (bool b : st.sourceCountdownRunning)
             anyCountdown = anyCountdown || b;
-        cmdUI->Enable(!(tm->IsAnyLiveSourceFileOpen() || st.armed || anyCountdown ||
-                        !tm->AllActiveSourcesHaveReasonableObjects() || !signals || CalibrationRunning() ||
-                        st.countdownRunning || ExportRunning() || SessionUpdateRunning() || !ExperimentCurrent()));
+        block(tm->IsAnyLiveSourceFileOpen(), "the recording files are open");
+        block(st.armed, "not while recording is armed");
+        block(anyCountdown || st.countdownRunning, "not while the recording countdown runs");
+        block(!tm->AllActiveSourcesHaveReasonableObjects(), kObjectsTooLargeReason);
+        block(!signals, signalsReason);
+        block(CalibrationRunning(), "not while the 3D calibration runs");
+        block(ExportRunning(), "not while an export runs");
+        block(SessionUpdateRunning(), "not while the sessions are being updated");
+        block(!ExperimentCurrent(), "add or select an experiment in the Experiments pane first");
+    } else {
+        return;
     }
+    cmdUI->Enable(why.empty());
+    cmdUI->SetDisabledReason(why);
     (void)ed;
 }
 
@@ -461,6 +489,7 @@ void CMainFrame::UpdateSourceRecordCommand(ui::CCmdUI* cmdUI, int i)
         }
     }
     cmdUI->Enable(enabled);
+    cmdUI->SetDisabledReason(enabled || p->HasReasonableObjects() ? std::string() : std::string(kObjectsTooLargeReason));
 }
 
 void CMainFrame::UpdateSourcePauseCommand(ui::CCmdUI* cmdUI, int i)

@@ -3,6 +3,7 @@
 #include "vantor3/model/polyspans.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -79,7 +80,13 @@ QVX_ZoneColor QVX_LightenZoneColor(QVX_ZoneColor c)
 // ---------------------------------------------------------------------------------------------
 // QVX_BasicZOI
 
-QVX_BasicZOI::QVX_BasicZOI(int sourceIndex_) : sourceIndex(sourceIndex_) {}
+namespace {
+std::atomic<std::uint64_t> g_zoneRevision{0};
+}  // namespace
+
+QVX_BasicZOI::QVX_BasicZOI(int sourceIndex_) : sourceIndex(sourceIndex_) { Touch(); }
+
+void QVX_BasicZOI::Touch() { revision_ = ++g_zoneRevision; }
 
 QVX_BasicZOI::QVX_BasicZOI(const QVX_BasicZOI& other)
 {
@@ -118,6 +125,7 @@ void QVX_BasicZOI::CopyFrom(const QVX_BasicZOI& o)
     centerX = o.centerX;
     centerY = o.centerY;
     pixelCount = o.pixelCount;
+    Touch();
 }
 
 std::unique_ptr<QVX_BasicZOI> QVX_BasicZOI::Clone() const
@@ -192,6 +200,7 @@ void QVX_BasicZOI::BuildPolygon()
         }
     }
     UpdateContourBounds();
+    Touch();
 }
 
 void QVX_BasicZOI::UpdateContourBounds()
@@ -216,6 +225,7 @@ void QVX_BasicZOI::UpdateContourBounds()
 
 void QVX_BasicZOI::UpdateBoundingRect(int frameWidth, int frameHeight)
 {
+    Touch();
     bool any = false;
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (std::size_t i = 0; i < polygon.contours.size(); ++i) {

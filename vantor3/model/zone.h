@@ -91,6 +91,10 @@ public:
     // Bounding boxes of the region (non-hole) contours.
     void UpdateContourBounds();
     bool HasPolygon() const { return !polygon.IsEmpty(); }
+    // A stamp that changes whenever the polygon or its bounds are rebuilt (BuildPolygon,
+    // UpdateBoundingRect, a copy): no two rebuilds of any zone share one, so whoever keeps
+    // something made from the polygon (the trackers' arena masks) sees an edit by the stamp alone.
+    std::uint64_t GetRevision() const { return revision_; }
     // True when all four bounds are greater than 0.
     bool HasValidBounds() const;
 
@@ -173,6 +177,11 @@ public:
 protected:
     QVX_BasicZOI(const QVX_BasicZOI& other);
     void CopyFrom(const QVX_BasicZOI& other);
+    // Gives the zone a new revision stamp.
+    void Touch();
+
+private:
+    std::uint64_t revision_ = 0;
 };
 
 class QVX_DynamicZOI : public QVX_BasicZOI {

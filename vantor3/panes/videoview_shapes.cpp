@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <stdexcept>
 
 #include "platform/ui/winapp.h"
@@ -406,12 +405,15 @@ bool RunStateBlocks(bool press)
 } // namespace
 
 namespace {
-// Presses on zones are ignored only in the Files configuration: while the sessions are played as
-// recorded, and on photometry sources while they are analysed. The session mode stays set in
-// Cameras, where every zone takes presses.
+// Presses on zones are ignored only in the Files configuration of the editions that play
+// experiment sessions: while the sessions are played as recorded, and on photometry sources
+// while they are analysed. The session mode stays set in Cameras, where every zone takes
+// presses, and the other editions have no sessions: there the mode means nothing and their
+// zones always take presses in a retracked file.
 bool ZonePressesBlocked(IVideoEditLink& link, const QVX_SourceProcessor* p)
 {
-    if (!TheVideoConfig().IsFiles())
+    const CVantorEdition& e = CurrentEdition();
+    if (!TheVideoConfig().IsFiles() || !(e.IsPhotometrySystem() || e.HasEditionFlagIOnly()))
         return false;
     return link.AreSessionsViewedAsRecorded() || (p && p->IsPhotometryView() && link.AreSessionsAnalyzed());
 }
@@ -499,6 +501,9 @@ void CVideoView::OnLButtonDown(QPoint point)
         m_zoneChanged = 0;
         if (m_currentZone && !ZonePressesBlocked(link, p))
             PressOnObject(ZoneObject(), f.x(), f.y());
+        else if (m_currentZone && m_tool != 0)
+            TheNorvLog().Log("No shape drawn in zone #%d: zones are not edited while the sessions are %s", m_zoneIndex + 1,
+                             link.AreSessionsViewedAsRecorded() ? "viewed as recorded" : "analyzed");
     } else if (!m_arenaCurrent && !m_zoneCurrent) {
         PickObject(f.x(), f.y());
     }
@@ -695,8 +700,13 @@ void CVideoView::PressOnObject(EditObject o, int x, int y)
 void CVideoView::CreateShape(EditObject o, int x, int y)
 {
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
-    if (!p || o.zone->GetShapeCount() >= kMaxShapes)
+    if (!p)
         return;
+    if (o.zone->GetShapeCount() >= kMaxShapes) {
+        TheNorvLog().Log("No shape drawn: the %s holds %d shapes, the most it can hold", o.arena ? "arena" : "zone",
+                         kMaxShapes);
+        return;
+    }
     const float fx = static_cast<float>(x);
     const float fy = static_cast<float>(y);
     QVX_Shape* s = nullptr;

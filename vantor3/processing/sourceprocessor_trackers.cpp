@@ -67,7 +67,7 @@ void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
     m_hasStoredCamera = false;
     m_calibration = DefaultScaleCalibration(m_frame.width, m_frame.height);
     m_calibrationChanged = false;
-    m_animal.body.bodyThreshold = 0;
+    m_animal.body.bodyThreshold = kDefaultBodyThreshold;
     m_animal.body.bodyMinArea = 0;
     m_animal.body.bodyMaxArea = 0;
     ApplySettingsColorsToObjects();

@@ -334,8 +334,11 @@ bool QVX_ProcessorTrackers::RetrackCurrentFrame(QVX_SourceProcessor& processor, 
     const QVX_TrackRegion region{0, 0, f.width, f.height};
     QVX_OneRat& rat = processor.GetAnimal();
     const bool again = HoldsFrameOf(processor);
-    if (again)
+    if (again) {
         processor.CopyTrackerSettingsTo(&body, &leds, &markers);
+        // The frame is tracked again inside the arena as it is now (it was just edited).
+        SyncArenaMasks(processor, false);
+    }
     rat.avcg.arena = processor.GetArena();
     switch (trackingMode) {
     case 1:
@@ -396,10 +399,17 @@ void QVX_ProcessorTrackers::AttachTo(QVX_SourceProcessor& processor)
 void QVX_ProcessorTrackers::SyncArenaMasks(QVX_SourceProcessor& processor, bool photometryView)
 {
     const unsigned generation = processor.GetArenaGeneration();
-    if (generation == maskGeneration_)
+    QVX_Arena* arena = processor.GetArena();
+    // Every editor rebuilds the arena's polygon after a change (a shape drawn, moved, resized or
+    // deleted, values typed, settings loaded), and every rebuild gives it a new revision stamp:
+    // the tracking masks follow from the next frame on, whether or not the editor also raised
+    // the generation. Photometry views count their fibers when they are set up and on the
+    // generation.
+    const std::uint64_t revision = arena && !photometryView ? arena->GetRevision() : 0;
+    if (generation == maskGeneration_ && revision == maskRevision_)
         return;
     maskGeneration_ = generation;
-    QVX_Arena* arena = processor.GetArena();
+    maskRevision_ = revision;
     if (!arena) {
         // Without an arena every blob counts: no mask is applied.
         drawing.hasZonePolygons = 0;

@@ -158,12 +158,15 @@ private:
     QVX_FrameStepState State(QVX_SourceProcessor& processor) const;
     // True when the working images hold a frame of the processor's full-size geometry.
     bool HoldsFrameOf(const QVX_SourceProcessor& processor) const;
-    // The arena masks rasterised again when the processor's arena changed since the last time
-    // (or the images were reallocated); photometry views count their fibers' mask pixels.
+    // The arena masks rasterised again when the processor's arena changed since the last time:
+    // its generation was raised, the images were reallocated, or (tracking views) the arena was
+    // replaced or its polygon rebuilt by an edit. Photometry views count their fibers' mask
+    // pixels.
     void SyncArenaMasks(QVX_SourceProcessor& processor, bool photometryView);
     // The frame's overlay and track images copied into the view's tiles.
     void PresentResults(bool trackLayer);
     unsigned maskGeneration_ = 0;  // the arena generation the masks were rasterised for
+    std::uint64_t maskRevision_ = 0;  // the arena polygon's revision stamp they were made from
     // A requested background image is taken from the frame just loaded (both image sets).
     void TakeBackgroundIfRequested(QVX_SourceProcessor& processor);
 

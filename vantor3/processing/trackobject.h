@@ -202,9 +202,16 @@ public:
     float largestDistance = -1.0f;
 };
 
+// The body threshold a source starts with (and gets back with the factory settings). The gray
+// value of a pixel is a quarter of the sum of its three colours (0 to 191): with an object
+// darker than its background the object is where the gray value lies below 255 - threshold, so
+// 150 takes gray values below 105, about the middle of that range. A threshold of 0 would take
+// every pixel and the whole view would be one object.
+inline constexpr int kDefaultBodyThreshold = 150;
+
 class QVX_WholeBody : public QVX_TrackObject {
 public:
-    int bodyThreshold = 0;
+    int bodyThreshold = kDefaultBodyThreshold;
     int bodyMinArea = 0;
     int bodyMaxArea = 0;
 };

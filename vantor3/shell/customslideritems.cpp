@@ -4,7 +4,11 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
+
+#include "platform/ui/winapp.h"
 
 namespace shell {
 
@@ -85,6 +89,30 @@ void CQVXInplaceSliderBase::paintEvent(QPaintEvent* e)
     QSlider::paintEvent(e);
 }
 
+// ---- number field ------------------------------------------------------------------------------
+
+CQVXInplaceNumberEdit::CQVXInplaceNumberEdit(CQVXSliderRowItem* owner, QWidget* parent)
+    : QLineEdit(parent), owner_(owner)
+{
+    setObjectName("inplace-number");
+    setFrame(false);
+}
+
+void CQVXInplaceNumberEdit::keyPressEvent(QKeyEvent* e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && owner_) {
+        e->accept();
+        owner_->TakeTypedText(text().toStdString());  // may let go of this field and its row
+        return;
+    }
+    if (e->key() == Qt::Key_Escape && owner_) {
+        e->accept();
+        setText(QString::fromStdString(owner_->GetValueText()));
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
 // ---- shared row --------------------------------------------------------------------------------
 
 CQVXSliderRowItem::~CQVXSliderRowItem()
@@ -94,6 +122,12 @@ CQVXSliderRowItem::~CQVXSliderRowItem()
 
 void CQVXSliderRowItem::DropSlider()
 {
+    if (edit_) {
+        edit_->Release();
+        edit_->hide();
+        edit_->deleteLater();
+        edit_ = nullptr;
+    }
     if (slider_) {
         slider_->Release();
         slider_->hide();
@@ -122,6 +156,50 @@ void CQVXSliderRowItem::OnSelect()
     slider_->SetLastReported(slider_->value());
     slider_->setGeometry(QRect(left, v.top(), right - left, v.height()));
     slider_->show();
+    if (TakesTypedValues()) {
+        if (!edit_)
+            edit_ = new CQVXInplaceNumberEdit(this, GetGrid()->GetGridWindow());
+        edit_->setText(QString::fromStdString(GetValueText()));
+        edit_->setGeometry(QRect(v.left(), v.top(), textWidth_ + 2, v.height()));
+        edit_->show();
+    }
+}
+
+bool CQVXSliderRowItem::TakeTypedText(const std::string& text)
+{
+    double low = 0, high = 0;
+    TypedRange(low, high);
+    const char* begin = text.c_str();
+    while (*begin == ' ' || *begin == '\t')
+        ++begin;
+    char* end = nullptr;
+    errno = 0;
+    const double v = std::strtod(begin, &end);
+    while (end && (*end == ' ' || *end == '\t'))
+        ++end;
+    if (end == begin || !end || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
+        ui::Prompts* own = GetGrid() ? GetGrid()->GetPrompts() : nullptr;
+        (own ? *own : ui::CurrentPrompts()).MessageBox("\"" + text + "\" is not a number. Type a number from " + ui::FormatFixed(low, 0) +
+                                            " to " + ui::FormatFixed(high, 0) + " for \"" + GetCaption() + "\".",
+                                        MB_OK | MB_ICONEXCLAMATION);
+        if (edit_)
+            edit_->setText(QString::fromStdString(GetValueText()));
+        return false;
+    }
+    SetTypedValue(std::clamp(v, low, high));
+    if (edit_)
+        edit_->setText(QString::fromStdString(GetValueText()));  // the value taken, limited and truncated
+    if (slider_) {
+        slider_->blockSignals(true);
+        slider_->setValue(PositionFromValue());
+        slider_->blockSignals(false);
+        slider_->SetLastReported(slider_->value());
+    }
+    ui::CPropertyGrid* grid = GetGrid();
+    OnValueChanged(GetValueText());  // the owner may rebuild the grid: only the grid after this
+    if (grid)
+        grid->Invalidate();
+    return true;
 }
 
 void CQVXSliderRowItem::OnDeselect()
@@ -248,6 +326,8 @@ std::string CQVXCustomSliderItem::ValueText(float v) const
 void CQVXCustomSliderItem::SetValue(float v)
 {
     value_ = logarithmic_ ? std::log(v) : v;
+    if (edit_ && !edit_->hasFocus())
+        edit_->setText(QString::fromStdString(ValueText(v)));  // the field follows the trackbar
     OnValueChanged(ValueText(v)); // stores the text and notifies the owner
 }
 
@@ -263,6 +343,22 @@ int CQVXCustomSliderItem::PositionFromValue() const
         return minPos_;
     double pos = static_cast<double>(rangeSpan) / span_ * value_;
     return ClampedPosition(pos, minPos_, maxPos_);
+}
+
+void CQVXCustomSliderItem::TypedRange(double& low, double& high) const
+{
+    low = logarithmic_ ? std::exp(static_cast<double>(low_)) : low_;
+    high = logarithmic_ ? std::exp(static_cast<double>(high_)) : high_;
+    if (low > high)
+        std::swap(low, high);
+}
+
+void CQVXCustomSliderItem::SetTypedValue(double v)
+{
+    if (wholeNumbers_ && !logarithmic_)
+        v = std::trunc(v);
+    value_ = logarithmic_ ? static_cast<float>(std::log(v)) : static_cast<float>(v);
+    ui::CPropertyGridItem::SetValue(ValueText(static_cast<float>(v)));
 }
 
 void CQVXCustomSliderItem::OnTrackbarMoved(int position)

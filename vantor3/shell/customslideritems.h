@@ -9,6 +9,7 @@
 // notifies the owner twice. UI thread only.
 #pragma once
 
+#include <QLineEdit>
 #include <QPointer>
 #include <QSlider>
 
@@ -43,6 +44,20 @@ private:
     bool hasBrush_ = false;
 };
 
+// The in-place number field over a slider row's value text: Enter hands the typed text to its
+// row, Escape puts the row's text back.
+class CQVXInplaceNumberEdit : public QLineEdit {
+public:
+    CQVXInplaceNumberEdit(CQVXSliderRowItem* owner, QWidget* parent);
+    void Release() { owner_ = nullptr; }
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+
+private:
+    CQVXSliderRowItem* owner_;
+};
+
 class CQVXInplaceSlider : public CQVXInplaceSliderBase {
 public:
     using CQVXInplaceSliderBase::CQVXInplaceSliderBase;
@@ -73,6 +88,13 @@ public:
     float GetHigh() const { return high_; }
     // The trackbar while the row is selected and editable, else null.
     CQVXInplaceSliderBase* GetSlider() const { return slider_.data(); }
+    // The number field over the value text while the row is selected and editable and takes
+    // typed values, else null.
+    QLineEdit* GetNumberEdit() const { return edit_.data(); }
+    // A typed value: a number is taken (limited to the row's range) as a trackbar move would
+    // take it; anything else is refused with a message and the row keeps its value. True when
+    // taken.
+    bool TakeTypedText(const std::string& text);
     // Moves the thumb as the user does and lets the trackbar notice it (it paints at once).
     bool MoveTrackbar(int position);
 
@@ -83,6 +105,11 @@ public:
     virtual int PositionFromValue() const = 0;
     // The trackbar reached a new position: hand its value to the row.
     virtual void OnTrackbarMoved(int position) = 0;
+    // Rows whose value text is the value itself take typed numbers.
+    virtual bool TakesTypedValues() const { return false; }
+    // The range a typed number is limited to, and the typed number taken as the value.
+    virtual void TypedRange(double& low, double& high) const { low = high = 0; }
+    virtual void SetTypedValue(double v) { (void)v; }
 
 protected:
     virtual CQVXInplaceSliderBase* MakeSlider(QWidget* parent) = 0;
@@ -91,6 +118,7 @@ protected:
     void DropSlider();
 
     QPointer<CQVXInplaceSliderBase> slider_;
+    QPointer<CQVXInplaceNumberEdit> edit_;
     int minPos_ = 0, maxPos_ = 0;
     int pageSize_ = 1;
     float low_ = 0, high_ = 0;
@@ -122,6 +150,9 @@ public:
 
     int PositionFromValue() const override;
     void OnTrackbarMoved(int position) override;
+    bool TakesTypedValues() const override { return GetID() != kPointRadiusId; }
+    void TypedRange(double& low, double& high) const override;
+    void SetTypedValue(double v) override;
 
 protected:
     CQVXInplaceSliderBase* MakeSlider(QWidget* parent) override;

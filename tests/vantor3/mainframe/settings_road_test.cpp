@@ -208,7 +208,7 @@ TEST_F(SettingsRoadTest, save_factory_defaults_load_gives_the_same_export)
     Run(ID_FILE_RESTORE_FACTORY_SETTINGS);
     Pump();
     EXPECT_EQ(Export(), factory);
-    EXPECT_EQ(GetSourceProcessor(0)->GetBodyThreshold(), 0);
+    EXPECT_EQ(GetSourceProcessor(0)->GetBodyThreshold(), kDefaultBodyThreshold);
     EXPECT_EQ(GetSourceProcessor(0)->GetEventCount(), 0);
     EXPECT_EQ(GetSourceProcessor(1)->GetLedMode(), 0);
 
@@ -591,7 +591,7 @@ TEST_F(RecordedSettingsRoadTest, recording_carries_the_settings_and_the_backgrou
 
     Run(ID_FILE_RESTORE_FACTORY_SETTINGS);
     Pump();
-    ASSERT_EQ(p->GetBodyThreshold(), 0);
+    ASSERT_EQ(p->GetBodyThreshold(), kDefaultBodyThreshold);
     {
         std::vector<std::uint8_t> black(taken.size(), 0);
         ASSERT_TRUE(p->LoadBackgroundFromRecord({p->GetFrameWidth(), p->GetFrameHeight(), 4, 1}, black));

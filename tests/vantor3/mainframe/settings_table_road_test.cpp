@@ -387,7 +387,7 @@ TEST_F(SettingsTableRoadTest, every_store_record_comes_back_byte_for_byte)
         << "kinds of which the configuration changed nothing";
 
     RestoreFactory();
-    EXPECT_EQ(GetSourceProcessor(0)->GetBodyThreshold(), 0);
+    EXPECT_EQ(GetSourceProcessor(0)->GetBodyThreshold(), kDefaultBodyThreshold);
     EXPECT_EQ(GetSourceProcessor(0)->GetEventCount(), 0);
     Load(saved);
     ExpectSameRecords(configured, StoreRecords(SaveStore("loaded.ktst")), "store");
@@ -617,7 +617,7 @@ TEST_F(RecordedTableRoadTest, every_record_of_a_recordings_chunk_comes_back_when
 
     Run(ID_FILE_RESTORE_FACTORY_SETTINGS);
     Pump();
-    ASSERT_EQ(p->GetBodyThreshold(), 0);
+    ASSERT_EQ(p->GetBodyThreshold(), kDefaultBodyThreshold);
     ASSERT_TRUE(frame_->OpenVideoFileForView(0, avi));
     Pump();
     Records live = LiveChunk(*p);

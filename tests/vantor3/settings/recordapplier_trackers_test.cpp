@@ -121,7 +121,7 @@ TEST_F(TrackerRecordsTest, TrackerRecordsReachTheTargetSource)
     EXPECT_TRUE(p.IsTrackColoredByZone());
     for (const QVX_VisualizStruct& v : g_VisualizStruct)  // one transparency for all views
         EXPECT_FLOAT_EQ(v.contourTransparency, 0.4f);
-    EXPECT_EQ(P(0).GetBodyThreshold(), 0);  // only the target view
+    EXPECT_EQ(P(0).GetBodyThreshold(), kDefaultBodyThreshold);  // only the target view
 }
 
 TEST_F(TrackerRecordsTest, ConnectionsInIndexOrderWithBoundedElements)

@@ -441,7 +441,7 @@ TEST_F(SettingsCmdsTest, FactoryDefaultsResetTheSourcesAndEndWithAnEmptySettings
     EXPECT_EQ(p->GetArena(), nullptr);
     EXPECT_EQ(p->GetEventCount(), 0);
     EXPECT_EQ(p->GetAnimal().leds[0].active, 0);
-    EXPECT_EQ(p->GetBodyThreshold(), 0);
+    EXPECT_EQ(p->GetBodyThreshold(), kDefaultBodyThreshold);
     EXPECT_FALSE(p->IsJitterDetectionOn());
     EXPECT_EQ(p->GetLedConnections().GetCount(), 0);
     EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 0);

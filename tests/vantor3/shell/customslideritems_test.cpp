@@ -3,10 +3,12 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include "platform/ui/prompts.h"
 #include "platform/ui/propgrid_owner.h"
 #include "vantor3/core/packedid.h"
 #include "vantor3/shell/customslideritems.h"
@@ -65,6 +67,56 @@ TEST_F(SliderItemsTest, Linear_slider_maps_positions_proportionally_and_notifies
     cat->Select();
     EXPECT_EQ(s->GetSlider(), nullptr);
     EXPECT_FLOAT_EQ(s->GetStoredValue(), 12.25f);
+}
+
+TEST_F(SliderItemsTest, Typed_numbers_are_taken_within_the_range_and_anything_else_is_refused)
+{
+    auto enter = [](QLineEdit* e) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(e, &key);
+    };
+    ui::ScriptedPrompts prompts{"NorvPhoto"};
+    fx.grid.SetPrompts(&prompts);
+    auto* s = Add(MakePackedId16x16(2, 804), std::make_unique<CQVXCustomSliderItem>("Threshold", 0, 255, false));
+    s->SetRange(0, 255);
+    s->SetValue(100);
+    s->Select();
+    QLineEdit* edit = s->GetNumberEdit();
+    ASSERT_NE(edit, nullptr);
+    EXPECT_EQ(edit->text(), "100");
+    const struct {
+        const char* typed;
+        bool taken;
+        const char* shown;
+    } cases[] = {
+        {"150", true, "150"}, {" 42 ", true, "42"}, {"77.9", true, "77"}, {"300", true, "255"},
+        {"-5", true, "0"},    {"abc", false, "0"},  {"12x", false, "0"},  {"", false, "0"},
+    };
+    for (const auto& c : cases) {
+        owner.notes.clear();
+        const std::size_t boxes = prompts.messageBoxes.size();
+        edit->setText(QString::fromUtf8(c.typed));
+        enter(edit);
+        EXPECT_EQ(s->GetValueText(), c.shown) << c.typed;
+        EXPECT_EQ(Changes(), c.taken ? 1u : 0u) << c.typed;
+        EXPECT_EQ(s->GetSlider()->value(), std::stoi(c.shown)) << c.typed;
+        ASSERT_EQ(prompts.messageBoxes.size(), boxes + (c.taken ? 0 : 1)) << c.typed;
+        EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed << ": the field shows the value the row holds";
+        if (!c.taken) {
+            EXPECT_NE(prompts.messageBoxes.back().text.find("is not a number"), std::string::npos);
+        }
+    }
+    // The typed value is what the owner reads, as after a trackbar move.
+    edit->setText("200");
+    enter(edit);
+    EXPECT_DOUBLE_EQ(s->GetValue(), 200.0);
+    // A trackbar move shows in the field.
+    ASSERT_TRUE(s->MoveTrackbar(120));
+    EXPECT_EQ(edit->text(), "120");
+    // The point-radius row shows a radius, not its value: it takes no typed numbers.
+    auto* radius = Add(CQVXCustomSliderItem::kPointRadiusId, std::make_unique<CQVXCustomSliderItem>("Radius", 1, 20, false));
+    radius->Select();
+    EXPECT_EQ(radius->GetNumberEdit(), nullptr);
 }
 
 TEST_F(SliderItemsTest, Up_arrow_increases_the_value)

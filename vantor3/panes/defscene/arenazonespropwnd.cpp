@@ -11,6 +11,7 @@
 #include "vantor3/panes/defscene/scenelogic.h"
 #include "vantor3/panes/defscene/scenepanes.h"
 #include "vantor3/panes/defscene/scenetexts.h"
+#include "vantor3/panes/propbase/panelocks.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -196,9 +197,12 @@ int CArenaZonesPropPane::OnCreate()
 namespace {
 
 // The tooltip and status text of a shape tool ("Draw Circle"): the tool alone while a drawing
-// target is selected (or no video view is open), otherwise what the user has to do first.
-std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget)
+// target is selected (or no video view is open), otherwise what the user has to do first. A
+// played file takes shapes only while it is retracked.
+std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget, bool fileLocked)
 {
+    if (hasView && fileLocked)
+        return tool + ": " + kRetrackFirst;
     if (!hasView || hasTarget)
         return tool;
     if (!hasArena)
@@ -218,6 +222,7 @@ void CArenaZonesPropPane::UpdateShapeToolTips()
     const bool hasView = HasSceneVideoView(src);
     const bool hasArena = sceneitems::ArenaOf(src) != nullptr;
     const bool hasTarget = t.arenaSelected || t.zoneSelected;
+    const bool fileLocked = !IsOverlayEdition() && IsFileLocked(src);
     for (QAction* a : bar->actions()) {
         std::string tool;
         switch (a->property("norvCommandId").toUInt()) {
@@ -227,7 +232,7 @@ void CArenaZonesPropPane::UpdateShapeToolTips()
         case ID_SCENE_DRAW_POLYGON: tool = "Draw Polygon"; break;
         default: continue;
         }
-        const QString tip = QString::fromStdString(ShapeToolTip(tool, hasView, hasArena, hasTarget));
+        const QString tip = QString::fromStdString(ShapeToolTip(tool, hasView, hasArena, hasTarget, fileLocked));
         if (a->statusTip() != tip) {
             a->setStatusTip(tip);
             a->setToolTip(tip);

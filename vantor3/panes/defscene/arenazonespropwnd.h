@@ -68,6 +68,8 @@ int SceneIdRow(UINT id);
 constexpr int kMaxSceneZones = 100;
 constexpr int kMaxFibers = 4;
 constexpr int kMaxSceneShapes = 100;
+// Why a played file takes no arena, zone or shape: only a retracked file is tracked again.
+inline constexpr const char* kRetrackFirst = "choose \"Retrack AVI\" in the toolbar's data combo first";
 
 class CArenaZonesPropWnd : public CDefGridWnd {
 public:

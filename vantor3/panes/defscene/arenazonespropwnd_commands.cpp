@@ -434,6 +434,8 @@ std::string AddShapeReason(int src, bool needsArena, bool photometry)
         return "not while a countdown or another source's recording runs";
     if (IsSourceHeldByRecording(src))
         return "not while the source records";
+    if (!IsOverlayEdition() && IsFileLocked(src))
+        return kRetrackFirst;
     if (IsOverlayEdition() && IsPlaybackLocked())
         return "not while sessions are viewed as recorded";
     if (needsArena && !ArenaOf(src))
@@ -531,7 +533,9 @@ void CArenaZonesPropWnd::UpdateShapeKindCommand(ui::CCmdUI* cmdUI, int mode, int
         cmdUI->Show(TRUE);
     const CSceneEditTarget& t = SceneEditTarget(src);
     cmdUI->Enable(ViewArena(src) && (t.arenaSelected || t.zoneSelected));
-    if ((kind == kDrawRectangle || kind == kDrawPolygon) && IsPlaybackLocked())
+    // Sessions played as recorded take no new rectangles or polygons; only the editions with
+    // experiment sessions play them (elsewhere the session mode means nothing).
+    if ((kind == kDrawRectangle || kind == kDrawPolygon) && IsOverlayEdition() && IsPlaybackLocked())
         cmdUI->Enable(FALSE);
     cmdUI->SetCheck(t.drawingMode == mode ? 1 : 0);
     ApplyBehaviourLocks(cmdUI, false);

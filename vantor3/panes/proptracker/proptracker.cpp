@@ -31,6 +31,31 @@ bool IsConnectionAwareEdition()
     return e.HasEditionFlagDOrJ() || e.HasEditionFlagFOrI() || e.IsPhotometrySystem();
 }
 
+std::string BodyThresholdDescription(const QVX_SourceProcessor& p)
+{
+    // The body is segmented by the background image only when it is taken and in use.
+    const bool useBackground = p.GetBackgroundUse() != 0 && p.IsTrackerSetUp();
+    const int objectBackgroundType = p.GetObjectBackgroundType(), threshold = p.GetBodyThreshold();
+    std::string text = kBodyThresholdHelp;
+    char side[200];
+    if (useBackground)
+        std::snprintf(side, sizeof side,
+                      " The object is where a pixel differs from the background image by more than %d: a higher "
+                      "threshold takes only larger differences.",
+                      threshold);
+    else if (objectBackgroundType == 1)
+        std::snprintf(side, sizeof side,
+                      " The object is brighter than the background: pixels whose gray value is above %d count as the "
+                      "object; a higher threshold takes only brighter pixels.",
+                      threshold);
+    else
+        std::snprintf(side, sizeof side,
+                      " The object is darker than the background: pixels whose gray value is below %d (255 - %d) "
+                      "count as the object; a higher threshold takes only darker pixels.",
+                      255 - threshold, threshold);
+    return text + side;
+}
+
 int CurrentTrackingMode()
 {
     CTrackModeController* ctrl = GetTrackModeController();

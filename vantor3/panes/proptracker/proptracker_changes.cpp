@@ -178,6 +178,8 @@ void CPropWndTracker::OnBodyTrackerItemChanged(ui::CPropertyGridItem* item)
             p->SetObjectBackgroundType(type);
         }
         item->SetDescription(type == 0 ? kDarkOnBright : kBrightOnDark);
+        if (ui::CPropertyGridItem* threshold = body(kBodyThreshold))
+            threshold->SetDescription(BodyThresholdDescription(*p));
         break;
     }
     case kUseBackground: {
@@ -187,11 +189,16 @@ void CPropWndTracker::OnBodyTrackerItemChanged(ui::CPropertyGridItem* item)
             p->SetBackgroundUse(use ? 1 : 0);
         }
         Show(body(kObjectVsBackground), !use);
+        if (ui::CPropertyGridItem* threshold = body(kBodyThreshold))
+            threshold->SetDescription(BodyThresholdDescription(*p));
         break;
     }
     case kBodyThreshold: {
-        QVX_ProcessorLock lock(*p);
-        p->SetBodyThreshold(SliderInt(item));
+        {
+            QVX_ProcessorLock lock(*p);
+            p->SetBodyThreshold(SliderInt(item));
+        }
+        item->SetDescription(BodyThresholdDescription(*p));
         break;
     }
     case kContourTreatment: {

@@ -177,9 +177,7 @@ void CPropWndTracker::CreateObjectContourItems()
     use->Enable(false);
 
     AddRow(*this, cat, Slider("Threshold", 0, 255, 5), id(kBodyThreshold),
-           "With \"ShowContours\" selected, adjust the threshold so that the object countours correspond with the "
-           "image of the tracked object as closely as possible. Camera brightness and contrast may also require "
-           "adjustment.");
+           kBodyThresholdHelp);
     AddRow(*this, cat,
            Choice("Contour Treatment", {{"None", 1}, {"Close Contour", 2}, {"Detail Filter", 3}, {"Advanced Filter", 4}}, 1),
            id(kContourTreatment), "Select contour treatment procedure");

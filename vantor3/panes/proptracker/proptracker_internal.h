@@ -12,6 +12,7 @@
 
 class CTrackModeController;
 class QVX_ExperimentList;
+class QVX_SourceProcessor;
 
 namespace trk {
 
@@ -25,6 +26,14 @@ bool IsConnectionAwareEdition();
 int CurrentTrackingMode();
 // The behaviour sources that exist with a processor, in slot order.
 std::vector<int> BehaviourSources();
+// How to set the body tracker's "Threshold" row, the start of its description.
+inline constexpr const char* kBodyThresholdHelp =
+    "With \"ShowContours\" selected, adjust the threshold so that the object countours correspond with the image "
+    "of the tracked object as closely as possible. Camera brightness and contrast may also require adjustment.";
+// The description of the body tracker's "Threshold" row: how to set it, then which pixels count
+// as the object for the polarity (object darker or brighter than the background, or the
+// difference from the background image) and the threshold now set.
+std::string BodyThresholdDescription(const QVX_SourceProcessor& p);
 
 // printf-style text with one number.
 inline std::string Fmt(const char* format, int n)

@@ -221,6 +221,8 @@ void CPropWndTracker::UpdateObjectContourValues()
     if (type == 0 || type == 1)
         SetChoice(body(kObjectVsBackground), type + 1);
     SetSlider(body(kBodyThreshold), p->GetBodyThreshold());
+    if (ui::CPropertyGridItem* threshold = body(kBodyThreshold))
+        threshold->SetDescription(BodyThresholdDescription(*p));
     UpdateContourTreatmentItems();
     SetSlider(body(kBodyMinSize), p->GetBodyMinArea());
 

@@ -184,6 +184,8 @@ CVideoEditView::CVideoEditView(QWidget* parent)
     m_slider->setValue(1);
     m_current = MakeEdit(form, videoedit::kCurrentFrameEdit, kCurrentFramePoints);
     m_count = MakeEdit(form, videoedit::kFrameCountEdit, kFrameCountPoints);
+    m_current->setReadOnly(false);
+    QObject::connect(m_current, &QLineEdit::returnPressed, form, [this] { OnFrameTyped(); });
 
     QObject::connect(m_back, &QToolButton::clicked, form, [this] { OnBackButton(); });
     QObject::connect(m_forward, &QToolButton::clicked, form, [this] { OnForwardButton(); });
@@ -360,12 +362,43 @@ void CVideoEditView::StepFrame(int delta, const char* refusal)
     host.StopFilePlaybackTimer();
     const int shown = host.GetCurrentFileFrame();
     const bool may = delta < 0 ? shown > 0 : shown < m_slider->maximum() - 1;
-    if (may) {
-        host.RunFilePauseCommand();
-        host.SeekAndProcessFilesTo(shown + delta);
-        SetPlayFace(PlayFace::Play);
-        UpdateControls();
+    if (may)
+        ShowPausedAt(shown + delta);
+    host.RestartFilePlaybackTimer();
+}
+
+void CVideoEditView::ShowPausedAt(int frame)
+{
+    IPaneHost& host = PaneHost();
+    host.RunFilePauseCommand();
+    host.SeekAndProcessFilesTo(frame);
+    SetPlayFace(PlayFace::Play);
+    UpdateControls();
+}
+
+void CVideoEditView::OnFrameTyped()
+{
+    if (!FilesConfig())
+        return;
+    IPaneHost& host = PaneHost();
+    const QString text = m_current->text().trimmed();
+    bool number = false;
+    const int frame = text.toInt(&number);
+    const int last = m_slider->maximum();
+    auto restore = [this, &host] { m_current->setText(QString::number(host.GetCurrentFileFrame() + 1)); };
+    if (!host.AreAllFileSourcesOpen() || !m_slider->isEnabled()) {
+        restore();
+        Warn("Cannot go to a frame until video files are loaded for all active sources.");
+        return;
     }
+    if (!number || frame < 1 || frame > last) {
+        restore();
+        Warn("\"" + text.toStdString() + "\" is no frame of the open files: type a frame number from 1 to " +
+             std::to_string(last) + ".");
+        return;
+    }
+    host.StopFilePlaybackTimer();
+    ShowPausedAt(frame - 1);
     host.RestartFilePlaybackTimer();
 }
 

@@ -89,6 +89,10 @@ public:
     // Slider notifications: end of scroll (restarts the timer while playing) or a move.
     void OnSliderMoved(int position);
     void OnSliderReleased();
+    // Enter in the current-frame box: a frame number of the open files is shown (playback
+    // pauses, as after a step); anything else is refused with a message and the box shows the
+    // current frame again.
+    void OnFrameTyped();
 
     // Inspection (tests).
     QToolButton* GetButton(int id) const;
@@ -112,6 +116,8 @@ private:
     void ApplyRepeat(bool on);
     // The step of the back and forward buttons (delta -1 or +1).
     void StepFrame(int delta, const char* refusal);
+    // Playback paused and frame `frame` (from 0) read and shown in every view, as after a step.
+    void ShowPausedAt(int frame);
 
     QLabel* m_static = nullptr;
     QToolButton* m_back = nullptr;

@@ -39,6 +39,35 @@ TEST_F(TrackerPaneTest, Contour_treatment_advanced_filter_relabels_the_close_con
     EXPECT_TRUE(host.records.empty());  // not an experiment edition
 }
 
+TEST_F(TrackerPaneTest, The_threshold_row_says_which_pixels_count_as_the_object_for_the_polarity)
+{
+    Setup("BC", 1);
+    CPropWndTracker& w = Open(901);
+    w.BuildGrid(1);
+    auto* threshold = Row<CQVXCustomSliderItem>(w, kGroupBody, 0, kBodyThreshold);
+    auto* polarity = Row<CQVXCustomEnumItem>(w, kGroupBody, 0, kObjectVsBackground);
+    const struct {
+        int choice;
+        float value;
+        const char* says;
+    } cases[] = {
+        {1, 150.0f, "darker than the background: pixels whose gray value is below 105 (255 - 150)"},
+        {1, 60.0f, "below 195 (255 - 60)"},
+        {2, 60.0f, "brighter than the background: pixels whose gray value is above 60"},
+        {2, 200.0f, "above 200"},
+    };
+    for (const auto& c : cases) {
+        UserChoose(polarity, c.choice);
+        UserSlide(threshold, c.value);
+        const std::string text = threshold->GetDescription();
+        EXPECT_NE(text.find(c.says), std::string::npos) << c.choice << ", " << c.value << ": " << text;
+        EXPECT_NE(text.find("\"ShowContours\""), std::string::npos) << text;
+    }
+    // The polarity chosen after the threshold is said at once.
+    UserChoose(polarity, 1);
+    EXPECT_NE(threshold->GetDescription().find("below 55"), std::string::npos) << threshold->GetDescription();
+}
+
 TEST_F(TrackerPaneTest, Deleting_the_background_image_locks_use_background_and_writes_no_record)
 {
     Setup("BCL", 1);

@@ -2,6 +2,7 @@
 // and the view's buttons over a fake main-frame host (the playback commands, seeks and timer
 // calls it asks for, the refusals, repeat, the play button's face and the enabling).
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -237,6 +238,39 @@ TEST_F(VideoEditViewTest, stepping_moves_one_frame_and_stops_at_the_ends)
         forward ? view.OnForwardButton() : view.OnBackButton();
         EXPECT_EQ(host_.calls, (std::vector<std::string>{"stop timer", "start timer"})) << frame;
         EXPECT_EQ(host_.frame, frame);
+    }
+}
+
+// A frame number typed into the current-frame box and Enter show that frame, paused as after a
+// step; a word or a number outside the files is refused with a message and the box shows the
+// current frame again.
+TEST_F(VideoEditViewTest, a_typed_frame_number_is_shown_and_anything_else_is_refused)
+{
+    OpenDemo(12);
+    host_.state = 0;
+    host_.frame = 5;
+    CVideoEditView& view = MakeView();
+    QLineEdit* box = view.GetCurrentFrameEdit();
+    ASSERT_FALSE(box->isReadOnly());
+    auto enter = [box] {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(box, &key);
+    };
+    box->setText("9");
+    enter();
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"stop timer", "pause", "process 8", "start timer"}));
+    EXPECT_EQ(view.GetPlayFace(), PlayFace::Play);
+    EXPECT_EQ(box->text().toStdString(), "9");
+    for (const char* typed : {"nine", "0", "13", ""}) {
+        host_.calls.clear();
+        const std::size_t shown = prompts_.shown.size();
+        box->setText(QString::fromUtf8(typed));
+        enter();
+        EXPECT_TRUE(host_.calls.empty()) << typed;
+        ASSERT_EQ(prompts_.shown.size(), shown + 1) << typed;
+        EXPECT_NE(prompts_.shown.back().text.find("type a frame number from 1 to 12"), std::string::npos)
+            << prompts_.shown.back().text;
+        EXPECT_EQ(box->text().toStdString(), "9") << typed;
     }
 }
 

@@ -207,6 +207,37 @@ TEST_F(TrackResults, arena_masks_follow_every_arena_change_so_blobs_outside_are_
     EXPECT_TRUE(p_.GetAnimal().leds[0].found);
 }
 
+// The view's editors change a shape and rebuild the arena's polygon and bounds under the lock,
+// and tell the processor nothing else: the masks still follow, in the next frame tracked and in
+// a retrack of the frame shown.
+TEST_F(TrackResults, an_arena_edited_in_place_bounds_the_next_frame_and_a_retrack_of_the_shown_one)
+{
+    auto resize = [&](float radius) {
+        QVX_ProcessorLock lock(p_);
+        QVX_Arena* arena = p_.GetArena();
+        QVX_Shape* s = arena->GetShape(0);
+        s->halfWidth = s->halfHeight = radius;
+        s->Rasterize();
+        arena->BuildPolygon();
+        arena->UpdateBoundingRect(kW, kH);
+    };
+    {
+        QVX_ProcessorLock lock(p_);
+        p_.AddArenaCircle(50, 50, 30, 30, 0, QVX_OpUnion);
+    }
+    Run({Red(150, 110)}, 3);
+    ASSERT_FALSE(p_.GetAnimal().leds[0].found);
+
+    resize(140.0f);
+    Run({Red(150, 110)});
+    EXPECT_TRUE(p_.GetAnimal().leds[0].found) << "the grown arena holds the blob in the next frame";
+
+    resize(30.0f);
+    p_.RetrackLedsOnCurrentFrame();
+    EXPECT_FALSE(p_.GetAnimal().leds[0].found) << "the retracked frame is bounded by the shrunk arena";
+    EXPECT_EQ(trackers_.drawing.fullImages.arenaMask.at<std::uint8_t>(110, 150), 0);
+}
+
 TEST_F(TrackResults, results_in_image_draw_into_the_recorded_frame_and_keep_the_shown_one_clean)
 {
     KeepingRecorder recorder;
