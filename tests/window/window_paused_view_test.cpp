@@ -3,13 +3,15 @@
 // is made smaller and larger again, as a user drags its border. The view's pixels on the screen
 // show the paused frame after each resize: a paused file sends no frame, and a resized view is
 // made anew, so it shows black unless the display draws it again by itself. The same after a pane
-// opens beside the views and after contour tracking is switched on.
+// opens beside the views and after contour tracking is switched on; and a seek with the Video Edit
+// pane's slider while paused shows the frame sought.
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QMainWindow>
 #include <QPixmap>
 #include <QPropertyAnimation>
 #include <QScreen>
+#include <QSlider>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,7 @@
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -146,6 +149,28 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
     double lit = 0;
     ASSERT_TRUE(WaitUntil([&] { return (lit = LitShareOnScreen(target)) > 0.5; }, 20))
         << "the paused frame is not on the screen before any resize (lit share " << lit << ")";
+
+    // The Video Edit pane's slider moved with the keyboard while paused: every view shows the
+    // frame sought at once (no tick of the playback comes to show it).
+    auto* slider = window->findChild<QSlider*>(QString("videoedit-%1").arg(videoedit::kPositionSlider));
+    ASSERT_NE(slider, nullptr) << "the Video Edit pane's slider";
+    ASSERT_TRUE(WaitUntil([&] { return slider->isVisible() && slider->isEnabled(); }, 20)) << "the slider is greyed";
+    ClickTabOf(*window, slider);
+    const QPoint at = target->mapToGlobal(QPoint(0, 0));
+    QScreen* screen = target->screen() ? target->screen() : QGuiApplication::primaryScreen();
+    const QImage beforeSeek = screen->grabWindow(0, at.x(), at.y(), target->width(), target->height()).toImage();
+    const int shownBefore = p->GetShownFrameIndex();
+    slider->setFocus(Qt::MouseFocusReason);
+    for (int k = 0; k < 4; ++k)
+        QTest::keyClick(slider, Qt::Key_PageUp);
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == slider->value() - 1; }, 10))
+        << "shown frame " << p->GetShownFrameIndex() << ", slider at " << slider->value();
+    EXPECT_NE(p->GetShownFrameIndex(), shownBefore) << "the slider did not move";
+    EXPECT_TRUE(WaitUntil([&] {
+        const QImage now = screen->grabWindow(0, at.x(), at.y(), target->width(), target->height()).toImage();
+        return now != beforeSeek && LitShareOnScreen(target) > 0.5;
+    }, 10)) << "the view still shows the frame before the seek";
 
     // The window's border dragged in and out again: each time the view gets a new size and must
     // show the paused frame again.
