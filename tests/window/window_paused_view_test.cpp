@@ -45,34 +45,6 @@ using norv::test::WaitUntil;
 constexpr UINT kFile1 = 33041;
 constexpr UINT kContourButton = 32820;
 
-// The widget view `view` draws its video into.
-QWidget* VideoTarget(int view)
-{
-    for (QWidget* w : WindowApp::Window()->findChildren<QWidget*>("video-target"))
-        if (GetVideoView(view) && GetVideoView(view)->GetWidget()->isAncestorOf(w))
-            return w;
-    return nullptr;
-}
-
-// The share of the widget's pixels on the screen (as the X server shows them) that are not
-// black, in [0, 1].
-double LitShareOnScreen(QWidget* w)
-{
-    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
-    if (!screen || w->width() <= 0 || w->height() <= 0)
-        return 0.0;
-    const QPoint at = w->mapToGlobal(QPoint(0, 0));
-    const QImage image = screen->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage();
-    if (image.isNull() || image.width() == 0 || image.height() == 0)
-        return 0.0;
-    long lit = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (qGray(image.pixel(x, y)) > 24)
-                ++lit;
-    return static_cast<double>(lit) / (static_cast<double>(image.width()) * image.height());
-}
-
 class WindowPausedViewTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -147,7 +119,7 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
     QWidget* target = VideoTarget(0);
     ASSERT_NE(target, nullptr);
     double lit = 0;
-    ASSERT_TRUE(WaitUntil([&] { return (lit = LitShareOnScreen(target)) > 0.5; }, 20))
+    ASSERT_TRUE(WaitUntil([&] { return (lit = LitShare(ScreenPicture(target))) > 0.5; }, 20))
         << "the paused frame is not on the screen before any resize (lit share " << lit << ")";
 
     // The Video Edit pane's slider moved with the keyboard while paused: every view shows the
@@ -156,9 +128,7 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
     ASSERT_NE(slider, nullptr) << "the Video Edit pane's slider";
     ASSERT_TRUE(WaitUntil([&] { return slider->isVisible() && slider->isEnabled(); }, 20)) << "the slider is greyed";
     ClickTabOf(*window, slider);
-    const QPoint at = target->mapToGlobal(QPoint(0, 0));
-    QScreen* screen = target->screen() ? target->screen() : QGuiApplication::primaryScreen();
-    const QImage beforeSeek = screen->grabWindow(0, at.x(), at.y(), target->width(), target->height()).toImage();
+    const QImage beforeSeek = ScreenPicture(target);
     const int shownBefore = p->GetShownFrameIndex();
     slider->setFocus(Qt::MouseFocusReason);
     for (int k = 0; k < 4; ++k)
@@ -168,8 +138,8 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
         << "shown frame " << p->GetShownFrameIndex() << ", slider at " << slider->value();
     EXPECT_NE(p->GetShownFrameIndex(), shownBefore) << "the slider did not move";
     EXPECT_TRUE(WaitUntil([&] {
-        const QImage now = screen->grabWindow(0, at.x(), at.y(), target->width(), target->height()).toImage();
-        return now != beforeSeek && LitShareOnScreen(target) > 0.5;
+        const QImage now = ScreenPicture(target);
+        return now != beforeSeek && LitShare(now) > 0.5;
     }, 10)) << "the view still shows the frame before the seek";
 
     // The window's border dragged in and out again: each time the view gets a new size and must
@@ -180,7 +150,7 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
         window->resize(size);
         Pump();
         ASSERT_TRUE(WaitUntil([&] { return target->size() != before; }, 20)) << "the view keeps its size";
-        EXPECT_TRUE(WaitUntil([&] { return (lit = LitShareOnScreen(target)) > 0.5; }, 10))
+        EXPECT_TRUE(WaitUntil([&] { return (lit = LitShare(ScreenPicture(target))) > 0.5; }, 10))
             << "the paused view is black after a resize to " << size.width() << "x" << size.height()
             << " (lit share " << lit << ")";
     }
@@ -190,12 +160,12 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
     const QSize beforePane = target->size();
     ASSERT_TRUE(app.ChooseMenu({"View", "Source 1", "Scene"}, &why)) << why;
     WaitUntil([&] { return target->size() != beforePane; }, 5);
-    EXPECT_TRUE(WaitUntil([&] { return (lit = LitShareOnScreen(target)) > 0.5; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return (lit = LitShare(ScreenPicture(target))) > 0.5; }, 10))
         << "the paused view is black after the Scene pane opened (lit share " << lit << ")";
     ASSERT_TRUE(ClickCommand(kContourButton, &why)) << why;
     ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << app.Log().Tail();
     Pump();
-    EXPECT_TRUE(WaitUntil([&] { return (lit = LitShareOnScreen(target)) > 0.5; }, 10))
+    EXPECT_TRUE(WaitUntil([&] { return (lit = LitShare(ScreenPicture(target))) > 0.5; }, 10))
         << "the paused view is black after contour tracking was switched on (lit share " << lit << ")";
     EXPECT_TRUE(app.Exit(&why)) << why;
 }

@@ -234,13 +234,10 @@ void CVideoView::ResizeToSource(int cx, int cy)
             QVX_ProcessorLock lock(*p);
             if (wnd->IsReady())
                 wnd->MoveViewWindow(i, 0, 0, m_clientWidth, m_clientHeight);
-            // The video tile holds the frame at the tile's size whatever the view's size, so a
-            // view that only changed its size keeps it: a paused file sends no frame to fill it
-            // again. A frame of another size no longer fits the tile's picture.
-            if (fw != m_tileFrameWidth || fh != m_tileFrameHeight)
-                wnd->ClearVideoLayer(i);
-            m_tileFrameWidth = fw;
-            m_tileFrameHeight = fh;
+            // The video tile keeps its picture: it holds the last frame handed over, fitted to
+            // the tile whatever the view's size, and a paused or stopped file sends no frame to
+            // fill it again (a cleared tile would leave the view black until Play). A source
+            // that changes clears its layers itself; the next frame replaces the picture.
             wnd->ClearArenaLayer(i);
             // The tracks and the drawing layers follow the new geometry.
             p->RedrawTracks();

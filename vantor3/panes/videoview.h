@@ -392,9 +392,6 @@ private:
     float m_scaleY = 1.0f;
     const QVX_Frame* m_frame = nullptr;  // the processor's full-size frame geometry (not owned)
     bool m_attached = false;
-    // The frame size whose picture the view's video tile holds (0: none yet).
-    int m_tileFrameWidth = 0;
-    int m_tileFrameHeight = 0;
 };
 
 // The view of source i, null when its pane is not open.
