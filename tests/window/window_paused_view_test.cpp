@@ -84,21 +84,7 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
         }
 
     // The demo video opened with the File Name row's open button of the Source pane.
-    CPropWndRec* source = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(0)); }, 20));
-    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(tree, nullptr);
-    ASSERT_NE(ClickGridRow(*window, *tree, QStringLiteral("File Name")), nullptr);
-    QToolButton* open = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
-            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
-                open = b;
-        return open != nullptr;
-    }, 10));
-    app.Prompts().AnswerFile(written.behaviourFile.string());
-    QTest::mouseClick(open, Qt::LeftButton);
-    Pump();
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
     QVX_SourceProcessor* p = nullptr;
     ASSERT_TRUE(WaitUntil([&] {
         p = GetSourceProcessor(0);
