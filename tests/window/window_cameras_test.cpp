@@ -32,6 +32,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "window_app.h"
 #include "window_case.h"
+#include "window_widgets.h"
 
 namespace {
 
@@ -60,18 +61,6 @@ QImage ViewPicture(int v)
     if (!IsShown(target))
         return {};
     return target->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The share of the pixels that are not near black.
-double LitShare(const QImage& image)
-{
-    long lit = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            lit += qRed(row[x]) > 24 || qGreen(row[x]) > 24 || qBlue(row[x]) > 24;
-    }
-    return image.isNull() ? 0.0 : static_cast<double>(lit) / (static_cast<double>(image.width()) * image.height());
 }
 
 // The frame view v shows, as the display holds it: the bytes of the view's tile in the video

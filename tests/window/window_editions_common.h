@@ -1,6 +1,7 @@
 // What the edition window roads share: the rig an edition's first start runs on, the window
 // fitted to the screen, and what a look at the window finds (the video views shown and their
-// height together, views shown as strips, panes in front whose client area shows nothing).
+// height together, views shown as strips, panes in front whose client area shows nothing), and a
+// video file opened from a Source pane.
 // UI thread only.
 #pragma once
 
@@ -10,15 +11,24 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "vantor3/core/editiontable.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/videoview.h"
 #include "window_app.h"
+#include "window_widgets.h"
 
 namespace norv::window {
 
@@ -127,6 +137,28 @@ inline ScreenFindings LookAtTheWindow(QMainWindow* window)
             f.blank.push_back(title + " (one colour)");
     }
     return f;
+}
+
+// Clicks the open button of the File Name row of source `view`'s Source pane, with the file
+// dialog answered with `file`.
+inline void ClickOpenInView(WindowApp& app, int view, const std::filesystem::path& file)
+{
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(view)); }, 20))
+        << "the Source pane of view " << view + 1;
+    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *tree, QStringLiteral("File Name")), nullptr);
+    QToolButton* open = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
+                open = b;
+        return open != nullptr;
+    }, 10)) << "the File Name row's open button of view " << view + 1;
+    app.Prompts().AnswerFile(file.string());
+    QTest::mouseClick(open, Qt::LeftButton);
+    Pump();
 }
 
 }  // namespace norv::window

@@ -211,28 +211,6 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
 
 // ---- the road -------------------------------------------------------------------------------------
 
-// Clicks the open button of the File Name row of source `view`'s Source pane, with the file
-// dialog answered with `file`.
-void ClickOpenInView(WindowApp& app, int view, const fs::path& file)
-{
-    CPropWndRec* source = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = GetSourcePaneWindow(view)); }, 20))
-        << "the Source pane of view " << view + 1;
-    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(tree, nullptr);
-    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *tree, QStringLiteral("File Name")), nullptr);
-    QToolButton* open = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
-            if (b->isVisible() && b->isEnabled() && (b->toolTip() == "Open video file" || b->text() == "Open video file"))
-                open = b;
-        return open != nullptr;
-    }, 10)) << "the File Name row's open button of view " << view + 1;
-    app.Prompts().AnswerFile(file.string());
-    QTest::mouseClick(open, Qt::LeftButton);
-    Pump();
-}
-
 // The demo video opened in view `view` from its Source pane.
 void OpenInView(WindowApp& app, int view, const fs::path& file)
 {

@@ -5,6 +5,7 @@
 // widgets are driven (buttons, tabs, grid rows, the video view); the display's tiles are read back.
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QDockWidget>
 #include <QLineEdit>
@@ -38,6 +39,7 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/videoview.h"
+#include "window_widgets.h"
 
 namespace {
 
@@ -236,6 +238,84 @@ protected:
             ASSERT_TRUE(Click(*frame_, add)) << "fiber " << i + 1 << LastLogLines();
     }
 
+    // The 465 nm LED switched on with the Start button of its Source pane.
+    void StartLed465()
+    {
+        QTreeWidget* source = nullptr;
+        for (QTreeWidget* t : MainWindow(*frame_)->findChildren<QTreeWidget*>())
+            if (!t->findItems("Value for 465nm LED, mA", Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+                source = t;
+        ASSERT_NE(source, nullptr);
+        ClickTabOf(*frame_, source);
+        const QList<QTreeWidgetItem*> startStop = source->findItems("Start/Stop", Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_FALSE(startStop.isEmpty());
+        source->scrollToItem(startStop.front());
+        Pump();
+        QToolButton* start = nullptr;
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                for (QToolButton* b : source->findChildren<QToolButton*>())
+                    if (b->text() == "Start" && b->isVisible() && b->isEnabled())
+                        start = b;
+                return start != nullptr;
+            },
+            10));
+        QTest::mouseClick(start, Qt::LeftButton);
+        Pump();
+        ASSERT_TRUE(WaitUntil([&] { return startStop.front()->text(1) == "Started"; }, 10))
+            << "LED state " << startStop.front()->text(1).toStdString();
+    }
+
+    // Whether the 465 nm raw graph, as the window holds it now, shows four traces that take new
+    // points: each trace gains `points` points while it is watched.
+    bool RawTracesMove(int points, std::string* why)
+    {
+        std::vector<int> from;
+        const bool fourTraces = WaitUntil([&] {
+            CPhotoGraphView* graph = GetPhotoGraphView(0);
+            if (!graph || graph->GetPlot().GetSignalCount() != 4)
+                return false;
+            from.clear();
+            for (int f = 0; f < 4; ++f)
+                from.push_back(graph->GetPlot().GetSignal(f)->DrawnCount());
+            return true;
+        }, 20);
+        if (!fourTraces) {
+            CPhotoGraphView* graph = GetPhotoGraphView(0);
+            *why = graph ? std::to_string(graph->GetPlot().GetSignalCount()) + " traces in the 465 nm graph"
+                         : std::string("no 465 nm graph");
+            return false;
+        }
+        int least = 0;
+        const bool grew = WaitUntil([&] {
+            CPhotoGraphView* graph = GetPhotoGraphView(0);
+            if (!graph || graph->GetPlot().GetSignalCount() != 4)
+                return false;
+            least = 1 << 30;
+            for (int f = 0; f < 4; ++f)
+                least = std::min(least, graph->GetPlot().GetSignal(f)->DrawnCount() - from[static_cast<std::size_t>(f)]);
+            return least >= points;
+        }, 20);
+        if (!grew) {
+            *why = "the 465 nm traces took " + std::to_string(least) + " new point(s), not " + std::to_string(points);
+            return false;
+        }
+        // What the screen shows of the graph changes as the traces move.
+        CPhotoGraphView* graph = GetPhotoGraphView(0);
+        QWidget* shown = graph ? graph->GetWidget() : nullptr;
+        if (!shown || !shown->isVisible() || shown->width() < 32 || shown->height() < 32) {
+            *why = "the 465 nm graph is not shown";
+            return false;
+        }
+        ClickTabOf(*frame_, shown);
+        const QImage first = norv::window::ScreenPicture(shown);
+        if (!WaitUntil([&] { return norv::window::ScreenPicture(shown) != first; }, 20)) {
+            *why = "the 465 nm graph's picture on the screen stands still";
+            return false;
+        }
+        return true;
+    }
+
     // The texels of view `view`'s arena tile that are drawn, inside the frame rectangle r.
     int DrawnArenaTexels(int view, QRect r) const
     {
@@ -392,29 +472,7 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_
     // The 465 nm LED switched on with its Source pane's Start button: each fiber's raw trace
     // in the 465 nm graph takes points and they change (with the LED off the fibers only glow,
     // evenly).
-    QTreeWidget* source = nullptr;
-    for (QTreeWidget* t : MainWindow(*frame_)->findChildren<QTreeWidget*>())
-        if (!t->findItems("Value for 465nm LED, mA", Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
-            source = t;
-    ASSERT_NE(source, nullptr);
-    ClickTabOf(*frame_, source);
-    const QList<QTreeWidgetItem*> startStop = source->findItems("Start/Stop", Qt::MatchExactly | Qt::MatchRecursive);
-    ASSERT_FALSE(startStop.isEmpty());
-    source->scrollToItem(startStop.front());
-    Pump();
-    QToolButton* start = nullptr;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            for (QToolButton* b : source->findChildren<QToolButton*>())
-                if (b->text() == "Start" && b->isVisible() && b->isEnabled())
-                    start = b;
-            return start != nullptr;
-        },
-        10));
-    QTest::mouseClick(start, Qt::LeftButton);
-    Pump();
-    ASSERT_TRUE(WaitUntil([&] { return startStop.front()->text(1) == "Started"; }, 10))
-        << "LED state " << startStop.front()->text(1).toStdString();
+    ASSERT_NO_FATAL_FAILURE(StartLed465());
     CPhotoGraphView* graph = GetPhotoGraphView(0);
     ASSERT_NE(graph, nullptr);
     const QVX_PhotoPlot& plot = graph->GetPlot();
@@ -471,6 +529,52 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_
         EXPECT_GT(hi - lo, 1e-4) << "fiber " << f + 1 << " (F - F0)/F0 flat at " << lo;
         EXPECT_TRUE(std::isfinite(lo) && std::isfinite(hi)) << "fiber " << f + 1;
     }
+}
+
+// The live graphs go on drawing after the window changes around them: with the 465 nm LED on,
+// the raw traces take new points after Window > Layout > Reset to Default Layout and after a
+// switch to Files and back to Cameras with the configuration combo (the experiment clicked
+// again, as the switch leaves none current).
+TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_layout_reset_and_a_configuration_switch)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(PaneFrame(*frame_, kScene465PaneId)));
+    ASSERT_NO_FATAL_FAILURE(StartLed465());
+    std::string why;
+    ASSERT_TRUE(RawTracesMove(10, &why)) << "before any change: " << why;
+
+    ASSERT_TRUE(norv::window::ChooseMenu(*frame_, {"Window", "Layout", "Reset to Default Layout"})) << LastLogLines();
+    EXPECT_TRUE(RawTracesMove(10, &why)) << "after Reset to Default Layout: " << why << LastLogLines();
+
+    auto chooseConfiguration = [&](const char* text) {
+        QComboBox* combo = nullptr;
+        for (QComboBox* c : MainWindow(*frame_)->findChildren<QComboBox*>())
+            if (c->isVisible() && c->findText(text) >= 0 && c->findText("Cameras") >= 0)
+                combo = c;
+        if (!combo)
+            return false;
+        // Picked with the keyboard, as a user steps through the combo's items.
+        const int wanted = combo->findText(text);
+        combo->setFocus();
+        while (combo->currentIndex() != wanted) {
+            const int was = combo->currentIndex();
+            QTest::keyClick(combo, combo->currentIndex() < wanted ? Qt::Key_Down : Qt::Key_Up);
+            Pump();
+            if (combo->currentIndex() == was)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(chooseConfiguration("Files")) << "no configuration combo offers Files";
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << LastLogLines();
+    ASSERT_TRUE(chooseConfiguration("Cameras")) << "no configuration combo offers Cameras";
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }, 30)) << LastLogLines();
+    if (MainExperimentList().GetCurrentExperimentIndex() != 0) {
+        PressOkOnDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    }
+    EXPECT_TRUE(RawTracesMove(10, &why)) << "after Files and back to Cameras: " << why << LastLogLines();
 }
 
 // The fibers of an experiment selected again (after another one), and after a restart, are drawn

@@ -30,6 +30,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 #include "window_app.h"
+#include "window_widgets.h"
 
 namespace {
 
@@ -128,22 +129,6 @@ QTableWidget* TableWithCell(QWidget* pane, const std::string& text, int* row, in
         if (t->isVisible() && FindCell(t, text, row, col))
             return t;
     return nullptr;
-}
-
-// The share of a widget's pixels, as it paints them now, that are not near black.
-double LitShare(QWidget* w)
-{
-    const QImage image = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    if (image.isNull() || image.width() == 0 || image.height() == 0)
-        return 0;
-    long lit = 0;
-    for (int y = 0; y < image.height(); ++y) {
-        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            if (qRed(row[x]) > 24 || qGreen(row[x]) > 24 || qBlue(row[x]) > 24)
-                ++lit;
-    }
-    return static_cast<double>(lit) / (static_cast<double>(image.width()) * image.height());
 }
 
 class WindowFilesLayoutTest : public ::testing::Test {
@@ -308,7 +293,7 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     double best = 0;
     WaitUntil([&] {
         for (QWidget* t : targets)
-            best = std::max(best, LitShare(t));
+            best = std::max(best, LitShare(t->grab().toImage()));
         return best > 0.05;
     }, 20);
     EXPECT_GT(best, 0.05) << "the video views stay black while the files play";

@@ -39,6 +39,7 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 #include "window_app.h"
+#include "window_widgets.h"
 
 namespace {
 
@@ -842,6 +843,28 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         if (!Number(frameCount->text().toStdString())) {
             *why = "the frame count reads \"" + frameCount->text().toStdString() + "\"";
             return false;
+        }
+        return true;
+    });
+
+    // Before Play, every view that loaded one of the session's videos shows its first frame on
+    // the screen (a loaded session is seen at once; the layout change that comes with it leaves
+    // the pictures in place).
+    Step("the session's first frames are shown", [&](std::string* why) {
+        if (!opened) {
+            *why = "no session is open";
+            return false;
+        }
+        for (int v = 0; v < kMaxVideoSources; ++v) {
+            QVX_SourceProcessor* p = GetSourceProcessor(v);
+            QWidget* target = VideoTarget(v);
+            if (!p || !p->IsVideoFileOpen() || !target || !target->isVisible())
+                continue;
+            double lit = 0;
+            if (!WaitUntil([&] { return (lit = LitShare(ScreenPicture(target))) > 0.01; }, 10)) {
+                *why = "view " + std::to_string(v + 1) + " is black before Play (lit share " + std::to_string(lit) + ")";
+                return false;
+            }
         }
         return true;
     });

@@ -6,6 +6,10 @@
 
 #include <QApplication>
 #include <QDockWidget>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -89,6 +93,38 @@ inline bool DragOnView(QMainWindow& window, int view, QPointF from, QPointF to)
     QTest::mouseRelease(target, Qt::LeftButton, {}, at(to));
     norv::test::Pump();
     return true;
+}
+
+// The widget view `view` draws its video into; null when the view has none.
+inline QWidget* VideoTarget(int view)
+{
+    CVideoView* v = GetVideoView(view);
+    return v && v->GetWidget() ? v->GetWidget()->findChild<QWidget*>("video-target") : nullptr;
+}
+
+// The widget's pixels as the X server shows them on the screen (a window over it shows there).
+inline QImage ScreenPicture(QWidget* w)
+{
+    QScreen* screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    if (!screen || w->width() <= 0 || w->height() <= 0)
+        return {};
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return screen->grabWindow(0, at.x(), at.y(), w->width(), w->height()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of the picture's pixels that are not near black, in [0, 1].
+inline double LitShare(const QImage& image)
+{
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return 0.0;
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    long lit = 0;
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x)
+            lit += qRed(row[x]) > 24 || qGreen(row[x]) > 24 || qBlue(row[x]) > 24;
+    }
+    return static_cast<double>(lit) / (static_cast<double>(rgb.width()) * rgb.height());
 }
 
 // Chooses a menu item through the menu bar and its submenus with the mouse ("View",

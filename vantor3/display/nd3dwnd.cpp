@@ -1265,12 +1265,22 @@ bool CND3DWnd::IsPresentDue(int view) const
     return view >= 0 && view < m_nViews && m_presentDue[static_cast<std::size_t>(view)];
 }
 
-bool CND3DWnd::HasChangedView() const
+bool CND3DWnd::HasChangedView()
 {
+    if (m_bWholePassDue)
+        return true;
     for (const std::atomic<bool>& changed : m_viewChanged)
         if (changed)
             return true;
-    return false;
+    // What the last pass saw is kept under the window lock (Render).
+    EnterCriticalSection(&m_csWindow);
+    bool moved = false;
+    for (int i = 0; i < m_nViews && !moved; ++i) {
+        const std::size_t v = static_cast<std::size_t>(i);
+        moved = HoldsView(i) && (m_lastShown[v] != m_nShownChanges[v] || !(m_lastClient[v] == m_rcClient[v]));
+    }
+    LeaveCriticalSection(&m_csWindow);
+    return moved;
 }
 
 void CND3DWnd::MarkViewChanged(int view)

@@ -129,8 +129,11 @@ public:
     HRESULT ReleaseSystemObjects() override;
     HRESULT Render(int flags) override;
     bool IsPresentDue(int view) const override;
-    // Whether a tile of any view was written since the last pass of the render thread took it.
-    bool HasChangedView() const;
+    // Whether the render thread's next pass has something to draw: a tile of a view written
+    // since the last pass took it, a whole pass due (new targets and swap chains after a reset),
+    // or a view shown again or moved since the last pass. A paused file sends no frame, so its
+    // views are drawn again after a resize or a layout change only because of this.
+    bool HasChangedView();
 
     // Whether a view's tile lies inside the layers (a layer lock or the window lock held).
     bool HoldsView(int view) const;

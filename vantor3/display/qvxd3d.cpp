@@ -380,6 +380,10 @@ HRESULT QVXD3D::ResizeViews()
         ReportError(hr == display::D3DERR_OUTOFVIDEOMEMORY ? hr : D3DAPPERR_RESETFAILED, MSGERR_APPMUSTEXIT);
     LeaveCriticalSection(&m_csWindow);
     SetPaused(false);
+    // New swap chains show nothing until a pass draws them: one is asked for now, as a view
+    // whose source sends no frame (a paused file) would otherwise stay black.
+    if (Succeeded(hr))
+        RequestRenderPass();
     return hr;
 }
 

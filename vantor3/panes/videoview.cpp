@@ -234,7 +234,10 @@ void CVideoView::ResizeToSource(int cx, int cy)
             QVX_ProcessorLock lock(*p);
             if (wnd->IsReady())
                 wnd->MoveViewWindow(i, 0, 0, m_clientWidth, m_clientHeight);
-            wnd->ClearVideoLayer(i);
+            // The video tile keeps its picture: it holds the last frame handed over, fitted to
+            // the tile whatever the view's size, and a paused or stopped file sends no frame to
+            // fill it again (a cleared tile would leave the view black until Play). A source
+            // that changes clears its layers itself; the next frame replaces the picture.
             wnd->ClearArenaLayer(i);
             // The tracks and the drawing layers follow the new geometry.
             p->RedrawTracks();

@@ -293,9 +293,15 @@ void CVideoEditView::SetPosition(int frame)
 void CVideoEditView::GoToFrame(int sliderPosition)
 {
     IPaneHost& host = PaneHost();
-    if (IsPlayingState(host.GetFilePlaybackState()))
+    if (IsPlayingState(host.GetFilePlaybackState())) {
+        // Playing: the next tick reads and shows the frame sought.
         host.StopFilePlaybackTimer();
-    host.SeekFilesTo(sliderPosition - 1);
+        host.SeekFilesTo(sliderPosition - 1);
+        return;
+    }
+    // Paused or stopped no tick comes: the frame sought is read and shown now in every view, and
+    // playing goes on after it.
+    host.SeekAndProcessFilesTo(sliderPosition - 1);
 }
 
 void CVideoEditView::EnableControls(bool e)

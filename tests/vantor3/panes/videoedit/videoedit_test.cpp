@@ -212,6 +212,13 @@ TEST_F(VideoEditViewTest, an_open_file_sets_the_range_and_the_position)
     view.GetSlider()->setValue(20);
     view.OnSliderReleased();
     EXPECT_EQ(host_.calls, (std::vector<std::string>{"stop timer", "seek 19", "start timer"}));
+
+    // Paused, no tick comes to show the frame sought: it is read and shown at once.
+    host_.calls.clear();
+    host_.state = 2;
+    view.GetSlider()->setValue(25);
+    view.OnSliderReleased();
+    EXPECT_EQ(host_.calls, (std::vector<std::string>{"process 24"}));
 }
 
 TEST_F(VideoEditViewTest, stepping_moves_one_frame_and_stops_at_the_ends)
