@@ -143,6 +143,27 @@ bool ChooseVideoSource(CMainFrame& frame, VideoConfiguration wanted)
 
 struct SceneTruth;
 
+// Record on the toolbar until every view records and has moved on `frames` frames, then Stop until
+// no view records (the recording's dialogs are answered by the caller).
+void RecordAndStop(const std::vector<int>& views, int frames)
+{
+    ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int v : views)
+            if (!GetSourceProcessor(v)->IsRecordStarted())
+                return false;
+        return true;
+    }, 30)) << LastLogLines();
+    ASSERT_TRUE(EveryViewMovesOn(views, frames));
+    ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int v : views)
+            if (CVideoRecorder* rec = GetSourceProcessor(v)->GetVideoRecorder(); rec && rec->IsRecording())
+                return false;
+        return true;
+    }, 60)) << LastLogLines();
+}
+
 class WindowTrackingTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -523,22 +544,7 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
     // and their tooltips say why and what to do.
     {
         PressOkOnDialogs dialogs;
-        const std::vector<int> views = LiveViews();
-        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] {
-            for (int v : views)
-                if (!GetSourceProcessor(v)->IsRecordStarted())
-                    return false;
-            return true;
-        }, 30)) << LastLogLines();
-        ASSERT_TRUE(EveryViewMovesOn(views, 10));
-        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] {
-            for (int v : views)
-                if (CVideoRecorder* rec = GetSourceProcessor(v)->GetVideoRecorder(); rec && rec->IsRecording())
-                    return false;
-            return true;
-        }, 60)) << LastLogLines();
+        ASSERT_NO_FATAL_FAILURE(RecordAndStop(LiveViews(), 10));
     }
     ASSERT_TRUE(WaitUntil([] { return MainExperimentList().CurrentExperimentHasRecordedSessions(); }, 20)) << LastLogLines();
     QToolButton* contourButton = nullptr;
@@ -804,21 +810,7 @@ TEST_F(WindowTrackingTest, recordings_after_capturing_a_background_decode_in_ffm
     {
         PressOkOnDialogs dialogs;
         views = LiveViews();
-        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] {
-            for (int v : views)
-                if (!GetSourceProcessor(v)->IsRecordStarted())
-                    return false;
-            return true;
-        }, 30)) << LastLogLines();
-        ASSERT_TRUE(EveryViewMovesOn(views, 40));
-        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] {
-            for (int v : views)
-                if (CVideoRecorder* rec = GetSourceProcessor(v)->GetVideoRecorder(); rec && rec->IsRecording())
-                    return false;
-            return true;
-        }, 60)) << LastLogLines();
+        ASSERT_NO_FATAL_FAILURE(RecordAndStop(views, 40));
     }
 
     int checked = 0;

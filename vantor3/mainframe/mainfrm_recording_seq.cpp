@@ -3,6 +3,7 @@
 // recording's temporary files, the sessions appended to the experiment) and the recorder
 // notices and recording-server messages that lead to them.
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -869,10 +870,7 @@ void CMainFrame::OnBehaviourDataFilesClosed(int source)
         return;
     QVX_ExperimentList& list = MainExperimentList();
     LoadSessionZones(list, list.GetCurrentSessionIndex(), MakeSessionSources());
-    if (QVX_SourceProcessor* p = GetSourceProcessor(0))
-        GetGroupTrackView()->UpdateLayout(p->GetFrameWidth() * p->GetFrameHeight() * 3, p->GetFrameWidth(),
-                                          p->GetFrameHeight());
-    GetGroupTrackView()->InvalidateView();
+    LayoutOpenGroupTrackView();
 }
 
 void CMainFrame::OnRecordingStoppedNotice(int source)

@@ -224,7 +224,8 @@ TEST_F(FrameCalib3DTest, a_board_the_cameras_do_not_show_is_told_with_the_corner
 }
 
 // The engine's board-quality and accuracy prompts are written into the top band of the view's
-// arena tile, and a cleared prompt empties the band again.
+// arena tile, and a cleared prompt empties the band again (the band is drawn on the UI thread's
+// next turn after the prompt is taken, so each check waits for it).
 TEST_F(FrameCalib3DTest, board_quality_and_accuracy_prompts_are_written_on_the_view)
 {
     EXPECT_EQ(BoardQualityPromptText(true, 28), "Good");
@@ -253,22 +254,19 @@ TEST_F(FrameCalib3DTest, board_quality_and_accuracy_prompts_are_written_on_the_v
     s.host.ShowBoardQuality(1, false, 5, BoardBrightness::Fine);
     ASSERT_TRUE(WaitUntil([&] {
         Pump();
-        return promptOf(1) == "Cannot find all corners";
-    }));
-    EXPECT_TRUE(bandDrawn(1));
+        return promptOf(1) == "Cannot find all corners" && bandDrawn(1);
+    })) << "prompt \"" << promptOf(1) << "\", band drawn " << bandDrawn(1);
     EXPECT_FALSE(bandDrawn(2)) << "only the view the prompt is for";
     s.host.ShowLowAccuracy(2);
     ASSERT_TRUE(WaitUntil([&] {
         Pump();
-        return promptOf(2) == "Low accuracy";
-    }));
-    EXPECT_TRUE(bandDrawn(2));
+        return promptOf(2) == "Low accuracy" && bandDrawn(2);
+    })) << "prompt \"" << promptOf(2) << "\", band drawn " << bandDrawn(2);
     s.host.ClearPromptShown(1);
     ASSERT_TRUE(WaitUntil([&] {
         Pump();
-        return promptOf(1).empty();
-    }));
-    EXPECT_FALSE(bandDrawn(1));
+        return promptOf(1).empty() && !bandDrawn(1);
+    })) << "prompt \"" << promptOf(1) << "\", band drawn " << bandDrawn(1);
     EXPECT_TRUE(bandDrawn(2));
 }
 

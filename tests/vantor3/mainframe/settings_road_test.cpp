@@ -603,7 +603,7 @@ TEST_F(RecordedSettingsRoadTest, recording_carries_the_settings_and_the_backgrou
     ASSERT_TRUE(frame_->WriteTextSettings(factory));
     ASSERT_TRUE(frame_->LoadSettingsFile(factory));
     Pump();
-    ASSERT_EQ(p->GetBodyThreshold(), 0);
+    ASSERT_EQ(p->GetBodyThreshold(), kDefaultBodyThreshold);
     LineCounter told("View 1 uses the settings recorded in " + avi + " instead of those loaded from " + factory);
 
     // The recording opened in its view brings its settings and its background image back.

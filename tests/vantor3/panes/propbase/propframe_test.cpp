@@ -347,7 +347,7 @@ TEST_F(PaneFrameTest, grid_notifications_reach_the_handler_of_their_code)
     EXPECT_EQ(wnd.notes, (std::vector<CTestWnd::Note>{{4, kNameId}, {7, kNameId}}));
 }
 
-TEST_F(PaneFrameTest, the_delete_key_runs_the_delete_only_with_a_selected_row_and_still_reaches_the_grid)
+TEST_F(PaneFrameTest, the_delete_key_runs_the_delete_only_with_a_selected_row_and_edits_an_open_field_instead)
 {
     PaneWndTable<CTestDefWnd> table{};
     CTestDefPane pane(PaneKind::ZoneSeq, 1003, table);
@@ -358,10 +358,16 @@ TEST_F(PaneFrameTest, the_delete_key_runs_the_delete_only_with_a_selected_row_an
     wnd.GetGrid().ClearSelection();
     wnd.GetGrid().PressKey(Qt::Key_Delete);
     EXPECT_EQ(wnd.deletes, 0);
-    wnd.FindItem(kNameId)->Select();
+    // A selected row without an edit field (the category's heading): Delete runs the delete.
+    ASSERT_NE(wnd.FindItem(kCategoryId), nullptr);
+    wnd.FindItem(kCategoryId)->Select();
     wnd.GetGrid().PressKey(Qt::Key_Delete);
     EXPECT_EQ(wnd.deletes, 1);
     wnd.GetGrid().PressKey(Qt::Key_A);
+    EXPECT_EQ(wnd.deletes, 1);
+    // A selected row whose edit field is open: Delete edits the field and deletes nothing.
+    wnd.FindItem(kNameId)->Select();
+    wnd.GetGrid().PressKey(Qt::Key_Delete);
     EXPECT_EQ(wnd.deletes, 1);
     EXPECT_EQ(table[2], &wnd);
 }
