@@ -672,12 +672,14 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         app.Dialogs().ClearPending();
-        // The status of each file as the log reports it. A loaded machine may really lose a few
-        // frames; counting every written frame as dropped (a file timed at another camera's rate)
-        // gives one per frame, about 120 here.
+        // The status of each file as the log reports it. A loaded machine really loses frames (a
+        // camera busy beside twice as many busy threads as cores missed about one in eight);
+        // counting every written frame as dropped (a file timed at another camera's rate) gives
+        // one per frame, at least the 120 of the slowest view here. So more than half of those is
+        // the fault, whatever the machine's load.
         for (const std::string& line : app.Log().Lines())
             if (const std::size_t at = line.find(" stopped ("); line.rfind("C142", 0) == 0 && at != std::string::npos &&
-                                                                 std::atoi(line.c_str() + at + 10) > 12)
+                                                                 std::atoi(line.c_str() + at + 10) > 60)
                 *why += "\n  " + line;
         if (!why->empty()) {
             *why = "more frames counted as dropped than a loaded machine loses:" + *why;
