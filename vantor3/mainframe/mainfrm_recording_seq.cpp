@@ -830,9 +830,12 @@ void CMainFrame::OnRecordingStartedInRun(int source)
 void CMainFrame::OnRecordingStarted(int source)
 {
     MainFrameRecordingState& st = GetRecordingState();
-    // A cause noted for a source that was not recording then belongs to no stop of this one.
+    // A cause noted for a source that was not recording then belongs to no stop of this one. The
+    // notice comes after the recording's first frame, so a stop may have been asked for since
+    // (the recording no longer started): its cause is this recording's and stays.
     if (source >= 0 && source < kMaxVideoSources)
-        st.stopCause[static_cast<std::size_t>(source)] = RecordingStopCause::None;
+        if (QVX_SourceProcessor* p = GetSourceProcessor(source); p && p->IsRecordStarted())
+            st.stopCause[static_cast<std::size_t>(source)] = RecordingStopCause::None;
     if (st.armed) {
         const bool write = !IsProcessRunning("NorvControl.exe") ||
                            (Edition().HasEditionFlagDOrJ() && !IsProcessRunning("Pelmar.exe"));
