@@ -143,6 +143,26 @@ bool ChooseVideoSource(CMainFrame& frame, VideoConfiguration wanted)
 
 struct SceneTruth;
 
+// Contour tracking switched on with the view's button, and the Tracking pane's sliders set to the
+// threshold that takes the dark animal and a minimum size; `tree` is the pane's grid.
+void StartContourOnTheDarkAnimal(CMainFrame& frame, QTreeWidget** tree)
+{
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        tracker = PaneWndAt(PropWndTrackerTable, 0);
+        return IsPaneWndOpen(tracker);
+    }, 20));
+    *tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(*tree, nullptr);
+    ClickTabOf(frame, *tree);
+    ASSERT_NE(ClickGridRow(frame, **tree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(**tree, 170));
+    ASSERT_NE(ClickGridRow(frame, **tree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_TRUE(SlideTo(**tree, 201));
+}
+
 // Record on the toolbar until every view records and has moved on `frames` frames, then Stop until
 // no view records (the recording's dialogs are answered by the caller).
 void RecordAndStop(const std::vector<int>& views, int frames)
@@ -451,20 +471,8 @@ TEST_F(WindowTrackingTest, contour_and_track_are_drawn_over_the_animal_inside_th
     }
 
     // Contour tracking on, and the threshold that takes the dark animal with a minimum size.
-    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
-    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
-    CPropWndTracker* tracker = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        tracker = PaneWndAt(PropWndTrackerTable, 0);
-        return IsPaneWndOpen(tracker);
-    }, 20));
-    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(tree, nullptr);
-    ClickTabOf(frame, tree);
-    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
-    ASSERT_TRUE(SlideTo(*tree, 170));
-    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Min Object Size")), nullptr);
-    ASSERT_TRUE(SlideTo(*tree, 201));
+    QTreeWidget* tree = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartContourOnTheDarkAnimal(frame, &tree));
 
     // The centre-of-gravity mark (contour tile) and the newest track step (track tile) lie at the
     // animal's true centre; no contour is drawn in the surround or elsewhere on the floor.
@@ -782,20 +790,8 @@ TEST_F(WindowTrackingTest, recordings_after_capturing_a_background_decode_in_ffm
     ASSERT_TRUE(DragOnView(frame, 0, QPointF(scene.floorX - radius, scene.floorY - radius),
                            QPointF(scene.floorX + radius, scene.floorY + radius)));
     ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10)) << LastLogLines();
-    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
-    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
-    CPropWndTracker* tracker = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        tracker = PaneWndAt(PropWndTrackerTable, 0);
-        return IsPaneWndOpen(tracker);
-    }, 20));
-    auto* tree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(tree, nullptr);
-    ClickTabOf(frame, tree);
-    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Threshold")), nullptr);
-    ASSERT_TRUE(SlideTo(*tree, 170));
-    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Min Object Size")), nullptr);
-    ASSERT_TRUE(SlideTo(*tree, 201));
+    QTreeWidget* tree = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartContourOnTheDarkAnimal(frame, &tree));
     QTreeWidgetItem* row = ClickGridRow(frame, *tree, QStringLiteral("Background Image"));
     ASSERT_NE(row, nullptr);
     QToolButton* capture = nullptr;
