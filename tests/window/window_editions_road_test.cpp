@@ -29,10 +29,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -46,13 +48,16 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/model/shape.h"
+#include "vantor3/model/trackevent.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
 #include "window_app.h"
 #include "window_editions_common.h"
 #include "window_widgets.h"
@@ -209,6 +214,50 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
     return rows;
 }
 
+// What File > Extractor wrote: the rows dragged into "Data to Extract" and the data file.
+struct Extracted {
+    std::vector<std::string> chosen;
+    fs::path file;
+    bool finished = false;  // the export ran to its end
+};
+
+// File > Extractor on the open file: for each of `wanted`, the first row of "Available Data"
+// whose text begins with it dragged into "Data to Extract", then "Extract Data" and Close.
+Extracted RunTheExtractor(WindowApp& app, const std::vector<std::string>& wanted)
+{
+    Extracted out;
+    app.Dialogs().Expect("Extractor", [&](QDialog& dialog) {
+        auto* available = dialog.findChild<QTableWidget*>("1476");
+        auto* extract = dialog.findChild<QTableWidget*>("1478");
+        auto* run = dialog.findChild<QPushButton*>("1481");
+        auto* stop = dialog.findChild<QPushButton*>("1483");
+        auto* close = dialog.findChild<QPushButton*>("1");
+        auto* name = dialog.findChild<QLineEdit*>("1474");
+        if (!available || !extract || !run || !stop || !close || !name)
+            return;
+        for (const std::string& w : wanted)
+            for (const std::string& text : ListTexts(available))
+                if (text.rfind(w, 0) == 0) {
+                    DragRow(available, extract, QString::fromStdString(text));
+                    break;
+                }
+        out.chosen = ListTexts(extract);
+        out.file = name->text().toStdString();
+        if (!run->isEnabled())
+            return;
+        QTest::mouseClick(run, Qt::LeftButton);
+        Pump();
+        out.finished = WaitUntil([&] { return !stop->isEnabled() && close->isEnabled() && run->isEnabled(); }, 60);
+        QTest::mouseClick(close, Qt::LeftButton);
+        Pump();
+    });
+    std::string why;
+    EXPECT_TRUE(ChooseMenuPath(app, {"File", "Extractor..."}, &why)) << why;
+    EXPECT_TRUE(WaitUntil([&] { return app.Dialogs().Pending().empty(); }, 30)) << "no Extractor came" << app.Log().Tail();
+    EXPECT_TRUE(app.Dialogs().unexpected.empty()) << Joined(app.Dialogs().unexpected);
+    return out;
+}
+
 // ---- the road -------------------------------------------------------------------------------------
 
 // The demo video opened in view `view` from its Source pane.
@@ -221,6 +270,28 @@ void OpenInView(WindowApp& app, int view, const fs::path& file)
     }, 20)) << "view " << view + 1 << app.Log().Tail() << BoxTexts(app.Prompts());
 }
 
+
+// Contour tracking from the view's button; the threshold that takes the dark animal and a
+// minimum size from the Tracking pane's sliders.
+void ContourOnTheDarkAnimal(WindowApp& app, QVX_SourceProcessor& p)
+{
+    std::string why;
+    ASSERT_TRUE(ClickCommand(kContourButton, &why)) << why;
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << app.Log().Tail();
+    CPropWndTracker* tracker = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(tracker = PaneWndAt(PropWndTrackerTable, 0)); }, 20))
+        << "the Tracking pane";
+    auto* trackerTree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(trackerTree, nullptr);
+    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *trackerTree, QStringLiteral("Threshold")), nullptr);
+    ASSERT_TRUE(SlideTo(*trackerTree, 170));
+    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *trackerTree, QStringLiteral("Min Object Size")), nullptr);
+    ASSERT_TRUE(SlideTo(*trackerTree, 201));
+    ASSERT_TRUE(WaitUntil([&] {
+        QVX_ProcessorLock lock(p);
+        return p.GetBodyThreshold() == 170 && p.GetBodyMinArea() == 201;
+    }, 30)) << app.Log().Tail();
+}
 
 class WindowEditionRoadsTest : public ::testing::Test {
 protected:
@@ -366,23 +437,7 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10))
         << "the arena circle" << app.Log().Tail();
 
-    // Contour tracking from the view's button; the threshold that takes the dark animal and a
-    // minimum size from the Tracking pane's sliders.
-    ASSERT_TRUE(ClickCommand(kContourButton, &why)) << why;
-    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << app.Log().Tail();
-    CPropWndTracker* tracker = nullptr;
-    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(tracker = PaneWndAt(PropWndTrackerTable, 0)); }, 20))
-        << "the Tracking pane";
-    auto* trackerTree = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr;
-    ASSERT_NE(trackerTree, nullptr);
-    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *trackerTree, QStringLiteral("Threshold")), nullptr);
-    ASSERT_TRUE(SlideTo(*trackerTree, 170));
-    ASSERT_NE(ClickGridRow(*WindowApp::Window(), *trackerTree, QStringLiteral("Min Object Size")), nullptr);
-    ASSERT_TRUE(SlideTo(*trackerTree, 201));
-    ASSERT_TRUE(WaitUntil([&] {
-        QVX_ProcessorLock lock(*p);
-        return p->GetBodyThreshold() == 170 && p->GetBodyMinArea() == 201;
-    }, 30)) << app.Log().Tail();
+    ASSERT_NO_FATAL_FAILURE(ContourOnTheDarkAnimal(app, *p));
 
     // Played: the contour mark and the track are drawn over the animal where the scene puts it
     // in the frame on show (the display may show a frame or two older), nothing far from it.
@@ -411,35 +466,10 @@ void WindowEditionRoadsTest::Walk(const char* letters)
     ASSERT_TRUE(ChooseInCombo(dataMode, "Data from AVI", &why)) << why;
     ASSERT_TRUE(WaitUntil([&] { return !p->IsRetrackMode(); }, 10)) << app.Log().Tail();
 
-    fs::path dataFile;
-    std::vector<std::string> chosen;
-    bool finished = false;
-    app.Dialogs().Expect("Extractor", [&](QDialog& dialog) {
-        auto* available = dialog.findChild<QTableWidget*>("1476");
-        auto* extract = dialog.findChild<QTableWidget*>("1478");
-        auto* run = dialog.findChild<QPushButton*>("1481");
-        auto* stop = dialog.findChild<QPushButton*>("1483");
-        auto* close = dialog.findChild<QPushButton*>("1");
-        auto* name = dialog.findChild<QLineEdit*>("1474");
-        if (!available || !extract || !run || !stop || !close || !name)
-            return;
-        for (const char* label : {"Frame Number", "LED 1 Coords"})
-            DragRow(available, extract, QString::fromLatin1(label));
-        chosen = ListTexts(extract);
-        dataFile = name->text().toStdString();
-        if (!run->isEnabled())
-            return;
-        QTest::mouseClick(run, Qt::LeftButton);
-        Pump();
-        finished = WaitUntil([&] { return !stop->isEnabled() && close->isEnabled() && run->isEnabled(); }, 60);
-        QTest::mouseClick(close, Qt::LeftButton);
-        Pump();
-    });
-    ASSERT_TRUE(ChooseMenuPath(app, {"File", "Extractor..."}, &why)) << why;
-    ASSERT_TRUE(WaitUntil([&] { return app.Dialogs().Pending().empty(); }, 30)) << "no Extractor came" << app.Log().Tail();
-    EXPECT_TRUE(app.Dialogs().unexpected.empty()) << Joined(app.Dialogs().unexpected);
-    ASSERT_EQ(chosen, (std::vector<std::string>{"Frame Number", "LED 1 Coords"})) << "the dragged rows";
-    ASSERT_TRUE(finished) << "the export did not end" << BoxTexts(app.Prompts());
+    const Extracted extracted = RunTheExtractor(app, {"Frame Number", "LED 1 Coords"});
+    ASSERT_EQ(extracted.chosen, (std::vector<std::string>{"Frame Number", "LED 1 Coords"})) << "the dragged rows";
+    ASSERT_TRUE(extracted.finished) << "the export did not end" << BoxTexts(app.Prompts());
+    const fs::path dataFile = extracted.file;
 
     const auto rows = ReadCsv(dataFile);
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(demo.frames) + 1) << dataFile << ": a header and a row per frame";
@@ -574,6 +604,197 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_draws_zones_with_every_
     Pump();
     EXPECT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == 19; }, 20))
         << "the view shows frame index " << p->GetShownFrameIndex();
+    std::string why;
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+// The external-system recording edition's road to its events: the demo video retracked with an
+// arena, contour tracking on, a circular zone drawn on the animal's path, an event of the Tracking
+// Events pane that is on while the animal is present in that zone, the file recorded with the DVR
+// toolbar's Record (the tracking and the event of each frame go into the new recording), the
+// recording opened, and its centre of gravity and event written by File > Extractor. The CSV has
+// one row per frame; its position is the animal's true centre and its event is on exactly on the
+// frames where the animal's true centre lies in the zone (a frame or two either way where the
+// animal crosses the zone's edge).
+TEST_F(WindowEditionRoadsTest, external_system_recording_exports_a_present_in_zone_event_that_follows_the_animal)
+{
+    constexpr int kFrames = 120, kFramesPerSecond = 10;
+    constexpr UINT kFileRecord = 32938, kAddEvent = 32916;
+    constexpr int kEventsPaneOfSource1 = 909;
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = kFrames;
+    demo.framesPerSecond = kFramesPerSecond;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    video_ = written.behaviourFile;
+    const rig::ArenaScene scene = DemoScene(kFramesPerSecond);
+    auto trueCentre = [&](int frame) {
+        const rig::ArenaTruth t = scene.Truth(static_cast<std::uint64_t>(frame));
+        return QPointF(t.bodyX - 0.5, t.bodyY - 0.5);
+    };
+
+    WindowApp app(dir_.path() / "program-root", "none");
+    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    QMainWindow* window = WindowApp::Window();
+    ASSERT_NO_FATAL_FAILURE(ContourOnTheDarkAnimal(app, *p));
+
+    // A circular zone on the animal's path: round where the animal is half-way through the file.
+    const QPointF middle = trueCentre(kFrames / 2);
+    constexpr double kZoneRadius = 45.0;
+    ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kAddZoneOrFiber)) << "Add static zone";
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == 1; }, 10)) << app.Log().Tail();
+    ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kDrawCircle));
+    ASSERT_TRUE(DragOnView(*window, 0, middle - QPointF(kZoneRadius, kZoneRadius), middle + QPointF(kZoneRadius, kZoneRadius)));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZone(0)->GetShapeCount() == 1; }, 10)) << app.Log().Tail();
+    const QVX_BasicZOI* zone = p->GetArena()->GetZone(0);
+    // The zone's entry and exit count from the first frame on the other side of its edge: its
+    // time threshold typed into its row of the Scene pane.
+    {
+        auto* scenePane = window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1));
+        auto* sceneTree = scenePane ? scenePane->findChild<QTreeWidget*>() : nullptr;
+        ASSERT_NE(sceneTree, nullptr);
+        ASSERT_NE(ClickGridRow(*window, *sceneTree, QStringLiteral("Time Threshold (frames)")), nullptr);
+        QLineEdit* field = InplaceControl<QLineEdit>(*sceneTree);
+        ASSERT_NE(field, nullptr) << "the zone's time threshold field";
+        field->setFocus();
+        QTest::keyClick(field, Qt::Key_End);
+        for (int i = field->text().size(); i > 0; --i)
+            QTest::keyClick(field, Qt::Key_Backspace);
+        QTest::keyClicks(field, QStringLiteral("1"));
+        QTest::keyClick(field, Qt::Key_Return);
+        Pump();
+        ASSERT_TRUE(WaitUntil([&] { return zone->threshold == 1; }, 10))
+            << "the zone's threshold " << zone->threshold << app.Log().Tail();
+    }
+    std::vector<bool> inZone(kFrames);
+    int framesIn = 0;
+    for (int f = 0; f < kFrames; ++f) {
+        const QPointF c = trueCentre(f);
+        inZone[static_cast<std::size_t>(f)] = zone->ContainsPoint(static_cast<float>(c.x()), static_cast<float>(c.y()));
+        framesIn += inZone[static_cast<std::size_t>(f)] ? 1 : 0;
+    }
+    ASSERT_GE(framesIn, 5) << "the zone lies on the animal's path";
+    ASSERT_LE(framesIn, kFrames - 20) << "the animal leaves the zone";
+
+    // The event: Add in the Tracking Events pane, the zone and "Present in Zone" chosen in its rows.
+    if (!window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kEventsPaneOfSource1))) {
+        std::string why;
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Tracking Events"}, &why)) << why;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kEventsPaneOfSource1, kAddEvent); }, 10))
+        << "the Tracking Events pane's Add" << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetEventCount() == 1; }, 10)) << app.Log().Tail();
+    CTrackEventsPropWnd* events = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(events = PaneWndAt(TrackEventsWndTable, 0)); }, 20));
+    auto* eventTree = events->GetWidget() ? events->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(eventTree, nullptr);
+    auto choose = [&](const QString& caption, const std::function<int(QComboBox*)>& entry) {
+        ASSERT_NE(ClickGridRow(*window, *eventTree, caption), nullptr) << caption.toStdString();
+        QComboBox* list = InplaceControl<QComboBox>(*eventTree);
+        ASSERT_NE(list, nullptr) << "the list of " << caption.toStdString();
+        const int k = entry(list);
+        ASSERT_GE(k, 0) << caption.toStdString();
+        std::string why;
+        ASSERT_TRUE(ChooseInCombo(list, list->itemText(k).toStdString(), &why)) << why;
+    };
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("Target"), [](QComboBox* c) { return c->findText("Zone"); }));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("     Zone"), [](QComboBox* c) { return c->count() > 1 ? 1 : -1; }));
+    ASSERT_NO_FATAL_FAILURE(choose(QStringLiteral("     Condition"), [](QComboBox* c) { return c->findText("Present in Zone"); }));
+    ASSERT_TRUE(WaitUntil([&] {
+        const QVX_TrackEvent* e = p->GetEvent(0);
+        return e && e->target == QVX_EventZone && e->zone == 0 && e->condition == QVX_CondPresentIn;
+    }, 10)) << "the event's zone " << (p->GetEvent(0) ? p->GetEvent(0)->zone : -9) << app.Log().Tail();
+
+    // Played for a moment: Record waits for a run of frames whose tracked objects are of a
+    // reasonable size. Then back to the first frame with the Video Edit pane's frame box.
+    ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "the Play button" << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= 10; }, 60)) << "the file plays" << app.Log().Tail();
+    QLineEdit* frameBox = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        frameBox = window->findChild<QLineEdit*>("videoedit-1090");
+        return frameBox && frameBox->isVisible();
+    }, 20)) << "the Video Edit pane's current-frame box";
+    QTest::mouseDClick(frameBox, Qt::LeftButton);
+    frameBox->selectAll();
+    QTest::keyClicks(frameBox, QStringLiteral("1"));
+    QTest::keyClick(frameBox, Qt::Key_Return);
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() == 0; }, 20))
+        << "the view shows frame index " << p->GetShownFrameIndex() << app.Log().Tail();
+
+    // Recorded from the file's first frame to its end with the DVR toolbar's Record; the name
+    // dialog's proposal taken.
+    app.Dialogs().Expect("File Name Options", [](QDialog& dialog) {
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->text() == "OK")
+                QTest::mouseClick(b, Qt::LeftButton);
+    });
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    ASSERT_TRUE(ClickToolButton(kFileRecord)) << "the DVR toolbar's Record: " << [&] {
+        QToolButton* b = ToolButtonFor(kFileRecord);
+        return (!b ? std::string("not shown") : (b->isEnabled() ? "enabled " : "greyed ") + b->toolTip().toStdString()) +
+               (GetTrackModeController()->HasReasonableObjects() ? "" : "; objects not yet of a reasonable size");
+    }() << app.Log().Tail();
+    CVideoRecorder* recorder = p->GetVideoRecorder();
+    ASSERT_NE(recorder, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return recorder->IsRecording(); }, 20))
+        << "no recording" << BoxTexts(app.Prompts(), boxes) << Joined(app.Dialogs().unexpected) << app.Log().Tail();
+    const fs::path recorded = recorder->GetAviPath();
+    ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }, 120)) << "the recording did not end" << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([&] { return Logged(app, "stopped"); }, 30)) << app.Log().Tail();
+
+    // The recording opened from the Source pane: its own data; the Extractor writes them.
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, recorded));
+    ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && fs::path(p->GetVideoFilePath()) == recorded; }, 20))
+        << recorded << app.Log().Tail() << BoxTexts(app.Prompts(), boxes);
+    const Extracted extracted = RunTheExtractor(app, {"Frame Number", "Center of Gravity", "EV1.1"});
+    ASSERT_EQ(extracted.chosen.size(), 3u) << Joined(extracted.chosen);
+    ASSERT_TRUE(extracted.finished) << "the export did not end" << BoxTexts(app.Prompts(), boxes);
+
+    const auto rows = ReadCsv(extracted.file);
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames) + 1) << extracted.file << ": a header and a row per frame";
+    auto column = [&](const std::string& name) {
+        const auto at = std::find(rows[0].begin(), rows[0].end(), name);
+        return at == rows[0].end() ? -1 : static_cast<int>(at - rows[0].begin());
+    };
+    const int number = column("Frame_Number"), x = column("X_pix"), y = column("Y_pix"), event = column("EV1.1");
+    ASSERT_TRUE(number > 0 && x > 0 && y > 0 && event > 0) << Joined(rows[0]);
+    int far = 0, wrong = 0;
+    std::string farText, wrongText;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_GT(rows[i].size(), static_cast<std::size_t>(event)) << "row " << i;
+        // The recording began on the file's first frame and holds each of its frames once, in
+        // order; its frame numbers count on from the frames the source processed before.
+        const int f = static_cast<int>(i) - 1;
+        if (i > 1) {
+            ASSERT_EQ(std::stoi(rows[i][static_cast<std::size_t>(number)]),
+                      std::stoi(rows[i - 1][static_cast<std::size_t>(number)]) + 1) << "row " << i;
+        }
+        const QPointF truth = trueCentre(f);
+        if (std::hypot(std::stod(rows[i][static_cast<std::size_t>(x)]) - truth.x(),
+                       std::stod(rows[i][static_cast<std::size_t>(y)]) - truth.y()) > 2.0) {
+            ++far;
+            if (farText.size() < 300)
+                farText += " frame " + std::to_string(f + 1) + " (" + rows[i][static_cast<std::size_t>(x)] + ", " +
+                           rows[i][static_cast<std::size_t>(y)] + ")";
+        }
+        const bool on = rows[i][static_cast<std::size_t>(event)] == "1";
+        // At the zone's edge the tracked centre may lie on the other side of it for a frame or two.
+        bool border = false;
+        for (int d = -2; d <= 2; ++d)
+            if (f + d >= 0 && f + d < kFrames && inZone[static_cast<std::size_t>(f + d)] != inZone[static_cast<std::size_t>(f)])
+                border = true;
+        if (on != inZone[static_cast<std::size_t>(f)] && !border) {
+            ++wrong;
+            if (wrongText.size() < 300)
+                wrongText += " frame " + std::to_string(f + 1) + (on ? " on" : " off");
+        }
+    }
+    EXPECT_EQ(far, 0) << "rows away from the animal's true centre:" << farText;
+    EXPECT_EQ(wrong, 0) << framesIn << " frames in the zone; the event disagrees on:" << wrongText;
     std::string why;
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
