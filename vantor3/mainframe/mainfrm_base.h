@@ -380,6 +380,10 @@ public:
     void OnRecord();
     void OnPause();
     void OnStop();
+    // OnStop's stop of every recording, and a source's stop, for the user (the commands) or for
+    // the stop condition; the stop's log line names which.
+    void StopRecordings(RecordingStopCause cause);
+    void StopSourceRecording(int source, RecordingStopCause cause);
     void OnSourceRecord(int source);
     void ToggleSourcePause(int source);
     void StopSourceRecording(int source);

@@ -248,11 +248,26 @@ void CMainFrame::OnPause()
     }
 }
 
-void CMainFrame::OnStop()
+namespace {
+
+// The line of a stop by the user or by the stop condition.
+const char* StopLineText(RecordingStopCause cause)
+{
+    if (cause == RecordingStopCause::Condition)
+        return "Recording \"%s\" stopped by its stop condition (%d dropped frame(s), %d MQU)";
+    return PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
+                        : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)";
+}
+
+} // namespace
+
+void CMainFrame::OnStop() { StopRecordings(RecordingStopCause::User); }
+
+void CMainFrame::StopRecordings(RecordingStopCause cause)
 {
     MainFrameRecordingState& st = GetRecordingState();
     const VideoConfigState& c = TheVideoConfig();
-    NoteRecordingStopCause(RecordingStopCause::User);
+    NoteRecordingStopCause(cause);
     EndRecordingAllSources();
     const CVantorEdition& ed = Edition();
     if (IsTriggerBoxOpen()) {
@@ -272,8 +287,7 @@ void CMainFrame::OnStop()
         }
         st.runStarted = false;
         // In the remote-linked editions the stop notice logs who stopped the recording.
-        const char* text = PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
-                                        : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)";
+        const char* text = StopLineText(cause);
         if (!RemoteLinked())
             for (int i = 0; i < kMaxVideoSources; ++i)
                 if (c.cameraOn[static_cast<std::size_t>(i)])
@@ -323,11 +337,13 @@ void CMainFrame::ToggleSourcePause(int source)
     }
 }
 
-void CMainFrame::StopSourceRecording(int source)
+void CMainFrame::StopSourceRecording(int source) { StopSourceRecording(source, RecordingStopCause::User); }
+
+void CMainFrame::StopSourceRecording(int source, RecordingStopCause cause)
 {
     if (source < 0 || source >= kMaxVideoSources)
         return;
-    NoteRecordingStopCause(RecordingStopCause::User, source);
+    NoteRecordingStopCause(cause, source);
     EndSourceRecording(source);
     const VideoConfigState& c = TheVideoConfig();
     if (!c.IsCameras())
@@ -336,10 +352,9 @@ void CMainFrame::StopSourceRecording(int source)
         g_pTrigBox->PostPairRequest(source, QVX_TrigBox::PairStop);
     if (GetRecordingState().sourceCountdownRunning[static_cast<std::size_t>(source)])
         SetSourceStartCountdown(source, false);
-    if (c.cameraOn[static_cast<std::size_t>(source)])
-        LogRecordingStopped(source, "C142",
-                            PlainTexts() ? "Recording \"%s\" stopped (%d dropped frame(s), %d MQU)"
-                                         : "Recording \"%s\" stopped locally (%d dropped frame(s), %d MQU)");
+    // In the remote-linked editions the stop notice logs who stopped the recording.
+    if (c.cameraOn[static_cast<std::size_t>(source)] && !RemoteLinked())
+        LogRecordingStopped(source, "C142", StopLineText(cause));
 }
 
 // ---- update handlers ------------------------------------------------------------------------------------------------------

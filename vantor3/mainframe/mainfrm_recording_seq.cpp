@@ -903,6 +903,16 @@ void CMainFrame::OnRecordingStoppedNotice(int source)
             EnableSourcePropertyPanes(source);
 }
 
+namespace {
+
+bool IsSourceRecordStarted(int source)
+{
+    const QVX_SourceProcessor* p = GetSourceProcessor(source);
+    return p != nullptr && p->IsRecordStarted();
+}
+
+} // namespace
+
 LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
 {
     MainFrameRecordingState& st = GetRecordingState();
@@ -949,23 +959,19 @@ LRESULT CMainFrame::OnRecorderNotice(WPARAM code, int source)
         LogRecording(__LINE__, "C167", "%s", "Date has changed since the last file was recorded. The file number reset to 001.");
         break;
     case 7:
-        if (st.runStarted) {
-            OnStop();
-            NoteRecordingStopCause(RecordingStopCause::Condition);
-        } else {
-            StopSourceRecording(source);
-            NoteRecordingStopCause(RecordingStopCause::Condition, source);
-        }
+        // Every source posts its own notice; after the run's stop the notices of the others find
+        // their recordings stopped (and logged) already.
+        if (st.runStarted)
+            StopRecordings(RecordingStopCause::Condition);
+        else if (IsSourceRecordStarted(source))
+            StopSourceRecording(source, RecordingStopCause::Condition);
         break;
     case 8:
         if (st.conditions.stopKind == 2) {
-            if (st.conditions.stopEvent >= 0 && GlobalEventLists().GetInputEventCount() > 0) {
-                OnStop();
-                NoteRecordingStopCause(RecordingStopCause::Condition);
-            }
-        } else {
-            StopSourceRecording(source);
-            NoteRecordingStopCause(RecordingStopCause::Condition, source);
+            if (st.conditions.stopEvent >= 0 && GlobalEventLists().GetInputEventCount() > 0)
+                StopRecordings(RecordingStopCause::Condition);
+        } else if (IsSourceRecordStarted(source)) {
+            StopSourceRecording(source, RecordingStopCause::Condition);
         }
         break;
     case 9:

@@ -123,6 +123,25 @@ protected:
         return tm && !tm->IsAnyActiveSourceRecording();
     }
 
+    // The log lines from entry `from` on that say a recording stopped, with their codes.
+    static std::vector<std::string> StopLinesSince(int from)
+    {
+        NorvLog& log = TheNorvLog();
+        std::vector<std::string> lines;
+        for (int i = from + 1; i <= log.m_lastIndex.load(); ++i)
+            if (const std::string m = log.GetEntryMessage(i); m.rfind("Recording \"", 0) == 0 && m.find(" stopped") != std::string::npos)
+                lines.push_back(log.GetEntryCode(i) + " " + m);
+        return lines;
+    }
+
+    static std::string Joined(const std::vector<std::string>& lines)
+    {
+        std::string text;
+        for (const std::string& l : lines)
+            text += "\n  " + l;
+        return text;
+    }
+
     bool Shown(const std::string& start) const
     {
         for (const auto& s : prompts_.shown)
@@ -208,6 +227,7 @@ TEST_F(FrameRecordingControlTest, stop_after_a_duration_ends_the_recording_by_it
 {
     MakeRigFrame();
     SetConditions(0, 0, 1, 10);
+    const int from = TheNorvLog().m_lastIndex.load();
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(AllRecording());
     // The rig is stepped instead of paced: ten seconds of frames in far less time.
@@ -228,6 +248,12 @@ TEST_F(FrameRecordingControlTest, stop_after_a_duration_ends_the_recording_by_it
     // The recorders carry out the stop at their next frame.
     rig_->StartClock();
     ASSERT_TRUE(WaitUntil(NoneRecording));
+    Pump();
+    // Each recording's stop line names the stop condition, not the user.
+    const std::vector<std::string> lines = StopLinesSince(from);
+    EXPECT_EQ(lines.size(), 4u) << Joined(lines);
+    for (const std::string& l : lines)
+        EXPECT_NE(l.find("stopped by its stop condition ("), std::string::npos) << l;
 }
 
 TEST_F(FrameRecordingControlTest, armed_recording_starts_and_stops_at_the_trigger_box_input_lines)
@@ -319,6 +345,7 @@ TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
     CTrackModeController* tm = GetTrackModeController();
     ASSERT_TRUE(frame_->OnCmdMsg(kRecord, ui::CmdCode::Execute, nullptr));
     ASSERT_TRUE(AllRecording());
+    const int from = TheNorvLog().m_lastIndex.load();
     rig_->StopClock();
     Tick(100);
     for (int k = 0; k < 9; ++k)
@@ -333,6 +360,11 @@ TEST_F(FrameRecordingControlTest, a_lost_clock_stops_the_recording_with_C900)
     // Fault: the recordings ended only at the next frame, which never comes without the clock.
     // The writer threads complete the files and report it; the clock stays stopped meanwhile.
     EXPECT_TRUE(WaitUntil(NoneRecording)) << "the files close at the watchdog's stop";
+    // Each recording's stop line names the lost signal, not the user.
+    const std::vector<std::string> lines = StopLinesSince(from);
+    EXPECT_EQ(lines.size(), 4u) << Joined(lines);
+    for (const std::string& l : lines)
+        EXPECT_NE(l.find("stopped: the clock signal was lost ("), std::string::npos) << l;
     Tick(100);
     EXPECT_EQ(Pane(50156), "N/A");
     // The lost clock's "N/A" blinks: highlighted yellow in one second, plain in the next.

@@ -11,6 +11,7 @@
 
 #include "rig_frame_fixture.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/trackmode.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace {
@@ -98,7 +99,8 @@ TEST_F(RemoteCommandTest, records_are_checked_and_drive_the_remote_inputs_of_the
 }
 
 // Each stop's line names who stopped the recording: in the edition linked to the acquisition
-// system a remote stop is that system's, and a user's Stop is the user's, not that system's.
+// system a remote stop is that system's, a user's Stop is the user's, not that system's, and a
+// lost camera signal is named as the cause.
 TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopped_it)
 {
     UseEdition("BCE");
@@ -151,25 +153,61 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
     };
     for (const auto& k : stops) {
         SCOPED_TRACE(k.how);
+        const std::string how = k.how;
+        const int startFrom = TheNorvLog().m_lastIndex.load();
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
-        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20));
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20))
+            << all(startFrom - 12);
         const int from = TheNorvLog().m_lastIndex.load();
-        if (std::string(k.how) == "remote stop") {
+        if (how == "remote stop") {
             ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
-        } else {
+        } else if (how == "user's Stop") {
             ASSERT_TRUE(frame_->OnCmdMsg(32815, ui::CmdCode::Execute, nullptr));
         }
         ASSERT_TRUE(WaitUntil([&] { return !stoppedLine(from, k.code).empty(); }, 20)) << all(from);
         EXPECT_NE(stoppedLine(from, k.code).find(k.text), std::string::npos) << all(from);
-        if (std::string(k.how) != "remote stop") {
-            EXPECT_EQ(stoppedLine(from, "C140"), "") << all(from);
-        }
         ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen() && !p->IsRecordStarted(); }, 20))
             << "armed again" << all(from);
-        // A user's Stop leaves the remote input on; the next remote start needs it off first.
+        Pump();
+        // One stop line for each recording, and the acquisition system named only for its own stop.
+        const std::string avi = stoppedLine(from, k.code).substr(0, stoppedLine(from, k.code).find(" stopped"));
+        int lines = 0;
+        for (const std::string& l : linesSince(from))
+            lines += l.find(avi.substr(avi.find(' ') + 1)) != std::string::npos && l.find("stopped") != std::string::npos ? 1 : 0;
+        EXPECT_EQ(lines, 1) << all(from);
+        if (how != "remote stop") {
+            EXPECT_EQ(stoppedLine(from, "C140"), "") << all(from);
+        }
+        // Only the remote stop takes the remote input off; the next remote start needs it off,
+        // and a frame that sees it off (the recorder starts on the input's rise between frames).
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
+        const int frames = p->GetFramesProcessed();
+        ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() >= frames + 2; }, 20));
         Pump();
     }
+
+    // The camera's signal lost during a remote recording: the watchdog (timer 100's once a second)
+    // stops it and the line says why; the acquisition system did not stop it.
+    const int lastFrom = TheNorvLog().m_lastIndex.load();
+    ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20))
+        << all(lastFrom - 12);
+    const int lostFrom = TheNorvLog().m_lastIndex.load();
+    for (const auto& camera : rig_->Cameras())
+        camera->Unplug();
+    CTrackModeController* tm = GetTrackModeController();
+    ASSERT_TRUE(WaitUntil([&] {
+        frame_->WatchClockAndVideoSignals();
+        return tm->IsVideoLost();
+    }, 60)) << all(lostFrom);
+    ASSERT_TRUE(WaitUntil([&] { return !p->IsRecordStarted() && !p->GetVideoRecorder()->IsRecording(); }, 20)) << all(lostFrom);
+    Pump();
+    EXPECT_NE(stoppedLine(lostFrom, "C140").find("stopped: the video signal was lost"), std::string::npos) << all(lostFrom);
+    for (const std::string& l : linesSince(lostFrom))
+        if (l.find(" stopped") != std::string::npos) {
+            EXPECT_EQ(l.find("Norvek Orbin system"), std::string::npos) << l;
+            EXPECT_EQ(l.find("stopped locally"), std::string::npos) << l;
+        }
 }
 
 } // namespace
