@@ -760,6 +760,35 @@ bool LoggedSince(int from, const char* code)
     return false;
 }
 
+// The frames ffmpeg decodes from a video file, every one without an error (-1 when the decoder
+// reports one).
+int DecodedFrames(const std::string& path)
+{
+    const std::string decode = "ffmpeg -v error -xerror -i \"" + path + "\" -f null - 2>&1";
+    std::string errors;
+    int status = -1;
+    if (FILE* pipe = popen(decode.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, pipe))
+            errors += line;
+        status = pclose(pipe);
+    }
+    EXPECT_EQ(status, 0) << errors;
+    EXPECT_EQ(errors, "") << path;
+    if (status != 0 || !errors.empty())
+        return -1;
+    int frames = 0;
+    const std::string count = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
+                              "-of csv=p=0 \"" + path + "\"";
+    if (FILE* pipe = popen(count.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, pipe))
+            frames = std::atoi(line);
+        pclose(pipe);
+    }
+    return frames;
+}
+
 // A recording armed for the remote control with the DVR menu's Arm, started by the recording
 // server, paused and resumed by it; the server killed in the middle leaves the recording going,
 // and a stop sent by a server that comes back ends it with its video file whole and closed. The
@@ -849,6 +878,8 @@ TEST_F(WindowLinksTest, remote_start_pause_and_stop_from_the_recording_server_re
         return !closed.empty();
     }, 30)) << "no closed video file below " << users_.path() << LastLogLines();
     EXPECT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20)) << "armed again" << LastLogLines();
+    // The recording decodes: the frames before the pause and after the resume, each one whole.
+    EXPECT_GT(DecodedFrames(closed.front().string()), 10) << closed.front();
 }
 
 // The recording server killed in the middle of a remote recording: the program says so in its
@@ -915,25 +946,7 @@ void VanishedServerRoad(const std::string& rigFile, bool exitWithoutStop)
     }
     EXPECT_FALSE(frame.GetSafeHwnd()) << "the window stays after three File > Exit" << LastLogLines();
     ASSERT_TRUE(std::filesystem::exists(recordedAvi)) << recordedAvi << LastLogLines();
-    const std::string decode = "ffmpeg -v error -xerror -i \"" + recordedAvi + "\" -f null - 2>&1";
-    std::string errors;
-    int frames = 0;
-    if (FILE* pipe = popen(decode.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            errors += line;
-        EXPECT_EQ(pclose(pipe), 0) << errors;
-    }
-    EXPECT_EQ(errors, "");
-    const std::string count = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                              "-of csv=p=0 \"" + recordedAvi + "\"";
-    if (FILE* pipe = popen(count.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, pipe))
-            frames = std::atoi(line);
-        pclose(pipe);
-    }
-    EXPECT_GT(frames, 30) << "the recorded frames decode";
+    EXPECT_GT(DecodedFrames(recordedAvi), 30) << "the recorded frames decode";
 }
 
 TEST_F(WindowLinksTest, a_vanished_recording_server_is_reported_and_the_stopped_recording_survives_the_exit)
