@@ -8,7 +8,8 @@
 //   that frame, every packet carries the source's events, and the mode follows the button;
 // - the same link held against the ground truth of the scene the video was made from: the LEDs
 //   checked in the Tracking pane are sent where the scene's LEDs are, and the body, inside an
-//   arena circle drawn over the video's floor, where the animal's true centre is;
+//   arena circle drawn over the video's floor, where the animal's true centre is; the body also
+//   from the program's first start with the whole set-up done in the window and Contour alone;
 // - the recording server's remote start, pause, resume and stop sent by the recording-server
 //   simulator (a second process) to an armed program in the acquisition-system edition on the
 //   rig's camera: the recording starts, pauses (recording no frame), goes on after the simulator
@@ -82,7 +83,7 @@ using norv::test::TdtPacket;
 using norv::test::WaitUntil;
 
 constexpr UINT kContourButton = 32820, kArm = 32812, kStopCommand = 32815;
-constexpr UINT kAddArena = 32996, kDrawCircle = 32844;
+constexpr UINT kAddArena = 32996, kDrawCircle = 32844, kFile1 = 33041;
 constexpr int kSceneBehaviourPaneId = 905;
 constexpr std::uint32_t kBehaviourCameraSerial = 15230001;
 
@@ -224,7 +225,7 @@ protected:
     // The behaviour view tracking the animal: an arena circle drawn over the floor with the Scene
     // pane's tools, Contour switched on with the view's button, the threshold that takes the
     // dark animal and a minimum size set with the Tracking pane's sliders.
-    void TrackTheAnimal(CMainFrame& frame, double floorX, double floorY, double floorRadius)
+    void TrackTheAnimal(CMainFrame& frame, double floorX, double floorY, double floorRadius, bool slide = true)
     {
         QVX_SourceProcessor* p = GetSourceProcessor(0);
         ASSERT_TRUE(p && p->IsBehaviourView() && p->GetFrameWidth() > 0);
@@ -251,6 +252,8 @@ protected:
             << "the arena circle" << LastLogLines();
         ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
         ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+        if (!slide)
+            return;
         CPropWndTracker* tracker = nullptr;
         ASSERT_TRUE(WaitUntil([&] {
             tracker = PaneWndAt(PropWndTrackerTable, 0);
@@ -276,19 +279,49 @@ protected:
 
     // The edition that sends to the TDT computer (it plays recorded files) started by a user who
     // played one file last time; the demo file opened from the Source pane and retracked.
-    void PlayTheDemoFileRetracked(Program& program, const demovideo::Result& written)
+    void PlayTheDemoFileRetracked(Program& program, const demovideo::Result& written, bool firstStart = false)
     {
-        // A user who played one file last time: the stored configuration has one file view (the
-        // profile of the maker's key, which the start opens again).
-        GetVantorApp()->SetRegistryKey(CVantorApp::kRegistryKey);
-        GetVantorApp()->WriteProfileString("MainFrame", "VideoConfig", "Files");
-        GetVantorApp()->WriteProfileString("MainFrame", "FileViews", "10000000");
+        if (!firstStart) {
+            // A user who played one file last time: the stored configuration has one file view
+            // (the profile of the maker's key, which the start opens again).
+            GetVantorApp()->SetRegistryKey(CVantorApp::kRegistryKey);
+            GetVantorApp()->WriteProfileString("MainFrame", "VideoConfig", "Files");
+            GetVantorApp()->WriteProfileString("MainFrame", "FileViews", "10000000");
+        }
         ASSERT_TRUE(program.Start());
         CMainFrame& frame = *program.Frame();
-        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }))
-            << LastLogLines();
         frame.GetMainWindow()->resize(1900, 1040);
         Pump();
+        if (firstStart) {
+            // The first start runs the rig's camera: Files chosen in the toolbar's combo, and the
+            // file views this road leaves empty closed with their File buttons.
+            if (!TheVideoConfig().IsFiles()) {
+                QComboBox* configs = nullptr;
+                ASSERT_TRUE(WaitUntil([&] {
+                    for (QComboBox* c : frame.GetMainWindow()->findChildren<QComboBox*>())
+                        if (c->isVisible() && c->isEnabled() && c->findText("Files") >= 0)
+                            configs = c;
+                    return configs != nullptr;
+                }, 20)) << "no combo offers Files" << LastLogLines();
+                QTest::mouseClick(configs, Qt::LeftButton);
+                ASSERT_TRUE(WaitUntil([&] { return configs->view()->isVisible(); }, 5)) << "the combo's list";
+                QTest::keyClick(configs->view(), Qt::Key_Home);
+                for (int i = 0; i < configs->findText("Files"); ++i)
+                    QTest::keyClick(configs->view(), Qt::Key_Down);
+                QTest::keyClick(configs->view(), Qt::Key_Return);
+                Pump();
+            }
+            ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+                << LastLogLines();
+            for (int k = 1; k < kMaxVideoSources; ++k)
+                if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+                    ASSERT_TRUE(ClickToolButton(kFile1 + static_cast<UINT>(k))) << "File " << k + 1;
+                    ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                        << "File " << k + 1 << " stays on" << LastLogLines();
+                }
+        }
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }))
+            << LastLogLines();
 
         // The file opened with the Source pane's "Open video file" button and its file dialog.
         CPropWndRec* source = nullptr;
@@ -370,16 +403,18 @@ protected:
 
     // The program playing the demo video retracked, linked to TDT from the Global Config pane;
     // the TDT computer listens on a fixed port, listener_ stands in on a free one.
-    void StartTheRetrackedDemoLinkedToTdt()
+    void StartTheRetrackedDemoLinkedToTdt(bool firstStart = false)
     {
         listener_.emplace();
         CMainFrame::SetExtSenderPort(listener_->port());
         const demovideo::Result written = WriteDemoVideo();
         ASSERT_TRUE(written.ok) << written.problem;
         program_.emplace(rigFile_.c_str(), "BCF");
-        ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(*program_, written));
+        ASSERT_NO_FATAL_FAILURE(PlayTheDemoFileRetracked(*program_, written, firstStart));
         ASSERT_NO_FATAL_FAILURE(LinkTdtFromTheGlobalConfigPane(*program_->Frame()));
     }
+
+    void BodySlotFollowsTheAnimal(bool firstStart);
 
     static constexpr unsigned short kTdtPort = 22022;
     norv::test::ScopedUserFolders users_;
@@ -647,20 +682,27 @@ TEST_F(WindowLinksTest, tdt_led_slots_follow_the_ground_truth_of_the_retracked_d
     EXPECT_GT(leds.travelled, 5.0) << "the animal moved over the frames compared";
 }
 
-// The body's slot under Object Contour follows the animal's true centre.
-TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_demo_video)
+// The body's slot under Object Contour follows the animal's true centre. `firstStart`: from the
+// program's first start, the user's whole set-up done in the window (Files chosen, the empty file
+// views closed, the video opened and retracked, the TDT link typed in, an arena drawn) and Contour
+// pressed and nothing else; otherwise from a start that plays one file, with the Tracking pane's
+// threshold and minimum size slid too.
+void WindowLinksTest::BodySlotFollowsTheAnimal(bool firstStart)
 {
-    ASSERT_NO_FATAL_FAILURE(StartTheRetrackedDemoLinkedToTdt());
+    ASSERT_NO_FATAL_FAILURE(StartTheRetrackedDemoLinkedToTdt(firstStart));
     TdtListener& listener = *listener_;
     CMainFrame& frame = *program_->Frame();
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     const rig::ArenaScene scene = DemoScene();
-    ASSERT_NO_FATAL_FAILURE(TrackTheAnimal(frame, scene.ArenaCenterX() - 0.5, scene.ArenaCenterY() - 0.5, scene.ArenaRadius()));
-    // The slid values reach the tracker before any packet is judged.
-    ASSERT_TRUE(WaitUntil([&] {
-        QVX_ProcessorLock lock(*p);
-        return p->GetBodyThreshold() == 170 && p->GetBodyMinArea() == 201;
-    }, 30)) << "threshold " << p->GetBodyThreshold() << ", min size " << p->GetBodyMinArea() << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(
+        TrackTheAnimal(frame, scene.ArenaCenterX() - 0.5, scene.ArenaCenterY() - 0.5, scene.ArenaRadius(), !firstStart));
+    if (!firstStart) {
+        // The slid values reach the tracker before any packet is judged.
+        ASSERT_TRUE(WaitUntil([&] {
+            QVX_ProcessorLock lock(*p);
+            return p->GetBodyThreshold() == 170 && p->GetBodyMinArea() == 201;
+        }, 30)) << "threshold " << p->GetBodyThreshold() << ", min size " << p->GetBodyMinArea() << LastLogLines();
+    }
     Pump();
     if (frame.GetFilePlayback().state.load() != kFilePlaybackPlaying) {
         ASSERT_TRUE(ClickToolButton(ID_FILE_PLAYBACK)) << "Play on after the switch to Contour";
@@ -684,6 +726,16 @@ TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_
     EXPECT_EQ(body.compared, 30) << "packets before the body was found:" << body.unfound << LastLogLines();
     EXPECT_EQ(body.close, body.compared) << "the body's slot is the animal's true centre:" << body.far;
     EXPECT_GT(body.travelled, 10.0) << "the animal moved over the frames compared";
+}
+
+TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_of_the_retracked_demo_video)
+{
+    BodySlotFollowsTheAnimal(false);
+}
+
+TEST_F(WindowLinksTest, tdt_body_slot_follows_the_ground_truth_from_a_first_start_with_contour_alone)
+{
+    BodySlotFollowsTheAnimal(true);
 }
 
 // The recording-server simulator as a second process: a one-shot sender of control commands
