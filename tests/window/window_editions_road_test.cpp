@@ -745,6 +745,11 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_exports_a_present_in_zo
     const fs::path recorded = recorder->GetAviPath();
     ASSERT_TRUE(WaitUntil([&] { return !recorder->IsRecording(); }, 120)) << "the recording did not end" << app.Log().Tail();
     ASSERT_TRUE(WaitUntil([&] { return Logged(app, "stopped"); }, 30)) << app.Log().Tail();
+    // The end of the file stopped it, not the external system.
+    for (const std::string& l : app.Log().Lines())
+        if (l.find(" stopped") != std::string::npos) {
+            EXPECT_EQ(l.find("Norvek Orbin system"), std::string::npos) << l;
+        }
 
     // The recording opened from the Source pane: its own data; the Extractor writes them.
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, recorded));
