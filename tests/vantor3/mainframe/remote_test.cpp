@@ -12,6 +12,7 @@
 #include "rig_frame_fixture.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace {
@@ -98,9 +99,10 @@ TEST_F(RemoteCommandTest, records_are_checked_and_drive_the_remote_inputs_of_the
     CloseFrame();
 }
 
-// Each stop's line names who stopped the recording: in the edition linked to the acquisition
-// system a remote stop is that system's, a user's Stop is the user's, not that system's, and a
-// lost camera signal is named as the cause.
+// Each stop's line names who stopped the recording, once per recording: in the edition linked to
+// the acquisition system a remote stop is that system's, a user's Stop is the user's and a stop
+// after the recording's duration is its stop condition's, not that system's, and a lost camera
+// signal is named as the cause.
 TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopped_it)
 {
     UseEdition("BCE");
@@ -150,10 +152,18 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
     } stops[] = {
         {"remote stop", "C140", "stopped by Norvek Orbin system"},
         {"user's Stop", "C142", "stopped locally"},
+        {"stop condition", "C142", "stopped by its stop condition"},
     };
     for (const auto& k : stops) {
         SCOPED_TRACE(k.how);
         const std::string how = k.how;
+        // The stop condition (as a settings file of the experiment editions brings it): a
+        // recording ends after one second.
+        StartStopConditions conditions;
+        conditions.stopMode = how == "stop condition" ? 1 : 0;
+        conditions.stopHours = conditions.stopMinutes = 0;
+        conditions.stopSeconds = 1;
+        frame_->GetRecordOwners().SetConditions(conditions);
         const int startFrom = TheNorvLog().m_lastIndex.load();
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
         ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20))
