@@ -32,6 +32,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
@@ -57,6 +58,10 @@
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/proptracker/trackerids.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/aviwriter.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace fs = std::filesystem;
@@ -88,6 +93,48 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
         rows.push_back(std::move(cells));
     }
     return rows;
+}
+
+// The recording at `path` written again by our own writer with its settings, frame size, rate
+// and frame count but without the per-frame description and data: a session video that carries
+// no recorded tracking data. Grey pictures stand for the recorded ones.
+bool RewriteWithoutFrameData(const fs::path& path, std::string* why)
+{
+    CAviReader reader;
+    reader.Open(path.string());
+    if (!reader.IsOpenedOk() || !reader.IsOwnRecording() || reader.GetSettingsSize() <= 0) {
+        *why = path.string() + " is not a readable own recording";
+        return false;
+    }
+    AviEncoderSettings settings;
+    settings.inputPixelFormat = 0;
+    settings.frameRate = static_cast<float>(reader.GetFrameRate());
+    settings.width = reader.GetWidth();
+    settings.height = reader.GetHeight();
+    const std::vector<std::uint8_t> recorded(reader.GetSettingsData(), reader.GetSettingsData() + reader.GetSettingsSize());
+    const int frames = reader.GetFrameCount();
+    const fs::path written = path.string() + ".plain";
+    CAviWriter writer;
+    if (writer.Open(written.string(), settings, static_cast<std::int64_t>(recorded.size()), recorded.data(), 0, nullptr,
+                    0) != 0) {
+        *why = "cannot write " + written.string();
+        return false;
+    }
+    const std::vector<std::uint8_t> grey(static_cast<std::size_t>(settings.width) * settings.height * 3, 0x80);
+    for (int i = 0; i < frames; ++i)
+        if (writer.WriteFrame(grey.data(), nullptr) != 0) {
+            *why = "frame " + std::to_string(i) + " of " + written.string() + " not written";
+            return false;
+        }
+    if (writer.Close() != 0) {
+        *why = "cannot finish " + written.string();
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(written, path, ec);
+    if (ec)
+        *why = ec.message();
+    return !ec;
 }
 
 class SessionsRoadTest : public norv::test::SessionFrameTest {
@@ -901,6 +948,64 @@ TEST_F(SessionsRoadTest, a_damaged_fiber_video_of_a_session_gets_c815_in_a_box_a
     // A second click tells it once more, not more often.
     ClickSessionRow(view->GetGrid(), 0);
     EXPECT_EQ(boxes_.Texts().size(), before + 2) << Said();
+}
+
+// "Analyze Session Data": a session whose videos carry their recorded tracking data locks the
+// open Tracking pane's set-up rows; a session whose videos carry none (own recordings without
+// the per-frame data) leaves them editable; back on the first session they lock again.
+TEST_F(SessionsRoadTest, the_tracking_pane_locks_for_a_session_with_recorded_data_and_not_for_one_without)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    AnswerSessionValues(2.0f, "B");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 2u);
+    {
+        const QVX_Trial& second = *list.GetCurrentExperiment()->m_sessions[1];
+        const std::string folder = list.GetCurrentExperimentFolder();
+        for (const std::string* name : {&second.m_videoFile, &second.m_video465File, &second.m_video410File, &second.m_video560File}) {
+            ASSERT_FALSE(name->empty());
+            std::string why;
+            ASSERT_TRUE(RewriteWithoutFrameData(StoredFilePath(folder, *name), &why)) << why;
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
+    CTrialsView* view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    UGTrialsGrid& rows = view->GetGrid();
+    ASSERT_EQ(rows.GetNumberRows(), 2);
+    if (list.GetSessionMode() != QVX_ExperimentList::kAnalyze) {
+        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kAnalyze));
+    }
+    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
+    ASSERT_TRUE(Command(static_cast<UINT>(SourcePaneId(SourcePaneKind::Tracking, 0))));
+    Pump();
+    CPropWndTracker* tracking = PaneWndAt(PropWndTrackerTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(tracking)) << Said();
+
+    const struct {
+        int row;
+        bool recordedData;
+    } steps[] = {{0, true}, {1, false}, {0, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE("session " + std::to_string(step.row + 1));
+        ClickSessionRow(rows, step.row);
+        ASSERT_EQ(list.GetCurrentSessionIndex(), step.row);
+        for (int i = 0; i < 4; ++i) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            ASSERT_TRUE(p->IsVideoFileOpen()) << "view " << i + 1 << Said();
+            EXPECT_EQ(p->HasFileData(), step.recordedData) << "view " << i + 1;
+        }
+        for (int number : {trk::kBodyThreshold, trk::kBodyMinSize, trk::kContourTreatment}) {
+            ui::CPropertyGridItem* row = tracking->Item(trk::kGroupBody, 0, number);
+            ASSERT_NE(row, nullptr) << number;
+            EXPECT_EQ(row->GetReadOnly(), step.recordedData) << "row " << number;
+        }
+    }
 }
 
 }  // namespace
