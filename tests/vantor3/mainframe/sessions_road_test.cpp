@@ -53,6 +53,7 @@
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sessioninputevents.h"
@@ -95,10 +96,11 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
     return rows;
 }
 
-// The recording at `path` written again by our own writer with its settings, frame size, rate
-// and frame count but without the per-frame description and data: a session video that carries
-// no recorded tracking data. Grey pictures stand for the recorded ones.
-bool RewriteWithoutFrameData(const fs::path& path, std::string* why)
+// The recording at `path` written again by our own writer with its settings, rate and frame
+// count but without the per-frame description and data: a session video that carries no recorded
+// tracking data. Grey pictures stand for the recorded ones, of the recorded frame size or of
+// width x height when given.
+bool RewriteWithoutFrameData(const fs::path& path, std::string* why, int width = 0, int height = 0)
 {
     CAviReader reader;
     reader.Open(path.string());
@@ -109,8 +111,8 @@ bool RewriteWithoutFrameData(const fs::path& path, std::string* why)
     AviEncoderSettings settings;
     settings.inputPixelFormat = 0;
     settings.frameRate = static_cast<float>(reader.GetFrameRate());
-    settings.width = reader.GetWidth();
-    settings.height = reader.GetHeight();
+    settings.width = width > 0 ? width : reader.GetWidth();
+    settings.height = height > 0 ? height : reader.GetHeight();
     const std::vector<std::uint8_t> recorded(reader.GetSettingsData(), reader.GetSettingsData() + reader.GetSettingsSize());
     const int frames = reader.GetFrameCount();
     const fs::path written = path.string() + ".plain";
@@ -144,7 +146,7 @@ protected:
         // The new-experiment and comment dialogs are filled as a user would.
         ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame([this](QDialog&) {
             if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
-                d->SetName("Mice");
+                d->SetName(experimentName_);
                 d->OnAddTextDescriptor();
                 d->SetDescriptorName("Strain", 0);
                 d->SetDescriptorValue("C57", 0);
@@ -346,6 +348,7 @@ protected:
         Pump();
     }
 
+    std::string experimentName_ = "Mice";
     std::string comment_ = "second look";
     std::string shownComment_;
 };
@@ -1005,6 +1008,73 @@ TEST_F(SessionsRoadTest, the_tracking_pane_locks_for_a_session_with_recorded_dat
             ASSERT_NE(row, nullptr) << number;
             EXPECT_EQ(row->GetReadOnly(), step.recordedData) << "row " << number;
         }
+    }
+}
+
+// Two experiments whose behaviour videos have different frame sizes: each choice of an
+// experiment in the browser (in Files, which opens its session) lays the open group track view
+// out in cells of source 0's new frame.
+TEST_F(SessionsRoadTest, choosing_an_experiment_of_another_frame_size_resizes_the_group_track_cells)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    const int cameraWidth = GetSourceProcessor(0)->GetFrameWidth(), cameraHeight = GetSourceProcessor(0)->GetFrameHeight();
+    ASSERT_GT(cameraWidth, 320);
+
+    experimentName_ = "Rats";
+    auto* browserPane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+    ASSERT_NE(browserPane, nullptr);
+    browserPane->ExecuteCommand(ID_EXPER_ADD);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QVX_Experiment* e = list.GetCurrentExperiment();
+        return e && e->m_name == "Rats";
+    }, 20)) << Said();
+    g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
+    g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+    ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    {
+        const QVX_Trial& s = *list.GetCurrentExperiment()->m_sessions.at(0);
+        std::string why;
+        ASSERT_TRUE(RewriteWithoutFrameData(StoredFilePath(list.GetCurrentExperimentFolder(), s.m_videoFile), &why, 320, 240))
+            << why;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
+    ASSERT_NE(frame_->PresentPane(PaneId::GroupTrack), nullptr);
+    ASSERT_TRUE(WaitUntil([] { return IsGroupTrackPaneOpen(); }));
+    CGroupTrackView* groups = GetGroupTrackView();
+    ASSERT_NE(groups, nullptr);
+    CExperView* browser = ExperViewWndPtr;
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->GetExperGrid().GetNumberRows(), 2);
+    auto rowOf = [&](const std::string& name) {
+        for (int r = 0; r < 2; ++r)
+            if (browser->GetExperGrid().QuickGetText(0, r) == name)
+                return r;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        int width, height;
+    } choices[] = {{"Rats", 320, 240}, {"Mice", cameraWidth, cameraHeight}, {"Rats", 320, 240}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(c.name);
+        ASSERT_GE(row, 0);
+        browser->GetExperGrid().ClickCell(0, row);
+        ASSERT_TRUE(WaitUntil([&] {
+            Pump();
+            const QVX_Experiment* e = list.GetCurrentExperiment();
+            return e && e->m_name == c.name && GetSourceProcessor(0)->IsVideoFileOpen();
+        }, 20)) << Said();
+        ASSERT_EQ(GetSourceProcessor(0)->GetFrameWidth(), c.width) << "the session's behaviour video is open";
+        EXPECT_EQ(groups->GetCellWidth(), c.width);
+        EXPECT_EQ(groups->GetCellHeight(), c.height);
+        EXPECT_EQ(groups->GetCellBufferSize(), c.width * c.height * 4);
     }
 }
 
