@@ -2,7 +2,7 @@
 // three-wavelength rig): two sessions recorded into the current experiment, the analysis run
 // from the analysis pane fills the "Table" pane, and Export Results and Export Statistics (enabled
 // once the analysis has finished) write CSV files that a plain CSV reader parses into the rows
-// and columns the report names.
+// and columns the report names; Export speed table writes each session's speed frame by frame.
 #include <QImage>
 #include <QPainter>
 
@@ -272,6 +272,37 @@ TEST_F(ExportsRoadTest, analysis_fills_the_table_and_export_results_and_statisti
         EXPECT_EQ(rows[r][1], list.m_groups[0]->m_name);
         EXPECT_TRUE(IsNumber(rows[r][2]) && IsNumber(rows[r][3])) << rows[r][2] << " " << rows[r][3];
         EXPECT_EQ(rows[r][4], "2");
+    }
+
+    // Export speed table: the file chosen in the save dialog (which starts in the experiments
+    // root) gets the frame, its time and each session's speed from one frame to the next.
+    const std::filesystem::path speeds = dir_.path() / "speeds.csv";
+    program.prompts.AnswerFile(speeds.string());
+    ASSERT_TRUE(AnalParamWndPtr->OnCmdMsg(ID_EXPORT_SPEED_TABLE, ui::CmdCode::Execute, nullptr));
+    ASSERT_FALSE(program.prompts.fileDialogs.empty());
+    EXPECT_EQ(std::filesystem::path(program.prompts.fileDialogs.back().initialFolder).lexically_normal(),
+              std::filesystem::path(list.m_rootFolder).lexically_normal());
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return !list.IsFrameSpeedJobRunning() && std::filesystem::exists(speeds);
+    }, 60)) << LastLogLines();
+    rows.clear();
+    ASSERT_TRUE(ReadCsv(speeds, &rows, &why)) << why;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(list.ShortestTrackFrameCount(4)))
+        << "the header and a row for each step between two frames of the shortest track";
+    EXPECT_EQ(rows[0], (CsvRow{"Frame", "time", "Session1_Cam1", "Session2_Cam2"}));
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 4u) << "row " << r;
+        for (std::size_t c = 0; c < 4; ++c)
+            ASSERT_TRUE(IsNumber(rows[r][c])) << "row " << r << " column " << c << ": " << rows[r][c];
+        if (r > 1) {
+            EXPECT_EQ(std::stoi(rows[r][0]), std::stoi(rows[r - 1][0]) + 1) << "the later frame of each step, row " << r;
+            EXPECT_GT(std::stod(rows[r][1]), std::stod(rows[r - 1][1])) << "the time goes on, row " << r;
+        }
+        for (std::size_t c = 2; c < 4; ++c) {
+            const double v = std::stod(rows[r][c]);
+            EXPECT_TRUE(v >= 0.0 || v == -10000.0) << "row " << r << " column " << c << ": " << rows[r][c];
+        }
     }
 
     program.Close();
