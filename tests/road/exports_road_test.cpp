@@ -2,7 +2,8 @@
 // three-wavelength rig): two sessions recorded into the current experiment, the analysis run
 // from the analysis pane fills the "Table" pane, and Export Results and Export Statistics (enabled
 // once the analysis has finished) write CSV files that a plain CSV reader parses into the rows
-// and columns the report names; Export speed table writes each session's speed frame by frame.
+// and columns the report names, the chart showing the first global parameter; Export speed table
+// writes each session's speed frame by frame.
 #include <QImage>
 #include <QPainter>
 
@@ -22,6 +23,9 @@
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/defanalysis/analrules.h"
+#include "vantor3/panes/defanalysis/analysisgraph.h"
+#include "platform/ui/propgrid.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/report/reportview.h"
 #include "vantor3/panes/trackviews/trackviews.h"
@@ -162,8 +166,24 @@ TEST_F(ExportsRoadTest, analysis_fills_the_table_and_export_results_and_statisti
     ASSERT_GT(GlobalAnalElemList().GetCount(), 0u);
     EXPECT_FALSE(Enabled(ID_EXPORT_RESULTS)) << "no results before an analysis";
 
+    EXPECT_EQ(AnalParamWndPtr->m_chart.element, -1) << "no chart selection before an analysis";
     ASSERT_TRUE(RunAnalysis()) << LastLogLines();
     Pump();
+    // Without a selection of its own the chart shows the global element's first parameter, and
+    // the pane selects that parameter's row.
+    EXPECT_EQ(AnalParamWndPtr->m_chart.kind, 0);
+    EXPECT_EQ(AnalParamWndPtr->m_chart.element, 0);
+    EXPECT_EQ(AnalParamWndPtr->m_chart.parameter, 0);
+    ASSERT_TRUE(IsAnalysisGraphPaneOpen()) << "the finished analysis presents the chart";
+    EXPECT_EQ(AnalysisGraphViewPtr->m_selectedElement, 0);
+    EXPECT_EQ(AnalysisGraphViewPtr->m_selectedParameter, 0);
+    {
+        const std::optional<PackedId> row = defanal::SelectedCheckBoxId(AnalParamWndPtr->m_chart, GlobalAnalElemList());
+        ASSERT_TRUE(row.has_value());
+        const ui::CPropertyGridItem* selected = AnalParamWndPtr->GetGrid().GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->GetID(), *row) << selected->GetCaption();
+    }
     std::string sessions;
     for (std::size_t i = 0; i < e->m_sessions.size(); ++i)
         sessions += "\n  " + e->m_sessions[i]->m_trackFile + " files " + std::to_string(e->m_sessions[i]->m_recordedFileCount) +
