@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "gl_environment.h"
+#include "platform/ui/propgrid.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/trackmode.h"
@@ -25,7 +26,6 @@
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defanalysis/analrules.h"
 #include "vantor3/panes/defanalysis/analysisgraph.h"
-#include "platform/ui/propgrid.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/report/reportview.h"
 #include "vantor3/panes/trackviews/trackviews.h"

@@ -19,10 +19,12 @@
 #include "platform/ui/propgrid.h"
 #include "rig_frame_fixture.h"
 #include "session_frame_fixture.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/sessionscene.h"
 #include "vantor3/model/shape.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
@@ -30,13 +32,11 @@
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/sessions/trialsview.h"
-#include "vantor3/core/paths.h"
-#include "vantor3/model/sessionscene.h"
 #include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
-#include "vantor3/shell/customslideritems.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/customslideritems.h"
 
 namespace fs = std::filesystem;
 using norv::test::Pump;
