@@ -2,7 +2,8 @@
 // three-wavelength rig): two sessions recorded into the current experiment, the analysis run
 // from the analysis pane fills the "Table" pane, and Export Results and Export Statistics (enabled
 // once the analysis has finished) write CSV files that a plain CSV reader parses into the rows
-// and columns the report names.
+// and columns the report names, the chart showing the first global parameter; Export speed table
+// writes each session's speed frame by frame.
 #include <QImage>
 #include <QPainter>
 
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "gl_environment.h"
+#include "platform/ui/propgrid.h"
 #include "road_program.h"
 #include "support/temp_dir.h"
 #include "vantor3/core/trackmode.h"
@@ -22,6 +24,8 @@
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/defanalysis/analrules.h"
+#include "vantor3/panes/defanalysis/analysisgraph.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/report/reportview.h"
 #include "vantor3/panes/trackviews/trackviews.h"
@@ -162,8 +166,24 @@ TEST_F(ExportsRoadTest, analysis_fills_the_table_and_export_results_and_statisti
     ASSERT_GT(GlobalAnalElemList().GetCount(), 0u);
     EXPECT_FALSE(Enabled(ID_EXPORT_RESULTS)) << "no results before an analysis";
 
+    EXPECT_EQ(AnalParamWndPtr->m_chart.element, -1) << "no chart selection before an analysis";
     ASSERT_TRUE(RunAnalysis()) << LastLogLines();
     Pump();
+    // Without a selection of its own the chart shows the global element's first parameter, and
+    // the pane selects that parameter's row.
+    EXPECT_EQ(AnalParamWndPtr->m_chart.kind, 0);
+    EXPECT_EQ(AnalParamWndPtr->m_chart.element, 0);
+    EXPECT_EQ(AnalParamWndPtr->m_chart.parameter, 0);
+    ASSERT_TRUE(IsAnalysisGraphPaneOpen()) << "the finished analysis presents the chart";
+    EXPECT_EQ(AnalysisGraphViewPtr->m_selectedElement, 0);
+    EXPECT_EQ(AnalysisGraphViewPtr->m_selectedParameter, 0);
+    {
+        const std::optional<PackedId> row = defanal::SelectedCheckBoxId(AnalParamWndPtr->m_chart, GlobalAnalElemList());
+        ASSERT_TRUE(row.has_value());
+        const ui::CPropertyGridItem* selected = AnalParamWndPtr->GetGrid().GetSelectedItem();
+        ASSERT_NE(selected, nullptr);
+        EXPECT_EQ(selected->GetID(), *row) << selected->GetCaption();
+    }
     std::string sessions;
     for (std::size_t i = 0; i < e->m_sessions.size(); ++i)
         sessions += "\n  " + e->m_sessions[i]->m_trackFile + " files " + std::to_string(e->m_sessions[i]->m_recordedFileCount) +
@@ -272,6 +292,37 @@ TEST_F(ExportsRoadTest, analysis_fills_the_table_and_export_results_and_statisti
         EXPECT_EQ(rows[r][1], list.m_groups[0]->m_name);
         EXPECT_TRUE(IsNumber(rows[r][2]) && IsNumber(rows[r][3])) << rows[r][2] << " " << rows[r][3];
         EXPECT_EQ(rows[r][4], "2");
+    }
+
+    // Export speed table: the file chosen in the save dialog (which starts in the experiments
+    // root) gets the frame, its time and each session's speed from one frame to the next.
+    const std::filesystem::path speeds = dir_.path() / "speeds.csv";
+    program.prompts.AnswerFile(speeds.string());
+    ASSERT_TRUE(AnalParamWndPtr->OnCmdMsg(ID_EXPORT_SPEED_TABLE, ui::CmdCode::Execute, nullptr));
+    ASSERT_FALSE(program.prompts.fileDialogs.empty());
+    EXPECT_EQ(std::filesystem::path(program.prompts.fileDialogs.back().initialFolder).lexically_normal(),
+              std::filesystem::path(list.m_rootFolder).lexically_normal());
+    ASSERT_TRUE(WaitUntil([&] {
+        Pump();
+        return !list.IsFrameSpeedJobRunning() && std::filesystem::exists(speeds);
+    }, 60)) << LastLogLines();
+    rows.clear();
+    ASSERT_TRUE(ReadCsv(speeds, &rows, &why)) << why;
+    ASSERT_EQ(rows.size(), static_cast<std::size_t>(list.ShortestTrackFrameCount(4)))
+        << "the header and a row for each step between two frames of the shortest track";
+    EXPECT_EQ(rows[0], (CsvRow{"Frame", "time", "Session1_Cam1", "Session2_Cam2"}));
+    for (std::size_t r = 1; r < rows.size(); ++r) {
+        ASSERT_EQ(rows[r].size(), 4u) << "row " << r;
+        for (std::size_t c = 0; c < 4; ++c)
+            ASSERT_TRUE(IsNumber(rows[r][c])) << "row " << r << " column " << c << ": " << rows[r][c];
+        if (r > 1) {
+            EXPECT_EQ(std::stoi(rows[r][0]), std::stoi(rows[r - 1][0]) + 1) << "the later frame of each step, row " << r;
+            EXPECT_GT(std::stod(rows[r][1]), std::stod(rows[r - 1][1])) << "the time goes on, row " << r;
+        }
+        for (std::size_t c = 2; c < 4; ++c) {
+            const double v = std::stod(rows[r][c]);
+            EXPECT_TRUE(v >= 0.0 || v == -10000.0) << "row " << r << " column " << c << ": " << rows[r][c];
+        }
     }
 
     program.Close();

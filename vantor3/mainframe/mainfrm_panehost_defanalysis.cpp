@@ -78,13 +78,11 @@ void CMainFramePaneHost::ShowAnalysisGraphView(bool activate)
 
 void CMainFramePaneHost::ShowGroupTrackView()
 {
-    const TrackPaneGeometry g = GetTrackPaneGeometry();
     if (!Frame().FindPane(PaneId::GroupTrack)) {
         Frame().PresentPane(PaneId::GroupTrack);
     } else if (IsGroupTrackPaneOpen()) {
         Frame().ShowPane(Frame().FindPane(PaneId::GroupTrack));
-        GetGroupTrackView()->UpdateLayout(g.bufferSize, g.width, g.height);
-        GetGroupTrackView()->InvalidateView();
+        LayoutOpenGroupTrackView();
     }
     Frame().LogPresentation("mainfrm", __LINE__, "C228", "Group track view presented", "Group track view presented");
 }

@@ -72,17 +72,22 @@ bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const S
                                int trackingMode, const LoadedSettingsHooks& h)
 {
     const CVantorEdition& ed = applier.GetOptions().edition;
-    QVX_SourceProcessor* p = ClearSourceForRecordSet(view, trackingMode);
-    h.steps.ResetScenePanes(view);
-    if (IsMultiWavelength(ed) && h.viewingAsRecorded && view == GetFirstFileSource()) {
-        DeleteAllGlobalEventCombs();
-        h.steps.ResetGlobalCombinationPane();
-    }
-    h.steps.ClearEventStatistics();
-    if (CMetr3D* m = MetrOf(h)) {
-        EnterCriticalSection(&m->reconstructionLock);
-        m->ResetToDefaults();
-        LeaveCriticalSection(&m->reconstructionLock);
+    // A set the view refuses (recorded for another view, or naming none) clears nothing: the
+    // view keeps its scene, events and tracking set-up.
+    QVX_SourceProcessor* p = nullptr;
+    if (applier.CheckViewInfo(view, set) == 0) {
+        p = ClearSourceForRecordSet(view, trackingMode);
+        h.steps.ResetScenePanes(view);
+        if (IsMultiWavelength(ed) && h.viewingAsRecorded && view == GetFirstFileSource()) {
+            DeleteAllGlobalEventCombs();
+            h.steps.ResetGlobalCombinationPane();
+        }
+        h.steps.ClearEventStatistics();
+        if (CMetr3D* m = MetrOf(h)) {
+            EnterCriticalSection(&m->reconstructionLock);
+            m->ResetToDefaults();
+            LeaveCriticalSection(&m->reconstructionLock);
+        }
     }
 
     const int r = applier.ApplySourceRecords(view, set);

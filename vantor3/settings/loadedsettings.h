@@ -67,7 +67,8 @@ struct LoadedSettingsHooks {
 };
 
 // CMainFrame::ApplySourceSettings: clears the view's scene and runs the per-source pass. False,
-// after the warning box, when the set belongs to another view or has no view information.
+// after the warning box, when the set belongs to another view or has no view information; the
+// view's scene and its panes are then left as they were.
 bool ApplySourceSettingsToView(SettingsRecordApplier& applier, int view, const SettingsRecordSet& set,
                                int trackingMode, const LoadedSettingsHooks& hooks);
 

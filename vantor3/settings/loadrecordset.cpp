@@ -32,7 +32,8 @@ QVX_SourceProcessor* ClearSourceForRecordSet(int view, int trackingMode)
 
 int ApplySourceRecordSet(SettingsRecordApplier& applier, int view, const SettingsRecordSet& set, int trackingMode)
 {
-    QVX_SourceProcessor* p = ClearSourceForRecordSet(view, trackingMode);
+    // A set the view refuses clears nothing of the view.
+    QVX_SourceProcessor* p = applier.CheckViewInfo(view, set) == 0 ? ClearSourceForRecordSet(view, trackingMode) : nullptr;
     const int r = applier.ApplySourceRecords(view, set);
     if (r != 0)
         return r;

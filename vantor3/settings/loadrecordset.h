@@ -26,7 +26,8 @@ QVX_SourceProcessor* ClearSourceForRecordSet(int view, int trackingMode);
 // Clears the view's scene (events, combinations, sequences, arena) under its processor lock,
 // sets the tracking mode, runs the applier's per-source pass and resets the per-frame states
 // of the events and combinations. Returns the pass's result: 0 applied, 1 the set belongs to
-// another view, 2 the set has no view information (the scene stays cleared). Logs C178 when
+// another view, 2 the set has no view information (then the view's scene and tracking mode stay
+// as they were; only the source-wide records before the view check are applied). Logs C178 when
 // events were loaded while no trigger box is open.
 int ApplySourceRecordSet(SettingsRecordApplier& applier, int view, const SettingsRecordSet& set, int trackingMode);
 

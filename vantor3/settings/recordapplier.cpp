@@ -195,26 +195,15 @@ void SettingsRecordApplier::ApplyFileSettings(int view, const SettingsRecordSet&
     p->SetContrast(contrast);
 }
 
-int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)
+int SettingsRecordApplier::CheckViewInfo(int view, const SettingsRecordSet& set) const
 {
-    int stored = 0, fps = 0, arenas = 0, sequences = 0, events = 0;
-    float transparency = 0;
-    if (std::optional<Rec1004> r = Single<Rec1004>(set)) {
+    int stored = 0;
+    if (std::optional<Rec1004> r = Single<Rec1004>(set))
         stored = r->viewNum;
-        arenas = r->numArenas;
-        transparency = r->arenaTranspar;
-        sequences = r->numZoneSequences;
-        events = r->numTrackingEvents;
-    } else if (std::optional<Rec1101> r = Single<Rec1101>(set)) {
+    else if (std::optional<Rec1101> r = Single<Rec1101>(set))
         stored = r->viewNum;
-        fps = RecordedFrameRate(1101, r->cameraFramerate);
-        arenas = r->numArenas;
-        transparency = r->arenaTranspar;
-        sequences = r->numZoneSequences;
-        events = r->numTrackingEvents;
-    } else {
+    else
         return 2;
-    }
     const CVantorEdition& ed = m_options.edition;
     const bool anyView = (ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly()) &&
                          m_options.configuration == VideoConfiguration::Files && m_options.viewingAsRecorded;
@@ -222,6 +211,27 @@ int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)
         return 1;
     if (view < 0 || view >= kMaxVideoSources)
         return 1;
+    return 0;
+}
+
+int SettingsRecordApplier::ApplyViewInfo(int view, const SettingsRecordSet& set)
+{
+    if (const int check = CheckViewInfo(view, set); check != 0)
+        return check;
+    int fps = 0, arenas = 0, sequences = 0, events = 0;
+    float transparency = 0;
+    if (std::optional<Rec1004> r = Single<Rec1004>(set)) {
+        arenas = r->numArenas;
+        transparency = r->arenaTranspar;
+        sequences = r->numZoneSequences;
+        events = r->numTrackingEvents;
+    } else if (std::optional<Rec1101> r = Single<Rec1101>(set)) {
+        fps = RecordedFrameRate(1101, r->cameraFramerate);
+        arenas = r->numArenas;
+        transparency = r->arenaTranspar;
+        sequences = r->numZoneSequences;
+        events = r->numTrackingEvents;
+    }
     m_currentView = view;
     QVX_SourceProcessor* p = GetSourceProcessor(view);
     if (p) {

@@ -66,6 +66,9 @@ public:
     // The per-source pass for the target view: 0 ran to its end, 1 the view info names another
     // view, 2 the set has no view info.
     int ApplySourceRecords(int view, const SettingsRecordSet& set);
+    // The view check of ApplySourceRecords alone, changing nothing: 0 the set's view info lets it
+    // apply to the view, 1 it names another view, 2 the set has no view info.
+    int CheckViewInfo(int view, const SettingsRecordSet& set) const;
 
     // The calibration records, into the engine (when there is one). Returns whether any record
     // reached it.

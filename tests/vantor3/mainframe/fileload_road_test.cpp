@@ -28,6 +28,7 @@
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/settings/loadrecordset.h"
 
 namespace {
 
@@ -154,6 +155,41 @@ TEST_F(FileLoadRoadTest, a_file_of_another_size_resizes_its_view)
     EXPECT_EQ(v.frameHeight[1], demovideo::kFiberHeight);
     EXPECT_EQ(GetSourceProcessor(1)->GetFrameWidth(), demovideo::kFiberWidth);
     EXPECT_EQ(v.frameWidth[0], demovideo::kBehaviourWidth) << "the other view keeps its size";
+}
+
+// A recording of view 1 chosen for view 2, in the edition that applies a recording's own
+// settings: its settings are refused with their message and the file is closed again; view 2
+// keeps its scene and events, view 1 its file, and the playback timer runs on for it.
+TEST_F(FileLoadRoadTest, a_recording_of_another_view_is_refused_and_the_other_view_keeps_its_file)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeFilesFrame("BCF", "11000000"));
+    const demovideo::Result demo = MakeVideo("views", 20);
+    ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string())) << Said();
+    QVX_SourceProcessor* refusing = GetSourceProcessor(1);
+    {
+        QVX_ProcessorLock hold(*refusing);
+        refusing->ResetArena();
+        refusing->AddArenaRectangle(320, 240, 300, 200, 0, 3);
+        refusing->AddStaticZone();
+        refusing->AddZoneCircle(0, 100, 100, 20, 20, 0, 3);
+        refusing->AddEvent();
+    }
+    EXPECT_FALSE(frame_->OpenVideoFileForView(1, demo.behaviourFile.string()));
+    {
+        QVX_ProcessorLock hold(*refusing);
+        ASSERT_NE(refusing->GetArena(), nullptr) << "view 2 keeps its scene";
+        EXPECT_EQ(refusing->GetArena()->GetZoneCount(), 1);
+        EXPECT_EQ(refusing->GetEventCount(), 1);
+    }
+    bool told = Shown(kRecordSetOtherViewText);
+    for (const auto& t : ui_.Texts())
+        told = told || t == kRecordSetOtherViewText;
+    EXPECT_TRUE(told) << Said();
+    EXPECT_FALSE(GetSourceProcessor(1)->IsVideoFileOpen());
+    QVX_SourceProcessor* kept = GetSourceProcessor(0);
+    ASSERT_TRUE(kept->IsVideoFileOpen());
+    EXPECT_EQ(kept->GetVideoFilePath(), demo.behaviourFile.string());
+    EXPECT_TRUE(PlaybackTimer().IsRunning());
 }
 
 // A session's file opened again in its view stops the files and lets the AVI data mode change

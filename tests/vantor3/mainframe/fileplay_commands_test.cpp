@@ -148,7 +148,7 @@ protected:
         core_.reset();
     }
 
-    void MakeFilesFrame(const char* letters)
+    void MakeFilesFrame(const char* letters, const char* views = "10000000")
     {
         rig::UninstallRig();
         core_ = std::make_unique<CVantorApp>(CVantorEdition::Parse(letters).value());
@@ -156,7 +156,7 @@ protected:
         core_->SetPrompts(&prompts_);
         SetVantorApp(core_.get());
         core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
-        core_->WriteProfileString("MainFrame", "FileViews", "10000000");
+        core_->WriteProfileString("MainFrame", "FileViews", views);
         frame_ = std::make_unique<CMainFrame>(128);
         ASSERT_TRUE(frame_->Create("NorvPhoto"));
         frame_->GetMainWindow()->resize(1000, 700);
@@ -567,6 +567,46 @@ TEST_F(FilePlayFrameTest, the_video_edit_pane_follows_the_frame_and_steps_it)
     EXPECT_LT(p->GetShownFrameIndex(), 59);
     Run(ID_FILE_STOP);
     EXPECT_EQ(view->GetToolTip(videoedit::kPlayButton), "Play");
+}
+
+// Two files of different lengths played to the end: the video edit view stands on the last
+// frame of the longest file, whichever view holds it.
+TEST_F(FilePlayFrameTest, at_the_end_of_two_files_the_edit_view_shows_the_longest_files_last_frame)
+{
+    MakeFilesFrame("BCF", "11000000");
+    ASSERT_NE(frame_->PresentPane(kVideoEditPaneId), nullptr);
+    Pump();
+    CVideoEditView* view = GetVideoEditView();
+    ASSERT_NE(view, nullptr);
+    const struct {
+        int behaviourFrames, fiberFrames;
+    } cases[] = {{20, 40}, {40, 20}};
+    int folder = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.behaviourFrames) + " and " + std::to_string(c.fiberFrames) + " frames");
+        auto write = [&](int frames) {
+            demovideo::Options options;
+            options.folder = dir_.path() / ("pair" + std::to_string(folder++));
+            std::filesystem::create_directories(options.folder);
+            options.frames = frames;
+            const demovideo::Result demo = demovideo::Write(options);
+            EXPECT_TRUE(demo.ok) << demo.problem;
+            return demo;
+        };
+        const demovideo::Result behaviour = write(c.behaviourFrames), fiber = write(c.fiberFrames);
+        ASSERT_TRUE(frame_->OpenVideoFileForView(0, behaviour.behaviourFile.string()));
+        ASSERT_TRUE(frame_->OpenVideoFileForView(1, fiber.fiberFile.string()));
+        Run(ID_FILE_STOP);
+        frame_->SeekAndProcessFileSources(15);
+        Run(ID_FILE_PLAYBACK);
+        ASSERT_TRUE(WaitUntil([&] {
+            Pump();
+            return State() == kFilePlaybackStopped;
+        })) << "current " << Current();
+        Pump();
+        EXPECT_EQ(view->GetSlider()->value(), 40);
+        EXPECT_EQ(view->GetCurrentFrameEdit()->text().toStdString(), "40");
+    }
 }
 
 TEST_F(FilePlayFrameTest, a_recording_from_the_files_keeps_every_frame_and_ends_with_them)

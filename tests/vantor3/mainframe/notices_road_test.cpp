@@ -214,7 +214,7 @@ TEST_F(NoticesRoadTest, restore_factory_and_the_conditions_wait_for_the_end_of_a
 
 // A behaviour recording's data files closed (recorder code 10): once no behaviour source writes
 // a data file any more, the group track view shows the current experiment's groups again, with
-// the session just recorded among them.
+// the session just recorded among them, in cells of source 0's frame.
 TEST_F(NoticesRoadTest, data_files_closed_after_a_behaviour_recording_rebuild_the_group_track_view)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
@@ -248,6 +248,12 @@ TEST_F(NoticesRoadTest, data_files_closed_after_a_behaviour_recording_rebuild_th
     ASSERT_FALSE(e->m_sessions.empty());
     ASSERT_EQ(list.m_groups.size(), 1u);
     EXPECT_EQ(list.m_groups[0]->m_sessions, (std::vector<int>{0})) << "the behaviour session just recorded";
+    // The cells take source 0's frame: its size, and its buffer of four bytes a pixel.
+    CGroupTrackView* view = GetGroupTrackView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->GetCellWidth(), p->GetFrameWidth());
+    EXPECT_EQ(view->GetCellHeight(), p->GetFrameHeight());
+    EXPECT_EQ(view->GetCellBufferSize(), p->GetFrameWidth() * p->GetFrameHeight() * 4);
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 // pane's button, one session recorded with the fiber's first circle and one with a wider circle.
 // In Files, "Analyze Session Data", a click on a session's row loads that session's circle, and
 // the pane shows the pixel count of that circle, whichever session was open before; the behaviour
-// view's Scene pane likewise shows the size of the session's own zone.
+// view's Scene pane likewise shows the size of the session's own zone. A dynamic zone's radius
+// changed while a session is analysed is written into that session's scene file.
 #include <QComboBox>
 #include <QDialog>
 
@@ -18,10 +19,12 @@
 #include "platform/ui/propgrid.h"
 #include "rig_frame_fixture.h"
 #include "session_frame_fixture.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/sessionscene.h"
 #include "vantor3/model/shape.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
@@ -29,9 +32,11 @@
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/processing/sessionload.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
+#include "vantor3/shell/customslideritems.h"
 
 namespace fs = std::filesystem;
 using norv::test::Pump;
@@ -191,6 +196,83 @@ TEST_F(SceneAnalyzeRoadTest, the_fibers_pane_shows_the_geometry_of_the_session_o
                 EXPECT_EQ(FiberPixelText(), pixels[row]);
         }
     EXPECT_NE(pixels[0], pixels[1]) << "the wider fiber covers more pixels";
+}
+
+// A dynamic zone's radius changed in the behaviour view's Scene pane while session 2 is analysed
+// goes into session 2's scene file in the current overlay; session 1's scene is not touched.
+TEST_F(SceneAnalyzeRoadTest, a_dynamic_zone_radius_changed_while_analysing_reaches_that_sessions_scene_file)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    // A dynamic zone follows an LED: the Tracker menu's "LED", its first LED tracked.
+    constexpr UINT kLedTracking = 32821;
+    ASSERT_TRUE(Command(kLedTracking));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 2) << Said();
+    SetBehaviourZone(20.0f);
+    {
+        QVX_ProcessorLock lock(*GetSourceProcessor(0));
+        GetSourceProcessor(0)->SetLedActive(0, true);
+    }
+    ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, 0)), nullptr);
+    Pump();
+    CArenaZonesPropWnd* scene = PaneWndAt(SceneWndTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(scene)) << Said();
+    ASSERT_TRUE(scene->OnCmdMsg(ID_SCENE_ADD_DYNAMIC_ZONE, ui::CmdCode::Execute, nullptr));
+    Pump();
+    QVX_SourceProcessor* behaviour = GetSourceProcessor(0);
+    ASSERT_EQ(behaviour->GetArena()->GetZoneCount(), 2) << Said();
+    constexpr int kDynamic = 1;
+    ASSERT_NE(dynamic_cast<QVX_DynamicZOI*>(behaviour->GetArena()->GetZone(kDynamic)), nullptr);
+    const float recorded = behaviour->GetArena()->GetZone(kDynamic)->GetShape(0)->halfWidth;
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 2u) << Said();
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles());
+    ASSERT_TRUE(Command(kSessionsPaneId));
+    Pump();
+    auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+    ASSERT_TRUE(pane && pane->GetView());
+    if (list.GetSessionMode() != QVX_ExperimentList::kAnalyze) {
+        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kAnalyze));
+    }
+    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
+    pane->GetView()->GetGrid().ClickCell(2, 1);
+    Pump();
+    ASSERT_EQ(list.GetCurrentSessionIndex(), 1);
+    ASSERT_EQ(behaviour->GetTrialIndex(), 1) << "the behaviour source plays session 2";
+
+    const float wider = recorded + 17.0f;
+    ASSERT_NE(frame_->PresentPane(SourcePaneId(SourcePaneKind::Scene, 0)), nullptr);
+    Pump();
+    scene = PaneWndAt(SceneWndTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(scene));
+    auto* radius = dynamic_cast<shell::CQVXCustomSliderItem*>(scene->FindItem(SceneItemId(kSceneKindZone, kDynamic, 0, kSceneRowRadius)));
+    ASSERT_NE(radius, nullptr) << "the dynamic zone's Radius row";
+    radius->SetValue(wider);
+    radius->GetGrid()->Notify(ui::PGN_VALUE_CHANGED, reinterpret_cast<LPARAM>(radius));
+    Pump();
+
+    const std::string folder = SessionSceneFolder(list);
+    const struct {
+        int session;
+        float radius;
+    } files[] = {{0, recorded}, {1, wider}};
+    for (const auto& f : files) {
+        SCOPED_TRACE("session " + std::to_string(f.session + 1));
+        const std::string path = StoredFilePath(folder, list.GetCurrentExperiment()->m_sessions[static_cast<std::size_t>(f.session)]->m_sceneFile);
+        if (f.session == 0 && !fs::exists(path))
+            continue;  // no scene file of its own: session 1 keeps the scene it was recorded with
+        SessionScene stored;
+        std::string why;
+        ASSERT_TRUE(ReadSessionSceneFile(path, stored, &why)) << path << ": " << why;
+        ASSERT_GT(stored.zones.size(), static_cast<std::size_t>(kDynamic));
+        const SessionSceneZone& zone = stored.zones[static_cast<std::size_t>(kDynamic)];
+        EXPECT_EQ(zone.kind, 5) << "a dynamic zone";
+        ASSERT_FALSE(zone.shapes.empty());
+        EXPECT_NEAR(zone.shapes[0].halfWidth, f.radius, 0.5f);
+        EXPECT_NEAR(zone.shapes[0].halfHeight, f.radius, 0.5f);
+    }
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/winapp.h"
 #include "support/temp_dir.h"
+#include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
@@ -51,12 +52,17 @@
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/proptracker/trackerids.h"
 #include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/trackviews/trackviews.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sessioninputevents.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/avireader.h"
+#include "vantor3/recording/aviwriter.h"
 #include "vantor3/recording/videorecorder.h"
 
 namespace fs = std::filesystem;
@@ -90,6 +96,49 @@ std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
     return rows;
 }
 
+// The recording at `path` written again by our own writer with its settings, rate and frame
+// count but without the per-frame description and data: a session video that carries no recorded
+// tracking data. Grey pictures stand for the recorded ones, of the recorded frame size or of
+// width x height when given.
+bool RewriteWithoutFrameData(const fs::path& path, std::string* why, int width = 0, int height = 0)
+{
+    CAviReader reader;
+    reader.Open(path.string());
+    if (!reader.IsOpenedOk() || !reader.IsOwnRecording() || reader.GetSettingsSize() <= 0) {
+        *why = path.string() + " is not a readable own recording";
+        return false;
+    }
+    AviEncoderSettings settings;
+    settings.inputPixelFormat = 0;
+    settings.frameRate = static_cast<float>(reader.GetFrameRate());
+    settings.width = width > 0 ? width : reader.GetWidth();
+    settings.height = height > 0 ? height : reader.GetHeight();
+    const std::vector<std::uint8_t> recorded(reader.GetSettingsData(), reader.GetSettingsData() + reader.GetSettingsSize());
+    const int frames = reader.GetFrameCount();
+    const fs::path written = path.string() + ".plain";
+    CAviWriter writer;
+    if (writer.Open(written.string(), settings, static_cast<std::int64_t>(recorded.size()), recorded.data(), 0, nullptr,
+                    0) != 0) {
+        *why = "cannot write " + written.string();
+        return false;
+    }
+    const std::vector<std::uint8_t> grey(static_cast<std::size_t>(settings.width) * settings.height * 3, 0x80);
+    for (int i = 0; i < frames; ++i)
+        if (writer.WriteFrame(grey.data(), nullptr) != 0) {
+            *why = "frame " + std::to_string(i) + " of " + written.string() + " not written";
+            return false;
+        }
+    if (writer.Close() != 0) {
+        *why = "cannot finish " + written.string();
+        return false;
+    }
+    std::error_code ec;
+    fs::rename(written, path, ec);
+    if (ec)
+        *why = ec.message();
+    return !ec;
+}
+
 class SessionsRoadTest : public norv::test::SessionFrameTest {
 protected:
     void SetUp() override
@@ -97,7 +146,7 @@ protected:
         // The new-experiment and comment dialogs are filled as a user would.
         ASSERT_NO_FATAL_FAILURE(SetUpSessionFrame([this](QDialog&) {
             if (CAddNewExperDlg* d = g_pAddNewExperDlg) {
-                d->SetName("Mice");
+                d->SetName(experimentName_);
                 d->OnAddTextDescriptor();
                 d->SetDescriptorName("Strain", 0);
                 d->SetDescriptorValue("C57", 0);
@@ -299,6 +348,7 @@ protected:
         Pump();
     }
 
+    std::string experimentName_ = "Mice";
     std::string comment_ = "second look";
     std::string shownComment_;
 };
@@ -901,6 +951,131 @@ TEST_F(SessionsRoadTest, a_damaged_fiber_video_of_a_session_gets_c815_in_a_box_a
     // A second click tells it once more, not more often.
     ClickSessionRow(view->GetGrid(), 0);
     EXPECT_EQ(boxes_.Texts().size(), before + 2) << Said();
+}
+
+// "Analyze Session Data": a session whose videos carry their recorded tracking data locks the
+// open Tracking pane's set-up rows; a session whose videos carry none (own recordings without
+// the per-frame data) leaves them editable; back on the first session they lock again.
+TEST_F(SessionsRoadTest, the_tracking_pane_locks_for_a_session_with_recorded_data_and_not_for_one_without)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    AnswerSessionValues(2.0f, "B");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 2u);
+    {
+        const QVX_Trial& second = *list.GetCurrentExperiment()->m_sessions[1];
+        const std::string folder = list.GetCurrentExperimentFolder();
+        for (const std::string* name : {&second.m_videoFile, &second.m_video465File, &second.m_video410File, &second.m_video560File}) {
+            ASSERT_FALSE(name->empty());
+            std::string why;
+            ASSERT_TRUE(RewriteWithoutFrameData(StoredFilePath(folder, *name), &why)) << why;
+        }
+    }
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
+    CTrialsView* view = PresentSessions();
+    ASSERT_NE(view, nullptr);
+    UGTrialsGrid& rows = view->GetGrid();
+    ASSERT_EQ(rows.GetNumberRows(), 2);
+    if (list.GetSessionMode() != QVX_ExperimentList::kAnalyze) {
+        ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kAnalyze));
+    }
+    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
+    ASSERT_TRUE(Command(static_cast<UINT>(SourcePaneId(SourcePaneKind::Tracking, 0))));
+    Pump();
+    CPropWndTracker* tracking = PaneWndAt(PropWndTrackerTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(tracking)) << Said();
+
+    const struct {
+        int row;
+        bool recordedData;
+    } steps[] = {{0, true}, {1, false}, {0, true}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE("session " + std::to_string(step.row + 1));
+        ClickSessionRow(rows, step.row);
+        ASSERT_EQ(list.GetCurrentSessionIndex(), step.row);
+        for (int i = 0; i < 4; ++i) {
+            QVX_SourceProcessor* p = GetSourceProcessor(i);
+            ASSERT_TRUE(p->IsVideoFileOpen()) << "view " << i + 1 << Said();
+            EXPECT_EQ(p->HasFileData(), step.recordedData) << "view " << i + 1;
+        }
+        for (int number : {trk::kBodyThreshold, trk::kBodyMinSize, trk::kContourTreatment}) {
+            ui::CPropertyGridItem* row = tracking->Item(trk::kGroupBody, 0, number);
+            ASSERT_NE(row, nullptr) << number;
+            EXPECT_EQ(row->GetReadOnly(), step.recordedData) << "row " << number;
+        }
+    }
+}
+
+// Two experiments whose behaviour videos have different frame sizes: each choice of an
+// experiment in the browser (in Files, which opens its session) lays the open group track view
+// out in cells of source 0's new frame.
+TEST_F(SessionsRoadTest, choosing_an_experiment_of_another_frame_size_resizes_the_group_track_cells)
+{
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment());
+    ASSERT_NO_FATAL_FAILURE(PrepareScene());
+    QVX_ExperimentList& list = MainExperimentList();
+    AnswerSessionValues(1.0f, "A");
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    const int cameraWidth = GetSourceProcessor(0)->GetFrameWidth(), cameraHeight = GetSourceProcessor(0)->GetFrameHeight();
+    ASSERT_GT(cameraWidth, 320);
+
+    experimentName_ = "Rats";
+    auto* browserPane = dynamic_cast<CExperPane*>(frame_->FindPane(kExperPaneId));
+    ASSERT_NE(browserPane, nullptr);
+    browserPane->ExecuteCommand(ID_EXPER_ADD);
+    ASSERT_TRUE(WaitUntil([&] {
+        const QVX_Experiment* e = list.GetCurrentExperiment();
+        return e && e->m_name == "Rats";
+    }, 20)) << Said();
+    g_pTrigBox->PostRequest(QVX_TrigBox::ReqPhotometryOutputsOn);
+    g_pTrigBox->PostRequest(QVX_TrigBox::ReqStartAllPairs);
+    ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
+    ASSERT_NO_FATAL_FAILURE(RecordSession(1.0));
+    {
+        const QVX_Trial& s = *list.GetCurrentExperiment()->m_sessions.at(0);
+        std::string why;
+        ASSERT_TRUE(RewriteWithoutFrameData(StoredFilePath(list.GetCurrentExperimentFolder(), s.m_videoFile), &why, 320, 240))
+            << why;
+    }
+
+    ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
+    ASSERT_NE(frame_->PresentPane(PaneId::GroupTrack), nullptr);
+    ASSERT_TRUE(WaitUntil([] { return IsGroupTrackPaneOpen(); }));
+    CGroupTrackView* groups = GetGroupTrackView();
+    ASSERT_NE(groups, nullptr);
+    CExperView* browser = ExperViewWndPtr;
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(browser->GetExperGrid().GetNumberRows(), 2);
+    auto rowOf = [&](const std::string& name) {
+        for (int r = 0; r < 2; ++r)
+            if (browser->GetExperGrid().QuickGetText(0, r) == name)
+                return r;
+        return -1;
+    };
+    const struct {
+        const char* name;
+        int width, height;
+    } choices[] = {{"Rats", 320, 240}, {"Mice", cameraWidth, cameraHeight}, {"Rats", 320, 240}};
+    for (const auto& c : choices) {
+        SCOPED_TRACE(c.name);
+        const int row = rowOf(c.name);
+        ASSERT_GE(row, 0);
+        browser->GetExperGrid().ClickCell(0, row);
+        ASSERT_TRUE(WaitUntil([&] {
+            Pump();
+            const QVX_Experiment* e = list.GetCurrentExperiment();
+            return e && e->m_name == c.name && GetSourceProcessor(0)->IsVideoFileOpen();
+        }, 20)) << Said();
+        ASSERT_EQ(GetSourceProcessor(0)->GetFrameWidth(), c.width) << "the session's behaviour video is open";
+        EXPECT_EQ(groups->GetCellWidth(), c.width);
+        EXPECT_EQ(groups->GetCellHeight(), c.height);
+        EXPECT_EQ(groups->GetCellBufferSize(), c.width * c.height * 4);
+    }
 }
 
 }  // namespace

@@ -109,15 +109,15 @@ TEST_F(LoadedSettingsTest, AnotherViewsFileOrOneWithoutViewInfoIsRefusedWithItsB
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].title, "Title");
     EXPECT_EQ(prompts.shown[0].text, kRecordSetOtherViewText);
-    EXPECT_EQ(p->GetEventCount(), 0);  // the scene stays cleared
+    EXPECT_EQ(p->GetEventCount(), 1);  // a refused file clears nothing of the view
     EXPECT_TRUE(refreshed.empty());
 
     EXPECT_FALSE(ApplyLoadedSettingsToView(applier, 1, Recorded(1, false).get(), {4, 0, 0, 0}, hooks));
     ASSERT_EQ(prompts.shown.size(), 2u);
     EXPECT_EQ(prompts.shown[1].text, "This file doesn't have information on source number.");
+    EXPECT_EQ(p->GetEventCount(), 1);
 
     // A file without a settings chunk applies nothing, not even the clearing.
-    p->AddEvent();
     EXPECT_FALSE(ApplyLoadedSettingsToView(applier, 1, nullptr, {4, 0, 0, 0}, hooks));
     EXPECT_EQ(p->GetEventCount(), 1);
     EXPECT_EQ(prompts.shown.size(), 2u);

@@ -66,7 +66,8 @@ protected:
     QVX_SourceProcessor* p = nullptr;
 };
 
-TEST_F(LoadRecordSetTest, ClearsTheSceneAndRefusesAnotherViewsSet)
+// A set of another view, or one naming no view, is refused and leaves the view's scene as it was.
+TEST_F(LoadRecordSetTest, RefusesAnotherViewsSetAndKeepsTheScene)
 {
     p->AddEvent();
     p->AddEventCombination();
@@ -75,12 +76,11 @@ TEST_F(LoadRecordSetTest, ClearsTheSceneAndRefusesAnotherViewsSet)
     Add(Rec1107());
     std::unique_ptr<SettingsRecordSet> set = Read();
     EXPECT_EQ(ApplySourceRecordSet(applier, 1, *set, 2), 1);
-    EXPECT_EQ(p->GetEventCount(), 0);
-    EXPECT_EQ(p->GetCombinationCount(), 0);
-    EXPECT_EQ(p->GetSequenceCount(), 0);
-
     SettingsRecordSet empty;
     EXPECT_EQ(ApplySourceRecordSet(applier, 1, empty, 2), 2);
+    EXPECT_EQ(p->GetEventCount(), 1);
+    EXPECT_EQ(p->GetCombinationCount(), 1);
+    EXPECT_EQ(p->GetSequenceCount(), 1);
 }
 
 TEST_F(LoadRecordSetTest, AppliedSetReplacesTheEvents)

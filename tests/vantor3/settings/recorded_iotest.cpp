@@ -148,10 +148,11 @@ TEST_F(RecordedSettings, LiveRecordingCarriesTheSceneAndAnotherViewRebuildsItOnl
         EXPECT_EQ(set.GetRecordCount(1110), 1);
     }
 
-    // A view that did not record the file refuses it and keeps a cleared scene.
+    // A view that did not record the file refuses it and keeps its own scene.
     QVX_SourceProcessor* other = OpenInView(2);
     ASSERT_NE(other->GetFileSettings(), nullptr);
     other->AddEvent();
+    const QVX_Arena* ownArena = other->GetArena();
     SettingsRecordApplier applier;
     SettingsRecordApplier::Options o;
     o.edition = SourceEdition();
@@ -160,8 +161,8 @@ TEST_F(RecordedSettings, LiveRecordingCarriesTheSceneAndAnotherViewRebuildsItOnl
     applier.SetOptions(o);
     int mode = 0;
     EXPECT_EQ(ApplyLoadedRecordSet(applier, 2, other->GetFileSettings(), {4, 0, 0, 0}, mode), 1);
-    EXPECT_EQ(other->GetEventCount(), 0);
-    EXPECT_EQ(other->GetArena(), nullptr);
+    EXPECT_EQ(other->GetEventCount(), 1);
+    EXPECT_EQ(other->GetArena(), ownArena);
 
     // The same view number, after the scene was lost, gets it back from the file.
     DestroySource(0);

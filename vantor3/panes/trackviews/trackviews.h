@@ -83,6 +83,10 @@ public:
 
     int GetRows() const { return m_rows; }
     int GetColumns() const { return m_columns; }
+    // The cell geometry of the last layout (one source frame per cell).
+    int GetCellWidth() const { return m_cellWidth; }
+    int GetCellHeight() const { return m_cellHeight; }
+    int GetCellBufferSize() const { return m_cellBuffer; }
     const QVX_TrackImage& GetImage() const { return m_image; }
     bool HasTrackData() const { return m_trackData; }
     // The cell of group i in the bottom-up image.
