@@ -1,0 +1,172 @@
+// What a new user of every edition of the edition table finds on the menus and toolbars of the
+// first start on a 1920x1080 screen: every menu of the menu bar is opened with the mouse, and
+// every submenu in it; every toolbar in front (the main window's and the panes') is looked at.
+// A command shown greyed says why in its tooltip or status text ("own tooltip (reason)"), and a
+// menu shown holds at least one command the user can choose: a menu whose items are all greyed
+// has no business in the edition.
+#include <QAction>
+#include <QApplication>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "vantor3/core/editiontable.h"
+#include "window_app.h"
+#include "window_case.h"
+#include "window_editions_common.h"
+
+namespace {
+
+using namespace norv::window;
+
+QString MenuText(const QAction* a)
+{
+    return QString(a->text()).remove('&').section('\t', 0, 0).trimmed();
+}
+
+// True when the command's tooltip or status text carries a reason after its own text.
+bool NamesItsReason(const QAction* a)
+{
+    const QVariant plain = a->property("norvPlainToolTip");
+    if (!plain.isValid())
+        return false;
+    const QString own = plain.toString().isEmpty() ? QAction(a->text()).toolTip() : plain.toString();
+    auto carries = [&](const QString& tip) {
+        return tip.size() > own.size() + 3 && tip.startsWith(own) && tip.endsWith(')');
+    };
+    const QString plainStatus = a->property("norvPlainStatusTip").toString();
+    return carries(a->toolTip()) ||
+           (a->statusTip().size() > plainStatus.size() + 3 && a->statusTip().endsWith(')'));
+}
+
+struct Findings {
+    std::vector<std::string> silent;     // greyed commands without a reason
+    std::vector<std::string> allGreyed;  // menus shown whose items are all greyed
+
+    bool Empty() const { return silent.empty() && allGreyed.empty(); }
+};
+
+void CloseMenus()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible())
+            open->hide();
+    Pump();
+}
+
+// Looks at the open `menu` and opens each of its submenus in turn with a click.
+void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
+{
+    if (!WaitUntil([&] { return menu->isVisible(); }, 10)) {
+        found.allGreyed.push_back(path + " (did not open)");
+        return;
+    }
+    Pump();
+    int shown = 0;
+    int enabled = 0;
+    for (QAction* a : menu->actions()) {
+        if (a->isSeparator() || !a->isVisible())
+            continue;
+        ++shown;
+        const std::string name = path + " > " + Plain(MenuText(a));
+        if (a->isEnabled())
+            ++enabled;
+        else if (!a->menu() && !NamesItsReason(a))
+            found.silent.push_back(name);
+        if (QMenu* sub = a->menu(); sub && a->isEnabled()) {
+            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            WalkMenu(sub, name, found);
+            sub->hide();
+            Pump();
+        } else if (a->menu()) {
+            found.allGreyed.push_back(name + " (a greyed submenu)");
+        }
+    }
+    if (shown == 0 || enabled == 0)
+        found.allGreyed.push_back(path);
+}
+
+Findings LookAtCommands(QMainWindow* window)
+{
+    Findings found;
+    QMenuBar* bar = window->menuBar();
+    for (QAction* top : bar->actions()) {
+        if (!top->isVisible() || !top->menu())
+            continue;
+        CloseMenus();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        WalkMenu(top->menu(), Plain(MenuText(top)), found);
+        CloseMenus();
+    }
+    for (QToolBar* toolbar : window->findChildren<QToolBar*>()) {
+        if (!IsShown(toolbar))
+            continue;
+        const std::string barName =
+            toolbar->windowTitle().isEmpty() ? Plain(toolbar->objectName()) : Plain(toolbar->windowTitle());
+        for (QAction* a : toolbar->actions()) {
+            if (a->isSeparator() || !a->isVisible() || a->isEnabled())
+                continue;
+            QWidget* button = toolbar->widgetForAction(a);
+            if (!button || !IsShown(button))
+                continue;
+            if (!NamesItsReason(a)) {
+                const QDockWidget* dock = DockOf(toolbar);
+                found.silent.push_back((dock ? Plain(dock->windowTitle()) + " pane" : "toolbar " + barName) +
+                                       " button \"" + Plain(a->toolTip().isEmpty() ? MenuText(a) : a->toolTip()) +
+                                       "\"");
+            }
+        }
+    }
+    return found;
+}
+
+class WindowEditionCommandsTest : public WindowCase, public ::testing::WithParamInterface<std::string> {};
+
+TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_is_all_greyed)
+{
+    const EditionRow* row = nullptr;
+    for (const EditionRow& r : EditionTable())
+        if (GetParam() == r.letters)
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    WindowApp app(dir_.path(), FirstStartRig(*row));
+    app.InstallEdition(std::string("Flags=") + row->letters + "\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), row->letters) << app.Log().Tail();
+    QMainWindow* window = WindowApp::Window();
+    ASSERT_NE(window, nullptr);
+    FitToScreen(window);
+
+    // The panes' toolbars are brought up to date a few times a second: the look is taken again
+    // until it holds nothing or the time is up.
+    Findings found;
+    WaitUntil([&] {
+        found = LookAtCommands(window);
+        return found.Empty();
+    }, 20);
+    EXPECT_TRUE(found.silent.empty()) << "greyed without a reason:" << Joined(found.silent);
+    EXPECT_TRUE(found.allGreyed.empty()) << "menus whose items are all greyed:" << Joined(found.allGreyed);
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+std::vector<std::string> EveryEdition()
+{
+    std::vector<std::string> letters;
+    for (const EditionRow& r : EditionTable())
+        letters.emplace_back(r.letters);
+    return letters;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, WindowEditionCommandsTest, ::testing::ValuesIn(EveryEdition()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
