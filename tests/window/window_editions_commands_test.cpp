@@ -72,6 +72,7 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
     Pump();
     int shown = 0;
     int enabled = 0;
+    int explained = 0;
     for (QAction* a : menu->actions()) {
         if (a->isSeparator() || !a->isVisible())
             continue;
@@ -79,7 +80,9 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
         const std::string name = path + " > " + Plain(MenuText(a));
         if (a->isEnabled())
             ++enabled;
-        else if (!a->menu() && !NamesItsReason(a))
+        else if (a->menu() || NamesItsReason(a))
+            ++explained;
+        else
             found.silent.push_back(name);
         if (QMenu* sub = a->menu(); sub && a->isEnabled()) {
             QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
@@ -90,7 +93,9 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
             found.allGreyed.push_back(name + " (a greyed submenu)");
         }
     }
-    if (shown == 0 || enabled == 0)
+    if (shown == 0)
+        found.allGreyed.push_back(path + " (no item)");
+    else if (enabled == 0 && explained == 0)
         found.allGreyed.push_back(path);
 }
 

@@ -198,6 +198,19 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 
 bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
+    if (code != ui::CmdCode::Update || !cmdUI)
+        return RouteCommand(id, code, cmdUI);
+    const bool handled = RouteCommand(id, code, cmdUI);
+    // A command greyed by its update handler without a word gets the reason read from the
+    // frame's state (mainfrm_reasons.cpp).
+    if (handled && cmdUI->enabled && !*cmdUI->enabled && (!cmdUI->disabledReason || cmdUI->disabledReason->empty()) && cmdUI->visible.value_or(true))
+        if (const std::string why = DisabledReasonOf(id); !why.empty())
+            cmdUI->SetDisabledReason(why);
+    return handled;
+}
+
+bool CMainFrame::RouteCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
     if (OnWindowCommandsUpdate(id, code, cmdUI))
         return true;
     if (OnVideoCommand(id, code, cmdUI))
