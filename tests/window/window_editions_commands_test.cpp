@@ -18,7 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/editiontable.h"
+#include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "window_app.h"
 #include "window_case.h"
 #include "window_editions_common.h"
@@ -173,5 +176,78 @@ std::vector<std::string> EveryEdition()
 
 INSTANTIATE_TEST_SUITE_P(Editions, WindowEditionCommandsTest, ::testing::ValuesIn(EveryEdition()),
                          [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
+
+}  // namespace
+
+namespace {
+
+using namespace norv::window;
+
+constexpr UINT kPlayBack = 32939;
+constexpr UINT kFileView1 = 33041;
+
+std::string ToolTipOf(UINT id)
+{
+    QWidget* w = CommandButton(id);
+    return w ? Plain(w->toolTip()) : std::string("(no button)");
+}
+
+class WindowPlayReasonTest : public WindowCase {};
+
+// The external-system edition starts with all eight file views on: Play back stays greyed until
+// each has its file or is switched off, and its tooltip names the views still without a file and
+// the buttons that switch them off; once the one view in use has its file, Play back plays.
+TEST_F(WindowPlayReasonTest, play_back_names_the_views_without_a_file_until_each_has_one_or_is_switched_off)
+{
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    WindowApp app(dir_.path() / "program-root", "none");
+    app.InstallEdition("Flags=BCD\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    FitToScreen(WindowApp::Window());
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+        << app.Log().Tail();
+
+    QWidget* play = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) != nullptr; }, 20)) << "no Play back button";
+    ASSERT_TRUE(WaitUntil([&] { return ToolTipOf(kPlayBack).find("File 2") != std::string::npos; }, 20))
+        << ToolTipOf(kPlayBack);
+    EXPECT_FALSE(play->isEnabled());
+    EXPECT_NE(ToolTipOf(kPlayBack).find("switch the view off with its button of the same name in the toolbar"),
+              std::string::npos)
+        << ToolTipOf(kPlayBack);
+
+    // View 2 switched off with its toolbar button: the reason no longer names it.
+    ASSERT_TRUE(ClickCommand(kFileView1 + 1, &why)) << why;
+    EXPECT_TRUE(WaitUntil([] { return ToolTipOf(kPlayBack).find("File 2") == std::string::npos &&
+                                      ToolTipOf(kPlayBack).find("File 3") != std::string::npos; }, 20))
+        << ToolTipOf(kPlayBack);
+
+    // The file of view 1 opened: the views left without a file are still named.
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
+        << app.Log().Tail() << BoxTexts(app.Prompts());
+    EXPECT_TRUE(WaitUntil([] { return ToolTipOf(kPlayBack).find("File 1") == std::string::npos &&
+                                      ToolTipOf(kPlayBack).find("File 8") != std::string::npos; }, 20))
+        << ToolTipOf(kPlayBack);
+    EXPECT_FALSE(play->isEnabled());
+
+    // The other views switched off: Play back plays, and its tooltip is its own again.
+    for (int k = 2; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFileView1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                << "File " << k + 1 << " stays on" << app.Log().Tail();
+        }
+    ASSERT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) && play->isEnabled(); }, 20))
+        << ToolTipOf(kPlayBack);
+    EXPECT_EQ(ToolTipOf(kPlayBack).find("no video file"), std::string::npos) << ToolTipOf(kPlayBack);
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
 
 }  // namespace
