@@ -9,6 +9,7 @@
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "vantor3/core/norvlog.h"
@@ -321,8 +322,10 @@ void CMainFrame::OnFilePlay()
         return;
     FilePlaybackGlobals& g = GetFilePlayback();
     if (!recside::AreAllFileSourcesOpen()) {
-        ShowWarning("Cannot play until video files are loaded for all active sources.\n" +
-                    recside::MissingVideoFilesReason() + ".");
+        std::string views = recside::MissingVideoFilesReason();
+        if (!views.empty())
+            views[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(views[0])));
+        ShowWarning("Cannot play until video files are loaded for all active sources.\n" + views + ".");
         return;
     }
     if (g.state == kFilePlaybackPlaying) {
