@@ -5,6 +5,7 @@
 // menu shown holds at least one command the user can choose: a menu whose items are all greyed
 // has no business in the edition.
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QMainWindow>
 #include <QMenu>
@@ -247,6 +248,65 @@ TEST_F(WindowPlayReasonTest, play_back_names_the_views_without_a_file_until_each
     ASSERT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) && play->isEnabled(); }, 20))
         << ToolTipOf(kPlayBack);
     EXPECT_EQ(ToolTipOf(kPlayBack).find("no video file"), std::string::npos) << ToolTipOf(kPlayBack);
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace norv::window;
+
+constexpr UINT kExtract = 32973;
+
+// The 3D edition's Extract button (and File > Extractor) while it cannot run says what it waits
+// for: first the views without a file; with the file open it extracts, and once the file is
+// retracked it says how to go back to the file's own data.
+TEST_F(WindowPlayReasonTest, extract_in_the_3d_edition_names_what_it_waits_for)
+{
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    WindowApp app(dir_.path() / "program-root", "none");
+    app.InstallEdition("Flags=BCG\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    FitToScreen(WindowApp::Window());
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+        << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([] { return ToolTipOf(kExtract).find("no video file") != std::string::npos; }, 20))
+        << ToolTipOf(kExtract);
+
+    for (int k = 1; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFileView1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                << "File " << k + 1 << " stays on" << app.Log().Tail();
+        }
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
+        << app.Log().Tail() << BoxTexts(app.Prompts());
+    QWidget* extract = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (extract = CommandButton(kExtract)) && extract->isEnabled(); }, 20))
+        << ToolTipOf(kExtract);
+
+    QComboBox* dataMode = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QComboBox* c : WindowApp::Window()->findChildren<QComboBox*>())
+            if (c->isVisible() && c->findText("Retrack AVI") >= 0)
+                dataMode = c;
+        return dataMode && dataMode->isEnabled();
+    }, 20)) << app.Log().Tail();
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
+    EXPECT_TRUE(WaitUntil([&] { return !extract->isEnabled() &&
+                                       ToolTipOf(kExtract).find("choose \"Data from AVI\"") != std::string::npos; }, 20))
+        << ToolTipOf(kExtract);
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Data from AVI", &why)) << why;
+    EXPECT_TRUE(WaitUntil([&] { return extract->isEnabled() && ToolTipOf(kExtract).find('(') == std::string::npos; }, 20))
+        << ToolTipOf(kExtract);
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 

@@ -203,9 +203,11 @@ bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     const bool handled = RouteCommand(id, code, cmdUI);
     // A command greyed by its update handler without a word gets the reason read from the
     // frame's state (mainfrm_reasons.cpp).
-    if (handled && cmdUI->enabled && !*cmdUI->enabled && (!cmdUI->disabledReason || cmdUI->disabledReason->empty()) && cmdUI->visible.value_or(true))
-        if (const std::string why = DisabledReasonOf(id); !why.empty())
-            cmdUI->SetDisabledReason(why);
+    // An enabled command is given no reason, so that an earlier one leaves its tooltip.
+    if (handled && (!cmdUI->disabledReason || cmdUI->disabledReason->empty())) {
+        const bool greyed = cmdUI->enabled && !*cmdUI->enabled && cmdUI->visible.value_or(true);
+        cmdUI->SetDisabledReason(greyed ? DisabledReasonOf(id) : std::string());
+    }
     return handled;
 }
 

@@ -98,7 +98,13 @@ std::string CMainFrame::DisabledReasonOf(UINT id)
             return recside::MissingVideoFilesReason();
         if (!busy.empty())
             return busy;
-        return "the files must be recordings of this program, not retracked: choose \"File Data\" in the toolbar's data combo";
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            const QVX_SourceProcessor* p = TheVideoConfig().fileOn[static_cast<std::size_t>(i)] ? GetSourceProcessor(i) : nullptr;
+            if (p && p->IsVideoFileOpen() && !p->IsOwnRecordingOpen())
+                return "the extractor reads this program's own recordings with their tracking data: record the file with "
+                       "Record in the DVR toolbar, then open the recording";
+        }
+        return "not while the file is retracked: choose \"Data from AVI\" in the toolbar's data combo";
     case kCloseAllFiles:
         if (!busy.empty())
             return busy;

@@ -408,7 +408,10 @@ bool CExperView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         ui::UpdateEntry(ID_EXPER_ORIGINAL_OVERLAY, &CExperView::OnUpdateRestoreOriginalOverlay),
         ui::UpdateEntry(ID_EXPER_CONVERT, &CExperView::OnUpdateConvertExperiment)};
     const bool handled = kCommands.Route(*this, id, code, cmdUI);
-    // A greyed button says why: the first of the states its update handler reads that holds.
+    // A greyed button says why: the first of the states its update handler reads that holds;
+    // an enabled one loses the reason it had.
+    if (handled && code == ui::CmdCode::Update && cmdUI && !(cmdUI->enabled && !*cmdUI->enabled))
+        cmdUI->SetDisabledReason({});
     if (handled && code == ui::CmdCode::Update && cmdUI && cmdUI->enabled && !*cmdUI->enabled) {
         const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
         IExperPaneHost* host = ExperPaneHost();

@@ -413,7 +413,10 @@ bool CTrialsView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         ui::UpdateEntry(ID_SESSION_EXPORT_PHOTO_COORDS, &CTrialsView::OnUpdateExportPhotometry),
         ui::UpdateEntry(ID_SESSION_EXPORT_WAVELENGTHS, &CTrialsView::OnUpdateExportPhotometry)};
     const bool handled = kCommands.Route(*this, id, code, cmdUI);
-    // A greyed button says why: the first of the states its update handler reads that holds.
+    // A greyed button says why: the first of the states its update handler reads that holds;
+    // an enabled one loses the reason it had.
+    if (handled && code == ui::CmdCode::Update && cmdUI && !(cmdUI->enabled && !*cmdUI->enabled))
+        cmdUI->SetDisabledReason({});
     if (handled && code == ui::CmdCode::Update && cmdUI && cmdUI->enabled && !*cmdUI->enabled) {
         const ISessionsPaneHost* host = SessionsPaneHost();
         if (!MainExperimentList().GetCurrentExperiment())
