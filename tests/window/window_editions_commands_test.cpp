@@ -13,9 +13,11 @@
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -307,6 +309,73 @@ TEST_F(WindowPlayReasonTest, extract_in_the_3d_edition_names_what_it_waits_for)
     ASSERT_TRUE(ChooseInCombo(dataMode, "Data from AVI", &why)) << why;
     EXPECT_TRUE(WaitUntil([&] { return extract->isEnabled() && ToolTipOf(kExtract).find('(') == std::string::npos; }, 20))
         << ToolTipOf(kExtract);
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+using namespace norv::window;
+
+// The toolbars in front whose buttons do not all fit (Qt hides the last ones behind the bar's
+// extension arrow, or a bar narrower than its buttons cuts them), and the buttons of property
+// grid rows (a Source pane's open and close buttons of its File Name row) cut by their grid.
+std::vector<std::string> CutButtons(QMainWindow* window)
+{
+    std::vector<std::string> out;
+    for (QTreeWidget* tree : window->findChildren<QTreeWidget*>()) {
+        if (!IsShown(tree))
+            continue;
+        const QDockWidget* dock = DockOf(tree);
+        for (QToolButton* b : tree->viewport()->findChildren<QToolButton*>())
+            if (b->isVisible() && b->visibleRegion().boundingRect().size() != b->size()) {
+                out.push_back((dock ? Plain(dock->windowTitle()) : std::string("a grid")) + " button \"" +
+                              Plain(b->toolTip().isEmpty() ? b->text() : b->toolTip()) + "\" cut");
+                break;
+            }
+    }
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (!IsShown(bar))
+            continue;
+        const QDockWidget* dock = DockOf(bar);
+        const std::string name = dock ? Plain(dock->windowTitle()) + " pane" : "toolbar " + Plain(bar->windowTitle());
+        for (QToolButton* ext : bar->findChildren<QToolButton*>(QStringLiteral("qt_toolbar_ext_button")))
+            if (ext->isVisible())
+                out.push_back(name + " (buttons behind its arrow)");
+        for (QAction* a : bar->actions()) {
+            QWidget* w = a->isVisible() && !a->isSeparator() ? bar->widgetForAction(a) : nullptr;
+            if (!w || !w->isVisible())
+                continue;
+            const QRect r(w->mapTo(bar, QPoint(0, 0)), w->size());
+            if (!bar->rect().contains(r) || w->visibleRegion().boundingRect().size() != w->size()) {
+                out.push_back(name + " button \"" + Plain(a->toolTip().isEmpty() ? a->text() : a->toolTip()) + "\" cut");
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+class WindowFirstStartToolbarsTest : public WindowCase {};
+
+// The experiment workflow edition's first start at 1920x1080 shows every pane's buttons whole.
+TEST_F(WindowFirstStartToolbarsTest, the_experiment_workflow_edition_starts_with_every_panes_buttons_whole)
+{
+    WindowApp app(dir_.path(), "none");
+    app.InstallEdition("Flags=BCI\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    QMainWindow* window = WindowApp::Window();
+    FitToScreen(window);
+    std::vector<std::string> cut;
+    WaitUntil([&] {
+        cut = CutButtons(window);
+        return cut.empty();
+    }, 10);
+    if (const char* keep = std::getenv("NORV_KEEP_PICTURE"))
+        window->grab().save(QString::fromUtf8(keep));
+    EXPECT_TRUE(cut.empty()) << "buttons cut:" << Joined(cut);
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
