@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -56,6 +57,7 @@ bool NamesItsReason(const QAction* a)
 struct Findings {
     std::vector<std::string> silent;     // greyed commands without a reason
     std::vector<std::string> allGreyed;  // menus shown whose items are all greyed
+    std::vector<std::string> menus;      // every menu shown, by its path
 
     bool Empty() const { return silent.empty() && allGreyed.empty(); }
 };
@@ -76,6 +78,7 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
         return;
     }
     Pump();
+    found.menus.push_back(path);
     int shown = 0;
     int enabled = 0;
     int explained = 0;
@@ -91,7 +94,12 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
         else
             found.silent.push_back(name);
         if (QMenu* sub = a->menu(); sub && a->isEnabled()) {
-            QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+            // The pointer resting on the item opens the submenu too, and a click on an open
+            // submenu's item may close it: clicked again while it stays shut.
+            for (int attempt = 0; attempt < 3 && !sub->isVisible(); ++attempt) {
+                QTest::mouseClick(menu, Qt::LeftButton, Qt::NoModifier, menu->actionGeometry(a).center());
+                WaitUntil([&] { return sub->isVisible(); }, 3);
+            }
             WalkMenu(sub, name, found);
             sub->hide();
             Pump();
@@ -166,6 +174,10 @@ TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_
     }, 20);
     EXPECT_TRUE(found.silent.empty()) << "greyed without a reason:" << Joined(found.silent);
     EXPECT_TRUE(found.allGreyed.empty()) << "menus whose items are all greyed:" << Joined(found.allGreyed);
+    // The wavelength popups name the photometry sources: only the photometry editions show them.
+    if (row->purpose != EditionPurpose::Photometry)
+        for (const char* popup : {"View > Source 465nm", "View > Source 410nm", "View > Source 560nm"})
+            EXPECT_EQ(std::count(found.menus.begin(), found.menus.end(), std::string(popup)), 0) << popup;
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 

@@ -400,6 +400,13 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         const int s = w == Wavelength::nm465 ? roles.view465 : w == Wavelength::nm410 ? roles.view410 : roles.view560;
         const int paneId = WavelengthPaneId(w, item, s);
         if (update) {
+            // The wavelength popups name the photometry editions' sources: elsewhere they only
+            // repeat the numbered sources' items, and leave the View menu.
+            if (!ViewEdition().IsPhotometrySystem()) {
+                cmdUI->Show(FALSE);
+                cmdUI->Enable(FALSE);
+                return true;
+            }
             UpdateViewItem(
                 cmdUI, [&](const ViewCommandInputs& in) { return EvaluateWavelengthViewItem(w, item, s, in); }, paneId, s);
             return true;
