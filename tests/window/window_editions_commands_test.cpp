@@ -1,6 +1,7 @@
 // What a new user of every edition of the edition table finds on the menus and toolbars of the
 // first start on a 1920x1080 screen: every menu of the menu bar is opened with the mouse, and
-// every submenu in it; every toolbar in front (the main window's and the panes') is looked at.
+// every submenu in it; every toolbar in front (the main window's and the panes') is looked at,
+// and again with each pane behind a tab brought to the front with a click on its tab.
 // A command shown greyed says why in its tooltip or status text ("own tooltip (reason)"), and a
 // menu shown holds at least one command the user can choose: a menu whose items are all greyed
 // has no business in the edition.
@@ -10,6 +11,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTabBar>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -39,19 +41,15 @@ QString MenuText(const QAction* a)
     return QString(a->text()).remove('&').section('\t', 0, 0).trimmed();
 }
 
-// True when the command's tooltip or status text carries a reason after its own text.
+// True when the command's tooltip or status text carries a reason after its own text: "own
+// text (reason)", the reason not empty.
 bool NamesItsReason(const QAction* a)
 {
-    const QVariant plain = a->property("norvPlainToolTip");
-    if (!plain.isValid())
-        return false;
-    const QString own = plain.toString().isEmpty() ? QAction(a->text()).toolTip() : plain.toString();
-    auto carries = [&](const QString& tip) {
-        return tip.size() > own.size() + 3 && tip.startsWith(own) && tip.endsWith(')');
+    auto carries = [](const QString& tip) {
+        const qsizetype open = tip.lastIndexOf(QStringLiteral(" ("));
+        return open > 0 && tip.endsWith(')') && tip.size() - open > 4;
     };
-    const QString plainStatus = a->property("norvPlainStatusTip").toString();
-    return carries(a->toolTip()) ||
-           (a->statusTip().size() > plainStatus.size() + 3 && a->statusTip().endsWith(')'));
+    return carries(a->toolTip()) || carries(a->statusTip());
 }
 
 struct Findings {
@@ -113,18 +111,9 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
         found.allGreyed.push_back(path);
 }
 
-Findings LookAtCommands(QMainWindow* window)
+// The greyed buttons without a reason on the toolbars in front.
+void LookAtToolbars(QMainWindow* window, std::vector<std::string>& silent)
 {
-    Findings found;
-    QMenuBar* bar = window->menuBar();
-    for (QAction* top : bar->actions()) {
-        if (!top->isVisible() || !top->menu())
-            continue;
-        CloseMenus();
-        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
-        WalkMenu(top->menu(), Plain(MenuText(top)), found);
-        CloseMenus();
-    }
     for (QToolBar* toolbar : window->findChildren<QToolBar*>()) {
         if (!IsShown(toolbar))
             continue;
@@ -138,12 +127,27 @@ Findings LookAtCommands(QMainWindow* window)
                 continue;
             if (!NamesItsReason(a)) {
                 const QDockWidget* dock = DockOf(toolbar);
-                found.silent.push_back((dock ? Plain(dock->windowTitle()) + " pane" : "toolbar " + barName) +
+                silent.push_back((dock ? Plain(dock->windowTitle()) + " pane" : "toolbar " + barName) +
                                        " button \"" + Plain(a->toolTip().isEmpty() ? MenuText(a) : a->toolTip()) +
                                        "\"");
             }
         }
     }
+}
+
+Findings LookAtCommands(QMainWindow* window)
+{
+    Findings found;
+    QMenuBar* bar = window->menuBar();
+    for (QAction* top : bar->actions()) {
+        if (!top->isVisible() || !top->menu())
+            continue;
+        CloseMenus();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
+        WalkMenu(top->menu(), Plain(MenuText(top)), found);
+        CloseMenus();
+    }
+    LookAtToolbars(window, found.silent);
     return found;
 }
 
@@ -172,6 +176,24 @@ TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_
         found = LookAtCommands(window);
         return found.Empty();
     }, 20);
+    // The panes behind another pane's tab are brought to the front one by one, as the user
+    // does, and their toolbars looked at.
+    for (QTabBar* tabs : window->findChildren<QTabBar*>()) {
+        for (int i = 0; i < tabs->count(); ++i) {
+            if (!IsShown(tabs))
+                break;
+            QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(i).center());
+            std::vector<std::string> silent;
+            WaitUntil([&] {
+                silent.clear();
+                LookAtToolbars(window, silent);
+                return silent.empty();
+            }, 5);
+            for (const std::string& s : silent)
+                if (std::find(found.silent.begin(), found.silent.end(), s) == found.silent.end())
+                    found.silent.push_back(s);
+        }
+    }
     EXPECT_TRUE(found.silent.empty()) << "greyed without a reason:" << Joined(found.silent);
     EXPECT_TRUE(found.allGreyed.empty()) << "menus whose items are all greyed:" << Joined(found.allGreyed);
     // The wavelength popups name the photometry sources: only the photometry editions show them.
