@@ -3,8 +3,11 @@
 // every submenu in it; every toolbar in front (the main window's and the panes') is looked at,
 // and again with each pane behind a tab brought to the front with a click on its tab.
 // A command shown greyed says why in its tooltip or status text ("own tooltip (reason)"), and a
-// menu shown holds at least one command the user can choose: a menu whose items are all greyed
-// has no business in the edition.
+// menu shown holds something: a menu that shows no item, or whose items are all greyed without
+// one of them saying why (what the edition never enables), has no business in the edition; a
+// menu greyed whole for a reason the user can change (no file open yet) says so on its items.
+// Then the commands whose reasons change as the user works: Play back and Extract while the
+// file views get their files, and the Source panes' buttons of the crowded first start.
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
