@@ -203,6 +203,7 @@ TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_
     if (row->purpose != EditionPurpose::Photometry)
         for (const char* popup : {"View > Source 465nm", "View > Source 410nm", "View > Source 560nm"})
             EXPECT_EQ(std::count(found.menus.begin(), found.menus.end(), std::string(popup)), 0) << popup;
+    CloseMenus();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
