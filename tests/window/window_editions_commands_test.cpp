@@ -63,8 +63,17 @@ struct Findings {
     bool Empty() const { return silent.empty() && allGreyed.empty(); }
 };
 
+// Every open menu closed as the user closes it, with Escape (a menu only hidden leaves the menu
+// bar in its open state, and the next click on the bar then closes instead of opening).
 void CloseMenus()
 {
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QMenu* open = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (!open)
+            break;
+        QTest::keyClick(open, Qt::Key_Escape);
+        Pump();
+    }
     for (QWidget* top : QApplication::topLevelWidgets())
         if (auto* open = qobject_cast<QMenu*>(top); open && open->isVisible())
             open->hide();
@@ -102,7 +111,9 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
                 WaitUntil([&] { return sub->isVisible(); }, 3);
             }
             WalkMenu(sub, name, found);
-            sub->hide();
+            QTest::keyClick(sub, Qt::Key_Escape);  // back to the menu it opened from
+            if (sub->isVisible())
+                sub->hide();
             Pump();
         } else if (a->menu()) {
             found.allGreyed.push_back(name + " (a greyed submenu)");
