@@ -484,6 +484,8 @@ bool CNorvMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             const bool customizing = m_toolsMenu && m_toolsMenu->IsCustomizeMode();
             cmdUI->Enable(customizing);
             cmdUI->Show(customizing || GetToolsList().empty());
+            if (!customizing)
+                cmdUI->SetDisabledReason("no tools yet: add one with Customize...");
         }
         return code == ui::CmdCode::Update;
     case ID_FILE_PRINT:

@@ -240,8 +240,10 @@ const ToolStarter& GetToolStarter()
 CCustomToolsMenu::CCustomToolsMenu(CNorvMainFrame* frame, QMenu* menu, QAction* placeholder)
     : m_frame(frame), m_menu(menu), m_placeholder(placeholder)
 {
-    if (menu)
+    if (menu) {
         QObject::connect(menu, &QMenu::aboutToShow, menu, [this] { Expand(); });
+        menu->setProperty(ui::CFrameWnd::kFilledOnOpenProperty, true);
+    }
 }
 
 CCustomToolsMenu::~CCustomToolsMenu()

@@ -379,10 +379,20 @@ void CFrameWnd::UpdateCommandUI()
                 ShowDisabledReason(a, *cmdUI.enabled ? std::string() : *cmdUI.disabledReason);
         }
     }
+    // A menu of the menu bar with nothing shown in it leaves the bar too, unless its items are
+    // made as it opens.
     if (QMenuBar* bar = GetMenuBar())
         for (QAction* top : bar->actions())
-            if (QMenu* menu = top->menu())
-                HideEmptySubmenus(menu);
+            if (QMenu* menu = top->menu()) {
+                const bool filled = HideEmptySubmenus(menu) || menu->property(kFilledOnOpenProperty).toBool();
+                if (!filled && top->isVisible()) {
+                    top->setVisible(false);
+                    top->setProperty(kHiddenAsEmptyProperty, true);
+                } else if (filled && !top->isVisible() && top->property(kHiddenAsEmptyProperty).toBool()) {
+                    top->setVisible(true);
+                    top->setProperty(kHiddenAsEmptyProperty, false);
+                }
+            }
 }
 
 void CFrameWnd::ShowDisabledReason(QAction* a, const std::string& why)

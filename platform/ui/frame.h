@@ -118,6 +118,9 @@ public:
     void ExecuteCommand(UINT id);
     // The update pass over every command id; see above.
     void UpdateCommandUI();
+    // A menu that holds this property (true) makes its items as it opens: the update pass keeps
+    // it on the menu bar while it shows nothing.
+    static constexpr const char* kFilledOnOpenProperty = "norvFilledOnOpen";
     // The action's own tooltip and status text, followed by "(why)" when why is not empty.
     static void ShowDisabledReason(QAction* action, const std::string& why);
     // The idle timer's period (ms); 0 stops it.

@@ -5,6 +5,7 @@
 // left it read-only; the window offers no empty submenu; a camera button without a camera turns nothing
 // on. Only the window's widgets and keys are used.
 #include <QAction>
+#include <QLabel>
 #include <QDockWidget>
 #include <QMainWindow>
 #include <QToolButton>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "gl_environment.h"
+#include "platform/ui/statusbar.h"
 #include "support/temp_dir.h"
 #include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/editiontable.h"
@@ -44,6 +46,18 @@ constexpr UINT kCamera1 = 33033;
 constexpr UINT kShrink = 32897;
 
 class WindowEditionsTest : public WindowCase {};
+
+// What the status bar's status text pane shows now.
+std::string StatusLine()
+{
+    QMainWindow* main = WindowApp::Window();
+    QWidget* pane = main ? main->findChild<QWidget*>(QStringLiteral("status-pane-50158")) : nullptr;
+    if (auto* label = qobject_cast<QLabel*>(pane))
+        return label->text().toStdString();
+    if (auto* text = dynamic_cast<ui::CStatusTextWidget*>(pane))
+        return text->GetPaneText();
+    return {};
+}
 
 bool Writable(const fs::path& p)
 {
@@ -139,6 +153,11 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
         ASSERT_TRUE(ClickCommand(kSaveOverlaySettings, &why)) << why;
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, 20)) << app.Log().Tail() << BoxTexts(app.Prompts());
         EXPECT_FALSE(Writable(file)) << "a saved settings file is kept read-only";
+        // The status line tells the user who opens the file in an editor why it refuses.
+        if (c.loadInBars) {
+            EXPECT_TRUE(WaitUntil([&] { return StatusLine() == file.string() + " (saved read-only)"; }, 10))
+                << "the status line shows \"" << StatusLine() << "\"";
+        }
 
         const std::size_t from = app.Log().Count();
         app.Prompts().AnswerFile(file.string());

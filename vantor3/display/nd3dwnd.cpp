@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <utility>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -700,6 +701,55 @@ int CND3DWnd::LockArenaTile(int view, BYTE** bits, int* pitch)
     if (pitch)
         *pitch = locked.Pitch;
     return 0;
+}
+
+bool CND3DWnd::SourceToTile(int view, double x, double y, int* tx, int* ty) const
+{
+    if (!HoldsView(view) || m_nTileWidth <= 0 || m_nTileHeight <= 0 || x < 0 || y < 0)
+        return false;
+    const ViewResizeState& state = m_resize[static_cast<std::size_t>(view)];
+    const float scale = ViewScale(view);
+    double u = x, v = y;
+    if (PhotometryEdition() && scale != 1.0f) {
+        if (state.srcWidth <= 0 || state.srcHeight <= 0)
+            return false;
+        u = x * m_nTileWidth / state.srcWidth;
+        v = y * m_nTileHeight / state.srcHeight;
+    } else if (!PhotometryEdition() && scale > 1.0f) {
+        const int k = static_cast<int>(scale);
+        u = x / k;
+        v = y / k;
+    }
+    const int cu = static_cast<int>(u), cv = static_cast<int>(v);
+    if (cu >= m_nTileWidth || cv >= m_nTileHeight)
+        return false;
+    if (tx)
+        *tx = cu;
+    if (ty)
+        *ty = cv;
+    return true;
+}
+
+int CND3DWnd::DrawSourceMarks(int view, const std::vector<std::array<float, 2>>& points, int radius, DWORD colour)
+{
+    BYTE* bits = nullptr;
+    int pitch = 0;
+    if (const int locked = LockArenaTile(view, &bits, &pitch); locked != 0 || !bits)
+        return locked != 0 ? locked : 2;
+    for (const std::array<float, 2>& point : points) {
+        int cx = 0, cy = 0;
+        if (!SourceToTile(view, point[0], point[1], &cx, &cy))
+            continue;
+        for (int step = 0; step < 32; ++step) {
+            const double a = step * 3.14159265358979 / 16.0;
+            const int x = cx + static_cast<int>(std::lround(radius * std::cos(a)));
+            const int y = cy + static_cast<int>(std::lround(radius * std::sin(a)));
+            if (x < 0 || y < 0 || x >= m_nTileWidth || y >= m_nTileHeight)
+                continue;
+            reinterpret_cast<DWORD*>(bits + static_cast<std::ptrdiff_t>(y) * pitch)[x] = colour;
+        }
+    }
+    return UnlockArenaTile();
 }
 
 int CND3DWnd::UnlockArenaTile()

@@ -92,6 +92,14 @@ public:
     int CopyContourTile(int view, const DWORD* image);
     int LockArenaTile(int view, BYTE** bits, int* pitch);
     int UnlockArenaTile();
+    // The texel of view `view`'s tile that shows the source pixel (x, y), by the same choice the
+    // tile copies make (a copy cut to the tile, a decimation by the view's scale, a resize from
+    // the source size to the tile); false when the tile does not show it.
+    bool SourceToTile(int view, double x, double y, int* tx, int* ty) const;
+    // The arena tile of the view cleared and a circle of `radius` texels drawn in `colour`
+    // around each source point (x, y): marks over what the video tile shows there. Answers as
+    // LockArenaTile.
+    int DrawSourceMarks(int view, const std::vector<std::array<float, 2>>& points, int radius, DWORD colour);
     int ClearLayerTile(display::Texture* layer, int view);
     void ClearAllLayers(int view);
     void ClearOverlayLayers(int view);

@@ -10,6 +10,7 @@
 
 #include "norvui/messagespane.h"
 #include "norvui/norvapppaths.h"
+#include "norvui/toolsmenu.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/paths.h"
 #include "vantor3/core/vantorapp.h"
@@ -197,6 +198,25 @@ CNorvPane* CMainFrame::CreatePane(int paneId, int /*dockingId*/)
 }
 
 bool CMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
+{
+    if (code != ui::CmdCode::Update || !cmdUI)
+        return RouteCommand(id, code, cmdUI);
+    const bool handled = RouteCommand(id, code, cmdUI);
+    // A command greyed by its update handler without a word gets the reason read from the
+    // frame's state (mainfrm_reasons.cpp).
+    // The empty tools list's entry sends the user to Customize..., which these rules may grey.
+    if (handled && id == ID_TOOLS_PLACEHOLDER && cmdUI->disabledReason && !cmdUI->disabledReason->empty() &&
+        !AreWindowCommandsEnabled())
+        cmdUI->SetDisabledReason("no tools yet, and Customize..., where tools are added, is greyed now");
+    // An enabled command is given no reason, so that an earlier one leaves its tooltip.
+    if (handled && (!cmdUI->disabledReason || cmdUI->disabledReason->empty())) {
+        const bool greyed = cmdUI->enabled && !*cmdUI->enabled && cmdUI->visible.value_or(true);
+        cmdUI->SetDisabledReason(greyed ? DisabledReasonOf(id) : std::string());
+    }
+    return handled;
+}
+
+bool CMainFrame::RouteCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
     if (OnWindowCommandsUpdate(id, code, cmdUI))
         return true;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -892,6 +893,24 @@ private:
     // The maker, frame-size and frame-drop panes of the normal window.
     void ShowShrinkPanes(bool shown);
     void ShowSourceViewPane(int item, int n, int paneId);
-    void UpdateViewItem(ui::CCmdUI* cmdUI, const struct ViewItemState& state, int paneId);
+    // Shows a View command by the rule `evaluate` (of the inputs of GetViewCommandInputs) for the
+    // pane `paneId` of source `source` (-1: of no source); a command the rule greys with nothing
+    // recording either is one the edition does not offer and is hidden, any other greyed one
+    // names its reason.
+    void UpdateViewItem(ui::CCmdUI* cmdUI, const std::function<struct ViewItemState(const struct ViewCommandInputs&)>& evaluate,
+                        int paneId, int source);
     void ApplyViewPrompt(UINT id, const std::string& prompt);
+    // A single pane's View command (Global Configuration, 3D View, Messages ...) by its rule,
+    // hidden where the edition does not offer the pane.
+    void UpdateSingleViewItem(ui::CCmdUI* cmdUI, int paneId);
+    // ---- reasons of greyed commands (mainfrm_reasons.cpp) ----
+    // The frame's command routing behind OnCmdMsg.
+    bool RouteCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
+    // The first state that greys most commands (recording, armed, a countdown, cameras starting,
+    // calibration, a test mode, an export); empty when none holds.
+    std::string BusyReason();
+    // Why command `id` is greyed now, for an update handler that gave no reason.
+    std::string DisabledReasonOf(UINT id);
+    // Why the Window menu's commands are greyed (AreWindowCommandsEnabled false).
+    void ExplainWindowCommand(ui::CCmdUI* cmdUI);
 };

@@ -157,31 +157,16 @@ int FirstCameraView()
     return -1;
 }
 
-// Frame to tile: circles of radius 4 around each corner, drawn into the view's arena tile.
-void DrawCornersOnTile(CND3DWnd& wnd, int view, int frameWidth, int frameHeight,
-                       const std::vector<CalibPoint2f>& corners)
+// Circles of radius 4 around each corner, drawn into the view's arena tile where its video tile
+// shows that corner of the frame.
+void DrawCornersOnTile(CND3DWnd& wnd, int view, const std::vector<CalibPoint2f>& corners)
 {
-    const int tw = wnd.GetTileWidth(), th = wnd.GetTileHeight();
-    if (tw <= 0 || th <= 0 || frameWidth <= 0 || frameHeight <= 0)
-        return;
-    BYTE* bits = nullptr;
-    int pitch = 0;
-    if (wnd.LockArenaTile(view, &bits, &pitch) != 0 || !bits)
-        return;
-    const double sx = static_cast<double>(tw) / frameWidth, sy = static_cast<double>(th) / frameHeight;
+    std::vector<std::array<float, 2>> points;
+    points.reserve(corners.size());
+    for (const CalibPoint2f& c : corners)
+        points.push_back({c.x, c.y});
     constexpr DWORD kCornerColour = 0xFF00FF00;  // opaque green
-    for (const CalibPoint2f& c : corners) {
-        const int cx = static_cast<int>(c.x * sx), cy = static_cast<int>(c.y * sy);
-        for (int step = 0; step < 32; ++step) {
-            const double a = step * 3.14159265358979 / 16.0;
-            const int x = cx + static_cast<int>(4.0 * std::cos(a)), y = cy + static_cast<int>(4.0 * std::sin(a));
-            if (x < 0 || y < 0 || x >= tw || y >= th)
-                continue;
-            auto* row = reinterpret_cast<DWORD*>(bits + static_cast<std::ptrdiff_t>(y) * pitch);
-            row[x] = kCornerColour;
-        }
-    }
-    wnd.UnlockArenaTile();
+    wnd.DrawSourceMarks(view, points, 4, kCornerColour);
 }
 
 // The prompt band: the top rows of the view's arena tile, where the prompt text goes.
@@ -359,8 +344,7 @@ bool CMainFrame::OnCalib3DMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESUL
                 QVX_SourceProcessor* p = GetSourceProcessor(e.view);
                 if (wnd && wnd->IsReady() && p) {
                     QVX_ProcessorLock lock(*p);
-                    DrawCornersOnTile(*wnd, e.view, m_video->frameWidth[static_cast<std::size_t>(e.view)],
-                                      m_video->frameHeight[static_cast<std::size_t>(e.view)], view->corners);
+                    DrawCornersOnTile(*wnd, e.view, view->corners);
                 }
             }
             break;

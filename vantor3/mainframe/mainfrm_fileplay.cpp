@@ -9,6 +9,7 @@
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 #include "vantor3/core/norvlog.h"
@@ -58,11 +59,33 @@ double FilePlaybackRateFor(double fileRate, int speed)
     return fileRate;
 }
 
+namespace {
+
+// The first reason that keeps a file command greyed: no view on, a view without its file, the
+// files playing or recording.
+std::string FileSourcesReason(const FileCommandInputs& in)
+{
+    if (!in.hasSources || !in.allOpen)
+        return in.missingFiles.empty() ? std::string("open a video file first") : in.missingFiles;
+    if (IsFilePlaybackAdvancing(in.state))
+        return in.state == kFilePlaybackRecording ? "the files are being recorded" : "the files are playing";
+    return {};
+}
+
+void Explain(FileCommandState& s, std::string why)
+{
+    if (s.shown && !s.enabled)
+        s.reason = std::move(why);
+}
+
+} // namespace
+
 FileCommandState FilePlayCommandState(const FileCommandInputs& in)
 {
     FileCommandState s;
     s.shown = in.files && (in.workflow || in.state == kFilePlaybackStopped || in.state == kFilePlaybackPaused);
     s.enabled = s.shown && in.hasSources && in.allOpen && !IsFilePlaybackAdvancing(in.state);
+    Explain(s, FileSourcesReason(in));
     return s;
 }
 
@@ -71,6 +94,7 @@ FileCommandState FilePauseCommandState(const FileCommandInputs& in)
     FileCommandState s;
     s.shown = in.files && !in.workflow && IsFilePlaybackAdvancing(in.state);
     s.enabled = s.shown && in.hasSources && in.allOpen && in.state == kFilePlaybackPlaying;
+    Explain(s, in.state == kFilePlaybackRecording ? std::string("a recording from files is not paused") : FileSourcesReason(in));
     return s;
 }
 
@@ -81,6 +105,14 @@ FileCommandState FileRecordCommandState(const FileCommandInputs& in)
     s.enabled = s.shown && in.hasSources && in.allOpen && !IsFilePlaybackAdvancing(in.state) && in.reasonableObjects;
     if (in.workflow && (!in.experimentCurrent || in.viewingOrAnalyzing))
         s.enabled = false;
+    std::string why = FileSourcesReason(in);
+    if (why.empty() && !in.reasonableObjects)
+        why = recside::kObjectsTooLargeReason;
+    if (why.empty() && in.workflow && !in.experimentCurrent)
+        why = "add or select an experiment in the Experiments pane first";
+    if (why.empty() && in.workflow && in.viewingOrAnalyzing)
+        why = "recorded sessions are shown: choose new data in the toolbar's \"Existing or New Data\" combo first";
+    Explain(s, why);
     return s;
 }
 
@@ -89,9 +121,14 @@ FileCommandState FileStopCommandState(const FileCommandInputs& in)
     FileCommandState s;
     s.shown = in.files;
     s.enabled = s.shown && in.hasSources && in.allOpen;
-    if (in.workflow ? (in.state == kFilePlaybackStopped || in.state == kFilePlaybackPaused)
-                    : in.state == kFilePlaybackStopped)
+    const bool idle = in.workflow ? (in.state == kFilePlaybackStopped || in.state == kFilePlaybackPaused)
+                                  : in.state == kFilePlaybackStopped;
+    if (idle)
         s.enabled = false;
+    std::string why = in.hasSources && in.allOpen ? std::string() : FileSourcesReason(in);
+    if (why.empty() && idle)
+        why = "the files are not playing or recording";
+    Explain(s, why);
     return s;
 }
 
@@ -285,7 +322,10 @@ void CMainFrame::OnFilePlay()
         return;
     FilePlaybackGlobals& g = GetFilePlayback();
     if (!recside::AreAllFileSourcesOpen()) {
-        ShowWarning("Cannot play until video files are loaded for all active sources.");
+        std::string views = recside::MissingVideoFilesReason();
+        if (!views.empty())
+            views[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(views[0])));
+        ShowWarning("Cannot play until video files are loaded for all active sources.\n" + views + ".");
         return;
     }
     if (g.state == kFilePlaybackPlaying) {
@@ -756,14 +796,18 @@ FileCommandInputs CurrentFileCommandInputs(const FilePlaybackGlobals& playback)
     const QVX_ExperimentList& list = MainExperimentList();
     in.experimentCurrent = list.GetCurrentExperimentIndex() >= 0;
     in.viewingOrAnalyzing = list.IsViewingOrAnalyzing();
+    if (!in.allOpen)
+        in.missingFiles = recside::MissingVideoFilesReason();
     return in;
 }
 
 void ApplyCommandState(ui::CCmdUI* cmdUI, const FileCommandState& s)
 {
     cmdUI->Show(s.shown ? TRUE : FALSE);
-    if (s.shown)
+    if (s.shown) {
         cmdUI->Enable(s.enabled ? TRUE : FALSE);
+        cmdUI->SetDisabledReason(s.reason);
+    }
 }
 
 } // namespace

@@ -81,10 +81,13 @@ struct FileCommandInputs {
     bool reasonableObjects = true;
     bool experimentCurrent = false;
     bool viewingOrAnalyzing = false;
+    std::string missingFiles;  // why allOpen is false (the views without a file)
 };
 struct FileCommandState {
     bool shown = false;
     bool enabled = false;
+    // While shown and disabled: why, in the words of the command's tooltip.
+    std::string reason;
 };
 FileCommandState FilePlayCommandState(const FileCommandInputs& in);
 FileCommandState FilePauseCommandState(const FileCommandInputs& in);

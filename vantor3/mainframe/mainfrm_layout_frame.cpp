@@ -244,7 +244,8 @@ private:
                 if (!window)
                     return;
                 GiveVideoViewsRoom(*window, *frame);
-                ShareVideoRowWidths(*window, *frame);
+                ShareRowWidths(*window, *frame, SourcePaneKind::Video);
+                ShareRowWidths(*window, *frame, SourcePaneKind::Source);
             });
         });
     }
@@ -311,13 +312,14 @@ private:
     }
 
     // Each video view docked beside the one before takes half of that one's place, so in a row
-    // of eight the first is a sliver. The video views that stand side by side in one row share
-    // the row's width equally.
-    static void ShareVideoRowWidths(QMainWindow& window, CMainFrame& frame)
+    // of eight the first is a sliver; so do the sources' Source panes in their row below the
+    // views, which cuts the buttons of their File Name rows. The panes of one kind that stand
+    // side by side in one row share the row's width equally.
+    static void ShareRowWidths(QMainWindow& window, CMainFrame& frame, SourcePaneKind kind)
     {
-        std::map<int, QList<QDockWidget*>> rows;  // top edge -> the video views on it
+        std::map<int, QList<QDockWidget*>> rows;  // top edge -> the panes on it
         for (int i = 0; i < kMaxVideoSources; ++i) {
-            CNorvPane* pane = frame.FindPane(SourcePaneId(SourcePaneKind::Video, i));
+            CNorvPane* pane = frame.FindPane(SourcePaneId(kind, i));
             ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
             QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
             if (!dock || docking->IsClosed() || dock->isFloating() || !dock->isVisible() ||

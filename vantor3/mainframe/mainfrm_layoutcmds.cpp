@@ -85,8 +85,32 @@ bool CMainFrame::OnWindowCommandsUpdate(UINT id, ui::CmdCode code, ui::CCmdUI* c
     } else {
         return false;
     }
-    cmdUI->Enable(AreWindowCommandsEnabled() ? TRUE : FALSE);
+    const bool enabled = AreWindowCommandsEnabled();
+    cmdUI->Enable(enabled ? TRUE : FALSE);
+    if (!enabled)
+        ExplainWindowCommand(cmdUI);
     return true;
+}
+
+void CMainFrame::ExplainWindowCommand(ui::CCmdUI* cmdUI)
+{
+    CVantorApp* app = GetVantorApp();
+    if (!app)
+        return;
+    const CVantorEdition& e = app->GetEdition();
+    // The editions outside the rule's two groups keep the layout and the look they start with.
+    if (!e.HasEditionFlagDOrJ() && !e.IsOrbinLinked() && !e.HasEditionFlagFOrI() && !e.IsPhotometrySystem()) {
+        cmdUI->SetDisabledReason("this edition keeps its own window layout and look");
+        return;
+    }
+    if (IsLedTestModeOn())
+        cmdUI->SetDisabledReason("not while an LED test mode is on");
+    else if (IsFiberWindowPositioningOn())
+        cmdUI->SetDisabledReason("not while the fiber windows are being positioned");
+    else if (GetRecordingState().armed || (GetTrackModeController() && GetTrackModeController()->IsArmed()))
+        cmdUI->SetDisabledReason("not while recording is armed");
+    else
+        cmdUI->SetDisabledReason("not while recording");
 }
 
 bool CMainFrame::OnLayoutCommand(UINT id, ui::CmdCode code, ui::CCmdUI* /*cmdUI*/)

@@ -168,7 +168,42 @@ bool ViewCommandInputs::Free(int n) const { return At(hasProcessor, n) && !At(re
 
 bool ViewCommandInputs::FilesRestriction(int n) const
 {
+    // Only the editions with experiment sessions show recorded sessions: elsewhere the start-up
+    // mode "view as recorded" has nothing to show and keeps nothing from the user.
+    if (!edition.IsPhotometrySystem() && !edition.HasEditionFlagI())
+        return true;
     return !(config == VideoConfiguration::Files && n > 0 && sessionMode == 0);
+}
+
+ViewCommandInputs IdleViewInputs(const ViewCommandInputs& in)
+{
+    ViewCommandInputs idle = in;
+    idle.armed = false;
+    idle.allLiveRecordStarted = idle.anyLiveRecordStarted = false;
+    idle.anyActiveRecording = idle.allActiveRecording = false;
+    idle.recording = {};
+    for (int i = 0; i < in.sourceCount && i < kMaxVideoSources; ++i)
+        idle.hasProcessor[static_cast<std::size_t>(i)] = true;
+    if (idle.currentExperimentIndex < 0)
+        idle.currentExperimentIndex = 0;
+    if (idle.sessionMode == 0)
+        idle.sessionMode = 1;
+    return idle;
+}
+
+std::string ViewStateReason(int n, const ViewCommandInputs& in)
+{
+    if (n >= 0 && n < kMaxVideoSources && !At(in.hasProcessor, n))
+        return "source " + std::to_string(n + 1) + " is not in the current video configuration";
+    if (in.anyActiveRecording || in.anyLiveRecordStarted || (n >= 0 && At(in.recording, n)))
+        return "not while recording";
+    if (in.armed)
+        return "not while recording is armed";
+    if (in.currentExperimentIndex < 0)
+        return "add or select an experiment in the Experiments pane first";
+    if (in.config == VideoConfiguration::Files && in.sessionMode == 0)
+        return "recorded sessions are shown as recorded: choose new data in the toolbar's \"Existing or New Data\" combo first";
+    return {};
 }
 
 bool ViewCommandInputs::IsBehaviouralSourceOfEdition(int n) const

@@ -103,6 +103,13 @@ struct ViewItemState {
     std::optional<std::string> prompt;   // "description\ntooltip\nshort caption"
 };
 
+// The inputs with nothing recording or armed, every source present and an experiment current: a
+// command the rules grey with these inputs too is one the edition does not offer here.
+ViewCommandInputs IdleViewInputs(const ViewCommandInputs& in);
+// Why the rules grey a command of source n (-1: of no source) with these inputs, in the words of
+// its tooltip; empty when nothing the user can change greys it.
+std::string ViewStateReason(int n, const ViewCommandInputs& in);
+
 // The enable column of the View commands of the single panes (914, 915, 1015, 913, 33242,
 // 33244, 33253, 33249, 33260, 1010, 1011, 1016, 46063); nullopt for any other pane id.
 std::optional<bool> SingleViewEnabled(int paneId, const ViewCommandInputs& in);

@@ -305,9 +305,18 @@ void CMainFrame::ApplyViewPrompt(UINT id, const std::string& prompt)
     }
 }
 
-void CMainFrame::UpdateViewItem(ui::CCmdUI* cmdUI, const ViewItemState& state, int paneId)
+void CMainFrame::UpdateViewItem(ui::CCmdUI* cmdUI, const std::function<ViewItemState(const ViewCommandInputs&)>& evaluate,
+                                int paneId, int source)
 {
-    cmdUI->Show(state.visible ? TRUE : FALSE);
+    const ViewCommandInputs in = GetViewCommandInputs();
+    const ViewItemState state = evaluate(in);
+    const bool offered = state.enabled || evaluate(IdleViewInputs(in)).enabled;
+    cmdUI->Show(state.visible && offered ? TRUE : FALSE);
+    if (!state.visible || !offered) {
+        cmdUI->Enable(FALSE);
+        return;
+    }
+    cmdUI->SetDisabledReason(state.enabled ? std::string() : ViewStateReason(source, in));
     if (!state.visible) {
         cmdUI->Enable(FALSE);
         return;
@@ -318,6 +327,24 @@ void CMainFrame::UpdateViewItem(ui::CCmdUI* cmdUI, const ViewItemState& state, i
     if (state.prompt)
         ApplyViewPrompt(cmdUI->m_nID, *state.prompt);
     cmdUI->Enable(state.enabled ? TRUE : FALSE);
+}
+
+void CMainFrame::UpdateSingleViewItem(ui::CCmdUI* cmdUI, int pid)
+{
+    const ViewCommandInputs in = GetViewCommandInputs();
+    const std::optional<bool> enabled = SingleViewEnabled(pid, in);
+    if (!enabled)
+        return;
+    cmdUI->Enable(*enabled ? TRUE : FALSE);
+    if (*enabled) {
+        cmdUI->SetDisabledReason({});
+        return;
+    }
+    // Greyed with nothing recording either: not a pane of this edition.
+    if (!SingleViewEnabled(pid, IdleViewInputs(in)).value_or(false))
+        cmdUI->Show(FALSE);
+    else
+        cmdUI->SetDisabledReason(ViewStateReason(-1, in));
 }
 
 // ---- routing ---------------------------------------------------------------------------------------
@@ -340,7 +367,9 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             if (run)
                 ShowSourceViewPane(static_cast<int>(item), m->source, pid);
             else if (update)
-                UpdateViewItem(cmdUI, EvaluateSourceViewItem(item, m->source, GetViewCommandInputs()), pid);
+                UpdateViewItem(
+                    cmdUI, [&](const ViewCommandInputs& in) { return EvaluateSourceViewItem(item, m->source, in); }, pid,
+                    m->source);
             return true;
         }
         // The numbered visualisation panes 1050 to 1057.
@@ -348,11 +377,16 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             if (run) {
                 ShowPhotoVisualPane(m->source, pid);
             } else if (update) {
-                const ViewCommandInputs in = GetViewCommandInputs();
-                ViewItemState s;
-                s.visible = in.Running() && in.frameResourceId == 128;
-                s.enabled = PhotoVisualEnabled(m->source, in);
-                UpdateViewItem(cmdUI, s, pid);
+                const int source = m->source;
+                UpdateViewItem(
+                    cmdUI,
+                    [source](const ViewCommandInputs& in) {
+                        ViewItemState s;
+                        s.visible = in.Running() && in.frameResourceId == 128;
+                        s.enabled = PhotoVisualEnabled(source, in);
+                        return s;
+                    },
+                    pid, source);
             }
             return true;
         }
@@ -366,7 +400,15 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         const int s = w == Wavelength::nm465 ? roles.view465 : w == Wavelength::nm410 ? roles.view410 : roles.view560;
         const int paneId = WavelengthPaneId(w, item, s);
         if (update) {
-            UpdateViewItem(cmdUI, EvaluateWavelengthViewItem(w, item, s, GetViewCommandInputs()), paneId);
+            // The wavelength popups name the photometry editions' sources: elsewhere they only
+            // repeat the numbered sources' items, and leave the View menu.
+            if (!ViewEdition().IsPhotometrySystem()) {
+                cmdUI->Show(FALSE);
+                cmdUI->Enable(FALSE);
+                return true;
+            }
+            UpdateViewItem(
+                cmdUI, [&](const ViewCommandInputs& in) { return EvaluateWavelengthViewItem(w, item, s, in); }, paneId, s);
             return true;
         }
         if (!run)
@@ -445,9 +487,19 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             return false;
         const bool file = id >= kFirstDuplicateFile;
         const int n = static_cast<int>(id - (file ? kFirstDuplicateFile : kFirstDuplicateCamera));
-        const ViewItemState s = EvaluateDuplicateItem(file, n, GetViewCommandInputs());
-        cmdUI->Show(s.visible ? TRUE : FALSE);
+        const ViewCommandInputs in = GetViewCommandInputs();
+        const ViewItemState s = EvaluateDuplicateItem(file, n, in);
+        const bool offered = s.enabled || EvaluateDuplicateItem(file, n, IdleViewInputs(in)).enabled;
+        cmdUI->Show(s.visible && offered ? TRUE : FALSE);
         cmdUI->Enable(s.visible && s.enabled ? TRUE : FALSE);
+        if (s.visible && !s.enabled) {
+            int active = 0;
+            const auto& flags = file ? in.fileOn : in.cameraOn;
+            for (int i = 0; i < in.sourceCount && i < kMaxVideoSources; ++i)
+                active += flags[static_cast<std::size_t>(i)] ? 1 : 0;
+            cmdUI->SetDisabledReason(active == 1 ? std::string("only this view is switched on: there is no other to copy its settings to")
+                                                 : ViewStateReason(n, in));
+        }
         return true;
     }
 
@@ -459,8 +511,7 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
                 LogPresentation(kViewsFile, __LINE__, log->code, log->text, log->text);
         } else if (update) {
             cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
-            if (const std::optional<bool> enabled = SingleViewEnabled(pid, GetViewCommandInputs()))
-                cmdUI->Enable(*enabled ? TRUE : FALSE);
+            UpdateSingleViewItem(cmdUI, pid);
         }
         return false;
     }
@@ -475,8 +526,7 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
                 LogPresentation(kViewsFile, __LINE__, log->code, log->text, log->text);
         } else if (update) {
             cmdUI->SetCheck(FindPane(pid) ? 1 : 0);
-            if (const std::optional<bool> enabled = SingleViewEnabled(pid, GetViewCommandInputs()))
-                cmdUI->Enable(*enabled ? TRUE : FALSE);
+            UpdateSingleViewItem(cmdUI, pid);
         }
         return true;
     }

@@ -68,6 +68,39 @@ bool AreAllFileSourcesOpen()
     return any;
 }
 
+std::string FileViewName(int i)
+{
+    const CVantorApp* app = GetVantorApp();
+    if (app && (app->GetEdition().IsThreeWavelengthPhotometry() || app->GetEdition().IsTwoWavelengthPhotometry())) {
+        const bool three = app->GetEdition().IsThreeWavelengthPhotometry();
+        static constexpr const char* kThree[4] = {"Behav File", "465nm", "560nm", "410nm"};
+        static constexpr const char* kTwo[3] = {"Behav File", "465nm", "410nm"};
+        if (three && i < 4)
+            return kThree[i];
+        if (!three && i < 3)
+            return kTwo[i];
+    }
+    return "File " + std::to_string(i + 1);
+}
+
+std::string MissingVideoFilesReason()
+{
+    const VideoConfigState& c = TheVideoConfig();
+    std::string views;
+    int count = 0;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!c.fileOn[static_cast<std::size_t>(i)] || !p || p->IsVideoFileOpen())
+            continue;
+        views += (views.empty() ? "" : ", ") + FileViewName(i);
+        ++count;
+    }
+    if (views.empty())
+        return "no view is switched on: switch one on with its File button in the toolbar";
+    return std::string(count == 1 ? "the view " : "the views ") + views + (count == 1 ? " has" : " have") +
+           " no video file: open one with the File Name row of the view's Source pane, or switch the view off with its button of the same name in the toolbar";
+}
+
 bool AreAllFileSourcesStopped()
 {
     const VideoConfigState& c = TheVideoConfig();

@@ -29,10 +29,6 @@
 using namespace recside;
 
 namespace {
-// Why Record is greyed while a tracker finds objects that fill a large part of the view.
-constexpr const char* kObjectsTooLargeReason =
-    "the detected objects are unreasonably large; adjust the threshold in the Tracking pane";
-
 constexpr UINT kIdArm = 32812, kIdRecord = 32813, kIdPause = 32814, kIdStop = 32815;
 constexpr UINT kSourceArm[kMaxVideoSources] = {33146, 33151, 33157, 33162, 33171, 33176, 33181, 33186};
 constexpr UINT kSourceRecord[kMaxVideoSources] = {33147, 33152, 33158, 33163, 33172, 33177, 33182, 33187};

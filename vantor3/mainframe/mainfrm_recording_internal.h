@@ -11,6 +11,10 @@
 
 namespace recside {
 
+// Why Record is greyed while a tracker finds objects that fill a large part of the view.
+inline constexpr const char* kObjectsTooLargeReason =
+    "the detected objects are unreasonably large; adjust the threshold in the Tracking pane";
+
 const CVantorEdition& Edition();
 // Recordings armed in advance and driven by the external acquisition system.
 bool RemoteLinked();
@@ -30,6 +34,11 @@ bool IsActive(int i);
 bool AreAllFiberViewsPhotometry();
 // Every source with its file flag has its video file open.
 bool AreAllFileSourcesOpen();
+// The toolbar's name of file view i ("File 3", "465nm", "Behav File").
+std::string FileViewName(int i);
+// Why AreAllFileSourcesOpen is false, for a greyed command or a refusal: the views switched on
+// without a video file and how to open a file in them or switch them off.
+std::string MissingVideoFilesReason();
 // Every existing source with its file flag stands stopped (its own play state).
 bool AreAllFileSourcesStopped();
 // The first source whose file flag is set and whose video file is open; -1 when none.

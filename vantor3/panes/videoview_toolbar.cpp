@@ -168,6 +168,8 @@ void CVideoPane::RefreshToolbarButtons()
             a->setVisible(*state.visible);
         if (id == CVideoPane::kContour || id == CVideoPane::kLed || id == CVideoPane::kExtendedColors)
             ShowDisabledReason(a, a->isEnabled() ? std::string() : TrackerButtonDisabledReason());
+        else if (state.disabledReason)
+            ShowDisabledReason(a, a->isEnabled() ? std::string() : *state.disabledReason);
     }
 }
 
@@ -195,8 +197,10 @@ bool CVideoView::OnToolbarCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmd
     const bool wavelength = WavelengthEditionNow();
     switch (id) {
     case CVideoPane::kArm:
-        if (update)
+        if (update) {
             cmdUI->Enable(false);
+            cmdUI->SetDisabledReason("the sources are armed together with Arm in the DVR toolbar");
+        }
         return true;
     case CVideoPane::kRecord:
     case CVideoPane::kPause:
@@ -233,6 +237,7 @@ bool CVideoView::OnToolbarCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmd
             if (fiberView) {
                 cmdUI->SetCheck(g_VisualizPhotoStruct[std::clamp(i, 0, kVisualizViewCount - 1)].showHeatMaps ? 1 : 0);
                 cmdUI->Enable(MainExperimentList().GetCurrentExperimentIndex() >= 0);
+                cmdUI->SetDisabledReason("add or select an experiment in the Experiments pane first");
             }
             return true;
         }

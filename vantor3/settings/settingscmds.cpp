@@ -55,6 +55,13 @@ void MakeReadOnly(const std::string& path)
         SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
 }
 
+bool IsReadOnlyFile(const std::string& path)
+{
+    std::error_code ec;
+    const fs::file_status st = fs::status(fs::path(path), ec);
+    return !ec && fs::is_regular_file(st) && (st.permissions() & fs::perms::owner_write) == fs::perms::none;
+}
+
 std::string NumberedName(const std::string& path, size_t cut, int source, const char* extension)
 {
     if (source < 0 || path.size() <= cut)
@@ -318,11 +325,11 @@ bool SettingsCommands::SaveSettingsToFile(const std::string& path, const Setting
         MakeWritable(path);
     std::string error;
     bool ok = false;
+    std::string status;
     if (!c.IsStoreEdition()) {
         ok = WriteTextSettings(path, c, &error);
         if (ok) {
-            if (c.showStatus)
-                c.showStatus(path);
+            status = path;
             LogCoded(__LINE__, "C116", "Settings stored in the file \"" + path + "\"");
         }
     } else {
@@ -331,8 +338,7 @@ bool SettingsCommands::SaveSettingsToFile(const std::string& path, const Setting
         else
             ok = WriteTextSettings(path, c, &error);
         if (ok && c.overlay.hasExperiment && c.overlay.hasOverlay) {
-            if (c.showStatus)
-                c.showStatus("Current Overlay: " + c.overlay.overlayName);
+            status = "Current Overlay: " + c.overlay.overlayName;
             LogCoded(__LINE__, "C116", "Overlay \"" + c.overlay.overlayName + "\" has been saved");
         }
     }
@@ -343,6 +349,10 @@ bool SettingsCommands::SaveSettingsToFile(const std::string& path, const Setting
     }
     SaveBackgroundImages(path, c);
     MakeReadOnly(path);
+    // The file is left read-only, so that an editor refuses to change it behind the program's
+    // back: the status line says so, for the user who opens it in one.
+    if (!status.empty() && c.showStatus)
+        c.showStatus(IsReadOnlyFile(path) ? status + " (saved read-only)" : status);
     return ok;
 }
 

@@ -391,6 +391,65 @@ TEST_F(DisplayWindowTest, Scale_picks_copy_decimation_or_resize_by_edition)
     }
 }
 
+// A mark drawn at a source point (a board corner found in the frame) lies on the texel of the
+// video tile that shows that point, whichever way the view's tile takes its frame: cut to a tile
+// larger than the frame, decimated, or resized. The old marks scaled by tile over frame size and
+// missed in the first two.
+TEST_F(DisplayWindowTest, Marks_at_source_points_lie_where_the_video_tile_shows_those_points)
+{
+    const struct {
+        const char* edition;
+        float scale;
+        int sw, sh;  // the frame
+    } cases[] = {
+        {"BCG", 1.0f, 16, 8},   // a frame smaller than the 32 x 16 tile, shown 1:1
+        {"BCG", 2.0f, 64, 32},  // decimated by 2
+        {"BCL", 2.0f, 64, 32},  // resized to the tile
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.edition) + " scale " + std::to_string(c.scale));
+        SetEdition(c.edition);
+        auto wnd = Build(1, 1, 32, 16);
+        wnd->SetSourceSize(0, c.sw, c.sh);
+        const float scales[CND3DWnd::kMaxViews] = {c.scale, 1, 1, 1, 1, 1, 1, 1};
+        wnd->SetScaleTable(scales);
+        // A bright 2 x 2 block at the corner, in an image of the size the copy reads.
+        const int cx = c.sw * 5 / 8, cy = c.sh / 2;
+        const bool fromSource = c.scale != 1.0f;
+        const int iw = fromSource ? c.sw : 32, ih = fromSource ? c.sh : 16;
+        std::vector<DWORD> frame(static_cast<std::size_t>(iw) * ih, Pixel(0, 0, 0));
+        for (int y = cy; y < cy + 2; ++y)
+            for (int x = cx; x < cx + 2; ++x)
+                frame[static_cast<std::size_t>(y) * iw + x] = Pixel(255, 255, 255);
+        ASSERT_EQ(wnd->CopyVideoTile(0, frame.data()), 0);
+        ASSERT_EQ(wnd->DrawSourceMarks(0, {{static_cast<float>(cx), static_cast<float>(cy)}}, 2, Pixel(0, 255, 0)), 0);
+
+        const display::Texture& video = *wnd->SystemTexture(DisplayLayer::Video);
+        const display::Texture& arena = *wnd->SystemTexture(DisplayLayer::Arena);
+        int bx = -1, by = -1, brightest = -1;
+        int left = 32, right = -1, top = 16, bottom = -1;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 32; ++x) {
+                if (const int b = static_cast<int>(TexelOf(video, x, y) & 0xFF); b > brightest) {
+                    brightest = b;
+                    bx = x;
+                    by = y;
+                }
+                if (TexelOf(arena, x, y) == Pixel(0, 255, 0)) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+            }
+        ASSERT_GT(brightest, 0) << "the corner is not on the video tile";
+        ASSERT_GE(right, 0) << "no mark was drawn";
+        EXPECT_NEAR((left + right) / 2.0, bx, 1.0) << "mark " << left << ".." << right << ", corner at " << bx;
+        EXPECT_NEAR((top + bottom) / 2.0, by, 1.0) << "mark " << top << ".." << bottom << ", corner at " << by;
+        windows_.clear();
+    }
+}
+
 // The resize table of a view is made for the tile it fills: a tile size set after the source
 // size makes it again, so the whole copy fills the new tile (it wrote the old tile's size into
 // the new, smaller scratch buffer) and the copy of changed rows no longer refuses it.

@@ -526,10 +526,21 @@ TEST_F(FilePlayFrameTest, commands_are_refused_before_every_file_is_loaded)
 {
     MakeFilesFrame("BCF");
     Run(ID_FILE_PLAYBACK);
-    EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources."));
-    // File sources start loaded and stopped: Play is the command shown, and it is disabled.
+    // The refusal names the views without a file and how to switch them off.
+    ASSERT_FALSE(prompts_.shown.empty());
+    const std::string refusal = prompts_.shown.back().text;
+    EXPECT_EQ(refusal.rfind("Cannot play until video files are loaded for all active sources.\nThe view", 0), 0u) << refusal;
+    EXPECT_NE(refusal.find("File 1"), std::string::npos) << refusal;
+    EXPECT_NE(refusal.find("no video file: open one with the File Name row of the view's Source pane, or switch the view off"),
+              std::string::npos)
+        << refusal;
+    // File sources start loaded and stopped: Play is the command shown, and it is disabled, for
+    // the same reason.
     EXPECT_TRUE(Update(ID_FILE_PLAYBACK).visible.value_or(false));
     EXPECT_FALSE(Update(ID_FILE_PLAYBACK).enabled.value_or(true));
+    std::string reason = refusal.substr(refusal.find('\n') + 1, refusal.size() - refusal.find('\n') - 2);
+    reason[0] = 't';
+    EXPECT_EQ(Update(ID_FILE_PLAYBACK).disabledReason.value_or(""), reason);
     EXPECT_FALSE(Update(ID_FILE_PAUSE).visible.value_or(true));
     EXPECT_FALSE(Update(ID_FILE_RECORD).enabled.value_or(true));
     EXPECT_FALSE(Update(ID_FILE_STOP).enabled.value_or(true));

@@ -445,7 +445,9 @@ TEST_F(FrameRecordingTest, play_is_refused_while_no_file_source_is_assigned)
     const auto saved = c.fileOn;
     c.fileOn = {};
     ASSERT_TRUE(frame_->OnCmdMsg(32939, ui::CmdCode::Execute, nullptr));
-    EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources."));
+    // With no view on the refusal says how to switch one on.
+    EXPECT_TRUE(Shown("Cannot play until video files are loaded for all active sources.\n"
+                      "No view is switched on: switch one on with its File button in the toolbar."));
     c.fileOn = saved;
 }
 

@@ -187,7 +187,7 @@ TEST_F(SettingsCmdsTest, OverlayStoreIsSavedUpdatedInPlaceWithoutStaleCopiesAndR
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
     EXPECT_TRUE(IsReadOnly(path));
-    EXPECT_EQ(status, "Current Overlay: Master");
+    EXPECT_EQ(status, "Current Overlay: Master (saved read-only)");
     EXPECT_TRUE(log.Has("Overlay \"Master\" has been saved"));
     // The index is what the save produced: the file scanned anew gives the same entries.
     EXPECT_EQ(Scanned(path), index.Entries());
@@ -283,7 +283,7 @@ TEST_F(SettingsCmdsTest, FailedSaveKeepsTheOldFileAndIsReported)
     c.edition = CVantorEdition();  // a text edition
     ASSERT_TRUE(commands.SaveSettingsToFile(path.string(), c));
     EXPECT_TRUE(log.Has("Settings stored in the file \"" + path.string() + "\""));
-    EXPECT_EQ(status, path.string());
+    EXPECT_EQ(status, path.string() + " (saved read-only)");
     const std::vector<uint8_t> before = ReadFile(path);
     EXPECT_TRUE(IsReadOnly(path));
     // A read-only file is written again, and is read-only afterwards.

@@ -201,13 +201,14 @@ namespace {
 // played file takes shapes only while it is retracked.
 std::string ShapeToolTip(const std::string& tool, bool hasView, bool hasArena, bool hasTarget, bool fileLocked)
 {
+    // In the form every greyed command's tooltip takes: its own text, then why in parentheses.
     if (hasView && fileLocked)
-        return tool + ": " + kRetrackFirst;
+        return tool + " (" + kRetrackFirst + ")";
     if (!hasView || hasTarget)
         return tool;
     if (!hasArena)
-        return tool + ": add an arena first (Add arena), then draw its outline";
-    return tool + ": select the arena or a zone in the list first";
+        return tool + " (add an arena first with Add arena, then draw its outline)";
+    return tool + " (select the arena or a zone in the list first)";
 }
 
 } // namespace

@@ -613,5 +613,24 @@ bool CArenaZonesPropWnd::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         ui::UpdateEntry(ID_SCENE_SUBTRACT, &W::OnUpdateSubtractShapes),
         ui::CommandEntry(ID_SCENE_XOR, &W::OnXorShapes),
         ui::UpdateEntry(ID_SCENE_XOR, &W::OnUpdateXorShapes)};
-    return kCommands.Route(*this, id, code, cmdUI);
+    const bool handled = kCommands.Route(*this, id, code, cmdUI);
+    // A button greyed without a reason by its update handler gets the first lock that holds,
+    // or what it needs selected; an enabled one loses the reason it had.
+    if (handled && code == ui::CmdCode::Update && cmdUI && (!cmdUI->disabledReason || cmdUI->disabledReason->empty())) {
+        std::string why;
+        if (cmdUI->enabled && !*cmdUI->enabled) {
+            const int src = GetSourceIndex();
+            why = AddShapeReason(src, false, IsPhotometrySource(src));
+            if (why.empty() && id == ID_SCENE_DELETE)
+                why = "select the arena or a zone in the list first";
+            else if (why.empty() && (id == ID_SCENE_UNION || id == ID_SCENE_INTERSECT || id == ID_SCENE_SUBTRACT ||
+                                     id == ID_SCENE_XOR))
+                why = HasSceneVideoView(src) ? "select the arena or a zone with a shape in the list first"
+                                             : "the source's video view is not open";
+            else if (why.empty() && id == ID_SCENE_ADD_DYNAMIC_ZONE)
+                why = AddShapeReason(src, true, false);
+        }
+        cmdUI->SetDisabledReason(why);
+    }
+    return handled;
 }

@@ -407,7 +407,30 @@ bool CExperView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         ui::UpdateEntry(ID_EXPER_OVERLAYS, &CExperView::OnUpdateOverlays),
         ui::UpdateEntry(ID_EXPER_ORIGINAL_OVERLAY, &CExperView::OnUpdateRestoreOriginalOverlay),
         ui::UpdateEntry(ID_EXPER_CONVERT, &CExperView::OnUpdateConvertExperiment)};
-    return kCommands.Route(*this, id, code, cmdUI);
+    const bool handled = kCommands.Route(*this, id, code, cmdUI);
+    // A greyed button says why: the first of the states its update handler reads that holds;
+    // an enabled one loses the reason it had.
+    if (handled && code == ui::CmdCode::Update && cmdUI && !(cmdUI->enabled && !*cmdUI->enabled))
+        cmdUI->SetDisabledReason({});
+    if (handled && code == ui::CmdCode::Update && cmdUI && cmdUI->enabled && !*cmdUI->enabled) {
+        const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+        IExperPaneHost* host = ExperPaneHost();
+        if (!e && id != ID_EXPER_ADD && id != ID_EXPER_REC_FOLDER)
+            cmdUI->SetDisabledReason("add or select an experiment first");
+        else if (id == ID_EXPER_COMMENT && e && e->m_comments.empty())
+            cmdUI->SetDisabledReason("the experiment has no comment; its comment is given when the experiment is added");
+        else if (id == ID_EXPER_OVERLAYS && e && !e->IsVersionAtLeast_4_1_3())
+            cmdUI->SetDisabledReason("the experiment was made by an older version: convert it first");
+        else if (JobRunning())
+            cmdUI->SetDisabledReason("not while an export or a session update runs");
+        else if (host && host->IsLedTestModeOn())
+            cmdUI->SetDisabledReason("not while an LED test mode is on");
+        else if (host && !host->AreSourcesReady())
+            cmdUI->SetDisabledReason("the sources are not ready");
+        else
+            cmdUI->SetDisabledReason("not while recording");
+    }
+    return handled;
 }
 
 void CExperView::OnRecordingFolder()

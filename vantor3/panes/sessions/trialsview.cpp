@@ -412,7 +412,29 @@ bool CTrialsView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         ui::UpdateEntry(ID_SESSION_EXPORT_PHOTO, &CTrialsView::OnUpdateExportPhotometry),
         ui::UpdateEntry(ID_SESSION_EXPORT_PHOTO_COORDS, &CTrialsView::OnUpdateExportPhotometry),
         ui::UpdateEntry(ID_SESSION_EXPORT_WAVELENGTHS, &CTrialsView::OnUpdateExportPhotometry)};
-    return kCommands.Route(*this, id, code, cmdUI);
+    const bool handled = kCommands.Route(*this, id, code, cmdUI);
+    // A greyed button says why: the first of the states its update handler reads that holds;
+    // an enabled one loses the reason it had.
+    if (handled && code == ui::CmdCode::Update && cmdUI && !(cmdUI->enabled && !*cmdUI->enabled))
+        cmdUI->SetDisabledReason({});
+    if (handled && code == ui::CmdCode::Update && cmdUI && cmdUI->enabled && !*cmdUI->enabled) {
+        const ISessionsPaneHost* host = SessionsPaneHost();
+        if (!MainExperimentList().GetCurrentExperiment())
+            cmdUI->SetDisabledReason("add or select an experiment in the Experiments pane first");
+        else if (!CurrentSession())
+            cmdUI->SetDisabledReason("select a session in the list first");
+        else if (JobRunning())
+            cmdUI->SetDisabledReason("not while an export or a session update runs");
+        else if (host && host->IsWizardRunning())
+            cmdUI->SetDisabledReason("not while the tracking wizard runs");
+        else if (host && host->IsArmed())
+            cmdUI->SetDisabledReason("not while recording is armed");
+        else if (host && !host->AreSourcesReady())
+            cmdUI->SetDisabledReason("the sources are not ready");
+        else
+            cmdUI->SetDisabledReason("not while recording");
+    }
+    return handled;
 }
 
 std::string CTrialsView::ResultsFolder()
