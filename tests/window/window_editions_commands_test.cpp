@@ -211,9 +211,11 @@ TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_
     EXPECT_TRUE(found.silent.empty()) << "greyed without a reason:" << Joined(found.silent);
     EXPECT_TRUE(found.allGreyed.empty()) << "menus whose items are all greyed:" << Joined(found.allGreyed);
     // The wavelength popups name the photometry sources: only the photometry editions show them.
-    if (row->purpose != EditionPurpose::Photometry)
-        for (const char* popup : {"View > Source 465nm", "View > Source 410nm", "View > Source 560nm"})
+    if (row->purpose != EditionPurpose::Photometry) {
+        for (const char* popup : {"View > Source 465nm", "View > Source 410nm", "View > Source 560nm"}) {
             EXPECT_EQ(std::count(found.menus.begin(), found.menus.end(), std::string(popup)), 0) << popup;
+        }
+    }
     CloseMenus();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
