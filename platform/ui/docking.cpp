@@ -953,6 +953,10 @@ void DockingPaneManager::DestroyPane(DockingPane* pane)
     dock->removeEventFilter(filter_.get());
     frame_->removeDockWidget(dock);
     dock->hide();
+    // The dock lives on until the event loop deletes it: it gives up its name at once, so that
+    // an arrangement restored before then (a layout loaded over the panes just destroyed) finds
+    // the new pane of the same id and not this one.
+    dock->setObjectName(QString());
     dock->deleteLater(); // may be inside one of its own events
     panes_.erase(it);
     RefitTabRows();

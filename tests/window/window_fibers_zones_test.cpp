@@ -266,39 +266,70 @@ protected:
             << "LED state " << startStop.front()->text(1).toStdString();
     }
 
-    // Whether the 465 nm raw graph, as the window holds it now, shows four traces that take new
-    // points: each trace gains `points` points while it is watched.
+    // Whether the 465 nm LED's Start/Stop row says "Started".
+    bool Led465Started()
+    {
+        for (QTreeWidget* t : MainWindow(*frame_)->findChildren<QTreeWidget*>())
+            if (!t->findItems("Value for 465nm LED, mA", Qt::MatchExactly | Qt::MatchRecursive).isEmpty())
+                for (QTreeWidgetItem* row : t->findItems("Start/Stop", Qt::MatchExactly | Qt::MatchRecursive))
+                    return row->text(1) == "Started";
+        return false;
+    }
+
+    // Whether the raw graphs (465, 410 and 560 nm), as the window holds them now, show four
+    // traces that take new points inside the graph's Y range, with Y labels: each trace gains
+    // `points` points while it is watched and its newest point lies between the axis' ends. The
+    // 465 nm graph's picture on the screen moves with its traces.
     bool RawTracesMove(int points, std::string* why)
     {
-        std::vector<int> from;
-        const bool fourTraces = WaitUntil([&] {
-            CPhotoGraphView* graph = GetPhotoGraphView(0);
-            if (!graph || graph->GetPlot().GetSignalCount() != 4)
+        for (int mode : {0, 2, 4}) {
+            const std::string name = mode == 0 ? "465" : mode == 2 ? "410" : "560";
+            std::vector<int> from;
+            const bool fourTraces = WaitUntil([&] {
+                CPhotoGraphView* graph = GetPhotoGraphView(mode);
+                if (!graph || graph->GetPlot().GetSignalCount() != 4)
+                    return false;
+                from.clear();
+                for (int f = 0; f < 4; ++f)
+                    from.push_back(graph->GetPlot().GetSignal(f)->DrawnCount());
+                return true;
+            }, 20);
+            if (!fourTraces) {
+                CPhotoGraphView* graph = GetPhotoGraphView(mode);
+                *why = graph ? std::to_string(graph->GetPlot().GetSignalCount()) + " traces in the " + name + " nm graph"
+                             : "no " + name + " nm graph";
                 return false;
-            from.clear();
-            for (int f = 0; f < 4; ++f)
-                from.push_back(graph->GetPlot().GetSignal(f)->DrawnCount());
-            return true;
-        }, 20);
-        if (!fourTraces) {
-            CPhotoGraphView* graph = GetPhotoGraphView(0);
-            *why = graph ? std::to_string(graph->GetPlot().GetSignalCount()) + " traces in the 465 nm graph"
-                         : std::string("no 465 nm graph");
-            return false;
-        }
-        int least = 0;
-        const bool grew = WaitUntil([&] {
-            CPhotoGraphView* graph = GetPhotoGraphView(0);
-            if (!graph || graph->GetPlot().GetSignalCount() != 4)
+            }
+            int least = 0;
+            double newest = 0, lo = 0, hi = 0;
+            int ticks = 0;
+            const bool grew = WaitUntil([&] {
+                CPhotoGraphView* graph = GetPhotoGraphView(mode);
+                if (!graph || graph->GetPlot().GetSignalCount() != 4)
+                    return false;
+                const QVX_PhotoPlot& plot = graph->GetPlot();
+                const QVX_YAxis& y = plot.GetYAxis();
+                lo = y.min;
+                hi = y.max;
+                ticks = y.tickCount;
+                least = 1 << 30;
+                bool inside = ticks >= 2;
+                for (int f = 0; f < 4; ++f) {
+                    const QVX_Series& trace = *plot.GetSignal(f);
+                    least = std::min(least, trace.DrawnCount() - from[static_cast<std::size_t>(f)]);
+                    if (trace.DrawnCount() > 0) {
+                        newest = trace.Drawn(trace.DrawnCount() - 1).value;
+                        inside = inside && newest >= lo && newest <= hi;
+                    }
+                }
+                return least >= points && inside;
+            }, 20);
+            if (!grew) {
+                *why = "the " + name + " nm traces took " + std::to_string(least) + " new point(s) (wanted " +
+                       std::to_string(points) + "), newest " + std::to_string(newest) + " on an axis from " +
+                       std::to_string(lo) + " to " + std::to_string(hi) + " with " + std::to_string(ticks) + " label(s)";
                 return false;
-            least = 1 << 30;
-            for (int f = 0; f < 4; ++f)
-                least = std::min(least, graph->GetPlot().GetSignal(f)->DrawnCount() - from[static_cast<std::size_t>(f)]);
-            return least >= points;
-        }, 20);
-        if (!grew) {
-            *why = "the 465 nm traces took " + std::to_string(least) + " new point(s), not " + std::to_string(points);
-            return false;
+            }
         }
         // What the screen shows of the graph changes as the traces move.
         CPhotoGraphView* graph = GetPhotoGraphView(0);
@@ -532,9 +563,10 @@ TEST_F(FibersZonesWindowTest, four_fibers_added_with_the_pane_button_sit_on_the_
 }
 
 // The live graphs go on drawing after the window changes around them: with the 465 nm LED on,
-// the raw traces take new points after Window > Layout > Reset to Default Layout and after a
-// switch to Files and back to Cameras with the configuration combo (the experiment clicked
-// again, as the switch leaves none current).
+// the raw traces take new points inside their Y range after Window > Layout > Reset to Default
+// Layout (the graphs made anew range on the signal, not on the stored bounds) and after a switch
+// to Files and back to Cameras with the configuration combo (the experiment clicked again, as
+// the switch leaves none current, and the LED started again, as the switch leaves it off).
 TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_layout_reset_and_a_configuration_switch)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
@@ -574,7 +606,38 @@ TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_layout_reset_and_
         ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
         ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
     }
+    if (!Led465Started()) {
+        ASSERT_NO_FATAL_FAILURE(StartLed465());
+    }
     EXPECT_TRUE(RawTracesMove(10, &why)) << "after Files and back to Cameras: " << why << LastLogLines();
+}
+
+// After File > Restore Factory Settings and the experiment clicked again, the live graphs draw
+// again once the 465 nm LED is started: inside their Y range, with labels, although the range
+// was first taken on the fibers' even glow with the LED off.
+TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_factory_restore)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(PaneFrame(*frame_, kScene465PaneId)));
+    ASSERT_NO_FATAL_FAILURE(StartLed465());
+    std::string why;
+    ASSERT_TRUE(RawTracesMove(10, &why)) << "before any change: " << why;
+    {
+        PressOkOnDialogs dialogs;
+        ASSERT_TRUE(norv::window::ChooseMenu(*frame_, {"File", "Restore Factory Settings"})) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([] { return LastLogLines().find("C107") != std::string::npos; }, 20)) << LastLogLines();
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    }
+    // The restore switched the LED off; the graphs range on the dark fibers first, as when the
+    // user takes a while, and follow the light once the LED is started again.
+    ASSERT_FALSE(Led465Started());
+    ASSERT_TRUE(WaitUntil([] {
+        CPhotoGraphView* graph = GetPhotoGraphView(0);
+        return graph && graph->GetPlot().GetSignalCount() == 4 && !graph->GetPlot().GetYAxis().autoPending;
+    }, 30));
+    ASSERT_NO_FATAL_FAILURE(StartLed465());
+    EXPECT_TRUE(RawTracesMove(10, &why)) << "after Restore Factory Settings: " << why << LastLogLines();
 }
 
 // The fibers of an experiment selected again (after another one), and after a restart, are drawn

@@ -35,6 +35,7 @@
 
 #include "gl_environment.h"
 #include "support/temp_dir.h"
+#include "vantor3/panes/photographview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
@@ -893,6 +894,32 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         if (!WaitUntil([&] { return shownFrame() >= before + 5; }, 20)) {
             *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
             return false;
+        }
+        // While the files play, every wavelength's raw graph takes the session's points, inside
+        // its Y range.
+        auto drawn = [](int mode) {
+            CPhotoGraphView* g = GetPhotoGraphView(mode);
+            int n = 0;
+            for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
+                n += g->GetPlot().GetSignal(f)->DrawnCount();
+            return n;
+        };
+        for (int mode : {0, 2, 4}) {
+            const std::string name = mode == 0 ? "465" : mode == 2 ? "410" : "560";
+            const int from = drawn(mode);
+            if (!WaitUntil([&] { return drawn(mode) > from && play->toolTip() != "Play"; }, 20)) {
+                *why = "while playing, the " + name + " nm raw graph stays at " + std::to_string(from) + " point(s)";
+                return false;
+            }
+            const QVX_PhotoPlot& plot = GetPhotoGraphView(mode)->GetPlot();
+            const QVX_Series& trace = *plot.GetSignal(0);
+            const double newest = trace.Drawn(trace.DrawnCount() - 1).value;
+            if (plot.GetYAxis().tickCount < 2 || newest < plot.GetYAxis().min || newest > plot.GetYAxis().max) {
+                *why = "while playing, the " + name + " nm raw graph's newest point " + std::to_string(newest) +
+                       " lies outside its axis from " + std::to_string(plot.GetYAxis().min) + " to " +
+                       std::to_string(plot.GetYAxis().max);
+                return false;
+            }
         }
         // The session mode cannot change while the files play, and its combo shows it.
         std::string modeWhy;

@@ -181,6 +181,16 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
             << "before the wizard:" << Listed(before) << "\nafter it:" << Listed(PaneSet());
         after = PaneSet();
         EXPECT_EQ(Pane(kClosedPane), nullptr) << "the pane the user had closed is back: the default layout came";
+        // The user's panes do not come back as strips: each one in front is at least 64 x 64.
+        std::string strips;
+        EXPECT_TRUE(WaitUntil([&] {
+            strips.clear();
+            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+                if (IsShown(d) && before.count(Plain(d->windowTitle())) && (d->width() < 64 || d->height() < 64))
+                    strips += " " + Plain(d->windowTitle()) + " " + std::to_string(d->width()) + "x" +
+                              std::to_string(d->height());
+            return strips.empty();
+        }, 20)) << "panes shown as strips after the wizard:" << strips;
         // The mode chosen is tracked.
         if (auto* button = qobject_cast<QToolButton*>(CommandButton(kLedTracking))) {
             EXPECT_TRUE(WaitUntil([&] { return button->isChecked(); }, 20)) << "LED tracking is not on";

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include <QRect>
+
 #include "vantor3/core/videoconfig.h"
 
 class QComboBox;
@@ -14,6 +16,10 @@ struct MainFrameLayoutState {
     // The docking layouts the Shrink command swaps between (in the configuration folder).
     std::string shrinkedLayoutFile;
     std::string restoredLayoutFile;
+    // The window's place and state when Shrink reduced it: Expand puts the restored layout
+    // together at them.
+    QRect restoredGeometry;
+    bool restoredMaximized = false;
     // The layout the open wizard replaced, and the video configuration it was made in.
     std::string layoutBeforeWizard;
     VideoConfiguration configurationBeforeWizard = VideoConfiguration::None;

@@ -16,6 +16,7 @@
 #include <filesystem>
 
 #include "norvui/customizepages.h"
+#include "platform/ui/commandicons.h"
 #include "platform/ui/statusbar.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
@@ -33,12 +34,14 @@ namespace {
 constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
 
+// The command bars' icons at their large (24 x 24) or small (16 x 16) size, as the command-bar
+// options give them; the panes' own toolbars keep their icons.
 void SetToolbarIconSize(QMainWindow* window, bool large)
 {
     if (!window)
         return;
-    const int size = large ? 32 : 16;
-    for (QToolBar* bar : window->findChildren<QToolBar*>())
+    const int size = large ? ui::kToolbarIconSize : ui::kSmallIconSize;
+    for (QToolBar* bar : window->findChildren<QToolBar*>(QString(), Qt::FindDirectChildrenOnly))
         bar->setIconSize(QSize(size, size));
 }
 
@@ -104,6 +107,10 @@ void CMainFrame::OnShrink()
     CCommandBarOptions& options = GetCommandBarOptions();
     if (!a.shrunk) {
         SaveLayoutFile(m_layout.restoredLayoutFile);
+        if (QMainWindow* w = GetMainWindow()) {
+            m_layout.restoredMaximized = w->isMaximized();
+            m_layout.restoredGeometry = m_layout.restoredMaximized ? w->normalGeometry() : w->geometry();
+        }
         // The tab rows of the reduced window aim at its width.
         if (ui::DockingPaneManager* docking = GetDockingPaneManager())
             docking->SetTabRowRoom(kShrunkWidth);
@@ -127,11 +134,33 @@ void CMainFrame::OnShrink()
     SaveLayoutFile(m_layout.shrinkedLayoutFile);
     if (ui::DockingPaneManager* docking = GetDockingPaneManager())
         docking->SetTabRowRoom(0);
+    // The restored layout is put together while the window is hidden, at its place and size
+    // from before Shrink: the docking manager sets the panes' splits as they were saved when
+    // the window shows at the size they were saved at. Loaded into the shown reduced window,
+    // the splits did not apply (another size) and the panes, placed by their groups alone,
+    // grew the window and stood as strips.
+    QMainWindow* w = GetMainWindow();
+    const bool rebuild = w && m_layout.restoredGeometry.isValid();
+    if (rebuild) {
+        w->hide();
+        w->setGeometry(m_layout.restoredGeometry);
+    }
     if (std::filesystem::exists(m_layout.restoredLayoutFile)) {
         DestroyAllPanes();
         LoadLayoutFile(m_layout.restoredLayoutFile);
     } else {
         CreateDefaultLayout();
+    }
+    if (rebuild) {
+        // The panes added one by one may have grown the hidden window; with the splits in
+        // place it takes its size again.
+        if (QLayout* layout = w->layout())
+            layout->activate();
+        w->setGeometry(m_layout.restoredGeometry);
+        if (m_layout.restoredMaximized)
+            w->showMaximized();
+        else
+            w->show();
     }
     options.largeIcons = a.largeIcons ? 1 : 0;
     SetToolbarIconSize(GetMainWindow(), a.largeIcons);

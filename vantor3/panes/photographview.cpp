@@ -581,6 +581,11 @@ void CPhotoGraphView::ApplyVisualisationSettings()
         m_plot.SetYMin(vis.computedYMin);
         m_plot.SetYMax(vis.computedYMax);
     }
+    // The stored bounds are only the starting range of an automatic scale: the range follows
+    // the next points (a view made anew by a layout reset would otherwise keep the stored
+    // bounds, with the signal drawn beyond them).
+    if (m_plot.IsAutoYScale())
+        m_plot.StartAutoRange();
 }
 
 void CPhotoGraphView::SetAutoYScale(bool on)

@@ -20,6 +20,19 @@ std::string Format(const char* format, double v)
     return text;
 }
 
+// A range of no height (every value alike: an LED that is off, a fiber in the dark) opened to
+// 5 % of the value on either side, or to the plot's default half range around 0, so the axis
+// keeps its labels and a trace that moves later is still inside it.
+void OpenFlatRange(double& lo, double& hi, bool dffPlot)
+{
+    if (hi - lo > 0.0 || !Finite(lo) || !Finite(hi))
+        return;
+    const double mid = lo;
+    const double half = mid != 0.0 ? std::abs(mid) * 0.05 : (dffPlot ? 0.01 : 0.5);
+    lo = mid - half;
+    hi = mid + half;
+}
+
 // The range [lo, hi] widened to the outer ticks just computed for it; the range itself when
 // it has no ticks. The outputs may be fields of `y`: the ticks are read first.
 void SnapToTicks(const QVX_YAxis& y, double lo, double hi, double& outMin, double& outMax)
@@ -331,8 +344,9 @@ void QVX_PhotoPlotCore::FinishAutoRange()
         squares += static_cast<float>(d * d);
     }
     const double sd = std::sqrt(squares / n);
-    const double lo = mean - 3.0 * sd;
-    const double hi = mean + 3.0 * sd;
+    double lo = mean - 3.0 * sd;
+    double hi = mean + 3.0 * sd;
+    OpenFlatRange(lo, hi, m_dffPlot);
     ComputeTicks(lo, hi);
     SnapToTicks(m_y, lo, hi, m_y.min, m_y.max);
     SetValueScale();
@@ -356,6 +370,7 @@ void QVX_PhotoPlotCore::ExpandRange(int i, double v)
     } else {
         return;
     }
+    OpenFlatRange(lo, hi, m_dffPlot);
     ComputeTicks(lo, hi);
     SnapToTicks(m_y, lo, hi, m_y.autoMin, m_y.autoMax);
     if (m_y.tickCount > 0 && m_y.autoMin != m_y.autoMax) {

@@ -244,16 +244,19 @@ void CVideoView::ResizeToSource(int cx, int cy)
             p->RedrawLayers();
         }
         if (wnd && p) {
-            UpdateOverlay(p->GetArena());
-            // The arena layers of the other shown sources are drawn again over the moved tiles.
+            bool drawn = DrawOverlay(p->GetArena());
+            // The arena layers of the other shown sources are drawn again over the moved tiles;
+            // one render shows them all.
             for (int k = 0; k < kMaxVideoSources; ++k) {
                 CVideoView* other = GetVideoView(k);
                 QVX_SourceProcessor* q = GetSourceProcessor(k);
                 if (k == i || !other || !q || !IsSourceLoaded(k))
                     continue;
                 wnd->ClearArenaLayer(k);
-                other->UpdateOverlay(q->GetArena());
+                drawn = other->DrawOverlay(q->GetArena()) || drawn;
             }
+            if (drawn)
+                wnd->RenderAndPresent(1);
         }
     }
     m_frameRight = fw > 0 ? fw : 640;
@@ -294,23 +297,31 @@ void CVideoView::ApplyLayerTransparencies()
 
 void CVideoView::UpdateOverlay(QVX_BasicZOI* root)
 {
+    if (!DrawOverlay(root))
+        return;
+    IVideoViewHost* host = GetVideoViewHost();
+    if (CND3DWnd* wnd = host && m_attached ? host->AcquireDisplayWindow() : nullptr)
+        wnd->RenderAndPresent(1);
+}
+
+bool CVideoView::DrawOverlay(QVX_BasicZOI* root)
+{
     const int i = m_viewNumber;
     IVideoViewHost* host = GetVideoViewHost();
     CND3DWnd* wnd = host && m_attached ? host->AcquireDisplayWindow() : nullptr;
     QVX_SourceProcessor* p = GetSourceProcessor(i);
     if (!wnd || !p || !m_frame || !wnd->IsReady())
-        return;
+        return false;
     if (p->GetSourceType() == kSourceTypeNone || (p->IsFileSource() && !p->IsVideoFileOpen()))
-        return;
+        return false;
     if (!root) {
         wnd->ClearArenaLayer(i);
-        wnd->RenderAndPresent(1);
-        return;
+        return true;
     }
     const int tw = wnd->GetTileWidth();
     const int th = wnd->GetTileHeight();
     if (tw <= 0 || th <= 0)
-        return;
+        return false;
     // The zones draw into a packed tile; it is copied into the locked tile row by row, whatever
     // the texture's pitch.
     std::vector<std::uint32_t> tile(static_cast<std::size_t>(tw) * static_cast<std::size_t>(th), 0u);
@@ -336,8 +347,7 @@ void CVideoView::UpdateOverlay(QVX_BasicZOI* root)
                     !zone->shapes.empty())
                     draw(zone, zone == m_currentZone && m_zoneCurrent, m_zoneMarked != 0, m_selZoneShape);
     }
-    if (UploadArenaTile(*wnd, tile, tw, th) == 0)
-        wnd->RenderAndPresent(1);
+    return UploadArenaTile(*wnd, tile, tw, th) == 0;
 }
 
 int CVideoView::UploadArenaTile(CND3DWnd& wnd, const std::vector<std::uint32_t>& tile, int tw, int th)

@@ -206,6 +206,9 @@ public:
     void UpdateScale();
     // Redraws the arena layer tile of the view with `root` (the arena, or none).
     void UpdateOverlay(QVX_BasicZOI* root);
+    // UpdateOverlay without the render that shows it: true when the arena layer was drawn (or
+    // cleared) and a render is due. A resize draws every shown view's arena and renders once.
+    bool DrawOverlay(QVX_BasicZOI* root);
     void ApplyLayerTransparencies();
     // The display window the view's target was attached to is gone (it is made again after a
     // change of the tile size); the next OnInitialUpdate attaches the target to the new one.

@@ -150,7 +150,10 @@ TEST(PhotoPlot, more_than_four_series_keep_the_sample_target_within_the_buffer)
     EXPECT_FALSE(plot.GetYAxis().autoPending);
 }
 
-TEST(PhotoPlot, equal_samples_give_a_flat_range_drawn_on_the_middle_line)
+// Samples all alike (an LED that is off) open the range to 5 % of the value on either side,
+// snapped to its ticks, so the axis keeps its labels and the trace runs through the middle; a
+// raw plot's first point alone does the same, and a flat 0 opens to the default half range.
+TEST(PhotoPlot, equal_samples_give_a_labelled_range_around_their_value)
 {
     ScopedConfiguration files(VideoConfiguration::Files);
     QVX_PhotoPlotCore plot;
@@ -159,14 +162,38 @@ TEST(PhotoPlot, equal_samples_give_a_flat_range_drawn_on_the_middle_line)
     plot.StartAutoRange();
     for (int k = 0; k < 60; ++k)
         plot.AddSignalPoint(0, 10.0 * k, 7.0);
-    EXPECT_FALSE(plot.GetYAxis().autoPending);
-    EXPECT_EQ(plot.GetYAxis().min, 7.0);
-    EXPECT_EQ(plot.GetYAxis().max, 7.0);
+    const QVX_YAxis& y = plot.GetYAxis();
+    EXPECT_FALSE(y.autoPending);
+    // [6.65, 7.35]: step 0.2, ticks 6.6 to 7.4.
+    EXPECT_NEAR(y.min, 6.6, 1e-9);
+    EXPECT_NEAR(y.max, 7.4, 1e-9);
+    EXPECT_EQ(y.tickCount, 5);
     RecordingCanvas dc;
     plot.Draw(dc);
     ASSERT_FALSE(dc.polylines.empty());
     for (const QVX_PlotPixel& p : dc.polylines.front().points)
-        EXPECT_EQ(p.y, 150);
+        EXPECT_NEAR(p.y, 150, 1);
+
+    QVX_PhotoPlotCore one;
+    LayOut(one);
+    one.AddSignalSeries(PS_SOLID, 0, 0);
+    one.StartAutoRange();
+    one.AddSignalPoint(0, 0.0, 10000.0);
+    EXPECT_TRUE(one.GetYAxis().autoPending);
+    EXPECT_GE(one.GetYAxis().tickCount, 2) << "one point";
+    EXPECT_LT(one.GetYAxis().min, 10000.0);
+    EXPECT_GT(one.GetYAxis().max, 10000.0);
+
+    QVX_PhotoPlotCore zero;
+    LayOut(zero);
+    zero.AddSignalSeries(PS_SOLID, 0, 0);
+    zero.StartAutoRange();
+    for (int k = 0; k < 60; ++k)
+        zero.AddSignalPoint(0, 10.0 * k, 0.0);
+    EXPECT_FALSE(zero.GetYAxis().autoPending);
+    EXPECT_GE(zero.GetYAxis().tickCount, 2);
+    EXPECT_LE(zero.GetYAxis().min, 0.0);
+    EXPECT_GT(zero.GetYAxis().max, 0.0);
 }
 
 TEST(PhotoPlot, values_and_times_that_are_not_finite_are_refused)

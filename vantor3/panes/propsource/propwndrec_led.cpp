@@ -101,6 +101,9 @@ void CPropWndRec::OnLedStartStop(ui::CPropertyGridItem* changed)
     }
     const bool shapes = ArenaHasShape(GetSlot());
     ForEachOpenGraph(GetSlot(), [&](CPhotoGraphView& g) {
+        // The light changes the signal's level: an automatic scale ranges again on it.
+        if (g.IsAutoYScale())
+            g.StartAutoRange();
         g.InvalidateGraph(shapes);
         g.SetDffReady(false);
     });
