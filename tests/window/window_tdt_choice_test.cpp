@@ -17,8 +17,6 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/make-demo-video/demovideo.h"
-#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/model/extsender.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "window_app.h"
@@ -29,8 +27,6 @@
 namespace {
 
 using namespace norv::window;
-
-constexpr UINT kFile1 = 33041;  // the toolbar's "File 1" button; the next views follow
 
 class WindowTdtChoiceTest : public WindowCase {};
 
@@ -83,41 +79,6 @@ void ChooseEquipment(QMainWindow& window, QTreeWidget& tree, Qt::Key key, const 
     QTest::keyClick(list->view(), Qt::Key_Return);
     Pump();
     ASSERT_EQ(list->currentText().toStdString(), expected);
-}
-
-// The demo video opened in view 1 and retracked: the toolbar's data combo set to "Retrack AVI".
-void RetrackTheDemoVideo(WindowApp& app, const std::filesystem::path& video)
-{
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-        << app.Log().Tail();
-    // The file views left without a file are switched off from the toolbar: the data mode
-    // changes only while every view's file is open.
-    std::string why;
-    for (int k = 1; k < kMaxVideoSources; ++k)
-        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
-            ASSERT_TRUE(ClickCommand(kFile1 + static_cast<UINT>(k), &why)) << why;
-            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20));
-        }
-    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
-    QVX_SourceProcessor* p = GetSourceProcessor(0);
-    ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20))
-        << app.Log().Tail() << BoxTexts(app.Prompts());
-    QComboBox* dataMode = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        dataMode = nullptr;
-        for (QComboBox* c : WindowApp::Window()->findChildren<QComboBox*>())
-            if (c->isVisible() && c->findText("Retrack AVI") >= 0)
-                dataMode = c;
-        return dataMode && dataMode->isEnabled();
-    }, 20)) << app.Log().Tail() << " combo " << (dataMode ? (dataMode->isEnabled() ? "enabled" : "disabled") : "none")
-             << " playback " << app.Frame()->GetFilePlayback().state.load() << " views " << [] {
-                    std::string t;
-                    for (int i = 0; i < kMaxVideoSources; ++i)
-                        t += TheVideoConfig().fileOn[static_cast<std::size_t>(i)] ? (GetSourceProcessor(i) && GetSourceProcessor(i)->IsVideoFileOpen() ? "O" : "1") : "0";
-                    return t;
-                }();
-    ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
-    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << app.Log().Tail();
 }
 
 TEST_F(WindowTdtChoiceTest, the_tdt_choice_and_its_name_come_back_after_a_restart)
