@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "bench/common/photometry_anchors.h"
+#include "tests/support/tracked_animal.h"
 #include "platform/ipp/ippi.h"
 #include "platform/rig/scene_arena.h"
 #include "platform/rig/scene_fiber.h"
@@ -196,14 +197,14 @@ struct BehaviourView {
         p.SetDisplay(&display);
         const int colors[3][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}};
         for (int i = 0; i < 3; ++i) {
-            p.GetAnimal().leds[static_cast<std::size_t>(i)].Init({0, 0, kW, kH});
+            norv::test::TrackedAnimal(p).leds[static_cast<std::size_t>(i)].Init({0, 0, kW, kH});
             p.SetLedActive(i, true);
             p.SetLedTargetColor(i, colors[i][0], colors[i][1], colors[i][2]);
             p.SetLedThreshold(i, 50);
         }
         p.SetLedMinArea(15);
         p.SetLedMaxArea(2000);
-        for (QVX_LED& led : p.GetAnimal().leds)
+        for (QVX_LED& led : norv::test::TrackedAnimal(p).leds)
             led.upperThreshold = 100;
 
         // Ten zones in a 5 x 2 grid over the arena.
@@ -249,8 +250,8 @@ struct BehaviourView {
         // The first frame binds the trackers to the view; the LED tracker then takes its
         // colour vectors and locks on over the next frames, as on a live video.
         Run(0);
-        trackers.leds.UpdateColorVectors(p.GetAnimal());
-        trackers.leds.Prepare(p.GetAnimal());
+        trackers.leds.UpdateColorVectors(norv::test::TrackedAnimal(p));
+        trackers.leds.Prepare(norv::test::TrackedAnimal(p));
         for (int k = 1; k < 3; ++k)
             Run(k);
     }
@@ -423,7 +424,7 @@ void BM_BehaviourResultsDrawing(benchmark::State& state)
         v.Run(k);
     QVX_TrackDrawing& d = v.trackers.drawing;
     const QVX_Frame& frame = v.p.GetFrame();
-    QVX_OneRat& rat = v.p.GetAnimal();
+    QVX_OneRat& rat = norv::test::TrackedAnimal(v.p);
     for (auto _ : state) {
         d.ClearOverlayImage();
         for (QVX_LED& led : rat.leds) {

@@ -11,6 +11,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <QScreen>
+#include <QComboBox>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -23,7 +24,9 @@
 #include <utility>
 #include <vector>
 
+#include "tools/make-demo-video/demovideo.h"
 #include "vantor3/core/editiontable.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/videoview.h"
@@ -159,6 +162,44 @@ inline void ClickOpenInView(WindowApp& app, int view, const std::filesystem::pat
     app.Prompts().AnswerFile(file.string());
     QTest::mouseClick(open, Qt::LeftButton);
     Pump();
+}
+
+// The toolbar's "File 1" button; the buttons of the next views follow it.
+constexpr UINT kFileViewButton1 = 33041;
+
+// The demo video opened in view 1 and retracked: the toolbar's data combo set to "Retrack AVI".
+inline void RetrackTheDemoVideo(WindowApp& app, const std::filesystem::path& video)
+{
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+        << app.Log().Tail();
+    // The file views left without a file are switched off from the toolbar: the data mode
+    // changes only while every view's file is open.
+    std::string why;
+    for (int k = 1; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFileViewButton1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20));
+        }
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20))
+        << app.Log().Tail() << BoxTexts(app.Prompts());
+    QComboBox* dataMode = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        dataMode = nullptr;
+        for (QComboBox* c : WindowApp::Window()->findChildren<QComboBox*>())
+            if (c->isVisible() && c->findText("Retrack AVI") >= 0)
+                dataMode = c;
+        return dataMode && dataMode->isEnabled();
+    }, 20)) << app.Log().Tail() << " combo " << (dataMode ? (dataMode->isEnabled() ? "enabled" : "disabled") : "none")
+             << " playback " << app.Frame()->GetFilePlayback().state.load() << " views " << [] {
+                    std::string t;
+                    for (int i = 0; i < kMaxVideoSources; ++i)
+                        t += TheVideoConfig().fileOn[static_cast<std::size_t>(i)] ? (GetSourceProcessor(i) && GetSourceProcessor(i)->IsVideoFileOpen() ? "O" : "1") : "0";
+                    return t;
+                }();
+    ASSERT_TRUE(ChooseInCombo(dataMode, "Retrack AVI", &why)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRetrackMode(); }, 10)) << app.Log().Tail();
 }
 
 }  // namespace norv::window

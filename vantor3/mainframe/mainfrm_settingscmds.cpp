@@ -244,17 +244,7 @@ public:
         QVX_SourceProcessor* p = GetSourceProcessor(source);
         if (!p)
             return;
-        QVX_OneRat& rat = p->GetAnimal();
-        auto forget = [](QVX_TrackObject& o) {
-            o.found = 0;
-            o.wasFound = 0;
-            o.lostCount = 0;
-        };
-        for (QVX_LED& led : rat.leds)
-            forget(led);
-        for (QVX_Marker& m : rat.markers)
-            forget(m);
-        forget(rat.body);
+        p->ForgetTrackedObjectPositions();
     }
     void ResetTrigBoxConfiguration() override
     {

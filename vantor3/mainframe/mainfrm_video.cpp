@@ -41,6 +41,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/model/extsender.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/syncqueue.h"
@@ -517,6 +518,11 @@ void CMainFrame::ReadOtherAppState()
     const int mode = static_cast<int>(app->GetProfileInt(kStateSection, "StartupSessionMode", 1));
     a.startupSessionMode = mode == 1 || mode == 2 ? mode : 0;
     MainExperimentList().SetStartupSessionMode(a.startupSessionMode);
+    if (ed.HasEditionFlagFOrI()) {
+        const int equipment = static_cast<int>(app->GetProfileInt(kStateSection, "SenderEquipment", CExtSender::kEquipmentNone));
+        a.senderEquipment = equipment == CExtSender::kEquipmentTDT ? equipment : CExtSender::kEquipmentNone;
+        a.senderName = app->GetProfileString(kStateSection, "SenderName", "");
+    }
     // A window kept in the state is where the cameras open it; without one they keep their own.
     if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry()) {
         a.fiberWindowStored[0] = !app->GetProfileString(kStateSection, "FiberWindow1", "").empty();
@@ -590,6 +596,14 @@ void CMainFrame::WriteAppState()
     app->WriteProfileString(kStateSection, "WindowSize", a.shrunk ? "Shrinked" : "Normal");
     app->WriteProfileString(kStateSection, "ToolbarIcons", a.largeIcons ? "Large" : "Small");
     app->WriteProfileInt(kStateSection, "SessionPrompt", st.sessionCommentDialog ? 1 : 0);
+    if (CExtSender* sender = GetExtSender()) {
+        EnterCriticalSection(&sender->m_lock);
+        const int equipment = sender->GetEquipment();
+        const std::string name = sender->GetTDTSender().GetNetBiosName();
+        LeaveCriticalSection(&sender->m_lock);
+        app->WriteProfileInt(kStateSection, "SenderEquipment", equipment);
+        app->WriteProfileString(kStateSection, "SenderName", name.c_str());
+    }
     if (ed.IsPhotometrySystem()) {
         const int mode = a.startupSessionMode == 1 || a.startupSessionMode == 2 ? a.startupSessionMode : 0;
         app->WriteProfileInt(kStateSection, "StartupSessionMode", mode);

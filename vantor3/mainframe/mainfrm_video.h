@@ -75,6 +75,10 @@ struct MainFrameAppValues {
     int startupSessionMode = 1;
     int fiberWindow[2][2] = {{560, 300}, {560, 300}};  // x, y of the two photometry cameras' windows
     bool fiberWindowStored[2] = {false, false};         // the state held that window
+    // The external data sender's equipment (-1 none, 0 TDT) and the receiving computer's name,
+    // as the user left them (the editions that send to external equipment).
+    int senderEquipment = -1;
+    std::string senderName;
 };
 
 struct MainFrameVideoState {

@@ -57,6 +57,7 @@
 #include "vantor3/panes/videoview.h"
 #include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/panes/proptavima/propwndtavima.h"
@@ -377,6 +378,14 @@ void CMainFrame::OnActivate()
         }
     }
     ApplyVideoConfig();
+    // The external data sender takes the equipment and the receiver's name the user left (the
+    // factory settings of the configuration just switched to reset it); a settings file loaded
+    // later still sets both.
+    if (GetExtSender()) {
+        GetRecordOwners().ApplyExternalSender(v.app.senderEquipment, v.app.senderName, true);
+        if (IsPaneWndOpen(PropWndGlobalPtr))
+            PropWndGlobalPtr->UpdateItems();
+    }
     v.sources->StartThreads();
     PassDataRootToSources();
     // Publish the frame for the recording server, which finds it by this name.

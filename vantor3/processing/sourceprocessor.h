@@ -193,7 +193,15 @@ public:
     bool IsAcquiring() const { return m_acquiring.load(); }
 
     // ---- tracked animal and arena -------------------------------------------------------------
-    QVX_OneRat& GetAnimal() { return m_animal; }
+    // The tracked objects as the trackers left them (read under the processor lock). They are
+    // changed only through the setters below and the processor's own trackers: the settings the
+    // panes show and the copy the trackers draw and match with stay one.
+    const QVX_OneRat& GetAnimal() const { return m_animal; }
+    // The factory state of the LEDs and markers: their defaults, none active, none in the
+    // averaged centre of gravity.
+    void ResetTrackedObjectsToDefaults();
+    // The body, the LEDs and the markers forget where they were found.
+    void ForgetTrackedObjectPositions();
     QVX_Arena* GetArena() const { return m_arena.get(); }
     // The arena, made (empty, of this view) when there is none.
     QVX_Arena* EnsureArena();
@@ -1383,6 +1391,10 @@ public:
 
 private:
     friend class QVX_ProcessorTrackers;
+    // The tests' stand-ins for a tracked frame (tests/support/tracked_animal.h).
+    friend struct QVX_TrackedAnimalAccess;
+    // The tracked objects for the processor's trackers to track and retrack.
+    QVX_OneRat& TrackedAnimal() { return m_animal; }
     void ArenaEdited();
     // The frame as queued to the recorder: with "Results in Image" a copy with the frame's
     // drawn results, otherwise the frame itself.

@@ -55,6 +55,34 @@ QVX_Rgb FromVis(void (QVX_VisualizStruct::*get)(std::uint8_t&, std::uint8_t&, st
 
 }  // namespace
 
+void QVX_SourceProcessor::ResetTrackedObjectsToDefaults()
+{
+    for (QVX_LED& led : m_animal.leds) {
+        led.SetDefaults();
+        led.active = 0;
+    }
+    for (QVX_Marker& m : m_animal.markers) {
+        m.SetDefaults();
+        m.active = 0;
+    }
+    m_animal.avcg.ledSelected.fill(0);
+    m_animal.avcg.markerSelected.fill(0);
+}
+
+void QVX_SourceProcessor::ForgetTrackedObjectPositions()
+{
+    auto forget = [](QVX_TrackObject& o) {
+        o.found = 0;
+        o.wasFound = 0;
+        o.lostCount = 0;
+    };
+    for (QVX_LED& led : m_animal.leds)
+        forget(led);
+    for (QVX_Marker& m : m_animal.markers)
+        forget(m);
+    forget(m_animal.body);
+}
+
 void QVX_SourceProcessor::ResetTrackerSettingsToDefaults()
 {
     Held hold(m_lock);

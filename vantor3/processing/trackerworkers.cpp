@@ -289,8 +289,8 @@ void QVX_ProcessorTrackers::ProcessBodyFrame(QVX_SourceProcessor& processor, con
         return;
     loaded_ = true;
     TakeBackgroundIfRequested(processor);
-    processor.GetAnimal().avcg.arena = processor.GetArena();
-    ::ProcessBodyFrame(body, drawing, processor.GetAnimal(), State(processor));
+    processor.TrackedAnimal().avcg.arena = processor.GetArena();
+    ::ProcessBodyFrame(body, drawing, processor.TrackedAnimal(), State(processor));
     PresentResults(true);
 }
 
@@ -301,8 +301,8 @@ void QVX_ProcessorTrackers::ProcessLedFrame(QVX_SourceProcessor& processor, cons
         return;
     loaded_ = true;
     TakeBackgroundIfRequested(processor);
-    processor.GetAnimal().avcg.arena = processor.GetArena();
-    ::ProcessLedFrame(leds, drawing, processor.GetAnimal(), State(processor));
+    processor.TrackedAnimal().avcg.arena = processor.GetArena();
+    ::ProcessLedFrame(leds, drawing, processor.TrackedAnimal(), State(processor));
     PresentResults(true);
 }
 
@@ -313,9 +313,9 @@ void QVX_ProcessorTrackers::ProcessMarkerFrame(QVX_SourceProcessor& processor, c
         return;
     loaded_ = true;
     TakeBackgroundIfRequested(processor);
-    processor.GetAnimal().avcg.arena = processor.GetArena();
+    processor.TrackedAnimal().avcg.arena = processor.GetArena();
     markers.SetExtendedMarkers(processor.GetTrackingMode() == 4 ? 1 : 0);
-    ::ProcessMarkerFrame(markers, drawing, processor.GetAnimal(), State(processor));
+    ::ProcessMarkerFrame(markers, drawing, processor.TrackedAnimal(), State(processor));
     PresentResults(true);
 }
 
@@ -332,7 +332,7 @@ bool QVX_ProcessorTrackers::RetrackCurrentFrame(QVX_SourceProcessor& processor, 
 {
     const QVX_Frame& f = processor.GetFrame();
     const QVX_TrackRegion region{0, 0, f.width, f.height};
-    QVX_OneRat& rat = processor.GetAnimal();
+    QVX_OneRat& rat = processor.TrackedAnimal();
     const bool again = HoldsFrameOf(processor);
     if (again) {
         processor.CopyTrackerSettingsTo(&body, &leds, &markers);
@@ -377,9 +377,9 @@ void QVX_ProcessorTrackers::ResetObjectTracking(QVX_SourceProcessor& processor, 
     const QVX_Frame& f = processor.GetFrame();
     const QVX_TrackRegion region{0, 0, f.width, f.height};
     if (trackingMode == 2)
-        ::ResetLedTracking(leds, processor.GetAnimal(), region);
+        ::ResetLedTracking(leds, processor.TrackedAnimal(), region);
     else if (trackingMode == 3 || trackingMode == 4)
-        ::ResetMarkerTracking(markers, processor.GetAnimal(), region);
+        ::ResetMarkerTracking(markers, processor.TrackedAnimal(), region);
 }
 
 void QVX_ProcessorTrackers::RedrawTracks(QVX_SourceProcessor& /*processor*/, bool wholeTrack)

@@ -665,17 +665,7 @@ void ResetEngineSourceSettings(int source)
     p->SetLedMode(0);
     p->SetLedTimeOn(1.0f);
     p->SetLedTimeOff(1.0f);
-    QVX_OneRat& rat = p->GetAnimal();
-    for (QVX_LED& led : rat.leds) {
-        led.SetDefaults();
-        led.active = 0;
-    }
-    for (QVX_Marker& m : rat.markers) {
-        m.SetDefaults();
-        m.active = 0;
-    }
-    rat.avcg.ledSelected.fill(0);
-    rat.avcg.markerSelected.fill(0);
+    p->ResetTrackedObjectsToDefaults();
     // The objects' filter flags follow the source's jitter option again, as the pane shows it.
     p->SetJitterDetection(p->IsJitterDetectionOn());
     if (source >= 0 && source < kVisualizViewCount) {

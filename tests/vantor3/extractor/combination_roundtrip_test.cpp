@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tracked_animal.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/extractor/eventexport.h"
 #include "vantor3/formats/bytes.h"
@@ -36,7 +37,7 @@ protected:
     void Drive(QVX_SourceProcessor& p, bool a, bool b)
     {
         for (int led = 0; led < 2; ++led) {
-            QVX_LED& l = p.GetAnimal().leds[static_cast<std::size_t>(led)];
+            QVX_LED& l = norv::test::TrackedAnimal(p).leds[static_cast<std::size_t>(led)];
             l.found = 1;
             l.Full().x = 0.0f;
             l.Full().y = 0.0f;

@@ -81,14 +81,13 @@ protected:
         ASSERT_NE(p, nullptr);
         p->SetSourceType(kSourceTypeFile);
         p->SetTrackingMode(2);
-        QVX_OneRat& rat = p->GetAnimal();
-        rat.leds[1].active = 1;
-        rat.leds[1].targetColor = {10, 20, 30};
-        rat.leds[2].trackColor = 0x102030;
-        rat.markers[11].markerThreshold = 77;
-        rat.markers[4].hue = 200;
-        rat.markers[4].Full().minArea = 9;
-        rat.avcg.ledSelected[2] = 1;
+        p->SetLedActive(1, true);
+        p->SetLedTargetColor(1, 10, 20, 30);
+        p->SetLedTrackColor(2, 0x10, 0x20, 0x30);
+        p->SetMarkerThreshold(11, 77);
+        p->SetMarkerHue(4, 200);
+        p->SetMarkerMinArea(4, 9);
+        p->SetLedInAvCG(2, true);
 
         p->AddArenaCircle(320, 240, 200, 200, 0, QVX_OpUnion);
         QVX_FreehandShape* f = p->AddArenaFreehand(0, QVX_OpDifference);
@@ -193,8 +192,8 @@ TEST_F(BinaryReaderTest, SavedStoreClearedAndLoadedGivesTheSameLiveValues)
 {
     const std::vector<uint8_t> store = Save();
     // Change what the load must restore.
-    p->GetAnimal().leds[1].active = 0;
-    p->GetAnimal().markers[11].markerThreshold = 1;
+    p->SetLedActive(1, false);
+    p->SetMarkerThreshold(11, 1);
     p->SetBodyThreshold(1);
     p->SetBodyMinArea(2);
     p->SetMotionMeasureOn(false);
@@ -816,9 +815,9 @@ TEST_F(BinaryLoaderTest, OverlayChecksRefuseInTheirOrderAndApplyNothing)
     o.monochromeFireflyCount = 1;
     EXPECT_FALSE(LoadBinarySettingsFile(reader, path, o, current));
     o.monochromeFireflyCount = 0;
-    p->GetAnimal().leds[1].active = 0;  // the store has LED 1 active
+    p->SetLedActive(1, false);  // the store has LED 1 active
     EXPECT_FALSE(LoadBinarySettingsFile(reader, path, o, current));
-    p->GetAnimal().leds[1].active = 1;
+    p->SetLedActive(1, true);
     const bool passed = LoadBinarySettingsFile(reader, path, o, current);
     EXPECT_EQ(passed, GetSourceProcessor(0)->GetFrameRate() == SettingsBinaryReader::ReadStoredFrameRate(
                                                                       *std::make_unique<ByteReader>(store)));

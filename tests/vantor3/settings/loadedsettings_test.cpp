@@ -150,7 +150,7 @@ TEST_F(LoadedSettingsTest, DynamicZonesActivateTheirLedsWithTheTrackingFlag)
     Options(*tracking);
     SetSourceEdition(*tracking);
     QVX_SourceProcessor* p = GetSourceProcessor(1);
-    p->GetAnimal().leds[2].active = 0;
+    p->SetLedActive(2, false);
     ASSERT_TRUE(ApplyLoadedSettingsToView(applier, 1, Recorded(1).get(), {4, 0, 0, 0}, hooks));
     EXPECT_EQ(p->GetAnimal().leds[2].active, 1);
     EXPECT_EQ(p->GetAnimal().leds[0].active, 0);

@@ -166,7 +166,7 @@ TEST_F(LoadTextTest, LoadedSceneBringsItsAnalysisElementsAndTheLedsDynamicZonesF
         ASSERT_NE(d, nullptr);
         d->ledNumber = 1;
         d->markerNumber = -1;
-        P()->GetAnimal().leds[1].active = 0;
+        P()->SetLedActive(1, false);
     }
     const std::string text = SettingsTextExporter().BuildText(1, options.edition);
     QVX_AnalElemList& list = GlobalAnalElemList();

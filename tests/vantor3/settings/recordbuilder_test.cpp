@@ -101,8 +101,8 @@ protected:
         p->AddEventCombination();
         p->SetCombinationOperand(0, 0, QVX_EventRefSource, 0, 0);
         p->SetCombinationOperand(0, 1, QVX_EventRefSource, 0, 1);
-        p->GetAnimal().leds[1].active = 1;
-        p->GetAnimal().markers[4].markerThreshold = 77;
+        p->SetLedActive(1, true);
+        p->SetMarkerThreshold(4, 77);
     }
 
     QVX_SourceProcessor* p = nullptr;

@@ -422,7 +422,7 @@ TEST_F(SettingsCmdsTest, FactoryDefaultsResetTheSourcesAndEndWithAnEmptySettings
         o.interruptOnDisappear = 0;
         lists.SetEventOptions(o);
     }
-    p->GetAnimal().leds[0].active = 1;
+    p->SetLedActive(0, true);
     p->SetBodyThreshold(77);
     p->SetJitterDetection(true);
     p->GetLedConnections().AddConnection();

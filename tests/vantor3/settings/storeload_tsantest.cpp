@@ -59,7 +59,7 @@ protected:
         behaviour_ = b->CreateProcessor(nullptr, nullptr, 64, 48, kBehaviourView);
         b->SetSourceType(kSourceTypeCamera);
         behaviour_->SetTrackingMode(2);
-        behaviour_->GetAnimal().leds[0].active = 1;
+        behaviour_->SetLedActive(0, true);
         behaviour_->SetTrackerHooks(&behaviourTrackers_);
         QVX_Source* f = CreateSource(kFiberView);
         fiber_ = f->CreateProcessor(nullptr, nullptr, 64, 48, kFiberView);

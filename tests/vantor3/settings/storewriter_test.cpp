@@ -77,9 +77,9 @@ protected:
         ASSERT_NE(p, nullptr);
         p->SetSourceType(kSourceTypeFile);
         p->SetTrackingMode(2);
-        p->GetAnimal().leds[1].active = 1;
-        p->GetAnimal().leds[1].targetColor = {10, 20, 30};
-        p->GetAnimal().markers[11].markerThreshold = 77;
+        p->SetLedActive(1, true);
+        p->SetLedTargetColor(1, 10, 20, 30);
+        p->SetMarkerThreshold(11, 77);
 
         p->AddArenaCircle(320, 240, 200, 200, 0, QVX_OpUnion);
         QVX_FreehandShape* f = p->AddArenaFreehand(0, QVX_OpDifference);

@@ -104,7 +104,7 @@ TEST_F(TextExportTest, RoundTripRestoresTheScene)
     options.edition = *CVantorEdition::Parse("BCL");  // a photometry system: source and input events
     BuildScene();
     // A load makes the LED that the dynamic zone follows active; the scene saved has it so.
-    P()->GetAnimal().leds[1].active = 1;
+    P()->SetLedActive(1, true);
     const std::string first = Export();
     const std::string path = Write(first);
     ClearScene(1);

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "support/tracked_animal.h"
 #include "platform/ui/winapp.h"
 #include "platform/ui/wnd.h"
 #include "platform/win/window.h"
@@ -533,7 +534,7 @@ TEST_F(EventStatViewTest, EventObjectFoundByTrackingMode)
 {
     QVX_SourceProcessor* p = MakeSource(0, 1);
     QVX_TrackEvent* e = p->GetEvent(0);
-    QVX_OneRat& rat = p->GetAnimal();
+    QVX_OneRat& rat = norv::test::TrackedAnimal(*p);
     EXPECT_TRUE(p->IsEventObjectFound(0));  // whole body: always
     p->SetTrackingMode(2);
     e->activeLed = 1;

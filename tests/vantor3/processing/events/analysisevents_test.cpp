@@ -1,5 +1,6 @@
 // Analysis events: zone and sequence times, track lengths, entries and latencies per frame and per
 // replayed record, and the list operations that keep their zone and sequence keys in step.
+#include "support/tracked_animal.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/eventeval.h"
@@ -41,7 +42,7 @@ protected:
 
     void Frame(float x, float y, bool found = true)
     {
-        QVX_AvCG& cg = p.GetAnimal().avcg;
+        QVX_AvCG& cg = norv::test::TrackedAnimal(p).avcg;
         cg.found = found ? 1 : 0;
         cg.x = x;
         cg.y = y;
@@ -177,7 +178,7 @@ TEST_F(AnalysisEventTest, selected_led_is_followed_unless_the_averaged_centre_is
     QVX_TrackEventAnal* e = Analysis(QVX_EventZone, zone);
     ASSERT_TRUE(p.SetAnalysisEventUseAvCG(0, false));
     ASSERT_TRUE(p.SetAnalysisEventActiveLed(0, 1));
-    QVX_LED& led = p.GetAnimal().leds[1];
+    QVX_LED& led = norv::test::TrackedAnimal(p).leds[1];
     led.found = 1;
     led.Full().x = 100;
     led.Full().y = 100;

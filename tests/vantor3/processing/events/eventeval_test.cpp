@@ -1,5 +1,6 @@
 // Per-frame evaluation of single events, sequences, combinations, input events and outputs,
 // driven frame by frame through the processor's pipeline with hand-set object positions.
+#include "support/tracked_animal.h"
 #include "platform/win/window.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/devices/mrkconnect.h"
@@ -101,7 +102,7 @@ protected:
     // One frame with the averaged centre of gravity at (x, y), or lost.
     void Frame(float x, float y, bool found = true)
     {
-        QVX_AvCG& cg = p.GetAnimal().avcg;
+        QVX_AvCG& cg = norv::test::TrackedAnimal(p).avcg;
         cg.found = found ? 1 : 0;
         cg.x = x;
         cg.y = y;
@@ -120,7 +121,7 @@ protected:
     // The LED moves along x at `speed` pixels per second, or along (vx, vy) when given.
     void SetLed(int i, float x, float y, float speed = 0.0f, float vx = -1.0f, float vy = 0.0f)
     {
-        QVX_LED& led = p.GetAnimal().leds[static_cast<std::size_t>(i)];
+        QVX_LED& led = norv::test::TrackedAnimal(p).leds[static_cast<std::size_t>(i)];
         led.found = 1;
         led.Full().x = x;
         led.Full().y = y;
@@ -528,8 +529,8 @@ TEST_F(EventEvalTest, head_direction_to_a_zone_in_marker_mode_uses_the_marker_fi
     e->headMarkers[3] = 1;  // neck
     e->SetHeadZone(behind);
     e->headMarkerZone = ahead;
-    QVX_Marker& nose = p.GetAnimal().markers[0];
-    QVX_Marker& neck = p.GetAnimal().markers[1];
+    QVX_Marker& nose = norv::test::TrackedAnimal(p).markers[0];
+    QVX_Marker& neck = norv::test::TrackedAnimal(p).markers[1];
     nose.found = neck.found = 1;
     nose.Full().x = 110;
     nose.Full().y = 100;

@@ -1,6 +1,7 @@
 // Two sources evaluate their events on their own threads, with a combination of one source that
 // names the other's event and a global combination over both, while the UI thread adds, edits
 // and deletes events and global combinations under the locks.
+#include "support/tracked_animal.h"
 #include "vantor3/core/videoconfig.h"
 #include "vantor3/model/eventlists.h"
 #include "vantor3/processing/eventeval.h"
@@ -69,7 +70,7 @@ void Stream(QVX_SourceProcessor* p, int frames)
         f.bytesPerPixel = 4;
         f.stride = 2560;
         QVX_ProcessorLock lock(*p);
-        QVX_AvCG& cg = p->GetAnimal().avcg;
+        QVX_AvCG& cg = norv::test::TrackedAnimal(*p).avcg;
         cg.found = 1;
         cg.x = (i / 3) % 2 == 0 ? 100.0f : 400.0f;  // in and out of the zone every 3 frames
         cg.y = 100.0f;

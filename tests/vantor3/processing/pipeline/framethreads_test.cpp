@@ -4,6 +4,7 @@
 // being loaded skips its frames.
 #include "pipeline_fakes.h"
 
+#include "support/tracked_animal.h"
 #include "platform/win/kernel.h"
 #include "platform/win/window.h"
 #include "vantor3/processing/framethreads.h"
@@ -39,7 +40,7 @@ public:
     void ProcessLedFrame(QVX_SourceProcessor& p, const QVX_FrameData& f) override
     {
         ++leds;
-        QVX_LED& led = p.GetAnimal().leds[0];
+        QVX_LED& led = norv::test::TrackedAnimal(p).leds[0];
         led.active = 1;
         led.found = 1;
         led.Full().x = static_cast<float>(f.frameNumber);

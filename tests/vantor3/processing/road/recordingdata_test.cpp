@@ -4,6 +4,7 @@
 // (which waits for the writer before the files go).
 #include "road_fixture.h"
 
+#include "support/tracked_animal.h"
 #include "vantor3/recording/avireader.h"
 
 #include <cstring>
@@ -248,9 +249,9 @@ TEST_F(RecordingDataTest, behaviour_data_and_pvt_files_hold_the_active_leds)
     rec->SetCoordinateFileOn(true);
     rec->SetCoordinateFileKind(0);
     p->SetTrackingMode(2);
-    QVX_OneRat& rat = p->GetAnimal();
-    rat.leds[0].active = 1;
-    rat.leds[2].active = 1;
+    p->SetLedActive(0, true);
+    p->SetLedActive(2, true);
+    QVX_OneRat& rat = norv::test::TrackedAnimal(*p);
     ASSERT_TRUE(p->BuildFrameHeader());
 
     p->StartRecordingNow();

@@ -4,6 +4,7 @@
 // camera and rig state clean.
 #pragma once
 
+#include "support/tracked_animal.h"
 #include "platform/rig/rig.h"
 #include "platform/win/kernel.h"
 #include "platform/win/window.h"
@@ -93,7 +94,7 @@ class MarkingHooks : public QVX_TrackerHooks {
 public:
     void ProcessLedFrame(QVX_SourceProcessor& p, const QVX_FrameData& f) override
     {
-        QVX_LED& led = p.GetAnimal().leds[0];
+        QVX_LED& led = norv::test::TrackedAnimal(p).leds[0];
         led.found = 1;
         led.Full().x = static_cast<float>(f.frameCounter);
         led.Full().y = static_cast<float>(f.timeStamp % 1000);

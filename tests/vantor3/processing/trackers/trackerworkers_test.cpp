@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "support/tracked_animal.h"
 #include "vantor3/core/edition.h"
 #include "vantor3/processing/parallel.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -45,18 +46,18 @@ TEST(TrackerWorkers, processor_hooks_track_leds_of_its_animal)
     p.SetFrameGeometry(200, 160);
     p.SetTrackingMode(2);
     p.SetAcquiring(true);
-    QVX_LED& led = p.GetAnimal().leds[0];
+    QVX_LED& led = norv::test::TrackedAnimal(p).leds[0];
     led.Init({0, 0, 200, 160});
     led.active = 1;
     led.targetColor = {255, 0, 0};
     // The inactive LEDs' colours compete; a black one has no direction and would win nothing.
-    p.GetAnimal().leds[1].targetColor = {0, 255, 0};
-    p.GetAnimal().leds[2].targetColor = {0, 0, 255};
+    norv::test::TrackedAnimal(p).leds[1].targetColor = {0, 255, 0};
+    norv::test::TrackedAnimal(p).leds[2].targetColor = {0, 0, 255};
     led.ledThreshold = 40;
     led.Full().minArea = led.Half().minArea = 3;
     led.Full().maxArea = led.Half().maxArea = 2000;
-    trackers.leds.UpdateColorVectors(p.GetAnimal());
-    trackers.leds.Prepare(p.GetAnimal());
+    trackers.leds.UpdateColorVectors(norv::test::TrackedAnimal(p));
+    trackers.leds.Prepare(norv::test::TrackedAnimal(p));
     const cv::Mat frame = trk::PaintDiscs(200, 160, cv::Scalar::all(0), {{120, 70, 5, cv::Scalar(0, 0, 255)}});
     QVX_FrameData f;
     f.data = frame.data;
@@ -102,16 +103,16 @@ void SetUpOneRedLed(QVX_SourceProcessor& p, QVX_ProcessorTrackers& trackers)
     p.SetTrackerHooks(&trackers);
     p.SetFrameGeometry(200, 160);
     p.SetTrackingMode(2);
-    QVX_LED& led = p.GetAnimal().leds[0];
+    QVX_LED& led = norv::test::TrackedAnimal(p).leds[0];
     led.active = 1;
     led.targetColor = {255, 0, 0};
-    p.GetAnimal().leds[1].targetColor = {0, 255, 0};
-    p.GetAnimal().leds[2].targetColor = {0, 0, 255};
+    norv::test::TrackedAnimal(p).leds[1].targetColor = {0, 255, 0};
+    norv::test::TrackedAnimal(p).leds[2].targetColor = {0, 0, 255};
     led.ledThreshold = 40;
     led.Full().minArea = led.Half().minArea = 3;
     led.Full().maxArea = led.Half().maxArea = 2000;
-    trackers.leds.UpdateColorVectors(p.GetAnimal());
-    trackers.leds.Prepare(p.GetAnimal());
+    trackers.leds.UpdateColorVectors(norv::test::TrackedAnimal(p));
+    trackers.leds.Prepare(norv::test::TrackedAnimal(p));
 }
 
 TEST(TrackerWorkers, live_tracking_finds_leds_without_a_hand_placed_search_window)

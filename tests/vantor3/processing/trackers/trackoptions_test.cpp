@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "fixture.h"
+#include "support/tracked_animal.h"
 #include "vantor3/processing/bodytracker.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/trackerworkers.h"
@@ -42,13 +43,13 @@ struct ProcessorBodyRig {
                                  static_cast<float>(scene.ArenaRadius() - 3.0), w, h);
         RasterizeZoneMasks(stage.drawing, arena.get());
         stage.MaskHalfFromFull();
-        processor.GetAnimal().avcg.arena = arena.get();
+        norv::test::TrackedAnimal(processor).avcg.arena = arena.get();
     }
-    QVX_WholeBody& Body() { return processor.GetAnimal().body; }
+    QVX_WholeBody& Body() { return norv::test::TrackedAnimal(processor).body; }
     void Step(std::uint64_t frame)
     {
         stage.Load(trk::RenderArena(scene, frame));
-        ProcessBodyFrame(tracker, stage.drawing, processor.GetAnimal(), live);
+        ProcessBodyFrame(tracker, stage.drawing, norv::test::TrackedAnimal(processor), live);
     }
 };
 

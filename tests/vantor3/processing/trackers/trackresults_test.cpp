@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "support/tracked_animal.h"
 #include "vantor3/core/edition.h"
 #include "vantor3/processing/parallel.h"
 #include "vantor3/processing/photostages.h"
@@ -114,7 +115,7 @@ protected:
         p_.SetFrameGeometry(kW, kH);
         p_.SetTrackingMode(2);
         p_.SetAcquiring(true);
-        QVX_OneRat& rat = p_.GetAnimal();
+        QVX_OneRat& rat = norv::test::TrackedAnimal(p_);
         QVX_LED& led = rat.leds[0];
         led.Init({0, 0, kW, kH});
         led.active = 1;

@@ -108,9 +108,9 @@ TEST_F(TrackerSettingsTest, TrackersTakeTheSettingsAndObjectsTheirAreas)
     EXPECT_EQ(t.markers.detailFilterLevel, 3);
     // The half-size images hold a quarter of the pixels.
     EXPECT_EQ(p.GetAnimal().leds[2].Full().minArea, 40);
-    EXPECT_EQ(p.GetAnimal().leds[2].Half().maxArea, 1000);
+    EXPECT_EQ(p.GetAnimal().leds[2].blocks[1].maxArea, 1000);
     EXPECT_EQ(p.GetAnimal().markers[5].Full().minArea, 80);
-    EXPECT_EQ(p.GetAnimal().markers[5].Half().minArea, 20);
+    EXPECT_EQ(p.GetAnimal().markers[5].blocks[1].minArea, 20);
 }
 
 // A processor's objects draw in the colours its settings hold (the ones the Tracking pane shows),
