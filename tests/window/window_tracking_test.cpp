@@ -33,13 +33,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
@@ -842,6 +845,87 @@ TEST_F(WindowTrackingTest, recordings_after_capturing_a_background_decode_in_ffm
         ++checked;
     }
     EXPECT_GE(checked, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Where every docked pane in front stands in the main window, by its name in the window, and the
+// behaviour view's video target.
+std::map<std::string, QRect> DockedPlaces(CMainFrame& frame)
+{
+    std::map<std::string, QRect> out;
+    QMainWindow* main = frame.GetMainWindow();
+    for (QDockWidget* d : main->findChildren<QDockWidget*>())
+        if (d->isVisible() && !d->isFloating() && main->dockWidgetArea(d) != Qt::NoDockWidgetArea &&
+            d->geometry().intersects(main->rect()))
+            out[d->objectName().toStdString() + " \"" + d->windowTitle().toStdString() + "\""] = d->geometry();
+    if (QWidget* target = VideoTarget(0))
+        out["behaviour video"] = QRect(target->mapTo(main, QPoint(0, 0)), target->size());
+    return out;
+}
+
+// The places alone, whichever tab of a group is in front.
+std::vector<std::tuple<int, int, int, int>> PlacesOnly(const std::map<std::string, QRect>& places)
+{
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (const auto& [name, r] : places)
+        out.emplace_back(r.x(), r.y(), r.width(), r.height());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string Describe(const std::map<std::string, QRect>& places)
+{
+    std::ostringstream s;
+    for (const auto& [name, r] : places)
+        s << "\n  " << name << " " << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+    return s.str();
+}
+
+// The places once nothing has moved for a second and a half.
+std::map<std::string, QRect> SettledPlaces(CMainFrame& frame)
+{
+    std::map<std::string, QRect> last;
+    auto since = std::chrono::steady_clock::now();
+    WaitUntil([&] {
+        const auto now = DockedPlaces(frame);
+        const auto at = std::chrono::steady_clock::now();
+        if (now != last || now.empty()) {
+            last = now;
+            since = at;
+            return false;
+        }
+        return at - since >= std::chrono::milliseconds(1500);
+    }, 60);
+    return last;
+}
+
+// Switching contour tracking on with the view's button brings the Tracking pane to the front of
+// its tab group and keeps the window as it is: every pane in front keeps its place and size, and
+// so does the behaviour view's video; switching it off again too.
+TEST_F(WindowTrackingTest, the_contour_button_keeps_every_pane_in_its_place)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    const auto before = SettledPlaces(frame);
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    const auto on = SettledPlaces(frame);
+    EXPECT_EQ(PlacesOnly(on), PlacesOnly(before)) << "before:" << Describe(before) << "\nafter C:" << Describe(on);
+    CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(tracker));
+    EXPECT_TRUE(tracker->GetWidget() && !tracker->GetWidget()->visibleRegion().isEmpty()) << "the Tracking pane in front";
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
+    const auto off = SettledPlaces(frame);
+    EXPECT_EQ(PlacesOnly(off), PlacesOnly(before)) << "before:" << Describe(before) << "\nafter C twice:" << Describe(off);
 }
 
 }  // namespace

@@ -2,6 +2,9 @@
 // system, with the camera sources suspended around the switch, the panes that depend on the
 // mode rebuilt, the analysis elements refreshed in the experiment editions, the 3D
 // reconstruction's marker table kept in step and the change logged. UI thread only.
+#include <QDockWidget>
+#include <QMainWindow>
+
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -234,8 +237,26 @@ void CMainFrame::ShowSourcePaneOf(int n)
 
 void CMainFrame::ShowTrackerPaneOf(int n)
 {
-    if (n >= 0 && n < kMaxVideoSources)
-        ShowTrackerPane(n, SourcePaneId(SourcePaneKind::Tracking, n));
+    if (n < 0 || n >= kMaxVideoSources)
+        return;
+    const int id = SourcePaneId(SourcePaneKind::Tracking, n);
+    ShowTrackerPane(n, id);
+    // A tracking switch brings the pane to the front of its tab group: the group keeps the place
+    // the layout or the user gave it, whatever extent the pane would have on its own, so the
+    // window is not laid out again under the user's eyes. A pane without a shown tab beside it
+    // (closed, floating or alone in its place) is given room as any pane shown.
+    CNorvPane* pane = FindPane(id);
+    ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
+    QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+    if (!manager || !dock || dock->isFloating())
+        return;
+    const QList<QDockWidget*> group = GetMainWindow()->tabifiedDockWidgets(dock);
+    for (ui::DockingPane* beside : manager->GetPanes())
+        if (beside != docking && !beside->IsClosed() && group.contains(beside->GetDockWidget())) {
+            manager->KeepGivenSize(docking);
+            return;
+        }
 }
 
 void CMainFrame::Sync3DMarkersFromLeds()
