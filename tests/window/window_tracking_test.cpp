@@ -58,6 +58,7 @@
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/avireader.h"
@@ -926,6 +927,61 @@ TEST_F(WindowTrackingTest, the_contour_button_keeps_every_pane_in_its_place)
     ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
     const auto off = SettledPlaces(frame);
     EXPECT_EQ(PlacesOnly(off), PlacesOnly(before)) << "before:" << Describe(before) << "\nafter C twice:" << Describe(off);
+}
+
+// The behaviour camera's shutter time as the camera has it, in milliseconds.
+float BehaviourCameraShutter()
+{
+    std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+    std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
+    flycap::Property shutter(flycap::SHUTTER);
+    if (!camera || camera->GetProperty(&shutter) != flycap::ErrorType::Ok)
+        return -1.0f;
+    return shutter.absValue;
+}
+
+// The behaviour camera's "Shutter (ms)" row takes a time typed into its field: a word is refused
+// with a message naming the range and the camera keeps its time; a number is given to the camera
+// and the row shows it.
+TEST_F(WindowTrackingTest, the_shutter_row_takes_a_typed_time_and_refuses_a_word)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = PaneWndAt(PropWndRecTable, 0)); }, 20));
+    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    const float before = BehaviourCameraShutter();
+    ASSERT_GT(before, 0.0f);
+    const float typedTime = std::fabs(before - 5.0f) < 1.0f ? 3.0f : 5.0f;
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Shutter (ms)")), nullptr);
+    QLineEdit* field = InplaceControl<QLineEdit>(*tree);
+    ASSERT_NE(field, nullptr) << "the Shutter row's number field";
+    const std::size_t boxes = program.prompts.messageBoxes.size();
+    QTest::mouseDClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("slow"));
+    QTest::keyClick(field, Qt::Key_Return);
+    Pump();
+    ASSERT_EQ(program.prompts.messageBoxes.size(), boxes + 1) << "no message for a word";
+    const std::string said = program.prompts.messageBoxes.back().text;
+    EXPECT_NE(said.find("\"slow\" is not a number. Type a number from 0.031 to "), std::string::npos) << said;
+    EXPECT_FLOAT_EQ(BehaviourCameraShutter(), before);
+    field->selectAll();
+    QTest::keyClicks(field, QString::number(static_cast<int>(typedTime)));
+    QTest::keyClick(field, Qt::Key_Return);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(BehaviourCameraShutter() - typedTime) < 0.01f; }, 10))
+        << "the camera's shutter " << BehaviourCameraShutter() << " ms";
+    const QList<QTreeWidgetItem*> rows = tree->findItems(QStringLiteral("Shutter (ms)"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front()->text(1).trimmed().toStdString(), std::to_string(static_cast<int>(typedTime)));
+    EXPECT_EQ(program.prompts.messageBoxes.size(), boxes + 1);
 }
 
 }  // namespace
