@@ -984,4 +984,49 @@ TEST_F(WindowTrackingTest, the_shutter_row_takes_a_typed_time_and_refuses_a_word
     EXPECT_EQ(program.prompts.messageBoxes.size(), boxes + 1);
 }
 
+// The pixels of the picture in the tracking window's colour (yellow by default): nothing else on
+// the demo rig's view is yellow.
+int YellowPixels(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            n += qRed(c) > 160 && qGreen(c) > 160 && qBlue(c) < 100 ? 1 : 0;
+        }
+    return n;
+}
+
+// Contour tracking switched off with the view's button takes its marks off the view at once: the
+// tracking window, the centre of gravity and the track drawn while it ran are not left painted
+// where the animal was.
+TEST_F(WindowTrackingTest, switching_contour_tracking_off_takes_its_marks_off_the_view)
+{
+    Program program("three-wavelength");
+    QVX_SourceProcessor* p = nullptr;
+    SceneTruth scene;
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    CMainFrame& frame = *program.Frame();
+    QTreeWidget* tree = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartContourOnTheDarkAnimal(frame, &tree));
+    int yellow = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (yellow = YellowPixels(ScreenPicture(VideoTarget(0)))) > 20; }, 30))
+        << "the tracking window on the view while tracking: " << yellow << " yellow pixels";
+    ASSERT_TRUE(WaitUntil([&] { return MarksIn(frame, DisplayLayer::Track).count > 0; }, 30)) << "no track drawn";
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
+    Marks contour, track;
+    EXPECT_TRUE(WaitUntil([&] {
+        yellow = YellowPixels(ScreenPicture(VideoTarget(0)));
+        contour = MarksIn(frame, DisplayLayer::Contour);
+        track = MarksIn(frame, DisplayLayer::Track);
+        return yellow == 0 && contour.count == 0 && track.count == 0;
+    }, 10)) << yellow << " yellow pixels on the view, " << contour.count << " contour and " << track.count
+            << " track texels after tracking was switched off";
+    // The frames go on coming and nothing is drawn again.
+    ASSERT_TRUE(EveryViewMovesOn({0}, 10));
+    EXPECT_EQ(YellowPixels(ScreenPicture(VideoTarget(0))), 0);
+    EXPECT_EQ(MarksIn(frame, DisplayLayer::Contour).count, 0);
+}
+
 }  // namespace

@@ -239,8 +239,14 @@ inline QTreeWidgetItem* ClickGridRow(QMainWindow& window, QTreeWidget& tree, con
     ClickTabOf(window, &tree);
     for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
         p->setExpanded(true);
-    tree.scrollToItem(row);
-    norv::test::Pump();
+    // A pane that was just brought to the front may still be taking its size: the row is
+    // scrolled to until it stands inside the grid's visible rows, as a user scrolls to it.
+    for (int tries = 0; tries < 10; ++tries) {
+        tree.scrollToItem(row);
+        norv::test::Pump();
+        if (tree.viewport()->rect().contains(tree.visualItemRect(row).center()))
+            break;
+    }
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(row).center());
     norv::test::Pump();
     return row;

@@ -31,6 +31,7 @@
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/videoview.h"
 
 namespace {
 
@@ -117,6 +118,7 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     frame.OnFileStop();
     const int mode = on ? c.mode : 0;
     run->SetMode(mode);
+    frame.ClearTrackingMarks();
     frame.RebuildPanesForTrackingMode(mode, /*globalPane=*/true);
     auto refreshElements = [&] {
         QVX_AnalElemList& elements = GlobalAnalElemList();
@@ -154,6 +156,25 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     // The overlay keeps the new mode.
     if (experiments)
         frame.UpdateOverlaySettingsRecord(10000, -1, -1, -1);
+}
+
+// The marks of the mode that ends (the contour, the centre of gravity, the tracking windows and the
+// track) leave every behaviour view at once: nothing draws them again once the mode is off, and a
+// paused file or a camera between frames would otherwise keep them where the animal no longer is.
+// The view is shown again at once, so a paused file shows the change too.
+void CMainFrame::ClearTrackingMarks()
+{
+    for (int s = 0; s < kMaxVideoSources; ++s) {
+        QVX_SourceProcessor* p = IsBehaviourSourceIndex(s) ? GetSourceProcessor(s) : nullptr;
+        if (!p)
+            continue;
+        {
+            QVX_ProcessorLock lock(*p);
+            p->ResetTracking(false);
+        }
+        if (CVideoView* view = GetVideoView(s))
+            view->UpdateOverlay(p->GetArena());
+    }
 }
 
 void CMainFrame::OnTrackerObjectContour() { SwitchTrackingForCommand(32820); }
