@@ -272,10 +272,24 @@ inline bool SlideTo(QTreeWidget& tree, int value)
     QSlider* slider = InplaceControl<QSlider>(tree);
     if (!slider)
         return false;
+    // The trackbar tells its row its value when it paints: it must stand in the grid's visible
+    // rows (a small pane's help text may have pushed the row out of them), as a user sees it.
+    auto inView = [&] {
+        for (int tries = 0; tries < 10; ++tries) {
+            if (QTreeWidgetItem* row = tree.currentItem()) {
+                tree.scrollToItem(row);
+                norv::test::Pump();
+                if (tree.viewport()->rect().contains(tree.visualItemRect(row).center()))
+                    return;
+            }
+        }
+    };
+    inView();
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Home);
     for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
         QTest::keyClick(slider, Qt::Key_Right);
+    inView();
     norv::test::Pump();
     return slider->value() == value;
 }
