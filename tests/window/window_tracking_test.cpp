@@ -23,6 +23,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -1027,6 +1031,42 @@ TEST_F(WindowTrackingTest, switching_contour_tracking_off_takes_its_marks_off_th
     ASSERT_TRUE(EveryViewMovesOn({0}, 10));
     EXPECT_EQ(YellowPixels(ScreenPicture(VideoTarget(0))), 0);
     EXPECT_EQ(MarksIn(frame, DisplayLayer::Contour).count, 0);
+}
+
+// Not a test: the program held running on the demo rig for bench/live/live_cores.py, which starts
+// it (--tracking) and reads its threads' times and the screen's damage from outside. The window as
+// a user leaves it: an experiment, the arena circle drawn over the floor and, with
+// NORV_LIVE_TRACKING=1, contour tracking switched on with the view's button. Then it prints
+// "live: ready" and, once a second, the behaviour view's processed frame count, for
+// NORV_LIVE_SECONDS (60 unless set). Never run by CTest (disabled).
+TEST_F(WindowTrackingTest, DISABLED_held_on_the_demo_rig_for_the_live_measure)
+{
+    const char* tracking = std::getenv("NORV_LIVE_TRACKING");
+    const char* seconds = std::getenv("NORV_LIVE_SECONDS");
+    const int hold = seconds ? std::max(1, std::atoi(seconds)) : 60;
+    Program program("three-wavelength");
+    QVX_SourceProcessor* p = nullptr;
+    SceneTruth scene;
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        program.Frame()->GetMainWindow()->setGeometry(screen->availableGeometry());
+    Pump();
+    if (tracking && std::string(tracking) == "1") {
+        ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    }
+    std::fprintf(stderr, "live: ready, tracking mode %d\n", GetTrackModeController()->GetMode());
+    // The program's own event loop runs the window, as in main().
+    const auto start = std::chrono::steady_clock::now();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        std::fprintf(stderr, "live: behaviour frames %d at %.3f\n", p->GetFramesProcessed(),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    });
+    tick.start(1000);
+    QTimer::singleShot(hold * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace
