@@ -679,4 +679,50 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_a_zone_drag_leaves_only
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
+// In an edition without experiment sessions a retracked file's zone sequences are edited as in
+// Cameras: the Zone Sequences pane's Add makes a sequence and the Delete key on its row deletes it
+// (the session mode, left at "view as recorded" there, locks nothing).
+TEST_F(WindowEditionRoadsTest, external_system_recording_deletes_a_zone_sequence_of_a_retracked_file_with_the_key)
+{
+    constexpr UINT kAddSequence = 32929;
+    constexpr int kSequencesPaneOfSource1 = 911;
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    video_ = written.behaviourFile;
+    const rig::ArenaScene scene = DemoScene(10);
+    const EditionRow* row = nullptr;
+    for (const EditionRow& r : EditionTable())
+        if (std::string(r.letters) == "BCD")
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    QMainWindow* window = WindowApp::Window();
+    std::string why;
+    if (!window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kSequencesPaneOfSource1))) {
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Zone Sequences"}, &why)) << why;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kSequencesPaneOfSource1, kAddSequence); }, 10))
+        << "the Zone Sequences pane's Add is greyed" << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetSequenceCount() == 1; }, 10)) << app.Log().Tail();
+    auto* pane = window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kSequencesPaneOfSource1));
+    ASSERT_NE(pane, nullptr);
+    auto* tree = pane->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    const QList<QTreeWidgetItem*> rows = tree->findItems(QStringLiteral("Sequence"), Qt::MatchStartsWith, 0);
+    ASSERT_FALSE(rows.isEmpty()) << "no sequence row";
+    ASSERT_NE(ClickGridRow(*window, *tree, rows.front()->text(0)), nullptr);
+    QTest::keyClick(tree, Qt::Key_Delete);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return p->GetSequenceCount() == 0; }, 10))
+        << "the Delete key left " << p->GetSequenceCount() << " sequence(s)" << app.Log().Tail();
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
 }  // namespace
