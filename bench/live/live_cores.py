@@ -15,7 +15,15 @@
 #   on standard error), the seconds from the program's start to its first live picture.
 # SMAPS=1 adds the largest mappings.
 #
+# --tracking on|off measures the window as a user leaves it after setting up the tracker: the
+# program is the window road tests' program (build/bin/window_road_test) running its held case,
+# which starts the real main window on the demo rig, makes an experiment, draws the arena circle
+# with the mouse and, with "on", switches contour tracking on with the view's button; the window
+# starts once it says it is ready. Both ways also print the behaviour view's processed frames per
+# second over the window (from the case's once-a-second counts), so "on" and "off" compare alike.
+#
 #   bench/live/live_cores.py build/bin/NorvPhoto [warm-up s] [window s]
+#   bench/live/live_cores.py --tracking on|off build/bin/window_road_test [warm-up s] [window s]
 #   environment: LIVE_DISPLAY (":99"), NORV_RIG ("three-wavelength"), SMAPS
 import collections
 import ctypes
@@ -150,10 +158,43 @@ def threads(pid):
     return out
 
 
+HELD_CASE = "WindowTrackingTest.DISABLED_held_on_the_demo_rig_for_the_live_measure"
+
+
+def wait_for_line(lines, text, seconds):
+    end = time.time() + seconds
+    while time.time() < end:
+        if any(text in line for _, line in lines):
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def processed_rate(lines, t0, t1):
+    """The behaviour view's processed frames per second between two moments, from the held case's counts."""
+    counts = []
+    for t, line in lines:
+        m = re.match(r"live: behaviour frames ([0-9]+) at ([0-9.]+)", line)
+        if m and t0 <= t <= t1:
+            counts.append((float(m.group(2)), int(m.group(1))))
+    if len(counts) < 2 or counts[-1][0] <= counts[0][0]:
+        return None
+    return (counts[-1][1] - counts[0][1]) / (counts[-1][0] - counts[0][0])
+
+
 def main():
-    binary = sys.argv[1]
-    warm = float(sys.argv[2]) if len(sys.argv) > 2 else 15
-    window = float(sys.argv[3]) if len(sys.argv) > 3 else 20
+    args = sys.argv[1:]
+    tracking = None
+    if len(args) >= 2 and args[0] == "--tracking":
+        if args[1] not in ("on", "off"):
+            sys.exit("--tracking takes on or off")
+        tracking = args[1] == "on"
+        args = args[2:]
+    if not args:
+        sys.exit(__doc__ or "usage: live_cores.py [--tracking on|off] BINARY [warm-up s] [window s]")
+    binary = args[0]
+    warm = float(args[1]) if len(args) > 1 else 15
+    window = float(args[2]) if len(args) > 2 else 20
     display = os.environ.get("LIVE_DISPLAY", ":99")
     tick = os.sysconf("SC_CLK_TCK")
     xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
@@ -170,9 +211,21 @@ def main():
         env.setdefault("NORV_RIG", "three-wavelength")
         env.pop("WAYLAND_DISPLAY", None)
         err_lines = []
+        command = [binary]
+        if tracking is not None:
+            command += ["--gtest_also_run_disabled_tests", "--gtest_filter=" + HELD_CASE]
+            env["NORV_LIVE_TRACKING"] = "1" if tracking else "0"
+            env["NORV_LIVE_SECONDS"] = str(int(warm + window + 30))
+            # The program's main() makes the parallel regions' idle workers sleep before any
+            # region runs; the test program does not, so it is told through the environment.
+            env.setdefault("OMP_WAIT_POLICY", "PASSIVE")
         launched = time.time()
-        program = subprocess.Popen([binary], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        program = subprocess.Popen(command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
         threading.Thread(target=read_stderr, args=(program.stderr, err_lines), daemon=True).start()
+        if tracking is not None:
+            if not wait_for_line(err_lines, "live: ready", 180):
+                sys.exit("the held case did not say it was ready:\n" + "\n".join(l for _, l in err_lines[-20:]))
+            print(f"tracking {'on' if tracking else 'off'} (the held case of {os.path.basename(binary)})")
         time.sleep(warm)
         first = threads(program.pid)
         damage.start_window()
@@ -181,6 +234,7 @@ def main():
         last = threads(program.pid)
         seconds = time.time() - t0
         rects = damage.end_window()
+        t1 = time.time()
         cores = collections.defaultdict(float)
         count = collections.Counter()
         for t, (name, ticks) in last.items():
@@ -206,6 +260,10 @@ def main():
             rate = views[0][0] if views else 0.0
             print(f"  present rate {rate:.1f}/s (busiest view), {damage.passes() / seconds:.1f} presenting passes/s; views: " +
                   ", ".join(f"{w}x{h}+{x}+{y} {n:.1f}/s" for n, (x, y, w, h) in views[:8]))
+        if tracking is not None:
+            rate = processed_rate(err_lines, t0, t1)
+            print(f"  behaviour view processed {rate:.1f} frames/s" if rate is not None
+                  else "  behaviour view processed: no counts in the window")
         started = [line for _, line in err_lines if "first frame presented" in line]
         window_up = [t - launched for t, line in err_lines if line.endswith(": started")]
         up = f", main window up after {window_up[0]:.3f} s" if window_up else ""

@@ -30,6 +30,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -801,6 +802,152 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_exports_a_present_in_zo
     EXPECT_EQ(far, 0) << "rows away from the animal's true centre:" << farText;
     EXPECT_EQ(wrong, 0) << framesIn << " frames in the zone; the event disagrees on:" << wrongText;
     std::string why;
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+}  // namespace
+
+namespace {
+
+// The view's picture on the screen once it has stopped changing (the same pixels twice, a
+// quarter of a second apart).
+QImage SettledPicture(QWidget* target)
+{
+    QImage last;
+    WaitUntil([&] {
+        const auto t0 = std::chrono::steady_clock::now();
+        while (std::chrono::steady_clock::now() - t0 < std::chrono::milliseconds(250))
+            Pump();
+        const QImage now = ScreenPicture(target);
+        const bool same = !now.isNull() && now == last;
+        last = now;
+        return same;
+    }, 20);
+    return last;
+}
+
+// A drag that draws a zone rectangle on a paused, retracked file leaves on the screen only the
+// rectangle it made: the larger rectangles it showed on the way (the mouse went far out and came
+// back) are gone, and every pixel away from the new rectangle is as before the drag.
+TEST_F(WindowEditionRoadsTest, external_system_recording_a_zone_drag_leaves_only_its_rectangle_on_the_view)
+{
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    video_ = written.behaviourFile;
+    const rig::ArenaScene scene = DemoScene(10);
+    const EditionRow* row = nullptr;
+    for (const EditionRow& r : EditionTable())
+        if (std::string(r.letters) == "BCD")
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    QMainWindow* window = WindowApp::Window();
+    QWidget* target = VideoTarget(0);
+    ASSERT_NE(target, nullptr);
+    ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kAddZoneOrFiber));
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZoneCount() == 1; }, 10)) << app.Log().Tail();
+    ASSERT_TRUE(ClickPaneButton(*window, kScenePaneOfSource1, kDrawRectangle));
+    ClickTabOf(*window, target);
+    const QImage before = SettledPicture(target);
+    ASSERT_FALSE(before.isNull());
+
+    const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+    const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+    auto at = [&](QPointF f) {
+        return QPoint(static_cast<int>(std::lround(f.x() * sx)), static_cast<int>(std::lround(f.y() * sy)));
+    };
+    const QPointF start(scene.ArenaCenterX() - 80, scene.ArenaCenterY() - 80);
+    const QPointF far = start + QPointF(200, 200), end = start + QPointF(50, 40);
+    QTest::mousePress(target, Qt::LeftButton, {}, at(start));
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(target, at(start + (far - start) * i / 12.0));
+        Pump();
+    }
+    for (int i = 1; i <= 12; ++i) {
+        QTest::mouseMove(target, at(far + (end - far) * i / 12.0));
+        Pump();
+    }
+    QTest::mouseRelease(target, Qt::LeftButton, {}, at(end));
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetArena()->GetZone(0)->GetShapeCount() == 1; }, 10)) << app.Log().Tail();
+    const QVX_Shape& made = *p->GetArena()->GetZone(0)->GetShape(0);
+    EXPECT_LT(made.halfWidth, 40.0f) << "the rectangle ends where the mouse was let go";
+    const QImage after = SettledPicture(target);
+    ASSERT_EQ(after.size(), before.size());
+
+    // The new rectangle with its handles, and a margin for the display's smoothing.
+    const QRect kept = QRect(at(QPointF(made.centerX - made.halfWidth, made.centerY - made.halfHeight)),
+                             at(QPointF(made.centerX + made.halfWidth, made.centerY + made.halfHeight)))
+                           .adjusted(-8, -8, 8, 8);
+    int changed = 0, changedOnTheWay = 0;
+    const QRect way(at(start), at(far));
+    for (int y = 0; y < after.height(); ++y)
+        for (int x = 0; x < after.width(); ++x) {
+            if (kept.contains(x, y))
+                continue;
+            const QRgb a = before.pixel(x, y), b = after.pixel(x, y);
+            const int d = std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
+            if (d > 24) {
+                ++changed;
+                changedOnTheWay += way.contains(x, y) ? 1 : 0;
+            }
+        }
+    EXPECT_EQ(changed, 0) << "pixels changed away from the new rectangle, " << changedOnTheWay
+                          << " of them where the drag passed";
+    std::string why;
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+// In an edition without experiment sessions a retracked file's zone sequences are edited as in
+// Cameras: the Zone Sequences pane's Add makes a sequence and the Delete key on its row deletes it
+// (the session mode, left at "view as recorded" there, locks nothing).
+TEST_F(WindowEditionRoadsTest, external_system_recording_deletes_a_zone_sequence_of_a_retracked_file_with_the_key)
+{
+    constexpr UINT kAddSequence = 32929;
+    constexpr int kSequencesPaneOfSource1 = 911;
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    video_ = written.behaviourFile;
+    const rig::ArenaScene scene = DemoScene(10);
+    const EditionRow* row = nullptr;
+    for (const EditionRow& r : EditionTable())
+        if (std::string(r.letters) == "BCD")
+            row = &r;
+    ASSERT_NE(row, nullptr);
+    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    QMainWindow* window = WindowApp::Window();
+    std::string why;
+    if (!window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kSequencesPaneOfSource1))) {
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Zone Sequences"}, &why)) << why;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kSequencesPaneOfSource1, kAddSequence); }, 10))
+        << "the Zone Sequences pane's Add is greyed" << app.Log().Tail();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetSequenceCount() == 1; }, 10)) << app.Log().Tail();
+    auto* pane = window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kSequencesPaneOfSource1));
+    ASSERT_NE(pane, nullptr);
+    auto* tree = pane->findChild<QTreeWidget*>();
+    ASSERT_NE(tree, nullptr);
+    const QList<QTreeWidgetItem*> rows = tree->findItems(QStringLiteral("Sequence"), Qt::MatchStartsWith, 0);
+    ASSERT_FALSE(rows.isEmpty()) << "no sequence row";
+    ASSERT_NE(ClickGridRow(*window, *tree, rows.front()->text(0)), nullptr);
+    QTest::keyClick(tree, Qt::Key_Delete);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return p->GetSequenceCount() == 0; }, 10))
+        << "the Delete key left " << p->GetSequenceCount() << " sequence(s)" << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 

@@ -23,6 +23,10 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QScreen>
 
 #include <gtest/gtest.h>
 
@@ -33,13 +37,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <mutex>
 #include <optional>
 #include <vector>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include "gl_environment.h"
 #include "platform/rig/rig.h"
@@ -55,6 +62,7 @@
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/videoview.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/avireader.h"
@@ -842,6 +850,223 @@ TEST_F(WindowTrackingTest, recordings_after_capturing_a_background_decode_in_ffm
         ++checked;
     }
     EXPECT_GE(checked, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// Where every docked pane in front stands in the main window, by its name in the window, and the
+// behaviour view's video target.
+std::map<std::string, QRect> DockedPlaces(CMainFrame& frame)
+{
+    std::map<std::string, QRect> out;
+    QMainWindow* main = frame.GetMainWindow();
+    for (QDockWidget* d : main->findChildren<QDockWidget*>())
+        if (d->isVisible() && !d->isFloating() && main->dockWidgetArea(d) != Qt::NoDockWidgetArea &&
+            d->geometry().intersects(main->rect()))
+            out[d->objectName().toStdString() + " \"" + d->windowTitle().toStdString() + "\""] = d->geometry();
+    if (QWidget* target = VideoTarget(0))
+        out["behaviour video"] = QRect(target->mapTo(main, QPoint(0, 0)), target->size());
+    return out;
+}
+
+// The places alone, whichever tab of a group is in front.
+std::vector<std::tuple<int, int, int, int>> PlacesOnly(const std::map<std::string, QRect>& places)
+{
+    std::vector<std::tuple<int, int, int, int>> out;
+    for (const auto& [name, r] : places)
+        out.emplace_back(r.x(), r.y(), r.width(), r.height());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::string Describe(const std::map<std::string, QRect>& places)
+{
+    std::ostringstream s;
+    for (const auto& [name, r] : places)
+        s << "\n  " << name << " " << r.width() << "x" << r.height() << "+" << r.x() << "+" << r.y();
+    return s.str();
+}
+
+// The places once nothing has moved for a second and a half.
+std::map<std::string, QRect> SettledPlaces(CMainFrame& frame)
+{
+    std::map<std::string, QRect> last;
+    auto since = std::chrono::steady_clock::now();
+    WaitUntil([&] {
+        const auto now = DockedPlaces(frame);
+        const auto at = std::chrono::steady_clock::now();
+        if (now != last || now.empty()) {
+            last = now;
+            since = at;
+            return false;
+        }
+        return at - since >= std::chrono::milliseconds(1500);
+    }, 60);
+    return last;
+}
+
+// Switching contour tracking on with the view's button brings the Tracking pane to the front of
+// its tab group and keeps the window as it is: every pane in front keeps its place and size, and
+// so does the behaviour view's video; switching it off again too.
+TEST_F(WindowTrackingTest, the_contour_button_keeps_every_pane_in_its_place)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    const auto before = SettledPlaces(frame);
+    ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    const auto on = SettledPlaces(frame);
+    EXPECT_EQ(PlacesOnly(on), PlacesOnly(before)) << "before:" << Describe(before) << "\nafter C:" << Describe(on);
+    CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(tracker));
+    EXPECT_TRUE(tracker->GetWidget() && !tracker->GetWidget()->visibleRegion().isEmpty()) << "the Tracking pane in front";
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
+    const auto off = SettledPlaces(frame);
+    EXPECT_EQ(PlacesOnly(off), PlacesOnly(before)) << "before:" << Describe(before) << "\nafter C twice:" << Describe(off);
+}
+
+// The behaviour camera's shutter time as the camera has it, in milliseconds.
+float BehaviourCameraShutter()
+{
+    std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+    std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
+    flycap::Property shutter(flycap::SHUTTER);
+    if (!camera || camera->GetProperty(&shutter) != flycap::ErrorType::Ok)
+        return -1.0f;
+    return shutter.absValue;
+}
+
+// The behaviour camera's "Shutter (ms)" row takes a time typed into its field: a word is refused
+// with a message naming the range and the camera keeps its time; a number is given to the camera
+// and the row shows it.
+TEST_F(WindowTrackingTest, the_shutter_row_takes_a_typed_time_and_refuses_a_word)
+{
+    Program program("three-wavelength");
+    ASSERT_TRUE(program.Start());
+    CMainFrame& frame = *program.Frame();
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; })) << LastLogLines();
+    frame.GetMainWindow()->resize(1900, 1040);
+    Pump();
+    ASSERT_NO_FATAL_FAILURE(MakeExperiment(program));
+    CPropWndRec* source = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return IsPaneWndOpen(source = PaneWndAt(PropWndRecTable, 0)); }, 20));
+    auto* tree = source->GetWidget() ? source->GetWidget()->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    const float before = BehaviourCameraShutter();
+    ASSERT_GT(before, 0.0f);
+    const float typedTime = std::fabs(before - 5.0f) < 1.0f ? 3.0f : 5.0f;
+    ASSERT_NE(ClickGridRow(frame, *tree, QStringLiteral("Shutter (ms)")), nullptr);
+    QLineEdit* field = InplaceControl<QLineEdit>(*tree);
+    ASSERT_NE(field, nullptr) << "the Shutter row's number field";
+    const std::size_t boxes = program.prompts.messageBoxes.size();
+    QTest::mouseDClick(field, Qt::LeftButton);
+    field->selectAll();
+    QTest::keyClicks(field, QStringLiteral("slow"));
+    QTest::keyClick(field, Qt::Key_Return);
+    Pump();
+    ASSERT_EQ(program.prompts.messageBoxes.size(), boxes + 1) << "no message for a word";
+    const std::string said = program.prompts.messageBoxes.back().text;
+    EXPECT_NE(said.find("\"slow\" is not a number. Type a number from 0.031 to "), std::string::npos) << said;
+    EXPECT_FLOAT_EQ(BehaviourCameraShutter(), before);
+    field->selectAll();
+    QTest::keyClicks(field, QString::number(static_cast<int>(typedTime)));
+    QTest::keyClick(field, Qt::Key_Return);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(BehaviourCameraShutter() - typedTime) < 0.01f; }, 10))
+        << "the camera's shutter " << BehaviourCameraShutter() << " ms";
+    const QList<QTreeWidgetItem*> rows = tree->findItems(QStringLiteral("Shutter (ms)"), Qt::MatchExactly | Qt::MatchRecursive, 0);
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows.front()->text(1).trimmed().toStdString(), std::to_string(static_cast<int>(typedTime)));
+    EXPECT_EQ(program.prompts.messageBoxes.size(), boxes + 1);
+}
+
+// The pixels of the picture in the tracking window's colour (yellow by default): nothing else on
+// the demo rig's view is yellow.
+int YellowPixels(const QImage& picture)
+{
+    int n = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb c = picture.pixel(x, y);
+            n += qRed(c) > 160 && qGreen(c) > 160 && qBlue(c) < 100 ? 1 : 0;
+        }
+    return n;
+}
+
+// Contour tracking switched off with the view's button takes its marks off the view at once: the
+// tracking window, the centre of gravity and the track drawn while it ran are not left painted
+// where the animal was.
+TEST_F(WindowTrackingTest, switching_contour_tracking_off_takes_its_marks_off_the_view)
+{
+    Program program("three-wavelength");
+    QVX_SourceProcessor* p = nullptr;
+    SceneTruth scene;
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    CMainFrame& frame = *program.Frame();
+    QTreeWidget* tree = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartContourOnTheDarkAnimal(frame, &tree));
+    int yellow = 0;
+    ASSERT_TRUE(WaitUntil([&] { return (yellow = YellowPixels(ScreenPicture(VideoTarget(0)))) > 20; }, 30))
+        << "the tracking window on the view while tracking: " << yellow << " yellow pixels";
+    ASSERT_TRUE(WaitUntil([&] { return MarksIn(frame, DisplayLayer::Track).count > 0; }, 30)) << "no track drawn";
+    ASSERT_TRUE(ClickToolButton(kContourButton));
+    ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
+    Marks contour, track;
+    EXPECT_TRUE(WaitUntil([&] {
+        yellow = YellowPixels(ScreenPicture(VideoTarget(0)));
+        contour = MarksIn(frame, DisplayLayer::Contour);
+        track = MarksIn(frame, DisplayLayer::Track);
+        return yellow == 0 && contour.count == 0 && track.count == 0;
+    }, 10)) << yellow << " yellow pixels on the view, " << contour.count << " contour and " << track.count
+            << " track texels after tracking was switched off";
+    // The frames go on coming and nothing is drawn again.
+    ASSERT_TRUE(EveryViewMovesOn({0}, 10));
+    EXPECT_EQ(YellowPixels(ScreenPicture(VideoTarget(0))), 0);
+    EXPECT_EQ(MarksIn(frame, DisplayLayer::Contour).count, 0);
+}
+
+// Not a test: the program held running on the demo rig for bench/live/live_cores.py, which starts
+// it (--tracking) and reads its threads' times and the screen's damage from outside. The window as
+// a user leaves it: an experiment, the arena circle drawn over the floor and, with
+// NORV_LIVE_TRACKING=1, contour tracking switched on with the view's button. Then it prints
+// "live: ready" and, once a second, the behaviour view's processed frame count, for
+// NORV_LIVE_SECONDS (60 unless set). Never run by CTest (disabled).
+TEST_F(WindowTrackingTest, DISABLED_held_on_the_demo_rig_for_the_live_measure)
+{
+    const char* tracking = std::getenv("NORV_LIVE_TRACKING");
+    const char* seconds = std::getenv("NORV_LIVE_SECONDS");
+    const int hold = seconds ? std::max(1, std::atoi(seconds)) : 60;
+    Program program("three-wavelength");
+    QVX_SourceProcessor* p = nullptr;
+    SceneTruth scene;
+    ASSERT_NO_FATAL_FAILURE(StartWithArenaOverTheFloor(program, p, scene));
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        program.Frame()->GetMainWindow()->setGeometry(screen->availableGeometry());
+    Pump();
+    if (tracking && std::string(tracking) == "1") {
+        ASSERT_TRUE(ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+        ASSERT_EQ(GetTrackModeController()->GetMode(), 1) << LastLogLines();
+    }
+    std::fprintf(stderr, "live: ready, tracking mode %d\n", GetTrackModeController()->GetMode());
+    // The program's own event loop runs the window, as in main().
+    const auto start = std::chrono::steady_clock::now();
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        std::fprintf(stderr, "live: behaviour frames %d at %.3f\n", p->GetFramesProcessed(),
+                     std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    });
+    tick.start(1000);
+    QTimer::singleShot(hold * 1000, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 }  // namespace

@@ -239,8 +239,14 @@ inline QTreeWidgetItem* ClickGridRow(QMainWindow& window, QTreeWidget& tree, con
     ClickTabOf(window, &tree);
     for (QTreeWidgetItem* p = row->parent(); p; p = p->parent())
         p->setExpanded(true);
-    tree.scrollToItem(row);
-    norv::test::Pump();
+    // A pane that was just brought to the front may still be taking its size: the row is
+    // scrolled to until it stands inside the grid's visible rows, as a user scrolls to it.
+    for (int tries = 0; tries < 10; ++tries) {
+        tree.scrollToItem(row);
+        norv::test::Pump();
+        if (tree.viewport()->rect().contains(tree.visualItemRect(row).center()))
+            break;
+    }
     QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(row).center());
     norv::test::Pump();
     return row;
@@ -266,10 +272,24 @@ inline bool SlideTo(QTreeWidget& tree, int value)
     QSlider* slider = InplaceControl<QSlider>(tree);
     if (!slider)
         return false;
+    // The trackbar tells its row its value when it paints: it must stand in the grid's visible
+    // rows (a small pane's help text may have pushed the row out of them), as a user sees it.
+    auto inView = [&] {
+        for (int tries = 0; tries < 10; ++tries) {
+            if (QTreeWidgetItem* row = tree.currentItem()) {
+                tree.scrollToItem(row);
+                norv::test::Pump();
+                if (tree.viewport()->rect().contains(tree.visualItemRect(row).center()))
+                    return;
+            }
+        }
+    };
+    inView();
     slider->setFocus();
     QTest::keyClick(slider, Qt::Key_Home);
     for (int guard = 0; slider->value() < value && guard < 20000; ++guard)
         QTest::keyClick(slider, Qt::Key_Right);
+    inView();
     norv::test::Pump();
     return slider->value() == value;
 }

@@ -471,6 +471,8 @@ public:
     // Presents the Source or Tracking pane of a source (0 to 7; others do nothing).
     void ShowSourcePaneOf(int n);
     void ShowTrackerPaneOf(int n);
+    // The drawn tracking results leave the behaviour views (a tracking mode ends).
+    void ClearTrackingMarks();
     // The 3D reconstruction's marker table from the behaviour sources' LED flags, and one
     // source's colours and flags by the tracking mode.
     void Sync3DMarkersFromLeds();

@@ -2,6 +2,9 @@
 // system, with the camera sources suspended around the switch, the panes that depend on the
 // mode rebuilt, the analysis elements refreshed in the experiment editions, the 3D
 // reconstruction's marker table kept in step and the change logged. UI thread only.
+#include <QDockWidget>
+#include <QMainWindow>
+
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
@@ -28,6 +31,7 @@
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/videoview.h"
 
 namespace {
 
@@ -114,6 +118,7 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     frame.OnFileStop();
     const int mode = on ? c.mode : 0;
     run->SetMode(mode);
+    frame.ClearTrackingMarks();
     frame.RebuildPanesForTrackingMode(mode, /*globalPane=*/true);
     auto refreshElements = [&] {
         QVX_AnalElemList& elements = GlobalAnalElemList();
@@ -151,6 +156,25 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     // The overlay keeps the new mode.
     if (experiments)
         frame.UpdateOverlaySettingsRecord(10000, -1, -1, -1);
+}
+
+// The marks of the mode that ends (the contour, the centre of gravity, the tracking windows and the
+// track) leave every behaviour view at once: nothing draws them again once the mode is off, and a
+// paused file or a camera between frames would otherwise keep them where the animal no longer is.
+// The view is shown again at once, so a paused file shows the change too.
+void CMainFrame::ClearTrackingMarks()
+{
+    for (int s = 0; s < kMaxVideoSources; ++s) {
+        QVX_SourceProcessor* p = IsBehaviourSourceIndex(s) ? GetSourceProcessor(s) : nullptr;
+        if (!p)
+            continue;
+        {
+            QVX_ProcessorLock lock(*p);
+            p->ResetTracking(false);
+        }
+        if (CVideoView* view = GetVideoView(s))
+            view->UpdateOverlay(p->GetArena());
+    }
 }
 
 void CMainFrame::OnTrackerObjectContour() { SwitchTrackingForCommand(32820); }
@@ -234,8 +258,26 @@ void CMainFrame::ShowSourcePaneOf(int n)
 
 void CMainFrame::ShowTrackerPaneOf(int n)
 {
-    if (n >= 0 && n < kMaxVideoSources)
-        ShowTrackerPane(n, SourcePaneId(SourcePaneKind::Tracking, n));
+    if (n < 0 || n >= kMaxVideoSources)
+        return;
+    const int id = SourcePaneId(SourcePaneKind::Tracking, n);
+    ShowTrackerPane(n, id);
+    // A tracking switch brings the pane to the front of its tab group: the group keeps the place
+    // the layout or the user gave it, whatever extent the pane would have on its own, so the
+    // window is not laid out again under the user's eyes. A pane without a shown tab beside it
+    // (closed, floating or alone in its place) is given room as any pane shown.
+    CNorvPane* pane = FindPane(id);
+    ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
+    QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+    if (!manager || !dock || dock->isFloating())
+        return;
+    const QList<QDockWidget*> group = GetMainWindow()->tabifiedDockWidgets(dock);
+    for (ui::DockingPane* beside : manager->GetPanes())
+        if (beside != docking && !beside->IsClosed() && group.contains(beside->GetDockWidget())) {
+            manager->KeepGivenSize(docking);
+            return;
+        }
 }
 
 void CMainFrame::Sync3DMarkersFromLeds()

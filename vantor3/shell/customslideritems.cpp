@@ -16,6 +16,11 @@ namespace {
 
 constexpr float kTableEpsilon = 0.00001f;
 
+// The value texts of the table rows: a tolerance with two decimals; a shutter time with three
+// below 0.05 ms, one below 1 ms, else none.
+std::string FloatValueText(double v) { return ui::FormatFixed(v, 2); }
+std::string ShutterText(double v) { return ui::FormatFixed(v, v < 0.05 ? 3 : v < 1.0 ? 1 : 0); }
+
 // a x (b / a)^((i - 1) / (n - 1)): step i of n on a geometric scale from a to b, computed in
 // single precision as exp(ln(b / a) / (n - 1) x (i - 1) + ln(a)).
 float GeometricStep(float a, float b, int n, int i)
@@ -179,8 +184,8 @@ bool CQVXSliderRowItem::TakeTypedText(const std::string& text)
         ++end;
     if (end == begin || !end || *end != '\0' || errno == ERANGE || !std::isfinite(v)) {
         ui::Prompts* own = GetGrid() ? GetGrid()->GetPrompts() : nullptr;
-        (own ? *own : ui::CurrentPrompts()).MessageBox("\"" + text + "\" is not a number. Type a number from " + ui::FormatFixed(low, 0) +
-                                            " to " + ui::FormatFixed(high, 0) + " for \"" + GetCaption() + "\".",
+        (own ? *own : ui::CurrentPrompts()).MessageBox("\"" + text + "\" is not a number. Type a number from " + TypedBoundText(low) +
+                                            " to " + TypedBoundText(high) + " for \"" + GetCaption() + "\".",
                                         MB_OK | MB_ICONEXCLAMATION);
         if (edit_)
             edit_->setText(QString::fromStdString(GetValueText()));
@@ -200,6 +205,14 @@ bool CQVXSliderRowItem::TakeTypedText(const std::string& text)
     if (grid)
         grid->Invalidate();
     return true;
+}
+
+std::string CQVXSliderRowItem::TypedBoundText(double v) const { return ui::FormatFixed(v, 0); }
+
+void CQVXSliderRowItem::FollowInField(const std::string& text)
+{
+    if (edit_ && !edit_->hasFocus())
+        edit_->setText(QString::fromStdString(text));
 }
 
 void CQVXSliderRowItem::OnDeselect()
@@ -326,8 +339,7 @@ std::string CQVXCustomSliderItem::ValueText(float v) const
 void CQVXCustomSliderItem::SetValue(float v)
 {
     value_ = logarithmic_ ? std::log(v) : v;
-    if (edit_ && !edit_->hasFocus())
-        edit_->setText(QString::fromStdString(ValueText(v)));  // the field follows the trackbar
+    FollowInField(ValueText(v));
     OnValueChanged(ValueText(v)); // stores the text and notifies the owner
 }
 
@@ -412,8 +424,23 @@ CQVXCustomFloatValueSliderItem::CQVXCustomFloatValueSliderItem(std::string capti
 void CQVXCustomFloatValueSliderItem::SetValue(float v)
 {
     value_ = v;
-    OnValueChanged(ui::FormatFixed(v, 2));
+    FollowInField(FloatValueText(v));
+    OnValueChanged(FloatValueText(v));
 }
+
+void CQVXCustomFloatValueSliderItem::TypedRange(double& low, double& high) const
+{
+    low = std::min(low_, high_);
+    high = std::max(low_, high_);
+}
+
+void CQVXCustomFloatValueSliderItem::SetTypedValue(double v)
+{
+    value_ = static_cast<float>(v);
+    ui::CPropertyGridItem::SetValue(FloatValueText(v));
+}
+
+std::string CQVXCustomFloatValueSliderItem::TypedBoundText(double v) const { return FloatValueText(v); }
 
 void CQVXCustomFloatValueSliderItem::SetFloatRange(float low, float high)
 {
@@ -459,9 +486,25 @@ CQVXCustomShutterSliderItem::CQVXCustomShutterSliderItem(std::string caption, in
 void CQVXCustomShutterSliderItem::SetValue(float v)
 {
     value_ = v;
-    int decimals = v < 0.05f ? 3 : v < 1.0f ? 1 : 0;
-    OnValueChanged(ui::FormatFixed(v, decimals));
+    FollowInField(ShutterText(v));
+    OnValueChanged(ShutterText(v));
 }
+
+// From the first table entry up to the camera's longest shutter (the last entry until the pane
+// gives it).
+void CQVXCustomShutterSliderItem::TypedRange(double& low, double& high) const
+{
+    low = std::min(low_, high_);
+    high = std::max(low_, high_);
+}
+
+void CQVXCustomShutterSliderItem::SetTypedValue(double v)
+{
+    value_ = static_cast<float>(v);
+    ui::CPropertyGridItem::SetValue(ShutterText(v));
+}
+
+std::string CQVXCustomShutterSliderItem::TypedBoundText(double v) const { return ShutterText(v); }
 
 void CQVXCustomShutterSliderItem::SetMaxShutter(float x)
 {

@@ -1,7 +1,9 @@
 // Property-grid rows that show a number as text and, while the row is selected and editable, an
 // in-place trackbar right of the text: CQVXCustomSliderItem (any float range, linear or
 // logarithmic), CQVXCustomShutterSliderItem (shutter times from a fixed table with an exact
-// upper limit) and CQVXCustomFloatValueSliderItem (0.05 to 1.0 in 15 steps).
+// upper limit) and CQVXCustomFloatValueSliderItem (0.05 to 1.0 in 15 steps). Rows whose text is
+// their value also take a number typed into a field over the text (Enter), limited to the row's
+// range; a table row keeps a typed value between two entries as typed.
 //
 // Every value change runs the grid's value-changed path, so the owner gets PGN_VALUE_CHANGED and
 // reads the value back. The trackbar notices its new position when it paints and then hands the
@@ -110,12 +112,17 @@ public:
     // The range a typed number is limited to, and the typed number taken as the value.
     virtual void TypedRange(double& low, double& high) const { low = high = 0; }
     virtual void SetTypedValue(double v) { (void)v; }
+    // A bound of that range as the refusal names it.
+    virtual std::string TypedBoundText(double v) const;
 
 protected:
     virtual CQVXInplaceSliderBase* MakeSlider(QWidget* parent) = 0;
     // Range, page and ticks of a new trackbar.
     virtual void SetUpSlider(CQVXInplaceSliderBase* slider) = 0;
     void DropSlider();
+    // The field over the value text follows a value set from elsewhere (the trackbar, the
+    // pane) unless the user is typing into it.
+    void FollowInField(const std::string& text);
 
     QPointer<CQVXInplaceSliderBase> slider_;
     QPointer<CQVXInplaceNumberEdit> edit_;
@@ -180,6 +187,10 @@ public:
 
     int PositionFromValue() const override;
     void OnTrackbarMoved(int position) override;
+    bool TakesTypedValues() const override { return true; }
+    void TypedRange(double& low, double& high) const override;
+    void SetTypedValue(double v) override;
+    std::string TypedBoundText(double v) const override;
 
 protected:
     CQVXInplaceSliderBase* MakeSlider(QWidget* parent) override;
@@ -201,6 +212,10 @@ public:
 
     int PositionFromValue() const override;
     void OnTrackbarMoved(int position) override;
+    bool TakesTypedValues() const override { return true; }
+    void TypedRange(double& low, double& high) const override;
+    void SetTypedValue(double v) override;
+    std::string TypedBoundText(double v) const override;
 
 protected:
     CQVXInplaceSliderBase* MakeSlider(QWidget* parent) override;

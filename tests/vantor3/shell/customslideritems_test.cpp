@@ -214,6 +214,65 @@ TEST_F(SliderItemsTest, Shutter_limit_reaches_the_exact_maximum)
     EXPECT_EQ(s->GetValueText(), "0.5");
 }
 
+// The table rows take typed numbers as the other rows do: a number within the row's range (the
+// shutter's up to the camera's longest time) is taken as typed, even between two entries, and
+// the thumb goes to its place; anything else is refused with a message naming the range in the
+// row's own decimals, and the row keeps its value.
+TEST_F(SliderItemsTest, Table_rows_take_typed_numbers_within_their_range)
+{
+    ui::ScriptedPrompts prompts{"NorvPhoto"};
+    fx.grid.SetPrompts(&prompts);
+    auto* shutter = Add(MakePackedId16x16(1, 521), std::make_unique<CQVXCustomShutterSliderItem>("Shutter (ms)", 1));
+    shutter->SetMaxShutter(33.3f);
+    shutter->SetValue(10);
+    auto* tolerance = Add(MakePackedId16x16(3, 831), std::make_unique<CQVXCustomFloatValueSliderItem>("Pairwise Tolerance"));
+    tolerance->SetValue(0.3f);
+    const struct {
+        CQVXSliderRowItem* row;
+        const char* typed;
+        bool taken;
+        const char* shown;
+        float value;
+        int position;
+    } cases[] = {
+        {shutter, "20", true, "20", 20.0f, 10},
+        {shutter, "7.5", true, "8", 7.5f, 9},        // between 5 and 10: the upper neighbour
+        {shutter, "0.2", true, "0.2", 0.2f, 2},
+        {shutter, "0.001", true, "0.031", 0.031f, 0}, // below the range: its low end
+        {shutter, "100", true, "33", 33.3f, 12},      // above the camera's longest time: that time
+        {shutter, "fast", false, "33", 33.3f, 12},
+        {tolerance, "0.25", true, "0.25", 0.25f, 7},
+        {tolerance, "5", true, "1.00", 1.0f, 14},
+        {tolerance, "0", true, "0.05", 0.05f, 0},
+        {tolerance, "0,5", false, "0.05", 0.05f, 0},
+    };
+    for (const auto& c : cases) {
+        c.row->Select();
+        QLineEdit* edit = c.row->GetNumberEdit();
+        ASSERT_NE(edit, nullptr) << c.row->GetCaption();
+        owner.notes.clear();
+        const std::size_t boxes = prompts.messageBoxes.size();
+        edit->setText(QString::fromUtf8(c.typed));
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(edit, &key);
+        const float value = c.row == shutter ? shutter->GetValue() : tolerance->GetValue();
+        EXPECT_FLOAT_EQ(value, c.value) << c.typed;
+        EXPECT_EQ(c.row->GetValueText(), c.shown) << c.typed;
+        EXPECT_EQ(edit->text().toStdString(), c.shown) << c.typed;
+        EXPECT_EQ(c.row->GetSlider()->value(), c.position) << c.typed;
+        EXPECT_EQ(Changes(), c.taken ? 1u : 0u) << c.typed;
+        ASSERT_EQ(prompts.messageBoxes.size(), boxes + (c.taken ? 0 : 1)) << c.typed;
+    }
+    ASSERT_EQ(prompts.messageBoxes.size(), 2u);
+    EXPECT_EQ(prompts.messageBoxes[0].text,
+              "\"fast\" is not a number. Type a number from 0.031 to 33 for \"Shutter (ms)\".");
+    EXPECT_EQ(prompts.messageBoxes[1].text,
+              "\"0,5\" is not a number. Type a number from 0.05 to 1.00 for \"Pairwise Tolerance\".");
+    // A trackbar move shows in the field again.
+    ASSERT_TRUE(tolerance->MoveTrackbar(9));
+    EXPECT_EQ(tolerance->GetNumberEdit()->text(), "0.50");
+}
+
 TEST(SliderTables, Table_position_of_values_entry_not_one_step_too_high)
 {
     CQVXCustomShutterSliderItem s("Shutter", 1);

@@ -537,6 +537,10 @@ void CArenaZonesPropWnd::OnDeleteKey()
     // a running recording: the key keeps the button's edit lock.
     if (IsEditLocked())
         return;
+    // Outside the overlay editions a file that is not retracked keeps its scene, as the Delete
+    // button does (there the session mode locks nothing).
+    if (!IsOverlayEdition() && IsFileLocked(s))
+        return;
     const UINT id = item->GetID();
     const int kind = SceneIdKind(id), z = SceneIdZone(id), shape = SceneIdShape(id), row = SceneIdRow(id);
     const bool photometry = IsPhotometrySource(s);

@@ -879,6 +879,10 @@ void CZoneSeqPropWnd::OnDeleteKey()
     QVX_SourceProcessor* first = GetSourceProcessor(0);
     if (SceneIsArmed() || (first && first->IsRecording()) || SceneAllActiveRecording() || IsPlaybackLocked())
         return;
+    // Outside the overlay editions a file that is not retracked keeps its sequences, as the
+    // pane's buttons do.
+    if (!IsOverlayEdition() && IsFileLocked(src))
+        return;
     const int code = CodeOf(item->GetID());
     if (code == kSeqRowCategory && ZoneFieldOf(item->GetID()) == 0)
         DeleteSelectedSequence();

@@ -49,9 +49,12 @@ bool AreSourceRowsEditable(int source)
     return !(c && c->IsSourceSettingsLocked(source)) && !IsSourceHeldByRecording(source);
 }
 
+// Only the overlay editions play experiment sessions and switch the session mode; the other
+// editions keep the mode at its first value, "view as recorded", which means nothing there: their
+// files are guarded by the file lock (a file not retracked) instead.
 bool IsPlaybackLocked()
 {
-    return TheVideoConfig().IsFiles() && MainExperimentList().IsViewingAsRecorded();
+    return IsOverlayEdition() && TheVideoConfig().IsFiles() && MainExperimentList().IsViewingAsRecorded();
 }
 
 bool IsFileLocked(int source)

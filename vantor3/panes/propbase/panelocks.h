@@ -5,7 +5,8 @@
 //   workflow lock:  no current experiment, the delayed start of all sources or of one source is
 //                   counting down, or (per-source window of source s) an active source other
 //                   than s records / (single window) any active source records;
-//   playback lock:  the Files configuration with sessions viewed as recorded;
+//   playback lock:  in the overlay editions, the Files configuration with sessions viewed as
+//                   recorded (the other editions have no sessions);
 //   file lock:      (per-source window) the Files configuration and the source's processor not
 //                   in the Retrack mode.
 //

@@ -261,7 +261,8 @@ TEST_F(SceneCommands, delete_key_refused_while_armed_fault_zones_deleted_during_
     w.OnDeleteKey();
     EXPECT_EQ(p->GetZoneCount(), 1);
     controller_->SetArmed(false);
-    // Files with the sessions viewed as recorded: neither the key nor the button deletes.
+    // Files with a file that is not retracked: neither the key nor the button deletes (this
+    // edition has no sessions: the session mode left at "view as recorded" locks nothing).
     TheVideoConfig().configuration = VideoConfiguration::Files;
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
     w.OnDeleteKey();

@@ -635,10 +635,18 @@ TEST_F(PaneLocks, the_delete_key_guards_a_negative_selection_and_the_playback_lo
     EXPECT_TRUE(IsDeleteKeyBlocked(true, -1, false));
     EXPECT_FALSE(IsDeleteKeyBlocked(true, 0, false));
     EXPECT_FALSE(IsDeleteKeyBlocked(false, -1, false)); // a window that keeps no selection
-    EXPECT_TRUE(IsDeleteKeyBlocked(false, -1, true));   // files viewed as recorded
-    TheVideoConfig().configuration = VideoConfiguration::Cameras;
+    // An edition without sessions keeps the session mode at "view as recorded": it locks nothing.
+    EXPECT_FALSE(IsPlaybackLocked());
+    EXPECT_FALSE(IsDeleteKeyBlocked(false, -1, true));
+    // The experiment editions play sessions: viewed as recorded, their files keep their elements.
+    UseEdition("BCL");
+    EXPECT_TRUE(IsPlaybackLocked());
+    EXPECT_TRUE(IsDeleteKeyBlocked(false, -1, true));
+    MainExperimentList().SetSessionMode(QVX_ExperimentList::kAddSessions);
     EXPECT_FALSE(IsDeleteKeyBlocked(false, -1, true));
     MainExperimentList().SetSessionMode(QVX_ExperimentList::kViewAsRecorded);
+    TheVideoConfig().configuration = VideoConfiguration::Cameras;
+    EXPECT_FALSE(IsDeleteKeyBlocked(false, -1, true));
 }
 
 // A window whose rebuild renames its category (same id) and adds one with a new id.
