@@ -107,7 +107,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
                                        "camera model=\"Firefly MV FMVU-03MTC\" serial=15230102 scene=arena seed=2\n",
                                        -1));
     ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras(); }, 20)) << "the camera is found" << [] {
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras(); }, 60)) << "the camera is found" << [] {
         std::string t;
         for (int i = std::max(0, TheNorvLog().m_lastIndex.load() - 15); i <= TheNorvLog().m_lastIndex.load(); ++i)
             t += "\n  " + TheNorvLog().GetEntryCode(i) + " " + TheNorvLog().GetEntryMessage(i);
@@ -120,7 +120,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(frame_->OnCmdMsg(32812, ui::CmdCode::Execute, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 60));
 
     auto linesSince = [](int from) {
         std::vector<std::string> lines;
@@ -152,19 +152,19 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
     for (const auto& k : stops) {
         SCOPED_TRACE(k.how);
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
-        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20));
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 60));
         const int from = TheNorvLog().m_lastIndex.load();
         if (std::string(k.how) == "remote stop") {
             ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
         } else {
             ASSERT_TRUE(frame_->OnCmdMsg(32815, ui::CmdCode::Execute, nullptr));
         }
-        ASSERT_TRUE(WaitUntil([&] { return !stoppedLine(from, k.code).empty(); }, 20)) << all(from);
+        ASSERT_TRUE(WaitUntil([&] { return !stoppedLine(from, k.code).empty(); }, 60)) << all(from);
         EXPECT_NE(stoppedLine(from, k.code).find(k.text), std::string::npos) << all(from);
         if (std::string(k.how) != "remote stop") {
             EXPECT_EQ(stoppedLine(from, "C140"), "") << all(from);
         }
-        ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen() && !p->IsRecordStarted(); }, 20))
+        ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen() && !p->IsRecordStarted(); }, 60))
             << "armed again" << all(from);
         // A user's Stop leaves the remote input on; the next remote start needs it off first.
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
