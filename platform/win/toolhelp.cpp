@@ -1,13 +1,13 @@
 #include "platform/win/toolhelp.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <mutex>
 
@@ -15,10 +15,30 @@
 
 namespace {
 
+// The whole of a small file, empty when it cannot be read. Plain reads: a /proc file of a
+// process that ends while it is read fails with an error (ESRCH), which a file stream's buffer
+// turns into an exception; here the process is left out instead.
 std::string ReadSmallFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    std::string out;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            out.append(buffer, static_cast<std::size_t>(n));
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            out.clear();
+        break;
+    }
+    ::close(fd);
+    return out;
 }
 
 std::string BaseName(const std::string& path)

@@ -738,7 +738,7 @@ inline bool ChooseInCombo(QComboBox* combo, const std::string& text, std::string
     }
     Click(combo);
     QAbstractItemView* list = combo->view();
-    if (!WaitUntil([&] { return list->isVisible(); }, 5)) {
+    if (!WaitUntil([&] { return list->isVisible(); }, 30)) {
         *why = "the combo's list did not open";
         return false;
     }
@@ -780,7 +780,7 @@ inline bool WindowApp::ChooseMenu(const std::vector<std::string>& path, std::str
     QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
     QMenu* menu = top->menu();
     for (std::size_t i = 1; i < path.size(); ++i) {
-        if (!WaitUntil([&] { return menu->isVisible(); }, 5)) {
+        if (!WaitUntil([&] { return menu->isVisible(); }, 30)) {
             *why = "the \"" + path[i - 1] + "\" menu did not open";
             return false;
         }

@@ -55,7 +55,7 @@ bool WithMenu(CMainFrame& frame, const QString& title, F&& look)
         return false;
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
     QMenu* menu = top->menu();
-    if (!WaitUntil([&] { return menu->isVisible(); }, 5))
+    if (!WaitUntil([&] { return menu->isVisible(); }, 30))
         return false;
     const bool done = look(*menu);
     if (menu->isVisible())

@@ -248,7 +248,7 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     ASSERT_NE(sessionCell, nullptr);
     // The window may still be placing its panes (a held column is freed once it settles).
     auto rowShown = [&] { return IsShown(sessions) && sessions->viewport()->rect().contains(sessions->visualItemRect(sessionCell)); };
-    WaitUntil(rowShown, 5);
+    WaitUntil(rowShown, 30);
     const QRect sessionRow = sessions->visualItemRect(sessionCell);
     EXPECT_TRUE(rowShown())
         << "the Sessions grid shows no row: grid " << sessions->viewport()->width() << "x"

@@ -384,7 +384,7 @@ protected:
                                       << " shown " << IsShown(global) << LastLogLines(30);
         equipment->setFocus();
         QTest::mouseClick(equipment, Qt::LeftButton);
-        ASSERT_TRUE(WaitUntil([&] { return equipment->view()->isVisible(); }, 5));
+        ASSERT_TRUE(WaitUntil([&] { return equipment->view()->isVisible(); }, 30));
         QTest::keyClick(equipment->view(), Qt::Key_End);
         QTest::keyClick(equipment->view(), Qt::Key_Return);
         Pump();

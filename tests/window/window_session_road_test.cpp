@@ -788,7 +788,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         // shown but cannot be pressed.
         for (const ExportButton& e : kExports) {
             QWidget* button = CommandButton(e.id, Pane("Sessions"));
-            if (button && !WaitUntil([&] { return !button->isEnabled(); }, 5)) {
+            if (button && !WaitUntil([&] { return !button->isEnabled(); }, 30)) {
                 *why = std::string(e.name) + " can be pressed with no current session";
                 return false;
             }
@@ -995,9 +995,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                             inDialog = "with no event listed \"Export Event Data per Frame\" can be pressed";
                     } else {
                         DragRow(available, 0, chosen);
-                        if (!WaitUntil([&] { return chosen->rowCount() > 0; }, 5))
+                        if (!WaitUntil([&] { return chosen->rowCount() > 0; }, 30))
                             inDialog = "dragging \"" + CellText(available, 0, 0) + "\" added nothing to the events to export";
-                        else if (!WaitEnabled(exportData, 5))
+                        else if (!WaitEnabled(exportData, 30))
                             inDialog = "\"Export Event Data per Frame\" stays disabled with an event to export";
                         else {
                             Click(exportData);

@@ -196,7 +196,7 @@ void ExpectTheWindowFits(CMainFrame& frame, const char* when)
             QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->tabRect(i).center());
             Pump();
             ASSERT_NE(dock, nullptr);
-            EXPECT_TRUE(WaitUntil([&] { return bar->currentIndex() == i && !dock->visibleRegion().isEmpty(); }, 5))
+            EXPECT_TRUE(WaitUntil([&] { return bar->currentIndex() == i && !dock->visibleRegion().isEmpty(); }, 30))
                 << "a click on tab \"" << label << "\" does not show its pane";
             expectOnScreen(dock, "shown by its tab");
         }

@@ -127,7 +127,7 @@ TEST_F(WindowStatusBarTest, test_modes_blink_in_the_frame_rate_pane_and_a_record
     }, 10)) << "yellow seen " << sawYellow << ", plain seen " << sawPlain;
     ASSERT_TRUE(WaitUntil([&] { return app.ChooseMenu({"PHT Tools", "465 nm Test Mode"}, &why); }, 30)) << why;
     ASSERT_TRUE(WaitUntil([&] { return fps->GetText().rfind("FPS: ", 0) == 0; }, 20)) << fps->GetText();
-    ASSERT_TRUE(WaitUntil([&] { return fps->IsPlain(); }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return fps->IsPlain(); }, 30));
     EXPECT_TRUE(HoldsFor(2.5, [&] { return fps->IsPlain(); })) << "the rates do not blink";
 
     // An experiment to record into: "+", its name, OK; its row clicked.

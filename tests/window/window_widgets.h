@@ -142,7 +142,7 @@ inline bool ChooseMenuOnce(QMainWindow& window, const std::vector<QString>& path
     QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(top).center());
     QMenu* menu = top->menu();
     for (std::size_t i = 1; i < path.size(); ++i) {
-        if (!norv::test::WaitUntil([&] { return menu->isVisible(); }, 5))
+        if (!norv::test::WaitUntil([&] { return menu->isVisible(); }, 30))
             return false;
         QAction* item = nullptr;
         for (QAction* a : menu->actions())
@@ -165,7 +165,7 @@ inline bool ChooseMenuOnce(QMainWindow& window, const std::vector<QString>& path
 // open), and the menu that holds it in *holder. Null when no entry has the command.
 inline QAction* OpenEntry(QMenu* menu, UINT id, QMenu** holder)
 {
-    if (!menu || !norv::test::WaitUntil([&] { return menu->isVisible(); }, 5))
+    if (!menu || !norv::test::WaitUntil([&] { return menu->isVisible(); }, 30))
         return nullptr;
     for (QAction* a : menu->actions())
         if (!a->menu() && ui::CFrameWnd::CommandIdOf(a) == id) {

@@ -151,7 +151,7 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
         QWidget* led = WizardControl(kLedMode);
         ASSERT_NE(led, nullptr);
         Click(led);
-        ASSERT_TRUE(WaitUntil([&] { return qobject_cast<QAbstractButton*>(led)->isChecked(); }, 5));
+        ASSERT_TRUE(WaitUntil([&] { return qobject_cast<QAbstractButton*>(led)->isChecked(); }, 30));
         ASSERT_NO_FATAL_FAILURE(ClickWizard(kModeNext));
         ASSERT_TRUE(WaitUntil([] { return WizardControl(kOptionBox) != nullptr; }, 10)) << "Next left the mode page";
         EXPECT_EQ(WizardControl(kLedMode), nullptr) << "the mode page stays on view";

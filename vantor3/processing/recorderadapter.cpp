@@ -55,8 +55,12 @@ void QVX_RecorderAdapter::QueueFrame(int, const QVX_FrameData& frame)
     const bool stamped = frame.fromCamera && frame.hostStamp != 0;
     rec.UpdateRecordingState(!stamped || frame.hostStamp >= start,
                              stamped ? std::optional<bool>(InPauseAt(frame.hostStamp)) : std::nullopt);
-    if (!wasRecording && rec.IsRecording())
+    if (!wasRecording && rec.IsRecording()) {
         m_firstRecordedStamp.store(frame.hostStamp);
+        m_stampBeforeFirstRecorded.store(m_lastHostStamp);
+        m_firstRecordedCameraStamp.store(frame.fromCamera ? frame.timeStamp : 0);
+    }
+    m_lastHostStamp = stamped ? frame.hostStamp : 0;
     rec.StopRecording();
 
     ++m_frameNumber;

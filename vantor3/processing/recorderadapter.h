@@ -85,6 +85,12 @@ public:
     // The arrival stamp of the first frame the last recording took (0 before one, and for a
     // file frame).
     LONGLONG GetFirstRecordedFrameStamp() const { return m_firstRecordedStamp.load(); }
+    // The arrival stamp of the frame handed in just before that one (0 when there was none, or
+    // it was not a camera frame): a recording left out no frame after its start stamp when this
+    // lies before it.
+    LONGLONG GetStampBeforeFirstRecordedFrame() const { return m_stampBeforeFirstRecorded.load(); }
+    // The camera's own time stamp of that first frame (microseconds; 0 for a file frame).
+    LONGLONG GetFirstRecordedFrameCameraStamp() const { return m_firstRecordedCameraStamp.load(); }
     LONGLONG GetStopStamp() const { return m_stopStamp.load(); }
     LONGLONG GetPauseStamp() const { return m_pauseStamp.load(); }
     LONGLONG GetResumeStamp() const { return m_resumeStamp.load(); }
@@ -116,13 +122,14 @@ private:
     // Frame thread (processor lock).
     std::uint32_t m_frameNumber = 0;
     bool m_haveFirstStamp = false;
+    LONGLONG m_lastHostStamp = 0;  // arrival stamp of the last frame handed in
     LONGLONG m_firstStamp = 0;
     int m_frameRate = 30;
     std::vector<std::uint8_t> m_bgr;  // a frame converted for the slot, kept between frames
 
     std::atomic<LONGLONG> m_startStamp{0}, m_stopStamp{0}, m_pauseStamp{0}, m_resumeStamp{0};
     std::atomic<bool> m_pausedLast{false};  // the last of pause and resume was a pause
-    std::atomic<LONGLONG> m_firstRecordedStamp{0};
+    std::atomic<LONGLONG> m_firstRecordedStamp{0}, m_stampBeforeFirstRecorded{0}, m_firstRecordedCameraStamp{0};
     std::atomic<bool> m_markedStarted{false};
     std::atomic<bool> m_lastStartOk{false};
     // A recording of files opened in advance was stopped: its files are used up, and the next

@@ -937,6 +937,10 @@ private:
     // The event evaluation step of the pipeline (eventeval.h).
     void EvaluateEvents(const QVX_FrameData& frame);
     bool ProcessFrameLocked(const QVX_FrameData& frame, QVX_SyncSlot* sync);
+    // The number the synchronisation thread matches this frame by: the frames processed since
+    // the counters started plus the camera frames lost on the way to this view, so that the
+    // frames of one trigger carry one number in every view.
+    int SyncFrameNumber(const QVX_FrameData& frame);
     // After a frame's tracking: the reasonable-objects flag follows the trackers' results and
     // every change is posted to the notify window (WM_USER+3, wParam 1 or 0).
     void UpdateReasonableObjects();
@@ -1004,6 +1008,12 @@ private:
     std::atomic<int> m_playState{1};
     std::atomic<bool> m_shownFrameStale{false};  // set by a retrack, taken by the playback tick
     int m_frameNumber = 0;
+    // The synchronised number of a frame (SyncFrameNumber): frames the camera took that never
+    // reached this view, counted from gaps in its embedded counter, and the last counter and
+    // the counter's step per frame of this view (0 before the first).
+    int m_syncLost = 0;
+    std::uint32_t m_lastCounter = 0;
+    std::uint32_t m_counterStep = 0;
     std::atomic<int> m_framesProcessed{0};
     std::atomic<int> m_framesSkipped{0};
 

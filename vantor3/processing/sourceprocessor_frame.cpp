@@ -38,6 +38,9 @@ void QVX_SourceProcessor::ResetFrameCounters()
 {
     Held h(m_lock);
     m_frameNumber = 0;
+    m_syncLost = 0;
+    m_lastCounter = 0;
+    m_counterStep = 0;
     m_framesProcessed = 0;
     m_framesSkipped = 0;
 }
@@ -109,6 +112,28 @@ bool QVX_SourceProcessor::ProcessFrame(const QVX_FrameData& frame)
     return processed;
 }
 
+int QVX_SourceProcessor::SyncFrameNumber(const QVX_FrameData& frame)
+{
+    // A camera's embedded counter steps by the same amount for every frame this view gets (1,
+    // or 2 for each channel of a split camera). A larger step means frames lost on the way (a
+    // busy machine: the frame slot keeps only the newest image): they count all the same, so
+    // that the number of an instant stays the other views'. A counter that goes back, or jumps
+    // further than the synchronised rings reach (a camera started again), is followed from
+    // where it is.
+    if (frame.fromCamera && frame.frameCounter != 0) {
+        if (m_lastCounter != 0 && frame.frameCounter > m_lastCounter) {
+            const std::uint32_t step = frame.frameCounter - m_lastCounter;
+            if (m_counterStep == 0 || step < m_counterStep)
+                m_counterStep = step;
+            const std::uint32_t missed = step / m_counterStep - 1;
+            if (missed < static_cast<std::uint32_t>(QVX_SyncDataQueue::kSlots))
+                m_syncLost += static_cast<int>(missed);
+        }
+        m_lastCounter = frame.frameCounter;
+    }
+    return frame.frameNumber + m_syncLost;
+}
+
 bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_SyncSlot* sync)
 {
     // A source whose settings are being loaded passes its frames by: the scene, events and
@@ -120,6 +145,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
 
     QVX_FrameData frame = input;
     frame.frameNumber = m_frameNumber++;
+    const int syncNumber = SyncFrameNumber(frame);
     if (IsFileSource())
         AdjustFileFrame(frame);
 
@@ -151,9 +177,9 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     }
 
     if (sync != nullptr) {
-        sync->frameNumber = frame.frameNumber;
+        sync->frameNumber = syncNumber;
         sync->sourceFrame = frame.frameCounter;
-        sync->frameTime = m_frameRate > 0 ? static_cast<double>(frame.frameNumber) / m_frameRate : 0.0;
+        sync->frameTime = m_frameRate > 0 ? static_cast<double>(syncNumber) / m_frameRate : 0.0;
         sync->positions.clear();
         sync->found.clear();
         sync->trackingMode = m_trackingMode.load();

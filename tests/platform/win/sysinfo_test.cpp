@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
 
 #include <bitset>
 #include <climits>
@@ -55,6 +60,39 @@ TEST(Toolhelp, SnapshotFindsThisProcessByItsImageName)
     for (const auto& [pid, name] : win::EnumerateProcessNames())
         named |= pid == static_cast<DWORD>(::getpid()) && name == image;
     EXPECT_TRUE(named);
+}
+
+// Processes that end while the list is read are left out: a /proc file of a process reaped
+// between its open and its read fails to read, and the listing goes on past it (a busy machine
+// starts and ends processes all the time).
+TEST(Toolhelp, ProcessesEndingWhileTheListIsReadAreLeftOut)
+{
+    std::atomic<bool> stop{false};
+    std::thread churn([&] {
+        while (!stop.load()) {
+            const pid_t child = ::fork();
+            if (child == 0)
+                ::_exit(0);
+            if (child > 0)
+                ::waitpid(child, nullptr, 0);
+        }
+    });
+    bool self = true;
+    std::string threw;
+    for (int round = 0; round < 300 && threw.empty(); ++round) {
+        try {
+            const std::vector<win::ProcessInfo> list = win::EnumerateProcesses();
+            self = self && std::any_of(list.begin(), list.end(), [](const win::ProcessInfo& p) {
+                       return p.processId == static_cast<DWORD>(::getpid());
+                   });
+        } catch (const std::exception& e) {
+            threw = "round " + std::to_string(round) + ": " + e.what();
+        }
+    }
+    stop = true;
+    churn.join();
+    EXPECT_EQ(threw, "");
+    EXPECT_TRUE(self) << "this process is listed every time";
 }
 
 TEST(SysInfo, CoresProcessorsAndInstructionSets)

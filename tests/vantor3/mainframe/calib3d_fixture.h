@@ -128,6 +128,22 @@ protected:
         }
         EXPECT_GE(frame, 0) << "a pose that every camera sees";
         const std::uint64_t held = rig_->HoldBoardStill(true, frame);
+        // The person starts once the cameras show the board held: images the cameras took before
+        // the hold may still be on their way (the capture's ten buffers, its callback, the frame
+        // slot and the frame being processed), and a snapshot answered by one of them would show
+        // the board moving. Each view handles more frames than that pipeline holds first.
+        constexpr int kFramesInFlight = 10 + 3;
+        std::array<int, 3> handled{};
+        for (int i = 0; i < 3; ++i)
+            handled[static_cast<std::size_t>(i)] =
+                GetSourceProcessor(i)->GetFramesProcessed() + GetSourceProcessor(i)->GetFramesSkipped();
+        EXPECT_TRUE(WaitUntil([&] {
+            for (int i = 0; i < 3; ++i)
+                if (GetSourceProcessor(i)->GetFramesProcessed() + GetSourceProcessor(i)->GetFramesSkipped() <=
+                    handled[static_cast<std::size_t>(i)] + kFramesInFlight)
+                    return false;
+            return true;
+        })) << "the cameras show the held board";
         frame_->Start3DCalibration();
         EXPECT_TRUE(engine_->IsCalibrationRunning());
         EXPECT_TRUE(WaitUntil([&] { return !engine_->referenceStage.load() || !engine_->IsCalibrationRunning(); }))

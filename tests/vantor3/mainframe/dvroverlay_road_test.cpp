@@ -31,6 +31,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_recordowners.h"
 #include "vantor3/mainframe/mainfrm_sources.h"
+#include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/overlaytext.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -392,8 +393,21 @@ TEST_F(DvrOverlayRoadTest, status_panes_of_a_four_source_recording_fit_their_tex
     Tick(100);
     const std::vector<double> during = PaneRates(bar->GetPaneText(50156));
     ASSERT_TRUE(measured(during)) << bar->GetPaneText(50156);
-    for (std::size_t k = 0; k < 4; ++k)
-        EXPECT_NEAR(during[k], before[k], 0.3 * before[k]) << "view " << k << ": " << bar->GetPaneText(50156);
+    // The rate of a window of 30 frames is counted on the cameras' own clock: the frames came on
+    // the camera's grid, so the window spans 30 of its periods and one more for each frame lost
+    // in it. Frames lost (a busy machine) are counted by the recorder from the gaps in the
+    // frames' times since the start: the window can hold no more than those. So the rate lies
+    // between the camera's rate over 30 + lost periods and the camera's rate; a rate that
+    // counts the recording's frames over the time since the camera's start falls below.
+    const PhotometryViewAssignment& roles = frame_->GetVideoState().roles;
+    const std::array<int, 4> listed{roles.view465, roles.view410, roles.view560, roles.behaviour};
+    const std::array<double, 4> cameraRate{15, 15, 15, 30};
+    for (std::size_t k = 0; k < 4; ++k) {
+        const int lost = GetSourceProcessor(listed[k])->GetVideoRecorder()->GetDroppedFrames();
+        const double lowest = cameraRate[k] * 30.0 / (30.0 + lost);
+        EXPECT_GE(during[k], lowest - 0.05) << "view " << k << ", " << lost << " frames lost: " << bar->GetPaneText(50156);
+        EXPECT_LE(during[k], cameraRate[k] + 0.05) << "view " << k << ": " << bar->GetPaneText(50156);
+    }
     ASSERT_TRUE(frame_->OnCmdMsg(kStop, ui::CmdCode::Execute, nullptr));
     EXPECT_TRUE(WaitUntil(NoneRecording));
 }

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "norvui/modaldlg.h"
 #include "platform/ui/cmdui.h"
@@ -391,7 +393,23 @@ TEST_F(FileLoadRoadTest, a_recording_of_the_played_files_stopped_leaves_them_sto
     ASSERT_TRUE(recorder->WaitForPendingStop());
     ASSERT_TRUE(WaitUntil([&] { return p->GetPlayState() == kFilePlaybackStopped; }));
     EXPECT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackStopped);
-    EXPECT_FALSE(p->GetFrameReadFlag());
+    // The files stay where they stopped: over a wait of many playback ticks at the file's rate
+    // neither the frame shown nor the playback's frame moves on, and no frame is processed but
+    // the one that was in flight at the stop.
+    Pump();
+    const int shown = p->GetShownFrameIndex();
+    const int current = frame_->GetFilePlayback().currentFrame.load();
+    const int processed = p->GetFramesProcessed();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (std::chrono::steady_clock::now() < until) {
+        Pump();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(p->GetShownFrameIndex(), shown);
+    EXPECT_EQ(frame_->GetFilePlayback().currentFrame.load(), current);
+    EXPECT_LE(p->GetFramesProcessed(), processed + 1);
+    EXPECT_EQ(p->GetPlayState(), kFilePlaybackStopped);
+    EXPECT_EQ(frame_->GetFilePlayback().state.load(), kFilePlaybackStopped);
     EXPECT_EQ(Update(kCloseAllVideoFiles).enabled, std::optional<bool>(true));
 }
 

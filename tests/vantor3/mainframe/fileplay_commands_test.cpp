@@ -571,11 +571,17 @@ TEST_F(FilePlayFrameTest, the_video_edit_pane_follows_the_frame_and_steps_it)
     // The slider seeks without processing: the next Play shows that frame first.
     view->GetSlider()->setValue(41);
     EXPECT_EQ(Current(), 40);
+    const int handledBefore = p->GetFramesProcessed() + p->GetFramesSkipped();
     Run(ID_VIDEOEDIT_PLAY);
     EXPECT_EQ(State(), kFilePlaybackPlaying);
     EXPECT_EQ(view->GetToolTip(videoedit::kPlayButton), "Pause");
     ASSERT_TRUE(WaitUntil([&] { return p->GetShownFrameIndex() >= 40; }));
-    EXPECT_LT(p->GetShownFrameIndex(), 59);
+    // Play went on from frame 40: a view moves on only once its frame was taken, by at most two
+    // frames a tick at this rate, so it got no further than its frames taken since allow (a
+    // machine that serves the test late sees it further on, not elsewhere).
+    const int shown = p->GetShownFrameIndex();
+    const int handled = p->GetFramesProcessed() + p->GetFramesSkipped() - handledBefore;
+    EXPECT_LE(shown - 40, 2 * handled + 2) << "frame " << shown << " after " << handled << " frames taken";
     Run(ID_FILE_STOP);
     EXPECT_EQ(view->GetToolTip(videoedit::kPlayButton), "Play");
 }

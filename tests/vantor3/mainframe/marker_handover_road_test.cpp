@@ -176,7 +176,9 @@ protected:
         UGExperGrid& grid = pane_->GetView()->GetExperGrid();
         for (int row = 0; row < grid.GetNumberRows(); ++row)
             if (grid.QuickGetText(0, row).find(name) != std::string::npos) {
-                grid.ClickCell(0, row);
+                // The pick loads the experiment's settings into the running sources: a pick that
+                // never returns ends the run at once, named, instead of holding it to its limit.
+                norv::test::RunWatched("picking an experiment", [&] { grid.ClickCell(0, row); });
                 return WaitUntil(
                     [&] {
                         const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();

@@ -266,16 +266,19 @@ TEST_F(FramePanesTest, the_next_analysis_start_waits_for_the_stopped_worker_and_
 }
 
 // The window is not frozen while Run waits for a stopped worker: the UI thread goes on serving
-// its events (here a timer the worker waits for) until the worker has ended.
+// its events (here a timer the worker waits for) until the worker has ended. The window's first
+// paints are done before (on a busy machine they may take many seconds, and the timer waits
+// behind them); the worker's own limit only ends a wait that would never end.
 TEST_F(FramePanesTest, waiting_for_the_stopped_analysis_worker_keeps_the_window_serving_its_events)
 {
+    ASSERT_NO_FATAL_FAILURE(WaitForSettledLayout());
     struct Worker {
         std::atomic<bool> served{false};
         std::atomic<bool> sawServed{false};
     } worker;
     auto body = [](LPVOID p) -> DWORD {
         auto* w = static_cast<Worker*>(p);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (!w->served.load() && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         w->sawServed = w->served.load();

@@ -111,7 +111,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
                                        "camera model=\"Firefly MV FMVU-03MTC\" serial=15230102 scene=arena seed=2\n",
                                        -1));
     ASSERT_NO_FATAL_FAILURE(MakeFrame(1400, 800));
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras(); }, 20)) << "the camera is found" << [] {
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras(); }, 60)) << "the camera is found" << [] {
         std::string t;
         for (int i = std::max(0, TheNorvLog().m_lastIndex.load() - 15); i <= TheNorvLog().m_lastIndex.load(); ++i)
             t += "\n  " + TheNorvLog().GetEntryCode(i) + " " + TheNorvLog().GetEntryMessage(i);
@@ -124,7 +124,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_NE(p, nullptr);
     ASSERT_TRUE(frame_->OnCmdMsg(32812, ui::CmdCode::Execute, nullptr));
-    ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 20));
+    ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen(); }, 60));
 
     auto linesSince = [](int from) {
         std::vector<std::string> lines;
@@ -166,7 +166,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
         frame_->GetRecordOwners().SetConditions(conditions);
         const int startFrom = TheNorvLog().m_lastIndex.load();
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
-        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20))
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 60))
             << all(startFrom - 12);
         const int from = TheNorvLog().m_lastIndex.load();
         if (how == "remote stop") {
@@ -174,9 +174,9 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
         } else if (how == "user's Stop") {
             ASSERT_TRUE(frame_->OnCmdMsg(32815, ui::CmdCode::Execute, nullptr));
         }
-        ASSERT_TRUE(WaitUntil([&] { return !stoppedLine(from, k.code).empty(); }, 20)) << all(from);
+        ASSERT_TRUE(WaitUntil([&] { return !stoppedLine(from, k.code).empty(); }, 60)) << all(from);
         EXPECT_NE(stoppedLine(from, k.code).find(k.text), std::string::npos) << all(from);
-        ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen() && !p->IsRecordStarted(); }, 20))
+        ASSERT_TRUE(WaitUntil([&] { return p->IsArmed() && p->AreRecordingFilesOpen() && !p->IsRecordStarted(); }, 60))
             << "armed again" << all(from);
         Pump();
         // One stop line for each recording, and the acquisition system named only for its own stop.

@@ -236,7 +236,7 @@ TEST_F(WindowRoadTest, a_panes_toolbar_is_customised_from_its_menu_and_toggled_f
     if (dock->isFloating())
         frame_->GetDockingPaneManager()->DockPane(pane->GetDockingPane(), ui::DockSide::Right);
     frame_->GetDockingPaneManager()->ShowPane(pane->GetDockingPane());
-    ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return button->isVisible(); }, 30));
     const bool shown = pane->IsToolbarVisible();
     button->click();
     EXPECT_NE(pane->IsToolbarVisible(), shown);

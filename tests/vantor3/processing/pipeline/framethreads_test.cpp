@@ -215,6 +215,8 @@ TEST_F(FrameThreadsTest, camera_and_file_frames_flow_in_order_to_recorder_displa
     ASSERT_TRUE(recorder.frames.WaitFor(kFiberView, kFrames));
     cameraFeed.join();
     fileTick.join();
+    // The display takes each frame after the recorder: the last ones may still be on their way.
+    ASSERT_TRUE(display.frames.WaitFor(kBehaviourView, kFrames));
     ASSERT_TRUE(display.frames.WaitFor(kFiberView, kFrames));
 
     for (int view : {kBehaviourView, kFiberView}) {
@@ -398,6 +400,61 @@ TEST_F(FrameThreadsTest, sync_thread_matches_frame_numbers_of_the_camera_views)
         EXPECT_EQ(p.slots[0].positions[0].first, float(k));  // the LED fake puts x at the frame number
     }
     EXPECT_EQ(behaviourP->GetSyncQueue().GetCount(), 5);
+}
+
+// Both cameras are triggered together; a frame of the second is lost on its way (a busy
+// machine: the slot kept only the newest image). Its frames after the loss still pair with the
+// first view's frames of the same trigger, not with the next ones: every matched packet holds one
+// camera frame counter, and the lost trigger's packet is not matched.
+TEST_F(FrameThreadsTest, sync_thread_pairs_the_frames_of_one_trigger_after_a_view_lost_a_frame)
+{
+    QVX_Source* second = CreateSource(2);
+    QVX_SourceProcessor* p2 = second->CreateProcessor(window.hwnd, nullptr, 64, 48, 2);
+    second->SetSourceType(kSourceTypeCamera);
+    p2->SetTrackingMode(2);
+    p2->SetTrackerHooks(&trackers);
+    for (QVX_SourceProcessor* p : {behaviourP, p2}) {
+        p->GetSyncQueue().Init(p->GetTrackingMode());
+        p->SetSyncEnabled(true);
+    }
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<QVX_SyncPacket> packets;
+    QVX_SyncThread sync;
+    ASSERT_TRUE(sync.Start({kBehaviourView, 2}, [](int v) { return &GetSourceProcessor(v)->GetSyncQueue(); },
+                           [&](const QVX_SyncPacket& p) {
+                               std::lock_guard<std::mutex> g(m);
+                               packets.push_back(p);
+                               cv.notify_all();
+                           }));
+    std::vector<std::uint8_t> image(64 * 48 * 4, 1);
+    constexpr std::uint32_t kLost = 3;
+    for (std::uint32_t counter = 1; counter <= 7; ++counter) {
+        QVX_FrameData f{image.data(), 64, 48, 4, 64 * 4, 1000 + counter, counter, 0, 0, 0, true};
+        ASSERT_TRUE(behaviourP->ProcessFrame(f));
+        if (counter == kLost)
+            continue;
+        std::size_t before = 0;
+        {
+            std::lock_guard<std::mutex> g(m);
+            before = packets.size();
+        }
+        ASSERT_TRUE(p2->ProcessFrame(f));
+        std::unique_lock<std::mutex> lock(m);
+        ASSERT_TRUE(cv.wait_for(lock, std::chrono::seconds(20), [&] { return packets.size() > before; }))
+            << "counter " << counter;
+    }
+    sync.Stop();
+    std::vector<std::uint32_t> paired;
+    for (const QVX_SyncPacket& p : packets) {
+        ASSERT_EQ(p.slots.size(), 2u);
+        if (!p.matched)
+            continue;
+        EXPECT_EQ(p.slots[0].sourceFrame, p.slots[1].sourceFrame) << "packet " << p.frameNumber;
+        EXPECT_EQ(p.slots[0].frameTime, p.slots[1].frameTime) << "packet " << p.frameNumber;
+        paired.push_back(p.slots[0].sourceFrame);
+    }
+    EXPECT_EQ(paired, (std::vector<std::uint32_t>{1, 2, 4, 5, 6, 7}));
 }
 
 TEST(SyncDataQueue, keeps_the_last_100_slots_and_counts_the_overwritten)

@@ -105,11 +105,15 @@ public:
     // nor count on its size for the next frame.
     void HandVideoBuffer(int view, const QVX_FrameData& frame, std::vector<std::uint8_t>& buffer) override
     {
-        frames.Add(view, frame);
+        // The frame is logged last: a test that waits for it finds the buffer taken and counted.
+        const std::uint8_t first = frame.data != nullptr ? frame.data[0] : std::uint8_t(0);
+        QVX_FrameData logged = frame;
+        logged.data = frame.data != nullptr ? &first : nullptr;
         std::vector<std::uint8_t>& spare = spares[static_cast<std::size_t>(view) % spares.size()];
         spare.assign(spare.size() == 64 ? 16 : 64, std::uint8_t{0xCD});
         buffer.swap(spare);
         ++buffersTaken;
+        frames.Add(view, logged);
     }
     void MarkArenaChanged(int) override { ++arenaChanges; }
     void ClearVideoAndTrackLayers(int view) override { clearedViews.push_back(view); }
