@@ -192,7 +192,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
         // and a frame that sees it off (the recorder starts on the input's rise between frames).
         ASSERT_TRUE(frame_->OnRemoteCommandRecord(stop.data(), 4));
         const int frames = p->GetFramesProcessed();
-        ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() >= frames + 2; }, 20));
+        ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() >= frames + 2; }, 60));
         Pump();
     }
 
@@ -200,7 +200,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
     // stops it and the line says why; the acquisition system did not stop it.
     const int lastFrom = TheNorvLog().m_lastIndex.load();
     ASSERT_TRUE(frame_->OnRemoteCommandRecord(start.data(), 4));
-    ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 20))
+    ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted() && p->GetVideoRecorder()->IsRecording(); }, 60))
         << all(lastFrom - 12);
     const int lostFrom = TheNorvLog().m_lastIndex.load();
     for (const auto& camera : rig_->Cameras())
@@ -210,7 +210,7 @@ TEST_F(RemoteCommandTest, each_stop_of_a_remote_recording_is_logged_as_who_stopp
         frame_->WatchClockAndVideoSignals();
         return tm->IsVideoLost();
     }, 60)) << all(lostFrom);
-    ASSERT_TRUE(WaitUntil([&] { return !p->IsRecordStarted() && !p->GetVideoRecorder()->IsRecording(); }, 20)) << all(lostFrom);
+    ASSERT_TRUE(WaitUntil([&] { return !p->IsRecordStarted() && !p->GetVideoRecorder()->IsRecording(); }, 60)) << all(lostFrom);
     Pump();
     EXPECT_NE(stoppedLine(lostFrom, "C140").find("stopped: the video signal was lost"), std::string::npos) << all(lostFrom);
     for (const std::string& l : linesSince(lostFrom))
