@@ -2,7 +2,8 @@
 // screen: the program started as main() starts it with an "edition.ini" beside it (on the demo
 // rig for the photometry editions, on a machine without cameras for the others). The video views
 // of the configuration it starts in are shown and together take at least a quarter of the
-// window's height, none of them a strip; every pane in front shows something in its client area
+// window's height, none of them a strip, and the Messages pane, where it is shown, at most a
+// quarter of it; every pane in front shows something in its client area
 // (more than its toolbar's height of it, a picture of it is not one colour, and a source's Source
 // pane shows rows). A picture of the window is kept in the test's temp folder.
 #include <QApplication>
@@ -81,6 +82,15 @@ std::vector<std::string> SourcePanesWithEmptyGrids(CMainFrame* frame)
     return out;
 }
 
+// The height of the Messages pane where it is shown, 0 where it is not; a splitter's width of
+// slack is allowed on its bound.
+constexpr int kSplitterSlack = 8;
+int MessagesHeight()
+{
+    QDockWidget* messages = Pane("Messages");
+    return messages && IsShown(messages) ? messages->height() : 0;
+}
+
 // Every edition of a family started in turn.
 void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder, const char* rigName = nullptr)
 {
@@ -108,12 +118,15 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder, const c
         WaitUntil([&] {
             found = LookAtTheWindow(window);
             emptyGrids = SourcePanesWithEmptyGrids(app.Frame());
-            return found.Good() && emptyGrids.empty() && found.viewsHeight >= window->height() / 4;
+            return found.Good() && emptyGrids.empty() && found.viewsHeight >= window->height() / 4 &&
+                   MessagesHeight() <= window->height() / 4 + kSplitterSlack;
         }, 15);
         window->grab().save(QString::fromStdString((root / "first-start.png").string()));
         EXPECT_FALSE(found.views.empty()) << "no video view is shown; panes:" << PaneTitles();
         EXPECT_GE(found.viewsHeight, window->height() / 4)
             << "the video views take " << found.viewsHeight << " of " << window->height() << " px:" << found.ViewText();
+        EXPECT_LE(MessagesHeight(), window->height() / 4 + kSplitterSlack)
+            << "the Messages pane takes " << MessagesHeight() << " of " << window->height() << " px";
         EXPECT_TRUE(found.strips.empty()) << "video views shown as strips:" << Joined(found.strips) << found.ViewText();
         EXPECT_TRUE(found.blank.empty()) << "panes that show nothing:" << Joined(found.blank);
         EXPECT_TRUE(emptyGrids.empty()) << "panes that show nothing:" << Joined(emptyGrids);

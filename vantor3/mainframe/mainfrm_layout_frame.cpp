@@ -293,17 +293,33 @@ private:
             change = covered < wanted;
         }
         // A pane along the bottom spans the columns above it: the views' column gets its room
-        // from it as far as it has more than its sixth.
+        // from it as far as it has more than its sixth. The Messages pane, a log the user glances
+        // at, keeps at most a quarter of the window; what it gives up goes to the views' rows.
         const int bottomLeast = window.height() / 6;
+        const int messagesMost = window.height() / 4;
         const int lacking = std::max(0, wanted - covered);
+        QDockWidget* messages = nullptr;
+        if (CNorvPane* pane = frame.FindPane(PaneId::Messages); pane && pane->GetDockingPane())
+            messages = pane->GetDockingPane()->GetDockWidget();
+        int freed = 0;
+        const qsizetype views = docks.size();
         for (QDockWidget* dock : window.findChildren<QDockWidget*>())
             if (dock->isVisible() && !dock->isFloating() && window.dockWidgetArea(dock) == Qt::BottomDockWidgetArea &&
                 !docks.contains(dock)) {
-                const int height = std::max(bottomLeast, lacking > 0 ? dock->height() - lacking : dock->height());
+                int height = std::max(bottomLeast, lacking > 0 ? dock->height() - lacking : dock->height());
+                if (dock == messages && height > messagesMost) {
+                    freed += height - messagesMost;
+                    height = messagesMost;
+                }
                 docks.push_back(dock);
                 heights.push_back(height);
                 change = change || height != dock->height();
             }
+        if (freed > 0 && !rows.empty()) {
+            const int each = freed / static_cast<int>(rows.size());
+            for (qsizetype i = 0; i < views; ++i)
+                heights[i] += each;
+        }
         if (!change)
             return;
         window.resizeDocks(docks, heights, Qt::Vertical);
