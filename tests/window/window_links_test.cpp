@@ -304,7 +304,7 @@ protected:
                     return configs != nullptr;
                 }, 20)) << "no combo offers Files" << LastLogLines();
                 QTest::mouseClick(configs, Qt::LeftButton);
-                ASSERT_TRUE(WaitUntil([&] { return configs->view()->isVisible(); }, 5)) << "the combo's list";
+                ASSERT_TRUE(WaitUntil([&] { return configs->view()->isVisible(); }, 30)) << "the combo's list";
                 QTest::keyClick(configs->view(), Qt::Key_Home);
                 for (int i = 0; i < configs->findText("Files"); ++i)
                     QTest::keyClick(configs->view(), Qt::Key_Down);

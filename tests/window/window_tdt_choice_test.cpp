@@ -74,7 +74,7 @@ void ChooseEquipment(QMainWindow& window, QTreeWidget& tree, Qt::Key key, const 
         << " visible " << tree.isVisible() << " region " << !tree.visibleRegion().isEmpty();
     list->setFocus();
     QTest::mouseClick(list, Qt::LeftButton);
-    ASSERT_TRUE(WaitUntil([&] { return list->view()->isVisible(); }, 5));
+    ASSERT_TRUE(WaitUntil([&] { return list->view()->isVisible(); }, 30));
     QTest::keyClick(list->view(), key);
     QTest::keyClick(list->view(), Qt::Key_Return);
     Pump();

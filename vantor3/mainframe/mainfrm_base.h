@@ -318,6 +318,7 @@ public:
     void UpdateSourceToolbarButton(unsigned id, int view, ui::CCmdUI* cmdUI) override;
     bool RouteMainFrameCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmdUI) override;
     bool AreTrackingButtonsAllowed() override;
+    void ArenaLayerDrawn(int view) override;
     // Inspection (tests, other folders).
     MainFrameVideoState& GetVideoState() { return *m_video; }
     // The settings readers, index, applier and commands and the current settings files.

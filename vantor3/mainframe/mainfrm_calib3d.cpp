@@ -229,6 +229,17 @@ MainFrameCalib3DState& CMainFrame::GetCalib3DState()
 
 void CMainFrame::Set3DCalibrationPane(I3DCalibrationPane* pane) { GetCalib3DState().pane = pane; }
 
+// A view's arena layer drawn anew (after a resize or a zone edit) has lost the calibration prompt
+// written on its top band; the prompt the view still shows is written back.
+void CMainFrame::ArenaLayerDrawn(int view)
+{
+    if (view < 0 || view >= CTavima::kViews)
+        return;
+    const std::string& text = GetCalib3DState().views[static_cast<std::size_t>(view)].promptText;
+    if (!text.empty())
+        DrawPromptOnTile(GetDisplayWindow(), view, text);
+}
+
 void CMainFrame::InstallCalib3DEngine()
 {
     CTavima* engine = m_video ? m_video->tavima.get() : nullptr;

@@ -316,6 +316,7 @@ bool CVideoView::DrawOverlay(QVX_BasicZOI* root)
         return false;
     if (!root) {
         wnd->ClearArenaLayer(i);
+        host->ArenaLayerDrawn(i);
         return true;
     }
     const int tw = wnd->GetTileWidth();
@@ -347,7 +348,10 @@ bool CVideoView::DrawOverlay(QVX_BasicZOI* root)
                     !zone->shapes.empty())
                     draw(zone, zone == m_currentZone && m_zoneCurrent, m_zoneMarked != 0, m_selZoneShape);
     }
-    return UploadArenaTile(*wnd, tile, tw, th) == 0;
+    if (UploadArenaTile(*wnd, tile, tw, th) != 0)
+        return false;
+    host->ArenaLayerDrawn(i);
+    return true;
 }
 
 int CVideoView::UploadArenaTile(CND3DWnd& wnd, const std::vector<std::uint32_t>& tile, int tw, int th)

@@ -61,6 +61,9 @@ public:
     // current experiment.
     virtual bool AreTrackingButtonsAllowed() = 0;
     // ---- end of the video pane's per-source toolbar ----
+    // The view's arena layer was drawn anew (a resize, a zone edit): the frame writes back what it
+    // keeps on that layer, a 3D calibration's prompt band, before the layer is shown.
+    virtual void ArenaLayerDrawn(int view) = 0;
 };
 void SetVideoViewHost(IVideoViewHost* host);
 IVideoViewHost* GetVideoViewHost();

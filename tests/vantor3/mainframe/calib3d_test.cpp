@@ -43,6 +43,7 @@
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/panes/videoview.h"
 
 namespace {
 
@@ -257,6 +258,11 @@ TEST_F(FrameCalib3DTest, board_quality_and_accuracy_prompts_are_written_on_the_v
         return promptOf(1) == "Cannot find all corners" && bandDrawn(1);
     })) << "prompt \"" << promptOf(1) << "\", band drawn " << bandDrawn(1);
     EXPECT_FALSE(bandDrawn(2)) << "only the view the prompt is for";
+    // A resize or a zone edit draws the view's arena layer anew: the prompt is written back.
+    CVideoView* view1 = GetVideoView(1);
+    ASSERT_NE(view1, nullptr);
+    view1->UpdateOverlay(GetSourceProcessor(1)->GetArena());
+    EXPECT_TRUE(bandDrawn(1)) << "the prompt after the view's arena layer was drawn anew";
     s.host.ShowLowAccuracy(2);
     ASSERT_TRUE(WaitUntil([&] {
         Pump();
