@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -246,26 +247,38 @@ std::string ToolTipOf(UINT id)
     return w ? Plain(w->toolTip()) : std::string("(no button)");
 }
 
-class WindowPlayReasonTest : public WindowCase {};
+class WindowPlayReasonTest : public WindowCase {
+protected:
+    // The demo behaviour video written into the test's folder, and the edition `flags` started on
+    // no cameras, in Files with its first file view made.
+    void StartOnTheDemoVideo(WindowApp& app, const char* flags)
+    {
+        demovideo::Options demo;
+        demo.folder = dir_.path();
+        demo.frames = 30;
+        demo.framesPerSecond = 10;
+        const demovideo::Result written = demovideo::Write(demo);
+        ASSERT_TRUE(written.ok) << written.problem;
+        video_ = written.behaviourFile;
+        app.InstallEdition(std::string("Flags=") + flags + "\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        FitToScreen(WindowApp::Window());
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+            << app.Log().Tail();
+    }
+
+    std::filesystem::path video_;
+};
 
 // The external-system edition starts with all eight file views on: Play back stays greyed until
 // each has its file or is switched off, and its tooltip names the views still without a file and
 // the buttons that switch them off; once the one view in use has its file, Play back plays.
 TEST_F(WindowPlayReasonTest, play_back_names_the_views_without_a_file_until_each_has_one_or_is_switched_off)
 {
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 30;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
     WindowApp app(dir_.path() / "program-root", "none");
-    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartOnTheDemoVideo(app, "BCD"));
     std::string why;
-    ASSERT_TRUE(app.Start(&why)) << why;
-    FitToScreen(WindowApp::Window());
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-        << app.Log().Tail();
 
     QWidget* play = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) != nullptr; }, 20)) << "no Play back button";
@@ -283,7 +296,7 @@ TEST_F(WindowPlayReasonTest, play_back_names_the_views_without_a_file_until_each
         << ToolTipOf(kPlayBack);
 
     // The file of view 1 opened: the views left without a file are still named.
-    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video_));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());
     EXPECT_TRUE(WaitUntil([] { return ToolTipOf(kPlayBack).find("File 1") == std::string::npos &&
@@ -317,19 +330,9 @@ constexpr UINT kExtract = 32973;
 // retracked it says how to go back to the file's own data.
 TEST_F(WindowPlayReasonTest, extract_in_the_3d_edition_names_what_it_waits_for)
 {
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 30;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
     WindowApp app(dir_.path() / "program-root", "none");
-    app.InstallEdition("Flags=BCG\n");
+    ASSERT_NO_FATAL_FAILURE(StartOnTheDemoVideo(app, "BCG"));
     std::string why;
-    ASSERT_TRUE(app.Start(&why)) << why;
-    FitToScreen(WindowApp::Window());
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-        << app.Log().Tail();
     ASSERT_TRUE(WaitUntil([] { return ToolTipOf(kExtract).find("no video file") != std::string::npos; }, 20))
         << ToolTipOf(kExtract);
 
@@ -339,7 +342,7 @@ TEST_F(WindowPlayReasonTest, extract_in_the_3d_edition_names_what_it_waits_for)
             ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
                 << "File " << k + 1 << " stays on" << app.Log().Tail();
         }
-    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video_));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());
     QWidget* extract = nullptr;

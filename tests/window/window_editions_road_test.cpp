@@ -299,11 +299,35 @@ protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
     void Walk(const char* letters);
     void StartRetrackedWithArena(WindowApp& app, const rig::ArenaScene& scene);
+    // Writes the demo behaviour video of `frames` frames into the test's folder; video_ names it.
+    void WriteDemoVideo(int frames, int framesPerSecond);
+    // The rig BCD's user starts on the first time.
+    static const char* BcdFirstStartRig();
 
     norv::test::TempDir dir_;
     fs::path video_;
     std::string greyedTip_;
 };
+
+void WindowEditionRoadsTest::WriteDemoVideo(int frames, int framesPerSecond)
+{
+    demovideo::Options demo;
+    demo.folder = dir_.path();
+    demo.frames = frames;
+    demo.framesPerSecond = framesPerSecond;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    video_ = written.behaviourFile;
+}
+
+const char* WindowEditionRoadsTest::BcdFirstStartRig()
+{
+    for (const EditionRow& r : EditionTable())
+        if (std::string(r.letters) == "BCD")
+            return FirstStartRig(r);
+    ADD_FAILURE() << "the edition table has no BCD";
+    return "none";
+}
 
 // BCD started on the demo video: the first start, Files, the other file views closed, the video
 // opened in view 1 and retracked, and an arena circle drawn over its floor with the Scene pane.
@@ -525,20 +549,9 @@ TEST_F(WindowEditionRoadsTest, three_d_recording_opens_tracks_plays_and_exports_
 // The Video Edit pane's frame box then takes a typed frame number.
 TEST_F(WindowEditionRoadsTest, external_system_recording_draws_zones_with_every_shape_tool_in_a_retracked_file)
 {
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 60;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
-    video_ = written.behaviourFile;
+    ASSERT_NO_FATAL_FAILURE(WriteDemoVideo(60, 10));
     const rig::ArenaScene scene = DemoScene(10);
-    const EditionRow* row = nullptr;
-    for (const EditionRow& r : EditionTable())
-        if (std::string(r.letters) == "BCD")
-            row = &r;
-    ASSERT_NE(row, nullptr);
-    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    WindowApp app(dir_.path() / "program-root", BcdFirstStartRig());
     app.InstallEdition("Flags=BCD\n");
     ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
     EXPECT_TRUE(greyedTip_.find("Retrack AVI") != std::string::npos)
@@ -622,13 +635,7 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_exports_a_present_in_zo
     constexpr int kFrames = 120, kFramesPerSecond = 10;
     constexpr UINT kFileRecord = 32938, kAddEvent = 32916;
     constexpr int kEventsPaneOfSource1 = 909;
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = kFrames;
-    demo.framesPerSecond = kFramesPerSecond;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
-    video_ = written.behaviourFile;
+    ASSERT_NO_FATAL_FAILURE(WriteDemoVideo(kFrames, kFramesPerSecond));
     const rig::ArenaScene scene = DemoScene(kFramesPerSecond);
     auto trueCentre = [&](int frame) {
         const rig::ArenaTruth t = scene.Truth(static_cast<std::uint64_t>(frame));
@@ -831,20 +838,9 @@ QImage SettledPicture(QWidget* target)
 // back) are gone, and every pixel away from the new rectangle is as before the drag.
 TEST_F(WindowEditionRoadsTest, external_system_recording_a_zone_drag_leaves_only_its_rectangle_on_the_view)
 {
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 30;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
-    video_ = written.behaviourFile;
+    ASSERT_NO_FATAL_FAILURE(WriteDemoVideo(30, 10));
     const rig::ArenaScene scene = DemoScene(10);
-    const EditionRow* row = nullptr;
-    for (const EditionRow& r : EditionTable())
-        if (std::string(r.letters) == "BCD")
-            row = &r;
-    ASSERT_NE(row, nullptr);
-    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    WindowApp app(dir_.path() / "program-root", BcdFirstStartRig());
     app.InstallEdition("Flags=BCD\n");
     ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
@@ -912,20 +908,9 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_deletes_a_zone_sequence
 {
     constexpr UINT kAddSequence = 32929;
     constexpr int kSequencesPaneOfSource1 = 911;
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 30;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
-    video_ = written.behaviourFile;
+    ASSERT_NO_FATAL_FAILURE(WriteDemoVideo(30, 10));
     const rig::ArenaScene scene = DemoScene(10);
-    const EditionRow* row = nullptr;
-    for (const EditionRow& r : EditionTable())
-        if (std::string(r.letters) == "BCD")
-            row = &r;
-    ASSERT_NE(row, nullptr);
-    WindowApp app(dir_.path() / "program-root", FirstStartRig(*row));
+    WindowApp app(dir_.path() / "program-root", BcdFirstStartRig());
     app.InstallEdition("Flags=BCD\n");
     ASSERT_NO_FATAL_FAILURE(StartRetrackedWithArena(app, scene));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
