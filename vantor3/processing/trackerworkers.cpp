@@ -28,7 +28,42 @@ void Subsample(const cv::Mat& src, cv::Mat& dst)
     }
 }
 
+// The demosaicing of a band is done on the calling thread when the band has fewer pixels than
+// this: the image library splits a conversion into stripes of 65536 pixels and hands two stripes
+// or more to its worker pool.
+constexpr long kSerialDemosaicPixels = 3L * 65536 / 2 - 1;
+// Rows above and below a band that its interpolation reads (one), rounded up to keep the band's
+// first row even, so that the band starts with the frame's mosaic pattern.
+constexpr int kDemosaicMargin = 2;
+
 } // namespace
+
+int DemosaicBandRows(int width)
+{
+    const long rows = kSerialDemosaicPixels / std::max(width, 1) - 2 * kDemosaicMargin;
+    // Even, so that every band starts on an even row; at least two rows.
+    return std::max(2, static_cast<int>(rows) & ~1);
+}
+
+void DemosaicInBands(const cv::Mat& mosaic, cv::Mat& bgra)
+{
+    // The mosaic has red at even rows and columns (RGGB), which OpenCV names by its second row.
+    // Each band is converted with the rows around it that the interpolation reads and only its
+    // own rows are kept: the rows equal those of one conversion of the whole frame (the frame's
+    // first and last rows are the band's own edges, as they are the whole frame's).
+    const int rows = DemosaicBandRows(mosaic.cols);
+    // One band's colour rows, kept by the thread from frame to frame (no allocation per frame).
+    thread_local cv::Mat scratch;
+    scratch.create(rows + 2 * kDemosaicMargin, mosaic.cols, CV_8UC4);
+    for (int y0 = 0; y0 < mosaic.rows; y0 += rows) {
+        const int y1 = std::min(y0 + rows, mosaic.rows);
+        const int top = std::max(y0 - kDemosaicMargin, 0), bottom = std::min(y1 + kDemosaicMargin, mosaic.rows);
+        cv::Mat band = scratch.rowRange(0, bottom - top);
+        cv::cvtColor(mosaic.rowRange(top, bottom), band, cv::COLOR_BayerBG2BGRA);
+        cv::Mat kept = bgra.rowRange(y0, y1);
+        band.rowRange(y0 - top, y1 - top).copyTo(kept);
+    }
+}
 
 bool ShouldTrackFrame(const QVX_FrameStepState& state)
 {
@@ -44,23 +79,44 @@ bool ToWorkingColor(const QVX_FrameData& frame, cv::Mat& bgra)
     if (!frame.data || frame.bytesPerPixel != 1 || frame.width <= 0 || frame.height <= 0 ||
         frame.stride < frame.width || bgra.cols != frame.width || bgra.rows != frame.height || bgra.type() != CV_8UC4)
         return false;
+    if (!frame.rawBayer) {
+        // Grey levels into blue = green = red, opaque. Done here on the calling thread rather
+        // than by the image library, whose conversion hands every frame to its own pool of
+        // worker threads: the pool's threads then spin between frames, which cost more than
+        // the conversion of a camera frame itself.
+        for (int y = 0; y < frame.height; ++y) {
+            const std::uint8_t* in = frame.data + static_cast<std::size_t>(y) * frame.stride;
+            std::uint8_t* out = bgra.ptr<std::uint8_t>(y);
+            for (int x = 0; x < frame.width; ++x, out += 4) {
+                out[0] = out[1] = out[2] = in[x];
+                out[3] = 255;
+            }
+        }
+        return true;
+    }
     const cv::Mat plane(frame.height, frame.width, CV_8UC1, const_cast<std::uint8_t*>(frame.data),
                         static_cast<std::size_t>(frame.stride));
-    // The mosaic has red at even rows and columns (RGGB), which OpenCV names by its second row.
-    cv::cvtColor(plane, bgra, frame.rawBayer ? cv::COLOR_BayerBG2BGRA : cv::COLOR_GRAY2BGRA);
+    DemosaicInBands(plane, bgra);
     return true;
 }
 
-bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame)
+void FillThreeChannelImage(QVX_TrackDrawing& drawing)
+{
+    const cv::Mat& image0 = drawing.fullImages.image0;
+    cv::Mat& color3 = drawing.fullImages.color3;
+    if (!color3.empty() && image0.channels() == 4 && color3.size() == image0.size())
+        ippiCopy_8u_AC4C3R(image0.data, static_cast<int>(image0.step), color3.data, static_cast<int>(color3.step),
+                           {image0.cols, image0.rows});
+}
+
+bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame, bool threeChannel)
 {
     cv::Mat& image0 = drawing.fullImages.image0;
     // A one-byte camera frame (grey levels, or a colour sensor's Bayer mosaic) becomes the
     // working colour format first.
     if (frame.bytesPerPixel == 1 && !image0.empty() && image0.channels() == 4 && ToWorkingColor(frame, image0)) {
-        cv::Mat& color3 = drawing.fullImages.color3;
-        if (!color3.empty())
-            ippiCopy_8u_AC4C3R(image0.data, static_cast<int>(image0.step), color3.data, static_cast<int>(color3.step),
-                               {frame.width, frame.height});
+        if (threeChannel)
+            FillThreeChannelImage(drawing);
         return true;
     }
     if (!frame.data || image0.empty() || frame.width != image0.cols || frame.height != image0.rows ||
@@ -69,10 +125,8 @@ bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame)
     const std::size_t rowBytes = static_cast<std::size_t>(frame.width) * frame.bytesPerPixel;
     for (int y = 0; y < frame.height; ++y)
         std::memcpy(image0.ptr(y), frame.data + static_cast<std::size_t>(y) * frame.stride, rowBytes);
-    cv::Mat& color3 = drawing.fullImages.color3;
-    if (!color3.empty() && image0.channels() == 4)
-        ippiCopy_8u_AC4C3R(image0.data, static_cast<int>(image0.step), color3.data, static_cast<int>(color3.step),
-                           {frame.width, frame.height});
+    if (threeChannel)
+        FillThreeChannelImage(drawing);
     return true;
 }
 
@@ -208,6 +262,7 @@ void QVX_ProcessorTrackers::Bind(QVX_SourceProcessor& processor, const QVX_Frame
         if (!photometryView)
             processor.ApplyTrackingRegion();
         loaded_ = false;
+        threeChannelLoaded_ = false;
         maskGeneration_ = 0;  // fresh masks are empty: rasterise them for the arena
         // Fresh images have an empty background: the tracker's kept image returns when it fits.
         QVX_TrackImages& full = drawing.fullImages;
@@ -285,9 +340,12 @@ void QVX_ProcessorTrackers::ProcessPhotometryFrame(QVX_SourceProcessor& processo
 void QVX_ProcessorTrackers::ProcessBodyFrame(QVX_SourceProcessor& processor, const QVX_FrameData& frame)
 {
     Bind(processor, frame, false);
-    if (!LoadColorFrame(drawing, frame))
+    // The whole-body tracker reads only the four-channel image: the three-channel copy is made
+    // when a colour tracker needs this frame (EnsureThreeChannel).
+    if (!LoadColorFrame(drawing, frame, false))
         return;
     loaded_ = true;
+    threeChannelLoaded_ = false;
     TakeBackgroundIfRequested(processor);
     processor.TrackedAnimal().avcg.arena = processor.GetArena();
     ::ProcessBodyFrame(body, drawing, processor.TrackedAnimal(), State(processor));
@@ -300,6 +358,7 @@ void QVX_ProcessorTrackers::ProcessLedFrame(QVX_SourceProcessor& processor, cons
     if (!LoadColorFrame(drawing, frame))
         return;
     loaded_ = true;
+    threeChannelLoaded_ = true;
     TakeBackgroundIfRequested(processor);
     processor.TrackedAnimal().avcg.arena = processor.GetArena();
     ::ProcessLedFrame(leds, drawing, processor.TrackedAnimal(), State(processor));
@@ -312,6 +371,7 @@ void QVX_ProcessorTrackers::ProcessMarkerFrame(QVX_SourceProcessor& processor, c
     if (!LoadColorFrame(drawing, frame))
         return;
     loaded_ = true;
+    threeChannelLoaded_ = true;
     TakeBackgroundIfRequested(processor);
     processor.TrackedAnimal().avcg.arena = processor.GetArena();
     markers.SetExtendedMarkers(processor.GetTrackingMode() == 4 ? 1 : 0);
@@ -352,6 +412,7 @@ bool QVX_ProcessorTrackers::RetrackCurrentFrame(QVX_SourceProcessor& processor, 
     case 2:
         ::RetrackLeds(leds, rat, region);
         if (again) {
+            EnsureThreeChannel();
             if (leds.NeedsHalfSizeImages(rat))
                 FillHalfSizeImages(drawing, true);
             leds.TrackFrame(rat);
@@ -361,6 +422,7 @@ bool QVX_ProcessorTrackers::RetrackCurrentFrame(QVX_SourceProcessor& processor, 
     case 4:
         ::RetrackMarkers(markers, rat, region);
         if (again) {
+            EnsureThreeChannel();
             markers.SetExtendedMarkers(trackingMode == 4 ? 1 : 0);
             if (markers.NeedsHalfSizeImages(rat))
                 FillHalfSizeImages(drawing, true);
@@ -429,8 +491,18 @@ void QVX_ProcessorTrackers::RedrawZoneMasks(QVX_SourceProcessor& processor)
     maskGeneration_ = 0;
     SyncArenaMasks(processor, processor.IsPhotometryView());
     // The half-size working image follows the current frame.
-    if (HoldsFrameOf(processor))
+    if (HoldsFrameOf(processor)) {
+        EnsureThreeChannel();
         FillHalfSizeImages(drawing, true);
+    }
+}
+
+void QVX_ProcessorTrackers::EnsureThreeChannel()
+{
+    if (threeChannelLoaded_)
+        return;
+    FillThreeChannelImage(drawing);
+    threeChannelLoaded_ = true;
 }
 
 void QVX_ProcessorTrackers::PresentResults(bool trackLayer)

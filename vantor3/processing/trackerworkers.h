@@ -35,9 +35,17 @@ bool ShouldTrackFrame(const QVX_FrameStepState& state);
 // A one-byte frame (grey levels, or a colour sensor's Bayer mosaic when rawBayer is set) into a
 // four-channel image of its size; false for another frame.
 bool ToWorkingColor(const QVX_FrameData& frame, cv::Mat& bgra);
+// A Bayer mosaic (red at even rows and columns) into four-channel colour of its size, the same
+// bytes as one conversion of the whole mosaic, converted on the calling thread in bands of
+// DemosaicBandRows(width) rows (even) that the image library converts without its worker pool.
+void DemosaicInBands(const cv::Mat& mosaic, cv::Mat& bgra);
+int DemosaicBandRows(int width);
 // Copies a frame of the working colour format (four bytes per pixel) into image 0 of the
-// full-size set and makes its three-channel copy; false when the frame does not fit the set.
-bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame);
+// full-size set and, with threeChannel, makes its three-channel copy; false when the frame does
+// not fit the set.
+bool LoadColorFrame(QVX_TrackDrawing& drawing, const QVX_FrameData& frame, bool threeChannel = true);
+// The three-channel copy of image 0 of the full-size set.
+void FillThreeChannelImage(QVX_TrackDrawing& drawing);
 // Fills the half-size set from the full-size one by taking every second pixel of every second
 // row: image 0, and with threeChannel also the three-channel image.
 void FillHalfSizeImages(QVX_TrackDrawing& drawing, bool threeChannel);
@@ -175,6 +183,10 @@ private:
     bool photometryV2_ = false;
     bool ledOn_ = false;
     bool loaded_ = false;  // the working images hold the last behaviour frame
+    // The three-channel image holds that frame too (the colour trackers read it; the whole-body
+    // tracker loads frames without it).
+    bool threeChannelLoaded_ = false;
+    void EnsureThreeChannel();
     // The whole-body tracker's own copy of its background image (full size, four channels): it
     // goes back into the working images when they are allocated again at its size.
     cv::Mat keptBackground_;

@@ -184,3 +184,62 @@ TEST(TrackerWorkers, a_tracked_frame_draws_at_the_display_scale_of_the_processor
 }
 
 }  // namespace
+
+namespace {
+
+// A mosaic of random bytes: every interpolation path differs from its neighbours'.
+cv::Mat RandomPlane(int width, int height, unsigned seed)
+{
+    cv::Mat plane(height, width, CV_8UC1);
+    cv::RNG rng(seed);
+    rng.fill(plane, cv::RNG::UNIFORM, 0, 256);
+    return plane;
+}
+
+QVX_FrameData PlaneFrame(const cv::Mat& plane, bool bayer)
+{
+    QVX_FrameData f;
+    f.data = plane.data;
+    f.width = plane.cols;
+    f.height = plane.rows;
+    f.stride = static_cast<int>(plane.step);
+    f.bytesPerPixel = 1;
+    f.rawBayer = bayer;
+    return f;
+}
+
+} // namespace
+
+// A one-byte camera frame turned into the working colour format gives the bytes of one
+// conversion of the whole frame by the image library, for grey levels and for a Bayer mosaic
+// converted in bands: one band, several (the rig's 752 x 480), an odd height whose last band is
+// one row, a wide frame, and a frame whose rows are padded.
+TEST(TrackerWorkers, one_byte_frames_become_the_colour_of_a_whole_frame_conversion)
+{
+    struct Size {
+        int width, height;
+    };
+    unsigned seed = 1;
+    for (const Size s : {Size{16, 12}, Size{752, 480}, Size{640, 2 * DemosaicBandRows(640) + 1}, Size{1920, 1081},
+                         Size{33, 7}}) {
+        for (const bool padded : {false, true}) {
+            const cv::Mat whole = RandomPlane(s.width + (padded ? 5 : 0), s.height, seed++);
+            const cv::Mat plane = whole.colRange(0, s.width);
+            for (const bool bayer : {false, true}) {
+                cv::Mat expected;
+                cv::cvtColor(plane, expected, bayer ? cv::COLOR_BayerBG2BGRA : cv::COLOR_GRAY2BGRA);
+                cv::Mat bgra(s.height, s.width, CV_8UC4, cv::Scalar::all(7));
+                ASSERT_TRUE(ToWorkingColor(PlaneFrame(plane, bayer), bgra));
+                cv::Mat differs;
+                cv::compare(bgra.reshape(1), expected.reshape(1), differs, cv::CMP_NE);
+                EXPECT_EQ(cv::countNonZero(differs), 0)
+                    << s.width << " x " << s.height << (padded ? " padded" : "") << (bayer ? " Bayer" : " grey");
+            }
+        }
+    }
+    // A frame of another size than the image is refused and leaves it as it was.
+    const cv::Mat plane = RandomPlane(20, 10, 99);
+    cv::Mat bgra(10, 21, CV_8UC4, cv::Scalar::all(7));
+    EXPECT_FALSE(ToWorkingColor(PlaneFrame(plane, true), bgra));
+    EXPECT_EQ(cv::countNonZero(bgra.reshape(1) != 7), 0);
+}

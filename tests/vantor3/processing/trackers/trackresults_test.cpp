@@ -408,3 +408,21 @@ TEST(TrackResultsPhotometry, the_fiber_chains_are_the_processors_one_list_at_its
 }
 
 }  // namespace
+
+// The whole-body tracker loads its frames without the three-channel copy the LED tracker reads:
+// an LED retrack of a frame the body tracker loaded still sees that frame, not the last one the
+// LED tracker loaded.
+TEST_F(TrackResults, an_led_retrack_of_a_frame_the_body_tracker_loaded_sees_that_frame)
+{
+    Run({Red(150, 110)}, 2);
+    ASSERT_TRUE(p_.GetAnimal().leds[0].found);
+    ASSERT_NEAR(p_.GetAnimal().leds[0].Full().x, 150.0f, 1.0f);
+    p_.SetTrackingMode(1);
+    Run({Red(60, 50)});
+    p_.SetTrackingMode(2);
+    p_.RetrackLedsOnCurrentFrame();
+    const QVX_LED& led = p_.GetAnimal().leds[0];
+    ASSERT_TRUE(led.found);
+    EXPECT_NEAR(led.Full().x, 60.0f, 1.0f);
+    EXPECT_NEAR(led.Full().y, 50.0f, 1.0f);
+}
