@@ -19,12 +19,22 @@ void Subsample(const cv::Mat& src, cv::Mat& dst)
         return;
     const int rows = std::min(dst.rows, src.rows / 2), cols = std::min(dst.cols, src.cols / 2);
     const std::size_t bpp = src.elemSize();
-#pragma omp parallel for num_threads(GetParallelWorkerCount()) schedule(static) if (kParallelTeams)
+    // On the calling thread: the copy of every second pixel is quicker than waking a team of
+    // workers for it, which the whole-body tracker would do with every frame it tracks at half
+    // size.
     for (int y = 0; y < rows; ++y) {
         const std::uint8_t* s = src.ptr<std::uint8_t>(2 * y);
         std::uint8_t* d = dst.ptr<std::uint8_t>(y);
-        for (int x = 0; x < cols; ++x)
-            std::memcpy(d + x * bpp, s + 2 * x * bpp, bpp);
+        if (bpp == 4) {
+            for (int x = 0; x < cols; ++x)
+                std::memcpy(d + 4 * x, s + 8 * x, 4);
+        } else if (bpp == 1) {
+            for (int x = 0; x < cols; ++x)
+                d[x] = s[2 * x];
+        } else {
+            for (int x = 0; x < cols; ++x)
+                std::memcpy(d + x * bpp, s + 2 * x * bpp, bpp);
+        }
     }
 }
 
