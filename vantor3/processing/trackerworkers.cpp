@@ -58,20 +58,28 @@ int DemosaicBandRows(int width)
 void DemosaicInBands(const cv::Mat& mosaic, cv::Mat& bgra)
 {
     // The mosaic has red at even rows and columns (RGGB), which OpenCV names by its second row.
-    // Each band is converted with the rows around it that the interpolation reads and only its
-    // own rows are kept: the rows equal those of one conversion of the whole frame (the frame's
-    // first and last rows are the band's own edges, as they are the whole frame's).
+    // Each band is converted with the rows around it that the interpolation reads, straight into
+    // the colour image: the band's interior rows equal those of one conversion of the whole
+    // frame (the frame's first and last rows are the band's own edges, as they are the whole
+    // frame's). Its edge rows are not: the ones above the band belong to the band before, which
+    // is done, and are put back; the ones below are converted again by the next band.
+    if (mosaic.type() != CV_8UC1 || bgra.type() != CV_8UC4 || bgra.size() != mosaic.size()) {
+        cv::cvtColor(mosaic, bgra, cv::COLOR_BayerBG2BGRA);
+        return;
+    }
     const int rows = DemosaicBandRows(mosaic.cols);
-    // One band's colour rows, kept by the thread from frame to frame (no allocation per frame).
-    thread_local cv::Mat scratch;
-    scratch.create(rows + 2 * kDemosaicMargin, mosaic.cols, CV_8UC4);
+    const std::size_t rowBytes = static_cast<std::size_t>(bgra.cols) * bgra.elemSize();
+    thread_local std::vector<std::uint8_t> above;  // kept from frame to frame: no allocation per frame
+    above.resize(rowBytes * kDemosaicMargin);
     for (int y0 = 0; y0 < mosaic.rows; y0 += rows) {
         const int y1 = std::min(y0 + rows, mosaic.rows);
         const int top = std::max(y0 - kDemosaicMargin, 0), bottom = std::min(y1 + kDemosaicMargin, mosaic.rows);
-        cv::Mat band = scratch.rowRange(0, bottom - top);
+        for (int y = top; y < y0; ++y)
+            std::memcpy(above.data() + (y - top) * rowBytes, bgra.ptr(y), rowBytes);
+        cv::Mat band = bgra.rowRange(top, bottom);
         cv::cvtColor(mosaic.rowRange(top, bottom), band, cv::COLOR_BayerBG2BGRA);
-        cv::Mat kept = bgra.rowRange(y0, y1);
-        band.rowRange(y0 - top, y1 - top).copyTo(kept);
+        for (int y = top; y < y0; ++y)
+            std::memcpy(bgra.ptr(y), above.data() + (y - top) * rowBytes, rowBytes);
     }
 }
 
