@@ -328,6 +328,48 @@ void BM_PhotometryFrameMemcpy(benchmark::State& state)
 
 } // namespace
 
+// A camera's Bayer mosaic (the rig's 752 x 480) loaded into the whole-body tracker's working
+// image, as every live frame is: demosaiced in bands on the calling thread, beside one
+// conversion of the whole frame by the image library, which hands it to its worker pool. Both
+// count the process's CPU time, so that the pool's threads count too.
+cv::Mat Mosaic(int width, int height)
+{
+    cv::Mat plane(height, width, CV_8UC1);
+    cv::RNG rng(7);
+    rng.fill(plane, cv::RNG::UNIFORM, 0, 256);
+    return plane;
+}
+
+void BM_LoadBayerFrame(benchmark::State& state)
+{
+    const cv::Mat mosaic = Mosaic(752, 480);
+    QVX_TrackDrawing drawing;
+    drawing.AllocateImages(752, 480, 4);
+    QVX_FrameData f;
+    f.data = mosaic.data;
+    f.width = mosaic.cols;
+    f.height = mosaic.rows;
+    f.stride = static_cast<int>(mosaic.step);
+    f.bytesPerPixel = 1;
+    f.rawBayer = true;
+    for (auto _ : state) {
+        LoadColorFrame(drawing, f, false);
+        benchmark::DoNotOptimize(drawing.fullImages.image0.data);
+    }
+}
+
+void BM_LoadBayerFrameWholeConversion(benchmark::State& state)
+{
+    const cv::Mat mosaic = Mosaic(752, 480);
+    cv::Mat bgra(480, 752, CV_8UC4);
+    for (auto _ : state) {
+        cv::cvtColor(mosaic, bgra, cv::COLOR_BayerBG2BGRA);
+        benchmark::DoNotOptimize(bgra.data);
+    }
+}
+
+BENCHMARK(BM_LoadBayerFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadBayerFrameWholeConversion)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_ColorTableBuild)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LedFrame)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LedFrameOpenCV)->Unit(benchmark::kMicrosecond);
