@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -342,8 +343,21 @@ void CNorvMainFrame::DestroyAllPanes()
 
 void CNorvMainFrame::ResetLayout()
 {
+    // While the panes are made and put together one by one, the half-built arrangement (each
+    // pane that is to be a tab still on a side of its own) asks for more room than the window
+    // has, and the window would grow past its screen to give it: the window keeps its size until
+    // the layout stands, then takes the least size of the layout built.
+    QMainWindow* window = GetMainWindow();
+    QLayout* layout = window ? window->layout() : nullptr;
+    const QLayout::SizeConstraint constraint = layout ? layout->sizeConstraint() : QLayout::SetDefaultConstraint;
+    if (layout)
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
     DestroyAllPanes();
     CreateDefaultLayout();
+    if (layout) {
+        layout->setSizeConstraint(constraint);
+        layout->activate();
+    }
     // The default layout is made for the screen the window is on: a window that grew while
     // its panes were put together comes back inside the screen once they stand.
     if (ui::DockingPaneManager* manager = GetDockingPaneManager())
