@@ -348,6 +348,11 @@ void CNorvMainFrame::ResetLayout()
     // has, and the window would grow past its screen to give it: the window keeps its size until
     // the layout stands, then takes the least size of the layout built.
     QMainWindow* window = GetMainWindow();
+    // The rebuild holds the window up for a while: what covered it until now (the menu or list
+    // the command was chosen from, a dialog) leaves the screen first, and the window is drawn
+    // once as it stands where those were, so no picture of them stays on it meanwhile.
+    if (window && window->isVisible())
+        window->repaint();
     QLayout* layout = window ? window->layout() : nullptr;
     const QLayout::SizeConstraint constraint = layout ? layout->sizeConstraint() : QLayout::SetDefaultConstraint;
     if (layout)
@@ -360,8 +365,12 @@ void CNorvMainFrame::ResetLayout()
     }
     // The default layout is made for the screen the window is on: a window that grew while
     // its panes were put together comes back inside the screen once they stand.
-    if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+    if (ui::DockingPaneManager* manager = GetDockingPaneManager()) {
         manager->AfterLayoutSettles([manager] { manager->KeepFrameOnScreen(); });
+        // A shown window keeps its size: the panes get their shares of it before it paints
+        // again, so the user goes from the old arrangement straight to the new one.
+        manager->SettleNow();
+    }
     Repaint();
 }
 
