@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QMainWindow>
 #include <QMenu>
 #include <QScreen>
@@ -342,12 +343,35 @@ void CNorvMainFrame::DestroyAllPanes()
 
 void CNorvMainFrame::ResetLayout()
 {
+    QMainWindow* window = GetMainWindow();
+    // The rebuild holds the window up for a while: what covered it until now (the menu or list
+    // the command was chosen from, a dialog) leaves the screen first, and the window is drawn
+    // once as it stands where those were, so no picture of them stays on it meanwhile.
+    if (window && window->isVisible())
+        window->repaint();
+    // While the panes are made and put together one by one, the half-built arrangement (each
+    // pane that is to be a tab still on a side of its own) asks for more room than the window
+    // has, and the window would grow past its screen to give it: the window keeps its size until
+    // the layout stands, then takes the least size of the layout built.
+    QLayout* layout = window ? window->layout() : nullptr;
+    const QLayout::SizeConstraint constraint = layout ? layout->sizeConstraint() : QLayout::SetDefaultConstraint;
+    if (layout)
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
     DestroyAllPanes();
     CreateDefaultLayout();
+    if (layout) {
+        layout->setSizeConstraint(constraint);
+        layout->invalidate();
+        layout->activate();
+    }
     // The default layout is made for the screen the window is on: a window that grew while
     // its panes were put together comes back inside the screen once they stand.
-    if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+    if (ui::DockingPaneManager* manager = GetDockingPaneManager()) {
         manager->AfterLayoutSettles([manager] { manager->KeepFrameOnScreen(); });
+        // A shown window keeps its size: the panes get their shares of it before it paints
+        // again, so the user goes from the old arrangement straight to the new one.
+        manager->SettleNow();
+    }
     Repaint();
 }
 

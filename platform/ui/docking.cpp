@@ -853,49 +853,52 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
         roomPending_.push_back(pane->id_);
     if (!frame_->isVisible() || roomPending_.size() > 1)
         return;
-    QTimer::singleShot(0, filter_.get(), [this] {
-        if (!frame_ || !frame_->isVisible())
-            return; // the frame's Show starts the wait for its settling
-        std::vector<int> room;
-        room.swap(roomPending_);
-        for (int id : room) {
-            DockingPane* pane = FindPane(id);
-            if (!pane)
+    QTimer::singleShot(0, filter_.get(), [this] { GiveRoomPending(); });
+}
+
+void DockingPaneManager::GiveRoomPending()
+{
+    if (!frame_ || !frame_->isVisible())
+        return; // the frame's Show starts the wait for its settling
+    std::vector<int> room;
+    room.swap(roomPending_);
+    for (int id : room) {
+        DockingPane* pane = FindPane(id);
+        if (!pane)
+            continue;
+        QDockWidget* dock = pane->dock_;
+        if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+            continue;
+        // A tab behind another has no place of its own (its group's place is its front
+        // tab's); it gets room when it is shown in front. Until the group's tab row is
+        // made the main window shows every member, so the front tab is asked of the row.
+        if (!dock->isVisible())
+            continue;
+        if (!frame_->tabifiedDockWidgets(dock).isEmpty()) {
+            QDockWidget* front = nullptr;
+            (void)TabGroupOf(dock, &front);
+            if (front != dock)
                 continue;
-            QDockWidget* dock = pane->dock_;
-            if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
-                continue;
-            // A tab behind another has no place of its own (its group's place is its front
-            // tab's); it gets room when it is shown in front. Until the group's tab row is
-            // made the main window shows every member, so the front tab is asked of the row.
-            if (!dock->isVisible())
-                continue;
-            if (!frame_->tabifiedDockWidgets(dock).isEmpty()) {
-                QDockWidget* front = nullptr;
-                (void)TabGroupOf(dock, &front);
-                if (front != dock)
-                    continue;
-            }
-            // The dock areas place a pane that was just shown or added when the frame's layout runs.
-            if (QLayout* layout = frame_->layout()) {
-                layout->invalidate();
-                layout->activate();
-            }
-            const QSize want = pane->defaultSize_;
-            bool resized = false;
-            if (want.height() > 0 && dock->height() < want.height() / 2) {
-                frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
-                resized = true;
-            }
-            if (want.width() > 0 && dock->width() < want.width() / 2) {
-                frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
-                resized = true;
-            }
-            if (resized)
-                if (QLayout* layout = frame_->layout())
-                    layout->activate();
         }
-    });
+        // The dock areas place a pane that was just shown or added when the frame's layout runs.
+        if (QLayout* layout = frame_->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        const QSize want = pane->defaultSize_;
+        bool resized = false;
+        if (want.height() > 0 && dock->height() < want.height() / 2) {
+            frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
+            resized = true;
+        }
+        if (want.width() > 0 && dock->width() < want.width() / 2) {
+            frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
+            resized = true;
+        }
+        if (resized)
+            if (QLayout* layout = frame_->layout())
+                layout->activate();
+    }
 }
 
 void DockingPaneManager::KeepGivenSize(DockingPane* pane)
@@ -975,6 +978,35 @@ void DockingPaneManager::AfterLayoutSettles(std::function<void()> task)
     afterSettle_.push_back(std::move(task));
     if (frame_ && frame_->isVisible())
         settle_->start();
+}
+
+void DockingPaneManager::SettleNow()
+{
+    if (!frame_ || !frame_->isVisible() || pendingArrangement_)
+        return;
+    // The dock areas' and the panes' own layouts as they stand once the posted layout requests
+    // are handled; nothing is painted meanwhile.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (tabFit_->isActive()) {
+        tabFit_->stop();
+        FitTabRows();
+    }
+    // A task may leave work for the next settling (the rows are shared once the columns are):
+    // that is done in the same call, a few rounds at most.
+    constexpr int kRounds = 8;
+    for (int round = 0; round < kRounds && (!afterSettle_.empty() || !roomPending_.empty()); ++round) {
+        if (QLayout* layout = frame_->layout())
+            layout->activate();
+        GiveRoomPending();
+        std::vector<std::function<void()>> tasks;
+        tasks.swap(afterSettle_);
+        for (auto& task : tasks)
+            task();
+    }
+    if (QLayout* layout = frame_->layout())
+        layout->activate();
+    if (!SettlePending())
+        settle_->stop();
 }
 
 

@@ -233,6 +233,12 @@ public:
     // free them afterwards. The tasks of a frame that is destroyed first never run.
     static constexpr int kSettleMs = 300;
     void AfterLayoutSettles(std::function<void()> task);
+    // Does now, before the frame paints again, what waits for a shown frame to settle (the
+    // tasks, and the room for panes shown squeezed), when the frame is shown at the size it
+    // keeps: a layout rebuilt on a shown window then shows at once as it stands once settled,
+    // with no stage in between. Nothing is done while a stored arrangement waits for the
+    // frame's size.
+    void SettleNow();
     // True while work waits for the frame to settle: tasks given to AfterLayoutSettles, or a
     // stored arrangement waiting for the frame to open at the size it was taken at.
     bool SettlePending() const
@@ -287,6 +293,8 @@ public:
 
 private:
     void RefitTabRowsLater();
+    // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
+    void GiveRoomPending();
     class Filter;
     friend class DockingPane;
 

@@ -219,7 +219,9 @@ void CPropGridWnd::OnSize(int cx, int cy)
     if (QWidget* host = GetWidget())
         r = host->contentsRect();
     w->setGeometry(r);
-    w->repaint();
+    // Drawn with the window's next paint: a paint here, while a layout is being built, would
+    // put every half-built stage of the window on the screen.
+    w->update();
     if (m_invalidateOnSize)
         Redraw();
 }
