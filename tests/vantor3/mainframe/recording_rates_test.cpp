@@ -175,8 +175,11 @@ TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
     const int barDrops = std::stoi(drops.substr(7));
     const int logBefore = TheNorvLog().m_lastIndex.load();
     ASSERT_NO_FATAL_FAILURE(Press(kStop));
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+    // No recording lasted longer than from the Record press to its end, which a busy machine's
+    // processors reach some frames after Stop; a frame's stamp may lie up to a second before
+    // the press (the rig's clock delivers ticks it was late for with their own times).
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     for (int i = 0; i < 4; ++i) {
         CVideoRecorder* r = GetSourceProcessor(i)->GetVideoRecorder();
         ASSERT_NE(r, nullptr) << i;
@@ -246,7 +249,7 @@ TEST_P(RecordingRatesTest, each_avi_carries_its_cameras_rate_no_frame_counts_as_
     ASSERT_NE(pane->GetView(), nullptr);
     ASSERT_EQ(pane->GetView()->GetGrid().GetNumberRows(), 1);
     EXPECT_EQ(pane->GetView()->GetGrid().QuickGetText(trialsgrid::kDurationCol, 0), SessionDurationText(duration));
-    EXPECT_LE(duration, wall);
+    EXPECT_LE(duration, wall + 1.0);
 }
 
 // A reference of the fiber stages written from the recorded F alone: the moving mean over the

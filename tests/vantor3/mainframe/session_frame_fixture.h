@@ -11,8 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "frame_ui_wait.h"
 #include "norvui/modaldlg.h"
@@ -108,9 +110,11 @@ protected:
     }
 
     // One session recorded from the cameras: Record, `seconds` of recording, Stop, and every
-    // recorder's files closed.
+    // recorder's files closed. The time from the Record command to the closed files is kept in
+    // recordingWallSeconds_: no recording of the session lasted longer.
     void RecordSession(double seconds)
     {
+        const auto from = std::chrono::steady_clock::now();
         ASSERT_TRUE(Command(kRecordCommand));
         ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsRecordStarted(); }, 10)) << Said();
         ASSERT_TRUE(WaitUntil([&] { return GetTrackModeController()->GetLongestRecordedTime() >= seconds; }, 30))
@@ -125,6 +129,7 @@ protected:
             }
         }
         Pump();
+        recordingWallSeconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
     }
 
     // The session mode chosen in the command bar's combo box, as a user picks its item.
@@ -140,6 +145,7 @@ protected:
     }
 
     std::string root_ = (dir_.path() / "experiments").string() + "/";
+    std::vector<double> recordingWallSeconds_;  // per RecordSession, in order
     ui::ScriptedPrompts boxes_{"NorvPhoto"};
 };
 

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -410,7 +411,19 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
         EXPECT_EQ(d.size(), 8u) << d;
         EXPECT_NE(d, "N/A");
     }
-    EXPECT_EQ(rows.QuickGetText(trialsgrid::kDurationCol, 0).substr(0, 7), "00:00:0");
+    // The first session's Duration is its recording's length in whole seconds: at least the
+    // second of the 1.5 s it recorded before Stop, and no more than the time from its Record
+    // command to its closed files (not the age of the camera stream, nor the machine's speed).
+    {
+        const std::string d = rows.QuickGetText(trialsgrid::kDurationCol, 0);
+        int h = -1, m = -1, sec = -1;
+        ASSERT_EQ(std::sscanf(d.c_str(), "%2d:%2d:%2d", &h, &m, &sec), 3) << d;
+        const int shown = h * 3600 + m * 60 + sec;
+        ASSERT_FALSE(recordingWallSeconds_.empty());
+        EXPECT_GE(shown, 1) << d;
+        EXPECT_LE(shown, recordingWallSeconds_[0] + 1.0) << d << " for a session recorded within "
+                                                         << recordingWallSeconds_[0] << " s";
+    }
 
     // A click on the first row opens its videos and photometry data in the four file sources.
     rows.ClickCell(2, 0);

@@ -234,6 +234,10 @@ TEST_F(FrameTestModesTest, positioning_moves_the_fiber_windows_and_the_next_star
     EXPECT_NEAR(rect->centerY, cy - 10, tolerance);
     QVX_Shape* partner = GetSourceProcessor(3)->GetFiberPositionArena()->GetShape(0);
     EXPECT_FLOAT_EQ(partner->centerX, rect->centerX) << "the 410 nm window lies on the same camera";
+    EXPECT_FLOAT_EQ(partner->centerY, rect->centerY) << "the 410 nm window lies on the same camera";
+    // What the rectangle moved by, in binned frame pixels: the mouse's move read through the
+    // view's scale, so a small view moves it in steps of more than one pixel.
+    const double movedX = rect->centerX - cx, movedY = rect->centerY - cy;
 
     Run(kPositioning);
     EXPECT_FALSE(frame_->IsFiberWindowPositioningOn());
@@ -241,8 +245,10 @@ TEST_F(FrameTestModesTest, positioning_moves_the_fiber_windows_and_the_next_star
     EXPECT_EQ(p->GetFiberPositionArena(), nullptr);
     EXPECT_FALSE(cam465->GetPositioningMode());
     const int x1 = cam465->GetRoiOffsetX(), y1 = cam465->GetRoiOffsetY();
-    EXPECT_NEAR(x1, x0 - 40, 4) << "the window moved by twice the binned picture's move";
-    EXPECT_NEAR(y1, y0 - 20, 2);
+    // The camera's window moves by twice the rectangle's move on the binned picture, down to
+    // the camera's offset steps (4 across, 2 down).
+    EXPECT_NEAR(x1, x0 + 2.0 * movedX, 4) << "the window moved by twice the binned picture's move";
+    EXPECT_NEAR(y1, y0 + 2.0 * movedY, 2);
     EXPECT_EQ(x1 % 4, 0);
     EXPECT_EQ(y1 % 2, 0);
     EXPECT_EQ(core_->GetProfileString("MainFrame", "FiberWindow1", ""), std::to_string(x1) + "," + std::to_string(y1));

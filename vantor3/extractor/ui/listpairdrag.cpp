@@ -12,17 +12,22 @@
 ListPairDrag::ListPairDrag(QDialog& dialog, shell::QVXListCtrlEx& available, shell::QVXListCtrlEx& chosen, Hooks hooks)
     : QObject(&dialog), m_dialog(dialog), m_available(available), m_chosen(chosen), m_hooks(std::move(hooks))
 {
-    for (shell::QVXListCtrlEx* l : {&m_available, &m_chosen}) {
-        l->GetWidget()->installEventFilter(this);
-        l->GetWidget()->viewport()->installEventFilter(this);
+    for (std::size_t i = 0; i < m_watched.size(); ++i) {
+        QTableWidget* table = (i == 0 ? m_available : m_chosen).GetWidget();
+        m_watched[i] = {table, table->viewport()};
+        table->installEventFilter(this);
+        table->viewport()->installEventFilter(this);
     }
 }
 
 shell::QVXListCtrlEx* ListPairDrag::ListOf(QObject* o) const
 {
-    for (shell::QVXListCtrlEx* l : {&m_available, &m_chosen})
-        if (QTableWidget* t = l->GetWidget(); t && (o == t || o == t->viewport()))
-            return l;
+    // The objects are compared as they were when the filter was installed: a table being
+    // destroyed still sends events to its filters, and a call of its own would reach a widget
+    // whose table part is gone already.
+    for (std::size_t i = 0; i < m_watched.size(); ++i)
+        if (o && (o == m_watched[i].table || o == m_watched[i].viewport))
+            return i == 0 ? &m_available : &m_chosen;
     return nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include <QObject>
 #include <QPoint>
 
+#include <array>
 #include <functional>
 
 class QDialog;
@@ -37,6 +38,12 @@ private:
     shell::QVXListCtrlEx* ListOf(QObject* o) const;
     shell::QVXListCtrlEx* ListAt(const QPoint& global) const;
 
+    // The table and the viewport of each list (available, chosen), as the filter watches them.
+    struct Watched {
+        const QObject* table = nullptr;
+        const QObject* viewport = nullptr;
+    };
+    std::array<Watched, 2> m_watched{};
     QDialog& m_dialog;
     shell::QVXListCtrlEx& m_available;
     shell::QVXListCtrlEx& m_chosen;
