@@ -299,6 +299,22 @@ private:
         return least + (PlaceBottom(window, dock) - dock->geometry().bottom());
     }
 
+    // The most pixels a Source pane of the row lacks to show its LED's Start/Stop row; 0 for none.
+    static int StartStopLack(CMainFrame& frame, const QList<QDockWidget*>& row)
+    {
+        int lack = 0;
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            CNorvPane* pane = frame.FindPane(SourcePaneId(SourcePaneKind::Source, i));
+            ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+            if (!docking || !row.contains(docking->GetDockWidget()))
+                continue;
+            if (const CPropWndRec* w = GetSourcePaneWindow(i); IsPaneWndOpen(w))
+                lack = std::max(lack, w->StartStopRowLack());
+        }
+        return lack > 0 ? lack + kStartStopMargin : 0;
+    }
+    static constexpr int kStartStopMargin = 2;
+
     // The panes stacked with the video views by their default heights can leave the views a
     // strip of the window (a row of eight views over the Video Edit, Behavior Definitions and
     // Source panes; the wavelength views over the signal graphs), and the columns' least heights
@@ -317,6 +333,7 @@ private:
             int top = 0;
             int height = 0;  // the place the row takes in its column
             int least = 0;
+            int keep = 0;    // the height that shows the row's Start/Stop rows whole, 0 for none
             bool views = false;
             QList<QDockWidget*> docks;
         };
@@ -372,6 +389,9 @@ private:
         }
         for (std::size_t i = 0; i + 1 < order.size(); ++i)
             order[i]->height = order[i + 1]->top - order[i]->top - separator;
+        for (Row* row : order)
+            if (const int lack = row->views ? 0 : StartStopLack(frame, row->docks); lack > 0)
+                row->keep = row->height + lack;
         int viewRows = 0;
         for (Row* row : order)
             if (row->views) {
@@ -402,63 +422,66 @@ private:
                 bottomNew = std::min(bottomNew, messagesMost);
             bottomNew = std::max(bottomNew, bottomFloor);
         }
-        if (lacking == 0 && bottomNew == bottomHeight)
+        bool belowKeep = false;
+        for (Row* row : order)
+            belowKeep = belowKeep || (!row->views && row->height < row->keep);
+        if (lacking == 0 && bottomNew == bottomHeight && !belowKeep)
             return;
 
         // What the column has once the bottom row has its height, and what its rows get: the
-        // views' rows a share of the third each (more where they have it), the other rows what is
-        // left, taken from each as far as it has room above its least height.
+        // views' rows a share of the third each (more where they have it); the other rows what is
+        // left, each at least its floor (its least height, or the height that shows its Start/Stop
+        // row), taken from each in proportion to what it has above its floor. Where the floors
+        // leave the views less, the bottom row gives first, down to its least, then the views.
         int column = 0;
-        int othersNow = 0;
-        int room = 0;
+        int floors = 0;
+        int spare = 0;
         for (Row* row : order) {
             column += row->height;
             if (!row->views) {
-                othersNow += row->height;
-                room += std::max(0, row->height - row->least);
+                row->keep = std::max(row->least, row->keep);
+                floors += row->keep;
+                spare += std::max(0, row->height - row->keep);
             }
         }
-        auto settle = [&](int bottomRow, int& viewsGet, int& give) {
-            const int total = column + (bottomUnder ? bottomHeight - bottomRow : 0);
-            viewsGet = 0;
-            for (Row* row : order)
-                if (row->views)
-                    viewsGet += std::max(row->height, wanted / viewRows);
-            give = othersNow - (total - viewsGet);  // what the other rows give up; negative: get
+        int viewsWant = 0;
+        for (Row* row : order)
+            if (row->views)
+                viewsWant += std::max(row->height, wanted / viewRows);
+        auto othersGet = [&](int bottomRow) {
+            return column + (bottomUnder ? bottomHeight - bottomRow : 0) - viewsWant;
         };
-        int viewsGet = 0;
-        int give = 0;
-        settle(bottomNew, viewsGet, give);
-        if (give > room && bottomUnder && bottomNew > bottomFloor) {
-            // The other rows are at their least: the bottom row gives the rest, down to its least.
-            bottomNew = std::max(bottomFloor, bottomNew - (give - room));
-            settle(bottomNew, viewsGet, give);
+        int others = othersGet(bottomNew);
+        if (others < floors && bottomUnder && bottomNew > bottomFloor) {
+            bottomNew = std::max(bottomFloor, bottomNew - (floors - others));
+            others = othersGet(bottomNew);
         }
-        const int shortfall = std::max(0, give - room);
-        give = std::min(give, room);
-        // The views' rows get what the column has after the other rows' share, equally.
-        int viewsExtra = -shortfall;
-        if (give < 0) {
-            viewsExtra -= give;
-            give = 0;
+        int viewsExtra = 0;
+        if (others < floors) {
+            viewsExtra = others - floors;
+            others = floors;
+        } else if (others - floors > spare) {
+            viewsExtra = others - floors - spare;
+            others = floors + spare;
         }
-        int extraEach = viewsExtra / viewRows;
+        const int extraEach = viewsExtra / viewRows;
         int extraLeft = viewsExtra - extraEach * viewRows;
-        int takenLeft = give;
-        int roomLeft = room;
+        int givenLeft = others - floors;
+        int spareLeft = spare;
         QList<QDockWidget*> docks;
         QList<int> heights;
         for (Row* row : order) {
-            int height = row->height;
+            int height = 0;
             if (row->views) {
-                height = std::max(row->height, wanted / viewRows) + extraEach + extraLeft;
+                height = std::max(row->least, std::max(row->height, wanted / viewRows) + extraEach + extraLeft);
                 extraLeft = 0;
-            } else if (roomLeft > 0) {
-                const int spare = std::max(0, row->height - row->least);
-                const int take = static_cast<int>(static_cast<long long>(takenLeft) * spare / roomLeft);
-                height -= take;
-                takenLeft -= take;
-                roomLeft -= spare;
+            } else {
+                const int above = std::max(0, row->height - row->keep);
+                const int share =
+                    spareLeft > 0 ? static_cast<int>(static_cast<long long>(givenLeft) * above / spareLeft) : 0;
+                height = row->keep + share;
+                givenLeft -= share;
+                spareLeft -= above;
             }
             for (QDockWidget* dock : row->docks) {
                 docks.push_back(dock);

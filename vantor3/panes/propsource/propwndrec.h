@@ -120,6 +120,9 @@ public:
     void ColorLedStateItem(UINT id);
     void EnterLedTestMode();
     // The item 521 shows the LED as running ("Started", button "Stop") or not ("Off", "Start").
+    // The pixels the grid lacks to show the LED's Start/Stop row whole without scrolling; 0 when
+    // it shows or the pane has no such row. The layout gives the pane that room where it can.
+    int StartStopRowLack() const;
     void ShowLedState(bool running);
 
     // ---- calibration (propwndrec_calib.cpp, propwndrec_calibbar.cpp) ----------------------------

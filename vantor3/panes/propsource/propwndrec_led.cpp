@@ -8,6 +8,10 @@
 // reset).
 #include "vantor3/panes/propsource/propwndrec.h"
 
+#include <QTreeWidget>
+
+#include <algorithm>
+
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propsource/propwndrec_internal.h"
@@ -64,6 +68,20 @@ void UpdatePhotoLedStartStop(int view)
         w->ShowLedState(false);
     const bool shapes = ArenaHasShape(view);
     ForEachOpenGraph(view, [&](CPhotoGraphView& g) { g.ResetGraph(shapes, false, false); });
+}
+
+int CPropWndRec::StartStopRowLack() const
+{
+    const ui::CPropertyGridItem* item = FindItem(kLedStartStop);
+    const QTreeWidget* tree = GetGrid().GetTree();
+    if (!item || !tree || !tree->isVisible())
+        return 0;
+    const QRect row = item->GetItemRect();
+    if (row.isEmpty())
+        return 0;
+    // The row's place from the grid's start, wherever the grid is scrolled to.
+    const int fromStart = row.bottom() + 1 - tree->visualItemRect(tree->topLevelItem(0)).top();
+    return std::max(0, fromStart - tree->viewport()->height());
 }
 
 void CPropWndRec::ShowLedState(bool running)
