@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/core/trackmode.h"
@@ -299,19 +300,23 @@ private:
         return least + (PlaceBottom(window, dock) - dock->geometry().bottom());
     }
 
-    // The most pixels a Source pane of the row lacks to show its LED's Start/Stop row; 0 for none.
-    static int StartStopLack(CMainFrame& frame, const QList<QDockWidget*>& row)
+    // The most pixels a Source pane of the row lacks to show its LED's Start/Stop row whole
+    // (negative: what the row has to spare for them); none where no pane of the row shows one.
+    static std::optional<int> StartStopLack(CMainFrame& frame, const QList<QDockWidget*>& row)
     {
-        int lack = 0;
+        std::optional<int> lack;
         for (int i = 0; i < kMaxVideoSources; ++i) {
             CNorvPane* pane = frame.FindPane(SourcePaneId(SourcePaneKind::Source, i));
             ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
             if (!docking || !row.contains(docking->GetDockWidget()))
                 continue;
             if (const CPropWndRec* w = GetSourcePaneWindow(i); IsPaneWndOpen(w))
-                lack = std::max(lack, w->StartStopRowLack());
+                if (const std::optional<int> l = w->StartStopRowLack(); l && (!lack || *l > *lack))
+                    lack = l;
         }
-        return lack > 0 ? lack + kStartStopMargin : 0;
+        if (lack)
+            *lack += kStartStopMargin;
+        return lack;
     }
     static constexpr int kStartStopMargin = 2;
 
@@ -333,7 +338,7 @@ private:
             int top = 0;
             int height = 0;  // the place the row takes in its column
             int least = 0;
-            int keep = 0;    // the height that shows the row's Start/Stop rows whole, 0 for none
+            int keep = 0;    // the least height that shows the row's Start/Stop rows whole, 0 for none
             bool views = false;
             QList<QDockWidget*> docks;
         };
@@ -390,8 +395,8 @@ private:
         for (std::size_t i = 0; i + 1 < order.size(); ++i)
             order[i]->height = order[i + 1]->top - order[i]->top - separator;
         for (Row* row : order)
-            if (const int lack = row->views ? 0 : StartStopLack(frame, row->docks); lack > 0)
-                row->keep = row->height + lack;
+            if (const std::optional<int> lack = row->views ? std::nullopt : StartStopLack(frame, row->docks))
+                row->keep = std::max(0, row->height + *lack);
         int viewRows = 0;
         for (Row* row : order)
             if (row->views) {

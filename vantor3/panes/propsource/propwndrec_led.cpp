@@ -10,8 +10,6 @@
 
 #include <QTreeWidget>
 
-#include <algorithm>
-
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propsource/propwndrec_internal.h"
@@ -70,18 +68,18 @@ void UpdatePhotoLedStartStop(int view)
     ForEachOpenGraph(view, [&](CPhotoGraphView& g) { g.ResetGraph(shapes, false, false); });
 }
 
-int CPropWndRec::StartStopRowLack() const
+std::optional<int> CPropWndRec::StartStopRowLack() const
 {
     const ui::CPropertyGridItem* item = FindItem(kLedStartStop);
     const QTreeWidget* tree = GetGrid().GetTree();
     if (!item || !tree || !tree->isVisible())
-        return 0;
+        return std::nullopt;
     const QRect row = item->GetItemRect();
     if (row.isEmpty())
-        return 0;
+        return std::nullopt;
     // The row's place from the grid's start, wherever the grid is scrolled to.
     const int fromStart = row.bottom() + 1 - tree->visualItemRect(tree->topLevelItem(0)).top();
-    return std::max(0, fromStart - tree->viewport()->height());
+    return fromStart - tree->viewport()->height();
 }
 
 void CPropWndRec::ShowLedState(bool running)
