@@ -6,7 +6,6 @@
 //
 // Each runs in a program of its own on an X server of that size (the test program runs itself
 // again there, its program case set aside from the listing).
-#include <QAbstractButton>
 #include <QAction>
 #include <QDockWidget>
 #include <QMainWindow>
@@ -179,10 +178,14 @@ protected:
                                                    {"DISPLAY=" + display_, "QT_SCALE_FACTOR=1"},
                                                    dir_.path() / "program.log", 240);
         ASSERT_TRUE(run.started) << "the test program did not start again";
-        EXPECT_EQ(run.status, 0) << "the program case on " << display_ << " (status " << run.status << "):\n"
-                                 << run.said;
-        EXPECT_NE(run.said.find("[       OK ] WindowSmallScreenProgramRows."), std::string::npos) << run.said;
-        EXPECT_EQ(run.said.find("[  SKIPPED ]"), std::string::npos) << run.said;
+        // CTest takes gtest's skip marker anywhere in the output for a skip: the program case's
+        // own output is shown with it reworded, so that its skip is a failure here.
+        std::string said = run.said;
+        for (std::size_t at = said.find("[  SKIPPED ]"); at != std::string::npos; at = said.find("[  SKIPPED ]", at))
+            said.replace(at, 12, "[ skipped ]");
+        EXPECT_EQ(run.status, 0) << "the program case on " << display_ << " (status " << run.status << "):\n" << said;
+        EXPECT_NE(said.find("[       OK ] WindowSmallScreenProgramRows."), std::string::npos) << said;
+        EXPECT_EQ(said.find("[ skipped ]"), std::string::npos) << "the program case was skipped:\n" << said;
     }
 };
 

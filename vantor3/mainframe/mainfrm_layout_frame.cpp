@@ -338,7 +338,7 @@ private:
             int top = 0;
             int height = 0;  // the place the row takes in its column
             int least = 0;
-            int keep = 0;    // the least height that shows the row's Start/Stop rows whole, 0 for none
+            int keep = 0;    // the least height that shows its Start/Stop rows whole; then its floor
             bool views = false;
             QList<QDockWidget*> docks;
         };
