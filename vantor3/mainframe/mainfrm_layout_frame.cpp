@@ -242,13 +242,28 @@ private:
                 layout->activate();
             // The panes given room after this settling take it first; the row is shared once
             // that is done.
-            settling->AfterLayoutSettles([window, frame] {
-                if (!window)
-                    return;
-                GiveVideoViewsRoom(*window, *frame);
-                ShareRowWidths(*window, *frame, SourcePaneKind::Video);
-                ShareRowWidths(*window, *frame, SourcePaneKind::Source);
-            });
+            ShareRowsOnceSourcesShow(window, frame, settling, kSourceWaits);
+        });
+    }
+
+    // The rows of the views' column are given their heights once the sources' Source panes show
+    // their rows (the frame makes the sources at its first activation, which a busy machine may
+    // bring after the layout has settled), so that the room a Start/Stop row needs is known;
+    // without sources (a layout without video), after a few settling times.
+    static constexpr int kSourceWaits = 20;
+    static void ShareRowsOnceSourcesShow(QPointer<QMainWindow> window, CMainFrame* frame,
+                                         ui::DockingPaneManager* settling, int waits)
+    {
+        settling->AfterLayoutSettles([window, frame, settling, waits] {
+            if (!window)
+                return;
+            if (!GetSource(0) && waits > 0) {
+                ShareRowsOnceSourcesShow(window, frame, settling, waits - 1);
+                return;
+            }
+            GiveVideoViewsRoom(*window, *frame);
+            ShareRowWidths(*window, *frame, SourcePaneKind::Video);
+            ShareRowWidths(*window, *frame, SourcePaneKind::Source);
         });
     }
 
