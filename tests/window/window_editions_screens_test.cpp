@@ -1,7 +1,7 @@
 // The first start of every edition of the edition table as its user sees it on a 1920x1080
 // screen: the program started as main() starts it with an "edition.ini" beside it (on the demo
 // rig for the photometry editions, on a machine without cameras for the others). The video views
-// of the configuration it starts in are shown and together take at least a quarter of the
+// of the configuration it starts in are shown and together take at least a third of the
 // window's height, none of them a strip, and the Messages pane, where it is shown, at most a
 // quarter of it; every pane in front shows something in its client area
 // (more than its toolbar's height of it, a picture of it is not one colour, and a source's Source
@@ -118,12 +118,12 @@ void LookAtEveryEditionOf(EditionPurpose family, const fs::path& folder, const c
         WaitUntil([&] {
             found = LookAtTheWindow(window);
             emptyGrids = SourcePanesWithEmptyGrids(app.Frame());
-            return found.Good() && emptyGrids.empty() && found.viewsHeight >= window->height() / 4 &&
+            return found.Good() && emptyGrids.empty() && found.viewsHeight >= window->height() / 3 &&
                    MessagesHeight() <= window->height() / 4 + kSplitterSlack;
         }, 15);
         window->grab().save(QString::fromStdString((root / "first-start.png").string()));
         EXPECT_FALSE(found.views.empty()) << "no video view is shown; panes:" << PaneTitles();
-        EXPECT_GE(found.viewsHeight, window->height() / 4)
+        EXPECT_GE(found.viewsHeight, window->height() / 3)
             << "the video views take " << found.viewsHeight << " of " << window->height() << " px:" << found.ViewText();
         EXPECT_LE(MessagesHeight(), window->height() / 4 + kSplitterSlack)
             << "the Messages pane takes " << MessagesHeight() << " of " << window->height() << " px";

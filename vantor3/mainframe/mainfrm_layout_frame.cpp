@@ -6,9 +6,11 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
+#include <QTabBar>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/core/trackmode.h"
@@ -240,13 +242,28 @@ private:
                 layout->activate();
             // The panes given room after this settling take it first; the row is shared once
             // that is done.
-            settling->AfterLayoutSettles([window, frame] {
-                if (!window)
-                    return;
-                GiveVideoViewsRoom(*window, *frame);
-                ShareRowWidths(*window, *frame, SourcePaneKind::Video);
-                ShareRowWidths(*window, *frame, SourcePaneKind::Source);
-            });
+            ShareRowsOnceSourcesShow(window, frame, settling, kSourceWaits);
+        });
+    }
+
+    // The rows of the views' column are given their heights once the sources' Source panes show
+    // their rows (the frame makes the sources at its first activation, which a busy machine may
+    // bring after the layout has settled), so that the room a Start/Stop row needs is known;
+    // without sources (a layout without video), after a few settling times.
+    static constexpr int kSourceWaits = 20;
+    static void ShareRowsOnceSourcesShow(QPointer<QMainWindow> window, CMainFrame* frame,
+                                         ui::DockingPaneManager* settling, int waits)
+    {
+        settling->AfterLayoutSettles([window, frame, settling, waits] {
+            if (!window)
+                return;
+            if (!GetSource(0) && waits > 0) {
+                ShareRowsOnceSourcesShow(window, frame, settling, waits - 1);
+                return;
+            }
+            GiveVideoViewsRoom(*window, *frame);
+            ShareRowWidths(*window, *frame, SourcePaneKind::Video);
+            ShareRowWidths(*window, *frame, SourcePaneKind::Source);
         });
     }
 
@@ -265,63 +282,236 @@ private:
         return views;
     }
 
+    // A pane docked in the window, shown and on the screen (the panes behind a tab are moved off
+    // it).
+    static bool InFront(QMainWindow& window, QDockWidget* dock)
+    {
+        return dock && dock->isVisible() && !dock->isFloating() &&
+               window.dockWidgetArea(dock) != Qt::NoDockWidgetArea && window.rect().intersects(dock->geometry());
+    }
+
+    // The bottom edge of the place a pane takes in its column: a pane group's tab row lies under
+    // its pane in front.
+    static int PlaceBottom(QMainWindow& window, QDockWidget* dock)
+    {
+        const QRect r = dock->geometry();
+        int bottom = r.bottom();
+        for (QTabBar* bar : window.findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+            const QRect b = bar->geometry();
+            if (bar->isVisible() && b.top() > r.bottom() && b.top() <= r.bottom() + 3 && b.left() < r.right() &&
+                b.right() > r.left())
+                bottom = std::max(bottom, b.bottom());
+        }
+        return bottom;
+    }
+
+    // The least height of the place a pane takes: the most any pane of its group needs, and its
+    // tab row.
+    static int LeastPlaceHeight(QMainWindow& window, QDockWidget* dock)
+    {
+        int least = std::max(dock->minimumHeight(), dock->minimumSizeHint().height());
+        for (QDockWidget* tab : window.tabifiedDockWidgets(dock))
+            least = std::max({least, tab->minimumHeight(), tab->minimumSizeHint().height()});
+        return least + (PlaceBottom(window, dock) - dock->geometry().bottom());
+    }
+
+    // The most pixels a Source pane of the row lacks to show its LED's Start/Stop row whole
+    // (negative: what the row has to spare for them); none where no pane of the row shows one.
+    static std::optional<int> StartStopLack(CMainFrame& frame, const QList<QDockWidget*>& row)
+    {
+        std::optional<int> lack;
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            CNorvPane* pane = frame.FindPane(SourcePaneId(SourcePaneKind::Source, i));
+            ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+            if (!docking || !row.contains(docking->GetDockWidget()))
+                continue;
+            if (const CPropWndRec* w = GetSourcePaneWindow(i); IsPaneWndOpen(w))
+                if (const std::optional<int> l = w->StartStopRowLack(); l && (!lack || *l > *lack))
+                    lack = l;
+        }
+        if (lack)
+            *lack += kStartStopMargin;
+        return lack;
+    }
+    static constexpr int kStartStopMargin = 2;
+
     // The panes stacked with the video views by their default heights can leave the views a
     // strip of the window (a row of eight views over the Video Edit, Behavior Definitions and
     // Source panes; the wavelength views over the signal graphs), and the columns' least heights
     // can squeeze the panes along the bottom of the window to their captions. The video views are
     // what the user watches: their rows take together at least a third of the window's height,
     // shared equally, from the panes stacked with them; the panes along the bottom keep at least
-    // a sixth of it.
+    // a sixth of it, and the Messages pane, a log the user glances at, at most a quarter; what it
+    // gives up goes to the views' rows.
+    //
+    // The main window fits a column whose parts ask for more than it has by taking the excess
+    // from every part equally, the views' rows too; so every row of the views' column is given
+    // its new height, and the heights add up to what the column has.
     static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame)
     {
-        std::map<int, int> rows;  // top edge -> the row's height
-        QList<QDockWidget*> docks = ShownVideoViews(window, frame);
-        for (QDockWidget* dock : docks) {
-            int& height = rows[dock->geometry().top()];
-            height = std::max(height, dock->height());
+        struct Row {
+            int top = 0;
+            int height = 0;  // the place the row takes in its column
+            int least = 0;
+            int keep = 0;    // the least height that shows its Start/Stop rows whole; then its floor
+            bool views = false;
+            QList<QDockWidget*> docks;
+        };
+        const QList<QDockWidget*> views = ShownVideoViews(window, frame);
+        if (views.isEmpty())
+            return;
+        const Qt::DockWidgetArea area = window.dockWidgetArea(views.front());
+        int left = views.front()->geometry().left();
+        int right = views.front()->geometry().right();
+        for (QDockWidget* dock : views) {
+            left = std::min(left, dock->geometry().left());
+            right = std::max(right, dock->geometry().right());
         }
+        // The rows of the views' column, by their top edges: the views' rows and the panes of
+        // their area below or above them, within the column's width.
+        std::map<int, Row> rows;
+        for (QDockWidget* dock : views) {
+            Row& row = rows[dock->geometry().top()];
+            row.views = true;
+            row.docks.push_back(dock);
+        }
+        constexpr int kSlack = 8;
+        QList<QDockWidget*> bottom;  // the panes along the bottom of the window, under the column
+        for (QDockWidget* dock : window.findChildren<QDockWidget*>()) {
+            if (!InFront(window, dock) || views.contains(dock))
+                continue;
+            const QRect r = dock->geometry();
+            const Qt::DockWidgetArea at = window.dockWidgetArea(dock);
+            if (at == Qt::BottomDockWidgetArea && area != Qt::BottomDockWidgetArea) {
+                bottom.push_back(dock);
+            } else if (at == area && r.left() >= left - kSlack && r.right() <= right + kSlack) {
+                if (auto it = rows.find(r.top()); it == rows.end() || !it->second.views)
+                    rows[r.top()].docks.push_back(dock);
+            }
+        }
+        int separator = 0;
         int covered = 0;
-        for (const auto& [top, height] : rows)
-            covered += height;
-        const int wanted = window.height() / 3;
-        QList<int> heights;
-        bool change = false;
-        if (!rows.empty()) {
-            const int each = wanted / static_cast<int>(rows.size());
-            for (QDockWidget* dock : docks)
-                heights.push_back(covered >= wanted ? dock->height() : std::max(each, rows[dock->geometry().top()]));
-            change = covered < wanted;
+        std::vector<Row*> order;
+        for (auto& [top, row] : rows) {
+            row.top = top;
+            int bottomEdge = top;
+            for (QDockWidget* dock : row.docks) {
+                bottomEdge = std::max(bottomEdge, PlaceBottom(window, dock));
+                row.least = std::max(row.least, LeastPlaceHeight(window, dock));
+            }
+            row.height = bottomEdge - top + 1;
+            if (!order.empty()) {
+                // A row ends where the separator before the next one starts.
+                Row& before = *order.back();
+                separator = std::max(0, top - (before.top + before.height));
+            }
+            order.push_back(&row);
         }
-        // A pane along the bottom spans the columns above it: the views' column gets its room
-        // from it as far as it has more than its sixth. The Messages pane, a log the user glances
-        // at, keeps at most a quarter of the window; what it gives up goes to the views' rows.
+        for (std::size_t i = 0; i + 1 < order.size(); ++i)
+            order[i]->height = order[i + 1]->top - order[i]->top - separator;
+        for (Row* row : order)
+            if (const std::optional<int> lack = row->views ? std::nullopt : StartStopLack(frame, row->docks))
+                row->keep = std::max(0, row->height + *lack);
+        int viewRows = 0;
+        for (Row* row : order)
+            if (row->views) {
+                covered += row->height;
+                ++viewRows;
+            }
+        const int wanted = window.height() / 3;
+        const int lacking = std::max(0, wanted - covered);
+
+        // The panes along the bottom form one row; it stands under the column where it spans it.
         const int bottomLeast = window.height() / 6;
         const int messagesMost = window.height() / 4;
-        const int lacking = std::max(0, wanted - covered);
         QDockWidget* messages = nullptr;
         if (CNorvPane* pane = frame.FindPane(PaneId::Messages); pane && pane->GetDockingPane())
             messages = pane->GetDockingPane()->GetDockWidget();
-        int freed = 0;
-        const qsizetype views = docks.size();
-        for (QDockWidget* dock : window.findChildren<QDockWidget*>())
-            if (dock->isVisible() && !dock->isFloating() && window.dockWidgetArea(dock) == Qt::BottomDockWidgetArea &&
-                !docks.contains(dock)) {
-                int height = std::max(bottomLeast, lacking > 0 ? dock->height() - lacking : dock->height());
-                if (dock == messages && height > messagesMost) {
-                    freed += height - messagesMost;
-                    height = messagesMost;
-                }
+        int bottomHeight = 0;
+        int bottomFloor = 0;
+        bool bottomUnder = false;
+        for (QDockWidget* dock : bottom) {
+            bottomHeight = std::max(bottomHeight, PlaceBottom(window, dock) - dock->geometry().top() + 1);
+            bottomFloor = std::max(bottomFloor, LeastPlaceHeight(window, dock));
+            bottomUnder = bottomUnder || (dock->geometry().left() < right && dock->geometry().right() > left);
+        }
+        int bottomNew = bottomHeight;
+        if (!bottom.isEmpty()) {
+            bottomNew = std::max(bottomLeast, bottomHeight - lacking);
+            if (bottom.contains(messages))
+                bottomNew = std::min(bottomNew, messagesMost);
+            bottomNew = std::max(bottomNew, bottomFloor);
+        }
+        bool belowKeep = false;
+        for (Row* row : order)
+            belowKeep = belowKeep || (!row->views && row->height < row->keep);
+        if (lacking == 0 && bottomNew == bottomHeight && !belowKeep)
+            return;
+
+        // What the column has once the bottom row has its height, and what its rows get: the
+        // views' rows a share of the third each (more where they have it); the other rows what is
+        // left, each at least its floor (its least height, or the height that shows its Start/Stop
+        // row), taken from each in proportion to what it has above its floor. Where the floors
+        // leave the views less, the bottom row gives first, down to its least, then the views.
+        int column = 0;
+        int floors = 0;
+        int spare = 0;
+        for (Row* row : order) {
+            column += row->height;
+            if (!row->views) {
+                row->keep = std::max(row->least, row->keep);
+                floors += row->keep;
+                spare += std::max(0, row->height - row->keep);
+            }
+        }
+        int viewsWant = 0;
+        for (Row* row : order)
+            if (row->views)
+                viewsWant += std::max(row->height, wanted / viewRows);
+        auto othersGet = [&](int bottomRow) {
+            return column + (bottomUnder ? bottomHeight - bottomRow : 0) - viewsWant;
+        };
+        int others = othersGet(bottomNew);
+        if (others < floors && bottomUnder && bottomNew > bottomFloor) {
+            bottomNew = std::max(bottomFloor, bottomNew - (floors - others));
+            others = othersGet(bottomNew);
+        }
+        int viewsExtra = 0;
+        if (others < floors) {
+            viewsExtra = others - floors;
+            others = floors;
+        } else if (others - floors > spare) {
+            viewsExtra = others - floors - spare;
+            others = floors + spare;
+        }
+        const int extraEach = viewsExtra / viewRows;
+        int extraLeft = viewsExtra - extraEach * viewRows;
+        int givenLeft = others - floors;
+        int spareLeft = spare;
+        QList<QDockWidget*> docks;
+        QList<int> heights;
+        for (Row* row : order) {
+            int height = 0;
+            if (row->views) {
+                height = std::max(row->least, std::max(row->height, wanted / viewRows) + extraEach + extraLeft);
+                extraLeft = 0;
+            } else {
+                const int above = std::max(0, row->height - row->keep);
+                const int share =
+                    spareLeft > 0 ? static_cast<int>(static_cast<long long>(givenLeft) * above / spareLeft) : 0;
+                height = row->keep + share;
+                givenLeft -= share;
+                spareLeft -= above;
+            }
+            for (QDockWidget* dock : row->docks) {
                 docks.push_back(dock);
                 heights.push_back(height);
-                change = change || height != dock->height();
             }
-        if (freed > 0 && !rows.empty()) {
-            const int each = freed / static_cast<int>(rows.size());
-            for (qsizetype i = 0; i < views; ++i)
-                heights[i] += each;
         }
-        if (!change)
-            return;
+        for (QDockWidget* dock : bottom) {
+            docks.push_back(dock);
+            heights.push_back(bottomNew);
+        }
         window.resizeDocks(docks, heights, Qt::Vertical);
         if (QLayout* layout = window.layout())
             layout->activate();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "platform/ui/propgrid.h"
@@ -120,6 +121,10 @@ public:
     void ColorLedStateItem(UINT id);
     void EnterLedTestMode();
     // The item 521 shows the LED as running ("Started", button "Stop") or not ("Off", "Start").
+    // The pixels the grid lacks to show the LED's Start/Stop row whole without scrolling
+    // (negative: the pixels it has to spare); none when the pane shows no such row. The layout
+    // gives the pane that room where it can.
+    std::optional<int> StartStopRowLack() const;
     void ShowLedState(bool running);
 
     // ---- calibration (propwndrec_calib.cpp, propwndrec_calibbar.cpp) ----------------------------

@@ -8,6 +8,8 @@
 // reset).
 #include "vantor3/panes/propsource/propwndrec.h"
 
+#include <QTreeWidget>
+
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panehost.h"
 #include "vantor3/panes/propsource/propwndrec_internal.h"
@@ -64,6 +66,20 @@ void UpdatePhotoLedStartStop(int view)
         w->ShowLedState(false);
     const bool shapes = ArenaHasShape(view);
     ForEachOpenGraph(view, [&](CPhotoGraphView& g) { g.ResetGraph(shapes, false, false); });
+}
+
+std::optional<int> CPropWndRec::StartStopRowLack() const
+{
+    const ui::CPropertyGridItem* item = FindItem(kLedStartStop);
+    const QTreeWidget* tree = GetGrid().GetTree();
+    if (!item || !tree || !tree->isVisible())
+        return std::nullopt;
+    const QRect row = item->GetItemRect();
+    if (row.isEmpty())
+        return std::nullopt;
+    // The row's place from the grid's start, wherever the grid is scrolled to.
+    const int fromStart = row.bottom() + 1 - tree->visualItemRect(tree->topLevelItem(0)).top();
+    return fromStart - tree->viewport()->height();
 }
 
 void CPropWndRec::ShowLedState(bool running)

@@ -1,6 +1,8 @@
 #include "vantor3/panes/sessions/trialsview.h"
 #include "vantor3/panes/propbase/viewwindow.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QToolBar>
@@ -733,13 +735,29 @@ void CTrialsView::OnUpdateExportPhotometry(ui::CCmdUI* cmdUI)
 
 // ---- the pane ----------------------------------------------------------------------------------------------
 
+namespace {
+
+// The pane's toolbar holds nine buttons; on a screen narrower than this its column leaves them
+// room at the small icon size only, and at the large size the last of them would wait behind the
+// toolbar's extension button.
+constexpr int kLargeIconsScreenWidth = 1600;
+
+bool ScreenHasRoomForLargeIcons()
+{
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    return !screen || screen->availableGeometry().width() >= kLargeIconsScreenWidth;
+}
+
+} // namespace
+
 CTrialsPane::CTrialsPane() : CNorvPane(kSessionsPaneId)
 {
     if (CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) {
         SetToolbar(IDR_SESSIONS_TOOLBAR, "Sessions");
         auto options = std::make_unique<Options>();
         options->m_bShowToolbar = 1;
-        options->m_bShowLargeIcons = 1;
+        // The stored options, once read, hold the user's own choice.
+        options->m_bShowLargeIcons = ScreenHasRoomForLargeIcons() ? 1 : 0;
         SetOptions(std::move(options));
     }
     SetViewClass([](QWidget* parent) { return CTrialsView::CreateView(parent); });
