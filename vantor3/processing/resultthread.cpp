@@ -51,10 +51,7 @@ void QVX_ResultThread::Run()
     while (!m_stop) {
         if (WaitForSingleObject(m_event, 5) != WAIT_OBJECT_0)
             continue;
-        QVX_SourceProcessor* p = GetSourceProcessor(GetResultSource());
-        if (p == nullptr || !p->IsEventStatViewOpen())
-            continue;
-        HWND wnd = p->GetNotifyWindow();
+        HWND wnd = GetResultNoticeWindow(GetResultSource());
         if (wnd != nullptr && PostMessageA(wnd, kNoticeResultsReady, 0, 0))
             ++m_posted;
     }

@@ -3,7 +3,8 @@
 // frame, posts WM_USER+6 (0, 0) to that processor's notify window, which refreshes the event
 // statistics on the UI thread.
 //
-// Locks: the thread takes the current source's processor lock only to read its notify window.
+// Locks: the thread reads the current source under the source table's lock and takes its
+// processor's lock only to read its notify window (GetResultNoticeWindow).
 #pragma once
 
 #include "platform/win/kernel.h"

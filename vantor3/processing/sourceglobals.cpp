@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <shared_mutex>
 
 namespace {
 
@@ -20,6 +21,13 @@ CVantorEdition& EditionValue()
 {
     static CVantorEdition edition = CVantorEdition::BuiltIn();
     return edition;
+}
+
+// Taken to change a slot, and by the result thread to read one (GetResultNoticeWindow).
+std::shared_mutex& TableLock()
+{
+    static std::shared_mutex lock;
+    return lock;
 }
 
 std::atomic<int> g_resultSource{-1};
@@ -84,15 +92,34 @@ QVX_Source* CreateSource(int i)
         return nullptr;
     InstallDirectoryOnce();
     auto& slot = Table()[static_cast<std::size_t>(i)];
-    slot.reset();
-    slot = std::make_unique<QVX_Source>(i);
-    return slot.get();
+    DestroySource(i);
+    auto made = std::make_unique<QVX_Source>(i);
+    QVX_Source* source = made.get();
+    std::unique_lock lock(TableLock());
+    slot = std::move(made);
+    return source;
 }
 
 void DestroySource(int i)
 {
-    if (InRange(i))
-        Table()[static_cast<std::size_t>(i)].reset();
+    if (!InRange(i))
+        return;
+    std::unique_ptr<QVX_Source> old;
+    {
+        std::unique_lock lock(TableLock());
+        old = std::move(Table()[static_cast<std::size_t>(i)]);
+    }
+    // Destroyed outside the lock: the source's own teardown may wait for threads that read it.
+}
+
+HWND GetResultNoticeWindow(int i)
+{
+    if (!InRange(i))
+        return nullptr;
+    std::shared_lock lock(TableLock());
+    const QVX_Source* s = Table()[static_cast<std::size_t>(i)].get();
+    const QVX_SourceProcessor* p = s != nullptr ? s->GetProcessor() : nullptr;
+    return p != nullptr && p->IsEventStatViewOpen() ? p->GetNotifyWindow() : nullptr;
 }
 
 void DestroyAllSources()

@@ -3,7 +3,8 @@
 // The eight source slots (QVX_Source, index = view number) are made and destroyed by the main
 // frame on the UI thread, while no frame thread runs for them. The queries read the table and
 // the video configuration; called from a frame thread they see slots that do not change under
-// them (sources are destroyed only after their threads stop).
+// them (sources are destroyed only after their threads stop). The result thread runs for the
+// whole program, so it reads a source only through GetResultNoticeWindow, under the table's lock.
 #pragma once
 
 #include "vantor3/core/edition.h"
@@ -26,6 +27,10 @@ QVX_SourceProcessor* GetSourceProcessor(int i);
 QVX_Source* CreateSource(int i);
 void DestroySource(int i);
 void DestroyAllSources();
+// The window to tell of source i's new results: its processor's notify window while its Event
+// Statistics view is open, else null. The slot is read under the table's lock, which a make or
+// a destroy of a source takes to change it, so a source destroyed meanwhile is never read.
+HWND GetResultNoticeWindow(int i);
 
 // The edition the sources are made for (the built-in one until set).
 const CVantorEdition& SourceEdition();
