@@ -190,7 +190,9 @@ ui::DockingPane* CNorvMainFrame::MakeDockingPane(CNorvPane* pane, int dockingId,
     if (!manager || !pane)
         return nullptr;
     const QSize size = pane->GetDefaultSize();
-    ui::DockingPane* docking = manager->CreatePane(dockingId, size, SideOfDirection(direction), neighbour);
+    ui::DockingPane* docking = direction == kTabDirection
+                                   ? manager->CreateTabbedPane(dockingId, size, neighbour, ui::DockSide::Right)
+                                   : manager->CreatePane(dockingId, size, SideOfDirection(direction), neighbour);
     if (!docking)
         return nullptr;
     ui::ApplyCaptionTheme(docking->GetDockWidget(), FrameThemeOf(m_currentTheme));

@@ -119,9 +119,11 @@ public:
     // ---- panes ----
     // Creates and registers a docking pane for `pane` (the frame owns the pane from then on):
     // docking id 100 + the incremented counter, the pane's default size, docked at `direction`
-    // (0 left, 1 right, 2 top, 3 bottom) beside `neighbour` or at the frame edge; title, icon
-    // id (the pane id) and track sizes from the pane. The pane's window is made at once, since
+    // (0 left, 1 right, 2 top, 3 bottom) beside `neighbour` or at the frame edge, or with
+    // kTabDirection as a tab of the docked `neighbour`, in front (on the right without one); title,
+    // icon id (the pane id) and track sizes from the pane. The pane's window is made at once, since
     // the docking pane shows from the start.
+    static constexpr int kTabDirection = 4;
     ui::DockingPane* AddDockingPane(CNorvPane* pane, int direction, ui::DockingPane* neighbour = nullptr);
     // Shows the pane (the frame owns it from then on): a pane without a docking pane gets one at
     // the left edge and floats centred in the frame; a closed pane comes back floating where it

@@ -672,7 +672,7 @@ DockingPane* DockingPaneManager::PaneOfDock(const QDockWidget* dock) const
     return nullptr;
 }
 
-DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour)
+DockingPane* DockingPaneManager::NewPane(int id, QSize size)
 {
     if (id <= 0 || FindPane(id))
         return nullptr;
@@ -690,9 +690,18 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
     pane->defaultSize_ = size;
     pane->order_ = nextOrder_++;
     pane->closed_ = false;
-    dock->resize(size);
     DockingPane* raw = pane.get();
     panes_.push_back(std::move(pane));
+    return raw;
+}
+
+DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour)
+{
+    DockingPane* raw = NewPane(id, size);
+    if (!raw)
+        return nullptr;
+    QDockWidget* dock = raw->dock_;
+    dock->resize(size);
     PlaceDocked(raw, side, neighbour);
     if (size.isValid())
         frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()},
@@ -700,6 +709,23 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
     dock->show();
     RefitTabRows();
     GiveRoom(raw);
+    return raw;
+}
+
+DockingPane* DockingPaneManager::CreateTabbedPane(int id, QSize size, DockingPane* target, DockSide side)
+{
+    if (!target || target->closed_ || !target->dock_ || target->dock_->isFloating() ||
+        frame_->dockWidgetArea(target->dock_) == Qt::NoDockWidgetArea)
+        return CreatePane(id, size, side);
+    DockingPane* raw = NewPane(id, size);
+    if (!raw)
+        return nullptr;
+    QDockWidget* dock = raw->dock_;
+    raw->lastSide_ = target->GetSide();
+    frame_->tabifyDockWidget(target->dock_, dock);
+    dock->show();
+    dock->raise();
+    RefitTabRows();
     return raw;
 }
 

@@ -199,6 +199,11 @@ public:
     // Makes a pane with a new id (null when the id is taken or not positive), docked at `side`
     // beside `neighbour` (split, not tabbed) or at the frame edge. It starts shown.
     DockingPane* CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour = nullptr);
+    // Makes a pane with a new id tabbed straight into the group of `target`, a docked pane, and
+    // in front of it: the group keeps its place and the rest of the frame its sizes (a pane
+    // docked first and tabbed afterwards makes a split for that moment, which moves the other
+    // splitters). Without such a target it is docked as CreatePane docks it at `side`.
+    DockingPane* CreateTabbedPane(int id, QSize size, DockingPane* target, DockSide side);
     DockingPane* FindPane(int id) const;
     std::vector<DockingPane*> GetPanes() const; // in creation order
 
@@ -292,6 +297,9 @@ public:
     void SetTabRowRoom(int width);
 
 private:
+    // A pane with a new dock, registered and not placed yet (null when the id is taken or not
+    // positive).
+    DockingPane* NewPane(int id, QSize size);
     void RefitTabRowsLater();
     // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
     void GiveRoomPending();

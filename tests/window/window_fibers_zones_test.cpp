@@ -10,6 +10,7 @@
 #include <QDockWidget>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -50,6 +51,7 @@ constexpr UINT kAddArena = 32996, kAddZoneOrFiber = 32920, kDrawCircle = 32844, 
                kDrawPolygon = 32848;
 constexpr int kScene465PaneId = 906, kSceneBehaviourPaneId = 905;
 constexpr std::uint32_t kFiberCameraSerial = 17420001;  // the demo rig's 465/410 nm camera
+constexpr UINT kContourButton = 32820;
 
 QMainWindow* MainWindow(CMainFrame& frame) { return frame.GetMainWindow(); }
 
@@ -638,6 +640,125 @@ TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_factory_restore)
     }, 30));
     ASSERT_NO_FATAL_FAILURE(StartLed465());
     EXPECT_TRUE(RawTracesMove(10, &why)) << "after Restore Factory Settings: " << why << LastLogLines();
+}
+
+// A title without its mnemonic marks.
+std::string Plain(QString text) { return text.remove('&').toStdString(); }
+
+// The panes in front that show less than 64 x 64 pixels of their content, as "title WxH".
+std::string PaneStrips(CMainFrame& frame)
+{
+    std::string strips;
+    for (QDockWidget* d : MainWindow(frame)->findChildren<QDockWidget*>()) {
+        const QWidget* content = d->widget();
+        if (!d->isVisible() || d->visibleRegion().isEmpty() || !content)
+            continue;
+        if (d->width() < 64 || d->height() < 64 || content->width() < 64 || content->height() < 64)
+            strips += " \"" + Plain(d->windowTitle()) + "\" " + std::to_string(content->width()) + "x" +
+                      std::to_string(content->height());
+    }
+    return strips;
+}
+
+// A user's session of window changes, one after another, with the 465 nm LED on from the start:
+// after each one every raw graph's traces move inside a labelled axis and no pane in front is a
+// strip. The chain: Save Settings As and Load Settings (their keys, the file dialog answered),
+// another experiment selected in the Experiments pane and the first one again (the selection
+// switches the LEDs off, so the LED is started again), Shrink and Expand (the window comes back
+// at its size, not grown past the screen), contour tracking switched on and off with the view's
+// button, the Messages pane opened from the View menu, and the window made smaller and given its
+// size back.
+TEST_F(FibersZonesWindowTest, live_graphs_and_panes_hold_through_a_session_of_window_changes)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(PaneFrame(*frame_, kScene465PaneId)));
+    ASSERT_NO_FATAL_FAILURE(StartLed465());
+    QMainWindow* window = MainWindow(*frame_);
+    std::string why, strips;
+    auto holds = [&](const std::string& after, bool ledStaysOn = true) {
+        EXPECT_TRUE(!ledStaysOn || Led465Started()) << "the 465 nm LED went off after " << after;
+        if (!Led465Started()) {
+            ASSERT_NO_FATAL_FAILURE(StartLed465());
+        }
+        EXPECT_TRUE(RawTracesMove(10, &why)) << "after " << after << ": " << why << LastLogLines();
+        EXPECT_TRUE(WaitUntil([&] { return (strips = PaneStrips(*frame_)).empty(); }, 20))
+            << "panes shown as strips after " << after << ":" << strips;
+    };
+    ASSERT_NO_FATAL_FAILURE(holds("the start"));
+
+    // The keys go to the window the user works in: it is made the active one first.
+    auto keys = [&](Qt::Key key) {
+        ASSERT_TRUE(WaitUntil([&] {
+            window->raise();
+            window->activateWindow();
+            return QTest::qWaitForWindowActive(window, 1000);
+        }, 60));
+        QTest::keyClick(window, key, Qt::ControlModifier);
+        Pump();
+    };
+    const std::filesystem::path settings = dir_.path() / "rec" / "Mouse A" / "chain.ktst";
+    program_->prompts.AnswerFile(settings.string());
+    ASSERT_NO_FATAL_FAILURE(keys(Qt::Key_A));
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(settings); }, 20)) << LastLogLines();
+    program_->prompts.AnswerFile(settings.string());
+    ASSERT_NO_FATAL_FAILURE(keys(Qt::Key_L));
+    ASSERT_TRUE(WaitUntil([&] { return LastLogLines().find("Settings loaded from") != std::string::npos; }, 20))
+        << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(holds("Save Settings As and Load Settings"));
+
+    ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse B", 1));
+    {
+        PressOkOnDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    }
+    ASSERT_NO_FATAL_FAILURE(holds("another experiment and the first one again", false));
+
+    const QSize size = window->size();
+    auto clickShrink = [&] {
+        QMenuBar* bar = window->menuBar();
+        for (QAction* a : bar->actions())
+            if (a->isVisible() && Plain(a->text()) == "Shrink") {
+                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+                Pump();
+                return true;
+            }
+        return false;
+    };
+    ASSERT_TRUE(clickShrink()) << "no Shrink on the menu bar";
+    ASSERT_TRUE(WaitUntil([&] { return window->width() < size.width() / 2; }, 20)) << window->width();
+    ASSERT_TRUE(clickShrink()) << "no Expand on the reduced window";
+    EXPECT_TRUE(WaitUntil([&] { return window->size() == size; }, 20))
+        << window->width() << "x" << window->height() << ", was " << size.width() << "x" << size.height() << " least "
+        << window->minimumSizeHint().width() << "x" << window->minimumSizeHint().height() << " min " << window->minimumWidth();
+    ASSERT_NO_FATAL_FAILURE(holds("Shrink and Expand"));
+
+    ASSERT_TRUE(norv::window::ClickToolButton(kContourButton)) << "the behaviour view's Contour button";
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 20)) << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(holds("contour tracking switched on"));
+    ASSERT_TRUE(norv::window::ClickToolButton(kContourButton));
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 0; }, 20)) << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(holds("contour tracking switched off"));
+
+    ASSERT_TRUE(norv::window::ChooseMenu(*frame_, {"View", "Messages"})) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QDockWidget* d : window->findChildren<QDockWidget*>())
+            if (d->isVisible() && Plain(d->windowTitle()) == "Messages")
+                return true;
+        return false;
+    }, 20)) << "no Messages pane";
+    ASSERT_NO_FATAL_FAILURE(holds("the Messages pane opened from the View menu"));
+
+    // The window's border dragged in (as far as its panes let it) and out again.
+    const QSize smaller(std::max(size.width() - 400, window->minimumSizeHint().width()), size.height() - 240);
+    ASSERT_LT(smaller.width(), size.width()) << "the window cannot be made narrower";
+    for (const QSize to : {smaller, size}) {
+        window->resize(to);
+        Pump();
+        ASSERT_TRUE(WaitUntil([&] { return window->size() == to; }, 20)) << window->width() << "x" << window->height();
+        ASSERT_NO_FATAL_FAILURE(holds("the window resized to " + std::to_string(to.width()) + "x" +
+                                      std::to_string(to.height())));
+    }
 }
 
 // The fibers of an experiment selected again (after another one), and after a restart, are drawn

@@ -927,6 +927,13 @@ TEST_F(WindowTrackingTest, the_contour_button_keeps_every_pane_in_its_place)
     CPropWndTracker* tracker = PaneWndAt(PropWndTrackerTable, 0);
     ASSERT_TRUE(IsPaneWndOpen(tracker));
     EXPECT_TRUE(tracker->GetWidget() && !tracker->GetWidget()->visibleRegion().isEmpty()) << "the Tracking pane in front";
+    // It opens at its group's height, which still shows at least 64 x 64 of its grid's rows.
+    if (auto* grid = tracker->GetWidget() ? tracker->GetWidget()->findChild<QTreeWidget*>() : nullptr) {
+        EXPECT_TRUE(grid->viewport()->width() >= 64 && grid->viewport()->height() >= 64)
+            << "the Tracking grid shows " << grid->viewport()->width() << "x" << grid->viewport()->height();
+    } else {
+        ADD_FAILURE() << "no grid in the Tracking pane";
+    }
     ASSERT_TRUE(ClickToolButton(kContourButton));
     ASSERT_EQ(GetTrackModeController()->GetMode(), 0) << LastLogLines();
     const auto off = SettledPlaces(frame);

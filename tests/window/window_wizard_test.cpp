@@ -12,12 +12,15 @@
 #include <QDockWidget>
 #include <QLabel>
 #include <QMainWindow>
+#include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -126,6 +129,97 @@ void OpenWizard(WindowApp& app, bool fromMenu)
     EXPECT_TRUE(WaitUntil([] { return PaneSet() == std::set<std::string>{"Wizard"}; }, 20)) << Listed(PaneSet());
 }
 
+// Where each pane of the window stands and the least room it asks for, for a failure's message.
+std::string DescribeDocks()
+{
+    std::string out;
+    QMainWindow* main = WindowApp::Window();
+    if (!main)
+        return out;
+    for (QDockWidget* d : main->findChildren<QDockWidget*>()) {
+        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
+        const QWidget* client = d->widget();
+        out += "\n  \"" + Plain(d->windowTitle()) + "\" " + std::to_string(d->x()) + "," + std::to_string(d->y()) + " " +
+               std::to_string(d->width()) + "x" + std::to_string(d->height()) + (d->isVisible() ? "" : " hidden") +
+               (d->isFloating() ? " floating" : "") + " least " + std::to_string(least.width()) + "x" +
+               std::to_string(least.height()) + " max " + std::to_string(d->maximumHeight()) +
+               (client ? " client " + std::to_string(client->width()) + "x" + std::to_string(client->height()) : "");
+    }
+    return out;
+}
+
+// Where each pane of `titles` shows in the window: its own rectangle, or that of the tab in front
+// of its group while it is behind another, with the group's tab row.
+std::map<std::string, QRect> GroupPlaces(const std::set<std::string>& titles)
+{
+    std::map<std::string, QRect> places;
+    QMainWindow* main = WindowApp::Window();
+    if (!main)
+        return places;
+    auto at = [&](QDockWidget* d) {
+        QRect r(d->mapTo(main, QPoint(0, 0)), d->size());
+        for (QTabBar* bar : main->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            for (int i = 0; bar->isVisible() && i < bar->count(); ++i)
+                if (reinterpret_cast<QDockWidget*>(bar->tabData(i).value<quintptr>()) == d)
+                    r = r.united(bar->geometry());
+        return r;
+    };
+    for (QDockWidget* d : main->findChildren<QDockWidget*>()) {
+        const std::string title = Plain(d->windowTitle());
+        if (!titles.count(title) || d->isFloating() || main->dockWidgetArea(d) == Qt::NoDockWidgetArea)
+            continue;
+        if (IsShown(d)) {
+            places[title] = at(d);
+            continue;
+        }
+        for (QDockWidget* mate : main->tabifiedDockWidgets(d))
+            if (IsShown(mate))
+                places[title] = at(mate);
+    }
+    return places;
+}
+
+// The same panes at the same places, give or take a splitter's few pixels.
+bool Alike(const std::map<std::string, QRect>& was, const std::map<std::string, QRect>& now)
+{
+    if (was.size() != now.size())
+        return false;
+    for (const auto& [title, r] : was) {
+        const auto it = now.find(title);
+        if (it == now.end())
+            return false;
+        const QRect& q = it->second;
+        if (std::abs(q.left() - r.left()) > 8 || std::abs(q.top() - r.top()) > 8 || std::abs(q.right() - r.right()) > 8 ||
+            std::abs(q.bottom() - r.bottom()) > 8)
+            return false;
+    }
+    return true;
+}
+
+std::string Text(const std::map<std::string, QRect>& places)
+{
+    std::string t;
+    for (const auto& [title, r] : places)
+        t += "\n  " + title + " " + std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+             std::to_string(r.x()) + "+" + std::to_string(r.y());
+    return t;
+}
+
+// The places of the panes once two looks a second apart agree.
+std::map<std::string, QRect> SettledPlaces(const std::set<std::string>& titles)
+{
+    std::map<std::string, QRect> last, seen;
+    WaitUntil([&] {
+        seen = GroupPlaces(titles);
+        const bool same = !seen.empty() && seen == last;
+        last = seen;
+        if (!same)
+            WaitUntil([] { return false; }, 1);
+        return same;
+    }, 30);
+    return last;
+}
+
 // The wizard paged through with its own buttons to Done, Done clicked, the layout the user had
 // (a pane closed) put back; the next start (same home) shows that layout again.
 TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_also_at_the_next_start)
@@ -145,6 +239,7 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
         Click(close);
         ASSERT_TRUE(WaitUntil([] { return Pane(kClosedPane) == nullptr; }, 10)) << "the close button left the pane";
         before = SettledPanes();
+        const std::map<std::string, QRect> places = SettledPlaces(before);
         ASSERT_NO_FATAL_FAILURE(OpenWizard(app, true));
 
         // The mode page: LED tracking chosen, the next arrow to the option page.
@@ -181,16 +276,24 @@ TEST_F(WindowWizardTest, the_wizard_pages_to_done_and_leaves_the_users_layout_al
             << "before the wizard:" << Listed(before) << "\nafter it:" << Listed(PaneSet());
         after = PaneSet();
         EXPECT_EQ(Pane(kClosedPane), nullptr) << "the pane the user had closed is back: the default layout came";
-        // The user's panes do not come back as strips: each one in front is at least 64 x 64.
+        // No pane comes back as a strip, neither the user's own nor the Tracking panes the mode
+        // adds: each one in front is at least 64 x 64, its content too.
         std::string strips;
         EXPECT_TRUE(WaitUntil([&] {
             strips.clear();
-            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-                if (IsShown(d) && before.count(Plain(d->windowTitle())) && (d->width() < 64 || d->height() < 64))
+            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>()) {
+                const QWidget* content = d->widget();
+                if (IsShown(d) && (d->width() < 64 || d->height() < 64 || !content || content->width() < 64 ||
+                                   content->height() < 64))
                     strips += " " + Plain(d->windowTitle()) + " " + std::to_string(d->width()) + "x" +
                               std::to_string(d->height());
+            }
             return strips.empty();
-        }, 20)) << "panes shown as strips after the wizard:" << strips;
+        }, 20)) << "panes shown as strips after the wizard:" << strips << DescribeDocks();
+        // The user's panes keep their places: the Tracking panes join the groups there are.
+        std::map<std::string, QRect> now;
+        EXPECT_TRUE(WaitUntil([&] { return Alike(places, now = GroupPlaces(before)); }, 20))
+            << "before the wizard:" << Text(places) << "\nafter it:" << Text(now) << DescribeDocks();
         // The mode chosen is tracked.
         if (auto* button = qobject_cast<QToolButton*>(CommandButton(kLedTracking))) {
             EXPECT_TRUE(WaitUntil([&] { return button->isChecked(); }, 20)) << "LED tracking is not on";
@@ -230,25 +333,6 @@ TEST_F(WindowWizardTest, a_close_with_the_wizard_open_leaves_the_users_layout_fo
     EXPECT_EQ(next.count("Wizard"), 0u) << "the wizard came back at the start";
     EXPECT_EQ(next, before) << "before the wizard:" << Listed(before) << "\nat the next start:" << Listed(next);
     EXPECT_TRUE(again.Exit(&why)) << why;
-}
-
-// Where each pane of the window stands and the least room it asks for, for a failure's message.
-std::string DescribeDocks()
-{
-    std::string out;
-    QMainWindow* main = WindowApp::Window();
-    if (!main)
-        return out;
-    for (QDockWidget* d : main->findChildren<QDockWidget*>()) {
-        const QSize least = d->minimumSizeHint().expandedTo(d->minimumSize());
-        const QWidget* client = d->widget();
-        out += "\n  \"" + Plain(d->windowTitle()) + "\" " + std::to_string(d->x()) + "," + std::to_string(d->y()) + " " +
-               std::to_string(d->width()) + "x" + std::to_string(d->height()) + (d->isVisible() ? "" : " hidden") +
-               (d->isFloating() ? " floating" : "") + " least " + std::to_string(least.width()) + "x" +
-               std::to_string(least.height()) + " max " + std::to_string(d->maximumHeight()) +
-               (client ? " client " + std::to_string(client->width()) + "x" + std::to_string(client->height()) : "");
-    }
-    return out;
 }
 
 // The first start of the editions that detect no devices: they keep the configuration they start

@@ -472,6 +472,9 @@ public:
     // Presents the Source or Tracking pane of a source (0 to 7; others do nothing).
     void ShowSourcePaneOf(int n);
     void ShowTrackerPaneOf(int n);
+    // The docked, shown pane a new Tracking pane of source n joins as a tab: the source's Source
+    // pane, else another source's Tracking pane; null when there is none.
+    ui::DockingPane* TrackerPaneGroupOf(int n) const;
     // The drawn tracking results leave the behaviour views (a tracking mode ends).
     void ClearTrackingMarks();
     // The 3D reconstruction's marker table from the behaviour sources' LED flags, and one
@@ -611,11 +614,12 @@ public:
     // registered.
     CNorvPane* MakePane(int paneId) { return CreatePane(paneId, 0); }
     // Presents pane P: shows and focuses it when registered, otherwise makes it, docks it on the
-    // right and shows it. Returns the pane (null when the factory makes none).
-    CNorvPane* PresentPane(int paneId);
+    // right (or as a tab of `tabInto`, a docked pane, when given) and shows it. Returns the pane
+    // (null when the factory makes none).
+    CNorvPane* PresentPane(int paneId, ui::DockingPane* tabInto = nullptr);
     void ShowVideoPane(int n, int paneId);
     void ShowSourcePane(int n, int paneId);
-    void ShowTrackerPane(int n, int paneId);
+    void ShowTrackerPane(int n, int paneId, ui::DockingPane* tabInto = nullptr);
     void ShowScenePane(int n, int paneId);
     void ShowZoneSeqPane(int n, int paneId);
     void ShowTrackEventsPane(int n, int paneId);

@@ -114,7 +114,7 @@ void CMainFrame::LogPresentation(const char* file, int line, const char* code, c
         m_video->captureLog.Printf(code, "%s", captureText.c_str());
 }
 
-CNorvPane* CMainFrame::PresentPane(int paneId)
+CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
 {
     if (CNorvPane* pane = FindPane(paneId)) {
         // A hidden pane comes back where it was docked.
@@ -134,6 +134,15 @@ CNorvPane* CMainFrame::PresentPane(int paneId)
             if (!docking->IsClosed() && !docking->IsFloating())
                 beside = docking;
         }
+    // A pane that joins a group is made as its tab: the group keeps its place and every other
+    // pane its size.
+    if (!beside && tabInto) {
+        ui::DockingPane* docking = AddDockingPane(pane, kTabDirection, tabInto);
+        if (!docking)
+            return nullptr;  // AddDockingPane deleted it
+        ShowPane(pane);
+        return pane;
+    }
     ui::DockingPane* docking = AddDockingPane(pane, beside ? 3 : 1, beside);
     if (!docking)
         return nullptr;  // AddDockingPane deleted it
@@ -168,9 +177,10 @@ CNorvPane* CMainFrame::PresentPane(int paneId)
 
 namespace {
 
-void PresentSourcePane(CMainFrame& frame, int n, int paneId, const PresentationText& text, int line)
+void PresentSourcePane(CMainFrame& frame, int n, int paneId, const PresentationText& text, int line,
+                       ui::DockingPane* tabInto = nullptr)
 {
-    frame.PresentPane(paneId);
+    frame.PresentPane(paneId, tabInto);
     const bool behavioural = frame.GetViewCommandInputs().IsBehaviouralSourceOfEdition(n);
     const std::string numbered = Format(text.numbered, n + 1);
     frame.LogPresentation(kViewsFile, line, text.code, behavioural ? text.behaviouralLogger : numbered,
@@ -181,7 +191,10 @@ void PresentSourcePane(CMainFrame& frame, int n, int paneId, const PresentationT
 
 void CMainFrame::ShowVideoPane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kVideoText, __LINE__); }
 void CMainFrame::ShowSourcePane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kSourceText, __LINE__); }
-void CMainFrame::ShowTrackerPane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kTrackerText, __LINE__); }
+void CMainFrame::ShowTrackerPane(int n, int paneId, ui::DockingPane* tabInto)
+{
+    PresentSourcePane(*this, n, paneId, kTrackerText, __LINE__, tabInto);
+}
 void CMainFrame::ShowScenePane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kSceneText, __LINE__); }
 void CMainFrame::ShowZoneSeqPane(int n, int paneId) { PresentSourcePane(*this, n, paneId, kZoneSeqText, __LINE__); }
 void CMainFrame::ShowTrackEventsPane(int n, int paneId)

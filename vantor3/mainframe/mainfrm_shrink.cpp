@@ -7,6 +7,7 @@
 
 #include <QLayout>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QMenu>
 #include <QStatusBar>
@@ -161,6 +162,30 @@ void CMainFrame::OnShrink()
             w->showMaximized();
         else
             w->show();
+        // While it is shown the window takes its minimum from the rebuilt layout before its tab
+        // rows are fitted, and could grow past its screen by a few hundred pixels (a maximised
+        // one too, where no window manager holds it): once the layout has settled it takes its
+        // size from before Shrink again (a maximised one its screen's room), when its panes fit.
+        if (ui::DockingPaneManager* docking = GetDockingPaneManager()) {
+            QPointer<QMainWindow> window = w;
+            const QRect restored = m_layout.restoredGeometry;
+            const bool maximized = m_layout.restoredMaximized;
+            docking->AfterLayoutSettles([this, window, restored, maximized] {
+                if (!window || m_video->app.shrunk || !window->isVisible())
+                    return;
+                QScreen* screen = window->screen();
+                const QRect target = maximized && screen ? screen->availableGeometry() : restored;
+                if (window->size() == target.size())
+                    return;
+                if (QLayout* layout = window->layout())
+                    layout->activate();
+                const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+                if (least.width() <= target.width() && least.height() <= target.height()) {
+                    window->setGeometry(target);
+                    KeepOnScreen(window);
+                }
+            });
+        }
     }
     options.largeIcons = a.largeIcons ? 1 : 0;
     SetToolbarIconSize(GetMainWindow(), a.largeIcons);

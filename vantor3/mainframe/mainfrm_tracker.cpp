@@ -261,7 +261,15 @@ void CMainFrame::ShowTrackerPaneOf(int n)
     if (n < 0 || n >= kMaxVideoSources)
         return;
     const int id = SourcePaneId(SourcePaneKind::Tracking, n);
-    ShowTrackerPane(n, id);
+    // Tracking panes the layout did not have (a layout kept from before tracking was on) for
+    // several sources join their sources' Source panes, as the default layouts tab them, or else
+    // the Tracking pane of another source: docked on the right one below the other, each new pane
+    // took half of the one before it and most came as strips. A single one docks on the right
+    // with its room.
+    bool several = false;
+    for (int s = 0; s < kMaxVideoSources; ++s)
+        several = several || (s != n && IsSourceLoaded(s) && IsBehaviourSourceIndex(s));
+    ShowTrackerPane(n, id, FindPane(id) || !several ? nullptr : TrackerPaneGroupOf(n));
     // A tracking switch brings the pane to the front of its tab group: the group keeps the place
     // the layout or the user gave it, whatever extent the pane would have on its own, so the
     // window is not laid out again under the user's eyes. A pane without a shown tab beside it
@@ -278,6 +286,27 @@ void CMainFrame::ShowTrackerPaneOf(int n)
             manager->KeepGivenSize(docking);
             return;
         }
+}
+
+ui::DockingPane* CMainFrame::TrackerPaneGroupOf(int n) const
+{
+    auto docked = [&](int paneId) -> ui::DockingPane* {
+        CNorvPane* pane = FindPane(paneId);
+        ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+        QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
+        QMainWindow* window = GetMainWindow();
+        if (!d || d->IsClosed() || !dock || dock->isFloating() || !window ||
+            window->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+            return nullptr;
+        return d;
+    };
+    if (ui::DockingPane* source = docked(SourcePaneId(SourcePaneKind::Source, n)))
+        return source;
+    for (int s = 0; s < kMaxVideoSources; ++s)
+        if (s != n)
+            if (ui::DockingPane* other = docked(SourcePaneId(SourcePaneKind::Tracking, s)))
+                return other;
+    return nullptr;
 }
 
 void CMainFrame::Sync3DMarkersFromLeds()
