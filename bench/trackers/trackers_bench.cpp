@@ -326,8 +326,6 @@ void BM_PhotometryFrameMemcpy(benchmark::State& state)
         copy.Run();
 }
 
-} // namespace
-
 // A camera's Bayer mosaic (the rig's 752 x 480) loaded into the whole-body tracker's working
 // image, as every live frame is: demosaiced in bands on the calling thread, beside one
 // conversion of the whole frame by the image library, which hands it to its worker pool. Both
@@ -367,6 +365,8 @@ void BM_LoadBayerFrameWholeConversion(benchmark::State& state)
         benchmark::DoNotOptimize(bgra.data);
     }
 }
+
+} // namespace
 
 BENCHMARK(BM_LoadBayerFrame)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();
 BENCHMARK(BM_LoadBayerFrameWholeConversion)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime()->UseRealTime();

@@ -175,13 +175,19 @@ void CMainFrame::OnShrink()
                     return;
                 QScreen* screen = window->screen();
                 const QRect target = maximized && screen ? screen->availableGeometry() : restored;
-                if (window->size() == target.size())
+                // A maximised window that a window manager holds within its screen (its frame
+                // there, its client area smaller) is left as it is: a new geometry would
+                // un-maximise it.
+                if (maximized ? (!screen || target.contains(window->frameGeometry()))
+                              : window->size() == target.size())
                     return;
                 if (QLayout* layout = window->layout())
                     layout->activate();
                 const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
                 if (least.width() <= target.width() && least.height() <= target.height()) {
                     window->setGeometry(target);
+                    if (maximized)
+                        window->setWindowState(window->windowState() | Qt::WindowMaximized);
                     KeepOnScreen(window);
                 }
             });

@@ -28,13 +28,16 @@ QVX_SourceProcessor* QVX_Source::CreateProcessor(HWND notifyWnd, HWND videoWnd, 
     (void)view;  // the slot's index is the view number
     const CVantorEdition& edition = SourceEdition();
     m_videoWnd = videoWnd;
-    m_processor = std::make_unique<QVX_SourceProcessor>(m_index, edition);
+    auto made = std::make_unique<QVX_SourceProcessor>(m_index, edition);
     // In the photometry editions every view but the behaviour view 0 is a fiber view.
     m_viewType = edition.IsPhotometrySystem() && m_index > 0 ? kViewTypePhotometry : kViewTypeBehaviour;
-    m_processor->SetViewType(m_viewType);
-    m_processor->SetSourceType(m_sourceType);
-    m_processor->SetFrameGeometry(width, height);
-    m_processor->SetNotifyWindow(notifyWnd);
+    made->SetViewType(m_viewType);
+    made->SetSourceType(m_sourceType);
+    made->SetFrameGeometry(width, height);
+    made->SetNotifyWindow(notifyWnd);
+    // Put in place whole, under the source table's lock: the result thread may read this slot
+    // at any time. A processor replaced is freed here, after the lock is released.
+    std::unique_ptr<QVX_SourceProcessor> replaced = InstallUnderTableLock(m_processor, std::move(made));
     return m_processor.get();
 }
 

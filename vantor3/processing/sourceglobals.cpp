@@ -112,6 +112,14 @@ void DestroySource(int i)
     // Destroyed outside the lock: the source's own teardown may wait for threads that read it.
 }
 
+std::unique_ptr<QVX_SourceProcessor> InstallUnderTableLock(std::unique_ptr<QVX_SourceProcessor>& slot,
+                                                           std::unique_ptr<QVX_SourceProcessor> made)
+{
+    std::unique_lock lock(TableLock());
+    std::swap(slot, made);
+    return made;
+}
+
 HWND GetResultNoticeWindow(int i)
 {
     if (!InRange(i))

@@ -31,6 +31,10 @@ void DestroyAllSources();
 // Statistics view is open, else null. The slot is read under the table's lock, which a make or
 // a destroy of a source takes to change it, so a source destroyed meanwhile is never read.
 HWND GetResultNoticeWindow(int i);
+// Puts a source's new processor in place under the table's lock and gives back the one it
+// replaces, for the caller to free once the lock is released (QVX_Source::CreateProcessor).
+std::unique_ptr<QVX_SourceProcessor> InstallUnderTableLock(std::unique_ptr<QVX_SourceProcessor>& slot,
+                                                           std::unique_ptr<QVX_SourceProcessor> made);
 
 // The edition the sources are made for (the built-in one until set).
 const CVantorEdition& SourceEdition();
