@@ -631,6 +631,20 @@ inline void Click(QWidget* w)
     Pump();
 }
 
+// A click on the menu bar's "Shrink" entry (a command of its own, not a menu, which Expands a
+// reduced window); false when the menu bar shows none.
+inline bool ClickShrink(QMainWindow* window)
+{
+    QMenuBar* bar = window->menuBar();
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && Plain(a->text()) == "Shrink") {
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
+            Pump();
+            return true;
+        }
+    return false;
+}
+
 // Clicks the toolbar button of command `id` once it is enabled; false with `why` when it is
 // not there or stays disabled.
 inline bool ClickCommand(UINT id, std::string* why, QWidget* scope = nullptr, int seconds = 20)

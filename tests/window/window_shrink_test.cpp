@@ -43,19 +43,6 @@ std::string Text(const std::map<std::string, QRect>& rects)
     return t;
 }
 
-// A click on the menu bar's "Shrink" entry (a command of its own, not a menu).
-bool ClickShrink(QMainWindow* window)
-{
-    QMenuBar* bar = window->menuBar();
-    for (QAction* a : bar->actions())
-        if (a->isVisible() && Plain(a->text()) == "Shrink") {
-            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-            Pump();
-            return true;
-        }
-    return false;
-}
-
 TEST_F(WindowShrinkTest, shrink_then_expand_gives_back_the_arrangement_it_found)
 {
     WindowApp app(dir_.path(), "none");
