@@ -358,6 +358,12 @@ bool DockingPane::IsFloating() const
     return dock_->isFloating();
 }
 
+bool DockingPane::IsDocked() const
+{
+    QMainWindow* frame = manager_ ? manager_->frame_.data() : nullptr;
+    return !closed_ && dock_ && !dock_->isFloating() && frame && frame->dockWidgetArea(dock_) != Qt::NoDockWidgetArea;
+}
+
 DockSide DockingPane::GetSide() const
 {
     DockSide side = DockSide::Left;
@@ -714,8 +720,7 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
 
 DockingPane* DockingPaneManager::CreateTabbedPane(int id, QSize size, DockingPane* target, DockSide side)
 {
-    if (!target || target->closed_ || !target->dock_ || target->dock_->isFloating() ||
-        frame_->dockWidgetArea(target->dock_) == Qt::NoDockWidgetArea)
+    if (!target || !target->IsDocked())
         return CreatePane(id, size, side);
     DockingPane* raw = NewPane(id, size);
     if (!raw)
@@ -867,10 +872,7 @@ void DockingPaneManager::ShowPane(DockingPane* pane, bool activate)
 
 void DockingPaneManager::GiveRoom(DockingPane* pane)
 {
-    if (!pane || pane->closed_ || !frame_)
-        return;
-    QDockWidget* dock = pane->dock_;
-    if (!dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+    if (!pane || !frame_ || !pane->IsDocked())
         return;
     // Done once the current event is handled: a layout being built places and tabs its panes
     // first (the frame's layout must not run in between), and on a frame not shown yet once it
@@ -892,9 +894,9 @@ void DockingPaneManager::GiveRoomPending()
         DockingPane* pane = FindPane(id);
         if (!pane)
             continue;
-        QDockWidget* dock = pane->dock_;
-        if (pane->closed_ || !dock || dock->isFloating() || frame_->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
+        if (!pane->IsDocked())
             continue;
+        QDockWidget* dock = pane->dock_;
         // A tab behind another has no place of its own (its group's place is its front
         // tab's); it gets room when it is shown in front. Until the group's tab row is
         // made the main window shows every member, so the front tab is asked of the row.

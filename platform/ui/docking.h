@@ -101,6 +101,8 @@ public:
 
     bool IsClosed() const { return closed_; }
     bool IsFloating() const;
+    // Open and docked in one of the frame's dock areas (not floating).
+    bool IsDocked() const;
     // Where the pane stands now.
     DockSide GetSide() const;
 

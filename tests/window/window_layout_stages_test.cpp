@@ -254,6 +254,19 @@ void ExpectNoLongStage(const LookRecorder& recorder, QMainWindow* window)
 
 class WindowLayoutStagesTest : public WindowCase {};
 
+// The program started, its window fitted to the screen and its first layout settled, not
+// squashed.
+void StartSettled(WindowApp& app, QMainWindow** window)
+{
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    *window = WindowApp::Window();
+    ASSERT_NE(*window, nullptr);
+    FitToScreen(*window);
+    ASSERT_TRUE(Settled(*window, *app.Frame())) << "the first layout never settled";
+    ASSERT_TRUE(LookNow(*window).squashed.empty()) << "squashed at the start:" << Joined(LookNow(*window).squashed);
+}
+
 // The caption's close button of the pane in front titled `title`, clicked.
 bool ClosePane(const std::string& title)
 {
@@ -268,13 +281,9 @@ bool ClosePane(const std::string& title)
 TEST_F(WindowLayoutStagesTest, a_configuration_switch_and_a_layout_reset_show_no_squashed_stage)
 {
     WindowApp app(dir_.path(), "three-wavelength");
+    QMainWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartSettled(app, &window));
     std::string why;
-    ASSERT_TRUE(app.Start(&why)) << why;
-    QMainWindow* window = WindowApp::Window();
-    ASSERT_NE(window, nullptr);
-    FitToScreen(window);
-    ASSERT_TRUE(Settled(window, *app.Frame())) << "the first layout never settled";
-    ASSERT_TRUE(LookNow(window).squashed.empty()) << "squashed at the start:" << Joined(LookNow(window).squashed);
 
     LookRecorder recorder(window);
     auto* combo = ByObjectName<QComboBox>(kVideoSourceCombo);
@@ -310,13 +319,9 @@ TEST_F(WindowLayoutStagesTest, file_views_switched_and_a_layout_reset_in_bcf_sho
 {
     WindowApp app(dir_.path(), "none");
     app.InstallEdition("Flags=BCF\n");
+    QMainWindow* window = nullptr;
+    ASSERT_NO_FATAL_FAILURE(StartSettled(app, &window));
     std::string why;
-    ASSERT_TRUE(app.Start(&why)) << why;
-    QMainWindow* window = WindowApp::Window();
-    ASSERT_NE(window, nullptr);
-    FitToScreen(window);
-    ASSERT_TRUE(Settled(window, *app.Frame())) << "the first layout never settled";
-    ASSERT_TRUE(LookNow(window).squashed.empty()) << "squashed at the start:" << Joined(LookNow(window).squashed);
     ASSERT_TRUE(TheVideoConfig().IsFiles() && TheVideoConfig().fileOn[1]) << "file view 2 is not on at the start";
 
     LookRecorder recorder(window);

@@ -390,13 +390,7 @@ protected:
         Pump();
         ASSERT_EQ(equipment->currentText().toStdString(), "TDT");
         ASSERT_NE(ClickGridRow(frame, *global, QStringLiteral("NetBIOS Name")), nullptr) << "the name row shows with TDT";
-        QLineEdit* name = InplaceControl<QLineEdit>(*global);
-        ASSERT_NE(name, nullptr);
-        name->setFocus();
-        QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(name, QStringLiteral("127.0.0.1"));
-        QTest::keyClick(name, Qt::Key_Return);
-        Pump();
+        ASSERT_TRUE(TypeOverInplaceText(*global, QStringLiteral("127.0.0.1"))) << "the name row has no field";
         ASSERT_TRUE(WaitUntil([&] { return frame.GetExtSender() && frame.GetExtSender()->IsConnected(); }, 10))
             << LastLogLines();
     }

@@ -111,13 +111,7 @@ TEST_F(WindowTdtChoiceTest, the_tdt_choice_and_its_name_come_back_after_a_restar
             ASSERT_NO_FATAL_FAILURE(ChooseEquipment(*WindowApp::Window(), *tree, Qt::Key_End, "TDT"));
             ASSERT_NE(ClickGridRow(*WindowApp::Window(), *tree, QStringLiteral("NetBIOS Name")), nullptr)
                 << "the name row shows with TDT";
-            QLineEdit* name = InplaceControl<QLineEdit>(*tree);
-            ASSERT_NE(name, nullptr);
-            name->setFocus();
-            QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-            QTest::keyClicks(name, QStringLiteral("127.0.0.1"));
-            QTest::keyClick(name, Qt::Key_Return);
-            Pump();
+            ASSERT_TRUE(TypeOverInplaceText(*tree, QStringLiteral("127.0.0.1"))) << "the name row has no field";
             ASSERT_TRUE(WaitUntil([&] { return app.Frame()->GetExtSender()->IsConnected(); }, 10)) << app.Log().Tail();
             ASSERT_TRUE(app.Exit(&why)) << why;
         }

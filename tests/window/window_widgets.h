@@ -13,6 +13,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QLineEdit>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -264,6 +265,21 @@ T* InplaceControl(QTreeWidget& tree)
         return found != nullptr;
     }, 10);
     return found;
+}
+
+// Types `text` over the in-place text field of the selected row (Ctrl+A, the text, Enter), as
+// a user replaces a value; false when the row shows no field.
+inline bool TypeOverInplaceText(QTreeWidget& tree, const QString& text)
+{
+    QLineEdit* field = InplaceControl<QLineEdit>(tree);
+    if (!field)
+        return false;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(field, text);
+    QTest::keyClick(field, Qt::Key_Return);
+    norv::test::Pump();
+    return true;
 }
 
 // Moves the in-place slider of the selected row with the keyboard to `value` (Home, then Right).

@@ -293,12 +293,7 @@ ui::DockingPane* CMainFrame::TrackerPaneGroupOf(int n) const
     auto docked = [&](int paneId) -> ui::DockingPane* {
         CNorvPane* pane = FindPane(paneId);
         ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
-        QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
-        QMainWindow* window = GetMainWindow();
-        if (!d || d->IsClosed() || !dock || dock->isFloating() || !window ||
-            window->dockWidgetArea(dock) == Qt::NoDockWidgetArea)
-            return nullptr;
-        return d;
+        return d && d->IsDocked() ? d : nullptr;
     };
     if (ui::DockingPane* source = docked(SourcePaneId(SourcePaneKind::Source, n)))
         return source;

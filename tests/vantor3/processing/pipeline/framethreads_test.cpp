@@ -149,10 +149,35 @@ protected:
     }
     void TearDown() override
     {
+        sync.Stop();
         files.Stop();
         camera.Stop();
         results.Stop();
         SourceStateTest::TearDown();
+    }
+
+    // A second camera view (2) beside the behaviour view, both feeding their sync rings, and the
+    // synchronisation thread started over the two, its packets collected in `packets`; null when
+    // the thread did not start.
+    QVX_SourceProcessor* StartSyncOfTwoCameraViews()
+    {
+        QVX_Source* second = CreateSource(2);
+        QVX_SourceProcessor* p2 = second->CreateProcessor(window.hwnd, nullptr, 64, 48, 2);
+        second->SetSourceType(kSourceTypeCamera);
+        p2->SetTrackingMode(2);
+        p2->SetTrackerHooks(&trackers);
+        for (QVX_SourceProcessor* p : {behaviourP, p2}) {
+            p->GetSyncQueue().Init(p->GetTrackingMode());
+            p->SetSyncEnabled(true);
+        }
+        const bool started =
+            sync.Start({kBehaviourView, 2}, [](int v) { return &GetSourceProcessor(v)->GetSyncQueue(); },
+                       [this](const QVX_SyncPacket& p) {
+                           std::lock_guard<std::mutex> g(packetLock);
+                           packets.push_back(p);
+                           packetAdded.notify_all();
+                       });
+        return started ? p2 : nullptr;
     }
 
     // The camera callback: stores frame k (first byte k) in the slot under the processor lock
@@ -185,6 +210,10 @@ protected:
     QVX_CameraFrameThread camera{kBehaviourView};
     QVX_FilePlaybackThreads files;
     QVX_ResultThread results;
+    std::mutex packetLock;
+    std::condition_variable packetAdded;
+    std::vector<QVX_SyncPacket> packets;
+    QVX_SyncThread sync;
 };
 
 TEST_F(FrameThreadsTest, camera_and_file_frames_flow_in_order_to_recorder_display_and_notices)
@@ -362,25 +391,10 @@ TEST_F(FrameThreadsTest, file_lock_step_waits_for_every_playing_view)
 TEST_F(FrameThreadsTest, sync_thread_matches_frame_numbers_of_the_camera_views)
 {
     // Two camera views feed their rings; the synchronisation thread hands over matched packets.
-    QVX_Source* second = CreateSource(2);
-    QVX_SourceProcessor* p2 = second->CreateProcessor(window.hwnd, nullptr, 64, 48, 2);
-    second->SetSourceType(kSourceTypeCamera);
-    p2->SetTrackingMode(2);
-    p2->SetTrackerHooks(&trackers);
-    for (QVX_SourceProcessor* p : {behaviourP, p2}) {
-        p->GetSyncQueue().Init(p->GetTrackingMode());
-        p->SetSyncEnabled(true);
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<QVX_SyncPacket> packets;
-    QVX_SyncThread sync;
-    ASSERT_TRUE(sync.Start({kBehaviourView, 2}, [](int v) { return &GetSourceProcessor(v)->GetSyncQueue(); },
-                           [&](const QVX_SyncPacket& p) {
-                               std::lock_guard<std::mutex> g(m);
-                               packets.push_back(p);
-                               cv.notify_all();
-                           }));
+    QVX_SourceProcessor* p2 = StartSyncOfTwoCameraViews();
+    ASSERT_NE(p2, nullptr);
+    std::mutex& m = packetLock;
+    std::condition_variable& cv = packetAdded;
     std::vector<std::uint8_t> image(64 * 48 * 4, 1);
     for (int k = 0; k < 5; ++k) {
         QVX_FrameData f{image.data(), 64, 48, 4, 64 * 4, k, std::uint32_t(k), 0, true};
@@ -408,25 +422,10 @@ TEST_F(FrameThreadsTest, sync_thread_matches_frame_numbers_of_the_camera_views)
 // camera frame counter, and the lost trigger's packet is not matched.
 TEST_F(FrameThreadsTest, sync_thread_pairs_the_frames_of_one_trigger_after_a_view_lost_a_frame)
 {
-    QVX_Source* second = CreateSource(2);
-    QVX_SourceProcessor* p2 = second->CreateProcessor(window.hwnd, nullptr, 64, 48, 2);
-    second->SetSourceType(kSourceTypeCamera);
-    p2->SetTrackingMode(2);
-    p2->SetTrackerHooks(&trackers);
-    for (QVX_SourceProcessor* p : {behaviourP, p2}) {
-        p->GetSyncQueue().Init(p->GetTrackingMode());
-        p->SetSyncEnabled(true);
-    }
-    std::mutex m;
-    std::condition_variable cv;
-    std::vector<QVX_SyncPacket> packets;
-    QVX_SyncThread sync;
-    ASSERT_TRUE(sync.Start({kBehaviourView, 2}, [](int v) { return &GetSourceProcessor(v)->GetSyncQueue(); },
-                           [&](const QVX_SyncPacket& p) {
-                               std::lock_guard<std::mutex> g(m);
-                               packets.push_back(p);
-                               cv.notify_all();
-                           }));
+    QVX_SourceProcessor* p2 = StartSyncOfTwoCameraViews();
+    ASSERT_NE(p2, nullptr);
+    std::mutex& m = packetLock;
+    std::condition_variable& cv = packetAdded;
     std::vector<std::uint8_t> image(64 * 48 * 4, 1);
     constexpr std::uint32_t kLost = 3;
     for (std::uint32_t counter = 1; counter <= 7; ++counter) {
