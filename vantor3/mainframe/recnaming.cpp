@@ -185,6 +185,11 @@ std::string ServerFileBaseName(const std::string& received)
     const std::string base = GetNameWithoutExtension(name);
     if (base.empty() || base == "." || base == "..")
         return {};
+    // Another process's bytes become a file name: control characters (a newline, a tab, an
+    // escape) would make a name no user can type or see whole, so such a name names no file.
+    for (const char ch : base)
+        if (static_cast<unsigned char>(ch) < 0x20 || ch == 0x7f)
+            return {};
     return base;
 }
 

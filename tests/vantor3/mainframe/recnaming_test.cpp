@@ -126,6 +126,10 @@ TEST(RecNaming, server_name_that_names_folders_stays_in_the_recording_folder)
     EXPECT_EQ(ServerFileBaseName("/etc/x.y.z"), "x.y");
     EXPECT_EQ(ServerFileBaseName("sub/.."), "");
     EXPECT_EQ(ServerFileBaseName(""), "");
+    EXPECT_EQ(ServerFileBaseName("Exp\n5.dat"), "");
+    EXPECT_EQ(ServerFileBaseName("Exp\t5.dat"), "");
+    EXPECT_EQ(ServerFileBaseName("Exp\x7f" "5.dat"), "");
+    EXPECT_EQ(ServerFileBaseName("Messung \xc3\xa4.dat"), "Messung \xc3\xa4");
 }
 
 TEST(RecNaming, server_names_for_one_and_several_cameras)
