@@ -556,6 +556,12 @@ TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
         {"vertical bar end 1e9",
          {10012, Bytes(52).i32(16, 0).i32(20, 0).i32(24, 1000000000).i32(28, 5).f64(32, 1).f64(40, 1).v()}},
         {"LED connection number INT_MAX", {10063, Bytes(76).i32(0, 0).i32(4, 0).i32(8, INT32_MAX).v()}},
+        // Element numbers: the label would overflow (number + 1) and the number be saved again.
+        {"zone number INT_MAX", {10076, Bytes(StoreFixedSize(10076)).i32(8, INT32_MAX).text(12, "Z").v()}},
+        {"dynamic zone number -1", {10077, Bytes(StoreFixedSize(10077)).i32(8, -1).text(12, "D").v()}},
+        {"sequence number INT_MAX", {10030, Bytes(StoreFixedSize(10030)).i32(12, INT32_MAX).text(16, "S").v()}},
+        {"event number INT_MAX", {10107, Bytes(StoreFixedSize(10107)).i32(24, INT32_MAX).text(28, "E").v()}},
+        {"combination number INT_MAX", {10100, Bytes(StoreFixedSize(10100)).i32(8, INT32_MAX).text(12, "C").v()}},
         {"header frame rate 2e9", {10072, Bytes(40).i32(0, 0).u8(36, 55).v()}, kBig},
     };
     for (const Case& c : cases) {
@@ -589,6 +595,10 @@ TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
         EXPECT_EQ(p->GetVerticalBarEnds(), (std::array<int, 4>{1, 2, 3, 4}));
         EXPECT_EQ(p->GetFrameRate(), 30);
         EXPECT_EQ(p->GetFrameWidth(), 640);
+        EXPECT_EQ(p->GetZoneCount(), 0);
+        EXPECT_EQ(p->GetSequenceCount(), 0);
+        EXPECT_EQ(p->GetEventCount(), 0);
+        EXPECT_EQ(p->GetCombinationCount(), 0);
     }
 }
 
