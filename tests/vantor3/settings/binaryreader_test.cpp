@@ -790,6 +790,53 @@ TEST_F(BinaryLoaderTest, StoreOf640x480OnA1280x960FileIsScaledByTwo)
     EXPECT_FLOAT_EQ(p->GetArena()->GetShape(0)->centerX, cx);
 }
 
+// A store whose frame no camera or file of the configuration has (16 x 16 for 640 x 480) would
+// have its scene rescaled 40-fold: it is refused with the frame-size message before anything of
+// the live scene changes.
+TEST_F(BinaryLoaderTest, StoreForAFrameTheSourcesCannotHaveIsRefusedAndChangesNothing)
+{
+    std::vector<uint8_t> store = Save();
+    size_t at = 0;
+    for (const SettingsIndexEntry& e : savedIndex)
+        if (e.type == 10112)
+            at = static_cast<size_t>(e.position);
+    ASSERT_GT(at, 0u);
+    ASSERT_EQ(store[at + 12] | store[at + 13] << 8, 640);
+    for (size_t k : {at + 12, at + 16}) {
+        store[k] = 16;
+        store[k + 1] = 0;
+    }
+    const float cx = p->GetArena()->GetShape(0)->centerX;
+    struct Case {
+        VideoConfiguration configuration;
+        const char* message;
+    } cases[] = {
+        {VideoConfiguration::Files, "Cannot use this settings file, since it has been created for a different frame "
+                                    "resolution (16x16) than currently selected experiment (640x480)."},
+        {VideoConfiguration::Cameras, "Cannot use this settings file, since it has been created for a frame resolution "
+                                      "(16x16) not supported by currently connected camera(s) (640x480)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        prompts.shown.clear();
+        current = "old";
+        BinarySettingsLoadOptions o = LoadOptions();
+        o.configuration = c.configuration;
+        o.frameWidth[0] = 640;
+        o.frameHeight[0] = 480;
+        BinarySettingsLoadResult result;
+        EXPECT_FALSE(LoadBinarySettingsFile(reader, WriteStore(store), o, current, &result));
+        EXPECT_FALSE(result.applied);
+        EXPECT_EQ(current, "old");
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+        ASSERT_NE(p->GetArena(), nullptr);
+        EXPECT_FLOAT_EQ(p->GetArena()->GetShape(0)->centerX, cx);
+        EXPECT_EQ(p->GetZoneCount(), 2);
+        EXPECT_EQ(p->GetFrameWidth(), 640);
+        EXPECT_TRUE(steps.imposed.empty());
+    }
+}
+
 TEST_F(BinaryLoaderTest, DamagedRecordKeepsWhatCameBeforeAndSaysSo)
 {
     std::vector<uint8_t> store = Save();
