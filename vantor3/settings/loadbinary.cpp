@@ -103,19 +103,8 @@ void ShowFrameSizeResult(const BinarySettingsLoadOptions& o, SettingsBinaryReade
     }
     int w = 0, h = 0;
     LiveSize(source, w, h);
-    const int sw = reader.StoredFrameWidth(source), sh = reader.StoredFrameHeight(source);
-    if (supported)
-        Show(o, Format(o.loadingOverlay ? "Cannot use this overlay, since it has been created for a frame resolution "
-                                          "(%dx%d) not supported by currently connected camera(s) (%dx%d)."
-                                        : "Cannot use this settings file, since it has been created for a frame "
-                                          "resolution (%dx%d) not supported by currently connected camera(s) (%dx%d).",
-                       sw, sh, w, h));
-    else
-        Show(o, Format(o.loadingOverlay ? "Cannot use this overlay, since it has been created for a different frame "
-                                          "resolution (%dx%d) than currently selected experiment (%dx%d)."
-                                        : "Cannot use this settings file, since it has been created for a different "
-                                          "frame resolution (%dx%d) than currently selected experiment (%dx%d).",
-                       sw, sh, w, h));
+    Show(o, FrameResolutionRefusalText(o.loadingOverlay, supported, reader.StoredFrameWidth(source),
+                                       reader.StoredFrameHeight(source), w, h));
 }
 
 bool IsMultiWavelength(const CVantorEdition& e) { return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry(); }
@@ -146,6 +135,21 @@ bool StoredFrameSizesFit(SettingsBinaryReader& reader, std::span<const uint8_t> 
 }
 
 }  // namespace
+
+std::string FrameResolutionRefusalText(bool overlay, bool cameras, int storedW, int storedH, int liveW, int liveH)
+{
+    if (cameras)
+        return Format(overlay ? "Cannot use this overlay, since it has been created for a frame resolution "
+                                "(%dx%d) not supported by currently connected camera(s) (%dx%d)."
+                              : "Cannot use this settings file, since it has been created for a frame "
+                                "resolution (%dx%d) not supported by currently connected camera(s) (%dx%d).",
+                      storedW, storedH, liveW, liveH);
+    return Format(overlay ? "Cannot use this overlay, since it has been created for a different frame "
+                            "resolution (%dx%d) than currently selected experiment (%dx%d)."
+                          : "Cannot use this settings file, since it has been created for a different "
+                            "frame resolution (%dx%d) than currently selected experiment (%dx%d).",
+                  storedW, storedH, liveW, liveH);
+}
 
 BinarySettingsLoadOptions CurrentBinaryLoadOptions(bool startup)
 {

@@ -1,5 +1,6 @@
 #include "vantor3/settings/loadtext.h"
 
+#include "vantor3/settings/loadbinary.h"
 #include "vantor3/settings/settingscmds.h"
 
 #include "vantor3/core/linereaders.h"
@@ -135,21 +136,11 @@ bool FrameSizeFits(const SettingsTextReader& reader, const TextSettingsLoadOptio
         }
         if ((cw == w && ch == h) || plausible::SceneFits(w, h, cw, ch))
             continue;
-        char text[320];
-        if (cameras)
-            std::snprintf(text, sizeof text,
-                          "Cannot use this %s, since it has been created for a frame resolution (%dx%d) not supported by "
-                          "currently connected camera(s) (%dx%d).",
-                          o.loadingOverlay ? "overlay" : "settings file", w, h, cw, ch);
-        else
-            std::snprintf(text, sizeof text,
-                          "Cannot use this %s, since it has been created for a different frame resolution (%dx%d) than "
-                          "currently selected experiment (%dx%d).",
-                          o.loadingOverlay ? "overlay" : "settings file", w, h, cw, ch);
+        const std::string text = FrameResolutionRefusalText(o.loadingOverlay, cameras, w, h, cw, ch);
         Show(o, text);
         NorvLog& log = TheNorvLog();
         log.SetLocation(__FILE__, __LINE__, 0);
-        log.Log("Settings file refused, nothing applied: %s", text);
+        log.Log("Settings file refused, nothing applied: %s", text.c_str());
         return false;
     }
     return true;

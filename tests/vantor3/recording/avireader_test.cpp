@@ -451,11 +451,7 @@ TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsE
     r.frames = 3;
     ASSERT_EQ(WriteRecording(dir / "good.AVI", r), 0);
     std::vector<uint8_t> bad = ReadAll(dir / "good.AVI");
-    for (const Chunk& c : Walk(bad))
-        if (c.type == "NRVN") {
-            std::memcpy(&bad[c.offset], "\0\xff\xff\0\xff\0\xff\xff", 8);
-            break;
-        }
+    SpoilPrivateListHeader(bad);
     WriteAll(dir / "Session0.AVI", bad);
     LogCapture log;
     CAviReader reader;
@@ -480,11 +476,7 @@ TEST(AviReader, ForeignFrameCountIsBoundedByWhatTheFileHolds)
     ASSERT_EQ(WriteRecording(dir / "own.avi", r), 0);
     std::vector<uint8_t> b = ReadAll(dir / "own.avi");
     // Foreign: its private list header is no chunk of ours; then the stream header's length.
-    for (const Chunk& c : Walk(b))
-        if (c.type == "NRVN") {
-            std::memcpy(&b[c.offset], "\0\xff\xff\0\xff\0\xff\xff", 8);
-            break;
-        }
+    SpoilPrivateListHeader(b);
     ASSERT_EQ(Code(b, 100), "strh");
     for (int i = 0; i < 4; ++i)
         b[100 + 8 + 32 + size_t(i)] = i == 3 ? 0x7f : 0xff;

@@ -1,5 +1,6 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "tests/vantor3/settings/frame_refusal_cases.h"
 #include "support/fake_settingsowners.h"
 #include "fake_frame_steps.h"
 #include "tests/vantor3/formats/golden.h"
@@ -807,16 +808,7 @@ TEST_F(BinaryLoaderTest, StoreForAFrameTheSourcesCannotHaveIsRefusedAndChangesNo
         store[k + 1] = 0;
     }
     const float cx = p->GetArena()->GetShape(0)->centerX;
-    struct Case {
-        VideoConfiguration configuration;
-        const char* message;
-    } cases[] = {
-        {VideoConfiguration::Files, "Cannot use this settings file, since it has been created for a different frame "
-                                    "resolution (16x16) than currently selected experiment (640x480)."},
-        {VideoConfiguration::Cameras, "Cannot use this settings file, since it has been created for a frame resolution "
-                                      "(16x16) not supported by currently connected camera(s) (640x480)."},
-    };
-    for (const Case& c : cases) {
+    for (const FrameRefusalCase& c : kFrame16x16Refusals) {
         SCOPED_TRACE(c.message);
         prompts.shown.clear();
         current = "old";

@@ -1,4 +1,5 @@
 // The text loader's adaptation to the current frame resolution and its closing log lines.
+#include "tests/vantor3/settings/frame_refusal_cases.h"
 #include "vantor3/core/tessivlog.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
 
@@ -117,16 +118,7 @@ TEST_F(LoadTextFramesTest, FrameSizeTheSourcesCannotHaveIsRefusedAndChangesNothi
     scene.replace(scene.find(size), size.size(), "16\t//Frame W\n16\t//Frame H\n");
     ASSERT_TRUE(Load());  // the scene in force: a circle at (640, 480) on the 640 x 480 frame
     const float x = CircleX();
-    struct Case {
-        VideoConfiguration configuration;
-        const char* message;
-    } cases[] = {
-        {VideoConfiguration::Files, "Cannot use this settings file, since it has been created for a different frame "
-                                    "resolution (16x16) than currently selected experiment (640x480)."},
-        {VideoConfiguration::Cameras, "Cannot use this settings file, since it has been created for a frame resolution "
-                                      "(16x16) not supported by currently connected camera(s) (640x480)."},
-    };
-    for (const Case& c : cases) {
+    for (const FrameRefusalCase& c : kFrame16x16Refusals) {
         SCOPED_TRACE(c.message);
         options.configuration = c.configuration;
         TheVideoConfig().configuration = c.configuration;
