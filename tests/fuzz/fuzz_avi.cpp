@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(chunk >= 0 || !r.IsOwnRecording());
     }
     FUZZ_CHECK(r.GetFrameCount() >= 0);
+    // However many frames a header claims, each takes at least a chunk head of the file.
+    FUZZ_CHECK(static_cast<uint64_t>(r.GetFrameCount()) <= size / 8);
     const int64_t w = r.GetWidth(), h = r.GetHeight();
     FUZZ_CHECK(w > 0 && h > 0 && w <= 16384 && h <= 16384);
     std::vector<uint8_t> bgr(static_cast<size_t>(w * h * 3));

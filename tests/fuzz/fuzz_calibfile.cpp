@@ -7,6 +7,8 @@
 
 #include <opencv2/core.hpp>
 
+#include <cmath>
+
 namespace {
 
 bool FiniteMat(const cv::Mat& m) { return m.empty() || cv::checkRange(m, true); }
@@ -34,12 +36,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     t.SetReconstruction(nullptr);
     const int loaded = t.LoadCalibrationFile(path.c_str());
     FUZZ_CHECK(loaded >= 0 && loaded <= 2);
-    // A refused file is never rewritten (a text-form file is converted only once it loaded).
-    if (loaded == 0) {
+    // A file not loaded is never rewritten (a text-form file is converted only once it loaded),
+    // and leaves the engine as it was: uncalibrated, with the factory board and no poses.
+    if (loaded != 1) {
         t.CloseCalibrationFile();
         FUZZ_CHECK(norv::fuzz::SameBytes(path, data, size));
+        FUZZ_CHECK(!t.IsCalibrated() && !t.HasPairwiseCalibration());
+        FUZZ_CHECK(t.cornersPerRow == 7 && t.cornersPerColumn == 4 && t.squareSize == 24.88f);
+        for (int c = 0; c < CTavima::kViews; ++c)
+            FUZZ_CHECK(t.poseRows[c].empty() && t.cameraSide[c] == 0);
     }
+    FUZZ_CHECK(loaded != 1 || t.IsCalibrated());
     if (t.IsCalibrated()) {
+        // A board square of a real size.
+        FUZZ_CHECK(std::isfinite(t.squareSize) && t.squareSize > 0.0f);
         // A board of at least one inner corner each way, at most 100 squares a side.
         FUZZ_CHECK(t.cornersPerRow >= 1 && t.cornersPerRow <= 99);
         FUZZ_CHECK(t.cornersPerColumn >= 1 && t.cornersPerColumn <= 99);

@@ -129,6 +129,18 @@ void RecordSetSeeds()
               p.SetOneBarEnds(std::numeric_limits<int>::min(), 0, std::numeric_limits<int>::max(), 0);
               p.SetOneBarLength(50);
           }));
+    // The fault: element numbers at INT_MAX (their labels overflowed and they were recorded again).
+    Known("recordset", "element-numbers-int-max", chunkWith([](QVX_SourceProcessor& p) {
+              constexpr int kMax = std::numeric_limits<int>::max();
+              for (int z = 0; z < p.GetZoneCount(); ++z)
+                  p.GetZone(z)->index = kMax;
+              if (QVX_ZoneSeq* q = p.GetSequence(0))
+                  q->SetIndex(0, kMax);
+              for (int e = 0; e < p.GetEventCount(); ++e)
+                  p.GetEvent(e)->number = kMax;
+              if (QVX_EventComb* c = p.GetCombination(0))
+                  c->number = kMax;
+          }));
 }
 
 void TextSeeds()
@@ -221,6 +233,14 @@ void StoreSeeds()
     Known("store", "frame-zero", patched(10112, {{12, 0}, {16, 0}}));
     Known("store", "frame-negative", patched(10112, {{12, -320}, {16, -240}}));
     Known("store", "frame-1x1", patched(10112, {{12, 1}, {16, 1}}));
+    // A frame no camera or file of the configuration has: the scene was rescaled 40-fold.
+    Known("store", "frame-16x16", patched(10112, {{12, 16}, {16, 16}}));
+    // Element numbers at INT_MAX: their labels overflowed.
+    constexpr int32_t kMaxNumber = std::numeric_limits<int32_t>::max();
+    Known("store", "zone-number-int-max", patched(10076, {{8, kMaxNumber}}));
+    Known("store", "sequence-number-int-max", patched(10030, {{12, kMaxNumber}}));
+    Known("store", "event-number-int-max", patched(10107, {{24, kMaxNumber}}));
+    Known("store", "combination-number-int-max", patched(10100, {{8, kMaxNumber}}));
 }
 
 // ---- the per-frame header ----------------------------------------------------------------------
@@ -469,6 +489,25 @@ void CalibrationSeeds()
     Known("calibfile", "text-form-board-1.ncf", Text(Swap(text, "8\t5", "1\t5")));
     Known("calibfile", "text-form-board-101.ncf", Text(Swap(text, "8\t5", "8\t101")));
     Known("calibfile", "text-form-matrix-words.ncf", Text(Swap(text, "510\t0\t320\t0\t510\t240\t0\t0\t1", "no matrix here")));
+    // Files that were taken as loaded while they wiped or bent the calibration in force: an
+    // empty file, a text form without its second camera or cut in it, board squares of no size.
+    Known("calibfile", "empty.ncf", {});
+    const size_t second = text.find("2 Camera");
+    Known("calibfile", "text-form-camera-missing.ncf", Text(Swap(text, text.substr(second, text.find("1 QVX_1059") - second), "")));
+    Known("calibfile", "text-form-cut-in-poses.ncf", Text(text.substr(0, text.find("0\t0\t0\t0\t0\t0\t0.4"))));
+    Known("calibfile", "text-form-square-negative.ncf", Text(Swap(text, "24.88", "-2")));
+    const std::vector<uint8_t> binary = CalibrationFile(500.0);
+    // The square size of the settings record (after the header, its tag and the two counts).
+    auto withSquare = [&](float size) {
+        std::vector<uint8_t> b = binary;
+        std::memcpy(b.data() + 26 + 12, &size, 4);
+        return b;
+    };
+    Known("calibfile", "square-nan.ncf", withSquare(std::numeric_limits<float>::quiet_NaN()));
+    Known("calibfile", "square-negative.ncf", withSquare(-1.0f));
+    Known("calibfile", "square-zero.ncf", withSquare(0.0f));
+    // Cut after camera 0's records (three settings records of 52 bytes, 248 bytes a camera).
+    Known("calibfile", "one-camera.ncf", std::vector<uint8_t>(binary.begin(), binary.begin() + 26 + 52 + 248));
 }
 
 // ---- video files -----------------------------------------------------------------------------
@@ -580,6 +619,7 @@ void TextFixtureSeeds()
         {"frame-negative.txt", "640\t//Frame W\n480", "-320\t//Frame W\n-240"},
         {"rate-2e9.txt", "25\t//Camera framerate", "2000000000\t//Camera framerate"},
         {"frame-1x1.txt", "640\t//Frame W\n480", "1\t//Frame W\n1"},
+        {"frame-16x16.txt", "640\t//Frame W\n480", "16\t//Frame W\n16"},
         // A line lost or doubled: every later value of its block shifts.
         {"line-lost-header-rate.txt", "25\t//Camera framerate\n", ""},
         {"line-lost-arena-name.txt", "My arena\t//Arena name\n", ""},

@@ -185,8 +185,9 @@ TEST_F(WindowCamerasTest, the_3d_edition_shows_its_cameras_live_and_starts_its_c
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
-// A calibration file of two cameras, as the engine writes one (its records byte for byte).
-void WriteTwoCameraCalibration(const fs::path& path)
+// A calibration file of two cameras, as the engine writes one (its records byte for byte), of a
+// board of squaresRow x squaresCol squares of squareSize mm.
+void WriteTwoCameraCalibration(const fs::path& path, int squaresRow = 8, int squaresCol = 5, float squareSize = 24.88f)
 {
     std::vector<std::uint8_t> b;
     auto i32 = [&](std::int32_t v) {
@@ -207,7 +208,7 @@ void WriteTwoCameraCalibration(const fs::path& path)
     };
     for (char c : std::string("Norvek calibration file 3D"))
         b.push_back(static_cast<std::uint8_t>(c));
-    i32(1070), i32(8), i32(5), f32(24.88f), i32(1), i32(3), i32(3), u8(1), u8(0), i32(10), u8(0);
+    i32(1070), i32(squaresRow), i32(squaresCol), f32(squareSize), i32(1), i32(3), i32(3), u8(1), u8(0), i32(10), u8(0);
     i32(1067), i32(0);
     i32(1068), u8(0), i32(10);
     for (int c = 0; c < 2; ++c) {
@@ -234,11 +235,15 @@ void WriteTwoCameraCalibration(const fs::path& path)
 
 // The 3D edition started twice in the same home: each start comes up in Cameras with the rig's
 // cameras acquiring and the toolbar naming the configuration, and the 3D Properties pane's "Load
-// from NCF File" loads the calibration of the cameras.
+// from NCF File" loads the calibration of the cameras: "Grid in Use" shows the file's board (one
+// no entry offers). An empty file loaded after it is refused with a box that says so, and the
+// calibration and its board stay.
 TEST_F(WindowCamerasTest, the_3d_edition_keeps_its_cameras_on_every_start_and_loads_their_calibration)
 {
     const fs::path calibration = dir_.path() / "cameras.ncf";
-    WriteTwoCameraCalibration(calibration);
+    WriteTwoCameraCalibration(calibration, 10, 7, 1.0f);
+    const fs::path empty = dir_.path() / "empty.ncf";
+    std::ofstream{empty};
     for (int start = 1; start <= 2; ++start) {
         WindowApp app(dir_.path(), "three-wavelength");
         app.InstallEdition("Flags=BCG\n");
@@ -286,6 +291,22 @@ TEST_F(WindowCamerasTest, the_3d_edition_keeps_its_cameras_on_every_start_and_lo
         EXPECT_TRUE(WaitUntil([&] { return g_pTavima && g_pTavima->IsCalibrated(); }, 20))
             << "start " << start << ": the calibration was not loaded" << BoxTexts(app.Prompts()) << app.Log().Tail();
         EXPECT_FALSE(Logged(app, "C988")) << "start " << start << app.Log().Tail();
+        QTreeWidgetItem* gridRow = nullptr;
+        for (QTreeWidgetItem* r : grid->findItems("Grid in Use", Qt::MatchExactly | Qt::MatchRecursive, 0))
+            gridRow = r;
+        ASSERT_NE(gridRow, nullptr) << "no Grid in Use row";
+        EXPECT_TRUE(WaitUntil([&] { return gridRow->text(1).trimmed() == "10 x 7 (1.00 mm)"; }, 10))
+            << "start " << start << ": Grid in Use shows " << gridRow->text(1).toStdString();
+
+        const std::size_t boxes = app.Prompts().messageBoxes.size();
+        app.Prompts().AnswerFile(empty.string());
+        QTest::mouseClick(load, Qt::LeftButton);
+        Pump();
+        EXPECT_TRUE(WaitUntil([&] { return BoxTexts(app.Prompts(), boxes).find("is empty") != std::string::npos; }, 20))
+            << "start " << start << ": no box for the empty file" << BoxTexts(app.Prompts()) << app.Log().Tail();
+        EXPECT_TRUE(g_pTavima->IsCalibrated());
+        EXPECT_EQ(g_pTavima->cornersPerRow, 9);
+        EXPECT_EQ(gridRow->text(1).trimmed().toStdString(), "10 x 7 (1.00 mm)");
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
 }

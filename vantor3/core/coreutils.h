@@ -29,3 +29,9 @@ bool IsProcessRunning(const std::string& moduleName);
 // printf-style text in the "C" locale rules of the C library's formatter, of any length.
 std::string FormatText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string FormatTextV(const char* format, va_list args);
+
+// Text from outside (another process, a file) as one log line shows it: printable characters
+// and whole UTF-8 sequences as they are; control characters and bytes that are not UTF-8 as
+// escapes ("\n", "\t", "\x1b", "\xff"), so the text can neither break the line nor fake
+// another one. A backslash stays (Windows paths read as they are).
+std::string EscapeForLog(const std::string& text);

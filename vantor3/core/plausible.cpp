@@ -38,6 +38,14 @@ bool FrameSize(long long width, long long height)
     return width >= kMinFrameSide && width <= kMaxFrameSide && height >= kMinFrameSide && height <= kMaxFrameSide;
 }
 
+bool SceneFits(long long storedW, long long storedH, long long liveW, long long liveH)
+{
+    if (!FrameSize(storedW, storedH) || !FrameSize(liveW, liveH))
+        return false;
+    auto within = [](long long a, long long b) { return a <= b * kMaxSceneRescale && b <= a * kMaxSceneRescale; };
+    return within(storedW, liveW) && within(storedH, liveH);
+}
+
 bool FrameRate(double fps) { return std::isfinite(fps) && fps >= kMinFrameRate && fps <= kMaxFrameRate; }
 
 std::int32_t ToCoordinateInt(double v)

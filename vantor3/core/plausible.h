@@ -47,6 +47,14 @@ bool Index(long long index, long long count);
 bool Index(long long index);
 // A frame of width x height pixels the cameras or files could deliver.
 bool FrameSize(long long width, long long height);
+// The largest factor, per side, between the frame a scene was drawn on and the frame it is fitted
+// to. The cameras and files of one configuration differ by a binning (2) or a few camera modes
+// and file sizes at most; a scene stored for a frame 40 times smaller than the sources' is no
+// scene of theirs (a damaged or hostile frame size), and rescaling it would throw every shape off.
+inline constexpr int kMaxSceneRescale = 8;
+// A scene of a storedW x storedH frame fits a liveW x liveH frame: both are frame sizes, and
+// neither side changes by more than kMaxSceneRescale.
+bool SceneFits(long long storedW, long long storedH, long long liveW, long long liveH);
 // A frame rate a source could run at.
 bool FrameRate(double fps);
 

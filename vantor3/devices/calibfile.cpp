@@ -6,10 +6,11 @@
 // (the last record of a save or a conversion, or a finished calibration), so starting a
 // calibration or a save never destroys the calibration already on disk.
 //
-// The binary reader parses the whole file into a staging copy first and applies it only when
-// every record was understood: counts and indexes are bounded, and an unknown tag, a short
-// record or an index outside its table stops the read with an error (result 0), so a damaged
-// file never changes the engine.
+// Both readers parse the whole file into a staging copy first, and the copy replaces the
+// engine's calibration only when every record was understood and the file holds a camera for
+// every view of the configuration: counts, indexes and the board are bounded, and an unknown
+// tag, a short record or an index outside its table stops the read with an error (result 0),
+// so a damaged file never changes the engine.
 #include "vantor3/devices/tavima.h"
 
 #include "vantor3/core/linereaders.h"
@@ -138,26 +139,6 @@ private:
     }
     std::vector<std::uint8_t> bytes_;
     std::size_t pos_ = 0;
-};
-
-// What a binary file holds, before it is applied to the engine.
-struct NcfContent {
-    std::optional<int> cornersPerRow, cornersPerColumn, snapshotsRequired, referenceDelay,
-        snapshotInterval, pairwiseMaxTrials, calibrationType, referenceMaxTrials;
-    std::optional<float> squareSize;
-    std::optional<std::uint8_t> pairwiseCalibration, pairwiseSwitchMode, gridVertical,
-        referenceSwitchMode;
-    struct Camera {
-        cv::Mat cameraMatrix, distortion, poseRows, errorRow;
-        std::optional<double> overallError;
-    };
-    std::array<Camera, CTavima::kViews> cameras;
-    int camerasRead = 0;
-    bool anyPair = false;
-    std::array<std::optional<cv::Mat>, CTavima::kPairs> pairs;
-    std::optional<std::array<std::int32_t, CTavima::kViews>> cameraToReference, referenceToCamera;
-    std::array<std::uint8_t, CTavima::kViews> sides{};
-    int sidesRead = 0;
 };
 
 int ChainLength(const std::array<std::int32_t, CTavima::kViews>& referenceToCamera)
@@ -427,17 +408,79 @@ int CTavima::PoseRowCount(int camera) const
 
 // ---- reading ------------------------------------------------------------------------------
 
+// What a file holds, before it is applied to the engine. Settings the file does not carry stay
+// empty and keep the engine's.
+struct CTavima::FileContent {
+    std::optional<int> cornersPerRow, cornersPerColumn, snapshotsRequired, referenceDelay,
+        snapshotInterval, pairwiseMaxTrials, calibrationType, referenceMaxTrials;
+    std::optional<float> squareSize;
+    std::optional<std::uint8_t> pairwiseCalibration, pairwiseSwitchMode, gridVertical,
+        referenceSwitchMode;
+    struct Camera {
+        cv::Mat cameraMatrix, distortion, poseRows, errorRow;
+        std::optional<double> overallError;
+    };
+    std::array<Camera, CTavima::kViews> cameras;
+    bool anyPair = false;
+    std::array<std::optional<cv::Mat>, CTavima::kPairs> pairs;
+    std::optional<std::array<std::int32_t, CTavima::kViews>> cameraToReference, referenceToCamera;
+    std::array<std::uint8_t, CTavima::kViews> sides{};
+    int sidesRead = 0;
+    // Set on a refusal: what is wrong with the file.
+    std::string error;
+
+    // The cameras whose poses the file holds (a camera given twice counts once).
+    int CamerasRead() const
+    {
+        int n = 0;
+        for (const Camera& c : cameras)
+            n += c.poseRows.empty() ? 0 : 1;
+        return n;
+    }
+    // The board: at least one inner corner each way, at most 100 squares a side (the board
+    // dialog's limits), a snapshot count that bounds what it drives, and a square of a real
+    // size (the reconstruction scales every point by it; a board square of more than 10 m is
+    // none a camera sees whole).
+    bool TakeBoard(int squaresRow, int squaresCol, float size, int snaps)
+    {
+        if (squaresRow < 2 || squaresCol < 2 || squaresRow > 100 || squaresCol > 100)
+            error = "board of " + std::to_string(squaresRow) + " x " + std::to_string(squaresCol) + " squares";
+        else if (snaps < 0 || snaps > CTavima::kMaxSnapshots)
+            error = "snapshot count " + std::to_string(snaps);
+        else if (!std::isfinite(size) || !(size > 0.0f) || size > 10000.0f)
+            error = "square size " + std::to_string(size) + " mm";
+        else {
+            cornersPerRow = squaresRow - 1;
+            cornersPerColumn = squaresCol - 1;
+            squareSize = size;
+            snapshotsRequired = snaps;
+            return true;
+        }
+        return false;
+    }
+};
+
+int CTavima::RefuseFile(const char* path, const std::string& why)
+{
+    lastFileError_ = why;
+    LogFile("Calibration file \"%s\" is %s; it is not loaded", path, why);
+    Host().ShowWarning("Calibration file \"" + std::string(path) + "\" is " + why +
+                       ". It is not loaded and is left unchanged; the calibration in force is kept.");
+    return 0;
+}
+
 int CTavima::LoadCalibrationFile(const char* path)
 {
     lastFileError_.clear();
     std::FILE* file = std::fopen(path, "r");
     if (!file)
         return 0;
-    cameraSide.fill(0);
     char line[512];
     if (!ReadLine(file, line, 501)) {
+        // Nothing to load: an empty file must not pass for a calibration (a save would then
+        // write the engine's state as if it came from the file).
         std::fclose(file);
-        return 1;
+        return RefuseFile(path, "empty");
     }
     if (!LineContains(line, kHeader)) {
         std::fclose(file);
@@ -455,8 +498,9 @@ int CTavima::LoadCalibrationFile(const char* path)
     if (!textForm)
         return ReadBinaryCalibrationFile(path);
 
-    if (ReadTextCalibrationFile(path) != 1)
-        return 0;
+    const int result = ReadTextCalibrationFile(path);
+    if (result != 1)
+        return result;
     // Convert in place: the binary form goes to a temporary file that replaces the text file
     // once complete.
     OpenCalibrationFile(path, static_cast<int>(std::strlen(path)) + 1);
@@ -478,9 +522,26 @@ int CTavima::LoadCalibrationFile(const char* path)
 int CTavima::ReadBinaryCalibrationFile(const char* path)
 {
     lastFileError_.clear();
+    FileContent f;
+    if (!ParseBinaryFile(path, f))
+        return f.error.empty() ? 0 : RefuseFile(path, f.error);
+    return TakeFileContent(path, f);
+}
+
+int CTavima::ReadTextCalibrationFile(const char* path)
+{
+    lastFileError_.clear();
+    FileContent f;
+    if (!ParseTextFile(path, f))
+        return f.error.empty() ? 0 : RefuseFile(path, f.error);
+    return TakeFileContent(path, f);
+}
+
+bool CTavima::ParseBinaryFile(const char* path, FileContent& f)
+{
     std::FILE* file = std::fopen(path, "rb");
     if (!file)
-        return 0;
+        return false;
     std::vector<std::uint8_t> bytes;
     {
         std::uint8_t buffer[65536];
@@ -492,13 +553,10 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         }
     }
     std::fclose(file);
-    calibrated = false;
-    pairwisePresent = false;
 
     auto fail = [&](const std::string& why) {
-        lastFileError_ = why;
-        LogFile("Calibration file \"%s\" is damaged: %s", path, why);
-        return 0;
+        f.error = "damaged: " + why;
+        return false;
     };
     if (bytes.size() > kMaxFileBytes)
         return fail("file too large");
@@ -508,18 +566,18 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         return fail("header cut short");
 
     const int sources = std::min(GetSourceCount(), static_cast<int>(kViews));
-    NcfContent f;
     // Values the R rule needs: the file's own as soon as read, the engine's until then.
     int snapshots = snapshotsRequired;
     int type = calibrationType;
     std::array<std::int32_t, kViews> c2r = cameraToReference, r2c = referenceToCamera;
     std::array<int, kViews> rowsOfCamera{};
+    std::string indexError;
 
     auto readCameraIndex = [&](std::int32_t tag, std::int32_t& camera) -> bool {
         if (!in.I32(camera))
             return false;
         if (camera < 0 || camera >= kViews) {
-            lastFileError_ = "camera index " + std::to_string(camera) + " in record " + std::to_string(tag);
+            indexError = "camera index " + std::to_string(camera) + " in record " + std::to_string(tag);
             return false;
         }
         return true;
@@ -545,14 +603,9 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
                 return fail(cut);
             if (!in.U8(vertical))
                 return fail(cut);
-            if (squaresRow < 2 || squaresCol < 2 || squaresRow > 100 || squaresCol > 100)
-                return fail("board of " + std::to_string(squaresRow) + " x " + std::to_string(squaresCol) + " squares");
-            if (snaps < 0 || snaps > kMaxSnapshots)
-                return fail("snapshot count " + std::to_string(snaps));
-            f.cornersPerRow = squaresRow - 1;
-            f.cornersPerColumn = squaresCol - 1;
-            f.squareSize = size;
-            f.snapshotsRequired = snapshots = snaps;
+            if (!f.TakeBoard(squaresRow, squaresCol, size, snaps))
+                return fail(f.error);
+            snapshots = snaps;
             f.referenceDelay = refDelay;
             f.snapshotInterval = interval;
             f.pairwiseCalibration = pairwise;
@@ -583,7 +636,7 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         case kTagIntrinsics: {
             std::int32_t camera;
             if (!readCameraIndex(tag, camera))
-                return fail(lastFileError_.empty() ? cut : lastFileError_);
+                return fail(indexError.empty() ? cut : indexError);
             cv::Mat k(3, 3, CV_64F), d(1, 4, CV_64F);
             if (!in.Doubles(k) || !in.Doubles(d))
                 return fail(cut);
@@ -598,7 +651,7 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         case kTagPoses: {
             std::int32_t camera;
             if (!readCameraIndex(tag, camera))
-                return fail(lastFileError_.empty() ? cut : lastFileError_);
+                return fail(indexError.empty() ? cut : indexError);
             const int rows = PoseRowsInFile(in, camera, RowsFor(snapshots, type, c2r, r2c, camera),
                                             type != 0 ? 1 : 0);
             cv::Mat p(rows, 6, CV_64F);
@@ -607,16 +660,14 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
             if (!FiniteMat(p))
                 return fail("camera " + std::to_string(camera) + " poses not finite");
             rowsOfCamera[static_cast<std::size_t>(camera)] = rows;
-            if (camera < sources) {
+            if (camera < sources)
                 f.cameras[static_cast<std::size_t>(camera)].poseRows = p;
-                ++f.camerasRead;
-            }
             break;
         }
         case kTagErrors: {
             std::int32_t camera;
             if (!readCameraIndex(tag, camera))
-                return fail(lastFileError_.empty() ? cut : lastFileError_);
+                return fail(indexError.empty() ? cut : indexError);
             int rows = rowsOfCamera[static_cast<std::size_t>(camera)];
             if (rows == 0)
                 rows = RowsFor(snapshots, type, c2r, r2c, camera);
@@ -690,10 +741,9 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         }
     }
 
-    // The whole file was understood: apply it. A file without its settings record (a run of an
-    // earlier build) keeps the board and timing in force, but its snapshot count is the one its
-    // poses were taken with: the fewest rows of a camera (a chain's end camera) less the
-    // reference frame.
+    // A file without its settings record (a run of an earlier build) keeps the board and timing
+    // in force, but its snapshot count is the one its poses were taken with: the fewest rows of
+    // a camera (a chain's end camera) less the reference frame.
     if (!f.cornersPerRow) {
         int fewest = 0;
         for (int v = 0; v < kViews; ++v) {
@@ -704,19 +754,139 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         if (fewest > 1 && fewest - 1 != snapshotsRequired) {
             LogFile("Calibration file \"%s\" has no settings record: %s snapshots per camera, as its poses hold", path,
                     std::to_string(fewest - 1));
-            snapshotsRequired = fewest - 1;
+            f.snapshotsRequired = fewest - 1;
         }
     }
+    return true;
+}
+
+bool CTavima::ParseTextFile(const char* path, FileContent& f)
+{
+    std::FILE* file = std::fopen(path, "r");
+    if (!file)
+        return false;
+    // Every number line is checked: a line that is missing (the file cut off) or holds no
+    // number refuses the file, naming the line.
+    LineCheck check(file);
+    auto fail = [&](const std::string& why) {
+        std::fclose(file);
+        f.error = "damaged: " + why;
+        return false;
+    };
+    auto lineFailed = [&] { return check.Failed() ? fail(check.Message()) : true; };
+    char line[1100];
+    ReadLine(file, line, 501); // the header
+    int squaresRow = 0, squaresCol = 0;
+    if (ReadLine(file, line, 501)) {
+        char sep;
+        if (std::sscanf(line, "%d%c%d", &squaresRow, &sep, &squaresCol) != 3)
+            squaresRow = squaresCol = 0;
+    }
+    int snapshots = snapshotsRequired;
+    if (squaresRow > 0 || squaresCol > 0) {
+        const float size = ReadFloatLine(file);
+        const int snaps = ReadIntLine(file);
+        const int refDelay = ReadIntLine(file);
+        const int interval = ReadIntLine(file);
+        const int pairwise = ReadIntLine(file);
+        const int vertical = ReadIntLine(file);
+        if (!lineFailed())
+            return false;
+        if (!f.TakeBoard(squaresRow, squaresCol, size, snaps))
+            return fail(f.error);
+        snapshots = snaps;
+        f.referenceDelay = refDelay;
+        f.snapshotInterval = interval;
+        f.pairwiseCalibration = pairwise != 0 ? 1 : 0;
+        f.gridVertical = vertical != 0 ? 1 : 0;
+    }
+
+    f.anyPair = FindLineContaining(file, "QVX_1059");
+
+    const int sources = std::min(GetSourceCount(), static_cast<int>(kViews));
+    const int rows = snapshots + 1;
+    // One line of rows x cols numbers into m; false (the file refused) when a field is not a
+    // number or the matrix holds a value that is not finite.
+    auto readMatrix = [&](cv::Mat& m, int r, int c, const std::string& what) -> bool {
+        m = cv::Mat::zeros(r, c, CV_64F);
+        const int parsed = ReadTabbedValues(file, m.ptr<double>(), r, c);
+        if (parsed != r * c)
+            return fail(what + ": " + std::to_string(parsed) + " of " + std::to_string(r * c) + " values are numbers");
+        if (!FiniteMat(m))
+            return fail(what + " not finite");
+        return true;
+    };
+    std::rewind(file);
+    while (ReadLine(file, line, 1025)) {
+        int number = 0;
+        if (LineContains(line, "Camera")) {
+            if (std::sscanf(line, "%d", &number) == 1 && number >= 1 && number <= sources) {
+                FileContent::Camera& c = f.cameras[static_cast<std::size_t>(number - 1)];
+                const std::string camera = "camera " + std::to_string(number);
+                if (!readMatrix(c.cameraMatrix, 3, 3, camera + " matrix") ||
+                    !readMatrix(c.distortion, 1, 4, camera + " distortion") ||
+                    !readMatrix(c.poseRows, rows, 6, camera + " poses") ||
+                    !readMatrix(c.errorRow, 1, rows, camera + " errors"))
+                    return false;
+                const double overall = ReadDoubleLine(file);
+                if (!lineFailed())
+                    return false;
+                if (!std::isfinite(overall))
+                    return fail(camera + " overall error not finite");
+                c.overallError = overall;
+            }
+        } else if (LineContains(line, "QVX_1059")) {
+            if (std::sscanf(line, "%d", &number) == 1 && number >= 1 && number <= kPairs) {
+                cv::Mat m;
+                if (!readMatrix(m, 3, 3, "pair " + std::to_string(number) + " matrix"))
+                    return false;
+                f.pairs[static_cast<std::size_t>(number - 1)] = m;
+            }
+        }
+    }
+
+    if (FindLineContaining(file, "QVX_1064")) {
+        const int count = ReadIntLine(file);
+        if (!lineFailed())
+            return false;
+        const int n = std::min(count, sources);
+        if (n > 0) {
+            std::vector<double> values(static_cast<std::size_t>(n), 0.0);
+            ReadTabbedValues(file, values.data(), 1, n);
+            for (int i = 0; i < n; ++i)
+                f.sides[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)] != 0.0 ? 1 : 0;
+            f.sidesRead = n;
+        }
+    }
+    std::fclose(file);
+    return true;
+}
+
+int CTavima::TakeFileContent(const char* path, const FileContent& f)
+{
+    const VideoConfigState& config = VideoConfig();
+    const int needed = config.IsCameras() ? config.CameraCount() : config.IsFiles() ? config.FileCount() : 0;
+    if (f.CamerasRead() < needed) {
+        lastFileError_ = "the file holds " + std::to_string(f.CamerasRead()) + " cameras, the configuration " +
+                         std::to_string(needed);
+        LogFile("Calibration file \"%s\" is not loaded: %s", path, lastFileError_);
+        return 2;
+    }
+
+    // The whole file was understood and fits: it replaces the calibration in force.
+    ClearCalibrationData();
+    cameraSide.fill(0);
     if (f.cornersPerRow) {
         cornersPerRow = *f.cornersPerRow;
         cornersPerColumn = *f.cornersPerColumn;
         squareSize = *f.squareSize;
-        snapshotsRequired = *f.snapshotsRequired;
         referenceDelay = *f.referenceDelay;
         snapshotInterval = *f.snapshotInterval;
         pairwiseCalibration = *f.pairwiseCalibration;
         gridVertical = *f.gridVertical;
     }
+    if (f.snapshotsRequired)
+        snapshotsRequired = *f.snapshotsRequired;
     if (f.pairwiseSwitchMode) {
         pairwiseSwitchMode = *f.pairwiseSwitchMode;
         pairwiseMaxTrials = *f.pairwiseMaxTrials;
@@ -728,26 +898,27 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         referenceMaxTrials = *f.referenceMaxTrials;
     }
     for (int v = 0; v < kViews; ++v) {
-        auto& c = f.cameras[static_cast<std::size_t>(v)];
+        const FileContent::Camera& c = f.cameras[static_cast<std::size_t>(v)];
         const auto i = static_cast<std::size_t>(v);
         if (!c.cameraMatrix.empty()) {
-            cameraMatrix[i] = c.cameraMatrix;
-            distortion[i] = c.distortion;
+            cameraMatrix[i] = c.cameraMatrix.clone();
+            distortion[i] = c.distortion.clone();
         }
         if (!c.poseRows.empty())
-            poseRows[i] = c.poseRows;
+            poseRows[i] = c.poseRows.clone();
         if (!c.errorRow.empty()) {
-            errorRow[i] = c.errorRow;
-            overallError[i] = *c.overallError;
+            errorRow[i] = c.errorRow.clone();
+            overallError[i] = c.overallError.value_or(0.0);
         }
     }
+    pairwisePresent = false;
     if (f.anyPair) {
         InitPairMatrices();
         pairwisePresent = true;
         for (int k = 0; k < kPairs; ++k) {
             const auto i = static_cast<std::size_t>(k);
             if (f.pairs[i]) {
-                pairs[i].fundamentalMatrix = *f.pairs[i];
+                pairs[i].fundamentalMatrix = f.pairs[i]->clone();
                 pairs[i].present = 1;
             }
         }
@@ -758,267 +929,7 @@ int CTavima::ReadBinaryCalibrationFile(const char* path)
         cameraToReference = *f.cameraToReference;
         referenceToCamera = *f.referenceToCamera;
     }
-
-    const VideoConfigState& config = VideoConfig();
-    const int needed = config.IsCameras() ? config.CameraCount() : config.IsFiles() ? config.FileCount() : 0;
-    if (f.camerasRead < needed) {
-        calibrated = false;
-        pairwisePresent = false;
-        return 2;
-    }
     UpdateReconstruction();
     calibrated = true;
     return 1;
-}
-
-int CTavima::ReadTextCalibrationFile(const char* path)
-{
-    lastFileError_.clear();
-    std::FILE* file = std::fopen(path, "r");
-    if (!file)
-        return 0;
-    // A damaged file is refused whole and left as it is (the caller converts only a file read
-    // in full); the caller brings back the calibration in force before.
-    auto fail = [&](const std::string& why) {
-        std::fclose(file);
-        calibrated = false;
-        pairwisePresent = false;
-        lastFileError_ = why;
-        LogFile("Calibration file \"%s\" is damaged: %s", path, why);
-        Host().ShowWarning("Calibration file \"" + std::string(path) + "\" is damaged: " + why +
-                           ". It is not loaded and is left unchanged.");
-        return 0;
-    };
-    char line[1100];
-    ReadLine(file, line, 501); // the header
-    int squaresRow = 0, squaresCol = 0;
-    if (ReadLine(file, line, 501)) {
-        char sep;
-        if (std::sscanf(line, "%d%c%d", &squaresRow, &sep, &squaresCol) != 3)
-            squaresRow = squaresCol = 0;
-    }
-    if (squaresRow > 0 || squaresCol > 0) {
-        const float size = ReadFloatLine(file);
-        const int snaps = ReadIntLine(file);
-        const int refDelay = ReadIntLine(file);
-        const int interval = ReadIntLine(file);
-        const int pairwise = ReadIntLine(file);
-        const int vertical = ReadIntLine(file);
-        // A board needs at least one inner corner each way; the board dialog offers at most 100
-        // squares a side (the binary form's limits too).
-        if (squaresRow < 2 || squaresCol < 2 || squaresRow > 100 || squaresCol > 100)
-            return fail("board of " + std::to_string(squaresRow) + " x " + std::to_string(squaresCol) + " squares");
-        if (snaps < 0 || snaps > kMaxSnapshots)
-            return fail("snapshot count " + std::to_string(snaps));
-        if (!std::isfinite(size))
-            return fail("square size not finite");
-        cornersPerRow = squaresRow - 1;
-        cornersPerColumn = squaresCol - 1;
-        squareSize = size;
-        snapshotsRequired = snaps;
-        referenceDelay = refDelay;
-        snapshotInterval = interval;
-        pairwiseCalibration = pairwise != 0;
-        gridVertical = vertical != 0;
-    }
-
-    calibrated = false;
-    pairwisePresent = false;
-    if (FindLineContaining(file, "QVX_1059")) {
-        InitPairMatrices();
-        pairwisePresent = true;
-    }
-
-    const int sources = std::min(GetSourceCount(), static_cast<int>(kViews));
-    const int rows = snapshotsRequired + 1;
-    // One line of rows x cols numbers into m; false (the file refused) when a field is not a
-    // number or the matrix holds a value that is not finite.
-    auto readMatrix = [&](cv::Mat& m, int r, int c, const std::string& what) -> bool {
-        const int parsed = ReadTabbedValues(file, m.ptr<double>(), r, c);
-        if (parsed != r * c) {
-            fail(what + ": " + std::to_string(parsed) + " of " + std::to_string(r * c) + " values are numbers");
-            return false;
-        }
-        if (!FiniteMat(m)) {
-            fail(what + " not finite");
-            return false;
-        }
-        return true;
-    };
-    std::rewind(file);
-    while (ReadLine(file, line, 1025)) {
-        int number = 0;
-        if (LineContains(line, "Camera")) {
-            if (std::sscanf(line, "%d", &number) == 1 && number >= 1 && number <= sources) {
-                const auto c = static_cast<std::size_t>(number - 1);
-                const std::string camera = "camera " + std::to_string(number);
-                cameraMatrix[c] = cv::Mat::zeros(3, 3, CV_64F);
-                distortion[c] = cv::Mat::zeros(1, 4, CV_64F);
-                if (!readMatrix(cameraMatrix[c], 3, 3, camera + " matrix") ||
-                    !readMatrix(distortion[c], 1, 4, camera + " distortion"))
-                    return 0;
-                CreatePoseMatrix(number - 1, rows);
-                if (!readMatrix(poseRows[c], rows, 6, camera + " poses"))
-                    return 0;
-                CreateErrorRow(number - 1, rows);
-                if (!readMatrix(errorRow[c], 1, rows, camera + " errors"))
-                    return 0;
-                overallError[c] = ReadDoubleLine(file);
-                if (!std::isfinite(overallError[c]))
-                    return fail(camera + " overall error not finite");
-            }
-        } else if (LineContains(line, "QVX_1059")) {
-            if (std::sscanf(line, "%d", &number) == 1 && number >= 1 && number <= kPairs) {
-                const auto k = static_cast<std::size_t>(number - 1);
-                pairs[k].fundamentalMatrix = cv::Mat::zeros(3, 3, CV_64F);
-                if (!readMatrix(pairs[k].fundamentalMatrix, 3, 3, "pair " + std::to_string(number) + " matrix"))
-                    return 0;
-                pairs[k].present = 1;
-            }
-        }
-    }
-
-    if (FindLineContaining(file, "QVX_1064")) {
-        const int count = ReadIntLine(file);
-        const int n = std::min(count, sources);
-        if (n > 0) {
-            std::vector<double> values(static_cast<std::size_t>(std::max(n, 1)), 0.0);
-            ReadTabbedValues(file, values.data(), 1, n);
-            for (int i = 0; i < n; ++i)
-                cameraSide[static_cast<std::size_t>(i)] = values[static_cast<std::size_t>(i)] != 0.0 ? 1 : 0;
-        }
-    }
-    std::fclose(file);
-    calibrated = true;
-    return 1;
-}
-
-// ---- the calibration kept across a file load ----------------------------------------------------
-
-struct CTavima::CalibrationCopy {
-    int imageWidth = 0, imageHeight = 0;
-    int cornersPerRow = 0, cornersPerColumn = 0, cornerBytes = 0;
-    float squareSize = 0, spareScale = 0, spareOffset = 0;
-    int calibrationType = 0, snapshotsRequired = 0, snapshotInterval = 0, referenceDelay = 0;
-    std::uint8_t gridVertical = 0, pairwiseCalibration = 0, qualityPrompts = 0, showCorners = 0;
-    std::uint8_t pairwiseSwitchMode = 0, referenceSwitchMode = 0;
-    int pairwiseMaxTrials = 0, referenceMaxTrials = 0;
-    std::array<std::uint8_t, kViews> cameraSide{};
-    std::array<std::vector<std::vector<CalibPoint2f>>, kViews> referenceCorners, pairCorners;
-    std::array<cv::Mat, kViews> cameraMatrix, distortion, poseRows, errorRow;
-    std::array<double, kViews> overallError{};
-    std::array<int, kViews> pairCount{};
-    std::array<CalibPairRecord, kPairs> pairs;
-    std::vector<CamPair> chainPairs;
-    std::array<std::int32_t, kViews> cameraToReference{}, referenceToCamera{};
-    int referenceA = 0, referenceB = 0;
-    bool calibrated = false, pairwisePresent = false;
-    std::string calibrationPath, calibrationName;
-};
-
-namespace {
-
-template <std::size_t N>
-std::array<cv::Mat, N> CloneAll(const std::array<cv::Mat, N>& from)
-{
-    std::array<cv::Mat, N> to;
-    for (std::size_t i = 0; i < N; ++i)
-        to[i] = from[i].clone();
-    return to;
-}
-
-} // namespace
-
-std::shared_ptr<CTavima::CalibrationCopy> CTavima::KeepCalibration() const
-{
-    auto c = std::make_shared<CalibrationCopy>();
-    c->imageWidth = imageWidth;
-    c->imageHeight = imageHeight;
-    c->cornersPerRow = cornersPerRow;
-    c->cornersPerColumn = cornersPerColumn;
-    c->cornerBytes = cornerBytes;
-    c->squareSize = squareSize;
-    c->spareScale = spareScale;
-    c->spareOffset = spareOffset;
-    c->calibrationType = calibrationType;
-    c->snapshotsRequired = snapshotsRequired;
-    c->snapshotInterval = snapshotInterval;
-    c->referenceDelay = referenceDelay;
-    c->gridVertical = gridVertical;
-    c->pairwiseCalibration = pairwiseCalibration;
-    c->qualityPrompts = qualityPrompts;
-    c->showCorners = showCorners;
-    c->pairwiseSwitchMode = pairwiseSwitchMode;
-    c->referenceSwitchMode = referenceSwitchMode;
-    c->pairwiseMaxTrials = pairwiseMaxTrials;
-    c->referenceMaxTrials = referenceMaxTrials;
-    c->cameraSide = cameraSide;
-    c->referenceCorners = referenceCorners;
-    c->pairCorners = pairCorners;
-    c->cameraMatrix = CloneAll(cameraMatrix);
-    c->distortion = CloneAll(distortion);
-    c->poseRows = CloneAll(poseRows);
-    c->errorRow = CloneAll(errorRow);
-    c->overallError = overallError;
-    c->pairCount = pairCount;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        c->pairs[i].present = pairs[i].present;
-        c->pairs[i].fundamentalMatrix = pairs[i].fundamentalMatrix.clone();
-    }
-    c->chainPairs = chainPairs;
-    c->cameraToReference = cameraToReference;
-    c->referenceToCamera = referenceToCamera;
-    c->referenceA = referenceA;
-    c->referenceB = referenceB;
-    c->calibrated = calibrated.load();
-    c->pairwisePresent = pairwisePresent.load();
-    c->calibrationPath = calibrationPath;
-    c->calibrationName = calibrationName;
-    return c;
-}
-
-void CTavima::RestoreCalibration(const CalibrationCopy& c)
-{
-    imageWidth = c.imageWidth;
-    imageHeight = c.imageHeight;
-    cornersPerRow = c.cornersPerRow;
-    cornersPerColumn = c.cornersPerColumn;
-    cornerBytes = c.cornerBytes;
-    squareSize = c.squareSize;
-    spareScale = c.spareScale;
-    spareOffset = c.spareOffset;
-    calibrationType = c.calibrationType;
-    snapshotsRequired = c.snapshotsRequired;
-    snapshotInterval = c.snapshotInterval;
-    referenceDelay = c.referenceDelay;
-    gridVertical = c.gridVertical;
-    pairwiseCalibration = c.pairwiseCalibration;
-    qualityPrompts = c.qualityPrompts;
-    showCorners = c.showCorners;
-    pairwiseSwitchMode = c.pairwiseSwitchMode;
-    referenceSwitchMode = c.referenceSwitchMode;
-    pairwiseMaxTrials = c.pairwiseMaxTrials;
-    referenceMaxTrials = c.referenceMaxTrials;
-    cameraSide = c.cameraSide;
-    referenceCorners = c.referenceCorners;
-    pairCorners = c.pairCorners;
-    cameraMatrix = CloneAll(c.cameraMatrix);
-    distortion = CloneAll(c.distortion);
-    poseRows = CloneAll(c.poseRows);
-    errorRow = CloneAll(c.errorRow);
-    overallError = c.overallError;
-    pairCount = c.pairCount;
-    for (std::size_t i = 0; i < pairs.size(); ++i) {
-        pairs[i].present = c.pairs[i].present;
-        pairs[i].fundamentalMatrix = c.pairs[i].fundamentalMatrix.clone();
-    }
-    chainPairs = c.chainPairs;
-    cameraToReference = c.cameraToReference;
-    referenceToCamera = c.referenceToCamera;
-    referenceA = c.referenceA;
-    referenceB = c.referenceB;
-    calibrated = c.calibrated;
-    pairwisePresent = c.pairwisePresent;
-    calibrationPath = c.calibrationPath;
-    calibrationName = c.calibrationName;
 }

@@ -244,13 +244,12 @@ public:
     void WriteReferenceChainRecord();
     void WritePairRecord(int pair);
     void WriteCameraSidesRecord();
-    // 0 not loaded, 1 loaded, 2 fewer cameras in the file than active sources.
+    // 0 not loaded, 1 loaded, 2 fewer cameras in the file than active sources. The file is read
+    // into a copy first; only a file that loads (1) replaces the calibration and its settings,
+    // so after 0 or 2 the calibration in force before is unchanged. A file that is empty,
+    // damaged or holds a board that cannot be is refused with a warning naming what is wrong.
     int LoadCalibrationFile(const char* path);
-    // The calibration and its settings as a file load replaces them (deep copies of the
-    // matrices): a load works on the engine and, when it fails, the kept copy comes back.
-    struct CalibrationCopy;
-    std::shared_ptr<CalibrationCopy> KeepCalibration() const;
-    void RestoreCalibration(const CalibrationCopy& kept);
+    // The two forms, with the same results (the text form is not converted here).
     int ReadBinaryCalibrationFile(const char* path);
     int ReadTextCalibrationFile(const char* path);
     // Closes the open stream once and forgets it. A file that is not complete yet stays the
@@ -416,6 +415,15 @@ private:
     void WriteFloat64(double v);
     void WriteUInt8(std::uint8_t v);
     void Flush();
+    // What a calibration file holds, read before anything of the engine changes.
+    struct FileContent;
+    bool ParseBinaryFile(const char* path, FileContent& f);
+    bool ParseTextFile(const char* path, FileContent& f);
+    // Result 2 when the file holds fewer cameras than the configuration's views (nothing
+    // changes), else the content replaces the calibration: result 1.
+    int TakeFileContent(const char* path, const FileContent& f);
+    // Logs and shows why the file is not loaded ("empty", "damaged: ..."); result 0.
+    int RefuseFile(const char* path, const std::string& why);
 
     std::atomic<ICalibrationHost*> host_{nullptr};
     std::atomic<const VideoConfigState*> videoConfig_{nullptr};

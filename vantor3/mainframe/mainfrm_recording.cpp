@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "platform/win/wintime.h"
+#include "vantor3/core/coreutils.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/paths.h"
 #include "vantor3/core/trackmode.h"
@@ -604,7 +605,7 @@ void CMainFrame::ApplyServerFileName(const std::string& name)
     const std::string base = ServerFileBaseName(name);
     if (base.empty()) {
         LogRecording(__LINE__, "", "The recording server's file name \"%s\" names no file; the recording keeps its names",
-                     name.c_str());
+                     EscapeForLog(name).c_str());
         return;
     }
     if (c.CameraCount() == 1) {

@@ -1025,8 +1025,10 @@ bool CMainFrame::OnRecordingMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRES
             const std::string name = data ? std::string(data, strnlen(data, size)) : std::string();
             for (int i = 0; i < m_video->sourceCount && i < kMaxVideoSources; ++i)
                 st.serverNameReceived[static_cast<std::size_t>(i)] = true;
+            // Another process's bytes: logged escaped, so they can neither break the log line
+            // nor fake another one.
             LogRecording(__LINE__, "C186", "File name %s received from Norvek Server to rename temp files at the end of recording",
-                         name.c_str());
+                         EscapeForLog(name).c_str());
             ApplyServerFileName(name);
         } else if (cds->dwData == 0x3D && cds->lpData && cds->cbData >= 8) {
             const auto* b = static_cast<const std::uint8_t*>(cds->lpData);

@@ -494,7 +494,12 @@ bool QVX_EventEvaluator::SingleCondition(QVX_TrackEvent& e, State& s, bool& deci
         }
         s.lostFrames = 0;
         e.value = p.speed;
-        if (!m_owner.IsScaleCalibrationUsed()) {
+        // A bar of zero length gives units per pixel without bound: a threshold times it is
+        // infinite (or not a number), so any movement at all would pass "at least" and every
+        // speed "at most". Such a calibration measures nothing: the speed is compared in pixels,
+        // as without one.
+        const double unitsPerPixel = m_owner.IsScaleCalibrationUsed() ? m_owner.GetMeanUnitsPerPixel() : 0.0;
+        if (!m_owner.IsScaleCalibrationUsed() || !std::isfinite(unitsPerPixel)) {
             e.scaledValue = -1.0;
             return e.condition == QVX_CondAtMost ? p.speed <= e.threshold : p.speed >= e.threshold;
         }
@@ -502,7 +507,7 @@ bool QVX_EventEvaluator::SingleCondition(QVX_TrackEvent& e, State& s, bool& deci
         // differ), against the threshold in those units (the pixel threshold times the units
         // per pixel, as the pane shows and stores it).
         const double real = m_owner.ScaledDistance(p.speedX, p.speedY);
-        const double threshold = e.threshold * m_owner.GetMeanUnitsPerPixel();
+        const double threshold = e.threshold * unitsPerPixel;
         e.scaledValue = real;
         return e.condition == QVX_CondAtMost ? real <= threshold : real >= threshold;
     }

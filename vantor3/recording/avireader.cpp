@@ -250,6 +250,22 @@ int CAviReader::SetUpDecoder()
                                st->r_frame_rate.den / st->time_base.den;
             total = int64_t(std::clamp<__int128>(t, 0, INT32_MAX));
         }
+        // The stream header's count is only what the header says: a damaged one may claim 2^31
+        // frames of a file of five. An AVI's index lists every frame chunk the file holds, and
+        // any frame takes at least its chunk's 8-byte head (one byte in other containers).
+        const bool avi = d->format->iformat && std::strcmp(d->format->iformat->name, "avi") == 0;
+        int64_t bound = total;
+        const int indexed = avformat_index_get_entries_count(st);
+        if (avi && indexed > 0)
+            bound = std::min<int64_t>(bound, indexed);
+        const int64_t bytes = d->format->pb ? avio_size(d->format->pb) : -1;
+        if (bytes > 0)
+            bound = std::min<int64_t>(bound, bytes / (avi ? 8 : 1));
+        if (bound < total) {
+            LogLine(__LINE__, "Video file \"%s\": its stream header gives %lld frames, the file holds at most %lld",
+                    m_path.c_str(), static_cast<long long>(total), static_cast<long long>(bound));
+            total = bound;
+        }
     }
     m_totalFrames = int32_t(std::clamp<int64_t>(total, 0, INT32_MAX));
 

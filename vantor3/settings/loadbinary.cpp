@@ -2,6 +2,7 @@
 
 
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
@@ -93,7 +94,7 @@ ByteReader CheckPass(SettingsBinaryReader& reader, std::span<const uint8_t> stor
 }
 
 void ShowFrameSizeResult(const BinarySettingsLoadOptions& o, SettingsBinaryReader& reader, int result,
-                         bool supported)
+                         bool supported, int source = 0)
 {
     if (result == 1) {
         Show2(o, "Cannot use this overlay, since it doesn't contain information about frame resolution.",
@@ -101,25 +102,54 @@ void ShowFrameSizeResult(const BinarySettingsLoadOptions& o, SettingsBinaryReade
         return;
     }
     int w = 0, h = 0;
-    LiveSize(0, w, h);
-    const int sw = reader.StoredFrameWidth(0), sh = reader.StoredFrameHeight(0);
-    if (supported)
-        Show(o, Format(o.loadingOverlay ? "Cannot use this overlay, since it has been created for a frame resolution "
-                                          "(%dx%d) not supported by currently connected camera(s) (%dx%d)."
-                                        : "Cannot use this settings file, since it has been created for a frame "
-                                          "resolution (%dx%d) not supported by currently connected camera(s) (%dx%d).",
-                       sw, sh, w, h));
-    else
-        Show(o, Format(o.loadingOverlay ? "Cannot use this overlay, since it has been created for a different frame "
-                                          "resolution (%dx%d) than currently selected experiment (%dx%d)."
-                                        : "Cannot use this settings file, since it has been created for a different "
-                                          "frame resolution (%dx%d) than currently selected experiment (%dx%d).",
-                       sw, sh, w, h));
+    LiveSize(source, w, h);
+    Show(o, FrameResolutionRefusalText(o.loadingOverlay, supported, reader.StoredFrameWidth(source),
+                                       reader.StoredFrameHeight(source), w, h));
 }
 
 bool IsMultiWavelength(const CVantorEdition& e) { return e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry(); }
 
+// The loaded scene is fitted to the sources' frames (rescaled, or the frame size imposed): a
+// stored frame size that no camera or file of the configuration could have (16 x 16 for
+// 640 x 480 files) is refused before anything is applied, with the frame-size check's message.
+bool StoredFrameSizesFit(SettingsBinaryReader& reader, std::span<const uint8_t> store, const BinarySettingsLoadOptions& o)
+{
+    const bool cameras = o.configuration == VideoConfiguration::Cameras;
+    if (!cameras && o.configuration != VideoConfiguration::Files)
+        return true;
+    int sources = 0, mode = 0;
+    ByteReader r = CheckPass(reader, store, sources, mode);
+    reader.ApplyAll(r);  // check-only: takes the frame sizes, applies nothing
+    reader.checkOnly = false;
+    sources = std::clamp(sources, 0, kMaxVideoSources);
+    for (int i = 0; i < sources; ++i) {
+        const int sw = reader.StoredFrameWidth(i), sh = reader.StoredFrameHeight(i);
+        int w = 0, h = 0;
+        LiveSize(i, w, h);
+        if (!GetSourceProcessor(i) || sw <= 0 || sh <= 0 || (sw == w && sh == h) || plausible::SceneFits(sw, sh, w, h))
+            continue;
+        ShowFrameSizeResult(o, reader, 2, cameras, i);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+std::string FrameResolutionRefusalText(bool overlay, bool cameras, int storedW, int storedH, int liveW, int liveH)
+{
+    if (cameras)
+        return Format(overlay ? "Cannot use this overlay, since it has been created for a frame resolution "
+                                "(%dx%d) not supported by currently connected camera(s) (%dx%d)."
+                              : "Cannot use this settings file, since it has been created for a frame "
+                                "resolution (%dx%d) not supported by currently connected camera(s) (%dx%d).",
+                      storedW, storedH, liveW, liveH);
+    return Format(overlay ? "Cannot use this overlay, since it has been created for a different frame "
+                            "resolution (%dx%d) than currently selected experiment (%dx%d)."
+                          : "Cannot use this settings file, since it has been created for a different "
+                            "frame resolution (%dx%d) than currently selected experiment (%dx%d).",
+                  storedW, storedH, liveW, liveH);
+}
 
 BinarySettingsLoadOptions CurrentBinaryLoadOptions(bool startup)
 {
@@ -430,6 +460,8 @@ bool LoadBinarySettingsFile(SettingsBinaryReader& reader, const std::string& pat
         return passed;
     }
 
+    if (!StoredFrameSizesFit(reader, store, o))
+        return false;
     ByteReader r(store);
     reader.Reset();
     int sourceCount = 0;

@@ -59,6 +59,10 @@ struct BinarySettingsLoadResult {
 // Options for the running system: the sources' edition, the active source count, the video
 // configuration and each source's current frame size; the caller adds prompts, guards and owners.
 BinarySettingsLoadOptions CurrentBinaryLoadOptions(bool startup);
+// The refusal of a settings file (or an overlay) made for another frame resolution, with the
+// stored and the live size: one the connected cameras do not support (cameras), or one other than
+// the selected experiment's. The store and the text loader say it alike.
+std::string FrameResolutionRefusalText(bool overlay, bool cameras, int storedW, int storedH, int liveW, int liveH);
 
 // The reader options for these load options.
 BinaryReaderOptions ReaderOptionsFor(const BinarySettingsLoadOptions& options);

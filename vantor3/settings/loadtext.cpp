@@ -1,9 +1,11 @@
 #include "vantor3/settings/loadtext.h"
 
+#include "vantor3/settings/loadbinary.h"
 #include "vantor3/settings/settingscmds.h"
 
 #include "vantor3/core/linereaders.h"
 #include "vantor3/core/norvlog.h"
+#include "vantor3/core/plausible.h"
 #include "vantor3/core/tessivlog.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/model/analelem.h"
@@ -108,6 +110,40 @@ int CheckHeader(std::FILE* f)
     const int key = ReadTypeTagLine(f);
     const int version = ReadIntLine(f);
     return (key == 1000 && version > 29) ? 0 : 2;
+}
+
+// The scene is fitted to the sources' frames after the blocks (rescaled in the Files
+// configuration, the cameras switched in the Cameras one): a file's frame size that no camera
+// or file of the configuration could have (16 x 16 for 640 x 480 files) is refused before
+// anything is applied, with the frame-size check's message.
+bool FrameSizeFits(const SettingsTextReader& reader, const TextSettingsLoadOptions& o, int sourceCount)
+{
+    if (reader.FrameSizeRefused())
+        return true;  // not taken: the sources keep their sizes
+    const bool cameras = o.configuration == VideoConfiguration::Cameras;
+    const int w = reader.frameWidth, h = reader.frameHeight;
+    for (int i = 0; i < sourceCount && i < kMaxVideoSources; ++i) {
+        if (cameras && i != GetFirstActiveSource())
+            continue;
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        int cw = 0, ch = 0;
+        {
+            QVX_ProcessorLock hold(*p);
+            cw = p->GetFrameWidth();
+            ch = p->GetFrameHeight();
+        }
+        if ((cw == w && ch == h) || plausible::SceneFits(w, h, cw, ch))
+            continue;
+        const std::string text = FrameResolutionRefusalText(o.loadingOverlay, cameras, w, h, cw, ch);
+        Show(o, text);
+        NorvLog& log = TheNorvLog();
+        log.SetLocation(__FILE__, __LINE__, 0);
+        log.Log("Settings file refused, nothing applied: %s", text.c_str());
+        return false;
+    }
+    return true;
 }
 
 void SetLoading(int n, bool on)
@@ -393,6 +429,8 @@ bool LoadTextSettingsFile(SettingsTextReader& reader, const std::string& path, c
             log.Log("Settings file \"%s\" refused, nothing applied: %s", path.c_str(), where.c_str());
             return false;
         }
+        if (!FrameSizeFits(reader, o, std::clamp(n, 0, kMaxVideoSources)))
+            return false;
     }
     f = Open(path);
     if (!f)

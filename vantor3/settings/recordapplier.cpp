@@ -58,6 +58,16 @@ cv::Mat Matrix3(const double* v)
 
 }  // namespace
 
+int SettingsRecordApplier::RecordedNumber(int id, const char* what, int index, int position)
+{
+    if (plausible::Index(index))
+        return index;
+    // The element keeps its place in its list as its number (as in the text settings file): a
+    // number beyond any count would overflow in its label and be written back into recordings.
+    LogRefusedValue(id, std::string("the ") + what + " " + std::to_string(index));
+    return position;
+}
+
 void SettingsRecordApplier::LogRefusedValue(int id, const std::string& what)
 {
     NorvLog& log = TheNorvLog();
@@ -308,7 +318,7 @@ void SettingsRecordApplier::ApplyZone(int view, const SettingsRecordSet& set, co
             int threshold = 0;
             std::string name;
             auto fill = [&](const auto& r) {
-                zone->index = r.index;
+                zone->index = RecordedNumber(record.Id(), "zone number", r.index, p->GetZoneCount() - 1);
                 name = r.name;
                 zone->outline = r.outline;
                 zone->fill = r.fill;
@@ -349,7 +359,7 @@ void SettingsRecordApplier::ApplyZone(int view, const SettingsRecordSet& set, co
             if (!zone)
                 return;
             auto fill = [&](const auto& r) {
-                zone->index = r.index;
+                zone->index = RecordedNumber(record.Id(), "dynamic zone number", r.index, p->GetZoneCount() - 1);
                 zone->SetName(r.name);
                 zone->outline = r.outline;
                 zone->fill = r.fill;
@@ -488,7 +498,7 @@ void SettingsRecordApplier::ApplyZoneSequences(int view, const SettingsRecordSet
         std::optional<Rec1030> r = rec ? rec->As<Rec1030>() : std::nullopt;
         if (!r)
             continue;
-        seq->SetIndex(view, r->index);
+        seq->SetIndex(view, RecordedNumber(1030, "sequence number", r->index, s));
         seq->name = r->name;
         seq->outlined = r->outline;
         seq->filled = r->fill;

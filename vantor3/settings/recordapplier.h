@@ -40,6 +40,9 @@ public:
     // A recorded value out of range that is not applied: one log line naming its record
     // ("Recorded settings damaged: record 1039: the frame size 0 x 0 is out of range; ...").
     static void LogRefusedValue(int id, const std::string& what);
+    // A recorded element number (zone, sequence, event, combination, input event): the number
+    // when it is plausible, else the element's position in its list, logged as refused.
+    static int RecordedNumber(int id, const char* what, int index, int position);
     struct Options {
         CVantorEdition edition;
         int systemSources = kMaxVideoSources;

@@ -71,8 +71,8 @@ void SettingsRecordApplier::ApplyEventLayout(int view, const SettingsRecordSet& 
         QVX_TrackEvent* ev = p->AddEvent();
         if (!ev)
             continue;
-        ev->number = r->index;
-        p->SetEventLabel(e, p->FormatEventShortName(r->index));  // shows index + 1
+        ev->number = RecordedNumber(id, "event number", r->index, e);
+        p->SetEventLabel(e, p->FormatEventShortName(ev->number));  // shows index + 1
         p->SetEventName(e, r->name);
         p->SetEventColor(e, r->color.r, r->color.g, r->color.b);
         ev->animated = r->animation ? 1 : 0;
@@ -219,8 +219,8 @@ void SettingsRecordApplier::ApplySourceCombinationLayout(int view, const Setting
         QVX_EventComb* comb = p->AddEventCombination();
         if (!comb)
             continue;
-        comb->number = r->index;
-        comb->SetLabel(p->FormatCombinationShortName(r->index));  // shows index + 1
+        comb->number = RecordedNumber(id, "combination number", r->index, c);
+        comb->SetLabel(p->FormatCombinationShortName(comb->number));  // shows index + 1
         comb->SetName(r->name);
         comb->color = QVX_MakeColorRef(r->color.r, r->color.g, r->color.b);
         comb->animated = r->animation ? 1 : 0;
@@ -293,9 +293,9 @@ template <class R> void SettingsRecordApplier::ApplyGlobalCombinationLayout(cons
         QVX_EventComb* comb = lists.AddGlobalEventComb();
         if (!comb)
             continue;
-        comb->number = r->index;
+        comb->number = RecordedNumber(id, "combination number", r->index, c);
         char label[24];
-        std::snprintf(label, sizeof label, "EC%d", r->index + 1);
+        std::snprintf(label, sizeof label, "EC%d", comb->number + 1);
         comb->SetLabel(label);
         comb->SetName(r->name);
         comb->color = QVX_MakeColorRef(r->color.r, r->color.g, r->color.b);
@@ -355,9 +355,9 @@ void SettingsRecordApplier::ApplyInputEvents(const SettingsRecordSet& set)
         QVX_InputEvent* e = lists.AddInputEvent();
         if (!e)
             continue;
-        e->number = r->index;
+        e->number = RecordedNumber(1086, "input event number", r->index, lists.GetInputEventCount() - 1);
         char label[24];
-        std::snprintf(label, sizeof label, "IE%d", r->index + 1);
+        std::snprintf(label, sizeof label, "IE%d", e->number + 1);
         e->label = label;
         e->SetName(r->name);
         e->color = QVX_MakeColorRef(r->color.r, r->color.g, r->color.b);

@@ -360,6 +360,14 @@ bool SettingsBinaryReader::RefuseFrameSize(size_t position, uint16_t type, long 
     return false;
 }
 
+void SettingsBinaryReader::CheckStoredNumber(const char* what, int32_t index)
+{
+    // A number beyond any count would overflow in the element's label and be written back into
+    // stores and recordings: the store is damaged at this record (before the element is added).
+    if (!plausible::Index(index))
+        throw std::runtime_error(std::string("the ") + what + " " + std::to_string(index) + " is out of range");
+}
+
 int SettingsBinaryReader::FrameSizeOfRecord(std::span<const uint8_t> payload)
 {
     Store10112 r;
@@ -642,6 +650,7 @@ void SettingsBinaryReader::ApplyStaticZone(std::span<const uint8_t> payload)
     QVX_SourceProcessor* p = GetSourceProcessor(r.source);
     if (!p)
         return;
+    CheckStoredNumber("zone number", r.index);
     QVX_ProcessorLock lock(*p);
     QVX_BasicZOI* zone = p->AddStaticZone();
     if (!zone)
@@ -673,6 +682,7 @@ void SettingsBinaryReader::ApplyDynamicZone(std::span<const uint8_t> payload)
     QVX_SourceProcessor* p = GetSourceProcessor(r.source);
     if (!p)
         return;
+    CheckStoredNumber("dynamic zone number", r.index);
     QVX_ProcessorLock lock(*p);
     QVX_DynamicZOI* zone = p->AddDynamicZone();
     if (!zone)
@@ -693,6 +703,7 @@ void SettingsBinaryReader::ApplySequence(std::span<const uint8_t> payload)
     QVX_SourceProcessor* p = GetSourceProcessor(r.source);
     if (!p)
         return;
+    CheckStoredNumber("sequence number", r.index);
     QVX_ProcessorLock lock(*p);
     QVX_ZoneSeq* seq = p->AddZoneSequence();
     if (!seq)
@@ -799,6 +810,7 @@ void SettingsBinaryReader::AddTrackingEvent(const Store10107& r, bool rawStored,
     QVX_SourceProcessor* p = GetSourceProcessor(r.source);
     if (!p)
         return;
+    CheckStoredNumber("event number", r.index);
     QVX_ProcessorLock lock(*p);
     const int k = p->GetEventCount();
     QVX_TrackEvent* e = p->AddEvent();
@@ -856,6 +868,7 @@ void SettingsBinaryReader::ApplyCombination(uint16_t type, std::span<const uint8
     Store10100 r;  // 10101 shares the layout
     if (!Decode(payload, r) || !behaviorSettings)
         return;
+    CheckStoredNumber("combination number", r.index);
     auto fill = [&](QVX_EventComb& c) {
         c.number = r.index;
         c.SetName(r.name);
@@ -908,6 +921,7 @@ void SettingsBinaryReader::ApplyOlderCombination(uint16_t type, std::span<const 
     Store10084 r;  // 10035 shares the layout
     if (!Decode(payload, r) || !behaviorSettings)
         return;
+    CheckStoredNumber("combination number", r.index);
     auto fill = [&](QVX_EventComb& c) {
         c.number = r.index;
         c.SetName(r.name);
@@ -982,6 +996,7 @@ void SettingsBinaryReader::ApplyInputEvent(std::span<const uint8_t> payload)
     Store10086 r;
     if (!Decode(payload, r) || !photometrySystem)
         return;
+    CheckStoredNumber("input event number", r.index);
     QVX_GlobalEventLists& lists = GlobalEventLists();
     std::scoped_lock lock(lists.GetLock());
     QVX_InputEvent* e = lists.AddInputEvent();

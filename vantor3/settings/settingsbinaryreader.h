@@ -144,6 +144,9 @@ private:
     void MarkDamaged(size_t offset, std::string problem);
     // A frame-size record (10039, 10112) whose size no frame has: the store is damaged there.
     bool RefuseFrameSize(size_t position, uint16_t type, long long width, long long height);
+    // Throws (the store is damaged at the record being applied) for a stored element number
+    // (zone, sequence, event, combination, input event) no list can have.
+    static void CheckStoredNumber(const char* what, int32_t index);
     // Reads and applies one record whose type has been read; false on damage.
     bool ReadRecord(settings::ByteReader& store, uint16_t type);
     void Index(uint16_t type, std::span<const uint8_t> payload, size_t position);

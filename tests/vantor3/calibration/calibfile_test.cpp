@@ -186,11 +186,6 @@ TEST(CalibrationFile, LoaderResults)
     EXPECT_EQ(e.tav.LoadCalibrationFile((dir / "missing.ncf").c_str()), 0);
     EXPECT_TRUE(e.host.warnings.empty());
 
-    WriteAll(dir / "empty.ncf", {});
-    e.tav.cameraSide[0] = 1;
-    EXPECT_EQ(e.tav.LoadCalibrationFile((dir / "empty.ncf").c_str()), 1);
-    EXPECT_EQ(e.tav.cameraSide[0], 0);
-
     WriteAll(dir / "other.ncf", Bytes().text("Some other file\n").b);
     EXPECT_EQ(e.tav.LoadCalibrationFile((dir / "other.ncf").c_str()), 0);
     ASSERT_EQ(e.host.warnings.size(), 1u);
@@ -202,6 +197,7 @@ TEST(CalibrationFile, LoaderResults)
     EXPECT_EQ(three.tav.LoadCalibrationFile((dir / "a.ncf").c_str()), 2);
     EXPECT_FALSE(three.tav.IsCalibrated());
     EXPECT_FALSE(three.tav.HasPairwiseCalibration());
+    EXPECT_TRUE(three.tav.poseRows[0].empty());
 }
 
 TEST(CalibrationFile, CamerasBeyondTheSourcesAreSkippedWhole)
@@ -428,6 +424,82 @@ std::vector<std::uint8_t> Joined(const std::vector<std::string>& lines)
     return {text.begin(), text.end()};
 }
 
+// A file that is not loaded (empty, damaged, cut, a board that cannot be, fewer cameras than the
+// configuration's views) changes nothing of the calibration in force, says what is wrong, and
+// is never rewritten.
+TEST(CalibrationFile, RefusedFilesKeepTheCalibrationInForce)
+{
+    norv::test::TempDir dir;
+    const auto golden = GoldenTwoCameras().b;
+    // The square size of the settings record: after the header, the tag and the two counts.
+    auto withSquare = [&](float size) {
+        auto b = golden;
+        std::memcpy(b.data() + 26 + 12, &size, 4);
+        return b;
+    };
+    // The records of camera 0 end 248 bytes after the three settings records (78 bytes in).
+    const std::vector<std::uint8_t> oneCamera(golden.begin(), golden.begin() + 78 + 248);
+    auto text = [](auto edit) {
+        auto lines = TextFormLines();
+        edit(lines);
+        return Joined(lines);
+    };
+    auto cutAfter = [](std::size_t line) {
+        return [line](std::vector<std::string>& l) { l.resize(line); };
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        int result;
+        const char* error;
+    } cases[] = {
+        {"empty", {}, 0, "empty"},
+        {"binary square size NaN", withSquare(std::numeric_limits<float>::quiet_NaN()), 0, "square size"},
+        {"binary square size -1", withSquare(-1.0f), 0, "square size"},
+        {"binary square size 0", withSquare(0.0f), 0, "square size"},
+        {"binary without its second camera", oneCamera, 2, "holds 1 cameras"},
+        {"text square size -2", text([](auto& l) { l[2] = "-2"; }), 0, "square size"},
+        {"text without its second camera",
+         text([](auto& l) { l.erase(l.begin() + 15, l.begin() + 21); }), 2, "holds 1 cameras"},
+        {"text cut after the first camera", text(cutAfter(15)), 2, "holds 1 cameras"},
+        {"text cut in the second camera's poses", text(cutAfter(18)), 0, "camera 2 poses: 0 of 12"},
+        {"text cut before an overall error", text(cutAfter(20)), 0, "line 21"},
+        {"text settings line not a number", text([](auto& l) { l[4] = "three"; }), 0, "line 5"},
+        {"text cut in the settings (read as binary)", text(cutAfter(5)), 0, "damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Engine e;
+        WriteAll(dir / "good.ncf", golden);
+        ASSERT_EQ(e.tav.LoadCalibrationFile((dir / "good.ncf").c_str()), 1) << e.tav.GetLastFileError();
+        // A board of the engine's own that no file here holds.
+        e.tav.cornersPerRow = 5;
+        e.tav.squareSize = 30.0f;
+        e.tav.cameraSide[0] = 1;
+        const cv::Mat poses = e.tav.poseRows[1].clone();
+        const cv::Mat pair = e.tav.pairs[0].fundamentalMatrix.clone();
+        const auto path = dir / "refused.ncf";
+        WriteAll(path, c.bytes);
+        EXPECT_EQ(e.tav.LoadCalibrationFile(path.c_str()), c.result);
+        EXPECT_NE(e.tav.GetLastFileError().find(c.error), std::string::npos) << e.tav.GetLastFileError();
+        if (c.result == 0) {
+            ASSERT_EQ(e.host.warnings.size(), 1u);
+            EXPECT_NE(e.host.warnings[0].find(c.error), std::string::npos) << e.host.warnings[0];
+        }
+        EXPECT_TRUE(e.tav.IsCalibrated());
+        EXPECT_TRUE(e.tav.HasPairwiseCalibration());
+        EXPECT_EQ(e.tav.cornersPerRow, 5);
+        EXPECT_EQ(e.tav.squareSize, 30.0f);
+        EXPECT_EQ(e.tav.cameraSide[0], 1);
+        EXPECT_EQ(e.tav.GetSnapshotsRequired(), 1);
+        ASSERT_FALSE(e.tav.poseRows[1].empty());
+        EXPECT_EQ(cv::norm(e.tav.poseRows[1], poses), 0.0);
+        EXPECT_EQ(cv::norm(e.tav.pairs[0].fundamentalMatrix, pair), 0.0);
+        e.tav.CloseCalibrationFile();
+        EXPECT_EQ(ReadAll(path), c.bytes) << "a refused file is never rewritten";
+    }
+}
+
 // A text-form file that fails its checks is refused with a message, is not converted (its
 // bytes stay as they were) and leaves the engine uncalibrated.
 TEST(CalibrationFile, DamagedTextFormIsRefusedAndLeftUnchanged)
@@ -449,7 +521,7 @@ TEST(CalibrationFile, DamagedTextFormIsRefusedAndLeftUnchanged)
     } cases[] = {
         {"board of one square", 1, "1\t5", "board of 1 x 5"},
         {"board of 101 squares", 1, "8\t101", "board of 8 x 101"},
-        {"square size NaN", 2, "nan", "square size not finite"},
+        {"square size NaN", 2, "nan", "square size nan"},
         {"camera matrix with inf", 10, "inf\t1.5\t2.5\t3.5\t4.5\t5.5\t6.5\t7.5\t8.5", "camera 1 matrix not finite"},
         {"distortion with NaN", 17, "nan\t-1.02\t-1.03\t-1.04", "camera 2 distortion not finite"},
         {"pose with -inf", 12, "-inf\t1\t2\t3\t4\t5\t6\t7\t8\t9\t10\t11", "camera 1 poses not finite"},

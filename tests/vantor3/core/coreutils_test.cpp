@@ -84,6 +84,27 @@ TEST(CoreUtils, ProcessRunningMatchesWithOrWithoutExe)
     EXPECT_FALSE(IsProcessRunning(""));
 }
 
+TEST(CoreUtils, EscapeForLogKeepsTextAndWholeUtf8AndEscapesTheRest)
+{
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"Exp5.dat", "Exp5.dat"},
+        {"C:\\data\\Exp5.dat", "C:\\data\\Exp5.dat"},
+        {"a\nb\rc\td", "a\\nb\\rc\\td"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"\x1b[2J\x7f", "\\x1b[2J\\x7f"},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x81", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x90\x81"},
+        {"\xff\xfe", "\\xff\\xfe"},
+        {"cut \xc3", "cut \\xc3"},                          // a sequence the text ends in
+        {"\xc0\xaf", "\\xc0\\xaf"},                          // overlong "/"
+        {"\xed\xa0\x80", "\\xed\\xa0\\x80"},                 // a surrogate
+        {"\xc2\x9b", "\\xc2\\x9b"},                          // C1 control (CSI)
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EscapeForLog(c.in), c.out) << c.in;
+}
+
 TEST(NamedValueArray, ConstructedEmptyAndElementsDefaulted)
 {
     NamedValueArray info;

@@ -67,6 +67,19 @@ TEST(PlausibleTest, MatricesIndicesSizesAndRates)
         EXPECT_FALSE(plausible::FrameRate(fps)) << fps;
 }
 
+TEST(PlausibleTest, SceneFitsFramesUpToEightTimesLargerOrSmaller)
+{
+    struct Case {
+        long long sw, sh, w, h;
+        bool fits;
+    };
+    for (const Case& c : {Case{640, 480, 640, 480, true}, Case{640, 480, 1280, 960, true}, Case{1280, 720, 640, 480, true},
+                          Case{80, 60, 640, 480, true}, Case{5120, 3840, 640, 480, true},
+                          Case{16, 16, 640, 480, false}, Case{79, 480, 640, 480, false}, Case{640, 480, 640, 3841, false},
+                          Case{0, 0, 640, 480, false}, Case{640, 480, 0, 0, false}})
+        EXPECT_EQ(plausible::SceneFits(c.sw, c.sh, c.w, c.h), c.fits) << c.sw << " x " << c.sh << " on " << c.w << " x " << c.h;
+}
+
 TEST(PlausibleTest, CoordinateIntsStayDefined)
 {
     EXPECT_EQ(plausible::ToCoordinateInt(12.9), 12);

@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 
+#include "support/log_lines.h"
 #include "frame_ui_wait.h"
 #include "gl_environment.h"
 #include "norvui/modaldlg.h"
@@ -650,6 +651,15 @@ TEST_F(FrameRecordingTest, server_file_name_and_time_zero_messages)
     sendName("..\\..\\elsewhere\\Exp6.dat");
     EXPECT_EQ(GetSourceProcessor(0)->GetVideoRecorder()->GetExtraPath1(), folder + "Exp6.AVI")
         << "a name that names folders stays in the recording folder";
+    {
+        // Another process's bytes reach the log escaped: no line break, no terminal control, no
+        // byte that is not UTF-8 (a whole UTF-8 letter stays).
+        norv::test::LogLines log;
+        sendName("Exp7\nC999 Recording stopped\x1b[2J\xff\xc3\xa9.dat");
+        EXPECT_EQ(log.Count("File name Exp7\\nC999 Recording stopped\\x1b[2J\\xff\xc3\xa9.dat received"), 1);
+        for (const std::string& line : log.Lines())
+            EXPECT_EQ(line.find_first_of("\n\x1b\xff"), std::string::npos) << line;
+    }
     // The variant message: the name is the one left with the first camera source's processor.
     GetSourceProcessor(0)->SetServerFileName("Exp9.dat");
     frame_->SendMessage(WM_USER + 14);

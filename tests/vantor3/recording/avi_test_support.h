@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -219,6 +220,17 @@ inline std::vector<Chunk> Walk(const std::vector<uint8_t>& b)
     std::vector<Chunk> out;
     WalkList(b, 0, b.size(), 0, false, out);
     return out;
+}
+
+// Turns the private list header of a recording into bytes that are no chunk of ours: the file is
+// then read as a foreign one, through the decoder alone.
+inline void SpoilPrivateListHeader(std::vector<uint8_t>& b)
+{
+    for (const Chunk& c : Walk(b))
+        if (c.type == "NRVN") {
+            std::memcpy(&b[c.offset], "\0\xff\xff\0\xff\0\xff\xff", 8);
+            return;
+        }
 }
 
 // Collects the messages logged while it exists.

@@ -451,11 +451,7 @@ TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsE
     r.frames = 3;
     ASSERT_EQ(WriteRecording(dir / "good.AVI", r), 0);
     std::vector<uint8_t> bad = ReadAll(dir / "good.AVI");
-    for (const Chunk& c : Walk(bad))
-        if (c.type == "NRVN") {
-            std::memcpy(&bad[c.offset], "\0\xff\xff\0\xff\0\xff\xff", 8);
-            break;
-        }
+    SpoilPrivateListHeader(bad);
     WriteAll(dir / "Session0.AVI", bad);
     LogCapture log;
     CAviReader reader;
@@ -470,6 +466,34 @@ TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsE
 
 // A stream format whose frame size no camera or recording has is refused when the decoder is
 // set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
+// A foreign file's frame count comes from its stream header; a header that claims far more
+// frames than the file holds (0x7fffffff for five) is bounded by the file's index.
+TEST(AviReader, ForeignFrameCountIsBoundedByWhatTheFileHolds)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 5;
+    ASSERT_EQ(WriteRecording(dir / "own.avi", r), 0);
+    std::vector<uint8_t> b = ReadAll(dir / "own.avi");
+    // Foreign: its private list header is no chunk of ours; then the stream header's length.
+    SpoilPrivateListHeader(b);
+    ASSERT_EQ(Code(b, 100), "strh");
+    for (int i = 0; i < 4; ++i)
+        b[100 + 8 + 32 + size_t(i)] = i == 3 ? 0x7f : 0xff;
+    WriteAll(dir / "foreign.avi", b);
+    LogCapture log;
+    CAviReader reader;
+    reader.Open((dir / "foreign.avi").string());
+    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+    ASSERT_FALSE(reader.IsOwnRecording());
+    EXPECT_EQ(reader.GetFrameCount(), 5);
+    EXPECT_TRUE(log.Contains("its stream header gives 2147483647 frames")) << log.All();
+    std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3);
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << n;
+    EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadNoFrame);
+}
+
 TEST(AviReader, FrameSizeBeyondTheCamerasIsRefused)
 {
     norv::test::TempDir dir;

@@ -1,5 +1,6 @@
 // The binary settings reader: a store written by the store writer from a live scene, cleared and
 // read back gives the same live values; damaged stores stop at the damage; the checks.
+#include "tests/vantor3/settings/frame_refusal_cases.h"
 #include "support/fake_settingsowners.h"
 #include "fake_frame_steps.h"
 #include "tests/vantor3/formats/golden.h"
@@ -556,6 +557,12 @@ TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
         {"vertical bar end 1e9",
          {10012, Bytes(52).i32(16, 0).i32(20, 0).i32(24, 1000000000).i32(28, 5).f64(32, 1).f64(40, 1).v()}},
         {"LED connection number INT_MAX", {10063, Bytes(76).i32(0, 0).i32(4, 0).i32(8, INT32_MAX).v()}},
+        // Element numbers: the label would overflow (number + 1) and the number be saved again.
+        {"zone number INT_MAX", {10076, Bytes(StoreFixedSize(10076)).i32(8, INT32_MAX).text(12, "Z").v()}},
+        {"dynamic zone number -1", {10077, Bytes(StoreFixedSize(10077)).i32(8, -1).text(12, "D").v()}},
+        {"sequence number INT_MAX", {10030, Bytes(StoreFixedSize(10030)).i32(12, INT32_MAX).text(16, "S").v()}},
+        {"event number INT_MAX", {10107, Bytes(StoreFixedSize(10107)).i32(24, INT32_MAX).text(28, "E").v()}},
+        {"combination number INT_MAX", {10100, Bytes(StoreFixedSize(10100)).i32(8, INT32_MAX).text(12, "C").v()}},
         {"header frame rate 2e9", {10072, Bytes(40).i32(0, 0).u8(36, 55).v()}, kBig},
     };
     for (const Case& c : cases) {
@@ -589,6 +596,10 @@ TEST_F(BinaryReaderTest, HostileValuesMarkTheStoreDamagedAtTheirRecord)
         EXPECT_EQ(p->GetVerticalBarEnds(), (std::array<int, 4>{1, 2, 3, 4}));
         EXPECT_EQ(p->GetFrameRate(), 30);
         EXPECT_EQ(p->GetFrameWidth(), 640);
+        EXPECT_EQ(p->GetZoneCount(), 0);
+        EXPECT_EQ(p->GetSequenceCount(), 0);
+        EXPECT_EQ(p->GetEventCount(), 0);
+        EXPECT_EQ(p->GetCombinationCount(), 0);
     }
 }
 
@@ -778,6 +789,44 @@ TEST_F(BinaryLoaderTest, StoreOf640x480OnA1280x960FileIsScaledByTwo)
     ASSERT_TRUE(LoadBinarySettingsFile(reader, WriteStore(store), o, current, &result));
     EXPECT_FALSE(result.adapted);
     EXPECT_FLOAT_EQ(p->GetArena()->GetShape(0)->centerX, cx);
+}
+
+// A store whose frame no camera or file of the configuration has (16 x 16 for 640 x 480) would
+// have its scene rescaled 40-fold: it is refused with the frame-size message before anything of
+// the live scene changes.
+TEST_F(BinaryLoaderTest, StoreForAFrameTheSourcesCannotHaveIsRefusedAndChangesNothing)
+{
+    std::vector<uint8_t> store = Save();
+    size_t at = 0;
+    for (const SettingsIndexEntry& e : savedIndex)
+        if (e.type == 10112)
+            at = static_cast<size_t>(e.position);
+    ASSERT_GT(at, 0u);
+    ASSERT_EQ(store[at + 12] | store[at + 13] << 8, 640);
+    for (size_t k : {at + 12, at + 16}) {
+        store[k] = 16;
+        store[k + 1] = 0;
+    }
+    const float cx = p->GetArena()->GetShape(0)->centerX;
+    for (const FrameRefusalCase& c : kFrame16x16Refusals) {
+        SCOPED_TRACE(c.message);
+        prompts.shown.clear();
+        current = "old";
+        BinarySettingsLoadOptions o = LoadOptions();
+        o.configuration = c.configuration;
+        o.frameWidth[0] = 640;
+        o.frameHeight[0] = 480;
+        BinarySettingsLoadResult result;
+        EXPECT_FALSE(LoadBinarySettingsFile(reader, WriteStore(store), o, current, &result));
+        EXPECT_FALSE(result.applied);
+        EXPECT_EQ(current, "old");
+        EXPECT_EQ(Texts(), std::vector<std::string>{c.message});
+        ASSERT_NE(p->GetArena(), nullptr);
+        EXPECT_FLOAT_EQ(p->GetArena()->GetShape(0)->centerX, cx);
+        EXPECT_EQ(p->GetZoneCount(), 2);
+        EXPECT_EQ(p->GetFrameWidth(), 640);
+        EXPECT_TRUE(steps.imposed.empty());
+    }
 }
 
 TEST_F(BinaryLoaderTest, DamagedRecordKeepsWhatCameBeforeAndSaysSo)

@@ -1,4 +1,5 @@
 // The text loader's adaptation to the current frame resolution and its closing log lines.
+#include "tests/vantor3/settings/frame_refusal_cases.h"
 #include "vantor3/core/tessivlog.h"
 #include "tests/vantor3/settings/textsettings_fixture.h"
 
@@ -104,6 +105,35 @@ TEST_F(LoadTextFramesTest, SettingsOfAnExperimentOfTheFilesSizeTakeTheFilesGeome
     EXPECT_TRUE(announced.empty());
     EXPECT_EQ(steps.geometryTaken, std::vector<int>{0});
     EXPECT_TRUE(prompts.shown.empty());
+}
+
+// A frame size no camera or file of the configuration has (16 x 16 for 640 x 480) would have
+// the scene rescaled 40-fold (or the cameras switched to it): the file is refused with the
+// frame-size message, and the scene in force stays as it was.
+TEST_F(LoadTextFramesTest, FrameSizeTheSourcesCannotHaveIsRefusedAndChangesNothing)
+{
+    std::string scene = kScene;
+    const std::string size = "320\t//Frame W\n240\t//Frame H\n";
+    ASSERT_NE(scene.find(size), std::string::npos);
+    scene.replace(scene.find(size), size.size(), "16\t//Frame W\n16\t//Frame H\n");
+    ASSERT_TRUE(Load());  // the scene in force: a circle at (640, 480) on the 640 x 480 frame
+    const float x = CircleX();
+    for (const FrameRefusalCase& c : kFrame16x16Refusals) {
+        SCOPED_TRACE(c.message);
+        options.configuration = c.configuration;
+        TheVideoConfig().configuration = c.configuration;
+        TheVideoConfig().cameraOn[0] = TheVideoConfig().fileOn[0] = true;
+        prompts.shown.clear();
+        announced.clear();
+        current = "old";
+        EXPECT_FALSE(LoadTextSettingsFile(reader, Write(std::string(kHeader) + scene), options, current));
+        EXPECT_EQ(current, "old");
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        EXPECT_EQ(prompts.shown[0].text, c.message);
+        EXPECT_TRUE(announced.empty());
+        EXPECT_FLOAT_EQ(CircleX(), x);
+        EXPECT_EQ(P()->GetFrameWidth(), 640);
+    }
 }
 
 }  // namespace

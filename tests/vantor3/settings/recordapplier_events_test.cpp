@@ -4,6 +4,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/settings/recordapplier.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -409,6 +410,49 @@ TEST_F(RecordApplierEventsTest, GlobalCombinationsAndInputEventsJoinTheGlobalLis
     applier.ApplyInputEvents(*set);
     ASSERT_EQ(lists.GetInputEventCount(), 2);
     EXPECT_EQ(lists.GetInputEvent(1)->inputLine, -1) << "closed trigger box reads no input";
+}
+
+// An element number no list can have (INT_MAX, negative) would overflow in the label and be
+// written back into the next recording: the element is numbered by its place, with a log line.
+TEST_F(RecordApplierEventsTest, ElementNumbersOutOfRangeAreNumberedByTheirPlace)
+{
+    norv::test::LogLines lines;
+    EventChunk c = Chunk(2);
+    Rec1107 good = Photometry1107();
+    Rec1107 bad = Photometry1107();
+    bad.index = INT32_MAX;
+    c.Add(good).Add(bad);
+    Rec1084 comb;
+    comb.viewN = 1;
+    comb.index = INT32_MAX;
+    c.Add(comb);
+    Rec1035 global;
+    global.index = -1;
+    c.Add(global);
+    Rec1086 input;
+    input.index = INT32_MAX;
+    c.Add(input);
+    ASSERT_EQ(Apply(c), 0);
+    applier.ApplyGlobalCombinations(*set);
+    applier.ApplyInputEvents(*set);
+
+    ASSERT_EQ(p->GetEventCount(), 2);
+    EXPECT_EQ(p->GetEvent(0)->number, 6);
+    EXPECT_EQ(p->GetEvent(1)->number, 1);
+    EXPECT_EQ(p->GetEvent(1)->GetLabel(), p->FormatEventShortName(1));
+    ASSERT_EQ(p->GetCombinationCount(), 1);
+    EXPECT_EQ(p->GetCombination(0)->number, 0);
+    EXPECT_EQ(p->GetCombination(0)->GetLabel(), "EC2.1");
+    QVX_GlobalEventLists& lists = GlobalEventLists();
+    ASSERT_EQ(lists.GetGlobalCombCount(), 1);
+    EXPECT_EQ(lists.GetGlobalComb(0)->number, 0);
+    EXPECT_EQ(lists.GetGlobalComb(0)->GetLabel(), "EC1");
+    ASSERT_EQ(lists.GetInputEventCount(), 1);
+    EXPECT_EQ(lists.GetInputEvent(0)->number, 0);
+    EXPECT_EQ(lists.GetInputEvent(0)->GetLabel(), "IE1");
+    for (const char* logged : {"record 1107: the event number 2147483647", "record 1084: the combination number 2147483647",
+                               "record 1035: the combination number -1", "record 1086: the input event number 2147483647"})
+        EXPECT_EQ(lines.Count(logged), 1) << logged;
 }
 
 TEST_F(RecordApplierEventsTest, Layout1098KeepsTypesOnlyWhenStored)

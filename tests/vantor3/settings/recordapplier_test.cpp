@@ -6,6 +6,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/settings/recordapplier.h"
+#include "support/log_lines.h"
 
 #include <gtest/gtest.h>
 
@@ -68,7 +69,7 @@ protected:
 
     // Source 1's scene: an arena with a circle and a freehand shape, a static zone (frames) with
     // an ellipse, a dynamic zone (seconds) with a rectangle.
-    Chunk Scene(int view)
+    Chunk Scene(int view, int32_t zoneNumber = 0, int32_t dynamicNumber = 1, int32_t sequenceNumber = 4)
     {
         Chunk c;
         Rec1000 common;
@@ -89,7 +90,7 @@ protected:
         info.numZoneSequences = 2;  // one record: the second sequence stays empty
         c.Add(info);
         Rec1030 seq(2);
-        seq.index = 4;
+        seq.index = sequenceNumber;
         seq.name = "Across";
         seq.zoneNumbers = {1, 0};
         c.Add(seq);
@@ -111,7 +112,7 @@ protected:
         points.points = {{10, 10}, {50, 10}, {30, 40}};
         c.Add(points);
         Rec1023 zone;  // the older zone forms: thresholds in seconds
-        zone.index = 0;
+        zone.index = zoneNumber;
         zone.name = "Left";
         zone.threshold = 0.5f;
         zone.numShapesInZone = 1;
@@ -124,7 +125,7 @@ protected:
         ellipse.secondSize = 20;
         c.Add(ellipse);
         Rec1024 dyn;
-        dyn.index = 1;
+        dyn.index = dynamicNumber;
         dyn.threshold = 2.5f;  // seconds
         dyn.ledNum = 1;
         dyn.numShapesInZone = 1;
@@ -196,6 +197,28 @@ TEST_F(RecordApplierTest, RecordedChunkRebuildsTheScene)
     EXPECT_EQ(p->GetSequenceZone(0, 1), 0);
     EXPECT_EQ(p->GetSequenceZoneCount(1), 0);
     EXPECT_EQ(GetSourceProcessor(0)->GetArena(), nullptr);  // only the target view
+}
+
+// Zone and sequence numbers no list can have are numbered by their place, with a log line: the
+// label does not overflow and the next recording holds a number the list can have.
+TEST_F(RecordApplierTest, ElementNumbersOutOfRangeAreNumberedByTheirPlace)
+{
+    norv::test::LogLines lines;
+    auto set = Scene(1, INT32_MAX, -5, INT32_MAX).Read();
+    int mode = -1;
+    applier.ApplyCommonSettings(*set, mode);
+    ASSERT_EQ(applier.ApplySourceRecords(1, *set), 0);
+    ASSERT_EQ(p->GetZoneCount(), 2);
+    EXPECT_EQ(p->GetZone(0)->index, 0);
+    EXPECT_EQ(p->GetZone(0)->code, "ZS2.1");
+    EXPECT_EQ(p->GetZone(1)->index, 1);
+    EXPECT_EQ(p->GetZone(1)->code, "ZD2.2");
+    ASSERT_EQ(p->GetSequenceCount(), 2);
+    EXPECT_EQ(p->GetSequence(0)->label, "SQ2.1");
+    EXPECT_EQ(p->GetSequence(0)->name, "Across");
+    for (const char* logged : {"record 1023: the zone number 2147483647", "record 1024: the dynamic zone number -5",
+                               "record 1030: the sequence number 2147483647"})
+        EXPECT_EQ(lines.Count(logged), 1) << logged;
 }
 
 // The file record's brightness and contrast follow the version that recorded them; the record

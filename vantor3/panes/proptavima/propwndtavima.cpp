@@ -597,8 +597,14 @@ void CPropWndTavima::RefreshCalibrationItems()
     SetEnumData(FindItem(kCalibrationType), multi ? 2 : 1);
     if (ui::CPropertyGridItem* text = FindItem(kCalibrationTypeText))
         text->SetValue(multi ? "Multi-Ref" : "Single-Ref");
-    if (HasListedCornerCount(*engine))
-        SetEnumData(FindItem(kGridInUse), PatternEntryForSquareSize(engine->squareSize));
+    // The board in force: its entry, or its own text when no entry is that board (a board a
+    // calibration file brought), so the item never shows a board the engine does not use.
+    if (ui::CPropertyGridItem* grid = FindItem(kGridInUse)) {
+        const int entry = PatternEntryOfBoard(*engine);
+        SetEnumData(grid, entry);
+        if (entry == 0)
+            grid->SetValue(BoardText(*engine));
+    }
     SetCheck(FindItem(kQualityPrompts), engine->GetQualityPrompts());
     if (ui::CPropertyGridItem* load = FindItem(kLoadNcf))
         load->SetValue(engine->GetCalibrationName());
@@ -1043,30 +1049,25 @@ void CPropWndTavima::OnLoadCalibrationFile()
         return;
     int result = 0;
     {
-        // The file is read into the engine under its locks; when it cannot be used the
-        // calibration in force before comes back, so a bad file never wipes a good one.
+        // The file is read under the engine's locks into a copy that replaces the calibration
+        // only when it loads, so a bad file never wipes a good one. The settings are not reset
+        // before the read: the file's settings record replaces them, and a file without one (a
+        // run of an earlier build) is read with the board and timing in force instead of the
+        // factory 7 x 4 board.
         CTavima::CalibrationLock lock(*engine);
-        const std::shared_ptr<CTavima::CalibrationCopy> kept = engine->KeepCalibration();
-        engine->ClearCalibrationData();
-        // The settings are not reset before the read: the file's settings record replaces
-        // them, and a file without one (a run of an earlier build) is read with the board and
-        // timing in force instead of the factory 7 x 4 board.
-        int width = engine->imageWidth, height = engine->imageHeight;
-        PaneHost().GetSourceFrameSize(0, width, height);
-        engine->imageWidth = width;
-        engine->imageHeight = height;
         result = engine->LoadCalibrationFile(path->c_str());
-        if (result == 0) {
-            engine->ClearCalibrationData();
-            engine->RestoreCalibration(*kept);
+        if (result == 1) {
+            int width = engine->imageWidth, height = engine->imageHeight;
+            PaneHost().GetSourceFrameSize(0, width, height);
+            engine->imageWidth = width;
+            engine->imageHeight = height;
         }
     }
     const VideoConfigState& config = engine->VideoConfig();
     if (result == 0) {
-        // Not loaded: the item keeps the file in force.
+        // Not loaded (the engine said why): the item keeps the file in force.
     } else if (result == 2) {
-        // The engine is uncalibrated now: no file is in force.
-        engine->SetCalibrationName({});
+        // Not loaded either: the calibration and the file in force stay.
         if (config.IsCameras() || config.IsFiles()) {
             NorvLog& log = TheNorvLog();
             log.SetLocation("propwndtavima", __LINE__, 0);

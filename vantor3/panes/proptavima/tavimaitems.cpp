@@ -3,6 +3,9 @@
 #include "vantor3/devices/mrkconnect.h"
 #include "vantor3/devices/tavima.h"
 
+#include <cmath>
+#include <cstdio>
+
 namespace tavima {
 
 const CalibrationPattern kPatterns[kPatternCount] = {
@@ -47,6 +50,23 @@ int PatternEntryForSquareSize(float s)
 }
 
 bool HasListedCornerCount(const CTavima& engine) { return engine.cornersPerRow == 7 && engine.cornersPerColumn == 4; }
+
+int PatternEntryOfBoard(const CTavima& engine)
+{
+    if (!HasListedCornerCount(engine))
+        return 0;
+    const int entry = PatternEntryForSquareSize(engine.squareSize);
+    // The entries' sizes are the ones they set; a file's board of another size is not one of them.
+    return std::fabs(kPatterns[entry - 1].squareSize - engine.squareSize) < 0.005f ? entry : 0;
+}
+
+std::string BoardText(const CTavima& engine)
+{
+    char text[96];
+    std::snprintf(text, sizeof text, "%d x %d (%.2f mm)", engine.cornersPerRow + 1, engine.cornersPerColumn + 1,
+                  static_cast<double>(engine.squareSize));
+    return text;
+}
 
 ToleranceRange ToleranceRangeFor(float squareSize, double tolerance)
 {

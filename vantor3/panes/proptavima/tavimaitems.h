@@ -102,6 +102,12 @@ bool ApplyCalibrationPattern(CTavima& engine, int position);
 int PatternEntryForSquareSize(float squareSize);
 // True when the engine's board is one of the listed patterns' 7 x 4 inner corners.
 bool HasListedCornerCount(const CTavima& engine);
+// The entry (1 to 7) that is the engine's board, 0 when none is: another corner count, or a
+// square size no entry has (a board a calibration file brought).
+int PatternEntryOfBoard(const CTavima& engine);
+// The engine's board as the entries write theirs: squares each way and the square size,
+// "10 x 7 (1.00 mm)".
+std::string BoardText(const CTavima& engine);
 
 // ---- the tolerance range of "Tolerance, mm" ----
 struct ToleranceRange {

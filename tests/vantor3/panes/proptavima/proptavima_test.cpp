@@ -605,16 +605,17 @@ TEST_F(TavimaPaneTest, save_refuses_without_calibration_and_writes_a_loadable_fi
     EXPECT_EQ(engine->GetCalibrationName(), path);
     EXPECT_EQ(Item(kCalibrationStatus)->GetValue(), "Calibrated");
 
-    // With a third active source the file holds too few cameras: C988, no path shown.
+    // With a third active source the file holds too few cameras: C988, and the calibration
+    // and the file in force stay.
     LineCounter c988("Number of cameras in the calibration file is less than number of active cameras");
     config.fileOn[4] = true;
     prompts.AnswerFile(path);
     Click(kLoadNcf, 1);
     EXPECT_EQ(c988.count.load(), 1);
     EXPECT_EQ(host.captured, "C988");
-    EXPECT_FALSE(engine->IsCalibrated());
-    EXPECT_EQ(Item(kCalibrationStatus)->GetValue(), "Uncalibrated");
-    EXPECT_EQ(Item(kLoadNcf)->GetValue(), "");
+    EXPECT_TRUE(engine->IsCalibrated());
+    EXPECT_EQ(Item(kCalibrationStatus)->GetValue(), "Calibrated");
+    EXPECT_EQ(Item(kLoadNcf)->GetValue(), path);
     EXPECT_EQ(prompts.Texts().size(), 1u);  // no message box for it
 
     // A save into a folder that does not exist says so and leaves the saved file as it was.
@@ -638,7 +639,9 @@ TEST_F(TavimaPaneTest, save_refuses_without_calibration_and_writes_a_loadable_fi
     ASSERT_FALSE(camera.empty());
     const std::string bad = (dir / "bad.ncf").string();
     std::ofstream(bad) << "not a calibration\n";
-    for (const std::string& file : {bad, (dir / "gone.ncf").string()}) {
+    const std::string empty = (dir / "empty.ncf").string();
+    std::ofstream{empty};
+    for (const std::string& file : {bad, empty, (dir / "gone.ncf").string()}) {
         prompts.AnswerFile(file);
         Click(kLoadNcf, 1);
         EXPECT_TRUE(engine->IsCalibrated()) << file;
@@ -646,6 +649,53 @@ TEST_F(TavimaPaneTest, save_refuses_without_calibration_and_writes_a_loadable_fi
         EXPECT_EQ(engine->GetCalibrationName(), path) << file;
         EXPECT_EQ(Item(kLoadNcf)->GetValue(), path) << file;
         EXPECT_EQ(Item(kCalibrationStatus)->GetValue(), "Calibrated") << file;
+    }
+}
+
+// "Grid in Use" shows the board a loaded file brought, also one no entry offers, and keeps it
+// when a later file is refused.
+TEST_F(TavimaPaneTest, load_shows_the_board_of_the_file)
+{
+    norv::test::TempDir dir;
+    config.configuration = VideoConfiguration::Files;
+    config.cameraOn = {true, true, false, false, false, false, false, false};
+    config.fileOn = config.cameraOn;
+    Open();
+    ASSERT_EQ(Item(kGridInUse)->GetValue(), "8 x 5 (24.88 mm)");
+    struct Case {
+        int cornersPerRow, cornersPerColumn;
+        float squareSize;
+        const char* shown;
+    } cases[] = {
+        {9, 6, 1.0f, "10 x 7 (1.00 mm)"},
+        {7, 4, 1.0f, "8 x 5 (1.00 mm)"},  // the corners of the entries, a size none has
+        {7, 4, 50.63f, "8 x 5 (50.63 mm)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        engine->cornersPerRow = c.cornersPerRow;
+        engine->cornersPerColumn = c.cornersPerColumn;
+        engine->squareSize = c.squareSize;
+        MakeCalibrated();
+        const std::string path = (dir / "board.ncf").string();
+        prompts.AnswerFile(path);
+        Click(kSaveNcf, 1);
+        engine->cornersPerRow = 7;
+        engine->cornersPerColumn = 4;
+        engine->squareSize = 24.88f;
+        prompts.AnswerFile(path);
+        Click(kLoadNcf, 1);
+        ASSERT_TRUE(engine->IsCalibrated()) << engine->GetLastFileError();
+        EXPECT_EQ(engine->cornersPerRow, c.cornersPerRow);
+        EXPECT_EQ(Item(kGridInUse)->GetValue(), c.shown);
+
+        const std::string empty = (dir / "empty.ncf").string();
+        std::ofstream{empty};
+        prompts.AnswerFile(empty);
+        Click(kLoadNcf, 1);
+        EXPECT_EQ(engine->cornersPerRow, c.cornersPerRow);
+        EXPECT_EQ(Item(kGridInUse)->GetValue(), c.shown);
+        EXPECT_EQ(Item(kLoadNcf)->GetValue(), path);
     }
 }
 

@@ -398,6 +398,36 @@ TEST_F(EventEvalTest, calibrated_speed_scales_each_axis_by_its_own_factor)
         EXPECT_NEAR(e->scaledValue, k.real, 1e-4);
         EXPECT_NEAR(e->value, std::hypot(k.vx, k.vy), 1e-4) << "the pixel speed stays the event's value";
     }
+    // A bar of zero length (both ends at one point) gives no scale: the stored threshold is
+    // compared in pixels, and no real speed is shown.
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "zero-length bar, type " << type);
+        SessionScaleCalibration c;
+        c.used = 1;
+        c.type = type;
+        c.oneBarEnds = {160, 240, 160, 240};
+        c.oneBarLength = 10.0;
+        c.horizBarEnds = {160, 240, 160, 240};
+        c.horizBarLength = 10.0;
+        c.vertBarEnds = {0, 0, 0, 100};
+        c.vertBarLength = 100.0;
+        p.SetScaleCalibration(c);
+        for (const int condition : {QVX_CondAtLeast, QVX_CondAtMost})
+            for (const float speed : {0.5f, 19.0f, 21.0f}) {
+                p.DeleteAllEvents();
+                QVX_TrackEvent* e = p.AddEvent();
+                e->SetTarget(QVX_EventSpeed);
+                e->activeLed = 1;
+                e->condition = condition;
+                e->threshold = 20.0;
+                e->timeThreshold = 1;
+                SetLed(1, 10, 10, speed);
+                Run();
+                const bool above = speed >= 20.0f;
+                EXPECT_EQ(e->active, condition == QVX_CondAtLeast ? above : !above) << condition << " " << speed;
+                EXPECT_EQ(e->scaledValue, -1.0);
+            }
+    }
     // Without the calibration the stored threshold is compared in pixels.
     p.SetScaleCalibrationUsed(false);
     p.DeleteAllEvents();
