@@ -260,6 +260,9 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
     if (o.edition.IsPhotometrySystem() || o.edition.HasEditionFlagIOnly())
         GlobalAnalElemList().Rebuild(0, 0);
 
+    // The store-wide records reach the sources the store counts: those cleared and blocked above.
+    if (StoreRecordTarget* target = reader.Options().target)
+        target->SetStoreSourceCount(sourceCount);
     reader.ApplyAll(store);
     if (o.edition.HasEditionFlagB()) {
         ActivateLedsOfDynamicZones();
