@@ -268,6 +268,10 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
         ActivateLedsOfDynamicZones();
         ActivateMarkersOfDynamicZones();
     }
+    // The events of every source follow the zone counts the store left.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_Source* s = GetSource(i))
+            s->ResizeEventZoneStates();
 
     // Frame-size adaptation against the main frame's current sizes.
     bool adapted = false;

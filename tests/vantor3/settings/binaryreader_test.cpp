@@ -817,6 +817,10 @@ TEST_F(BinaryLoaderTest, StoreWideRecordsReachOnlyTheSourcesTheStoreCounts)
     EXPECT_EQ(second->GetMpegQuality(), 9);
     EXPECT_DOUBLE_EQ(second->GetSpeedWindow(), secondWindow);
     EXPECT_EQ(second->GetSendCoordsMode(), 1);
+    // The loaded events are sized to the loaded zones.
+    ASSERT_GT(p->GetEventCount(), 0);
+    for (int i = 0; i < p->GetEventCount(); ++i)
+        EXPECT_EQ(p->GetEvent(i)->zoneStates.size(), static_cast<std::size_t>(p->GetZoneCount())) << i;
 }
 
 TEST_F(BinaryLoaderTest, DamagedRecordKeepsWhatCameBeforeAndSaysSo)
