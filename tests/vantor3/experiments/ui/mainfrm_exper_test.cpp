@@ -19,6 +19,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
 #include "support/temp_dir.h"
+#include "support/track_file.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
@@ -31,7 +32,6 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/mainframe/mainfrm_ids.h"
-#include "vantor3/model/trackformat.h"
 #include "vantor3/panes/sessions/trialsgrid.h"
 #include "vantor3/panes/sessions/trialsview.h"
 #include "platform/ui/cmdui.h"
@@ -410,24 +410,10 @@ TEST_F(FrameExperimentTest, older_settings_file_includes_the_sessions_its_sessio
     ASSERT_TRUE(WriteExperimentFiles(root_, *e, &error)) << error;
     const fs::path folder = dir_.path() / name;
     fs::create_directories(folder / "Results");
-    QVX_TrackHeader h;
-    h.records = 2;
-    h.kind = QVX_TrackHeader::kKindBody;
-    h.points = 1;
     for (int n = 0; n < 5; ++n) {
         if (n == 0 || n == 2)
             std::ofstream(folder / "Results" / ("S" + std::to_string(n) + ".avi")) << "";
-        const auto head = EncodeTrackHeader(h);
-        std::vector<std::uint8_t> track(head.begin(), head.end());
-        for (int i = 0; i < 2; ++i) {
-            QVX_TrackRecord r;
-            r.frame = i;
-            r.time = 1.0 + i;
-            r.xy = {5.0f, 5.0f};
-            AppendTrackRecord(h, r, track);
-        }
-        std::ofstream(folder / "Results" / ("S" + std::to_string(n) + ".kttk"), std::ios::binary)
-            .write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
+        norv::test::WriteTrackFile(folder / "Results" / ("S" + std::to_string(n) + ".kttk"));
     }
     fs::create_directories(folder / "Overlays" / "0");
     std::ofstream(folder / "Overlays" / "0" / (name + ".ktst"), std::ios::binary)
