@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <atomic>
 #include <charconv>
 #include <cmath>
@@ -283,8 +284,18 @@ private:
         pcm_ = nullptr;
         deviceName_ = name;
         snd_lib_error_set_handler(SilentAlsaError);
+        // The first sound comes from the window's thread: a device another program holds must
+        // not keep it waiting. The device is opened without blocking and, once open, set to
+        // block, so that the player thread waits on its writes.
         snd_pcm_t* pcm = nullptr;
-        int rc = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+        int rc = snd_pcm_open(&pcm, name.c_str(), SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
+        if (rc == -EBUSY || rc == -EAGAIN) {
+            ReportDiagnostic("Sound device \"" + name +
+                             "\" is busy (another program holds it): the program's sounds are not played");
+            return false;
+        }
+        if (rc >= 0)
+            rc = snd_pcm_nonblock(pcm, 0);
         if (rc >= 0)
             rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kOutputRate, 1, 100000);
         if (rc < 0) {

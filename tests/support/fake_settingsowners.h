@@ -53,6 +53,7 @@ public:
     void RequestTriggerBoxFrameRate(int /*fps*/) override {}
     void SetFilePlaySpeed(int /*source*/, int /*speed*/) override {}
     bool IsMotionMeasureOn(int /*source*/) override { return false; }
+    void SetStoreSourceCount(int /*count*/) override {}
 };
 
 // Both store sides in one object, as the frame's owners are.

@@ -240,6 +240,7 @@ using namespace norv::window;
 
 constexpr UINT kPlayBack = 32939;
 constexpr UINT kFileView1 = 33041;
+constexpr UINT kVideoSourceCombo = 32992;  // its object name is its command id
 
 std::string ToolTipOf(UINT id)
 {
@@ -324,6 +325,31 @@ namespace {
 using namespace norv::window;
 
 constexpr UINT kExtract = 32973;
+
+// The toolbar's Cameras/Files combo of an edition without a rule that allows a switch (no flag
+// D, J, F or I, no link to the acquisition system, no photometry: the 3D tracking edition) is
+// shown and stays greyed, so that it can never stop a recording; the behaviour recording edition
+// beside it offers the switch.
+TEST_F(WindowPlayReasonTest, the_video_source_combo_is_greyed_in_an_edition_without_a_switch_rule)
+{
+    const struct {
+        const char* flags;
+        bool enabled;
+    } cases[] = {{"BCG", false}, {"BCF", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        WindowApp app(dir_.path() / (std::string("root-") + c.flags), "none");
+        ASSERT_NO_FATAL_FAILURE(StartOnTheDemoVideo(app, c.flags));
+        QComboBox* combo = nullptr;
+        ASSERT_TRUE(WaitUntil([&] {
+            combo = WindowApp::Window()->findChild<QComboBox*>(QString::number(kVideoSourceCombo));
+            return combo && combo->isVisible() && combo->isEnabled() == c.enabled;
+        }, 20)) << (combo ? (combo->isVisible() ? "shown, " : "hidden, ") + std::string(combo->isEnabled() ? "enabled" : "greyed")
+                          : std::string("no combo"));
+        std::string why;
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+}
 
 // The 3D edition's Extract button (and File > Extractor) while it cannot run says what it waits
 // for: first the views without a file; with the file open it extracts, and once the file is

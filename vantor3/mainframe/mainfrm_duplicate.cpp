@@ -495,8 +495,10 @@ void CMainFrame::DuplicateCameraSettings(int n)
     }
     if (run) {
         run->SetMode(0);
-        if (mode >= 1 && mode <= 4)
+        if (mode >= 1 && mode <= 4) {
             run->SetMode(mode);
+            GetFirstCameraCoordinateCount();
+        }
     }
     ResumeSources();
 }

@@ -570,10 +570,14 @@ void CMainFrame::OnSessionVideoOpened(int source)
     if (TheVideoConfig().IsFiles()) {
         SwitchToRetrackAviMode();
         // A recording that carries its tracked data keeps the tracking set-up it was made with:
-        // the open tracking panes lock what the data depend on. Otherwise the panes are editable
-        // (a source a recording holds stays locked).
+        // the open tracking panes lock what the data depend on. Otherwise every property pane
+        // is editable again, whatever the session mode left locked, and the tracking panes
+        // wholly (a source a recording holds stays locked; the other items a recorded
+        // experiment fixes stay locked).
         const QVX_SourceProcessor* opened = GetSourceProcessor(source);
         const bool recordedData = opened && opened->IsOwnRecordingOpen() && opened->HasFileData();
+        if (!recordedData)
+            EnablePropertyPanes();
         for (int i = 0; i < kMaxVideoSources; ++i) {
             CPropWndTracker* w = PaneWndAt(PropWndTrackerTable, i);
             if (!IsPaneWndOpen(w))

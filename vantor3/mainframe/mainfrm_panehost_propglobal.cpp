@@ -118,7 +118,6 @@ public:
     {
         return p.LoadStoredPhotometryFrame(frame);
     }
-    // The session's stored input-event file is opened with the session, which is not built yet.
     // The played session's input-event data file (open while a session is viewed or analysed).
     void LoadStoredInputEventStates(int frame) override
     {

@@ -330,10 +330,6 @@ void CMainFrame::UpdateViewItem(ui::CCmdUI* cmdUI, const std::function<ViewItemS
         return;
     }
     cmdUI->SetDisabledReason(state.enabled ? std::string() : ViewStateReason(source, in));
-    if (!state.visible) {
-        cmdUI->Enable(FALSE);
-        return;
-    }
     cmdUI->SetCheck(paneId != 0 && FindPane(paneId) ? 1 : 0);
     if (state.caption)
         cmdUI->SetText(*state.caption);

@@ -147,6 +147,7 @@ public:
     // ---- StoreRecordTarget ----
     void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override;
     void RequestTriggerBoxFrameRate(int fps) override;
+    void SetStoreSourceCount(int count) override { NextStoreTarget().SetStoreSourceCount(count); }
     bool IsMotionMeasureOn(int source) override { return NextStoreTarget().IsMotionMeasureOn(source); }
 
     // The owned appliers, as the records and the text blocks give their values.

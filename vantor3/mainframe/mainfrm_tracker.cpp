@@ -135,6 +135,7 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     };
     if (experiments && mode != 1)
         refreshElements();
+    GetFirstCameraCoordinateCount();
     frame.RebuildPanesForTrackingMode(mode, /*globalPane=*/false);
     if (on) {
         if (experiments && mode == 1)

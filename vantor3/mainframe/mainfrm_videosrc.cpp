@@ -388,6 +388,10 @@ void CMainFrame::OnActivate()
     }
     v.sources->StartThreads();
     PassDataRootToSources();
+    // The program's start-up is over for every source.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_Source* s = GetSource(i))
+            s->ClearStartUpFlag();
     // Publish the frame for the recording server, which finds it by this name.
     // The one table of what another process may send to the frame: the server's copied data
     // (file name 0x3C, time zero 0x3D, remote command 0x3E; OnCopyData checks each record's
@@ -768,7 +772,9 @@ void CMainFrame::ApplyVideoConfig()
             if (c.cameraOn[static_cast<std::size_t>(i)]) {
                 QVX_ProcessorLock lock(*s->GetProcessor());
                 s->SetSourceType(kSourceTypeCamera);
+                s->GetProcessor()->SetEventDisplayFlag(true);
             } else {
+                s->GetProcessor()->SetEventDisplayFlag(false);
                 DeactivateSource(i);
             }
         }
@@ -802,8 +808,10 @@ void CMainFrame::ApplyVideoConfig()
             if (c.fileOn[static_cast<std::size_t>(i)]) {
                 QVX_ProcessorLock lock(*s->GetProcessor());
                 s->SetSourceType(kSourceTypeFile);
+                s->GetProcessor()->SetEventDisplayFlag(true);
                 StartFileSource(i);
             } else {
+                s->GetProcessor()->SetEventDisplayFlag(false);
                 DeactivateSource(i);
             }
         }
@@ -1094,6 +1102,8 @@ void CMainFrame::ToggleCameraSource(int i)
     QVX_TrigBox* box = g_pTrigBox;
     const bool boxPulses = Edition().IsTriggerBoxPhotometry() && box && box->IsOpen() && i < 4;
     if (wasOn) {
+        if (s)
+            s->GetProcessor()->SetEventDisplayFlag(false);
         DeactivateSource(i);
         LogVideo(__LINE__, "C197", "Camera %d stopped", i + 1);
         ResetSyncDataEvents();
@@ -1115,6 +1125,7 @@ void CMainFrame::ToggleCameraSource(int i)
         {
             QVX_ProcessorLock lock(*s->GetProcessor());
             s->SetSourceType(kSourceTypeCamera);
+            s->GetProcessor()->SetEventDisplayFlag(true);
             StartCameraSource(i);
             // Outside the wavelength editions a new camera takes the first camera's rate and size.
             if (!WavelengthEdition() && firstOn >= 0 && TheCameraList.fireflyMTCCount > 0)
@@ -1191,12 +1202,15 @@ void CMainFrame::ActivateFileSource(int i)
     const bool wasOn = c.fileOn[static_cast<std::size_t>(i)];
     c.fileOn[static_cast<std::size_t>(i)] = !wasOn;
     if (wasOn) {
+        if (s)
+            s->GetProcessor()->SetEventDisplayFlag(false);
         DeactivateSource(i);
         LogVideo(__LINE__, "C189", "File %d closed", i + 1);
     } else if (s) {
         {
             QVX_ProcessorLock lock(*s->GetProcessor());
             s->SetSourceType(kSourceTypeFile);
+            s->GetProcessor()->SetEventDisplayFlag(true);
             StartFileSource(i);
             if (!Edition().IsThreeWavelengthPhotometry())
                 s->SetViewType(kViewTypeBehaviour);
@@ -1489,7 +1503,8 @@ void CMainFrame::OnFrameResolutionChanged(int n, int w, int h, bool flag)
             if (v.sources)
                 v.sources->Display().SetViewSize(i, w, h);
         }
-        s->GetProcessor()->SetShownFrameIndex(s->GetProcessor()->GetShownFrameIndex());
+        // The shown-frame index is not set back to none: a played or paused file goes on from
+        // the frame it shows.
     }
     if (n >= 0)
         for (int i = 0; i < kMaxVideoSources; ++i)

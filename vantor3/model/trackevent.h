@@ -152,6 +152,10 @@ public:
     double dffThreshold = 0.02;      // photometry, (F - F0)/F0
     std::int32_t thresholdKind = 0;  // 0 raw signal, 1 (F - F0)/F0
     std::uint8_t sequenceStarted = 0;
+    // One state per zone of the source's arena, sized by the processor whenever the zone count
+    // changes (a zone added or deleted, a settings store applied); all zero after each sizing.
+    std::vector<std::uint8_t> zoneStates;
+    void SizeZoneStates(int zoneCount) { zoneStates.assign(static_cast<std::size_t>(zoneCount > 0 ? zoneCount : 0), 0); }
 };
 
 // An analysis event: time, track length, entries and latency of a zone or zone sequence over a

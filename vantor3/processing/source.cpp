@@ -41,6 +41,14 @@ QVX_SourceProcessor* QVX_Source::CreateProcessor(HWND notifyWnd, HWND videoWnd, 
     return m_processor.get();
 }
 
+void QVX_Source::ResizeEventZoneStates()
+{
+    if (!m_processor)
+        return;
+    QVX_ProcessorLock lock(*m_processor);
+    m_processor->SetEventsZoneCount();
+}
+
 void QVX_Source::SetSourceType(int type)
 {
     if (type < kSourceTypeNone || type > kSourceTypeCamera)

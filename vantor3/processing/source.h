@@ -29,6 +29,15 @@ public:
     QVX_SourceProcessor* GetProcessor() const { return m_processor.get(); }
     HWND GetVideoWindow() const { return m_videoWnd; }
 
+    // Set when the source is made; the main frame clears it for every source at its first
+    // activation, when the program's start-up is over.
+    bool IsStartingUp() const { return m_startingUp; }
+    void ClearStartUpFlag() { m_startingUp = false; }
+
+    // Under the processor's lock, every single event's per-zone states sized to the arena's
+    // zone count (after a settings store was applied).
+    void ResizeEventZoneStates();
+
     int GetSourceType() const { return m_sourceType; }
     void SetSourceType(int type);  // -1 none, 0 file, 1 camera; passed to the processor
     void SetViewType(int type);    // 1 behaviour, 2 photometry; passed to the processor
@@ -72,6 +81,7 @@ private:
     std::unique_ptr<QVX_SourceProcessor> m_processor;
     CameraRateHook m_cameraRate;
     HANDLE m_frameReady = nullptr;
+    bool m_startingUp = true;
 };
 
 // "PGRFrameReadyEvent<view>".

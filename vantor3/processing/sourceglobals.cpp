@@ -1,5 +1,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/currentedition.h"
+#include "vantor3/processing/ledtracker.h"
+#include "vantor3/processing/markertracker.h"
 
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/model/eventlists.h"
@@ -269,6 +271,39 @@ int GetFirstCameraSource()
             return i;
     return -1;
 }
+
+namespace {
+
+std::atomic<int> g_firstCameraCoordinates{0};
+
+} // namespace
+
+int GetFirstCameraCoordinateCount()
+{
+    if (!TheVideoConfig().IsCameras())
+        return g_firstCameraCoordinates.load();
+    int count = 0;
+    if (QVX_SourceProcessor* p = GetSourceProcessor(GetFirstCameraSource())) {
+        QVX_ProcessorLock lock(*p);
+        switch (p->GetTrackingMode()) {
+        case 1: count = 2; break;
+        case 2:
+            for (int i = 0; i < QVX_TrackingFunctionLED::kLedCount; ++i)
+                count += p->IsLedActive(i) ? 2 : 0;
+            break;
+        case 3:
+        case 4:
+            for (int i = 0; i < QVX_TrackingFunctionMarkers::kMarkerCount; ++i)
+                count += p->IsMarkerActive(i) ? 2 : 0;
+            break;
+        default: break;
+        }
+    }
+    g_firstCameraCoordinates = count;
+    return count;
+}
+
+int GetStoredCoordinateCount() { return g_firstCameraCoordinates.load(); }
 
 int GetLastCameraSource()
 {

@@ -82,6 +82,13 @@ bool IsAnyFileSourceOpen();
 // The first and the last view whose camera flag is set; -1 when none.
 int GetFirstCameraSource();
 int GetLastCameraSource();
+// In the Cameras configuration recomputes and stores the number of tracking coordinates the
+// first camera source sends per frame: an x and a y for each tracked point of its mode (the
+// whole body in mode 1, each active LED in mode 2, each active marker in modes 3 and 4), 0 in
+// mode 0 or without a camera source. In other configurations the stored count stays. Returns
+// the stored count.
+int GetFirstCameraCoordinateCount();
+int GetStoredCoordinateCount();
 // The last view whose file flag is set and that has a source; -1 when none.
 int GetLastFileSource();
 // Views whose file flag is set and whose processor has its video file open: the first below

@@ -436,6 +436,14 @@ int RenumberAfterDelete(int ref, int deleted)
 
 } // namespace
 
+void QVX_SourceProcessor::SetEventsZoneCount()
+{
+    Held h(m_lock);
+    const int zones = m_arena ? m_arena->GetZoneCount() : 0;
+    for (auto& e : m_events)
+        e->SizeZoneStates(zones);
+}
+
 bool QVX_SourceProcessor::DeleteZone(int i)
 {
     Held h(m_lock);

@@ -228,6 +228,9 @@ public:
     // zones move down by one (the analysis events follow through RemoveZoneAnalysisEvent). A
     // photometry view also drops fiber i.
     bool DeleteZone(int i);
+    // Every single event's per-zone states sized to the arena's zone count (zero-filled);
+    // called after zones are added or deleted.
+    void SetEventsZoneCount();
     // Zone shapes on zone `zone` of the arena; null for a zone position that is not valid.
     QVX_Shape* AddZoneCircle(int zone, float x, float y, float s1, float s2, float angle, int operation);
     QVX_Shape* AddZoneEllipse(int zone, float x, float y, float s1, float s2, float angle, int operation);
@@ -421,6 +424,10 @@ public:
     // file is opened in the source; a closed file leaves the source stopped.
     void SetPlayState(int state) { m_playState = state; }
     int GetPlayState() const { return m_playState.load(); }
+    // Whether the source's events are shown: set when the source is switched on as a camera or
+    // a file, cleared when it is switched off.
+    void SetEventDisplayFlag(bool on) { m_eventDisplay = on; }
+    bool GetEventDisplayFlag() const { return m_eventDisplay.load(); }
     // The file frame that playback shows next (set by the playback tick).
     void SetShownFrameIndex(int index);
     int GetShownFrameIndex() const;
@@ -1006,6 +1013,7 @@ private:
     std::vector<std::uint8_t> m_frameBuffer;  // the frame taken from the camera slot
     int m_shownFrame = 0;
     std::atomic<int> m_playState{1};
+    std::atomic<bool> m_eventDisplay{false};
     std::atomic<bool> m_shownFrameStale{false};  // set by a retrack, taken by the playback tick
     int m_frameNumber = 0;
     // The synchronised number of a frame (SyncFrameNumber): frames the camera took that never

@@ -25,7 +25,6 @@ void QVX_VisualizStruct::SetDefaults()
     showContour = 0;
     fillContour = 0;
     fillAllContours = 0;
-    fillAllContoursAtStart = 0;
     cgSize = 10;
     cgShape = 0;
     noseTailPointSize = 2;

@@ -40,8 +40,9 @@ public:
     std::uint8_t showCenterOfGravity = 1;    // "Show cent. grav."
     std::uint8_t showContour = 0;            // "Show contour"
     std::uint8_t fillContour = 0;            // "Fill contour"
-    std::uint8_t fillAllContours = 0;        // "Fill all contours"
-    std::uint8_t fillAllContoursAtStart = 0; // saved copy of "Fill all contours" for recording
+    // "Fill all contours"; while a recording locks the Tracking pane, the pane keeps the user's
+    // choice and puts it back when it unlocks.
+    std::uint8_t fillAllContours = 0;
     int cgSize = 10;                         // "Cent. grav. size" (half size in pixels)
     int cgShape = 0;                         // 0 cross-hair, 1 circle, 2 filled circle, 3 square, 4 filled square
     int noseTailPointSize = 2;               // "Size of nose and tail point "

@@ -290,11 +290,18 @@ void ApplyBinarySettings(SettingsBinaryReader& reader, ByteReader& store, int so
     if (o.edition.IsPhotometrySystem() || o.edition.HasEditionFlagIOnly())
         GlobalAnalElemList().Rebuild(0, 0);
 
+    // The store-wide records reach the sources the store counts: those cleared and blocked above.
+    if (StoreRecordTarget* target = reader.Options().target)
+        target->SetStoreSourceCount(sourceCount);
     reader.ApplyAll(store);
     if (o.edition.HasEditionFlagB()) {
         ActivateLedsOfDynamicZones();
         ActivateMarkersOfDynamicZones();
     }
+    // The events of every source follow the zone counts the store left.
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_Source* s = GetSource(i))
+            s->ResizeEventZoneStates();
 
     // Frame-size adaptation against the main frame's current sizes.
     bool adapted = false;

@@ -40,9 +40,10 @@ QVX_SourceProcessor* FirstProcessor()
     return nullptr;
 }
 
-template <class F> void ForEachProcessor(F f)
+// The processors of the sources below count, each under its lock.
+template <class F> void ForEachProcessor(int count, F f)
 {
-    for (int i = 0; i < kMaxVideoSources; ++i)
+    for (int i = 0; i < count && i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = GetSourceProcessor(i)) {
             QVX_ProcessorLock lock(*p);
             f(*p);
@@ -641,6 +642,12 @@ std::optional<StoreLiveValues::ImageAdjust> ProcessorStoreOwners::ImageAdjustmen
     return Values().ImageAdjustment(source);
 }
 
+void ProcessorStoreOwners::SetStoreSourceCount(int count)
+{
+    m_storeSources = std::clamp(count, 0, kMaxVideoSources);
+    Target().SetStoreSourceCount(count);
+}
+
 void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload)
 {
     switch (type) {
@@ -659,18 +666,18 @@ void ProcessorStoreOwners::Apply(uint16_t type, int32_t source, std::span<const 
             return;
         const bool bitRate = *q > 10;
         const int quality = bitRate ? *q / 500000 : *q;
-        ForEachProcessor([&](QVX_SourceProcessor& p) {
+        ForEachProcessor(m_storeSources, [&](QVX_SourceProcessor& p) {
             p.SetMpegQuality(type == 10095 && !bitRate && p.IsPhotometryView() ? 10 : quality);
         });
         return;
     }
     case 10037:
         if (auto r = DecodeRecord<Store10037>(payload))
-            ForEachProcessor([&](QVX_SourceProcessor& p) { p.SetSpeedWindow(r->speedWindow); });
+            ForEachProcessor(m_storeSources, [&](QVX_SourceProcessor& p) { p.SetSpeedWindow(r->speedWindow); });
         return;
     case 10003:
         if (auto r = DecodeRecord<Store10003>(payload))
-            ForEachProcessor([&](QVX_SourceProcessor& p) {
+            ForEachProcessor(m_storeSources, [&](QVX_SourceProcessor& p) {
                 // Mode 3 sends to the linked tracking program, which only its edition has.
                 const int m = r->sendingCoordsMode;
                 if ((m >= 0 && m <= 2) || (m == 3 && SourceEdition().IsOrbinLinked()))

@@ -48,6 +48,8 @@ public:
     void RequestTriggerBoxFrameRate(int fps) override { Target().RequestTriggerBoxFrameRate(fps); }
     void SetFilePlaySpeed(int source, int speed) override { Target().SetFilePlaySpeed(source, speed); }
     bool IsMotionMeasureOn(int source) override;
+    // The store-wide records (10095, 10037, 10003) go to the sources below this count.
+    void SetStoreSourceCount(int count) override;
 
 private:
     // The next owners; without them the end of the owners.
@@ -56,4 +58,5 @@ private:
 
     StoreLiveValues* m_nextValues = nullptr;
     StoreRecordTarget* m_nextTarget = nullptr;
+    int m_storeSources = kMaxVideoSources;
 };

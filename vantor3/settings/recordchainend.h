@@ -48,6 +48,7 @@ public:
     void RequestTriggerBoxFrameRate(int /*fps*/) override {}
     void SetFilePlaySpeed(int /*source*/, int /*speed*/) override {}
     bool IsMotionMeasureOn(int /*source*/) override { return false; }
+    void SetStoreSourceCount(int /*count*/) override {}
 };
 
 // The ends every owner hands on to when it was given no next owner.

@@ -60,6 +60,9 @@ public:
     virtual void SetFilePlaySpeed(int source, int speed) = 0;
     // The whole-body tracker's motion-measure flag of a source, for the tracker check.
     virtual bool IsMotionMeasureOn(int source) = 0;
+    // The number of sources of the store about to be applied (its header's count bounded by
+    // the system's): the store-wide records reach those sources only.
+    virtual void SetStoreSourceCount(int count) = 0;
 };
 
 struct BinaryReaderOptions {

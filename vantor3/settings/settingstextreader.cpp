@@ -5,6 +5,7 @@
 #include "vantor3/core/plausible.h"
 #include "vantor3/model/analelem.h"
 #include "vantor3/model/eventlists.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/model/expervisualiz.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -96,7 +97,7 @@ int ClampCount(int n) { return std::clamp(n, 0, kMaxTextBlockCount); }
 
 }  // namespace
 
-SettingsTextReader::SettingsTextReader() { Reset(); }
+SettingsTextReader::SettingsTextReader() : m_experiments(&MainExperimentList()) { Reset(); }
 
 void SettingsTextReader::Reset()
 {
@@ -328,16 +329,33 @@ int SettingsTextReader::RunTrackingScan(std::FILE* f, Scan scan)
     return result;
 }
 
-void SettingsTextReader::SkipSessionList(std::FILE* f)
+void SettingsTextReader::ReadIncludedSessions(std::FILE* f)
 {
-    // Sessions included in analysis (older experiment files): a block line may follow at once.
+    // Sessions included in analysis (older experiment files). A block line may follow at once:
+    // this program writes block lines as "QVX_<id>", older programs as "//Q <id>".
     const int c = std::fgetc(f);
     if (c == EOF)
         return;
     std::ungetc(c, f);
-    if (c == 'Q')
+    if (c == 'Q' || c == '/')
         return;
-    SkipCounted(f, 1);
+    QVX_Experiment* e = m_experiments && !checkPass ? m_experiments->GetCurrentExperiment() : nullptr;
+    if (!e) {
+        SkipCounted(f, 1);
+        return;
+    }
+    // The numbers come in ascending order, as the sessions do: one walk over the sessions
+    // meets each number at the first session not below it, and a session of that number is
+    // included again. Sessions the list does not name keep their flag.
+    const int n = ClampCount(ReadIntLine(f));
+    std::size_t k = 0;
+    for (int i = 0; i < n && !std::feof(f); ++i) {
+        const int number = ReadIntLine(f);
+        while (k < e->m_sessions.size() && e->m_sessions[k]->m_sessionNumber < number)
+            ++k;
+        if (k < e->m_sessions.size() && e->m_sessions[k]->m_sessionNumber == number)
+            e->m_sessions[k]->m_include = 1;
+    }
 }
 
 // ---- layouts of blocks that are consumed -------------------------------------------------------
@@ -478,7 +496,7 @@ void SettingsTextReader::DispatchBlock(std::FILE* f, int id)
         case 1051:
         case 1061:
         case 1071: Read3DBlock(f, id); break;
-        case 5000: SkipSessionList(f); break;
+        case 5000: ReadIncludedSessions(f); break;
         case 5001: ReadAnalysisElements(f); break;
         // the main frame's record owners' blocks (settingstextreader_owners.cpp)
         case 1082: ReadStartStopConditions(f, false); break;

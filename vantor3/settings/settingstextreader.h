@@ -41,6 +41,9 @@ public:
     int GetSlotCount() const { return m_slotCount; }
     // Whether the trigger box is open: output and input lines are taken from the file only then.
     void SetTriggerBoxOpen(bool open) { m_triggerBoxOpen = open; }
+    // The experiment list whose current experiment the sessions block of older files changes
+    // (the main list unless set; null: the block is consumed).
+    void SetExperimentList(class QVX_ExperimentList* list) { m_experiments = list; }
 
     // Consumes the eight header lines; applies the frame rate and play speed unless checkPass.
     // Returns the "Independent 3D" flag.
@@ -107,7 +110,9 @@ private:
     // The count line, then count * perItem lines.
     void SkipCounted(std::FILE* file, int perItem, int extraPerItem = 0);
     void DispatchBlock(std::FILE* file, int id);
-    void SkipSessionList(std::FILE* file);
+    // 5000: with a current experiment, the listed sessions are included in analysis again;
+    // without one the list is consumed.
+    void ReadIncludedSessions(std::FILE* file);
     int RunFrameSizeScan(std::FILE* file, int mode);
     int RunTrackingScan(std::FILE* file, Scan scan);
     void ScanMpegQuality(std::FILE* file);
@@ -215,6 +220,7 @@ private:
     bool m_frameSizeRefused = false;
 
     CVantorEdition m_edition;
+    class QVX_ExperimentList* m_experiments = nullptr;
     int m_slotCount = kMaxVideoSources;
     bool m_triggerBoxOpen = false;
     float m_viewTransparency[kMaxVideoSources] = {};  // "Arena transpar" of each view-info block

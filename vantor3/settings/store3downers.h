@@ -52,6 +52,7 @@ public:
     // ---- StoreRecordTarget ----
     void Apply(uint16_t type, int32_t source, std::span<const uint8_t> payload) override;
     void RequestTriggerBoxFrameRate(int fps) override { Target().RequestTriggerBoxFrameRate(fps); }
+    void SetStoreSourceCount(int count) override { Target().SetStoreSourceCount(count); }
     void SetFilePlaySpeed(int source, int speed) override { Target().SetFilePlaySpeed(source, speed); }
     bool IsMotionMeasureOn(int source) override { return Target().IsMotionMeasureOn(source); }
 

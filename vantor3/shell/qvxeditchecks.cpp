@@ -1,5 +1,7 @@
 #include "vantor3/shell/qvxeditchecks.h"
 
+#include "vantor3/experiments/ui/experedits.h"
+
 #include <cstring>
 
 namespace shell {
@@ -17,8 +19,8 @@ CQVXExperNameEditCheck::~CQVXExperNameEditCheck() = default;
 
 bool CQVXExperNameEditCheck::OnChar(unsigned ch)
 {
-    static const char kRefused[] = "~#%&*{}/:<>?\\|\"";
-    return ch == 0 || ch > 0x7F || std::strchr(kRefused, static_cast<int>(ch)) == nullptr;
+    // The characters an experiment name cannot hold, as every name check of the program refuses them.
+    return ch == 0 || ch > 0x7F || std::strchr(kExperimentNameRefused, static_cast<int>(ch)) == nullptr;
 }
 
 void CQVXCommentEdit::SetBackgroundColor(COLORREF color)

@@ -13,6 +13,8 @@
 #include "vantor3/model/zone.h"
 #include "vantor3/panes/defevents/trackeventspropwnd.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
+#include "vantor3/devices/trigbox.h"
+#include "vantor3/panes/eventstat/eventstatgrid.h"
 #include "vantor3/panes/eventstat/eventstatview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -140,6 +142,56 @@ TEST_F(EventStatRoadTest, the_open_pane_follows_the_animal_and_record_clears_the
     EXPECT_EQ(Number(kColCumTime), 0.0);
     ASSERT_TRUE(Command(kStopCommand));
     ASSERT_TRUE(WaitUntil([] { return !GetTrackModeController()->IsAnyActiveSourceRecording(); }));
+}
+
+// "Reset Selected Event" of the pane's menu on a combination row whose output line is on: the
+// trigger box's line goes off with the row's counters. The line is fired by hand, so only the
+// reset (not the combination's own evaluation) can switch it off.
+TEST_F(EventStatRoadTest, reset_selected_on_a_combination_row_switches_its_output_line_off)
+{
+    ASSERT_NE(g_pTrigBox, nullptr);
+    ASSERT_TRUE(g_pTrigBox->IsOpen());
+    constexpr int kLine = 5;
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    {
+        QVX_ProcessorLock lock(*p);
+        ASSERT_NE(p->AddEventCombination(), nullptr);
+        ASSERT_TRUE(p->SetCombinationSignalType(0, 1));  // a level output
+        ASSERT_TRUE(p->SetCombinationBitNumber(0, kLine));
+    }
+    ASSERT_NE(frame_->PresentPane(kEventStatPane), nullptr);
+    Pump();
+    ASSERT_TRUE(IsEventStatPaneOpen());
+    EventStatViewPtr->Rebuild();  // as the combination panes have the pane do after an add
+    int row = -1;
+    for (int r = 0; r < EventStatViewPtr->GetGrid().GetNumberRows() && row < 0; ++r) {
+        int source = -1, index = -1, kind = -1;
+        EventStatViewPtr->GetRowInfo(r, source, index, kind);
+        if (source == 0 && index == 0 && kind == QVX_EventRefSourceComb)
+            row = r;
+    }
+    ASSERT_GE(row, 0) << "no row for the combination";
+
+    // The line's level on the box, as the board holds it.
+    auto lineOn = [this] {
+        const std::shared_ptr<frontpanel::sim::SimXem7001> board = rig_->TriggerBox();
+        return board && (board->Register(0x4C) & (1u << kLine)) != 0;
+    };
+    ASSERT_TRUE(g_pTrigBox->RequestFireOutputLine(kLine));
+    ASSERT_TRUE(WaitUntil(lineOn));
+    const int frames = p->GetFramesProcessed();
+    ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() >= frames + 3; }));
+    ASSERT_TRUE(lineOn()) << "the evaluation left the line as it was";
+
+    // The menu's notice goes to the application's main window, which the program's start makes
+    // the frame.
+    winApp_.m_pMainWnd = frame_.get();
+    EventStatViewPtr->GetGrid().OnMenuCommand(ID_EVENTSTAT_RESET_SELECTED, row);
+    Pump();
+    EXPECT_TRUE(WaitUntil([&] {
+        Pump();
+        return !lineOn();
+    })) << "the combination's line stays on";
 }
 
 }  // namespace

@@ -53,6 +53,10 @@
 #include "vantor3/panes/exper/experview.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/propglobal/globalitems.h"
+#include "vantor3/panes/propglobal/propglobal.h"
+#include "vantor3/panes/propsource/propwndrec.h"
+#include "vantor3/panes/propsource/sourcepanerules.h"
 #include "vantor3/panes/proptracker/proptracker.h"
 #include "vantor3/panes/proptracker/trackerids.h"
 #include "vantor3/panes/sessions/trialsview.h"
@@ -1022,6 +1026,33 @@ TEST_F(SessionsRoadTest, the_tracking_pane_locks_for_a_session_with_recorded_dat
             EXPECT_EQ(row->GetReadOnly(), step.recordedData) << "row " << number;
         }
     }
+
+    // "View Sessions As Recorded" locks the property panes; back in "Analyze Session Data" the
+    // session without recorded data opens again and the Source and Global Config panes are
+    // editable again.
+    ClickSessionRow(rows, 1);
+    for (UINT pane : {static_cast<UINT>(SourcePaneId(SourcePaneKind::Source, 0)), static_cast<UINT>(PaneId::GlobalConfig)})
+        if (!frame_->FindPane(static_cast<int>(pane))) {
+            ASSERT_TRUE(Command(pane)) << pane;
+            Pump();
+        }
+    CPropWndRec* sourcePane = PaneWndAt(PropWndRecTable, 0);
+    ASSERT_TRUE(IsPaneWndOpen(sourcePane)) << Said();
+    ASSERT_TRUE(IsPaneWndOpen(PropWndGlobalPtr)) << Said();
+    auto editable = [](const CPropGridWnd& w, UINT id) {
+        const ui::CPropertyGridItem* item = w.FindItem(id);
+        return item != nullptr && !item->GetReadOnly();
+    };
+    ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kViewAsRecorded));
+    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kViewAsRecorded) << Said();
+    ASSERT_FALSE(editable(*sourcePane, propsource::kTimecodeInVideo));
+    ASSERT_FALSE(editable(*PropWndGlobalPtr, globalitem::kSpeedInterval));
+    ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(QVX_ExperimentList::kAnalyze));
+    ASSERT_EQ(list.GetSessionMode(), QVX_ExperimentList::kAnalyze) << Said();
+    ASSERT_EQ(list.GetCurrentSessionIndex(), 1);
+    ASSERT_FALSE(GetSourceProcessor(0)->HasFileData());
+    EXPECT_TRUE(editable(*sourcePane, propsource::kTimecodeInVideo));
+    EXPECT_TRUE(editable(*PropWndGlobalPtr, globalitem::kSpeedInterval));
 }
 
 // Two experiments whose behaviour videos have different frame sizes: each choice of an

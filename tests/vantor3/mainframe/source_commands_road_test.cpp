@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <optional>
 #include <string>
 
@@ -111,6 +112,35 @@ TEST_F(SourceCommandsRoadTest, a_photometry_camera_going_off_resets_the_465_nm_g
     Run(kTest410);
     ASSERT_TRUE(TheVideoConfig().cameraOn[2]);
     EXPECT_NE(plot560.GetYAxis().max, raised) << "the 560 nm graph starts again in its default range";
+}
+
+// The sources' event display flags follow the source switches: on for a camera or file switched
+// on, off for a view switched off (a LED test mode turns the 560 nm camera off and on again);
+// the first activation has ended every source's start-up.
+TEST_F(SourceCommandsRoadTest, switching_sources_on_and_off_sets_their_event_display_flags)
+{
+    auto flagsFollow = [](const std::array<bool, kMaxVideoSources>& on) {
+        for (int i = 0; i < kMaxVideoSources; ++i) {
+            QVX_Source* s = GetSource(i);
+            if (!s || !s->GetProcessor())
+                continue;
+            EXPECT_FALSE(s->IsStartingUp()) << "source " << i;
+            EXPECT_EQ(s->GetProcessor()->GetEventDisplayFlag(), on[static_cast<std::size_t>(i)]) << "source " << i;
+        }
+    };
+    ASSERT_TRUE(TheVideoConfig().cameraOn[2]);
+    flagsFollow(TheVideoConfig().cameraOn);
+    Run(kTest410);
+    ASSERT_FALSE(TheVideoConfig().cameraOn[2]);
+    flagsFollow(TheVideoConfig().cameraOn);
+    Run(kTest410);
+    ASSERT_TRUE(TheVideoConfig().cameraOn[2]);
+    flagsFollow(TheVideoConfig().cameraOn);
+
+    ASSERT_EQ(frame_->OnVideoSourceChanged(1), 1);
+    Pump();
+    ASSERT_TRUE(TheVideoConfig().IsFiles());
+    flagsFollow(TheVideoConfig().fileOn);
 }
 
 // A frame-size change of one view shows the new size in the frame-size pane and moves the overlay

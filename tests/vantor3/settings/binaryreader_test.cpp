@@ -829,6 +829,49 @@ TEST_F(BinaryLoaderTest, StoreForAFrameTheSourcesCannotHaveIsRefusedAndChangesNo
     }
 }
 
+TEST_F(BinaryLoaderTest, StoreWideRecordsReachOnlyTheSourcesTheStoreCounts)
+{
+    // A store of one source (10095, 10037 and 10003 among its common records) loaded while a
+    // second source exists: the second was neither cleared nor blocked and keeps its values.
+    p->SetMpegQuality(4);
+    p->SetSpeedWindow(2.5);
+    p->SetSendCoordsMode(2);
+    std::vector<uint8_t> store = Save();
+    {
+        SettingsIndex index;
+        SettingsStoreWriter writer(index, &owners);
+        ByteWriter out;
+        for (uint16_t t : {10095, 10037, 10003})
+            writer.WriteRecord(out, t, -1);
+        const std::vector<uint8_t> wide = out.Take();
+        store.insert(store.end(), wide.begin(), wide.end());
+    }
+    QVX_SourceProcessor* second = CreateSource(1)->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    ASSERT_NE(second, nullptr);
+    second->SetMpegQuality(9);
+    second->SetSpeedWindow(0.5);
+    second->SetSendCoordsMode(1);
+    const double secondWindow = second->GetSpeedWindow();
+    p->SetMpegQuality(1);
+    p->SetSpeedWindow(1.0);
+    p->SetSendCoordsMode(0);
+    BinarySettingsLoadOptions o = LoadOptions();
+    o.sourceCount = 2;
+    BinarySettingsLoadResult result;
+    ASSERT_TRUE(LoadBinarySettingsFile(reader, WriteStore(store), o, current, &result));
+    EXPECT_EQ(result.sourceCount, 1);
+    EXPECT_EQ(p->GetMpegQuality(), 4);
+    EXPECT_DOUBLE_EQ(p->GetSpeedWindow(), 2.5);
+    EXPECT_EQ(p->GetSendCoordsMode(), 2);
+    EXPECT_EQ(second->GetMpegQuality(), 9);
+    EXPECT_DOUBLE_EQ(second->GetSpeedWindow(), secondWindow);
+    EXPECT_EQ(second->GetSendCoordsMode(), 1);
+    // The loaded events are sized to the loaded zones.
+    ASSERT_GT(p->GetEventCount(), 0);
+    for (int i = 0; i < p->GetEventCount(); ++i)
+        EXPECT_EQ(p->GetEvent(i)->zoneStates.size(), static_cast<std::size_t>(p->GetZoneCount())) << i;
+}
+
 TEST_F(BinaryLoaderTest, DamagedRecordKeepsWhatCameBeforeAndSaysSo)
 {
     std::vector<uint8_t> store = Save();

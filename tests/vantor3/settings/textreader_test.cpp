@@ -1,5 +1,9 @@
 // The text settings reader: header, scans and block readers on hand-written files.
 #include "tests/vantor3/settings/textsettings_fixture.h"
+#include "vantor3/model/experiment.h"
+
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -217,6 +221,67 @@ TEST_F(TextReaderTest, ScansConsumeSceneBlocksAndChangeNothing)
     EXPECT_EQ(P()->GetEventCount(), 0);
     EXPECT_EQ(GlobalEventLists().GetGlobalCombCount(), 0);
     EXPECT_EQ(P()->GetFrameRate(), 30);
+}
+
+TEST_F(TextReaderTest, SessionsBlockIncludesTheListedSessionsOfTheCurrentExperiment)
+{
+    // Sessions 0 to 4 of which 1, 3 and 4 are excluded; the block's list goes through one walk
+    // in ascending order, and the frame-size block after it must still be read in step.
+    struct Case {
+        const char* name;
+        std::string list;
+        bool current;
+        std::vector<int> included;
+    };
+    const std::vector<Case> cases = {
+        {"numbers 3 and 4", "2\t//count\n3\n4\n", true, {1, 0, 1, 1, 1}},
+        {"a number already included and one no session has", "3\n2\n3\n7\n", true, {1, 0, 1, 1, 0}},
+        {"an older block line at once", "", true, {1, 0, 1, 0, 0}},
+        {"a block line of this program at once", "QVX_1039\t//Frame size\n100\n200\n", true, {1, 0, 1, 0, 0}},
+        {"no current experiment", "2\n3\n4\n", false, {1, 0, 1, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QVX_ExperimentList list;
+        auto e = std::make_unique<QVX_Experiment>();
+        for (int n = 0; n < 5; ++n) {
+            auto t = std::make_unique<QVX_Trial>();
+            t->m_sessionNumber = n;
+            t->m_include = (n == 1 || n >= 3) ? 0 : 1;
+            e->m_sessions.push_back(std::move(t));
+        }
+        list.m_experiments.push_back(std::move(e));
+        list.SetCurrentExperimentIndex(c.current ? 0 : -1);
+        reader.SetExperimentList(&list);
+        const std::string text = std::string(kHeader) + "//Q 5000 Sessions included\n" + c.list +
+                                 (c.list.rfind("QVX_", 0) == 0 ? "" : "//Q 1039 Frame size\n100\n200\n");
+        ASSERT_TRUE(LoadTextSettingsFile(reader, Write(text), options, current));
+        std::vector<int> included;
+        for (const auto& t : list.m_experiments[0]->m_sessions)
+            included.push_back(t->m_include);
+        EXPECT_EQ(included, c.included);
+        EXPECT_EQ(reader.frameWidth, 100);
+        EXPECT_EQ(reader.frameHeight, 200);
+    }
+}
+
+TEST_F(TextReaderTest, SessionsBlockInAScanChangesNoFlag)
+{
+    QVX_ExperimentList list;
+    auto e = std::make_unique<QVX_Experiment>();
+    e->m_sessions.push_back(std::make_unique<QVX_Trial>());
+    e->m_sessions[0]->m_include = 0;
+    list.m_experiments.push_back(std::move(e));
+    list.SetCurrentExperimentIndex(0);
+    reader.SetExperimentList(&list);
+    std::FILE* f = std::fopen(Write(std::string(kHeader) + "//Q 5000 Sessions\n1\n0\n//Q 1039 Frame size\n320\n240\n").c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    int n, m;
+    reader.checkPass = 1;
+    reader.ReadHeader(f, n, m);
+    EXPECT_EQ(reader.CheckFrameSizeOrScaled(f), 0);
+    std::fclose(f);
+    EXPECT_EQ(list.m_experiments[0]->m_sessions[0]->m_include, 0);
 }
 
 }  // namespace

@@ -248,6 +248,7 @@ bool DeleteSceneZone(int s, int z)
             arena->GetZone(z)->UnselectShapes();
         RemoveZoneItems(s, z);
         DeleteZoneKeepingNumbers(*p, z);
+        p->SetEventsZoneCount();
         if (photometry) {
             p->InitPhotometryFunction();
             ForEachOpenGraphView(s, [z](CPhotoGraphView& v) { v.RemoveSignalSeries(z); });

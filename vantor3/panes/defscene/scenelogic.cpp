@@ -194,6 +194,7 @@ int AppendZone(int source, std::unique_ptr<QVX_BasicZOI> zone, bool copyColors, 
             CSceneEditTarget& t = SceneEditTarget(source);
             t.currentZoneIndex = index;
         }
+        p->SetEventsZoneCount();
     }
     scenehost::FillTrackEventZoneChoices(source);
     RefreshZoneSeqZoneChoices(source);
@@ -256,6 +257,7 @@ int InsertFiberZone(int source, const FiberDress& dress)
             CSceneEditTarget& t = SceneEditTarget(source);
             t.currentZoneIndex = position;
         }
+        p->SetEventsZoneCount();
     }
     ForEachOpenGraphView(source, [position](CPhotoGraphView& v) { v.AddSignalSeriesAt(position); });
     scenehost::FillTrackEventZoneChoices(source);

@@ -19,6 +19,7 @@
 #include "platform/ui/winapp.h"
 #include "platform/win/window.h"
 #include "support/temp_dir.h"
+#include "support/track_file.h"
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/vantorapp.h"
 #include "vantor3/devices/trigbox.h"
@@ -30,6 +31,13 @@
 #include "vantor3/model/experimentfiles.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
+#include "vantor3/panes/sessions/trialsgrid.h"
+#include "vantor3/panes/sessions/trialsview.h"
+#include "platform/ui/cmdui.h"
+
+#include <optional>
+#include <vector>
 
 namespace fs = std::filesystem;
 using experui_test::MakeExperiment;
@@ -385,6 +393,71 @@ TEST_F(FrameExperimentTest, applied_settings_file_warns_about_missing_session_sc
     frame_->ApplyExperimentSettingsFile(master, false);
     EXPECT_FALSE(Shown("Problem finding arena and zones information for some individual sessions.\nThese sessions "
                        "will be marked by dark gray in the Sessions View."));
+}
+
+// An experiment of 4.1.2 keeps its settings in a text file whose sessions block (written by
+// older programs) lists the sessions included in analysis. Five recorded sessions, of which 1, 3
+// and 4 are excluded (their videos are missing); the block lists 3 and 4. Analyzing the
+// experiment's sessions applies its settings: sessions 3 and 4 are included again, session 1
+// stays excluded, and the Sessions grid's Analyze boxes show it.
+TEST_F(FrameExperimentTest, older_settings_file_includes_the_sessions_its_sessions_block_lists)
+{
+    auto e = MakeExperiment("Older", 4, 1, 2, 1, 2, 5);
+    const std::string name = e->m_name;
+    for (auto& t : e->m_sessions)
+        t->m_recordedFileCount = 3;
+    std::string error;
+    ASSERT_TRUE(WriteExperimentFiles(root_, *e, &error)) << error;
+    const fs::path folder = dir_.path() / name;
+    fs::create_directories(folder / "Results");
+    for (int n = 0; n < 5; ++n) {
+        if (n == 0 || n == 2)
+            std::ofstream(folder / "Results" / ("S" + std::to_string(n) + ".avi")) << "";
+        norv::test::WriteTrackFile(folder / "Results" / ("S" + std::to_string(n) + ".kttk"));
+    }
+    fs::create_directories(folder / "Overlays" / "0");
+    std::ofstream(folder / "Overlays" / "0" / (name + ".ktst"), std::ios::binary)
+        << "//Kortana Application Settings\n//Q 1000 Version\n40\t//Version\n1\t//Num sources\n25\t//Camera framerate\n"
+           "0\t//File play speed\n1\t//Tracking mode\n0\t//Independent 3D\n"
+           "//Q 5000 Sessions included in analysis\n2\t//Num sessions\n3\n4\n"
+           "//Q 1039 Frame size\n640\t//Frame W\n480\t//Frame H\n";
+    QVX_ExperimentList& list = MainExperimentList();
+    list.m_rootFolder = root_;
+    ASSERT_TRUE(experui_test::ReadBack(list, root_, name));
+    auto included = [&] {
+        std::vector<int> flags;
+        for (const auto& t : list.GetExperiment(0)->m_sessions)
+            flags.push_back(t->m_include);
+        return flags;
+    };
+    ASSERT_EQ(included(), (std::vector<int>{1, 0, 1, 0, 0}));
+
+    frame_->SelectExperiment(0);
+    ASSERT_EQ(list.GetCurrentExperimentIndex(), 0);
+    if (!frame_->FindPane(PaneId::Sessions)) {
+        ASSERT_TRUE(frame_->OnCmdMsg(PaneId::Sessions, ui::CmdCode::Execute, nullptr));
+        Pump();
+    }
+    auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(PaneId::Sessions));
+    ASSERT_NE(pane, nullptr);
+    CTrialsView* view = pane->GetView();
+    ASSERT_NE(view, nullptr);
+    // The settings are applied when the sessions are analyzed: the session mode is chosen
+    // afresh in its combo box.
+    for (int mode : {QVX_ExperimentList::kViewAsRecorded, QVX_ExperimentList::kAnalyze}) {
+        QComboBox* combo = frame_->GetSessionModeCombo();
+        ASSERT_NE(combo, nullptr);
+        combo->setCurrentIndex(mode);
+        Q_EMIT combo->activated(mode);
+        Pump();
+        ASSERT_EQ(list.GetSessionMode(), mode);
+    }
+    EXPECT_EQ(included(), (std::vector<int>{1, 0, 1, 1, 1}));
+    UGTrialsGrid& grid = view->GetGrid();
+    ASSERT_EQ(grid.GetNumberRows(), 5);
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(grid.GetCellCheck(trialsgrid::kAnalyzeCol, grid.RowOfSession(n)), std::optional<bool>(n != 1))
+            << "session " << n;
 }
 
 TEST_F(FrameExperimentTest, refusal_whose_reload_of_the_previous_experiment_fails_clears_the_selection_without_endless_retries)

@@ -92,10 +92,12 @@ TEST_F(SceneCommands, a_fifth_fiber_is_refused_while_the_button_stays_enabled)
     MakeSource(0);
     QVX_SourceProcessor* p = MakeSource(1, 2);
     p->ResetArena();
+    const QVX_TrackEvent* e = p->AddEvent();
     CArenaZonesPropWnd& w = OpenScene(1);
     for (int k = 0; k < 4; ++k)
         Run(w, ID_SCENE_ADD_ZONE);
     ASSERT_EQ(p->GetZoneCount(), 4);
+    EXPECT_EQ(e->zoneStates.size(), 4u);  // the events follow the fiber count
     EXPECT_FLOAT_EQ(p->GetZone(0)->GetShape(0)->centerX, 404.0f);
     EXPECT_FLOAT_EQ(p->GetZone(3)->GetShape(0)->centerY, 186.0f);
     // Each fiber holds the pixel count of its circle (radius 45) as soon as it is added.
@@ -216,10 +218,12 @@ TEST_F(SceneCommands, deleting_a_zone_rekeys_rows_and_renumbers_events)
     EXPECT_EQ(w.FindItem(Id(1, 1, 2, 7))->GetCaption(), "2: Rectangle");
     EXPECT_EQ(nullptr, w.FindItem(Id(1, 3, 0, 0)));
     EXPECT_EQ(e->zone, 2);
+    EXPECT_EQ(e->zoneStates.size(), 3u);  // the events follow the zone count
     EXPECT_EQ(w.FindItem(Id(0, 0, 0, 7))->GetValue(), "3");
     // The zones keep their numbers: the next one is Zone 1.5, not a second Zone 1.4.
     Run(w, ID_SCENE_ADD_ZONE);
     EXPECT_EQ(p->GetZone(3)->code, "ZS1.5");
+    EXPECT_EQ(e->zoneStates.size(), 4u);
 }
 
 TEST_F(SceneCommands, zones_in_use_are_not_deleted_by_command_or_key)

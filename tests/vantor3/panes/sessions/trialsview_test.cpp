@@ -10,6 +10,7 @@
 #include "platform/ui/prompts.h"
 #include "platform/ui/winapp.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/track_file.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/trackformat.h"
 #include "vantor3/panes/sessions/sessionshost.h"
@@ -226,23 +227,7 @@ TEST_F(TrialsViewTest, the_analyze_box_includes_a_session_only_with_its_scene_an
     s.m_calibFile = "Session3.ktcb";
     const fs::path folder = dir_.path() / "Mice";
     fs::create_directories(folder / "Overlays" / "0");
-    QVX_TrackHeader h;
-    h.records = 2;
-    h.kind = QVX_TrackHeader::kKindLeds;
-    h.points = 1;
-    h.slots[0] = 1;
-    std::vector<std::uint8_t> track;
-    const auto head = EncodeTrackHeader(h);
-    track.assign(head.begin(), head.end());
-    for (int i = 0; i < 2; ++i) {
-        QVX_TrackRecord r;
-        r.frame = i;
-        r.time = 1.0 + i;
-        r.xy = {5.0f, 5.0f};
-        AppendTrackRecord(h, r, track);
-    }
-    std::ofstream(folder / "Session3.kttk", std::ios::binary)
-        .write(reinterpret_cast<const char*>(track.data()), static_cast<std::streamsize>(track.size()));
+    norv::test::WriteTrackFile(folder / "Session3.kttk");
 
     host_.files = false;  // boxes are editable outside "View Sessions As Recorded" in Files
     UGTrialsGrid& grid = view_.GetGrid();

@@ -174,6 +174,74 @@ TEST_F(ProcessorTest, deleting_a_zone_clears_and_renumbers_its_references)
     EXPECT_FALSE(p.DeleteZone(2));
 }
 
+TEST_F(ProcessorTest, events_size_their_zone_states_to_the_arena_and_start_again_at_zero)
+{
+    // The per-zone states follow the zone count only when told, through the processor or,
+    // under its lock, the source; each sizing leaves every state at zero.
+    QVX_Source* s = CreateSource(0);
+    QVX_SourceProcessor& p = *s->CreateProcessor(nullptr, nullptr, 640, 480, 0);
+    QVX_TrackEvent* first = p.AddEvent();
+    QVX_TrackEvent* second = p.AddEvent();
+    p.SetEventsZoneCount();
+    EXPECT_TRUE(first->zoneStates.empty());  // no arena yet
+    for (int i = 0; i < 3; ++i)
+        p.AddStaticZone();
+    EXPECT_TRUE(first->zoneStates.empty());
+    p.SetEventsZoneCount();
+    EXPECT_EQ(first->zoneStates, (std::vector<std::uint8_t>{0, 0, 0}));
+    EXPECT_EQ(second->zoneStates.size(), 3u);
+    first->zoneStates[2] = 1;
+    ASSERT_TRUE(p.DeleteZone(0));
+    s->ResizeEventZoneStates();
+    EXPECT_EQ(first->zoneStates, (std::vector<std::uint8_t>{0, 0}));
+    EXPECT_EQ(second->zoneStates.size(), 2u);
+}
+
+TEST_F(ProcessorTest, a_source_is_starting_up_from_its_making_until_the_flag_is_cleared)
+{
+    QVX_Source* s = CreateSource(2);
+    EXPECT_TRUE(s->IsStartingUp());
+    s->CreateProcessor(nullptr, nullptr, 640, 480, 2);
+    EXPECT_TRUE(s->IsStartingUp());
+    s->ClearStartUpFlag();
+    EXPECT_FALSE(s->IsStartingUp());
+    s->CreateProcessor(nullptr, nullptr, 640, 480, 2);  // a new processor starts nothing again
+    EXPECT_FALSE(s->IsStartingUp());
+    EXPECT_TRUE(CreateSource(2)->IsStartingUp());      // a new source does
+}
+
+TEST_F(ProcessorTest, first_camera_coordinate_count_follows_the_mode_and_the_tracked_objects)
+{
+    for (int i = 0; i < 2; ++i)
+        CreateSource(i)->CreateProcessor(nullptr, nullptr, 640, 480, i);
+    QVX_SourceProcessor& first = *GetSourceProcessor(1);
+    TheVideoConfig().configuration = VideoConfiguration::Cameras;
+    EXPECT_EQ(GetFirstCameraCoordinateCount(), 0);  // no camera on
+    TheVideoConfig().cameraOn[1] = true;
+    GetSourceProcessor(0)->SetTrackingMode(1);  // not a camera source: not counted
+    struct Case {
+        int mode;
+        int leds;
+        int markers;
+        int count;
+    };
+    const Case cases[] = {{0, 3, 12, 0}, {1, 0, 0, 2}, {2, 2, 5, 4}, {2, 0, 5, 0}, {3, 1, 5, 10}, {4, 3, 12, 24}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.mode << " leds " << c.leds << " markers " << c.markers);
+        first.SetTrackingMode(c.mode);
+        for (int i = 0; i < 3; ++i)
+            first.SetLedActive(i, i < c.leds);
+        for (int i = 0; i < 12; ++i)
+            first.SetMarkerActive(i, i < c.markers);
+        EXPECT_EQ(GetFirstCameraCoordinateCount(), c.count);
+        EXPECT_EQ(GetStoredCoordinateCount(), c.count);
+    }
+    // Files: the stored count stays.
+    TheVideoConfig().configuration = VideoConfiguration::Files;
+    first.SetTrackingMode(1);
+    EXPECT_EQ(GetFirstCameraCoordinateCount(), 24);
+}
+
 TEST_F(ProcessorTest, deleting_an_event_clears_references_in_global_and_source_combinations)
 {
     QVX_SourceProcessor* p = CreateSource(2)->CreateProcessor(nullptr, nullptr, 640, 480, 2);
