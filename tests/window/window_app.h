@@ -82,6 +82,8 @@ public:
     void AnswerFolder(std::optional<std::string> path) { folderAnswers_.push_back(std::move(path)); }
 
     std::vector<ui::MessageBoxRequest> messageBoxes;
+    // Per message box: it stood over the shown main window (its parent, when it came).
+    std::vector<bool> overMainWindow;
     std::vector<ui::FileRequest> fileDialogs;
     std::vector<std::string> chosenFiles;  // what each file dialog answered ("" for Cancel)
     std::vector<ui::FolderRequest> folderDialogs;
@@ -90,6 +92,7 @@ protected:
     int DoMessageBox(const ui::MessageBoxRequest& request) override
     {
         messageBoxes.push_back(request);
+        overMainWindow.push_back(qobject_cast<QMainWindow*>(GetParentWidget()) && GetParentWidget()->isVisible());
         if (boxAnswers_.empty())
             return ui::DefaultButtonAnswer(request.flags);
         const int a = boxAnswers_.front();
