@@ -721,6 +721,15 @@ void CMainFrame::RefuseCameraStartWithoutTriggerBox()
             ShowWarning(std::string("C816 ") + text);
         }
     }
+    // Files in place of the cameras, as a Cameras configuration that does not apply is reset:
+    // every file view on (in the wavelength editions the views of their roles), so that the
+    // Files layout has its views and not the fallback of a configuration without any.
+    if (!c.IsFiles()) {
+        if (WavelengthEdition())
+            SetRoleFileViews(v.roles, v.sourceCount, c.fileOn);
+        else
+            c.fileOn.fill(true);
+    }
     c.configuration = VideoConfiguration::Files;
     v.cameraStartRefused = true;
 }
