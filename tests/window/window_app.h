@@ -827,4 +827,48 @@ inline bool WindowApp::ChooseMenu(const std::vector<std::string>& path, std::str
     return true;
 }
 
+// An experiment made as the user makes it: the Experiments pane's "+", the name typed into the
+// dialog, OK, and the new row clicked; true when it is the current experiment (else the reason
+// in `why`).
+inline bool AddCurrentExperiment(WindowApp& app, const std::string& name, std::string* why)
+{
+    QDockWidget* experiments = Pane("Experiments");
+    if (!experiments) {
+        *why = "no Experiments pane; panes:" + PaneTitles();
+        return false;
+    }
+    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>("1106");
+        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
+        if (!field || !ok)
+            return;
+        Click(field);
+        QTest::keyClicks(field, QString::fromStdString(name));
+        Click(ok);
+    });
+    if (!ClickCommand(33289, why, experiments))
+        return false;
+    QTableWidget* grid = nullptr;
+    QTableWidgetItem* row = nullptr;
+    if (!WaitUntil([&] {
+            for (QTableWidget* t : experiments->findChildren<QTableWidget*>())
+                if (t->isVisible())
+                    for (QTableWidgetItem* item : t->findItems(QString::fromStdString(name), Qt::MatchExactly))
+                        grid = t, row = item;
+            return row != nullptr;
+        }, 10)) {
+        *why = "no row \"" + name + "\" in the Experiments pane" + BoxTexts(app.Prompts());
+        return false;
+    }
+    ClickCell(grid, row->row(), row->column());
+    if (!WaitUntil([&] {
+            const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+            return e && e->m_name == name;
+        }, 10)) {
+        *why = "the experiment's row was clicked and it did not become current" + BoxTexts(app.Prompts());
+        return false;
+    }
+    return true;
+}
+
 } // namespace norv::window

@@ -9,10 +9,7 @@
 //   ends that recording.
 #include <QDialog>
 #include <QDockWidget>
-#include <QLineEdit>
 #include <QPushButton>
-#include <QTableWidget>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -108,30 +105,7 @@ TEST_F(WindowPhotometryBoxesTest, the_trigger_box_editions_video_1_record_button
     };
     ASSERT_TRUE(WaitUntil([&] { return acquiring(0) && acquiring(1) && acquiring(2); }, 60)) << app.Log().Tail();
 
-    // An experiment to record into: "+", its name, OK; its row clicked.
-    QDockWidget* experiments = Pane("Experiments");
-    ASSERT_NE(experiments, nullptr) << PaneTitles();
-    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
-        auto* name = dialog.findChild<QLineEdit*>("1106");
-        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
-        if (!name || !ok)
-            return;
-        Click(name);
-        QTest::keyClicks(name, "SourceOne");
-        Click(ok);
-    });
-    ASSERT_TRUE(ClickCommand(33289, &why, experiments)) << why;
-    QTableWidget* grid = nullptr;
-    QTableWidgetItem* row = nullptr;
-    ASSERT_TRUE(WaitUntil([&] {
-        for (QTableWidget* t : experiments->findChildren<QTableWidget*>())
-            if (t->isVisible())
-                for (QTableWidgetItem* item : t->findItems("SourceOne", Qt::MatchExactly))
-                    grid = t, row = item;
-        return row != nullptr;
-    }, 10)) << app.Log().Tail();
-    ClickCell(grid, row->row(), row->column());
-    ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperiment() != nullptr; }, 10)) << BoxTexts(app.Prompts());
+    ASSERT_TRUE(AddCurrentExperiment(app, "SourceOne", &why)) << why;
 
     QDockWidget* video1 = Pane("Video 1");
     ASSERT_NE(video1, nullptr) << PaneTitles();
