@@ -617,60 +617,60 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     // The fiber views' Source panes: each LED's Start.
     // The trigger-box edition's box has no LEDs and its cameras see no fibers.
     if (edition.fibers)
-    Step("switch the LEDs on", [&](std::string* why) {
-        std::vector<QPointer<QToolButton>> starts;
-        for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-            if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
-                for (QToolButton* b : d->findChildren<QToolButton*>())
-                    if (b->isVisible() && Plain(b->text()) == "Start")
-                        starts.push_back(b);
-        if (starts.empty()) {
-            *why = "no \"Start\" button is shown in the panes:" + PaneTitles();
-            return false;
-        }
-        for (QToolButton* b : starts) {
-            if (!b)
-                continue;
-            if (!WaitEnabled(b, 10)) {
-                *why = "a \"Start\" button stays disabled";
+        Step("switch the LEDs on", [&](std::string* why) {
+            std::vector<QPointer<QToolButton>> starts;
+            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+                if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
+                    for (QToolButton* b : d->findChildren<QToolButton*>())
+                        if (b->isVisible() && Plain(b->text()) == "Start")
+                            starts.push_back(b);
+            if (starts.empty()) {
+                *why = "no \"Start\" button is shown in the panes:" + PaneTitles();
                 return false;
             }
-            Click(b);
-        }
-        if (!WaitUntil([&] { return std::none_of(starts.begin(), starts.end(), [](const QPointer<QToolButton>& b) {
-                return b && b->isVisible() && Plain(b->text()) == "Start"; }); }, 10)) {
-            *why = "a \"Start\" button did not turn into \"Stop\"";
-            return false;
-        }
-        return true;
-    });
+            for (QToolButton* b : starts) {
+                if (!b)
+                    continue;
+                if (!WaitEnabled(b, 10)) {
+                    *why = "a \"Start\" button stays disabled";
+                    return false;
+                }
+                Click(b);
+            }
+            if (!WaitUntil([&] { return std::none_of(starts.begin(), starts.end(), [](const QPointer<QToolButton>& b) {
+                    return b && b->isVisible() && Plain(b->text()) == "Start"; }); }, 10)) {
+                *why = "a \"Start\" button did not turn into \"Stop\"";
+                return false;
+            }
+            return true;
+        });
 
     // The Scene pane of a fiber view: its "add fiber" button, four times.
     if (edition.fibers)
-    Step("add four fibers", [&](std::string* why) {
-        QDockWidget* fibers = nullptr;
-        for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-            if (d->isVisible() && Plain(d->windowTitle()).rfind("Fibers", 0) == 0 &&
-                (!fibers || Plain(d->windowTitle()).find("465") != std::string::npos))
-                fibers = d;
-        if (!fibers) {
-            *why = "no Fibers pane is shown; panes:" + PaneTitles();
-            return false;
-        }
-        for (int i = 0; i < 4; ++i) {
-            const std::size_t boxes = app.Prompts().messageBoxes.size();
-            std::string clickWhy;
-            if (!ClickCommand(kAddFiberCommand, &clickWhy, fibers)) {
-                *why = "fiber " + std::to_string(i + 1) + ": " + clickWhy + "; panes:" + PaneTitles();
+        Step("add four fibers", [&](std::string* why) {
+            QDockWidget* fibers = nullptr;
+            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+                if (d->isVisible() && Plain(d->windowTitle()).rfind("Fibers", 0) == 0 &&
+                    (!fibers || Plain(d->windowTitle()).find("465") != std::string::npos))
+                    fibers = d;
+            if (!fibers) {
+                *why = "no Fibers pane is shown; panes:" + PaneTitles();
                 return false;
             }
-            if (app.Prompts().messageBoxes.size() != boxes) {
-                *why = "fiber " + std::to_string(i + 1) + " was refused";
-                return false;
+            for (int i = 0; i < 4; ++i) {
+                const std::size_t boxes = app.Prompts().messageBoxes.size();
+                std::string clickWhy;
+                if (!ClickCommand(kAddFiberCommand, &clickWhy, fibers)) {
+                    *why = "fiber " + std::to_string(i + 1) + ": " + clickWhy + "; panes:" + PaneTitles();
+                    return false;
+                }
+                if (app.Prompts().messageBoxes.size() != boxes) {
+                    *why = "fiber " + std::to_string(i + 1) + " was refused";
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
 
     // With the LEDs on and fibers added, each wavelength's raw graph takes points live.
     if (!edition.rawGraphs.empty())
