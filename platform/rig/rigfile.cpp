@@ -38,6 +38,31 @@ const char* const kThreeWavelengthRigText =
     "usb_controller bus=3\n"
     "usb_controller bus=4\n";
 
+const char* const kTwoWavelengthRigText =
+    "# The paced rig of the two-wavelength edition: a behaviour camera and the 465/410 nm fiber\n"
+    "# camera, paced by a two-wavelength trigger box.\n"
+    "clock period_us=33333\n"
+    "leds 465 410\n"
+    "trigger_box serial=1733000ABD type=8\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230001 scene=arena seed=1 usb_bus=3\n"
+    "camera model=\"Grasshopper3 GS3-U3-23S6M\" serial=17420001 scene=fiber seed=2 fibers=4 usb_bus=4"
+    " excitation=465,410\n"
+    "usb_controller bus=2\n"
+    "usb_controller bus=3\n"
+    "usb_controller bus=4\n";
+
+const char* const kTriggerBoxRigText =
+    "# The paced rig of the trigger-box photometry edition: three behaviour cameras, each paced by\n"
+    "# its own channel pair of a plain trigger box.\n"
+    "clock period_us=33333\n"
+    "trigger_box serial=1733000ABE type=6\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230001 scene=arena seed=1 usb_bus=3\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230002 scene=arena seed=2 usb_bus=3\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230003 scene=arena seed=3 usb_bus=4\n"
+    "usb_controller bus=2\n"
+    "usb_controller bus=3\n"
+    "usb_controller bus=4\n";
+
 namespace {
 
 bool ParseNumber(std::string_view s, std::int64_t* out)
@@ -335,6 +360,10 @@ std::optional<RigDescription> RigFromSettings(std::string* error)
         return ParseRigDescription(kDefaultRigText, error);
     if (*value == "three-wavelength")
         return ParseRigDescription(kThreeWavelengthRigText, error);
+    if (*value == "two-wavelength")
+        return ParseRigDescription(kTwoWavelengthRigText, error);
+    if (*value == "trigger-box")
+        return ParseRigDescription(kTriggerBoxRigText, error);
     std::ifstream in(*value, std::ios::binary);
     if (!in) {
         if (error)

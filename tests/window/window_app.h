@@ -82,6 +82,8 @@ public:
     void AnswerFolder(std::optional<std::string> path) { folderAnswers_.push_back(std::move(path)); }
 
     std::vector<ui::MessageBoxRequest> messageBoxes;
+    // Per message box: it stood over the shown main window (its parent, when it came).
+    std::vector<bool> overMainWindow;
     std::vector<ui::FileRequest> fileDialogs;
     std::vector<std::string> chosenFiles;  // what each file dialog answered ("" for Cancel)
     std::vector<ui::FolderRequest> folderDialogs;
@@ -90,6 +92,7 @@ protected:
     int DoMessageBox(const ui::MessageBoxRequest& request) override
     {
         messageBoxes.push_back(request);
+        overMainWindow.push_back(qobject_cast<QMainWindow*>(GetParentWidget()) && GetParentWidget()->isVisible());
         if (boxAnswers_.empty())
             return ui::DefaultButtonAnswer(request.flags);
         const int a = boxAnswers_.front();
@@ -821,6 +824,50 @@ inline bool WindowApp::ChooseMenu(const std::vector<std::string>& path, std::str
             menu = next;
     }
     Pump();
+    return true;
+}
+
+// An experiment made as the user makes it: the Experiments pane's "+", the name typed into the
+// dialog, OK, and the new row clicked; true when it is the current experiment (else the reason
+// in `why`).
+inline bool AddCurrentExperiment(WindowApp& app, const std::string& name, std::string* why)
+{
+    QDockWidget* experiments = Pane("Experiments");
+    if (!experiments) {
+        *why = "no Experiments pane; panes:" + PaneTitles();
+        return false;
+    }
+    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>("1106");
+        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
+        if (!field || !ok)
+            return;
+        Click(field);
+        QTest::keyClicks(field, QString::fromStdString(name));
+        Click(ok);
+    });
+    if (!ClickCommand(33289, why, experiments))
+        return false;
+    QTableWidget* grid = nullptr;
+    QTableWidgetItem* row = nullptr;
+    if (!WaitUntil([&] {
+            for (QTableWidget* t : experiments->findChildren<QTableWidget*>())
+                if (t->isVisible())
+                    for (QTableWidgetItem* item : t->findItems(QString::fromStdString(name), Qt::MatchExactly))
+                        grid = t, row = item;
+            return row != nullptr;
+        }, 10)) {
+        *why = "no row \"" + name + "\" in the Experiments pane" + BoxTexts(app.Prompts());
+        return false;
+    }
+    ClickCell(grid, row->row(), row->column());
+    if (!WaitUntil([&] {
+            const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+            return e && e->m_name == name;
+        }, 10)) {
+        *why = "the experiment's row was clicked and it did not become current" + BoxTexts(app.Prompts());
+        return false;
+    }
     return true;
 }
 

@@ -291,6 +291,41 @@ std::vector<fs::path> FilesBelow(const fs::path& folder, const std::string& exte
     return files;
 }
 
+// What ffmpeg's decoder says about every frame of a video file: empty when it decodes them all
+// without an error.
+std::string DecodeErrors(const fs::path& path)
+{
+    const std::string command = "ffmpeg -nostdin -v error -i \"" + path.string() + "\" -f null - 2>&1";
+    std::string errors;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe)
+        return "ffmpeg could not be started";
+    char line[512];
+    while (std::fgets(line, sizeof line, pipe))
+        errors += line;
+    const int status = pclose(pipe);
+    if (status != 0 && errors.empty())
+        errors = "ffmpeg ended with status " + std::to_string(status);
+    return errors;
+}
+
+// The paths of CSV files that a message box names ("... saved to /folder/name.csv").
+std::vector<fs::path> CsvFilesNamed(const std::string& text)
+{
+    std::vector<fs::path> files;
+    for (std::size_t end = text.find(".csv"); end != std::string::npos; end = text.find(".csv", end + 4)) {
+        std::size_t begin = text.rfind('/', end);
+        if (begin == std::string::npos)
+            continue;
+        // Back to the start of the path: the first '/' after a blank, a quote or a line's start.
+        while (begin > 0 && text[begin - 1] != ' ' && text[begin - 1] != '"' && text[begin - 1] != '\n' &&
+               text[begin - 1] != '\'')
+            --begin;
+        files.emplace_back(text.substr(begin, end + 4 - begin));
+    }
+    return files;
+}
+
 // "hh:mm:ss" (or "mm:ss", or seconds) as seconds.
 std::optional<double> Seconds(const std::string& text)
 {
@@ -379,7 +414,25 @@ void DragRow(QTableWidget* from, int row, QTableWidget* to)
 
 // ---- the road ---------------------------------------------------------------------------------------
 
-class WindowSessionRoadTest : public ::testing::Test {
+// Each photometry edition on the built-in rig that fits it: its flags, the rig, the live views
+// it shows, the raw graphs (GetPhotoGraphView numbers) that its wavelengths fill, whether its
+// Source panes switch LEDs and its Fibers panes add fibers (and its Sessions pane exports
+// photometry), the frames of the slowest view that its recording lasts and the sessions one
+// recording lists (the trigger-box edition lists one per camera).
+struct RoadEdition {
+    const char* flags;
+    const char* rig;
+    std::size_t views;
+    std::vector<int> rawGraphs;
+    bool fibers;
+    int recordFrames;
+    int sessionRows;
+};
+
+std::string RoadEditionName(const ::testing::TestParamInfo<RoadEdition>& info) { return info.param.flags; }
+void PrintTo(const RoadEdition& edition, std::ostream* out) { *out << edition.flags << " on " << edition.rig; }
+
+class WindowSessionRoadTest : public ::testing::TestWithParam<RoadEdition> {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
 
@@ -419,17 +472,19 @@ protected:
     std::vector<std::string> results_;
 };
 
-TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and_exports_its_csv_files)
+TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and_exports_its_csv_files)
 {
-    app_ = std::make_unique<WindowApp>(dir_.path());
+    const RoadEdition& edition = GetParam();
+    app_ = std::make_unique<WindowApp>(dir_.path(), edition.rig);
     WindowApp& app = *app_;
+    app.InstallEdition(std::string("Flags=") + edition.flags + "\n");
     const std::string experiment = "RoadTest";
 
     if (!Step("start the program", [&](std::string* why) {
             if (!app.Start(why))
                 return false;
-            if (!WaitUntil([] { return LiveViews().size() >= 4; }, 60)) {
-                *why = "live views: " + std::to_string(LiveViews().size()) + " of 4";
+            if (!WaitUntil([&] { return LiveViews().size() >= edition.views; }, 60)) {
+                *why = "live views: " + std::to_string(LiveViews().size()) + " of " + std::to_string(edition.views);
                 return false;
             }
             return true;
@@ -560,59 +615,82 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     });
 
     // The fiber views' Source panes: each LED's Start.
-    Step("switch the LEDs on", [&](std::string* why) {
-        std::vector<QPointer<QToolButton>> starts;
-        for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-            if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
-                for (QToolButton* b : d->findChildren<QToolButton*>())
-                    if (b->isVisible() && Plain(b->text()) == "Start")
-                        starts.push_back(b);
-        if (starts.empty()) {
-            *why = "no \"Start\" button is shown in the panes:" + PaneTitles();
-            return false;
-        }
-        for (QToolButton* b : starts) {
-            if (!b)
-                continue;
-            if (!WaitEnabled(b, 10)) {
-                *why = "a \"Start\" button stays disabled";
+    // The trigger-box edition's box has no LEDs and its cameras see no fibers.
+    if (edition.fibers)
+        Step("switch the LEDs on", [&](std::string* why) {
+            std::vector<QPointer<QToolButton>> starts;
+            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+                if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
+                    for (QToolButton* b : d->findChildren<QToolButton*>())
+                        if (b->isVisible() && Plain(b->text()) == "Start")
+                            starts.push_back(b);
+            if (starts.empty()) {
+                *why = "no \"Start\" button is shown in the panes:" + PaneTitles();
                 return false;
             }
-            Click(b);
-        }
-        if (!WaitUntil([&] { return std::none_of(starts.begin(), starts.end(), [](const QPointer<QToolButton>& b) {
-                return b && b->isVisible() && Plain(b->text()) == "Start"; }); }, 10)) {
-            *why = "a \"Start\" button did not turn into \"Stop\"";
-            return false;
-        }
-        return true;
-    });
+            for (QToolButton* b : starts) {
+                if (!b)
+                    continue;
+                if (!WaitEnabled(b, 10)) {
+                    *why = "a \"Start\" button stays disabled";
+                    return false;
+                }
+                Click(b);
+            }
+            if (!WaitUntil([&] { return std::none_of(starts.begin(), starts.end(), [](const QPointer<QToolButton>& b) {
+                    return b && b->isVisible() && Plain(b->text()) == "Start"; }); }, 10)) {
+                *why = "a \"Start\" button did not turn into \"Stop\"";
+                return false;
+            }
+            return true;
+        });
 
     // The Scene pane of a fiber view: its "add fiber" button, four times.
-    Step("add four fibers", [&](std::string* why) {
-        QDockWidget* fibers = nullptr;
-        for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-            if (d->isVisible() && Plain(d->windowTitle()).rfind("Fibers", 0) == 0 &&
-                (!fibers || Plain(d->windowTitle()).find("465") != std::string::npos))
-                fibers = d;
-        if (!fibers) {
-            *why = "no Fibers pane is shown; panes:" + PaneTitles();
-            return false;
-        }
-        for (int i = 0; i < 4; ++i) {
-            const std::size_t boxes = app.Prompts().messageBoxes.size();
-            std::string clickWhy;
-            if (!ClickCommand(kAddFiberCommand, &clickWhy, fibers)) {
-                *why = "fiber " + std::to_string(i + 1) + ": " + clickWhy + "; panes:" + PaneTitles();
+    if (edition.fibers)
+        Step("add four fibers", [&](std::string* why) {
+            QDockWidget* fibers = nullptr;
+            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+                if (d->isVisible() && Plain(d->windowTitle()).rfind("Fibers", 0) == 0 &&
+                    (!fibers || Plain(d->windowTitle()).find("465") != std::string::npos))
+                    fibers = d;
+            if (!fibers) {
+                *why = "no Fibers pane is shown; panes:" + PaneTitles();
                 return false;
             }
-            if (app.Prompts().messageBoxes.size() != boxes) {
-                *why = "fiber " + std::to_string(i + 1) + " was refused";
-                return false;
+            for (int i = 0; i < 4; ++i) {
+                const std::size_t boxes = app.Prompts().messageBoxes.size();
+                std::string clickWhy;
+                if (!ClickCommand(kAddFiberCommand, &clickWhy, fibers)) {
+                    *why = "fiber " + std::to_string(i + 1) + ": " + clickWhy + "; panes:" + PaneTitles();
+                    return false;
+                }
+                if (app.Prompts().messageBoxes.size() != boxes) {
+                    *why = "fiber " + std::to_string(i + 1) + " was refused";
+                    return false;
+                }
             }
-        }
-        return true;
-    });
+            return true;
+        });
+
+    // With the LEDs on and fibers added, each wavelength's raw graph takes points live.
+    if (!edition.rawGraphs.empty())
+        Step("the raw graphs take points live", [&](std::string* why) {
+            for (int graph : edition.rawGraphs) {
+                auto drawn = [graph] {
+                    CPhotoGraphView* g = GetPhotoGraphView(graph);
+                    int n = 0;
+                    for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
+                        n += g->GetPlot().GetSignal(f)->DrawnCount();
+                    return n;
+                };
+                const int from = drawn();
+                if (!WaitUntil([&] { return drawn() > from + 10; }, 30)) {
+                    *why = "raw graph " + std::to_string(graph) + " stays at " + std::to_string(drawn()) + " point(s)";
+                    return false;
+                }
+            }
+            return true;
+        });
 
     // Record and Stop on the toolbar, with the recording's dialogs answered with OK.
     // From the recording seen started on every view to Stop; and from the Record click to Stop,
@@ -647,13 +725,13 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "\"Delete Exper\" stays enabled while the sources record into the experiment";
             return false;
         }
-        // About eight seconds: 120 frames of the slowest (15 fps) view.
+        // The edition's recording length in frames of the slowest view.
         std::vector<int> first;
         for (int v : views)
             first.push_back(GetSourceProcessor(v)->GetFramesProcessed());
         WaitUntil([&] {
             for (std::size_t i = 0; i < views.size(); ++i)
-                if (GetSourceProcessor(views[i])->GetFramesProcessed() < first[i] + 120)
+                if (GetSourceProcessor(views[i])->GetFramesProcessed() < first[i] + edition.recordFrames)
                     return false;
             return true;
         }, 60);
@@ -702,12 +780,12 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "no Sessions pane; panes:" + PaneTitles();
             return false;
         }
-        WaitUntil([&] { return (sessions = TableWithHeading(pane, "Duration")) != nullptr && sessions->rowCount() >= 2; }, 20);
-        if (!sessions || sessions->rowCount() < 2) {
+        WaitUntil([&] { return (sessions = TableWithHeading(pane, "Duration")) != nullptr && sessions->rowCount() >= 1 + edition.sessionRows; }, 20);
+        if (!sessions || sessions->rowCount() < 1 + edition.sessionRows) {
             *why = "no session row in the Sessions pane";
             return false;
         }
-        if (sessions->rowCount() != 2) {
+        if (sessions->rowCount() != 1 + edition.sessionRows) {
             *why = std::to_string(sessions->rowCount() - 1) + " session rows for one recording";
             return false;
         }
@@ -800,8 +878,8 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         }
         QTableWidget* listed = nullptr;
-        if (!WaitUntil([&] { return (listed = TableWithHeading(Pane("Sessions"), "Duration")) && listed->rowCount() == 2; }, 10)) {
-            *why = "the Sessions pane does not list the one session (" +
+        if (!WaitUntil([&] { return (listed = TableWithHeading(Pane("Sessions"), "Duration")) && listed->rowCount() == 1 + edition.sessionRows; }, 10)) {
+            *why = "the Sessions pane does not list the recording's sessions (" +
                    (listed ? std::to_string(listed->rowCount() - 1) + " row(s))" : std::string("no grid with a Duration heading)"));
             return false;
         }
@@ -904,7 +982,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
                 n += g->GetPlot().GetSignal(f)->DrawnCount();
             return n;
         };
-        for (int mode : {0, 2, 4}) {
+        for (int mode : edition.rawGraphs) {
             const std::string name = mode == 0 ? "465" : mode == 2 ? "410" : "560";
             const int from = drawn(mode);
             if (!WaitUntil([&] { return drawn(mode) > from && play->toolTip() != "Play"; }, 20)) {
@@ -961,6 +1039,11 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "no session-mode combo (" + std::string(kSessionModeCombo) + ") is shown in Files";
             return false;
         }
+        // The combo changes the mode of the wavelength editions' experiments; the others show
+        // their sessions as recorded from the start.
+        if (!combo->isEnabled() && MainExperimentList().GetSessionMode() == 0 &&
+            combo->currentText() == "View Sessions As Recorded")
+            return true;
         if (!ChooseInCombo(combo, "View Sessions As Recorded", why))
             return false;
         return WaitUntil([&] { return MainExperimentList().GetSessionMode() == 0; }, 10) ||
@@ -971,6 +1054,18 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     const fs::path results = fs::path(experimentFolder) / "Results";
     std::map<std::string, std::vector<fs::path>> exported;
     for (const ExportButton& e : kExports) {
+        const bool photometryExport = std::string(e.name).find("Photometry") != std::string::npos ||
+                                      std::string(e.name).find("Wavelength") != std::string::npos;
+        // Without photometry views there is no photometry to export: those buttons say so.
+        if (photometryExport && !edition.fibers) {
+            Step(std::string(e.name) + " cannot be pressed", [&](std::string* why) {
+                QWidget* button = CommandButton(e.id, Pane("Sessions"));
+                if (button && button->isVisible() && button->isEnabled())
+                    *why = "the button is enabled without photometry to export";
+                return why->empty();
+            });
+            continue;
+        }
         Step(std::string("press ") + e.name, [&](std::string* why) {
             QDockWidget* pane = Pane("Sessions");
             const std::vector<fs::path> before = FilesBelow(results, ".csv");
@@ -1066,8 +1161,9 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         avis = FilesBelow(app.Environment().Home(), ".avi");
         for (const fs::path& f : FilesBelow(app.Environment().WorkingDirectory(), ".avi"))
             avis.push_back(f);
-        if (avis.size() < 4) {
-            *why = std::to_string(avis.size()) + " AVI file(s) below the home and working folders for 4 sources";
+        if (avis.size() < edition.views) {
+            *why = std::to_string(avis.size()) + " AVI file(s) below the home and working folders for " +
+                   std::to_string(edition.views) + " sources";
             for (const fs::path& f : FilesBelow(dir_.path(), ".avi"))
                 *why += "\n  " + f.string();
             return false;
@@ -1108,7 +1204,27 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         return problems.empty();
     });
 
+    Step("ffmpeg decodes every recorded frame without an error", [&](std::string* why) {
+        for (const fs::path& f : avis)
+            if (const std::string errors = DecodeErrors(f); !errors.empty())
+                *why += "\n  " + f.filename().string() + ": " + errors;
+        return why->empty() && !avis.empty();
+    });
+
+    // Every file that an export's message names is on the disk.
+    Step("every announced export is written", [&](std::string* why) {
+        for (const ui::MessageBoxRequest& box : app.Prompts().messageBoxes)
+            for (const fs::path& f : CsvFilesNamed(box.text)) {
+                if (!fs::is_regular_file(f))
+                    *why += "\n  " + f.string() + " is announced and missing";
+            }
+        return why->empty();
+    });
+
     Step("the CSV files read back", [&](std::string* why) {
+        // Without tracking and photometry the trigger-box edition's session has nothing to export.
+        if (exported.empty() && !edition.fibers)
+            return true;
         if (exported.empty()) {
             *why = "no export wrote a file";
             return false;
@@ -1174,5 +1290,13 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         summary += "\n  " + r;
     std::printf("the road's steps:%s\n", summary.c_str());
 }
+
+// The default edition records about eight seconds (120 frames of its 15 fps fiber views); the
+// other two twenty seconds.
+INSTANTIATE_TEST_SUITE_P(Editions, WindowSessionRoadTest,
+                         ::testing::Values(RoadEdition{"BCL", "three-wavelength", 4, {0, 2, 4}, true, 120, 1},
+                                           RoadEdition{"BCM", "two-wavelength", 3, {0, 2}, true, 300, 1},
+                                           RoadEdition{"BCK", "trigger-box", 3, {}, false, 600, 3}),
+                         RoadEditionName);
 
 } // namespace

@@ -697,6 +697,10 @@ void CMainFrame::ArrangeViewMenu()
     }
     for (int n = ConfiguredSources(m_video.get()) + 1; n <= 8; ++n)
         ShowEntries(view, "Source &" + std::to_string(n), false);
+    // Without wavelength views (the trigger-box photometry edition) the wavelength popups have
+    // no source to show.
+    for (const char* popup : {"Source 465nm", "Source 410nm", "Source 560nm"})
+        ShowEntries(view, popup, false);
 }
 
 void CMainFrame::HideDvrSourceMenus()

@@ -283,9 +283,15 @@ bool CMainFrame::CheckExperimentFrameSize(int index)
                 // The frame-size record the edition keeps: the first source's (10039), or the
                 // per-source records (10112) of photometry-V2 experiments in the wavelength
                 // editions. The Files configuration takes any stored size.
-                if (!IsWavelengthEdition())
+                if (!IsWavelengthEdition()) {
+                    // The settings a new experiment is made with carry the frame size in each
+                    // source's view record (10112) only: without the store-wide record the
+                    // view records are compared, source by source.
+                    settings::ByteReader views(store);
                     outcome = reader.CheckFirstSourceFrameSize(store);
-                else if (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo())
+                    if (outcome == 1)
+                        outcome = reader.CheckFrameSizes(views);
+                } else if (e->IsPhotometryV2KindOne() || e->IsPhotometryV2KindTwo())
                     outcome = reader.CheckPhotometryFrameSizes(store);
                 else
                     outcome = reader.CheckFirstSourceIs640x480(store);

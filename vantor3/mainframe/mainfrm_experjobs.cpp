@@ -16,6 +16,7 @@
 #include "vantor3/experiments/ui/experviews.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/model/analelem.h"
+#include "vantor3/processing/currentedition.h"
 #include "vantor3/panes/defanalysis/analparam.h"
 #include "vantor3/panes/defanalysis/analrules.h"
 #include "vantor3/panes/defscene/arenazonespropwnd.h"
@@ -350,7 +351,10 @@ void CMainFrame::StartPhotometryExportJob()
     job->perWavelength = s.photometryOption1;
     job->withTrack = s.photometryOption2;
     // The user is told where the files go: one file, or one per wavelength beside the base name.
-    if (job->perWavelength)
+    if (job->perWavelength && CurrentEdition().IsTwoWavelengthPhotometry())
+        LogExportTarget(__LINE__, "Photometry data of the session are exported to " + job->path + "_465nm.csv and " +
+                                      job->path + "_410nm.csv");
+    else if (job->perWavelength)
         LogExportTarget(__LINE__, "Photometry data of the session are exported to " + job->path + "_465nm.csv, " +
                                       job->path + "_410nm.csv and " + job->path + "_560nm.csv");
     else

@@ -406,7 +406,13 @@ bool CMainFrame::OnViewCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     WavelengthViewItem item;
     if (MatchWavelengthCommand(pid, &w, &item)) {
         const PhotometryViewAssignment roles = m_video ? m_video->roles : PhotometryViewAssignment{};
-        const int s = w == Wavelength::nm465 ? roles.view465 : w == Wavelength::nm410 ? roles.view410 : roles.view560;
+        // Only the three- and two-wavelength editions have wavelength views; elsewhere the
+        // numbered views are no wavelength's, and the items have no source to act on.
+        const bool wavelengthViews = ViewEdition().IsThreeWavelengthPhotometry() || ViewEdition().IsTwoWavelengthPhotometry();
+        const int s = !wavelengthViews          ? -1
+                      : w == Wavelength::nm465 ? roles.view465
+                      : w == Wavelength::nm410 ? roles.view410
+                                               : roles.view560;
         const int paneId = WavelengthPaneId(w, item, s);
         if (update) {
             // The wavelength popups name the photometry editions' sources: elsewhere they only

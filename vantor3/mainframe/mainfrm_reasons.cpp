@@ -34,6 +34,14 @@ int SourceOf(const UINT (&ids)[kMaxVideoSources], UINT id)
 
 }  // namespace
 
+namespace recside {
+
+unsigned SourceRecordCommandId(int i) { return i >= 0 && i < kMaxVideoSources ? kSourceRecord[i] : 0; }
+unsigned SourcePauseCommandId(int i) { return i >= 0 && i < kMaxVideoSources ? kSourcePause[i] : 0; }
+unsigned SourceStopCommandId(int i) { return i >= 0 && i < kMaxVideoSources ? kSourceStop[i] : 0; }
+
+}  // namespace recside
+
 std::string CMainFrame::BusyReason()
 {
     const CTrackModeController* run = GetTrackModeController();

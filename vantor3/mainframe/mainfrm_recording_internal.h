@@ -27,6 +27,12 @@ bool DatedEditions();
 // The standalone-labelled editions and the photometry systems: the plain started/stopped texts.
 bool PlainTexts();
 
+// The DVR menu's Record, Pause and Stop command of source i (a video pane's own buttons run
+// them and are greyed for the same reasons).
+unsigned SourceRecordCommandId(int i);
+unsigned SourcePauseCommandId(int i);
+unsigned SourceStopCommandId(int i);
+
 // The camera flag (Cameras) or file flag (Files) of source i in the current configuration.
 bool IsActive(int i);
 // Some source of the configuration is a photometry fiber view of the three- and two-wavelength

@@ -721,6 +721,15 @@ void CMainFrame::RefuseCameraStartWithoutTriggerBox()
             ShowWarning(std::string("C816 ") + text);
         }
     }
+    // Files in place of the cameras, as a Cameras configuration that does not apply is reset:
+    // every file view on (in the wavelength editions the views of their roles), so that the
+    // Files layout has its views and not the fallback of a configuration without any.
+    if (!c.IsFiles()) {
+        if (WavelengthEdition())
+            SetRoleFileViews(v.roles, v.sourceCount, c.fileOn);
+        else
+            c.fileOn.fill(true);
+    }
     c.configuration = VideoConfiguration::Files;
     v.cameraStartRefused = true;
 }
@@ -782,7 +791,19 @@ void CMainFrame::DetectMultiWavelengthPhotometryDevices()
             flags[i] = c.cameraOn[static_cast<std::size_t>(i)] ? 1 : 0;
         box->RequestApplyConfiguration(v.detectedCameraCount, flags);
         AllowCamerasAndFiles();
-        if (box->IsMultiWavelengthBox()) {
+        if (!BoxFitsEdition(*box, ed)) {
+            // The box of the other photometry system paces the wrong LEDs and cameras: the
+            // edition's cameras do not start on it, and the user is told once which box it needs.
+            LogVideo(__LINE__, nullptr, "The trigger box found (%s) is not the photometry box of this edition",
+                     box->IsMultiWavelengthBox() ? "multi-wavelength" : box->IsTwoWavelengthBox() ? "two-wavelength" : "plain");
+            if (!v.boxMismatchShown) {
+                LogVideo(__LINE__, "C829", "%s", BoxMismatchText(ed));
+                v.boxMismatchWarning = std::string("C829 ") + BoxMismatchText(ed);
+                v.boxMismatchShown = true;
+            }
+            c.configuration = VideoConfiguration::Files;
+            v.cameraStartRefused = true;
+        } else if (box->IsMultiWavelengthBox()) {
             LogVideo(__LINE__, "C256", "Norvek Multifiber Multi wavelength Photometry system (device ID = %s, serial # = %.1f) is found.",
                      box->m_boxInfo.name.c_str(), box->m_boxInfo.value);
         } else if (box->IsTwoWavelengthBox()) {

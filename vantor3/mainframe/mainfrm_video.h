@@ -18,6 +18,7 @@
 #include "vantor3/mainframe/mediatimer.h"
 
 class CND3DWnd;
+class QVX_TrigBox;
 class CVideoSourceSet;
 class CMetr3D;
 class CTavima;
@@ -81,6 +82,12 @@ struct MainFrameAppValues {
     std::string senderName;
 };
 
+// Whether the trigger box is the photometry box of the edition (the three-wavelength edition's
+// multi-wavelength box, the two-wavelength edition's commutator box; any box elsewhere), and
+// the refusal that names the box the edition needs.
+bool BoxFitsEdition(const QVX_TrigBox& box, const CVantorEdition& edition);
+const char* BoxMismatchText(const CVantorEdition& edition);
+
 struct MainFrameVideoState {
     MainFrameAppValues app;
     // ---- configuration (VideoConfigState holds the current one and the per-view flags) -----
@@ -90,6 +97,11 @@ struct MainFrameVideoState {
     int firstActiveView = -1;
     int lastActiveView = -1;   // the synchronisation view
     bool cameraStartRefused = false;
+    // The trigger box found at the start is of another photometry system than the edition's:
+    // the refusal that says so, shown once the main window stands (empty: none to show), and
+    // whether the start check has shown it already.
+    std::string boxMismatchWarning;
+    bool boxMismatchShown = false;
     bool switchingFromFiles = false;
     bool liveCamera = false;
     bool camerasInitialising = false;

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <cstdio>
 
 #include "norvui/norvapppaths.h"
@@ -132,6 +133,27 @@ void DefaultWavelengthSizes(MainFrameVideoState& v)
 
 } // namespace
 
+const char* BoxMismatchText(const CVantorEdition& edition)
+{
+    if (edition.IsTwoWavelengthPhotometry())
+        return "Cannot start in Camera mode, since Norvek commutator-based Multi-Wavelength Photometry Box "
+               "(part number starting from \"63-58-P-05\") is not detected. The software will switch to "
+               "File mode now. Please exit the software, connect correct Photometry Box and restart the "
+               "software.";
+    return "Cannot start in Camera mode, since Norvek Multi-Wavelength Photometry Box (part number "
+           "\"63-25-P-07-C\") is not detected. The software will switch to File mode now. Please exit "
+           "the software, connect correct Photometry Box and restart the software.";
+}
+
+bool BoxFitsEdition(const QVX_TrigBox& box, const CVantorEdition& edition)
+{
+    if (edition.IsThreeWavelengthPhotometry())
+        return box.IsMultiWavelengthBox();
+    if (edition.IsTwoWavelengthPhotometry())
+        return box.IsTwoWavelengthBox();
+    return true;
+}
+
 void CMainFrame::CheckThreeWavelengthCameraStart(int source)
 {
     VideoConfigState& c = TheVideoConfig();
@@ -150,11 +172,10 @@ void CMainFrame::CheckThreeWavelengthCameraStart(int source)
             LogVideo(__LINE__, "C828", "%s", text);
             toFiles(std::string("C828, ") + text);
         } else if (!box->IsMultiWavelengthBox()) {
-            const char* text = "Cannot start in Camera mode, since Norvek Multi-Wavelength Photometry Box (part number "
-                               "\"63-25-P-07-C\") is not detected. The software will switch to File mode now. Please exit "
-                               "the software, connect correct Photometry Box and restart the software.";
+            const char* text = BoxMismatchText(Edition());
             LogVideo(__LINE__, "C829", "%s", text);
             toFiles(std::string("C829 ") + text);
+            m_video->boxMismatchShown = true;
         } else if (TheCameraList.grasshopper3Count == 1) {
             toFiles("One of Norvek Photometry cameras is not connected (or connected to a non-functional USB3 port).\nThe "
                     "software will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please "
@@ -211,12 +232,10 @@ void CMainFrame::CheckTwoWavelengthCameraStart(int source)
                     "not detected. The software will switch to File mode now. Please exit the software, connect correct "
                     "Trigger Box, turn it on and restart the software.");
         } else if (!box->IsTwoWavelengthBox()) {
-            const char* text = "Cannot start in Camera mode, since Norvek commutator-based Multi-Wavelength Photometry Box "
-                               "(part number starting from \"63-58-P-05\") is not detected. The software will switch to "
-                               "File mode now. Please exit the software, connect correct Photometry Box and restart the "
-                               "software.";
+            const char* text = BoxMismatchText(Edition());
             LogVideo(__LINE__, "C829", "%s", text);
             toFiles(std::string("C829 ") + text);
+            m_video->boxMismatchShown = true;
         } else if (TheCameraList.grasshopper3Count == 0) {
             toFiles("Norvek Photometry cameras is not connected (or connected to a non-functional USB3 port).\nThe "
                     "software will switch to File mode now. Camera mode is disabled.\nTo enable Camera mode, please "
@@ -438,6 +457,9 @@ void CMainFrame::OnActivate()
     // The experiments of the experiments root, shown by the experiment browser.
     LoadExperimentListAtStart(*this);
     v.inFirstActivation = false;
+    // A trigger box of another photometry system is refused over the window that now stands.
+    if (!v.boxMismatchWarning.empty())
+        ShowWarning(std::exchange(v.boxMismatchWarning, std::string()));
     if (v.camerasInitialising)
         WatchCameraInitialisation();
 }

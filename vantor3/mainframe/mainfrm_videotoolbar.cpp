@@ -5,6 +5,7 @@
 
 #include "vantor3/core/trackmode.h"
 #include "vantor3/mainframe/mainfrm_calib3d.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/panes/defscene/scenehost.h"
@@ -26,6 +27,14 @@ void CMainFrame::UpdateSourceToolbarButton(unsigned id, int view, ui::CCmdUI* cm
         UpdateSourcePauseCommand(cmdUI, view);
     else if (id == CVideoPane::kStop)
         UpdateSourceStopCommand(cmdUI, view);
+    // A greyed button says why, as the DVR menu's item of the same command does.
+    if (cmdUI->enabled && !*cmdUI->enabled && cmdUI->disabledReason.value_or("").empty()) {
+        const UINT dvr = id == CVideoPane::kRecord  ? recside::SourceRecordCommandId(view)
+                         : id == CVideoPane::kPause ? recside::SourcePauseCommandId(view)
+                                                    : recside::SourceStopCommandId(view);
+        if (dvr != 0)
+            cmdUI->SetDisabledReason(DisabledReasonOf(dvr));
+    }
 }
 
 bool CMainFrame::RouteMainFrameCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmdUI)

@@ -99,8 +99,11 @@ bool CVideoPane::HasSourceToolbar(int /*view*/)
         return false;
     if (e.IsThreeWavelengthPhotometry() || e.IsTwoWavelengthPhotometry())
         return true;
+    // The pane may be made by the layout before the sources are: the cameras switched on for
+    // them count as the sources they become.
     if (e.IsTriggerBoxPhotometry())
-        return TheVideoConfig().IsCameras() && SourceCount() > 1 && TheCameraList.GetCount() > 1;
+        return TheVideoConfig().IsCameras() && std::max(SourceCount(), TheVideoConfig().CameraCount()) > 1 &&
+               TheCameraList.GetCount() > 1;
     return false;
 }
 

@@ -322,4 +322,35 @@ TEST(RigSettings, EnvironmentNamesDefaultOrAFileAndWinsOverTheRegistry)
     }
 }
 
+// The paced rigs by their names: each photometry edition's cameras and the box of its system.
+TEST(RigSettings, ThePacedRigsOfThePhotometryEditionsByTheirNames)
+{
+    norv::test::ScopedUserFolders folders;
+    struct Case {
+        const char* name;
+        int boxType;
+        std::size_t behaviourCameras, fiberCameras;
+    };
+    for (const Case& c : {Case{"three-wavelength", 7, 1, 2}, Case{"two-wavelength", 8, 1, 1}, Case{"trigger-box", 6, 3, 0}}) {
+        ScopedEnv env(c.name);
+        std::string error;
+        const auto d = rig::RigFromSettings(&error);
+        ASSERT_TRUE(d) << c.name << ": " << error;
+        ASSERT_TRUE(d->triggerBox) << c.name;
+        EXPECT_EQ(d->triggerBox->type, c.boxType) << c.name;
+        std::size_t arena = 0, fiber = 0;
+        for (const rig::RigCameraEntry& camera : d->cameras) {
+            arena += camera.scene == rig::SceneKind::Arena && camera.model.rfind("Firefly MV", 0) == 0;
+            fiber += camera.scene == rig::SceneKind::Fiber && camera.model.rfind("Grasshopper3", 0) == 0;
+        }
+        EXPECT_EQ(arena, c.behaviourCameras) << c.name;
+        EXPECT_EQ(fiber, c.fiberCameras) << c.name;
+        EXPECT_EQ(arena + fiber, d->cameras.size()) << c.name;
+        // The rig is made: every camera has its scene and the box is the board layer's.
+        auto r = rig::Rig::Create(*d, &error);
+        ASSERT_NE(r, nullptr) << c.name << ": " << error;
+        EXPECT_NE(r->TriggerBox(), nullptr) << c.name;
+    }
+}
+
 }  // namespace

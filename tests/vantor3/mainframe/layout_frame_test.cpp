@@ -203,6 +203,15 @@ TEST_F(LayoutFrameTest, TwoWavelengthViewMenuHidesThe560nmPopup)
     EXPECT_TRUE(Visible(Top(1), "Source 410nm"));
 }
 
+TEST_F(LayoutFrameTest, TriggerBoxViewMenuHasNoWavelengthPopups)
+{
+    Make("BCK");
+    frame_->ArrangeViewMenu();
+    for (const char* caption : {"Source 465nm", "Source 410nm", "Source 560nm"})
+        EXPECT_FALSE(Visible(Top(1), caption)) << caption;
+    EXPECT_TRUE(Visible(Top(1), "Source &1"));
+}
+
 TEST_F(LayoutFrameTest, FiveSourcesShowFivePopupsAndDorJHidesEveryDvrPopup)
 {
     struct Case {

@@ -393,6 +393,21 @@ void CTrialsView::OnIncludedSessionsChanged()
 
 // ---- commands --------------------------------------------------------------------------------------------
 
+namespace {
+
+bool IsPhotometryExportCommand(UINT id)
+{
+    return id == ID_SESSION_EXPORT_PHOTO || id == ID_SESSION_EXPORT_PHOTO_COORDS || id == ID_SESSION_EXPORT_WAVELENGTHS;
+}
+
+bool IsExportCommand(UINT id)
+{
+    return id == ID_SESSION_EXPORT_COORDS || id == ID_SESSION_EXPORT_PHOTO || id == ID_SESSION_EXPORT_PHOTO_COORDS ||
+           id == ID_SESSION_EXPORT_WAVELENGTHS || id == ID_SESSION_EXPORT_EVENTS;
+}
+
+} // namespace
+
 bool CTrialsView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
 {
     static const ui::CommandMap<CTrialsView> kCommands{
@@ -433,6 +448,11 @@ bool CTrialsView::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             cmdUI->SetDisabledReason("not while recording is armed");
         else if (host && !host->AreSourcesReady())
             cmdUI->SetDisabledReason("the sources are not ready");
+        else if (IsPhotometryExportCommand(id) && !IsWavelengthEdition())
+            cmdUI->SetDisabledReason("this edition records no photometry views");
+        else if (IsExportCommand(id) && !ExportsAsRecorded())
+            cmdUI->SetDisabledReason("sessions are exported as recorded: choose \"View Sessions As Recorded\" in the "
+                                     "toolbar's combo first");
         else
             cmdUI->SetDisabledReason("not while recording");
     }
@@ -596,9 +616,14 @@ void CTrialsView::ExportPhotometry(int kind)
     const int number = FileSessionNumber(*s);
     if (kind == ID_SESSION_EXPORT_WAVELENGTHS) {
         const std::string base = JoinPath(folder, e->m_name + "_Session" + std::to_string(number));
+        // The files of the edition's wavelengths: the two-wavelength system writes no 560 nm file.
         char question[8192];
-        std::snprintf(question, sizeof question, "Export photometry data per wavelength to files %s, %s and %s.",
-                      (base + "_465nm.csv").c_str(), (base + "_410nm.csv").c_str(), (base + "_560nm.csv").c_str());
+        if (two)
+            std::snprintf(question, sizeof question, "Export photometry data per wavelength to files %s and %s.",
+                          (base + "_465nm.csv").c_str(), (base + "_410nm.csv").c_str());
+        else
+            std::snprintf(question, sizeof question, "Export photometry data per wavelength to files %s, %s and %s.",
+                          (base + "_465nm.csv").c_str(), (base + "_410nm.csv").c_str(), (base + "_560nm.csv").c_str());
         if (Warn(question, MB_YESNO) != IDYES)
             return;
         host->StartPhotometryExport(base, true, false);
@@ -721,7 +746,7 @@ void CTrialsView::OnUpdateExportCoordinates(ui::CCmdUI* cmdUI)
     const bool cameras = !host || host->IsCamerasConfiguration();
     cmdUI->Show((CurrentEdition().IsPhotometrySystem() || CurrentEdition().HasEditionFlagIOnly()) && !cameras);
     if (host && host->IsFilesConfiguration())
-        cmdUI->Enable(SessionsEditable());
+        cmdUI->Enable(SessionsEditable() && ExportsAsRecorded());
 }
 
 void CTrialsView::OnUpdateExportPhotometry(ui::CCmdUI* cmdUI)
@@ -730,8 +755,10 @@ void CTrialsView::OnUpdateExportPhotometry(ui::CCmdUI* cmdUI)
     if (IsWavelengthEdition())
         cmdUI->Show(host && !host->IsCamerasConfiguration());
     if (host && host->IsFilesConfiguration())
-        cmdUI->Enable(SessionsEditable());
+        cmdUI->Enable(SessionsEditable() && ExportsAsRecorded() && IsWavelengthEdition());
 }
+
+bool CTrialsView::ExportsAsRecorded() { return MainExperimentList().GetSessionMode() == 0; }
 
 // ---- the pane ----------------------------------------------------------------------------------------------
 

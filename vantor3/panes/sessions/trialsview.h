@@ -92,6 +92,8 @@ protected:
 
 private:
     bool SessionsEditable() const;  // the "A" condition of the export commands
+    // The exports read the sessions as recorded: only in the session mode that shows them so.
+    static bool ExportsAsRecorded();
     void ExportPhotometry(int kind);
     std::vector<double> TrackLengths(const QVX_Experiment& e) const;
     bool HasTrackingMode() const;

@@ -161,13 +161,13 @@ TEST_F(TrialsViewTest, default_names_and_the_per_wavelength_question)
     EXPECT_EQ(host_.started, (std::vector<std::string>{"track " + Results() + "c.csv"}));
 
     // The two-wavelength edition exports a session without a 560 nm video; the question names
-    // the three files in the order 465, 410, 560.
+    // the two files it writes, 465 then 410.
     UseEdition("BCM");
     boxes_.AnswerMessageBox(IDYES);
     Run(ID_SESSION_EXPORT_WAVELENGTHS);
     const std::string base = Results() + "Mice_Session3";
-    EXPECT_EQ(LastBox(), "Export photometry data per wavelength to files " + base + "_465nm.csv, " + base +
-                             "_410nm.csv and " + base + "_560nm.csv.");
+    EXPECT_EQ(LastBox(), "Export photometry data per wavelength to files " + base + "_465nm.csv and " + base +
+                             "_410nm.csv.");
     EXPECT_EQ(host_.started.back(), "photo W " + base);
     boxes_.AnswerFile(Results() + "p.csv");
     Run(ID_SESSION_EXPORT_PHOTO_COORDS);
@@ -199,6 +199,21 @@ TEST_F(TrialsViewTest, update_handlers_follow_the_configuration_the_session_and_
     EXPECT_EQ(Update(ID_SESSION_EXPORT_COORDS).visible, std::optional<bool>(false));
     EXPECT_FALSE(Update(ID_SESSION_EXPORT_PHOTO).enabled.has_value());
     EXPECT_EQ(Update(ID_SESSION_DELETE).enabled, std::optional<bool>(true));
+    // In Files the exports wait for the sessions shown as recorded, and the photometry exports
+    // for an edition with photometry views.
+    host_.files = true;
+    MainExperimentList().SetSessionMode(1);
+    for (UINT id : {ID_SESSION_EXPORT_COORDS, ID_SESSION_EXPORT_PHOTO, ID_SESSION_EXPORT_PHOTO_COORDS,
+                    ID_SESSION_EXPORT_WAVELENGTHS, ID_SESSION_EXPORT_EVENTS}) {
+        const ui::CCmdUI state = Update(id);
+        EXPECT_EQ(state.enabled, std::optional<bool>(false)) << id;
+        EXPECT_NE(state.disabledReason.value_or("").find("View Sessions As Recorded"), std::string::npos) << id;
+    }
+    MainExperimentList().SetSessionMode(0);
+    EXPECT_EQ(Update(ID_SESSION_EXPORT_WAVELENGTHS).enabled, std::optional<bool>(true));
+    UseEdition("BCK");
+    EXPECT_EQ(Update(ID_SESSION_EXPORT_PHOTO).enabled, std::optional<bool>(false));
+    EXPECT_EQ(Update(ID_SESSION_EXPORT_COORDS).enabled, std::optional<bool>(true));
     MainExperimentList().SetCurrentSessionIndex(-1);
     EXPECT_EQ(Update(ID_SESSION_DELETE).enabled, std::optional<bool>(false));
     EXPECT_EQ(Update(ID_SESSION_COMMENT).enabled, std::optional<bool>(false));
