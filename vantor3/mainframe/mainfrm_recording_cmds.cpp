@@ -19,6 +19,7 @@
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
@@ -134,8 +135,8 @@ bool CMainFrame::OnRecordingCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI
 
 bool CMainFrame::IsArenaDefinitionOpen()
 {
-    // The video view reports no arena-definition editing yet (CVideoView has no such mode).
-    return false;
+    // A polygon being drawn in a video view: the recording would start with it half made.
+    return IsAnyPolygonInProgress();
 }
 
 namespace {

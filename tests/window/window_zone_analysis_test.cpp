@@ -1,0 +1,370 @@
+// Polygon zones drawn with the mouse on the behaviour view and analysed in the same program run
+// (default edition, three-wavelength demo rig, Cameras): an arena circle over the rig's floor and
+// a triangle drawn with the Scene pane's tools, whole-body tracking from the toolbar, a recording
+// made with Record and Stop, a second triangle drawn after the recording, then Run Analysis of
+// the Analysis Parameters pane. Each triangle's time, entries, latency and length equal those
+// recomputed here from the positions that Export Coordinates writes and the triangle's corners.
+// On the way: a click on the first corner closes a polygon and disarms the tool, and a polygon
+// left unfinished keeps Record from starting and is closed before the analysis reads it.
+#include <QAction>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "gl_environment.h"
+#include "platform/rig/rig.h"
+#include "platform/rig/scene_arena.h"
+#include "platform/rig/simcamera.h"
+#include "road_program.h"
+#include "support/temp_dir.h"
+#include "vantor3/core/trackmode.h"
+#include "vantor3/mainframe/mainfrm_ids.h"
+#include "vantor3/model/analelem.h"
+#include "vantor3/model/shape.h"
+#include "vantor3/model/zone.h"
+#include "vantor3/panes/defanalysis/analparam.h"
+#include "vantor3/panes/sessions/trialsview.h"
+#include "vantor3/panes/videoview.h"
+#include "window_app.h"
+#include "window_widgets.h"
+
+namespace {
+
+using namespace norv::road;
+using norv::window::ClickPaneButton;
+using norv::window::ClickToolButton;
+
+constexpr UINT kExperRecordingFolder = 33364, kExperAdd = 33289;
+constexpr UINT kAddArena = 32996, kAddZone = 32920, kDrawCircle = 32844, kDrawPolygon = 32848;
+constexpr UINT kObjectContour = 32820;
+constexpr int kSceneBehaviourPaneId = 905, kExperPaneId = 1010;
+constexpr std::uint32_t kBehaviourCameraSerial = 15230001;  // the demo rig's behaviour camera
+
+struct Position {
+    double time = 0;
+    bool found = false;
+    double x = 0, y = 0;  // frame pixels, y downward
+};
+
+// The rows of an Export Coordinates file ("Frame,Time,X,Y", Y counted upward from the bottom of a
+// frame `height` high, -10000 for a position not found).
+std::vector<Position> ReadExportedPositions(const std::filesystem::path& path, int height, std::string* why)
+{
+    std::vector<Position> rows;
+    std::ifstream in(path);
+    std::string line;
+    if (!std::getline(in, line) || line.rfind("Frame,Time,X,Y", 0) != 0) {
+        *why = "no \"Frame,Time,X,Y\" header in " + path.string() + ": \"" + line + "\"";
+        return {};
+    }
+    while (std::getline(in, line)) {
+        std::stringstream cells(line);
+        std::string frame, time, x, y;
+        if (!std::getline(cells, frame, ',') || !std::getline(cells, time, ',') || !std::getline(cells, x, ',') ||
+            !std::getline(cells, y, ',')) {
+            *why = "a short row: \"" + line + "\"";
+            return {};
+        }
+        Position p;
+        p.time = std::stod(time);
+        p.found = std::stod(x) > -10000 && std::stod(y) > -10000;
+        p.x = std::stod(x);
+        p.y = height - std::stod(y);
+        rows.push_back(p);
+    }
+    return rows;
+}
+
+// Even-odd test of a point against a closed polygon.
+bool Inside(const std::vector<QVX_PolyPoint>& poly, double x, double y)
+{
+    bool in = false;
+    for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++)
+        if ((poly[i].y > y) != (poly[j].y > y) &&
+            x < (poly[j].x - poly[i].x) * (y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+            in = !in;
+    return in;
+}
+
+struct ZoneFigures {
+    double time = 0, length = 0, latency = 0;
+    int entries = 0;
+};
+
+// A zone's figures as the session's user reads them: a visit is entered on the first frame found
+// inside (one entry; the first sets the latency from the session's first frame) and lasts from
+// that frame to the last one found inside, its time and length counted between consecutive frames
+// inside; a frame without a position changes nothing.
+ZoneFigures Reference(const std::vector<Position>& rows, const std::vector<QVX_PolyPoint>& zone)
+{
+    ZoneFigures f;
+    bool inside = false, entered = false, hasLast = false;
+    double lastX = 0, lastY = 0, lastTime = 0;
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        const Position& r = rows[k];
+        const double dt = k == 0 ? 0.0 : r.time - lastTime;
+        lastTime = r.time;
+        if (!r.found)
+            continue;
+        const double moved = hasLast ? std::hypot(r.x - lastX, r.y - lastY) : 0.0;
+        lastX = r.x;
+        lastY = r.y;
+        hasLast = true;
+        const bool now = Inside(zone, r.x, r.y);
+        if (now && !inside) {
+            ++f.entries;
+            if (!entered)
+                f.latency = r.time - rows.front().time;
+            entered = true;
+        } else if (now) {
+            f.time += dt;
+            f.length += moved;
+        }
+        inside = now;
+    }
+    return f;
+}
+
+// Clicks the first visible grid cell that reads `text`.
+bool ClickCellWith(QMainWindow& window, const std::string& text)
+{
+    for (QTableWidget* t : window.findChildren<QTableWidget*>())
+        for (int r = 0; t->isVisible() && r < t->rowCount(); ++r)
+            for (int c = 0; c < t->columnCount(); ++c)
+                if (QTableWidgetItem* i = t->item(r, c); i && i->text().toStdString() == text) {
+                    norv::window::ClickCell(t, r, c);
+                    return true;
+                }
+    return false;
+}
+
+class ZoneAnalysisWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override { NORV_REQUIRE_DISPLAY(); }
+    void TearDown() override { SetModalDialogRunner(nullptr); }
+
+    QMainWindow& Window() { return *program_.Frame()->GetMainWindow(); }
+
+    // The program on the demo rig with a current experiment made in the Experiments pane.
+    void Start()
+    {
+        ASSERT_TRUE(program_.Start());
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
+            << "live views: " << LiveViews().size();
+        Pump();
+        const std::filesystem::path recordings = dir_.path() / "rec";
+        std::filesystem::create_directories(recordings);
+        program_.prompts.AnswerFolder(recordings.string());
+        ASSERT_TRUE(ClickPaneButton(Window(), kExperPaneId, kExperRecordingFolder));
+        SetModalDialogRunner([](QDialog& dialog) {
+            if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
+                QTest::keyClicks(edit, "Zones");
+                for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                    if (b->text() == "OK") {
+                        QTest::mouseClick(b, Qt::LeftButton);
+                        break;
+                    }
+            }
+            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+        });
+        ASSERT_TRUE(ClickPaneButton(Window(), kExperPaneId, kExperAdd));
+        SetModalDialogRunner(nullptr);
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    }
+
+    // A click on the behaviour view at a frame point.
+    void ClickOnView(QPoint at, Qt::MouseButton button)
+    {
+        QWidget* target = norv::window::VideoTarget(0);
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        ASSERT_TRUE(target && p && p->GetFrameWidth() > 0);
+        norv::window::ClickTabOf(Window(), target);
+        const double sx = static_cast<double>(target->width()) / p->GetFrameWidth();
+        const double sy = static_cast<double>(target->height()) / p->GetFrameHeight();
+        const QPoint wp(static_cast<int>(std::lround(at.x() * sx)), static_cast<int>(std::lround(at.y() * sy)));
+        QTest::mouseMove(target, wp);
+        QTest::mouseClick(target, button, {}, wp);
+        Pump();
+    }
+
+    // The arena: Add arena, Circle, a drag across the rig's floor disc a little inside its edge
+    // (the darker surround would otherwise be taken for the animal).
+    void DrawArena()
+    {
+        std::shared_ptr<rig::Rig> rig = rig::ActiveRig();
+        std::shared_ptr<rig::SimCamera> camera = rig ? rig->CameraBySerial(kBehaviourCameraSerial) : nullptr;
+        ASSERT_TRUE(camera && camera->Arena());
+        const flycap::DeviceControls controls = camera->GetControls();
+        floorX_ = camera->Arena()->ArenaCenterX() - controls.format7.offsetX - 0.5;
+        floorY_ = camera->Arena()->ArenaCenterY() - controls.format7.offsetY - 0.5;
+        const double r = camera->Arena()->ArenaRadius() - 8.0;
+        ASSERT_TRUE(ClickPaneButton(Window(), kSceneBehaviourPaneId, kAddArena));
+        ASSERT_TRUE(ClickPaneButton(Window(), kSceneBehaviourPaneId, kDrawCircle));
+        ASSERT_TRUE(norv::window::DragOnView(Window(), 0, QPointF(floorX_ - r, floorY_ - r), QPointF(floorX_ + r, floorY_ + r)));
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        ASSERT_TRUE(WaitUntil([&] { return p->GetArena() && p->GetArena()->GetShapeCount() == 1; }, 10)) << LastLogLines();
+    }
+
+    // A new zone with the Polygon tool and a click on each corner.
+    void StartTriangle(const std::vector<QPoint>& corners)
+    {
+        ASSERT_TRUE(ClickPaneButton(Window(), kSceneBehaviourPaneId, kAddZone));
+        ASSERT_TRUE(ClickPaneButton(Window(), kSceneBehaviourPaneId, kDrawPolygon));
+        for (const QPoint& c : corners)
+            ClickOnView(c, Qt::LeftButton);
+    }
+
+    // The corners of zone z's polygon as the zone keeps them.
+    static std::vector<QVX_PolyPoint> Corners(int z)
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        QVX_ProcessorLock lock(*p);
+        const QVX_BasicZOI* zone = p->GetArena()->GetZone(z);
+        const QVX_Shape* s = zone && zone->GetShapeCount() == 1 ? zone->GetShape(0) : nullptr;
+        return s && s->kind == QVX_ShapePolygon ? static_cast<const QVX_FreehandShape*>(s)->points
+                                                : std::vector<QVX_PolyPoint>{};
+    }
+
+    norv::test::ScopedUserFolders users_;
+    norv::test::TempDir dir_;
+    Program program_{"three-wavelength"};
+    double floorX_ = 0, floorY_ = 0;
+};
+
+TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_are_analysed_in_the_same_run)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(DrawArena());
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    const int cx = static_cast<int>(floorX_), cy = static_cast<int>(floorY_);
+
+    // Zone 1, a triangle closed with a click on its first corner: no message, the zone holds the
+    // triangle, the tool is put down (a further click draws nothing).
+    const std::vector<QPoint> first{{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}};
+    ASSERT_NO_FATAL_FAILURE(StartTriangle(first));
+    const std::size_t boxes = program_.prompts.messageBoxes.size();
+    ClickOnView(first.front() + QPoint(1, 1), Qt::LeftButton);
+    EXPECT_EQ(program_.prompts.messageBoxes.size(), boxes)
+        << "the closing click raised: " << program_.prompts.messageBoxes.back().text;
+    ASSERT_EQ(Corners(0).size(), 3u) << LastLogLines();
+    EXPECT_FALSE(GetVideoView(0)->IsPolygonInProgress());
+    EXPECT_EQ(GetVideoView(0)->GetDrawingTool(), 0) << "the polygon tool stays armed";
+    ClickOnView(QPoint(cx + 30, cy + 150), Qt::LeftButton);
+    ClickOnView(QPoint(cx - 30, cy + 150), Qt::LeftButton);
+    EXPECT_EQ(p->GetArena()->GetZone(0)->GetShapeCount(), 1) << "clicks after the polygon drew another";
+    EXPECT_EQ(program_.prompts.messageBoxes.size(), boxes);
+
+    // Contour tracking, Record, Stop.
+    ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    {
+        PressOkOnDialogs dialogs;
+        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }, 30)) << LastLogLines();
+        const int from = p->GetFramesProcessed();
+        ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() > from + 600; }, 120));
+        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            CVideoRecorder* r = p->GetVideoRecorder();
+            return !p->IsRecordStarted() && (!r || !r->IsRecording());
+        }, 30));
+        if (CVideoRecorder* r = p->GetVideoRecorder()) {
+            ASSERT_TRUE(r->WaitForPendingStop());
+        }
+    }
+    QVX_ExperimentList& list = MainExperimentList();
+    ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 1u) << LastLogLines();
+
+    // Zone 2, drawn after the recording and left unfinished: Record refuses to start with it.
+    const std::vector<QPoint> second{{cx - 60, cy - 120}, {cx + 150, cy - 20}, {cx - 40, cy + 60}};
+    ASSERT_NO_FATAL_FAILURE(StartTriangle(second));
+    ASSERT_TRUE(GetVideoView(0)->IsPolygonInProgress());
+    {
+        PressOkOnDialogs dialogs;
+        const std::size_t before = program_.prompts.messageBoxes.size();
+        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+        ASSERT_EQ(program_.prompts.messageBoxes.size(), before + 1);
+        EXPECT_EQ(program_.prompts.messageBoxes.back().text.rfind("C905", 0), 0u) << program_.prompts.messageBoxes.back().text;
+        EXPECT_FALSE(p->IsRecordStarted());
+    }
+
+    // Run Analysis: the unfinished triangle is closed first, and both triangles are analysed.
+    program_.Frame()->PresentPane(PaneId::AnalysisParameters);
+    Pump();
+    ASSERT_TRUE(ClickPaneButton(Window(), PaneId::AnalysisParameters, ID_RUN_ANALYSIS)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return list.AreAnalysisResultsReady() && !list.IsAnalysisRunning(); }, 60)) << LastLogLines();
+    EXPECT_FALSE(GetVideoView(0)->IsPolygonInProgress());
+    ASSERT_EQ(Corners(1).size(), 3u) << LastLogLines();
+    // What the analysis found for each triangle, and the triangles' corners.
+    std::vector<QVX_GroupSessionResult> found;
+    std::vector<std::vector<QVX_PolyPoint>> corners;
+    {
+        const QVX_AnalElemList& elements = GlobalAnalElemList();
+        ASSERT_FALSE(list.m_groups.empty());
+        for (int z = 0; z < 2; ++z) {
+            std::size_t element = elements.GetCount();
+            for (std::size_t i = 0; i < elements.GetCount(); ++i)
+                if (elements.GetElement(i)->GetKind() == QVX_AnalElemBasic::kZone && elements.GetElement(i)->m_index == z)
+                    element = i;
+            ASSERT_LT(element, list.m_groups[0]->m_results.size()) << "no analysis element for zone " << z + 1;
+            found.push_back(list.m_groups[0]->m_results[element].sessions.at(0));
+            corners.push_back(Corners(z));
+        }
+    }
+
+    // The session's positions, as Export Coordinates of the Sessions pane writes them.
+    const std::filesystem::path exported = dir_.path() / "coordinates.csv";
+    program_.prompts.AnswerFile(exported.string());
+    // Export Coordinates is offered in Files: the configuration combo, the experiment's row, the
+    // session's row, "View Sessions As Recorded".
+    {
+        std::string why;
+        auto* combo = norv::window::ByObjectName<QComboBox>("32992");
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(norv::window::ChooseInCombo(combo, "Files", &why)) << why;
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30));
+        Pump();
+        ASSERT_TRUE(ClickCellWith(Window(), "Zones"));
+        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return ClickCellWith(Window(), "1"); }, 20)) << "no session row";
+        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentSessionIndex() == 0; }, 20)) << LastLogLines();
+        auto* mode = norv::window::ByObjectName<QComboBox>("33500");
+        ASSERT_NE(mode, nullptr);
+        ASSERT_TRUE(norv::window::ChooseInCombo(mode, "View Sessions As Recorded", &why)) << why;
+        ASSERT_TRUE(WaitUntil([&] { return list.GetSessionMode() == 0; }, 10));
+    }
+    ASSERT_TRUE(ClickPaneButton(Window(), PaneId::Sessions, ID_SESSION_EXPORT_COORDS)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(exported) && !list.IsExportJobRunning(); }, 60))
+        << LastLogLines();
+    std::string why;
+    const std::vector<Position> rows = ReadExportedPositions(exported, p->GetFrameHeight(), &why);
+    ASSERT_GT(rows.size(), 600u) << why;
+
+    for (int z = 0; z < 2; ++z) {
+        SCOPED_TRACE("zone " + std::to_string(z + 1));
+        const ZoneFigures want = Reference(rows, corners[static_cast<std::size_t>(z)]);
+        ASSERT_GT(want.entries, 0) << "the animal never entered the triangle: the road shows nothing";
+        const QVX_GroupSessionResult& got = found[static_cast<std::size_t>(z)];
+        EXPECT_EQ(got.entries, want.entries);
+        EXPECT_NEAR(got.time, want.time, 1e-3);
+        EXPECT_NEAR(got.latency, want.latency, 1e-3);
+        // The export rounds positions to a thousandth of a pixel.
+        EXPECT_NEAR(got.trackLength, want.length, 0.05 + 1e-3 * want.length);
+    }
+}
+
+}  // namespace
