@@ -13,7 +13,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QToolBar>
+#include <QHeaderView>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -157,18 +159,31 @@ protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
     void TearDown() override { SetModalDialogRunner(nullptr); }
 
-    QMainWindow& Window() { return *program_.Frame()->GetMainWindow(); }
+    QMainWindow& Window() { return *program_->Frame()->GetMainWindow(); }
+
+    void StartProgram()
+    {
+        ASSERT_TRUE(program_->Start());
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
+            << "live views: " << LiveViews().size();
+        Pump();
+    }
+
+    // The program closed and started again in the same home.
+    void Restart()
+    {
+        program_.reset();
+        program_ = std::make_unique<Program>("three-wavelength");
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
+    }
 
     // The program on the demo rig with a current experiment made in the Experiments pane.
     void Start()
     {
-        ASSERT_TRUE(program_.Start());
-        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }))
-            << "live views: " << LiveViews().size();
-        Pump();
+        ASSERT_NO_FATAL_FAILURE(StartProgram());
         const std::filesystem::path recordings = dir_.path() / "rec";
         std::filesystem::create_directories(recordings);
-        program_.prompts.AnswerFolder(recordings.string());
+        program_->prompts.AnswerFolder(recordings.string());
         ASSERT_TRUE(ClickPaneButton(Window(), kExperPaneId, kExperRecordingFolder));
         SetModalDialogRunner([](QDialog& dialog) {
             if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
@@ -241,7 +256,7 @@ protected:
 
     norv::test::ScopedUserFolders users_;
     norv::test::TempDir dir_;
-    Program program_{"three-wavelength"};
+    std::unique_ptr<Program> program_ = std::make_unique<Program>("three-wavelength");
     double floorX_ = 0, floorY_ = 0;
 };
 
@@ -256,17 +271,17 @@ TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_
     // triangle, the tool is put down (a further click draws nothing).
     const std::vector<QPoint> first{{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}};
     ASSERT_NO_FATAL_FAILURE(StartTriangle(first));
-    const std::size_t boxes = program_.prompts.messageBoxes.size();
+    const std::size_t boxes = program_->prompts.messageBoxes.size();
     ClickOnView(first.front() + QPoint(1, 1), Qt::LeftButton);
-    EXPECT_EQ(program_.prompts.messageBoxes.size(), boxes)
-        << "the closing click raised: " << program_.prompts.messageBoxes.back().text;
+    EXPECT_EQ(program_->prompts.messageBoxes.size(), boxes)
+        << "the closing click raised: " << program_->prompts.messageBoxes.back().text;
     ASSERT_EQ(Corners(0).size(), 3u) << LastLogLines();
     EXPECT_FALSE(GetVideoView(0)->IsPolygonInProgress());
     EXPECT_EQ(GetVideoView(0)->GetDrawingTool(), 0) << "the polygon tool stays armed";
     ClickOnView(QPoint(cx + 30, cy + 150), Qt::LeftButton);
     ClickOnView(QPoint(cx - 30, cy + 150), Qt::LeftButton);
     EXPECT_EQ(p->GetArena()->GetZone(0)->GetShapeCount(), 1) << "clicks after the polygon drew another";
-    EXPECT_EQ(program_.prompts.messageBoxes.size(), boxes);
+    EXPECT_EQ(program_->prompts.messageBoxes.size(), boxes);
 
     // Contour tracking, Record, Stop.
     ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
@@ -295,15 +310,15 @@ TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_
     ASSERT_TRUE(GetVideoView(0)->IsPolygonInProgress());
     {
         PressOkOnDialogs dialogs;
-        const std::size_t before = program_.prompts.messageBoxes.size();
+        const std::size_t before = program_->prompts.messageBoxes.size();
         ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
-        ASSERT_EQ(program_.prompts.messageBoxes.size(), before + 1);
-        EXPECT_EQ(program_.prompts.messageBoxes.back().text.rfind("C905", 0), 0u) << program_.prompts.messageBoxes.back().text;
+        ASSERT_EQ(program_->prompts.messageBoxes.size(), before + 1);
+        EXPECT_EQ(program_->prompts.messageBoxes.back().text.rfind("C905", 0), 0u) << program_->prompts.messageBoxes.back().text;
         EXPECT_FALSE(p->IsRecordStarted());
     }
 
     // Run Analysis: the unfinished triangle is closed first, and both triangles are analysed.
-    program_.Frame()->PresentPane(PaneId::AnalysisParameters);
+    program_->Frame()->PresentPane(PaneId::AnalysisParameters);
     Pump();
     ASSERT_TRUE(ClickPaneButton(Window(), PaneId::AnalysisParameters, ID_RUN_ANALYSIS)) << LastLogLines();
     ASSERT_TRUE(WaitUntil([&] { return list.AreAnalysisResultsReady() && !list.IsAnalysisRunning(); }, 60)) << LastLogLines();
@@ -328,7 +343,7 @@ TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_
 
     // The session's positions, as Export Coordinates of the Sessions pane writes them.
     const std::filesystem::path exported = dir_.path() / "coordinates.csv";
-    program_.prompts.AnswerFile(exported.string());
+    program_->prompts.AnswerFile(exported.string());
     // Export Coordinates is offered in Files: the configuration combo, the experiment's row, the
     // session's row, "View Sessions As Recorded".
     {
@@ -365,6 +380,122 @@ TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_
         // The export rounds positions to a thousandth of a pixel.
         EXPECT_NEAR(got.trackLength, want.length, 0.05 + 1e-3 * want.length);
     }
+}
+
+}  // namespace
+
+namespace {
+
+constexpr UINT kAddTrackEvent = 32916;
+constexpr int kEventsPaneId = 909;
+
+// The Event Statistics table as the user reads it: for each event row (below the two heading
+// rows), its label, count and cumulative time.
+struct EventRow {
+    std::string label;
+    int count = 0;
+    double time = 0;
+};
+
+std::vector<EventRow> EventRows(QMainWindow& window)
+{
+    std::vector<EventRow> rows;
+    auto* pane = window.findChild<QMainWindow*>(QString("pane-frame-%1").arg(PaneId::EventStatistics));
+    QTableWidget* t = pane ? pane->findChild<QTableWidget*>() : nullptr;
+    if (!t)
+        return rows;
+    auto text = [&](int r, int c) { return t->item(r, c) ? t->item(r, c)->text().toStdString() : std::string(); };
+    int count = -1, time = -1;
+    for (int c = 0; c < t->columnCount(); ++c) {
+        if (text(0, c) == "Count")
+            count = c;
+        if (text(1, c) == "Cumulative" && time < 0)
+            time = c;
+    }
+    for (int r = 2; count >= 0 && time >= 0 && r < t->rowCount(); ++r)
+        rows.push_back({text(r, 0), std::atoi(text(r, count).c_str()), std::atof(text(r, time).c_str())});
+    return rows;
+}
+
+class EventStatisticsWindowTest : public ZoneAnalysisWindowTest {};
+
+// A zone event of the behaviour view, the program closed and started again, the experiment
+// selected: the Event Statistics pane lists the event, through a recording its count and time
+// only grow, and after Stop its row is still there.
+TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_and_stay_listed_after_stop)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(DrawArena());
+    const int cx = static_cast<int>(floorX_), cy = static_cast<int>(floorY_);
+    ASSERT_NO_FATAL_FAILURE(StartTriangle({{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}}));
+    ClickOnView(QPoint(cx - 120, cy - 80), Qt::LeftButton);
+    ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    ASSERT_TRUE(ClickPaneButton(Window(), kEventsPaneId, kAddTrackEvent)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetEventCount() == 1; }, 10));
+    {
+        // Its zone: the Zone row's list in the Tracking Events pane.
+        auto* pane = Window().findChild<QMainWindow*>(QString("pane-frame-%1").arg(kEventsPaneId));
+        QTreeWidget* tree = pane ? pane->findChild<QTreeWidget*>() : nullptr;
+        ASSERT_NE(tree, nullptr);
+        QTreeWidgetItem* row = norv::window::ClickGridRow(Window(), *tree, "     Zone");
+        ASSERT_NE(row, nullptr);
+        const QRect r = tree->visualItemRect(row);
+        QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->header()->sectionPosition(1) + 10, r.center().y()));
+        Pump();
+        auto* list = norv::window::InplaceControl<QComboBox>(*tree);
+        ASSERT_NE(list, nullptr) << "the Zone row opens no list";
+        std::string why, items;
+        for (int i = 0; i < list->count(); ++i)
+            items += " \"" + list->itemText(i).toStdString() + "\"";
+        ASSERT_GT(list->count(), 0);
+        ASSERT_TRUE(norv::window::ChooseInCombo(list, list->itemText(list->count() - 1).toStdString(), &why)) << why << items;
+        ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetEvent(0)->zone == 0; }, 10)) << items;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return EventRows(Window()).size() == 1; }, 10)) << "before the restart";
+
+    ASSERT_NO_FATAL_FAILURE(Restart());
+    if (MainExperimentList().GetCurrentExperimentIndex() != 0) {
+        PressOkOnDialogs dialogs;
+        ASSERT_TRUE(ClickCellWith(Window(), "Zones"));
+        ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    }
+    QVX_SourceProcessor* p = GetSourceProcessor(0);
+    ASSERT_TRUE(WaitUntil([&] { return p->GetEventCount() == 1; }, 20)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([&] { return EventRows(Window()).size() == 1; }, 10)) << "no rows after the restart";
+
+    std::vector<EventRow> last = EventRows(Window());
+    std::string backwards;
+    {
+        PressOkOnDialogs dialogs;
+        if (GetTrackModeController()->GetMode() != 1) {
+            ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
+        }
+        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }, 30)) << LastLogLines();
+        last = EventRows(Window());
+        const int from = p->GetFramesProcessed();
+        // Each time the window has handled its notices, the rows are read as the user reads them.
+        WaitUntil([&] {
+            const std::vector<EventRow> now = EventRows(Window());
+            for (std::size_t i = 0; i < now.size() && i < last.size(); ++i)
+                if (now[i].count < last[i].count || now[i].time < last[i].time - 1e-9)
+                    backwards += " " + now[i].label + ": " + std::to_string(last[i].count) + " -> " +
+                                 std::to_string(now[i].count) + ", " + std::to_string(last[i].time) + " s -> " +
+                                 std::to_string(now[i].time) + " s;";
+            if (now.size() == last.size())
+                last = now;
+            return p->GetFramesProcessed() > from + 450;
+        }, 90);
+        ASSERT_EQ(last.size(), 1u) << "rows during the recording";
+        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return !p->IsRecordStarted(); }, 30));
+    }
+    EXPECT_TRUE(backwards.empty()) << "counters went back:" << backwards;
+    EXPECT_GT(last[0].count, 0) << "no event occurred: the road shows nothing; the event counted " << p->GetEvent(0)->count;
+    // After Stop the row is still there to read.
+    Pump();
+    EXPECT_EQ(EventRows(Window()).size(), 1u) << "rows after Stop";
 }
 
 }  // namespace
