@@ -19,10 +19,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -243,6 +245,48 @@ protected:
             ClickOnView(c, Qt::LeftButton);
     }
 
+    // Record and Stop on the toolbar, `frames` frames of the behaviour view between them.
+    void RecordFor(int frames)
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(0);
+        PressOkOnDialogs dialogs;
+        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }, 30)) << LastLogLines();
+        const int from = p->GetFramesProcessed();
+        ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() > from + frames; }, 120));
+        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] {
+            CVideoRecorder* r = p->GetVideoRecorder();
+            return !p->IsRecordStarted() && (!r || !r->IsRecording());
+        }, 30));
+        if (CVideoRecorder* r = p->GetVideoRecorder()) {
+            ASSERT_TRUE(r->WaitForPendingStop());
+        }
+    }
+
+    // Files through the configuration combo, the experiment's row and the session's row (its
+    // videos open), in the session mode `mode`.
+    void OpenSessionInFiles(const char* mode)
+    {
+        QVX_ExperimentList& list = MainExperimentList();
+        std::string why;
+        auto* combo = norv::window::ByObjectName<QComboBox>("32992");
+        ASSERT_NE(combo, nullptr);
+        ASSERT_TRUE(norv::window::ChooseInCombo(combo, "Files", &why)) << why;
+        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30));
+        Pump();
+        ASSERT_TRUE(ClickCellWith(Window(), "Zones"));
+        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([&] { return ClickCellWith(Window(), "1"); }, 20)) << "no session row";
+        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentSessionIndex() == 0; }, 20)) << LastLogLines();
+        auto* modes = norv::window::ByObjectName<QComboBox>("33500");
+        ASSERT_NE(modes, nullptr);
+        if (modes->currentText() != mode) {
+            ASSERT_TRUE(norv::window::ChooseInCombo(modes, mode, &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return modes->currentText() == mode; }, 10));
+        }
+    }
+
     // The corners of zone z's polygon as the zone keeps them.
     static std::vector<QVX_PolyPoint> Corners(int z)
     {
@@ -286,21 +330,7 @@ TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_
     // Contour tracking, Record, Stop.
     ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
     ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
-    {
-        PressOkOnDialogs dialogs;
-        ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }, 30)) << LastLogLines();
-        const int from = p->GetFramesProcessed();
-        ASSERT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() > from + 600; }, 120));
-        ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] {
-            CVideoRecorder* r = p->GetVideoRecorder();
-            return !p->IsRecordStarted() && (!r || !r->IsRecording());
-        }, 30));
-        if (CVideoRecorder* r = p->GetVideoRecorder()) {
-            ASSERT_TRUE(r->WaitForPendingStop());
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(RecordFor(600));
     QVX_ExperimentList& list = MainExperimentList();
     ASSERT_EQ(list.GetCurrentExperiment()->m_sessions.size(), 1u) << LastLogLines();
 
@@ -341,27 +371,11 @@ TEST_F(ZoneAnalysisWindowTest, polygon_zones_drawn_before_and_after_a_recording_
         }
     }
 
-    // The session's positions, as Export Coordinates of the Sessions pane writes them.
+    // The session's positions, as Export Coordinates of the Sessions pane writes them (offered in
+    // Files, for the session viewed as recorded).
+    ASSERT_NO_FATAL_FAILURE(OpenSessionInFiles("View Sessions As Recorded"));
     const std::filesystem::path exported = dir_.path() / "coordinates.csv";
     program_->prompts.AnswerFile(exported.string());
-    // Export Coordinates is offered in Files: the configuration combo, the experiment's row, the
-    // session's row, "View Sessions As Recorded".
-    {
-        std::string why;
-        auto* combo = norv::window::ByObjectName<QComboBox>("32992");
-        ASSERT_NE(combo, nullptr);
-        ASSERT_TRUE(norv::window::ChooseInCombo(combo, "Files", &why)) << why;
-        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30));
-        Pump();
-        ASSERT_TRUE(ClickCellWith(Window(), "Zones"));
-        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
-        ASSERT_TRUE(WaitUntil([&] { return ClickCellWith(Window(), "1"); }, 20)) << "no session row";
-        ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentSessionIndex() == 0; }, 20)) << LastLogLines();
-        auto* mode = norv::window::ByObjectName<QComboBox>("33500");
-        ASSERT_NE(mode, nullptr);
-        ASSERT_TRUE(norv::window::ChooseInCombo(mode, "View Sessions As Recorded", &why)) << why;
-        ASSERT_TRUE(WaitUntil([&] { return list.GetSessionMode() == 0; }, 10));
-    }
     ASSERT_TRUE(ClickPaneButton(Window(), PaneId::Sessions, ID_SESSION_EXPORT_COORDS)) << LastLogLines();
     ASSERT_TRUE(WaitUntil([&] { return std::filesystem::exists(exported) && !list.IsExportJobRunning(); }, 60))
         << LastLogLines();
@@ -496,6 +510,87 @@ TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_
     // After Stop the row is still there to read.
     Pump();
     EXPECT_EQ(EventRows(Window()).size(), 1u) << "rows after Stop";
+}
+
+}  // namespace
+
+namespace {
+
+// Every file below `root`.
+std::set<std::string> FilesBelow(const std::filesystem::path& root)
+{
+    std::set<std::string> files;
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(root, ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec))
+        if (it->is_regular_file())
+            files.insert(it->path().string());
+    return files;
+}
+
+class EditBoxKeysWindowTest : public ZoneAnalysisWindowTest {};
+
+// Ctrl+A, Ctrl+L, Ctrl+S and Backspace typed into each edit box of the Video Edit pane (the frame
+// box first) and into a property grid's edit field: each key edits the box it is typed into, and
+// none runs Save Settings As, Load Settings or Save Settings or writes a file.
+TEST_F(EditBoxKeysWindowTest, window_keys_typed_into_an_edit_box_edit_that_box_only)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(RecordFor(60));
+    ASSERT_NO_FATAL_FAILURE(OpenSessionInFiles("View Sessions As Recorded"));
+    if (!Window().findChild<QMainWindow*>(QString("pane-frame-%1").arg(PaneId::VideoEdit))) {
+        ASSERT_TRUE(norv::window::ChooseMenu(Window(), {"View", "Video Edit"})) << LastLogLines();
+    }
+    auto* pane = Window().findChild<QMainWindow*>(QString("pane-frame-%1").arg(PaneId::VideoEdit));
+    ASSERT_NE(pane, nullptr) << "no Video Edit pane";
+    std::vector<QWidget*> boxes;
+    if (QLineEdit* frame = pane->findChild<QLineEdit*>("videoedit-1090"))
+        boxes.push_back(frame);
+    for (QLineEdit* e : pane->findChildren<QLineEdit*>())
+        if (e->isVisible() && std::find(boxes.begin(), boxes.end(), e) == boxes.end())
+            boxes.push_back(e);
+    ASSERT_FALSE(boxes.empty()) << "the Video Edit pane shows no edit box";
+
+    const std::set<std::string> before = FilesBelow(dir_.path());
+    const std::size_t dialogs = program_->prompts.fileDialogs.size();
+    const std::size_t messages = program_->prompts.messageBoxes.size();
+    ASSERT_TRUE(WaitUntil([&] {
+        Window().raise();
+        Window().activateWindow();
+        return QTest::qWaitForWindowActive(&Window(), 1000);
+    }, 60));
+    for (QWidget* box : boxes) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        norv::window::ClickTabOf(Window(), box);
+        QTest::mouseClick(box, Qt::LeftButton);
+        Pump();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::focusWidget() == box; }, 10)) << "the click gave the box no focus; focus: "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->metaObject()->className() : "none") << " "
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() : "") << ", active "
+            << (QApplication::activeWindow() ? QApplication::activeWindow()->metaObject()->className() : "none")
+            << ", box shown " << !box->visibleRegion().isEmpty();
+        auto key = [&](Qt::Key k, Qt::KeyboardModifiers m) {
+            QTest::keyClick(QApplication::focusWidget(), k, m);
+            Pump();
+        };
+        auto* edit = qobject_cast<QLineEdit*>(box);
+        const QString text = edit ? edit->text() : QString();
+        key(Qt::Key_L, Qt::ControlModifier);
+        key(Qt::Key_S, Qt::ControlModifier);
+        key(Qt::Key_A, Qt::ControlModifier);
+        if (edit) {
+            EXPECT_EQ(edit->text(), text) << "Ctrl+L or Ctrl+S changed the box";
+            EXPECT_EQ(edit->selectedText(), text) << "Ctrl+A selects the box's text";
+        }
+        key(Qt::Key_Backspace, Qt::NoModifier);
+        if (edit && !edit->isReadOnly()) {
+            EXPECT_TRUE(edit->text().isEmpty()) << "Backspace left \"" << edit->text().toStdString() << "\"";
+        }
+        EXPECT_EQ(program_->prompts.fileDialogs.size(), dialogs) << "a key opened a file dialog";
+        EXPECT_EQ(program_->prompts.messageBoxes.size(), messages)
+            << "a key raised: " << program_->prompts.messageBoxes.back().text;
+    }
+    EXPECT_EQ(FilesBelow(dir_.path()), before) << "a key wrote a file";
 }
 
 }  // namespace
