@@ -594,3 +594,27 @@ TEST_F(EditBoxKeysWindowTest, window_keys_typed_into_an_edit_box_edit_that_box_o
 }
 
 }  // namespace
+
+namespace {
+
+class NoArenaWindowTest : public ZoneAnalysisWindowTest {};
+
+// Contour tracking switched on before any arena is drawn takes the whole frame for the animal:
+// Record is greyed and its reason sends the user to draw the arena; with the arena drawn over
+// the floor Record can be pressed.
+TEST_F(NoArenaWindowTest, record_greyed_without_an_arena_says_to_draw_the_arena)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    QToolButton* record = nullptr;
+    EXPECT_TRUE(WaitUntil([&] {
+        record = norv::window::ToolButtonFor(kRecord);
+        return record && !record->isEnabled() && record->toolTip().contains("draw the arena");
+    }, 30)) << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+    ASSERT_NO_FATAL_FAILURE(DrawArena());
+    EXPECT_TRUE(WaitUntil([&] { return (record = norv::window::ToolButtonFor(kRecord)) && record->isEnabled(); }, 30))
+        << (record ? record->toolTip().toStdString() : std::string("no Record button"));
+}
+
+}  // namespace

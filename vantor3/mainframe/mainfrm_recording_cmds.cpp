@@ -409,13 +409,13 @@ void CMainFrame::OnUpdateRecord(ui::CCmdUI* cmdUI)
     if (RemoteLinked()) {
         cmdUI->SetCheck(tm->AreAllActiveSourcesRecording());
         block(tm->AreAllLiveSourceFilesOpen(), "the recording files are open");
-        block(!tm->HasReasonableObjects(), kObjectsTooLargeReason);
+        block(!tm->HasReasonableObjects(), ObjectsTooLargeReason());
         block(!signals, signalsReason);
         block(CalibrationRunning(), "not while the 3D calibration runs");
     } else if (DatedEditions()) {
         cmdUI->SetCheck(tm->IsAnyLiveSourceFileOpen());
         block(tm->IsAnyLiveSourceFileOpen(), "the recording files are open");
-        block(!tm->AllActiveSourcesHaveReasonableObjects(), kObjectsTooLargeReason);
+        block(!tm->AllActiveSourcesHaveReasonableObjects(), ObjectsTooLargeReason());
         block(!signals, signalsReason);
         block(CalibrationRunning(), "not while the 3D calibration runs");
     } else if (Workflow()) {
@@ -426,7 +426,7 @@ void CMainFrame::OnUpdateRecord(ui::CCmdUI* cmdUI)
         block(tm->IsAnyLiveSourceFileOpen(), "the recording files are open");
         block(st.armed, "not while recording is armed");
         block(anyCountdown || st.countdownRunning, "not while the recording countdown runs");
-        block(!tm->AllActiveSourcesHaveReasonableObjects(), kObjectsTooLargeReason);
+        block(!tm->AllActiveSourcesHaveReasonableObjects(), ObjectsTooLargeReason());
         block(!signals, signalsReason);
         block(CalibrationRunning(), "not while the 3D calibration runs");
         block(ExportRunning(), "not while an export runs");
@@ -501,7 +501,7 @@ void CMainFrame::UpdateSourceRecordCommand(ui::CCmdUI* cmdUI, int i)
         }
     }
     cmdUI->Enable(enabled);
-    cmdUI->SetDisabledReason(enabled || p->HasReasonableObjects() ? std::string() : std::string(kObjectsTooLargeReason));
+    cmdUI->SetDisabledReason(enabled || p->HasReasonableObjects() ? std::string() : std::string(ObjectsTooLargeReason()));
 }
 
 void CMainFrame::UpdateSourcePauseCommand(ui::CCmdUI* cmdUI, int i)
