@@ -618,3 +618,63 @@ TEST_F(NoArenaWindowTest, record_greyed_without_an_arena_says_to_draw_the_arena)
 }
 
 }  // namespace
+
+namespace {
+
+class ListEditorWindowTest : public ZoneAnalysisWindowTest {};
+
+// Two zone events in the Tracking Events pane, the first one's Zone list opened on its row: when
+// the user folds that event up, the list goes with its row and is drawn on no other event's row;
+// unfolded, it is over its own row again.
+TEST_F(ListEditorWindowTest, an_open_list_stays_on_its_own_row_when_its_event_is_folded)
+{
+    ASSERT_NO_FATAL_FAILURE(Start());
+    ASSERT_NO_FATAL_FAILURE(DrawArena());
+    const int cx = static_cast<int>(floorX_), cy = static_cast<int>(floorY_);
+    ASSERT_NO_FATAL_FAILURE(StartTriangle({{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}}));
+    ClickOnView(QPoint(cx - 120, cy - 80), Qt::LeftButton);
+    ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
+    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(ClickPaneButton(Window(), kEventsPaneId, kAddTrackEvent)) << LastLogLines();
+    auto* pane = Window().findChild<QMainWindow*>(QString("pane-frame-%1").arg(kEventsPaneId));
+    QTreeWidget* tree = pane ? pane->findChild<QTreeWidget*>() : nullptr;
+    ASSERT_NE(tree, nullptr);
+    auto topOf = [](QTreeWidgetItem* r) {
+        while (r->parent())
+            r = r->parent();
+        return r;
+    };
+    // The first shown Zone row of each event.
+    QList<QTreeWidgetItem*> zones;
+    for (QTreeWidgetItem* r : tree->findItems("     Zone", Qt::MatchExactly | Qt::MatchRecursive, 0))
+        if (!r->isHidden() && (zones.isEmpty() || topOf(zones.back()) != topOf(r)))
+            zones.push_back(r);
+    ASSERT_EQ(zones.size(), 2);
+    QTreeWidgetItem* first = zones[0];
+    QTreeWidgetItem* event = topOf(first);
+    ASSERT_NE(event, topOf(zones[1]));
+    ASSERT_NE(norv::window::ClickGridRow(Window(), *tree, "     Zone"), nullptr);
+    const QRect row = tree->visualItemRect(first);
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->header()->sectionPosition(1) + 10, row.center().y()));
+    Pump();
+    QComboBox* list = norv::window::InplaceControl<QComboBox>(*tree);
+    ASSERT_NE(list, nullptr) << "the Zone row opens no list";
+    EXPECT_TRUE(tree->visualItemRect(first).contains(list->geometry().center()));
+
+    // The event folded with a click on its category's arrow (scrolled to first, as the user does).
+    tree->scrollToItem(event);
+    Pump();
+    const QRect head = tree->visualItemRect(event);
+    ASSERT_TRUE(tree->viewport()->rect().contains(head.center())) << "the event's heading is not shown";
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, QPoint(tree->indentation() / 2, head.center().y()));
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return !event->isExpanded(); }, 10)) << "the click did not fold the event";
+    EXPECT_FALSE(list->isVisible()) << "the list is drawn at y " << list->geometry().center().y() << " over another row";
+    event->setExpanded(true);
+    Pump();
+    ASSERT_TRUE(WaitUntil([&] { return list->isVisible(); }, 10)) << "the list did not come back with its row";
+    EXPECT_TRUE(tree->visualItemRect(first).contains(list->geometry().center()));
+}
+
+}  // namespace
