@@ -1,11 +1,14 @@
-// Polygon zones drawn with the mouse on the behaviour view and analysed in the same program run
-// (default edition, three-wavelength demo rig, Cameras): an arena circle over the rig's floor and
-// a triangle drawn with the Scene pane's tools, whole-body tracking from the toolbar, a recording
-// made with Record and Stop, a second triangle drawn after the recording, then Run Analysis of
-// the Analysis Parameters pane. Each triangle's time, entries, latency and length equal those
-// recomputed here from the positions that Export Coordinates writes and the triangle's corners.
-// On the way: a click on the first corner closes a polygon and disarms the tool, and a polygon
-// left unfinished keeps Record from starting and is closed before the analysis reads it.
+// Zones, events and edit boxes on the program as main() starts it (default edition,
+// three-wavelength demo rig), driven through the window only:
+// - polygon zones drawn with the mouse before and after a recording and analysed in the same run:
+//   each triangle's time, entries, latency and length equal those recomputed here from the
+//   positions Export Coordinates writes and the triangle's corners; a click on the first corner
+//   closes a polygon and disarms the tool, and a polygon left unfinished keeps Record from
+//   starting and is closed before the analysis reads it;
+// - Event Statistics after a restart: the event's row, counts that only grow through a recording;
+// - Ctrl+A, Ctrl+L, Ctrl+S and Backspace typed into the Video Edit pane's edit boxes;
+// - Record greyed with contour tracking and no arena says to draw the arena;
+// - an open list of the Tracking Events pane stays on its own row when its event is folded.
 #include <QAction>
 #include <QDialog>
 #include <QLineEdit>
@@ -287,6 +290,19 @@ protected:
         }
     }
 
+    // The program with its experiment, the arena, a triangle zone closed on its first corner and
+    // contour tracking switched on.
+    void StartWithZoneTracked()
+    {
+        ASSERT_NO_FATAL_FAILURE(Start());
+        ASSERT_NO_FATAL_FAILURE(DrawArena());
+        const int cx = static_cast<int>(floorX_), cy = static_cast<int>(floorY_);
+        ASSERT_NO_FATAL_FAILURE(StartTriangle({{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}}));
+        ClickOnView(QPoint(cx - 120, cy - 80), Qt::LeftButton);
+        ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
+        ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    }
+
     // The corners of zone z's polygon as the zone keeps them.
     static std::vector<QVX_PolyPoint> Corners(int z)
     {
@@ -438,13 +454,7 @@ class EventStatisticsWindowTest : public ZoneAnalysisWindowTest {};
 // only grow, and after Stop its row is still there.
 TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_and_stay_listed_after_stop)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(DrawArena());
-    const int cx = static_cast<int>(floorX_), cy = static_cast<int>(floorY_);
-    ASSERT_NO_FATAL_FAILURE(StartTriangle({{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}}));
-    ClickOnView(QPoint(cx - 120, cy - 80), Qt::LeftButton);
-    ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
-    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(StartWithZoneTracked());
     ASSERT_TRUE(ClickPaneButton(Window(), kEventsPaneId, kAddTrackEvent)) << LastLogLines();
     ASSERT_TRUE(WaitUntil([&] { return GetSourceProcessor(0)->GetEventCount() == 1; }, 10));
     {
@@ -628,13 +638,7 @@ class ListEditorWindowTest : public ZoneAnalysisWindowTest {};
 // unfolded, it is over its own row again.
 TEST_F(ListEditorWindowTest, an_open_list_stays_on_its_own_row_when_its_event_is_folded)
 {
-    ASSERT_NO_FATAL_FAILURE(Start());
-    ASSERT_NO_FATAL_FAILURE(DrawArena());
-    const int cx = static_cast<int>(floorX_), cy = static_cast<int>(floorY_);
-    ASSERT_NO_FATAL_FAILURE(StartTriangle({{cx - 120, cy - 80}, {cx + 120, cy - 80}, {cx, cy + 120}}));
-    ClickOnView(QPoint(cx - 120, cy - 80), Qt::LeftButton);
-    ASSERT_TRUE(ClickToolButton(kObjectContour)) << LastLogLines();
-    ASSERT_TRUE(WaitUntil([] { return GetTrackModeController()->GetMode() == 1; }, 10)) << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(StartWithZoneTracked());
     for (int i = 0; i < 2; ++i)
         ASSERT_TRUE(ClickPaneButton(Window(), kEventsPaneId, kAddTrackEvent)) << LastLogLines();
     auto* pane = Window().findChild<QMainWindow*>(QString("pane-frame-%1").arg(kEventsPaneId));
