@@ -951,7 +951,10 @@ void DockingPaneManager::ActivatePane(DockingPane* pane)
     if (!pane || pane->closed_)
         return;
     pane->dock_->raise();
-    if (QWidget* child = pane->dock_->widget())
+    // A widget of the pane that has just taken the focus (a click into its edit box activates
+    // the pane) keeps it: the keys typed next are that widget's.
+    QWidget* focus = QApplication::focusWidget();
+    if (QWidget* child = pane->dock_->widget(); child && !(focus && pane->dock_->isAncestorOf(focus)))
         child->setFocus(Qt::OtherFocusReason);
     if (active_ != pane) {
         active_ = pane;

@@ -60,16 +60,37 @@ private:
 
 namespace {
 
+// An edit box, read-only or not: a line edit, a text edit, a spin box or an editable combo.
+bool IsEditBox(const QWidget* w)
+{
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->isEditable();
+    return qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTextEdit*>(w) ||
+           qobject_cast<const QPlainTextEdit*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+}
+
+// Ctrl, with or without Shift, and a letter.
+bool IsControlLetter(const QKeyEvent& e)
+{
+    const Qt::KeyboardModifiers m = e.modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return m == Qt::ControlModifier && e.key() >= Qt::Key_A && e.key() <= Qt::Key_Z;
+}
+
 // The window's accelerators give way to a text field that has the focus: there Ctrl+A selects
-// the field's text, Backspace and Delete edit it, and so on, as in any edit field.
+// the field's text, Backspace and Delete edit it, and so on, as in any edit field. In any edit
+// box (a read-only one too) Ctrl and a letter stay the box's: Ctrl+S, Ctrl+L or Ctrl+A typed
+// into a box never save or load settings.
 class EditKeysFirst : public QObject {
 protected:
     bool eventFilter(QObject* obj, QEvent* e) override
     {
-        if (e->type() == QEvent::ShortcutOverride && IsTextEntry(QApplication::focusWidget()) &&
-            IsEditingKey(*static_cast<QKeyEvent*>(e))) {
-            e->accept();
-            return true;
+        if (e->type() == QEvent::ShortcutOverride) {
+            const QWidget* focus = QApplication::focusWidget();
+            const auto& key = *static_cast<QKeyEvent*>(e);
+            if ((IsTextEntry(focus) && IsEditingKey(key)) || (IsEditBox(focus) && IsControlLetter(key))) {
+                e->accept();
+                return true;
+            }
         }
         return QObject::eventFilter(obj, e);
     }

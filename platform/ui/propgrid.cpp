@@ -814,6 +814,9 @@ void CPropertyGrid::OnNodeExpanded(QTreeWidgetItem* node, bool expanded)
         return;
     item->expanded_ = expanded;
     RefreshRows();
+    // The rows below moved, or the open editor's row went under the collapsed node: the editor
+    // follows its row, or hides with it, and draws on no other row.
+    PlaceInplaceControls();
 }
 
 CPropertyGridItem* CPropertyGrid::ItemOf(QTreeWidgetItem* node) const
@@ -1007,16 +1010,19 @@ void CPropertyGrid::BuildInplaceControls(CPropertyGridItem* item)
         });
         edit_ = edit;
     }
+    // Placed over the row, and shown with it.
     PlaceInplaceControls();
+}
+
+void CPropertyGrid::SetInplaceControlsShown(bool shown)
+{
     for (auto& b : buttons_)
         if (b)
-            b->show();
-    if (expandButton_)
-        expandButton_->show();
-    if (list_)
-        list_->show();
-    if (edit_)
-        edit_->show();
+            b->setVisible(shown);
+    for (QWidget* w : {static_cast<QWidget*>(expandButton_.data()), static_cast<QWidget*>(list_.data()),
+                       static_cast<QWidget*>(edit_.data())})
+        if (w)
+            w->setVisible(shown);
 }
 
 void CPropertyGrid::PlaceInplaceControls()
@@ -1024,6 +1030,8 @@ void CPropertyGrid::PlaceInplaceControls()
     if (!inplaceItem_)
         return;
     QRect r = inplaceItem_->GetValueRect();
+    // A row the tree does not show (under a collapsed node) has no place for its controls.
+    SetInplaceControlsShown(!r.isEmpty());
     if (r.isEmpty())
         return;
     int right = r.right() + 1;

@@ -369,6 +369,7 @@ private:
     void RemoveInplaceControls();
     void CommitInplaceEdit();
     void PlaceInplaceControls();
+    void SetInplaceControlsShown(bool shown);
     void OnNodeExpanded(QTreeWidgetItem* node, bool expanded);
     void OnTreeDestroyed();
     void CollectFind(CPropertyGridItem* item, UINT id, CPropertyGridItem** found) const;

@@ -1,8 +1,9 @@
 // Editing keys inside a property grid's edit field, on the program as main() starts it (default
 // edition, three-wavelength demo rig): an event added with the Tracking Events pane's Add button;
 // in its Name cell Ctrl+A selects the typed text and Backspace and Delete erase it, as in any
-// edit field. No settings file is written (Ctrl+A is also the window's
-// "Save Settings As") and the event stays (Delete is also the pane's key for deleting it).
+// edit field, and Ctrl+L and Ctrl+S load and save nothing. No settings file is written (Ctrl+A
+// is also the window's "Save Settings As") and the event stays (Delete is also the pane's key
+// for deleting it).
 #include <QApplication>
 #include <QDialog>
 #include <QHeaderView>
@@ -134,6 +135,9 @@ TEST_F(EditKeysWindowTest, ctrl_a_backspace_and_delete_in_a_grid_cell_edit_the_c
     ASSERT_NE(focusOf(), nullptr);
     EXPECT_TRUE(focusOf() == tree || focusOf() == edit) << focusOf()->metaObject()->className();
     type(" A");
+    // Load Settings and Save Settings keys stay the field's too.
+    key(Qt::Key_L, Qt::ControlModifier);
+    key(Qt::Key_S, Qt::ControlModifier);
     key(Qt::Key_A, Qt::ControlModifier);
     EXPECT_EQ(edit->selectedText().toStdString(), edit->text().toStdString()) << "Ctrl+A selects the field's text";
     key(Qt::Key_Backspace);

@@ -266,6 +266,8 @@ static bool StartExport(CMainFrame& frame, ExperJob kind, LPTHREAD_START_ROUTINE
                         std::unique_ptr<QVX_ExportJob> job)
 {
     MainFrameExperState& s = frame.GetExperState();
+    // The jobs read the zones as they stand: a polygon still being drawn is finished first.
+    EndPolygonsInProgress();
     // The files reported at the end are those of this job.
     (void)TakeFilesWritten(MainExperimentList());
     ShowJobPanes(frame, s);

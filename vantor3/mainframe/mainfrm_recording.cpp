@@ -22,7 +22,9 @@
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/extsender.h"
+#include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 
 // ---- shared queries ---------------------------------------------------------------------------------------
@@ -38,6 +40,20 @@ bool DatedEditions() { return Edition().HasEditionFlagF() || (Edition().HasEditi
 bool PlainTexts() { return StandaloneLabelled() || Edition().IsPhotometrySystem(); }
 
 bool IsActive(int i) { return TheVideoConfig().IsSourceActive(i); }
+
+const char* ObjectsTooLargeReason()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p || !IsActive(i) || p->HasReasonableObjects())
+            continue;
+        QVX_ProcessorLock lock(*p);
+        const QVX_Arena* arena = p->GetArena();
+        if (!arena || arena->GetShapeCount() == 0)
+            return kNoArenaReason;
+    }
+    return kObjectsTooLargeReason;
+}
 
 bool AreAllFiberViewsPhotometry()
 {

@@ -19,6 +19,7 @@
 #include "vantor3/devices/tavima.h"
 #include "vantor3/devices/trigbox.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/model/eventlists.h"
@@ -134,8 +135,8 @@ bool CMainFrame::OnRecordingCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI
 
 bool CMainFrame::IsArenaDefinitionOpen()
 {
-    // The video view reports no arena-definition editing yet (CVideoView has no such mode).
-    return false;
+    // A polygon being drawn in a video view: the recording would start with it half made.
+    return IsAnyPolygonInProgress();
 }
 
 namespace {
@@ -408,13 +409,13 @@ void CMainFrame::OnUpdateRecord(ui::CCmdUI* cmdUI)
     if (RemoteLinked()) {
         cmdUI->SetCheck(tm->AreAllActiveSourcesRecording());
         block(tm->AreAllLiveSourceFilesOpen(), "the recording files are open");
-        block(!tm->HasReasonableObjects(), kObjectsTooLargeReason);
+        block(!tm->HasReasonableObjects(), ObjectsTooLargeReason());
         block(!signals, signalsReason);
         block(CalibrationRunning(), "not while the 3D calibration runs");
     } else if (DatedEditions()) {
         cmdUI->SetCheck(tm->IsAnyLiveSourceFileOpen());
         block(tm->IsAnyLiveSourceFileOpen(), "the recording files are open");
-        block(!tm->AllActiveSourcesHaveReasonableObjects(), kObjectsTooLargeReason);
+        block(!tm->AllActiveSourcesHaveReasonableObjects(), ObjectsTooLargeReason());
         block(!signals, signalsReason);
         block(CalibrationRunning(), "not while the 3D calibration runs");
     } else if (Workflow()) {
@@ -425,7 +426,7 @@ void CMainFrame::OnUpdateRecord(ui::CCmdUI* cmdUI)
         block(tm->IsAnyLiveSourceFileOpen(), "the recording files are open");
         block(st.armed, "not while recording is armed");
         block(anyCountdown || st.countdownRunning, "not while the recording countdown runs");
-        block(!tm->AllActiveSourcesHaveReasonableObjects(), kObjectsTooLargeReason);
+        block(!tm->AllActiveSourcesHaveReasonableObjects(), ObjectsTooLargeReason());
         block(!signals, signalsReason);
         block(CalibrationRunning(), "not while the 3D calibration runs");
         block(ExportRunning(), "not while an export runs");
@@ -500,7 +501,7 @@ void CMainFrame::UpdateSourceRecordCommand(ui::CCmdUI* cmdUI, int i)
         }
     }
     cmdUI->Enable(enabled);
-    cmdUI->SetDisabledReason(enabled || p->HasReasonableObjects() ? std::string() : std::string(kObjectsTooLargeReason));
+    cmdUI->SetDisabledReason(enabled || p->HasReasonableObjects() ? std::string() : std::string(ObjectsTooLargeReason()));
 }
 
 void CMainFrame::UpdateSourcePauseCommand(ui::CCmdUI* cmdUI, int i)

@@ -14,6 +14,14 @@ namespace recside {
 // Why Record is greyed while a tracker finds objects that fill a large part of the view.
 inline constexpr const char* kObjectsTooLargeReason =
     "the detected objects are unreasonably large; adjust the threshold in the Tracking pane";
+// The same when a source whose objects are too large has no arena drawn: its tracker then takes
+// the whole frame for the animal, and the arena is what mends it.
+inline constexpr const char* kNoArenaReason =
+    "no arena is drawn, so the tracker takes the whole frame for the animal; draw the arena over the "
+    "floor in the Scene pane (Add arena, then a shape)";
+// kNoArenaReason when an active source with too large objects has no arena shape, else
+// kObjectsTooLargeReason.
+const char* ObjectsTooLargeReason();
 
 const CVantorEdition& Edition();
 // Recordings armed in advance and driven by the external acquisition system.

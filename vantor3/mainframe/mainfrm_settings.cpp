@@ -11,6 +11,7 @@
 #include "vantor3/core/trackmode.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/core/vantorapp.h"
+#include "vantor3/panes/eventstat/eventstatview.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/photovisual.h"
 #include "vantor3/panes/propsource/propwndrec.h"
@@ -153,4 +154,7 @@ void CMainFrame::RefreshPanesAfterLoad(int source)
             w->UpdateItems();
     }
     RebuildPanesForTrackingMode(mode, /*globalPane=*/false);
+    // The loaded events get their rows (a view opened before the load lists the events it had).
+    if (IsEventStatPaneOpen())
+        EventStatViewPtr->Rebuild();
 }

@@ -133,8 +133,8 @@ public:
     // flag is the caller's to test.
     void Draw(std::uint32_t* tile, int width, int height, const QVX_ZoneDrawStyle& style) const;
     // As Draw for every shape but the last, then the last shape (the polygon being drawn) as
-    // connected segments between its points (coordinates floored) and, while inProgress, a
-    // marker at its last point.
+    // connected segments between its points (coordinates floored), with the closing edge from
+    // its last point back to its first, and, while inProgress, a marker at its last point.
     void DrawWithOpenPolygon(std::uint32_t* tile, int width, int height, const QVX_ZoneDrawStyle& style,
                              bool inProgress) const;
     // A marker (square of half-size 4) in the outline colour at vertex `vertex` of shape `shape`;

@@ -15,7 +15,7 @@ constexpr int kMarkerHalfSize = 4;
 float Div(const QVX_ZoneDrawStyle& style) { return style.scale > 1.0f ? style.scale : 1.0f; }
 
 void DrawContour(const QVX_Contour& c, std::uint32_t* tile, int width, int height, int lineWidth,
-                 std::uint32_t color, float scale, bool closed = true)
+                 std::uint32_t color, float scale)
 {
     const std::size_t n = c.size();
     if (n == 0)
@@ -25,8 +25,7 @@ void DrawContour(const QVX_Contour& c, std::uint32_t* tile, int width, int heigh
                           static_cast<float>(c[0].y), tile, width, height, lineWidth, color, scale);
         return;
     }
-    const std::size_t edges = closed ? n : n - 1;
-    for (std::size_t i = 0; i < edges; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         const QVX_PolyPoint& a = c[i];
         const QVX_PolyPoint& b = c[(i + 1) % n];
         QVX_RasterizeLine(static_cast<float>(a.x), static_cast<float>(a.y), static_cast<float>(b.x),
@@ -139,7 +138,9 @@ void QVX_BasicZOI::DrawWithOpenPolygon(std::uint32_t* tile, int width, int heigh
         p.x = std::floor(p.x);
         p.y = std::floor(p.y);
     }
-    DrawContour(points, tile, width, height, open.outlineWidth, outlineValue, style.scale, false);
+    // With its closing edge: the edge from the point under the mouse back to the first point
+    // shows the polygon the right button would close.
+    DrawContour(points, tile, width, height, open.outlineWidth, outlineValue, style.scale);
     if (inProgress && !points.empty())
         QVX_RasterizeRectangle(static_cast<float>(points.back().x), static_cast<float>(points.back().y),
                                kMarkerHalfSize, kMarkerHalfSize, tile, width, height, 1, outlineValue, style.scale);

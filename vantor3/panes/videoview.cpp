@@ -81,6 +81,14 @@ protected:
             view_.OnContextMenu(e->globalPosition().toPoint());
         }
     }
+    void mouseDoubleClickEvent(QMouseEvent* e) override
+    {
+        // A double-click while a polygon is drawn closes it; otherwise it is one more press.
+        if (e->button() == Qt::LeftButton && view_.IsPolygonInProgress())
+            view_.OnLButtonDblClk(e->position().toPoint());
+        else
+            QWidget::mouseDoubleClickEvent(e);
+    }
     void mouseMoveEvent(QMouseEvent* e) override { view_.OnMouseMove(e->position().toPoint()); }
     void keyReleaseEvent(QKeyEvent* e) override
     {

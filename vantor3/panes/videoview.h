@@ -33,6 +33,7 @@ class CND3DWnd;
 class QVX_Arena;
 class QVX_BasicZOI;
 class QVX_Frame;
+class QVX_FreehandShape;
 class QVX_Shape;
 class QVX_SourceProcessor;
 class CVideoView;
@@ -235,6 +236,8 @@ public:
     void OnLButtonUp(QPoint point);
     void OnMouseMove(QPoint point);
     void OnRButtonUp(QPoint point);
+    // A left double-click: closes the polygon being drawn.
+    void OnLButtonDblClk(QPoint point);
     void OnContextMenu(QPoint screen);
     // Key-up of the Delete key.
     void OnDeleteKeyUp();
@@ -255,6 +258,11 @@ public:
     void SetCalibrationBarFlags(bool oneBar, bool horizontal, bool vertical);
     int DrawCalibrationBars();
     bool IsPolygonInProgress() const { return m_polygonInProgress != 0; }
+    // The polygon being drawn, when the user turns to something else: closed as the right button
+    // closes it when it can be, otherwise removed (fewer than three points, or a crossing closing
+    // edge), so that no zone or arena keeps a polygon half made. Logs which; false when no polygon
+    // was being drawn.
+    bool EndPolygonInProgress();
     void ResetSelection();
     void SetSelectedArenaShape(int index) { m_selArenaShape = index; }
     void SetSelectedZoneShape(int index) { m_selZoneShape = index; }
@@ -363,6 +371,10 @@ private:
     void MoveWithDrag(EditObject o, int x, int y);
     void ReleaseOnObject(EditObject o, int x, int y);
     void ClosePolygon(EditObject o, int x, int y);
+    // 0 when the polygon being drawn can be closed; 909 with fewer than three fixed points, 910
+    // when its closing edge crosses another edge.
+    static int PolygonCloseRefusal(const QVX_FreehandShape& poly);
+    void CloseValidPolygon(EditObject o, QVX_FreehandShape& poly);
     void SelectRowOf(EditObject o);
     void ShowSizeOf(EditObject o);
     void WriteShapeRecords(EditObject o);
@@ -418,6 +430,11 @@ private:
 // The view of source i, null when its pane is not open.
 CVideoView* GetVideoView(int i);
 bool IsVideoPaneOpen(int i);
+// Every open view's polygon being drawn ended (CVideoView::EndPolygonInProgress): before a
+// drawing tool or a new object is chosen, and before an analysis or an export reads the zones.
+void EndPolygonsInProgress();
+// True while an open view draws a polygon.
+bool IsAnyPolygonInProgress();
 
 class CVideoPane : public CNorvPane {
 public:

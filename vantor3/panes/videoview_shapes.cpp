@@ -784,6 +784,14 @@ void CVideoView::PolygonPress(EditObject o, int x, int y)
         if (!InsideFrame(x, y))
             return;
     }
+    // A press on the first point, with three points fixed, closes the polygon there (the edge
+    // back to it would otherwise count as crossing the first edge).
+    const QVX_PolyPoint& first = poly->points.front();
+    if (poly->GetPointCount() >= 4 && std::fabs(x - first.x) < 4 && std::fabs(y - first.y) < 4) {
+        ClosePolygon(o, x, y);
+        m_skipContextMenu = 0;
+        return;
+    }
     if (poly->GetPointCount() >= 4 && poly->WouldNewPointCross(x, y)) {
         Warn("C910 Can not create self-intersecting polygons");
         return;
@@ -1068,21 +1076,37 @@ void CVideoView::ClosePolygon(EditObject o, int /*x*/, int /*y*/)
     QVX_FreehandShape* poly = AsPolygon(o.zone->GetShape(*o.selected));
     if (!poly)
         return;
-    if (poly->GetPointCount() < 4) {
+    switch (PolygonCloseRefusal(*poly)) {
+    case 909:
         Warn(o.arena ? "C909 Polygon can not have less than 3 points." : "C909 Polygon can not have less than 3 points");
         return;
-    }
-    if (poly->GetPointCount() >= 5 && poly->DoesClosingEdgeCross()) {
+    case 910:
         Warn(o.arena ? "C910 Can not create self-intersecting polygons." : "C910 Can not create self-intersecting polygons");
         return;
+    default:
+        break;
     }
+    CloseValidPolygon(o, *poly);
+}
+
+int CVideoView::PolygonCloseRefusal(const QVX_FreehandShape& poly)
+{
+    if (poly.GetPointCount() < 4)
+        return 909;
+    if (poly.GetPointCount() >= 5 && poly.DoesClosingEdgeCross())
+        return 910;
+    return 0;
+}
+
+void CVideoView::CloseValidPolygon(EditObject o, QVX_FreehandShape& poly)
+{
     QVX_SourceProcessor* p = GetSourceProcessor(m_viewNumber);
     m_polygonInProgress = 0;
     m_drag = 0;
     m_tool = 0;
-    poly->points.pop_back();
-    poly->BuildContour();
-    poly->Rasterize();
+    poly.points.pop_back();
+    poly.BuildContour();
+    poly.Rasterize();
     if (p) {
         QVX_ProcessorLock lock(*p);
         RebuildZone(m_viewNumber, o.zone);
@@ -1095,7 +1119,7 @@ void CVideoView::ClosePolygon(EditObject o, int /*x*/, int /*y*/)
     if (m_arena)
         m_arena->ClearSelection();
     o.zone->UnselectShapes();
-    poly->selected = 1;
+    poly.selected = 1;
     m_pendingX = m_pendingY = -1;
     ShowSizeOf(o);
     Redraw();
@@ -1103,4 +1127,70 @@ void CVideoView::ClosePolygon(EditObject o, int /*x*/, int /*y*/)
         RefreshProcessor();
     m_skipContextMenu = 1;
     PropagateNewShape(o.arena ? -1 : m_zoneIndex, *o.selected);
+}
+
+void CVideoView::OnLButtonDblClk(QPoint /*point*/)
+{
+    // The first click of the double-click fixed the last point: the double-click closes the
+    // polygon as the right button does.
+    if (IsPressGated() || !m_polygonInProgress)
+        return;
+    RevalidateScene();
+    EditObject o = m_arenaCurrent && !m_zoneCurrent ? ArenaObject() : ZoneObject();
+    if (o.zone) {
+        ClosePolygon(o, m_lastX, m_lastY);
+        // No right button follows: nothing to keep the context menu from.
+        m_skipContextMenu = 0;
+    }
+    VideoEditLink().StoreEditTarget(*this);
+}
+
+bool CVideoView::EndPolygonInProgress()
+{
+    if (!m_polygonInProgress)
+        return false;
+    RevalidateScene();
+    EditObject o = m_arenaCurrent && !m_zoneCurrent ? ArenaObject() : ZoneObject();
+    QVX_FreehandShape* poly = o.zone ? AsPolygon(o.zone->GetShape(*o.selected)) : nullptr;
+    const std::string object = o.arena ? std::string("the arena") : "zone #" + std::to_string(m_zoneIndex + 1);
+    if (poly && PolygonCloseRefusal(*poly) == 0) {
+        CloseValidPolygon(o, *poly);
+        m_skipContextMenu = 0;
+        TheNorvLog().Log("The polygon being drawn in %s of view %d was closed with its %d points", object.c_str(),
+                         m_viewNumber + 1, poly->GetPointCount());
+    } else {
+        // Fewer than three points, or a closing edge that crosses: no polygon can be made of it.
+        const int shape = o.selected ? *o.selected : -1;
+        m_polygonInProgress = 0;
+        m_drag = 0;
+        m_tool = 0;
+        m_pendingX = m_pendingY = -1;
+        if (o.zone && poly && shape >= 0) {
+            if (o.arena)
+                DeleteArenaShape(m_viewNumber, shape);
+            else
+                DeleteZoneShape(m_viewNumber, m_zoneIndex, shape);
+        }
+        TheNorvLog().Log("The polygon being drawn in %s of view %d was dropped: it has fewer than 3 points or its "
+                         "closing edge crosses another edge",
+                         object.c_str(), m_viewNumber + 1);
+        Redraw();
+    }
+    VideoEditLink().StoreEditTarget(*this);
+    return true;
+}
+
+void EndPolygonsInProgress()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsVideoPaneOpen(i))
+            GetVideoView(i)->EndPolygonInProgress();
+}
+
+bool IsAnyPolygonInProgress()
+{
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (IsVideoPaneOpen(i) && GetVideoView(i)->IsPolygonInProgress())
+            return true;
+    return false;
 }

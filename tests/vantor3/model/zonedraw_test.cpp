@@ -137,7 +137,7 @@ TEST(ZoneDraw, display_scale_above_one_divides_the_coordinates)
     EXPECT_EQ(t3.at(30, 20), kRed.Packed());
 }
 
-TEST(ZoneDraw, open_polygon_draws_its_segments_without_the_closing_edge)
+TEST(ZoneDraw, polygon_being_drawn_shows_its_segments_and_its_closing_edge)
 {
     QVX_BasicZOI z(0);
     z.outlineColor = kRed;
@@ -152,7 +152,8 @@ TEST(ZoneDraw, open_polygon_draws_its_segments_without_the_closing_edge)
     const std::uint32_t red = kRed.Packed();
     EXPECT_EQ(t.at(15, 5), red);   // first segment
     EXPECT_EQ(t.at(25, 15), red);  // second segment
-    EXPECT_EQ(t.at(15, 15), 0u);   // no closing edge
+    EXPECT_EQ(t.at(15, 15), red);  // the closing edge back to the first point
+    EXPECT_EQ(t.at(20, 10), 0u);   // nothing inside
     EXPECT_EQ(t.at(29, 25), red);  // the marker around the last point
     EXPECT_EQ(t.at(25, 29), red);
     Tile done;

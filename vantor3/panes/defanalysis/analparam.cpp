@@ -176,7 +176,14 @@ void CAnalParamPropWnd::BuildZoneCategory(int z, QVX_AnalElemBasic& e)
     cat->SetID(Id(kKindZone, kCodeZoneCategory, z));
     cat->SetDescription("Parameters for " + label + " to compute.");
     cat->Expand();
-    AddCheckBox(cat, kKindZone, 0, z, "     Time in Zone", "Total time inside " + label + ".", e.m_time != 0);
+    // The analysis rule, which differs from the live events' (they wait for the zone's time
+    // threshold before the object counts as in or out).
+    AddCheckBox(cat, kKindZone, 0, z, "     Time in Zone",
+                "Total time inside " + label +
+                    ". The analysis enters the zone on the first frame found inside it, without the zone's time "
+                    "threshold that the live events wait for, and counts each visit's time between its frames "
+                    "inside (from the first to the last).",
+                e.m_time != 0);
     AddCheckBox(cat, kKindZone, 1, z, "     Track Length in Zone", "Track length inside " + label + ".",
                 e.m_trackLength != 0);
     AddCheckBox(cat, kKindZone, 2, z, "     Average Speed in Zone", "Average speed inside " + label + ".", e.m_speed != 0);

@@ -253,7 +253,12 @@ void CTrackEventsPropWnd::AddTrackingEventRows(int i)
             row->GetConstraints()->AddConstraint(LabelledNameCaption(z->code, z->name), k + 2);
         }
     };
-    shell::CQVXCustomEnumItem* zone = AddList(cat, i, kZone, "     Zone", FormatText("Zone for Event %s", l));
+    // The live rule, which differs from the session analysis' (that one takes the first frame).
+    shell::CQVXCustomEnumItem* zone = AddList(
+        cat, i, kZone, "     Zone",
+        FormatText("Zone for Event %s. The event sees the object in or out of the zone once it has been there for "
+                   "the zone's \"Time Threshold (frames)\"; the session analysis takes the first frame.",
+                   l));
     addZoneChoices(zone);
     zone->SetEnum(zoneCount > 0 ? e->zone + 2 : kPleaseSelect);
     MarkZoneItem(i);

@@ -12,6 +12,7 @@
 #include "vantor3/panes/defscene/scenepanes.h"
 #include "vantor3/panes/defscene/scenetexts.h"
 #include "vantor3/panes/photographview.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 
@@ -116,6 +117,7 @@ void CArenaZonesPropWnd::OnAddArena()
     const int src = GetSourceIndex();
     if (!Processor())
         return;
+    EndPolygonsInProgress();
     ScenePaneRefreshGuard guard;
     MakeNewArena();
     if (!IsOverlayEdition() || !IsBehaviorTrackingSource(src))
@@ -143,6 +145,7 @@ void CArenaZonesPropWnd::OnAddZoneOrFiber()
     QVX_Source* s = GetSource(src);
     if (!s || !Processor())
         return;
+    EndPolygonsInProgress();
     if (s->IsBehavioral()) {
         ScenePaneRefreshGuard guard;
         int index = -1;
@@ -160,6 +163,7 @@ void CArenaZonesPropWnd::OnAddDynamicZone()
 {
     if (!Processor())
         return;
+    EndPolygonsInProgress();
     bool added = false;
     {
         ScenePaneRefreshGuard guard;
@@ -355,7 +359,10 @@ void CArenaZonesPropWnd::DrawCommand(int mode, bool circle)
     if (!HasSceneVideoView(src))
         return;
     CSceneEditTarget& t = SceneEditTarget(src);
-    if ((t.arenaSelected || t.zoneSelected) && t.drawingMode == mode) {
+    // A polygon still being drawn is finished before another tool (or none) is taken.
+    const int before = t.drawingMode;
+    EndPolygonsInProgress();
+    if ((t.arenaSelected || t.zoneSelected) && before == mode) {
         t.drawingMode = kDrawNone;
         return;
     }

@@ -258,6 +258,12 @@ int CEventStatView::RowOf(const QVX_TrackEventBasic* e) const
     if (e == nullptr || e->rowNumber < 0 || e->rowNumber >= static_cast<int>(m_rows.size()) ||
         e->rowNumber >= m_grid.GetNumberRows())
         return -1;
+    // A row number that came with a copy of an event (another source's events copied from this
+    // one, a settings load) names a row of another event: only the event the row lists writes
+    // it, so no other event's counts replace its own.
+    const EventTableInfoStruct& info = m_rows[static_cast<std::size_t>(e->rowNumber)];
+    if (FindEvent(info.kind, info.source, info.index) != e)
+        return -1;
     return e->rowNumber;
 }
 
