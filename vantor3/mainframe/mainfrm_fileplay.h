@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <atomic>
 
 #include "platform/win/window.h"
@@ -43,7 +44,19 @@ struct FilePlaybackGlobals {
     // The frames per second the files play at (their rate scaled by the play speed), set on the
     // user-interface thread when the playback timer restarts and read by its ticks; 0 before.
     std::atomic<double> playbackRate{0.0};
+    // The last tick's time (media timer thread), valid from the second tick after the timer
+    // was started again: files of different rates move on by the time between ticks.
+    std::chrono::steady_clock::time_point lastTick{};
+    std::atomic<bool> tickClockValid{false};
+    // The play-position time in seconds (UpdateFilePlayTime) and the whole seconds it counts
+    // from.
+    std::atomic<double> playTime{0.0};
+    std::atomic<int> playTimeBase{0};
 };
+
+// Recomputes the play-position time: the playback position counted in 50 ms ticks (the current
+// frame / 20) on top of the whole-second base.
+void UpdateFilePlayTime(FilePlaybackGlobals& playback);
 
 // The open file of view was played to its end and has not been moved back since (a file opened
 // afterwards starts from its first frame, so its marker no longer counts).

@@ -58,6 +58,10 @@ public:
 
     int GetFrameCount() const override;
     bool ReadFrame(int index, QVX_FrameData& frame) override;
+    // The recorded time of every frame (seconds from the recording's start), read from the
+    // per-frame data of an own recording without decoding the pictures; empty for other files
+    // and when a frame's data or time cannot be read.
+    std::vector<double> ReadFrameTimes();
 
 private:
     bool ReadSequential(int index);

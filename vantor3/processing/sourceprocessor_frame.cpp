@@ -15,6 +15,7 @@
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
+#include "vantor3/formats/dynheader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,6 +27,14 @@ void QVX_SourceProcessor::SetShownFrameIndex(int index)
 {
     Held h(m_lock);
     m_shownFrame = index < 0 ? 0 : index;
+    m_catchUpFrom = m_shownFrame;
+}
+
+void QVX_SourceProcessor::SetShownFrameRange(int first, int last)
+{
+    Held h(m_lock);
+    m_shownFrame = last < 0 ? 0 : last;
+    m_catchUpFrom = std::clamp(first, 0, m_shownFrame);
 }
 
 int QVX_SourceProcessor::GetShownFrameIndex() const
@@ -77,26 +86,43 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
 
 bool QVX_SourceProcessor::ProcessCurrentFileFrame()
 {
-    QVX_SyncSlot sync;
-    bool processed = false;
-    {
-        Held h(m_lock);
-        if (m_file == nullptr)
-            return false;
-        if (IsSourceLoading(m_view)) {
-            ++m_framesSkipped;
-            return false;
+    // The frames a playback step moved over come first, each with its own synchronised data,
+    // then the shown one; the lock is let go between them, as between the frames of a camera.
+    for (;;) {
+        QVX_SyncSlot sync;
+        bool processed = false;
+        bool shown = false;
+        {
+            Held h(m_lock);
+            if (m_file == nullptr)
+                return false;
+            if (IsSourceLoading(m_view)) {
+                ++m_framesSkipped;
+                m_catchUpFrom = m_shownFrame;
+                return false;
+            }
+            const int index = std::min(m_catchUpFrom, m_shownFrame);
+            shown = index >= m_shownFrame;
+            m_catchUpFrom = index + 1;
+            QVX_FrameData frame;
+            if (index >= m_file->GetFrameCount() || !m_file->ReadFrame(index, frame)) {
+                if (shown)
+                    return false;
+                continue;
+            }
+            frame.frameCounter = static_cast<std::uint32_t>(index);
+            frame.fromCamera = false;
+            m_displaySuppressed = !shown;
+            processed = ProcessFrameLocked(frame, &sync);
+            m_displaySuppressed = false;
+            if (shown)
+                m_catchUpFrom = m_shownFrame;
         }
-        QVX_FrameData frame;
-        if (m_shownFrame >= m_file->GetFrameCount() || !m_file->ReadFrame(m_shownFrame, frame))
-            return false;
-        frame.frameCounter = static_cast<std::uint32_t>(m_shownFrame);
-        frame.fromCamera = false;
-        processed = ProcessFrameLocked(frame, &sync);
+        if (processed && m_syncEnabled)
+            PushSync(sync);
+        if (shown)
+            return processed;
     }
-    if (processed && m_syncEnabled)
-        PushSync(sync);
-    return processed;
 }
 
 bool QVX_SourceProcessor::ProcessFrame(const QVX_FrameData& frame)
@@ -146,8 +172,10 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     QVX_FrameData frame = input;
     frame.frameNumber = m_frameNumber++;
     const int syncNumber = SyncFrameNumber(frame);
-    if (IsFileSource())
+    if (IsFileSource()) {
         AdjustFileFrame(frame);
+        m_processedFileTime = GetFileFrameTime(static_cast<int>(frame.frameCounter));
+    }
 
     // A 3D calibration snapshot takes the frame as it came, before any tracker sees it.
     AnswerCalibrationSnapshots(frame);
@@ -165,7 +193,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
         m_recorder->QueueFrame(m_view, FrameForRecorder(frame));
     CheckRecordingConditions();
     PresentOverlayTexts(frame);
-    if (m_display != nullptr) {
+    if (m_display != nullptr && !m_displaySuppressed) {
         // A camera frame lies in the processor's own buffer, which the display may take in
         // exchange for another (the next frame is taken into that); nothing below reads it.
         // While the frame is frozen the display keeps getting the kept one.
@@ -179,7 +207,12 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     if (sync != nullptr) {
         sync->frameNumber = syncNumber;
         sync->sourceFrame = frame.frameCounter;
-        sync->frameTime = m_frameRate > 0 ? static_cast<double>(syncNumber) / m_frameRate : 0.0;
+        // A played file's frame carries its recorded time; a camera frame the time its
+        // synchronised number stands for.
+        if (IsFileSource())
+            sync->frameTime = m_processedFileTime;
+        else
+            sync->frameTime = m_frameRate > 0 ? static_cast<double>(syncNumber) / m_frameRate : 0.0;
         sync->positions.clear();
         sync->found.clear();
         sync->trackingMode = m_trackingMode.load();
@@ -227,6 +260,10 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
     // lie where the frames come from then.
     if (m_positioning.load() || m_testView.load() != 0)
         return;
+    // A played recording that shows its stored values: the frame's F, F0 and (F - F0)/F0 come
+    // from the session's photometry data file (record i is frame i), not from the picture.
+    if (IsFileSource() && m_showStoredData.load() && m_storedPhoto.file != nullptr)
+        LoadStoredPhotometryFrame(static_cast<int>(frame.frameCounter));
     if (m_hooks != nullptr)
         m_hooks->ProcessPhotometryFrame(*this, frame);
     // The graph views of the source take the new values when there are fibers: every frame,
@@ -234,10 +271,65 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
     PostGraphNotice(GraphNoticeKindFor(frame));
 }
 
+namespace {
+
+// The recorded position of object k of the frame whose values the header holds; not found
+// when the recording has none for it or marked it missing.
+template <class Object>
+void TakeStoredPosition(const DynHeader& header, int k, Object& o)
+{
+    const auto p = k < header.PositionCount() ? header.GetPosition(k) : std::nullopt;
+    const bool found = p && p->x >= 0.0f && p->y >= 0.0f;
+    o.found = found ? 1 : 0;
+    QVX_WindowBlock& b = o.Full();
+    if (found) {
+        b.x = p->x;
+        b.y = p->y;
+    }
+    b.packed = found ? PackRoundedPoint(b.x, b.y) : kNoPackedPoint;
+}
+
+} // namespace
+
+bool QVX_SourceProcessor::ShowsStoredTrack() const
+{
+    if (!IsFileSource() || m_acquiring.load() || !m_fileHeader)
+        return false;
+    if (m_systemType >= 5 && m_systemType <= 8)
+        return m_showStoredData.load();
+    return !m_retrack.load();
+}
+
+void QVX_SourceProcessor::LoadStoredTrack()
+{
+    // The file source read this frame's per-frame data into the file header.
+    const DynHeader& h = *m_fileHeader;
+    switch (m_trackingMode.load()) {
+    case 1:
+        TakeStoredPosition(h, 0, m_animal.body);
+        break;
+    case 2:
+        for (int i = 0; i < static_cast<int>(m_animal.leds.size()); ++i)
+            TakeStoredPosition(h, i, m_animal.leds[static_cast<std::size_t>(i)]);
+        break;
+    case 3:
+    case 4:
+        for (int i = 0; i < static_cast<int>(m_animal.markers.size()); ++i)
+            TakeStoredPosition(h, i, m_animal.markers[static_cast<std::size_t>(i)]);
+        break;
+    default:
+        break;
+    }
+}
+
 void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
 {
     if (m_hooks == nullptr || (!m_trackingEnabled.load() && IsFileSource()))
         return;
+    // A played recording shown as recorded: the trackers redisplay the positions stored with
+    // the frame instead of finding the objects again.
+    if (ShowsStoredTrack())
+        LoadStoredTrack();
     switch (m_trackingMode.load()) {
     case 1:
         m_hooks->ProcessBodyFrame(*this, frame);

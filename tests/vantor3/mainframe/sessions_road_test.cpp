@@ -567,7 +567,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     const auto withCoords = ReadCsv(results / "photocoords.csv");
     ASSERT_GE(withCoords.size(), 3u) << Said();
     EXPECT_EQ(withCoords[0].back(), "Y");
-    EXPECT_EQ(withCoords.size() - 1, std::max(2 * photoFrames, trackFrames))
+    EXPECT_EQ(withCoords.size() - 1, trackFrames)
         << trackFrames << " behaviour frames, " << photoFrames << " fiber frames";
     for (std::size_t r = 1; r < withCoords.size(); ++r)
         ASSERT_EQ(withCoords[r][0], std::to_string(r)) << "line " << r;
