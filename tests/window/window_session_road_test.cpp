@@ -377,6 +377,16 @@ void DragRow(QTableWidget* from, int row, QTableWidget* to)
     Pump();
 }
 
+// The points the photometry graph of `mode` draws, all its traces together.
+int GraphPoints(int mode)
+{
+    CPhotoGraphView* g = GetPhotoGraphView(mode);
+    int n = 0;
+    for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
+        n += g->GetPlot().GetSignal(f)->DrawnCount();
+    return n;
+}
+
 // ---- the road ---------------------------------------------------------------------------------------
 
 class WindowSessionRoadTest : public ::testing::Test {
@@ -897,13 +907,7 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         }
         // While the files play, every wavelength's raw graph takes the session's points, inside
         // its Y range.
-        auto drawn = [](int mode) {
-            CPhotoGraphView* g = GetPhotoGraphView(mode);
-            int n = 0;
-            for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
-                n += g->GetPlot().GetSignal(f)->DrawnCount();
-            return n;
-        };
+        const auto drawn = GraphPoints;
         for (int mode : {0, 2, 4}) {
             const std::string name = mode == 0 ? "465" : mode == 2 ? "410" : "560";
             const int from = drawn(mode);
@@ -965,6 +969,34 @@ TEST_F(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         return WaitUntil([&] { return MainExperimentList().GetSessionMode() == 0; }, 10) ||
                (*why = "the session mode did not change", false);
+    });
+
+    // The session opened again as recorded and played: its first playback in this mode draws
+    // every wavelength's raw graph (the session's stored values), not only some of them.
+    Step("play the session as recorded", [&](std::string* why) {
+        auto* play = ByObjectName<QToolButton>("videoedit-1088");
+        if (!play || !WaitEnabled(play, 10)) {
+            *why = "the Video Edit pane's play button is missing or stays disabled";
+            return false;
+        }
+        const double before = shownFrame();
+        Click(play);
+        std::string empty;
+        const bool drawnAll = WaitUntil([&] {
+            empty.clear();
+            for (int mode : {0, 2, 4})
+                if (GraphPoints(mode) == 0)
+                    empty += std::string(empty.empty() ? "" : ", ") + (mode == 0 ? "465" : mode == 2 ? "410" : "560") + " nm";
+            return empty.empty() && shownFrame() > before;
+        }, 20);
+        if (play->toolTip() != "Play")
+            Click(play);
+        if (!WaitUntil([&] { return play->toolTip() == "Play"; }, 10))
+            *why = "Stop: the button still reads \"" + play->toolTip().toStdString() + "\"; ";
+        if (!drawnAll)
+            *why += "the first playback as recorded left the raw graph(s) of " + (empty.empty() ? std::string("none") : empty) +
+                    " empty; the shown frame went from " + std::to_string(before) + " to " + std::to_string(shownFrame());
+        return why->empty();
     });
 
     // Every export button of the Sessions pane; each names its files in the Results folder.

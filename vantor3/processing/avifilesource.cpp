@@ -99,6 +99,18 @@ bool QVX_AviFileSource::ReadFrame(int index, QVX_FrameData& frame)
     return true;
 }
 
+bool QVX_AviFileSource::GetStoredPositions(std::vector<std::pair<float, float>>& positions) const
+{
+    positions.clear();
+    if (m_header == nullptr || m_dataSize == 0)
+        return false;
+    for (int k = 0; k < m_header->PositionCount(); ++k) {
+        const auto p = m_header->GetPosition(k);
+        positions.emplace_back(p ? p->x : -1.0f, p ? p->y : -1.0f);
+    }
+    return true;
+}
+
 std::vector<double> QVX_AviFileSource::ReadFrameTimes()
 {
     std::vector<double> times;

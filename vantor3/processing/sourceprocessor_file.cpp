@@ -9,7 +9,6 @@
 #include "vantor3/formats/dynheader.h"
 #include "vantor3/formats/recordset.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstring>
@@ -178,39 +177,6 @@ double QVX_SourceProcessor::GetFileFrameRate() const
 {
     QVX_ProcessorLock lock(const_cast<QVX_SourceProcessor&>(*this));
     return m_fileFrameRate;
-}
-
-double QVX_SourceProcessor::GetFileFrameTime(int index) const
-{
-    QVX_ProcessorLock lock(const_cast<QVX_SourceProcessor&>(*this));
-    if (index >= 0 && static_cast<std::size_t>(index) < m_fileFrameTimes.size())
-        return m_fileFrameTimes[static_cast<std::size_t>(index)];
-    const double rate = m_fileFrameRate > 0.0 ? m_fileFrameRate : 30.0;
-    return static_cast<double>(std::max(index, 0)) / rate;
-}
-
-int QVX_SourceProcessor::GetFileFrameIndexAt(double seconds) const
-{
-    QVX_ProcessorLock lock(const_cast<QVX_SourceProcessor&>(*this));
-    const int count = m_aviFile ? m_aviFile->GetFrameCount() : 0;
-    if (count <= 0)
-        return -1;
-    // A microsecond of slack: a frame recorded at the instant asked for is that instant's.
-    const double at = seconds + 1e-6;
-    if (m_fileFrameTimes.size() == static_cast<std::size_t>(count)) {
-        const auto after = std::upper_bound(m_fileFrameTimes.begin(), m_fileFrameTimes.end(), at);
-        return static_cast<int>(after - m_fileFrameTimes.begin()) - 1;
-    }
-    const double rate = m_fileFrameRate > 0.0 ? m_fileFrameRate : 30.0;
-    if (at < 0.0)
-        return -1;
-    return static_cast<int>(std::min<double>(std::floor(at * rate), count - 1));
-}
-
-double QVX_SourceProcessor::GetProcessedFileFrameTime() const
-{
-    QVX_ProcessorLock lock(const_cast<QVX_SourceProcessor&>(*this));
-    return m_processedFileTime;
 }
 
 std::string QVX_SourceProcessor::GetVideoFilePath() const

@@ -15,7 +15,6 @@
 #include "vantor3/processing/analysiseval.h"
 #include "vantor3/processing/eventeval.h"
 #include "vantor3/processing/sourceglobals.h"
-#include "vantor3/formats/dynheader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -273,18 +272,17 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
 
 namespace {
 
-// The recorded position of object k of the frame whose values the header holds; not found
-// when the recording has none for it or marked it missing.
+// The recorded position of an object; not found when the recording has none for it or marked
+// it missing.
 template <class Object>
-void TakeStoredPosition(const DynHeader& header, int k, Object& o)
+void TakeStoredPosition(const std::vector<std::pair<float, float>>& stored, std::size_t k, Object& o)
 {
-    const auto p = k < header.PositionCount() ? header.GetPosition(k) : std::nullopt;
-    const bool found = p && p->x >= 0.0f && p->y >= 0.0f;
+    const bool found = k < stored.size() && stored[k].first >= 0.0f && stored[k].second >= 0.0f;
     o.found = found ? 1 : 0;
     QVX_WindowBlock& b = o.Full();
     if (found) {
-        b.x = p->x;
-        b.y = p->y;
+        b.x = stored[k].first;
+        b.y = stored[k].second;
     }
     b.packed = found ? PackRoundedPoint(b.x, b.y) : kNoPackedPoint;
 }
@@ -302,24 +300,59 @@ bool QVX_SourceProcessor::ShowsStoredTrack() const
 
 void QVX_SourceProcessor::LoadStoredTrack()
 {
-    // The file source read this frame's per-frame data into the file header.
-    const DynHeader& h = *m_fileHeader;
+    // The positions the file source read with this frame's per-frame data.
+    std::vector<std::pair<float, float>> stored;
+    if (m_file == nullptr || !m_file->GetStoredPositions(stored))
+        return;
     switch (m_trackingMode.load()) {
     case 1:
-        TakeStoredPosition(h, 0, m_animal.body);
+        TakeStoredPosition(stored, 0, m_animal.body);
         break;
     case 2:
-        for (int i = 0; i < static_cast<int>(m_animal.leds.size()); ++i)
-            TakeStoredPosition(h, i, m_animal.leds[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < m_animal.leds.size(); ++i)
+            TakeStoredPosition(stored, i, m_animal.leds[i]);
         break;
     case 3:
     case 4:
-        for (int i = 0; i < static_cast<int>(m_animal.markers.size()); ++i)
-            TakeStoredPosition(h, i, m_animal.markers[static_cast<std::size_t>(i)]);
+        for (std::size_t i = 0; i < m_animal.markers.size(); ++i)
+            TakeStoredPosition(stored, i, m_animal.markers[i]);
         break;
     default:
         break;
     }
+}
+
+double QVX_SourceProcessor::GetFileFrameTime(int index) const
+{
+    Held h(m_lock);
+    if (index >= 0 && static_cast<std::size_t>(index) < m_fileFrameTimes.size())
+        return m_fileFrameTimes[static_cast<std::size_t>(index)];
+    const double rate = m_fileFrameRate > 0.0 ? m_fileFrameRate : 30.0;
+    return static_cast<double>(std::max(index, 0)) / rate;
+}
+
+int QVX_SourceProcessor::GetFileFrameIndexAt(double seconds) const
+{
+    Held h(m_lock);
+    const int count = m_file != nullptr ? m_file->GetFrameCount() : 0;
+    if (count <= 0)
+        return -1;
+    // A microsecond of slack: a frame recorded at the instant asked for is that instant's.
+    const double at = seconds + 1e-6;
+    if (m_fileFrameTimes.size() == static_cast<std::size_t>(count)) {
+        const auto after = std::upper_bound(m_fileFrameTimes.begin(), m_fileFrameTimes.end(), at);
+        return static_cast<int>(after - m_fileFrameTimes.begin()) - 1;
+    }
+    const double rate = m_fileFrameRate > 0.0 ? m_fileFrameRate : 30.0;
+    if (at < 0.0)
+        return -1;
+    return static_cast<int>(std::min<double>(std::floor(at * rate), count - 1));
+}
+
+double QVX_SourceProcessor::GetProcessedFileFrameTime() const
+{
+    Held h(m_lock);
+    return m_processedFileTime;
 }
 
 void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
