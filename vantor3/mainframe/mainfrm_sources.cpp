@@ -350,14 +350,14 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
         const bool stale = p->TakeShownFrameStale();
         const bool again = stale && !advance && next.load() > 0;
         int shown = std::min(again ? next.load() - 1 : next.load(), count - 1);
-        // A view moves on only when its last frame has been taken (processed, or skipped by the
-        // processor), so no frame of a file is passed over; a frame that cannot be read holds
-        // the view for at most kStuckTicks ticks.
+        // A view moves on only when the frames of its last step have been taken (each processed,
+        // or skipped by the processor), so no frame of a file is passed over; a frame that cannot
+        // be read holds the view for at most kStuckTicks ticks.
         const int handled = p->GetFramesProcessed() + p->GetFramesSkipped();
         PlaybackStep& step = m_steps[static_cast<std::size_t>(v)];
         if (next.load() >= count && !again) {
             // The last frame stays shown; the view is at its end once that frame was taken.
-            if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
+            if (step.pending && handled < step.handledAtSignal + step.frames && ++step.waitedTicks < kStuckTicks)
                 continue;
             step.pending = false;
             ++result.sourcesAtEnd;
@@ -365,7 +365,7 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
         }
         if (!advance && !again)
             continue;
-        if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
+        if (step.pending && handled < step.handledAtSignal + step.frames && ++step.waitedTicks < kStuckTicks)
             continue;
         if (timed && !again) {
             // The frame recorded at the playback time; a file whose next frame lies later waits
@@ -376,10 +376,11 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
             shown = at;
         }
         std::atomic<int>& unhanded = m_unhanded[static_cast<std::size_t>(v)];
+        const int first = again ? shown : std::min(unhanded.load(), shown);
         if (again)
             p->SetShownFrameIndex(shown);
         else
-            p->SetShownFrameRange(std::min(unhanded.load(), shown), shown);
+            p->SetShownFrameRange(first, shown);
         // A step past the end lands on the last frame, which is shown before the end counts.
         if (!again) {
             unhanded = shown + 1;
@@ -392,6 +393,7 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
         }
         step.pending = true;
         step.handledAtSignal = handled;
+        step.frames = shown - first + 1;
         step.waitedTicks = 0;
         result.shownFrame = std::max(result.shownFrame, shown);
         SetEvent(m_playback->GetViewEvent(v));

@@ -168,6 +168,7 @@ private:
     struct PlaybackStep {
         bool pending = false;    // a frame was signalled and not yet seen taken
         int handledAtSignal = 0; // the processor's processed + skipped frames then
+        int frames = 1;          // the frames signalled: the shown one and those moved over
         int waitedTicks = 0;
     };
     static constexpr int kStuckTicks = 40;

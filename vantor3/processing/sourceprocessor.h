@@ -427,7 +427,8 @@ public:
     // The file frames `first` to `last` are processed next, in order, and `last` is shown: the
     // frames before it are tracked, measured, evaluated and synchronised as every frame is, but
     // not handed to the display (a playback tick that moves a file on by more than one frame).
-    // `first` above `last` processes `last` alone.
+    // `first` above `last` processes `last` alone. Each frame of the range adds one to the
+    // processed or the skipped frames (an unreadable shown frame to neither).
     void SetShownFrameRange(int first, int last);
     // The recorded time (seconds from the recording's start) of frame `index` of the open file:
     // the time its per-frame data carry, or, for files without them, index / frame rate.

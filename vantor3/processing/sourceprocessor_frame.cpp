@@ -95,8 +95,10 @@ bool QVX_SourceProcessor::ProcessCurrentFileFrame()
             Held h(m_lock);
             if (m_file == nullptr)
                 return false;
+            // Every frame of the step counts as processed or skipped, so that the playback
+            // tick sees the whole step taken (the shown frame unread counts as neither).
             if (IsSourceLoading(m_view)) {
-                ++m_framesSkipped;
+                m_framesSkipped += m_shownFrame - std::min(m_catchUpFrom, m_shownFrame) + 1;
                 m_catchUpFrom = m_shownFrame;
                 return false;
             }
@@ -107,6 +109,7 @@ bool QVX_SourceProcessor::ProcessCurrentFileFrame()
             if (index >= m_file->GetFrameCount() || !m_file->ReadFrame(index, frame)) {
                 if (shown)
                     return false;
+                ++m_framesSkipped;
                 continue;
             }
             frame.frameCounter = static_cast<std::uint32_t>(index);
