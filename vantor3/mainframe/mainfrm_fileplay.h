@@ -3,12 +3,13 @@
 // pure rules the playback commands and the playback timer share.
 //
 // Threads: the values are written on the user-interface thread by the playback commands and on
-// the media timer thread by the playback tick; each is one atomic value read and written whole.
+// the media timer thread by the playback tick; each is one atomic value read and written whole,
+// but for the last tick's time, which only the media timer thread reads and writes.
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <atomic>
+#include <chrono>
 
 #include "platform/win/window.h"
 #include "vantor3/core/videoconfig.h"
