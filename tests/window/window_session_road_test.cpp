@@ -412,6 +412,16 @@ void DragRow(QTableWidget* from, int row, QTableWidget* to)
     Pump();
 }
 
+// The points the photometry graph of `mode` draws, all its traces together.
+int GraphPoints(int mode)
+{
+    CPhotoGraphView* g = GetPhotoGraphView(mode);
+    int n = 0;
+    for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
+        n += g->GetPlot().GetSignal(f)->DrawnCount();
+    return n;
+}
+
 // ---- the road ---------------------------------------------------------------------------------------
 
 // Each photometry edition on the built-in rig that fits it: its flags, the rig, the live views
@@ -676,13 +686,7 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     if (!edition.rawGraphs.empty())
         Step("the raw graphs take points live", [&](std::string* why) {
             for (int graph : edition.rawGraphs) {
-                auto drawn = [graph] {
-                    CPhotoGraphView* g = GetPhotoGraphView(graph);
-                    int n = 0;
-                    for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
-                        n += g->GetPlot().GetSignal(f)->DrawnCount();
-                    return n;
-                };
+                auto drawn = [graph] { return GraphPoints(graph); };
                 const int from = drawn();
                 if (!WaitUntil([&] { return drawn() > from + 10; }, 30)) {
                     *why = "raw graph " + std::to_string(graph) + " stays at " + std::to_string(drawn()) + " point(s)";
@@ -975,13 +979,7 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         }
         // While the files play, every wavelength's raw graph takes the session's points, inside
         // its Y range.
-        auto drawn = [](int mode) {
-            CPhotoGraphView* g = GetPhotoGraphView(mode);
-            int n = 0;
-            for (int f = 0; g && f < g->GetPlot().GetSignalCount(); ++f)
-                n += g->GetPlot().GetSignal(f)->DrawnCount();
-            return n;
-        };
+        const auto drawn = GraphPoints;
         for (int mode : edition.rawGraphs) {
             const std::string name = mode == 0 ? "465" : mode == 2 ? "410" : "560";
             const int from = drawn(mode);
@@ -1048,6 +1046,34 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             return false;
         return WaitUntil([&] { return MainExperimentList().GetSessionMode() == 0; }, 10) ||
                (*why = "the session mode did not change", false);
+    });
+
+    // The session opened again as recorded and played: its first playback in this mode draws
+    // every wavelength's raw graph (the session's stored values), not only some of them.
+    Step("play the session as recorded", [&](std::string* why) {
+        auto* play = ByObjectName<QToolButton>("videoedit-1088");
+        if (!play || !WaitEnabled(play, 10)) {
+            *why = "the Video Edit pane's play button is missing or stays disabled";
+            return false;
+        }
+        const double before = shownFrame();
+        Click(play);
+        std::string empty;
+        const bool drawnAll = WaitUntil([&] {
+            empty.clear();
+            for (int mode : edition.rawGraphs)
+                if (GraphPoints(mode) == 0)
+                    empty += std::string(empty.empty() ? "" : ", ") + (mode == 0 ? "465" : mode == 2 ? "410" : "560") + " nm";
+            return empty.empty() && shownFrame() > before;
+        }, 20);
+        if (play->toolTip() != "Play")
+            Click(play);
+        if (!WaitUntil([&] { return play->toolTip() == "Play"; }, 10))
+            *why = "Stop: the button still reads \"" + play->toolTip().toStdString() + "\"; ";
+        if (!drawnAll)
+            *why += "the first playback as recorded left the raw graph(s) of " + (empty.empty() ? std::string("none") : empty) +
+                    " empty; the shown frame went from " + std::to_string(before) + " to " + std::to_string(shownFrame());
+        return why->empty();
     });
 
     // Every export button of the Sessions pane; each names its files in the Results folder.

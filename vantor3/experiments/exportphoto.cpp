@@ -307,6 +307,10 @@ public:
             }
             const int perRow = track ? std::min(2, lines - 2 * r) : 1;
             for (int k = 0; k < perRow; ++k) {
+                // No line without its behaviour frame: past the track's records only a frame the
+                // track holds (after a gap) has one.
+                if (track && trackFrames > 0 && 2 * r + k >= trackFrames && !track->Find(2 * r + k))
+                    continue;
                 // A behaviour frame without a photometry record of its row is labelled by its
                 // own frame number and time, with empty photometry cells.
                 const QVX_TrackRecord* own = !label && track ? track->Find(2 * r + k) : nullptr;

@@ -762,6 +762,12 @@ public:
     void SwitchToAddSessionsMode();
     void SwitchToDataFromAviMode();
     void SwitchToRetrackAviMode();
+    // Every played recording that carries its stored values (the photometry data file of a
+    // fiber view, the per-frame data of a behaviour view) shows them rather than measuring and
+    // tracking its pictures again: in the experiment editions while the sessions are viewed as
+    // recorded, in the others in "Data from AVI". "Analyze Session Data" and "Retrack AVI"
+    // measure and track again.
+    void ApplyStoredDataDisplay();
     // The combos' selections r (-1 ignored); the notification's result.
     LRESULT OnSessionModeChanged(int r);
     LRESULT OnAviDataModeChanged(int r);

@@ -249,17 +249,37 @@ void CMainFrame::AdaptSourcesToSessionMode()
 
 // ---- AVI data modes -----------------------------------------------------------------------------------
 
+void CMainFrame::ApplyStoredDataDisplay()
+{
+    const VideoConfigState& config = TheVideoConfig();
+    const bool experiments = IsExperimentEdition();
+    const bool asRecorded = MainExperimentList().IsViewingAsRecorded();
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        QVX_SourceProcessor* p = GetSourceProcessor(i);
+        if (!p)
+            continue;
+        QVX_ProcessorLock lock(*p);
+        bool stored = config.IsFiles() && config.fileOn[static_cast<std::size_t>(i)] && p->IsFileSource() &&
+                      p->IsVideoFileOpen() && p->IsOwnRecordingOpen() &&
+                      (p->IsPhotometryView() ? p->IsPhotometryDataFileOpen() : p->HasFileData());
+        stored = stored && (experiments ? asRecorded : !p->IsRetrackMode());
+        p->SetShowStoredData(stored);
+    }
+}
+
 void CMainFrame::SwitchToDataFromAviMode()
 {
     if (QComboBox* combo = GetFileDataCombo())
         combo->setCurrentIndex(0);
     SetRetrackFlags(false);
+    ApplyStoredDataDisplay();
     LogVideo(__LINE__, "C206", "Switched to 'Data from AVI' mode");
 }
 
 void CMainFrame::SwitchToRetrackAviMode()
 {
     SetRetrackFlags(true);
+    ApplyStoredDataDisplay();
     if (QComboBox* combo = GetFileDataCombo())
         combo->setCurrentIndex(1);
     if (!IsExperimentEdition())
@@ -418,6 +438,7 @@ LRESULT CMainFrame::OnAviDataModeChanged(int r)
     }
     if (QComboBox* combo = GetFileDataCombo())
         combo->setCurrentIndex(r);
+    ApplyStoredDataDisplay();
     ResetEventStatistics();
     return 1;
 }

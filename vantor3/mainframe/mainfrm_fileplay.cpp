@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 
 #include "vantor3/core/norvlog.h"
@@ -41,6 +42,11 @@ bool IsFilePlayedToEnd(const FilePlaybackGlobals& playback, int view, const CVid
     if (!p || !p->IsVideoFileOpen())
         return false;
     return !sources || sources->GetNextFrame(view) >= p->GetFileFrameCount();
+}
+
+void UpdateFilePlayTime(FilePlaybackGlobals& playback)
+{
+    playback.playTime = playback.currentFrame.load() / 20.0 + playback.playTimeBase.load();
 }
 
 UINT FilePlaybackPeriodFor(double framesPerSecond)
@@ -223,13 +229,62 @@ void ClearEndMarkers(FilePlaybackGlobals& playback)
         e = false;
 }
 
-// The playback rate of the open files: the first open file source's frame rate.
+// The playback rate of the open files: the highest frame rate of the open file sources (all
+// of them when they share one rate). The frame numbers of the playback position are those of
+// the first file of that rate.
 double OpenFilesRate()
 {
+    double rate = 0.0;
     for (int i = 0; i < kMaxVideoSources; ++i)
         if (QVX_SourceProcessor* p = OpenFileSource(i))
-            return p->GetFileFrameRate();
-    return 0.0;
+            rate = std::max(rate, p->GetFileFrameRate());
+    return rate;
+}
+
+// The open files differ in their frame rates (a session's fiber videos beside its behaviour
+// video): they play by their recorded times, not frame by frame.
+bool OpenFilesDifferInRate()
+{
+    double first = -1.0;
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i)) {
+            const double rate = p->GetFileFrameRate();
+            if (first < 0.0)
+                first = rate;
+            else if (std::fabs(rate - first) > 1e-6)
+                return true;
+        }
+    return false;
+}
+
+// The file whose frame numbers the playback position counts: the first open file source of the
+// highest rate; -1 without one.
+int PositionReferenceSource()
+{
+    const double rate = OpenFilesRate();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (QVX_SourceProcessor* p = OpenFileSource(i); p && p->GetFileFrameRate() >= rate)
+            return i;
+    return -1;
+}
+
+// The frame of source i's file at the instant of playback position `frame`: the same frame for
+// files of one rate, otherwise the frame recorded at the time of the reference file's frame.
+// Held within the file.
+int FileFrameAtPosition(int i, int frame)
+{
+    QVX_SourceProcessor* p = OpenFileSource(i);
+    if (!p)
+        return std::max(0, frame);
+    const int last = std::max(0, p->GetFileFrameCount() - 1);
+    if (!OpenFilesDifferInRate())
+        return std::clamp(frame, 0, last);
+    const int reference = PositionReferenceSource();
+    QVX_SourceProcessor* r = reference >= 0 ? GetSourceProcessor(reference) : nullptr;
+    if (!r || reference == i)
+        return std::clamp(frame, 0, last);
+    const double t = r->GetFileFrameTime(std::clamp(frame, 0, std::max(0, r->GetFileFrameCount() - 1)));
+    return std::clamp(p->GetFileFrameIndexAt(t), 0, last);
 }
 
 void ShowFrameIn3DView(int frame)
@@ -382,6 +437,7 @@ void CMainFrame::StartFilePlayback()
                 view->SetPosition(0);
         }
     }
+    ApplyStoredDataDisplay();
     SetSourcesPlayState(kFilePlaybackPlaying);
     g.state = kFilePlaybackPlaying;
     if (CVideoEditView* view = GetVideoEditView())
@@ -548,9 +604,10 @@ void CMainFrame::SeekFileSources(int frame)
         // The tick's state of the source set changes only while no tick runs.
         PausedPlaybackTimer paused(v.playbackTimer);
         GetFilePlayback().currentFrame = frame;
+        UpdateFilePlayTime(GetFilePlayback());
         for (int i = 0; i < kMaxVideoSources; ++i)
-            if (QVX_SourceProcessor* p = OpenFileSource(i)) {
-                v.sources->SeekFile(i, std::min(frame, std::max(0, p->GetFileFrameCount() - 1)));
+            if (OpenFileSource(i)) {
+                v.sources->SeekFile(i, FileFrameAtPosition(i, frame));
                 GetFilePlayback().atEnd[static_cast<std::size_t>(i)] = false;
             }
     }
@@ -565,6 +622,8 @@ void CMainFrame::SeekAndProcessFileSources(int frame)
     if (!TheVideoConfig().IsFiles() || !v.sources)
         return;
     frame = std::max(0, frame);
+    // The frames processed now show the recordings' stored values where the mode says so.
+    ApplyStoredDataDisplay();
     bool any = false;
     {
         PausedPlaybackTimer paused(v.playbackTimer);
@@ -575,7 +634,7 @@ void CMainFrame::SeekAndProcessFileSources(int frame)
             if (!any)
                 GetFilePlayback().currentFrame = frame;
             any = true;
-            const int f = std::min(frame, std::max(0, p->GetFileFrameCount() - 1));
+            const int f = FileFrameAtPosition(i, frame);
             p->SetShownFrameIndex(f);
             // The frame shown now is processed again; playback goes on after it.
             p->ProcessCurrentFileFrame();
@@ -618,11 +677,29 @@ void CMainFrame::OnFilePlaybackTick(CVideoSourceSet& sources)
     const int state = g.state.load();
     const bool advancing = IsFilePlaybackAdvancing(state);
     // Above 20 frames per second the 50 ms timer moves the files on by rate / 20 frames a tick,
-    // so they play in real time; a recording from the files takes every frame.
+    // so they play in real time; a recording from the files takes every frame. Files of
+    // different rates follow one playback time, which each tick moves on by the tick's period
+    // at the play speed (a recording from the files by one frame of the fastest file).
     const double played = g.playbackRate.load();
-    const double rate = played > 0.0 ? played : OpenFilesRate();
+    const double fileRate = OpenFilesRate();
+    const double rate = played > 0.0 ? played : fileRate;
     const double framesPerTick = state != kFilePlaybackRecording && rate >= 21.0 ? rate / 20.0 : 1.0;
-    const CVideoSourceSet::PlaybackTickResult r = sources.PlaybackTick(advancing, framesPerTick);
+    double tickSeconds = 0.0;
+    const auto now = std::chrono::steady_clock::now();
+    if (OpenFilesDifferInRate() && fileRate > 0.0) {
+        // The time since the last tick, so that a late or a lost tick of a busy machine does not
+        // slow the files down; a stall (a long seek, a dialog) moves them on by four periods at
+        // most.
+        const double period = FilePlaybackPeriodFor(rate) / 1000.0;
+        double elapsed = period;
+        if (g.tickClockValid.exchange(true))
+            elapsed = std::clamp(std::chrono::duration<double>(now - g.lastTick).count(), 0.0, 4.0 * period);
+        tickSeconds = state == kFilePlaybackRecording ? 1.0 / fileRate : elapsed * rate / fileRate;
+        if (tickSeconds <= 0.0)
+            tickSeconds = 1e-6;
+    }
+    g.lastTick = now;
+    const CVideoSourceSet::PlaybackTickResult r = sources.PlaybackTick(advancing, framesPerTick, tickSeconds);
     if (!advancing)
         return;
     if (r.shownFrame >= 0)
@@ -729,6 +806,7 @@ void CMainFrame::RestartPlaybackTimer()
         }
     const double rate = FilePlaybackRateFor(OpenFilesRate(), speed);
     GetFilePlayback().playbackRate = rate;
+    GetFilePlayback().tickClockValid = false;
     v.playbackTimer.SetPeriod(FilePlaybackPeriodFor(rate));
     v.playbackTimer.Start();
 }

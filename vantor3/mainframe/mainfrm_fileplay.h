@@ -3,11 +3,13 @@
 // pure rules the playback commands and the playback timer share.
 //
 // Threads: the values are written on the user-interface thread by the playback commands and on
-// the media timer thread by the playback tick; each is one atomic value read and written whole.
+// the media timer thread by the playback tick; each is one atomic value read and written whole,
+// but for the last tick's time, which only the media timer thread reads and writes.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 
 #include "platform/win/window.h"
 #include "vantor3/core/videoconfig.h"
@@ -43,7 +45,19 @@ struct FilePlaybackGlobals {
     // The frames per second the files play at (their rate scaled by the play speed), set on the
     // user-interface thread when the playback timer restarts and read by its ticks; 0 before.
     std::atomic<double> playbackRate{0.0};
+    // The last tick's time (media timer thread), valid from the second tick after the timer
+    // was started again: files of different rates move on by the time between ticks.
+    std::chrono::steady_clock::time_point lastTick{};
+    std::atomic<bool> tickClockValid{false};
+    // The play-position time in seconds (UpdateFilePlayTime) and the whole seconds it counts
+    // from.
+    std::atomic<double> playTime{0.0};
+    std::atomic<int> playTimeBase{0};
 };
+
+// Recomputes the play-position time: the playback position counted in 50 ms ticks (the current
+// frame / 20) on top of the whole-second base.
+void UpdateFilePlayTime(FilePlaybackGlobals& playback);
 
 // The open file of view was played to its end and has not been moved back since (a file opened
 // afterwards starts from its first frame, so its marker no longer counts).

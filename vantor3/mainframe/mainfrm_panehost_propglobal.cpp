@@ -105,7 +105,14 @@ namespace {
 class CVisualPaneGraphHost : public IPhotoGraphHost {
 public:
     explicit CVisualPaneGraphHost(CMainFrame& frame) : m_frame(frame) {}
-    double GetElapsedSeconds(QVX_SourceProcessor& p) override { return p.GetRecorder() ? p.GetRecordedTime() : 0.0; }
+    // A played recording that shows its stored values is at the recorded time of the frame on
+    // show; otherwise the recorder's clock counts.
+    double GetElapsedSeconds(QVX_SourceProcessor& p) override
+    {
+        if (p.IsFileSource() && p.IsShowStoredData())
+            return p.GetProcessedFileFrameTime();
+        return p.GetRecorder() ? p.GetRecordedTime() : 0.0;
+    }
     void ReadFiberRecords(QVX_SourceProcessor& p, std::vector<QVX_PhotoFiberRecord>& out) override
     {
         ReadProcessorFiberRecords(p, out);

@@ -3,6 +3,7 @@
 // clearing the tile of a view whose file was refused, and the panes that show values in the
 // calibration units.
 #include "vantor3/mainframe/mainfrm_panehost.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/model/experiment.h"
 #include "vantor3/processing/sessionload.h"
 
@@ -81,10 +82,12 @@ void CMainFramePaneHost::Reset3DFrameData()
         m_tavimaPane->RefreshAll();
 }
 
-// Every view's playback step starts again from a taken frame, so the next tick hands every
-// open file its frame together.
+// The play time is recomputed and every view's playback step starts again from a taken frame,
+// so the next tick hands every open file its frame together. The play-reference view (the last
+// view with an open file) is not kept: the playback reads it from the open files when it needs it.
 void CMainFramePaneHost::PrepareLockStepPlayback()
 {
+    UpdateFilePlayTime(Frame().GetFilePlayback());
     CVideoSourceSet* sources = Frame().GetVideoSources();
     if (!sources)
         return;

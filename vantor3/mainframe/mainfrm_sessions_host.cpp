@@ -279,6 +279,7 @@ int LoadPhotometryVideo(CMainFrame& frame, int s, const std::string& folder, con
         // with them (ResetPhotometryFunction would put the defaults back).
         p->RefreshPhotometryArena();
     }
+    UpdateFilePlayTime(frame.GetFilePlayback());
     ForEachGraphOf(s, [&](CPhotoGraphView& view) {
         view.ResetPlot();
         view.ResetYRange(false);

@@ -267,14 +267,7 @@ QVX_ProcessorTrackers* CVideoSourceSet::GetTrackers(int view) const
     return &m_installs[static_cast<std::size_t>(view)]->trackers;
 }
 
-void CVideoSourceSet::RewindFile(int view)
-{
-    if (view >= 0 && view < kSources) {
-        m_nextFrame[static_cast<std::size_t>(view)] = 0;
-        m_fraction[static_cast<std::size_t>(view)] = 0.0;
-        m_steps[static_cast<std::size_t>(view)] = PlaybackStep{};
-    }
-}
+void CVideoSourceSet::RewindFile(int view) { SeekFile(view, 0); }
 
 void CVideoSourceSet::MarkPlaybackDone(int view)
 {
@@ -286,8 +279,10 @@ void CVideoSourceSet::SeekFile(int view, int frame)
 {
     if (view >= 0 && view < kSources) {
         m_nextFrame[static_cast<std::size_t>(view)] = std::max(0, frame);
+        m_unhanded[static_cast<std::size_t>(view)] = std::max(0, frame);
         m_fraction[static_cast<std::size_t>(view)] = 0.0;
         m_steps[static_cast<std::size_t>(view)] = PlaybackStep{};
+        m_timeKnown = false;
     }
 }
 
@@ -304,9 +299,10 @@ int CVideoSourceSet::PlaybackStepFrames(double& fraction, double framesPerTick)
     return whole;
 }
 
-CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, double framesPerTick)
+CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, double framesPerTick, double tickSeconds)
 {
     framesPerTick = std::max(1.0, framesPerTick);
+    const bool timed = tickSeconds > 0.0;
     PlaybackTickResult result;
     std::scoped_lock lock(m_playbackLock);
     if (!m_playback || !m_playback->IsRunning())
@@ -314,15 +310,38 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
     const VideoConfigState& config = TheVideoConfig();
     if (!config.IsFiles())
         return result;
+    std::array<QVX_SourceProcessor*, kSources> open{};
+    for (int v = 0; v < kSources; ++v) {
+        QVX_SourceProcessor* p = GetSourceProcessor(v);
+        if (p && config.fileOn[static_cast<std::size_t>(v)] && p->IsFileSource() && p->IsVideoFileOpen() &&
+            p->GetFileFrameCount() > 0)
+            open[static_cast<std::size_t>(v)] = p;
+    }
+    if (timed && advance && !m_timeKnown.load()) {
+        // After a seek the playback time is that of the next frame of the file of the highest
+        // rate (the one whose frame numbers the position counts); the others stand at their
+        // frame of that time.
+        int reference = -1;
+        double rate = 0.0;
+        for (int v = 0; v < kSources; ++v)
+            if (QVX_SourceProcessor* p = open[static_cast<std::size_t>(v)];
+                p && m_nextFrame[static_cast<std::size_t>(v)].load() < p->GetFileFrameCount() && p->GetFileFrameRate() > rate) {
+                reference = v;
+                rate = p->GetFileFrameRate();
+            }
+        if (reference >= 0) {
+            m_playTime = open[static_cast<std::size_t>(reference)]->GetFileFrameTime(
+                m_nextFrame[static_cast<std::size_t>(reference)].load());
+            m_timeKnown = true;
+        }
+    }
     HANDLE global = m_playback->GetFrameEvent();
     ResetEvent(global);
     for (int v = 0; v < kSources; ++v) {
-        QVX_SourceProcessor* p = GetSourceProcessor(v);
-        if (!p || !config.fileOn[static_cast<std::size_t>(v)] || !p->IsFileSource() || !p->IsVideoFileOpen())
+        QVX_SourceProcessor* p = open[static_cast<std::size_t>(v)];
+        if (!p)
             continue;
         const int count = p->GetFileFrameCount();
-        if (count <= 0)
-            continue;
         ++result.openSources;
         std::atomic<int>& next = m_nextFrame[static_cast<std::size_t>(v)];
         // A retrack after a tracker setting changed asks for the frame on show to be processed
@@ -330,15 +349,15 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
         // new settings, and taking a frame twice would record it and send it twice.
         const bool stale = p->TakeShownFrameStale();
         const bool again = stale && !advance && next.load() > 0;
-        const int shown = std::min(again ? next.load() - 1 : next.load(), count - 1);
-        // A view moves on only when its last frame has been taken (processed, or skipped by the
-        // processor), so no frame of a file is passed over; a frame that cannot be read holds
-        // the view for at most kStuckTicks ticks.
+        int shown = std::min(again ? next.load() - 1 : next.load(), count - 1);
+        // A view moves on only when the frames of its last step have been taken (each processed,
+        // or skipped by the processor), so no frame of a file is passed over; a frame that cannot
+        // be read holds the view for at most kStuckTicks ticks.
         const int handled = p->GetFramesProcessed() + p->GetFramesSkipped();
         PlaybackStep& step = m_steps[static_cast<std::size_t>(v)];
         if (next.load() >= count && !again) {
             // The last frame stays shown; the view is at its end once that frame was taken.
-            if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
+            if (step.pending && handled < step.handledAtSignal + step.frames && ++step.waitedTicks < kStuckTicks)
                 continue;
             step.pending = false;
             ++result.sourcesAtEnd;
@@ -346,20 +365,41 @@ CVideoSourceSet::PlaybackTickResult CVideoSourceSet::PlaybackTick(bool advance, 
         }
         if (!advance && !again)
             continue;
-        if (step.pending && handled == step.handledAtSignal && ++step.waitedTicks < kStuckTicks)
+        if (step.pending && handled < step.handledAtSignal + step.frames && ++step.waitedTicks < kStuckTicks)
             continue;
-        p->SetShownFrameIndex(shown);
+        if (timed && !again) {
+            // The frame recorded at the playback time; a file whose next frame lies later waits
+            // for its time.
+            const int at = std::min(p->GetFileFrameIndexAt(m_playTime), count - 1);
+            if (at < next.load())
+                continue;
+            shown = at;
+        }
+        std::atomic<int>& unhanded = m_unhanded[static_cast<std::size_t>(v)];
+        const int first = again ? shown : std::min(unhanded.load(), shown);
+        if (again)
+            p->SetShownFrameIndex(shown);
+        else
+            p->SetShownFrameRange(first, shown);
         // A step past the end lands on the last frame, which is shown before the end counts.
         if (!again) {
-            const int step = PlaybackStepFrames(m_fraction[static_cast<std::size_t>(v)], framesPerTick);
-            next = shown >= count - 1 ? count : std::min(shown + step, count - 1);
+            unhanded = shown + 1;
+            if (timed) {
+                next = shown + 1;
+            } else {
+                const int frames = PlaybackStepFrames(m_fraction[static_cast<std::size_t>(v)], framesPerTick);
+                next = shown >= count - 1 ? count : std::min(shown + frames, count - 1);
+            }
         }
         step.pending = true;
         step.handledAtSignal = handled;
+        step.frames = shown - first + 1;
         step.waitedTicks = 0;
         result.shownFrame = std::max(result.shownFrame, shown);
         SetEvent(m_playback->GetViewEvent(v));
     }
+    if (timed && advance && m_timeKnown.load())
+        m_playTime += tickSeconds;
     SetEvent(global);
     return result;
 }

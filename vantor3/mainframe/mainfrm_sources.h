@@ -98,8 +98,12 @@ public:
     // `framesPerTick` (1, or the files' rate / 20 for files above 20 frames per second on the 50 ms
     // timer, the fractions carried to the next tick; the last frame stays shown at the end) and
     // the playback threads process the frame in lock-step; without it only a frame marked stale
-    // by a retrack is processed again.
-    PlaybackTickResult PlaybackTick(bool advance = true, double framesPerTick = 1.0);
+    // by a retrack is processed again. With `tickSeconds` above 0 (files of different rates) the
+    // files follow one playback time instead: it moves on by `tickSeconds` each tick, and each
+    // file shows its frame recorded at that time (a file whose next frame lies later waits).
+    // Either way the frames a step moves a file over are processed before the shown one, so
+    // that every frame is tracked and synchronised.
+    PlaybackTickResult PlaybackTick(bool advance = true, double framesPerTick = 1.0, double tickSeconds = 0.0);
     // The whole frames one tick moves on by (at least 1), the rest kept in `fraction`.
     static int PlaybackStepFrames(double& fraction, double framesPerTick);
     // The frame view shows next (UI thread, playback timer stopped), and the frame it will show.
@@ -152,10 +156,19 @@ private:
     // The fraction of a frame each view's position carries from one tick to the next (media
     // timer thread).
     std::array<double, kSources> m_fraction{};
+    // Per view: the first frame not yet handed to the playback threads (a seek or a rewind sets
+    // it to the frame sought, so that only moves of the playback catch up).
+    std::array<std::atomic<int>, kSources> m_unhanded{};
+    // The playback time of files of different rates (seconds of the recording): set from the
+    // reference file's next frame at the first timed tick after a seek, then moved on by each
+    // tick (media timer thread; a seek clears m_timeKnown while the timer is stopped).
+    double m_playTime = 0.0;
+    std::atomic<bool> m_timeKnown{false};
     // Media timer thread only (RewindFile runs while the playback timer is stopped).
     struct PlaybackStep {
         bool pending = false;    // a frame was signalled and not yet seen taken
         int handledAtSignal = 0; // the processor's processed + skipped frames then
+        int frames = 1;          // the frames signalled: the shown one and those moved over
         int waitedTicks = 0;
     };
     static constexpr int kStuckTicks = 40;

@@ -8,6 +8,7 @@
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/processing/currentedition.h"
 #include "vantor3/mainframe/mainfrm_base.h"
+#include "vantor3/mainframe/mainfrm_fileplay.h"
 
 #include "vantor3/core/norvlog.h"
 #include "vantor3/core/trackmode.h"
@@ -115,7 +116,15 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     }
     list.SetSwitchingTrackingMode(true);
     frame.SuspendSources();
-    frame.OnFileStop();
+    // Played files stand still while the mode changes; their stop, which processes the frame
+    // on show again, comes once the new mode is in place, so that the frame goes out (to the
+    // views and the synchronised stream) in the new mode. A recording from the files ends first.
+    FilePlaybackGlobals& playback = frame.GetFilePlayback();
+    const bool recordingFromFiles = playback.state.load() == kFilePlaybackRecording;
+    if (recordingFromFiles)
+        frame.OnFileStop();
+    else
+        playback.state = kFilePlaybackStopped;
     const int mode = on ? c.mode : 0;
     run->SetMode(mode);
     frame.ClearTrackingMarks();
@@ -149,6 +158,8 @@ void CMainFrame::SwitchTrackingForCommand(UINT id)
     if (on && c.mode >= 2 && experiments)
         refreshElements();
     frame.ResumeSources();
+    if (!recordingFromFiles)
+        frame.OnFileStop();
     NorvLog& log = TheNorvLog();
     log.SetLocation("mainfrm", __LINE__, 0);
     log.LogCode(on ? c.startCode : c.stopCode, "%s", on ? c.startText : c.stopText);

@@ -523,7 +523,13 @@ void CPhotoGraphView::ShowPlaybackPosition()
     const QVX_XAxis& x = m_plot.GetXAxis();
     if (x.span > 0.0) {
         const double pageStart = std::floor(t / x.span) * x.span;
-        if (x.start != pageStart || x.end != pageStart + x.span) {
+        // A page is built from the session when the time reaches it, and also when the page on
+        // show holds no point (the graph was reset when the session's files were opened, so
+        // the first page of the first playback would otherwise stay empty).
+        bool empty = true;
+        for (int i = 0; i < m_plot.GetSignalCount() && empty; ++i)
+            empty = !m_plot.GetSignal(i) || m_plot.GetSignal(i)->DrawnCount() == 0;
+        if (x.start != pageStart || x.end != pageStart + x.span || empty) {
             const int state = host.GetFilePlaybackState();
             host.SetFilePlaybackState(1);
             if (x.start > pageStart)

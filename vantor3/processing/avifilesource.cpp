@@ -99,6 +99,42 @@ bool QVX_AviFileSource::ReadFrame(int index, QVX_FrameData& frame)
     return true;
 }
 
+bool QVX_AviFileSource::GetStoredPositions(std::vector<std::pair<float, float>>& positions) const
+{
+    positions.clear();
+    if (m_header == nullptr || m_dataSize == 0)
+        return false;
+    for (int k = 0; k < m_header->PositionCount(); ++k) {
+        const auto p = m_header->GetPosition(k);
+        positions.emplace_back(p ? p->x : -1.0f, p ? p->y : -1.0f);
+    }
+    return true;
+}
+
+std::vector<double> QVX_AviFileSource::ReadFrameTimes()
+{
+    std::vector<double> times;
+    if (!m_reader || !m_reader->IsOwnRecording() || m_reader->GetDescriptionData() == nullptr ||
+        m_reader->GetDescriptionSize() <= 0)
+        return times;
+    DynHeader header;
+    if (!header.DecodeDynHeader(std::span<const std::uint8_t>(m_reader->GetDescriptionData(),
+                                                              static_cast<size_t>(m_reader->GetDescriptionSize()))))
+        return times;
+    header.MakeBuffers4DynValues();
+    std::vector<std::uint8_t> data(static_cast<size_t>(kFrameDataCapacity));
+    const int count = GetFrameCount();
+    times.reserve(static_cast<size_t>(std::max(count, 0)));
+    for (int i = 0; i < count; ++i) {
+        std::int32_t size = 0;
+        if (m_reader->ReadFrameData(data.data(), kFrameDataCapacity, &size, i) != CAviReader::kReadOk || size <= 0 ||
+            !header.LoadValues(std::span<const std::uint8_t>(data.data(), static_cast<size_t>(size))))
+            return {};
+        times.push_back(header.GetTime());
+    }
+    return times;
+}
+
 bool ReadRecordedTrack(const std::string& path, int objects, std::vector<QVX_RecordedTrackSample>& frames,
                        std::string* problem)
 {

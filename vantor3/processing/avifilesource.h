@@ -58,6 +58,11 @@ public:
 
     int GetFrameCount() const override;
     bool ReadFrame(int index, QVX_FrameData& frame) override;
+    bool GetStoredPositions(std::vector<std::pair<float, float>>& positions) const override;
+    // The recorded time of every frame (seconds from the recording's start), read from the
+    // per-frame data of an own recording without decoding the pictures; empty for other files
+    // and when a frame's data or time cannot be read.
+    std::vector<double> ReadFrameTimes();
 
 private:
     bool ReadSequential(int index);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QVX_SourceProcessor;
@@ -203,4 +204,7 @@ public:
     // Fills `frame` with frame `index` (its data valid until the next call); false when the
     // frame cannot be read.
     virtual bool ReadFrame(int index, QVX_FrameData& frame) = 0;
+    // The position of each tracked object (x, y in frame pixels; -1, -1 for one not found) that
+    // the per-frame data of the frame read last carry; false when the file carries none.
+    virtual bool GetStoredPositions(std::vector<std::pair<float, float>>& positions) const = 0;
 };

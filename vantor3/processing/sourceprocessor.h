@@ -431,6 +431,24 @@ public:
     // The file frame that playback shows next (set by the playback tick).
     void SetShownFrameIndex(int index);
     int GetShownFrameIndex() const;
+    // The file frames `first` to `last` are processed next, in order, and `last` is shown: the
+    // frames before it are tracked, measured, evaluated and synchronised as every frame is, but
+    // not handed to the display (a playback tick that moves a file on by more than one frame).
+    // `first` above `last` processes `last` alone. Each frame of the range adds one to the
+    // processed or the skipped frames (an unreadable shown frame to neither).
+    void SetShownFrameRange(int first, int last);
+    // The recorded time (seconds from the recording's start) of frame `index` of the open file:
+    // the time its per-frame data carry, or, for files without them, index / frame rate.
+    double GetFileFrameTime(int index) const;
+    // The last frame of the open file whose recorded time is not after `seconds`; -1 before the
+    // first frame or without a file.
+    int GetFileFrameIndexAt(double seconds) const;
+    // The recorded time of the file frame processed last (0 before any).
+    double GetProcessedFileFrameTime() const;
+    // A played frame of the open recording shows the track stored with it: a file source with
+    // the recording's per-frame data, in system types 5 to 8 while the show-stored-data flag is
+    // set, in the others while the retrack flag is clear (processor lock held).
+    bool ShowsStoredTrack() const;
 
     // Counters since the last SetFrameRate or ResetFrameCounters.
     int GetFramesProcessed() const { return m_framesProcessed.load(); }
@@ -1012,6 +1030,11 @@ private:
 
     std::vector<std::uint8_t> m_frameBuffer;  // the frame taken from the camera slot
     int m_shownFrame = 0;
+    int m_catchUpFrom = 0;  // the first file frame processed before m_shownFrame (SetShownFrameRange)
+    bool m_displaySuppressed = false;  // a caught-up file frame: not handed to the display
+    // The tracked objects of the mode take the positions of the played frame's per-frame data.
+    void LoadStoredTrack();
+    double m_processedFileTime = 0.0;
     std::atomic<int> m_playState{1};
     std::atomic<bool> m_eventDisplay{false};
     std::atomic<bool> m_shownFrameStale{false};  // set by a retrack, taken by the playback tick
@@ -1118,6 +1141,9 @@ private:
     std::shared_ptr<SettingsRecordSet> m_fileSettings;
     std::string m_videoFilePath;
     double m_fileFrameRate = 0.0;
+    // The recorded time of every frame of the open file (own recordings with per-frame data);
+    // empty otherwise.
+    std::vector<double> m_fileFrameTimes;
     // ---- end of the recording and video-file side -------------------------------------------
 
     // ---- 3D calibration snapshots (sourceprocessor_snapshot.cpp) ------------------------------

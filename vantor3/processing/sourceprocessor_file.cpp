@@ -59,6 +59,7 @@ bool QVX_SourceProcessor::OpenVideoFile(const std::string& path)
     if (reader.IsOwnRecording()) {
         LoadFileSettingsChunk();
         LoadFileDynHeader();
+        m_fileFrameTimes = m_aviFile->ReadFrameTimes();
     }
     SetVideoFile(m_aviFile.get());
     m_shownFrame = 0;
@@ -81,6 +82,10 @@ void QVX_SourceProcessor::CloseVideoFile()
     m_fileSettings.reset();
     m_videoFilePath.clear();
     m_fileFrameRate = 0.0;
+    m_fileFrameTimes.clear();
+    // The next file measures and tracks its pictures until the main frame says it has stored
+    // values to show.
+    m_showStoredData = false;
     m_trialIndex = -1;
     m_playState = 1;
     // The session's stored photometry values go with the video they belong to.

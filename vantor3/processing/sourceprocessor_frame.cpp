@@ -26,6 +26,14 @@ void QVX_SourceProcessor::SetShownFrameIndex(int index)
 {
     Held h(m_lock);
     m_shownFrame = index < 0 ? 0 : index;
+    m_catchUpFrom = m_shownFrame;
+}
+
+void QVX_SourceProcessor::SetShownFrameRange(int first, int last)
+{
+    Held h(m_lock);
+    m_shownFrame = last < 0 ? 0 : last;
+    m_catchUpFrom = std::clamp(first, 0, m_shownFrame);
 }
 
 int QVX_SourceProcessor::GetShownFrameIndex() const
@@ -77,26 +85,46 @@ bool QVX_SourceProcessor::TakeAndProcessCameraFrame(QVX_CameraFrameSlot& slot, H
 
 bool QVX_SourceProcessor::ProcessCurrentFileFrame()
 {
-    QVX_SyncSlot sync;
-    bool processed = false;
-    {
-        Held h(m_lock);
-        if (m_file == nullptr)
-            return false;
-        if (IsSourceLoading(m_view)) {
-            ++m_framesSkipped;
-            return false;
+    // The frames a playback step moved over come first, each with its own synchronised data,
+    // then the shown one; the lock is let go between them, as between the frames of a camera.
+    for (;;) {
+        QVX_SyncSlot sync;
+        bool processed = false;
+        bool shown = false;
+        {
+            Held h(m_lock);
+            if (m_file == nullptr)
+                return false;
+            // Every frame of the step counts as processed or skipped, so that the playback
+            // tick sees the whole step taken (the shown frame unread counts as neither).
+            if (IsSourceLoading(m_view)) {
+                m_framesSkipped += m_shownFrame - std::min(m_catchUpFrom, m_shownFrame) + 1;
+                m_catchUpFrom = m_shownFrame;
+                return false;
+            }
+            const int index = std::min(m_catchUpFrom, m_shownFrame);
+            shown = index >= m_shownFrame;
+            m_catchUpFrom = index + 1;
+            QVX_FrameData frame;
+            if (index >= m_file->GetFrameCount() || !m_file->ReadFrame(index, frame)) {
+                if (shown)
+                    return false;
+                ++m_framesSkipped;
+                continue;
+            }
+            frame.frameCounter = static_cast<std::uint32_t>(index);
+            frame.fromCamera = false;
+            m_displaySuppressed = !shown;
+            processed = ProcessFrameLocked(frame, &sync);
+            m_displaySuppressed = false;
+            if (shown)
+                m_catchUpFrom = m_shownFrame;
         }
-        QVX_FrameData frame;
-        if (m_shownFrame >= m_file->GetFrameCount() || !m_file->ReadFrame(m_shownFrame, frame))
-            return false;
-        frame.frameCounter = static_cast<std::uint32_t>(m_shownFrame);
-        frame.fromCamera = false;
-        processed = ProcessFrameLocked(frame, &sync);
+        if (processed && m_syncEnabled)
+            PushSync(sync);
+        if (shown)
+            return processed;
     }
-    if (processed && m_syncEnabled)
-        PushSync(sync);
-    return processed;
 }
 
 bool QVX_SourceProcessor::ProcessFrame(const QVX_FrameData& frame)
@@ -146,8 +174,10 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     QVX_FrameData frame = input;
     frame.frameNumber = m_frameNumber++;
     const int syncNumber = SyncFrameNumber(frame);
-    if (IsFileSource())
+    if (IsFileSource()) {
         AdjustFileFrame(frame);
+        m_processedFileTime = GetFileFrameTime(static_cast<int>(frame.frameCounter));
+    }
 
     // A 3D calibration snapshot takes the frame as it came, before any tracker sees it.
     AnswerCalibrationSnapshots(frame);
@@ -165,7 +195,7 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
         m_recorder->QueueFrame(m_view, FrameForRecorder(frame));
     CheckRecordingConditions();
     PresentOverlayTexts(frame);
-    if (m_display != nullptr) {
+    if (m_display != nullptr && !m_displaySuppressed) {
         // A camera frame lies in the processor's own buffer, which the display may take in
         // exchange for another (the next frame is taken into that); nothing below reads it.
         // While the frame is frozen the display keeps getting the kept one.
@@ -179,7 +209,12 @@ bool QVX_SourceProcessor::ProcessFrameLocked(const QVX_FrameData& input, QVX_Syn
     if (sync != nullptr) {
         sync->frameNumber = syncNumber;
         sync->sourceFrame = frame.frameCounter;
-        sync->frameTime = m_frameRate > 0 ? static_cast<double>(syncNumber) / m_frameRate : 0.0;
+        // A played file's frame carries its recorded time; a camera frame the time its
+        // synchronised number stands for.
+        if (IsFileSource())
+            sync->frameTime = m_processedFileTime;
+        else
+            sync->frameTime = m_frameRate > 0 ? static_cast<double>(syncNumber) / m_frameRate : 0.0;
         sync->positions.clear();
         sync->found.clear();
         sync->trackingMode = m_trackingMode.load();
@@ -227,6 +262,10 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
     // lie where the frames come from then.
     if (m_positioning.load() || m_testView.load() != 0)
         return;
+    // A played recording that shows its stored values: the frame's F, F0 and (F - F0)/F0 come
+    // from the session's photometry data file (record i is frame i), not from the picture.
+    if (IsFileSource() && m_showStoredData.load() && m_storedPhoto.file != nullptr)
+        LoadStoredPhotometryFrame(static_cast<int>(frame.frameCounter));
     if (m_hooks != nullptr)
         m_hooks->ProcessPhotometryFrame(*this, frame);
     // The graph views of the source take the new values when there are fibers: every frame,
@@ -234,10 +273,99 @@ void QVX_SourceProcessor::ProcessPhotometryFrame(const QVX_FrameData& frame)
     PostGraphNotice(GraphNoticeKindFor(frame));
 }
 
+namespace {
+
+// The recorded position of an object; not found when the recording has none for it or marked
+// it missing.
+template <class Object>
+void TakeStoredPosition(const std::vector<std::pair<float, float>>& stored, std::size_t k, Object& o)
+{
+    const bool found = k < stored.size() && stored[k].first >= 0.0f && stored[k].second >= 0.0f;
+    o.found = found ? 1 : 0;
+    QVX_WindowBlock& b = o.Full();
+    if (found) {
+        b.x = stored[k].first;
+        b.y = stored[k].second;
+    }
+    b.packed = found ? PackRoundedPoint(b.x, b.y) : kNoPackedPoint;
+}
+
+} // namespace
+
+bool QVX_SourceProcessor::ShowsStoredTrack() const
+{
+    if (!IsFileSource() || m_acquiring.load() || !m_fileHeader)
+        return false;
+    if (m_systemType >= 5 && m_systemType <= 8)
+        return m_showStoredData.load();
+    return !m_retrack.load();
+}
+
+void QVX_SourceProcessor::LoadStoredTrack()
+{
+    // The positions the file source read with this frame's per-frame data.
+    std::vector<std::pair<float, float>> stored;
+    if (m_file == nullptr || !m_file->GetStoredPositions(stored))
+        return;
+    switch (m_trackingMode.load()) {
+    case 1:
+        TakeStoredPosition(stored, 0, m_animal.body);
+        break;
+    case 2:
+        for (std::size_t i = 0; i < m_animal.leds.size(); ++i)
+            TakeStoredPosition(stored, i, m_animal.leds[i]);
+        break;
+    case 3:
+    case 4:
+        for (std::size_t i = 0; i < m_animal.markers.size(); ++i)
+            TakeStoredPosition(stored, i, m_animal.markers[i]);
+        break;
+    default:
+        break;
+    }
+}
+
+double QVX_SourceProcessor::GetFileFrameTime(int index) const
+{
+    Held h(m_lock);
+    if (index >= 0 && static_cast<std::size_t>(index) < m_fileFrameTimes.size())
+        return m_fileFrameTimes[static_cast<std::size_t>(index)];
+    const double rate = m_fileFrameRate > 0.0 ? m_fileFrameRate : 30.0;
+    return static_cast<double>(std::max(index, 0)) / rate;
+}
+
+int QVX_SourceProcessor::GetFileFrameIndexAt(double seconds) const
+{
+    Held h(m_lock);
+    const int count = m_file != nullptr ? m_file->GetFrameCount() : 0;
+    if (count <= 0)
+        return -1;
+    // A microsecond of slack: a frame recorded at the instant asked for is that instant's.
+    const double at = seconds + 1e-6;
+    if (m_fileFrameTimes.size() == static_cast<std::size_t>(count)) {
+        const auto after = std::upper_bound(m_fileFrameTimes.begin(), m_fileFrameTimes.end(), at);
+        return static_cast<int>(after - m_fileFrameTimes.begin()) - 1;
+    }
+    const double rate = m_fileFrameRate > 0.0 ? m_fileFrameRate : 30.0;
+    if (at < 0.0)
+        return -1;
+    return static_cast<int>(std::min<double>(std::floor(at * rate), count - 1));
+}
+
+double QVX_SourceProcessor::GetProcessedFileFrameTime() const
+{
+    Held h(m_lock);
+    return m_processedFileTime;
+}
+
 void QVX_SourceProcessor::ProcessBehaviourFrame(const QVX_FrameData& frame)
 {
     if (m_hooks == nullptr || (!m_trackingEnabled.load() && IsFileSource()))
         return;
+    // A played recording shown as recorded: the trackers redisplay the positions stored with
+    // the frame instead of finding the objects again.
+    if (ShowsStoredTrack())
+        LoadStoredTrack();
     switch (m_trackingMode.load()) {
     case 1:
         m_hooks->ProcessBodyFrame(*this, frame);

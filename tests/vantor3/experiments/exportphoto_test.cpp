@@ -56,6 +56,15 @@ protected:
         ASSERT_TRUE(WriteFileReplacing(path, EncodePhotometryDataFile(2, records), nullptr));
         ASSERT_TRUE(photo[view].Open(path));
     }
+    // The session's track: `frames` behaviour records at 30 frames a second, the body at
+    // (frame, 10).
+    void WriteTrackFrames(int frames)
+    {
+        std::vector<QVX_TrackRecord> track;
+        for (int i = 0; i < frames; ++i)
+            track.push_back(Rec(i, i / 30.0, {static_cast<float>(i), 10.f}));
+        WriteTrack("S.kttk", Header(3, 1), track);
+    }
     static std::vector<PhotoRecord> Frames(int count, double rate, float base, float led)
     {
         std::vector<PhotoRecord> r;
@@ -109,10 +118,7 @@ TEST_F(PhotoExport, with_track_record_10_gives_rows_21_and_22_from_behaviour_fra
 {
     WritePhoto(1, Frames(11, 15.0, 1.f, 1.f));
     WritePhoto(2, Frames(11, 15.0, 2.f, 0.f));
-    std::vector<QVX_TrackRecord> track;
-    for (int i = 0; i < 22; ++i)
-        track.push_back(Rec(i, i / 30.0, {static_cast<float>(i), 10.f}));
-    WriteTrack("S.kttk", Header(3, 1), track);
+    WriteTrackFrames(22);
     list.ExportPhotometry(0, 1, Out("t.csv").string());
     const std::string text = ReadText(Out("t.csv"));
     EXPECT_EQ(text.substr(0, text.find("\r\n")),
@@ -227,10 +233,7 @@ TEST_F(PhotoExport, every_form_has_one_line_per_recorded_frame_of_its_sources)
 {
     WritePhoto(1, Frames(13, 15.0, 1.f, 1.f));
     WritePhoto(2, Frames(12, 15.0, 2.f, 0.f));
-    std::vector<QVX_TrackRecord> track;
-    for (int i = 0; i < 27; ++i)
-        track.push_back(Rec(i, i / 30.0, {static_cast<float>(i), 10.f}));
-    WriteTrack("S.kttk", Header(3, 1), track);
+    WriteTrackFrames(27);
 
     list.ExportPhotometry(0, 0, Out("one.csv").string());
     EXPECT_EQ(FrameColumn(ReadText(Out("one.csv"))), Numbered(1, 13));
@@ -244,4 +247,18 @@ TEST_F(PhotoExport, every_form_has_one_line_per_recorded_frame_of_its_sources)
     const std::string text = ReadText(Out("t.csv"));
     EXPECT_EQ(FrameColumn(text), Numbered(1, 27));
     EXPECT_NE(text.find("\r\n27,0.86667,,,,,,,26.000,470.000\r\n"), std::string::npos) << text.substr(text.size() - 200);
+}
+
+// The fiber videos end on a frame of their own after the behaviour video's last frame (three
+// records at half the rate of five behaviour frames): the last photometry row has one line, not a
+// second one without a behaviour frame and with empty X and Y.
+TEST_F(PhotoExport, with_track_no_line_follows_the_last_behaviour_frame)
+{
+    WritePhoto(1, Frames(3, 15.0, 1.f, 1.f));
+    WritePhoto(2, Frames(3, 15.0, 2.f, 0.f));
+    WriteTrackFrames(5);
+    list.ExportPhotometry(0, 1, Out("t.csv").string());
+    const std::string text = ReadText(Out("t.csv"));
+    EXPECT_EQ(FrameColumn(text), Numbered(1, 5));
+    EXPECT_NE(text.find("\r\n5,0.13333,3.00000,1.50000,4.00000,2.50000,1,0,4.000,470.000\r\n"), std::string::npos) << text;
 }

@@ -77,6 +77,21 @@ TEST(FilePlaybackRules, files_above_20_fps_move_on_by_their_rate_over_20_frames_
     }
 }
 
+TEST(FilePlaybackRules, the_play_time_counts_the_position_in_50_ms_ticks_on_the_whole_second_base)
+{
+    struct Case {
+        int frame, base;
+        double seconds;
+    } cases[] = {{0, 0, 0.0}, {1, 0, 0.05}, {20, 0, 1.0}, {45, 3, 5.25}, {0, 7, 7.0}};
+    for (const Case& c : cases) {
+        FilePlaybackGlobals g;
+        g.currentFrame = c.frame;
+        g.playTimeBase = c.base;
+        UpdateFilePlayTime(g);
+        EXPECT_DOUBLE_EQ(g.playTime.load(), c.seconds) << c.frame << " + " << c.base;
+    }
+}
+
 TEST(FilePlaybackRules, command_states_follow_the_playback_state_and_the_edition)
 {
     FileCommandInputs in;
@@ -268,6 +283,7 @@ TEST_F(FilePlayFrameTest, play_pause_stop_and_seek_move_every_file_source_togeth
     EXPECT_EQ(State(), kFilePlaybackPaused);
     const int shown = p->GetShownFrameIndex();
     EXPECT_EQ(Current(), shown + 1);
+    EXPECT_DOUBLE_EQ(frame_->GetFilePlayback().playTime.load(), (shown + 1) / 20.0) << "the play time follows the seek";
     ASSERT_TRUE(WaitTicks(4));
     EXPECT_EQ(p->GetShownFrameIndex(), shown) << "paused: no advance";
     EXPECT_TRUE(Update(ID_FILE_STOP).enabled.value_or(false));
@@ -280,7 +296,7 @@ TEST_F(FilePlayFrameTest, play_pause_stop_and_seek_move_every_file_source_togeth
     EXPECT_TRUE(prompts_.shown.empty()) << prompts_.shown.front().text;
 }
 
-TEST_F(FilePlayFrameTest, a_30_fps_file_plays_in_real_time_passing_over_every_third_frame)
+TEST_F(FilePlayFrameTest, a_30_fps_file_plays_in_real_time_and_processes_every_frame)
 {
     MakeFilesFrame("BCF");
     QVX_SourceProcessor* p = OpenStopped(300);
@@ -292,9 +308,10 @@ TEST_F(FilePlayFrameTest, a_30_fps_file_plays_in_real_time_passing_over_every_th
     ASSERT_TRUE(WaitUntil([&] { return Current() >= 90; })) << "current " << Current();
     Run(ID_FILE_PLAYBACK);  // pause
     // 1.5 frames a tick on the 50 ms timer: 90 frames (3 s of the file) take at least 60 ticks,
-    // and only the frame of each tick is processed (one frame a tick would process all 90).
+    // and the frame a tick moves over is processed before the one it shows: none is left
+    // untracked.
     EXPECT_GE(timer.GetTickCount() - ticks, 59u);
-    EXPECT_LE(p->GetFramesProcessed() - processed, 66);
+    EXPECT_GE(p->GetFramesProcessed() - processed, Current());
 }
 
 TEST(FilePlaybackRate, the_play_speed_scales_the_files_rate)

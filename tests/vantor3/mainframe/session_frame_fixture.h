@@ -22,9 +22,13 @@
 #include "rig_frame_fixture.h"
 #include "vantor3/core/trackmode.h"
 #include "vantor3/devices/trigbox.h"
+#include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/model/experiment.h"
+#include "vantor3/panes/defscene/arenazonespropwnd.h"
 #include "vantor3/panes/exper/experdialogs.h"
 #include "vantor3/panes/exper/experview.h"
+#include "vantor3/panes/propbase/panetables.h"
+#include "vantor3/panes/sessions/trialsview.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
@@ -35,6 +39,7 @@ class SessionFrameTest : public RigFrameTest {
 protected:
     static constexpr UINT kRecordCommand = 32813;
     static constexpr UINT kStopCommand = 32815;
+    static constexpr UINT kVideoFile1 = 33041;  // "Video File 1"; the next three follow it
 
     // A runner that names the new experiment `name` and confirms it; any other dialog is
     // confirmed as it stands.
@@ -130,6 +135,55 @@ protected:
         }
         Pump();
         recordingWallSeconds_.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count());
+    }
+
+    // Files: the configuration switched, the experiment made current again in the browser; only
+    // "Video File 1" is active unless `allFour`.
+    void SwitchToFiles(bool allFour)
+    {
+        frame_->OnVideoSourceChanged(1);
+        Pump();
+        ASSERT_TRUE(TheVideoConfig().IsFiles());
+        if (!TheVideoConfig().fileOn[0]) {
+            ASSERT_TRUE(Command(kVideoFile1));
+        }
+        for (int i = 1; i < 4; ++i)
+            if (TheVideoConfig().fileOn[static_cast<std::size_t>(i)] != allFour) {
+                ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
+            }
+        Pump();
+        QVX_ExperimentList& list = MainExperimentList();
+        if (CExperView* browser = ExperViewWndPtr) {
+            browser->GetExperGrid().ClickCell(0, 0);
+            ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
+        }
+    }
+
+    // The Sessions pane, opened from the View menu.
+    CTrialsView* PresentSessions()
+    {
+        EXPECT_TRUE(Command(kSessionsPaneId));
+        Pump();
+        auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
+        EXPECT_NE(pane, nullptr);
+        return pane ? pane->GetView() : nullptr;
+    }
+
+    // Fibers added with the Add button of the 465 nm Fibers pane, as a user adds them: each
+    // gets its default circle and goes to the other fiber views too. Then the cameras deliver.
+    void AddFibersWithPane(int count)
+    {
+        ASSERT_TRUE(Command(static_cast<UINT>(WavelengthCommandId(Wavelength::nm465, WavelengthViewItem::Fibers))));
+        Pump();
+        CArenaZonesPropWnd* fibers = PaneWndAt(SceneWndTable, View465Index());
+        ASSERT_TRUE(IsPaneWndOpen(fibers)) << Said();
+        for (int k = 0; k < count; ++k) {
+            ASSERT_TRUE(fibers->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr));
+            Pump();
+        }
+        for (int view = 1; view <= 3; ++view)
+            ASSERT_EQ(GetSourceProcessor(view)->GetArena()->GetZoneCount(), count) << "view " << view + 1 << Said();
+        ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
     }
 
     // The session mode chosen in the command bar's combo box, as a user picks its item.

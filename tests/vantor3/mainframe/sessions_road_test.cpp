@@ -76,7 +76,7 @@ using norv::test::WaitUntil;
 
 namespace {
 
-constexpr UINT kWholeBody = 32820, kVideoFile1 = 33041;
+constexpr UINT kWholeBody = 32820;
 
 // A CSV file as rows of cells (CR LF or LF line ends; no quoted cells in these files).
 std::vector<std::vector<std::string>> ReadCsv(const fs::path& path)
@@ -178,28 +178,6 @@ protected:
         SessionFrameTest::TearDown();
     }
 
-    // Files: the configuration switched, the experiment made current again in the browser; only
-    // "Video File 1" is active unless `allFour`.
-    void SwitchToFiles(bool allFour)
-    {
-        frame_->OnVideoSourceChanged(1);
-        Pump();
-        ASSERT_TRUE(TheVideoConfig().IsFiles());
-        if (!TheVideoConfig().fileOn[0]) {
-            ASSERT_TRUE(Command(kVideoFile1));
-        }
-        for (int i = 1; i < 4; ++i)
-            if (TheVideoConfig().fileOn[static_cast<std::size_t>(i)] != allFour) {
-                ASSERT_TRUE(Command(kVideoFile1 + static_cast<UINT>(i)));
-            }
-        Pump();
-        QVX_ExperimentList& list = MainExperimentList();
-        if (CExperView* browser = ExperViewWndPtr) {
-            browser->GetExperGrid().ClickCell(0, 0);
-            ASSERT_TRUE(WaitUntil([&] { return list.GetCurrentExperimentIndex() == 0; }, 10));
-        }
-    }
-
     // What the recording asks for each session: Dose and Group.
     void AnswerSessionValues(float dose, const std::string& group)
     {
@@ -257,15 +235,6 @@ protected:
                 << GetSourceProcessor(1)->GetFramesProcessed() << Said();
     }
 
-    CTrialsView* PresentSessions()
-    {
-        EXPECT_TRUE(Command(kSessionsPaneId));
-        Pump();
-        auto* pane = dynamic_cast<CTrialsPane*>(frame_->FindPane(kSessionsPaneId));
-        EXPECT_NE(pane, nullptr);
-        return pane ? pane->GetView() : nullptr;
-    }
-
     // The experiment as its files hold it now.
     std::unique_ptr<QVX_ExperimentList> ReadBack()
     {
@@ -274,23 +243,6 @@ protected:
         return back;
     }
 
-
-    // Fibers added with the Add button of the 465 nm Fibers pane, as a user adds them: each
-    // gets its default circle and goes to the other fiber views too. Then the cameras deliver.
-    void AddFibersWithPane(int count)
-    {
-        ASSERT_TRUE(Command(static_cast<UINT>(WavelengthCommandId(Wavelength::nm465, WavelengthViewItem::Fibers))));
-        Pump();
-        CArenaZonesPropWnd* fibers = PaneWndAt(SceneWndTable, View465Index());
-        ASSERT_TRUE(IsPaneWndOpen(fibers)) << Said();
-        for (int k = 0; k < count; ++k) {
-            ASSERT_TRUE(fibers->OnCmdMsg(ID_SCENE_ADD_ZONE, ui::CmdCode::Execute, nullptr));
-            Pump();
-        }
-        for (int view = 1; view <= 3; ++view)
-            ASSERT_EQ(GetSourceProcessor(view)->GetArena()->GetZoneCount(), count) << "view " << view + 1 << Said();
-        ASSERT_TRUE(SourcesProcessed(4, GetSourceProcessor(0)->GetFramesProcessed() + 5)) << Said();
-    }
 
     // The File toolbar's action that holds the session-mode combo is shown.
     bool SessionModeComboShown() const
@@ -571,7 +523,7 @@ TEST_F(SessionsRoadTest, recorded_sessions_are_listed_opened_played_edited_and_e
     const auto withCoords = ReadCsv(results / "photocoords.csv");
     ASSERT_GE(withCoords.size(), 3u) << Said();
     EXPECT_EQ(withCoords[0].back(), "Y");
-    EXPECT_EQ(withCoords.size() - 1, std::max(2 * photoFrames, trackFrames))
+    EXPECT_EQ(withCoords.size() - 1, trackFrames)
         << trackFrames << " behaviour frames, " << photoFrames << " fiber frames";
     for (std::size_t r = 1; r < withCoords.size(); ++r)
         ASSERT_EQ(withCoords[r][0], std::to_string(r)) << "line " << r;

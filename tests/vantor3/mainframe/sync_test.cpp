@@ -3,6 +3,7 @@
 // and the close that stops the thread without a hang.
 #include <QApplication>
 #include <QMainWindow>
+#include <QSlider>
 
 #include <gtest/gtest.h>
 
@@ -31,6 +32,7 @@
 #include "vantor3/mainframe/mainfrm_fileplay.h"
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/panes/videoedit/videoedit.h"
 #include "vantor3/model/extsender.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
@@ -81,13 +83,14 @@ protected:
         ASSERT_EQ(tdt.Connect(), CTDTSender::kConnected);
     }
 
-    // A demo video of `frames` frames at 20 frames a second, opened in view 0.
-    void OpenDemoVideo(int frames)
+    // A demo video of `frames` frames at `rate` frames a second (20 unless given), opened in
+    // view 0.
+    void OpenDemoVideo(int frames, int rate = kDemoRate)
     {
         demovideo::Options options;
         options.folder = dir_.path();
         options.frames = frames;
-        options.framesPerSecond = kDemoRate;
+        options.framesPerSecond = rate;
         const demovideo::Result demo = demovideo::Write(options);
         ASSERT_TRUE(demo.ok) << demo.problem;
         ASSERT_TRUE(frame_->OpenVideoFileForView(0, demo.behaviourFile.string()));
@@ -294,6 +297,70 @@ TEST_F(FrameSyncTest, frame_packets_follow_a_switch_of_the_tracking_mode_with_on
     EXPECT_EQ(frames.back().mode, 1);
     for (std::size_t k = 1; k < frames.size(); ++k)
         EXPECT_EQ(frames[k].sequence, frames[k - 1].sequence + 1);
+    CloseAndJoin();
+}
+
+// A 30 frames-a-second file on the 50 ms playback timer: the ticks move it on by one or two
+// frames, and every frame goes out once in order, stamped with its recorded time, the frames a
+// tick moves over as well as the shown ones. A seek back with the video edit pane's slider sends
+// the frame sought with its own time; the tracker switched while the file plays sends the new
+// mode in the very next packet.
+TEST_F(FrameSyncTest, every_frame_of_a_fast_file_goes_out_with_its_recorded_time_after_a_seek_and_a_tracker_switch)
+{
+    TdtListener receiver;
+    ASSERT_NO_FATAL_FAILURE(StartFilesLinkedTo(receiver));
+    constexpr int kFrames = 45;
+    ASSERT_NO_FATAL_FAILURE(OpenDemoVideo(kFrames, 30));
+    QVX_SourceProcessor* processor = GetSourceProcessor(0);
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return frame_->GetFilePlayback().atEnd[0].load(); }));
+    std::vector<TdtPacket> frames;
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames)) << "frame packets " << frames.size();
+    std::vector<std::uint32_t> numbers;
+    for (const TdtPacket& f : frames) {
+        ASSERT_TRUE(f.ok);
+        EXPECT_NEAR(f.time, processor->GetFileFrameTime(static_cast<int>(f.frameNumber)), 1e-9) << f.frameNumber;
+        // The frame standing before Play may go out more than once.
+        if (numbers.empty() || numbers.back() != f.frameNumber)
+            numbers.push_back(f.frameNumber);
+    }
+    std::vector<std::uint32_t> all(kFrames);
+    for (int i = 0; i < kFrames; ++i)
+        all[static_cast<std::size_t>(i)] = static_cast<std::uint32_t>(i);
+    EXPECT_EQ(numbers, all) << "every frame of the file, once and in order";
+    EXPECT_GT(processor->GetFileFrameTime(kFrames - 1), 1.0) << "the file's times are its frames' own";
+
+    ASSERT_TRUE(frame_->OnCmdMsg(kVideoEditPaneId, ui::CmdCode::Execute, nullptr));
+    Pump();
+    CVideoEditView* edit = GetVideoEditView();
+    ASSERT_TRUE(edit && edit->GetSlider());
+    edit->GetSlider()->setValue(2);  // the slider counts frames from 1: frame 1
+    Pump();
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames));
+    EXPECT_EQ(frames.back().frameNumber, 1u);
+    EXPECT_NEAR(frames.back().time, processor->GetFileFrameTime(1), 1e-9) << "the frame's recorded time";
+    EXPECT_LT(frames.back().time, 0.1);
+
+    // Played again from the start, the tracker switched on while the file plays.
+    edit->GetSlider()->setValue(1);
+    Pump();
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames));
+    const std::int32_t oldMode = frames.back().mode;
+    ASSERT_TRUE(frame_->OnCmdMsg(ID_FILE_PLAYBACK, ui::CmdCode::Execute, nullptr));
+    ASSERT_TRUE(WaitUntil([&] { return processor->GetShownFrameIndex() >= 3; }));
+    frame_->OnCmdMsg(oldMode == 1 ? 32821 : 32820, ui::CmdCode::Execute, nullptr);  // Tracker > LEDs or Object Contour
+    const int newMode = processor->GetTrackingMode();
+    ASSERT_NE(newMode, oldMode);
+    // The packets since the rewind: the old mode while the file played, then only the new one.
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames));
+    std::size_t k = 0;
+    while (k < frames.size() && frames[k].mode == oldMode)
+        ++k;
+    ASSERT_LT(k, frames.size()) << "no packet in the new mode";
+    for (; k < frames.size(); ++k)
+        EXPECT_EQ(frames[k].mode, newMode) << "packet " << k << ", frame " << frames[k].frameNumber;
+    EXPECT_EQ(frames.back().frameNumber, static_cast<std::uint32_t>(processor->GetShownFrameIndex()))
+        << "the frame the switch stopped on goes out in the new mode";
     CloseAndJoin();
 }
 

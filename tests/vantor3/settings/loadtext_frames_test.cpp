@@ -12,6 +12,7 @@ namespace {
 struct OpenFile : IVideoFileSource {
     int GetFrameCount() const override { return 1; }
     bool ReadFrame(int, QVX_FrameData&) override { return false; }
+    bool GetStoredPositions(std::vector<std::pair<float, float>>&) const override { return false; }
 };
 
 class LoadTextFramesTest : public TextSettingsTest {

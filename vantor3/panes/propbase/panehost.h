@@ -140,9 +140,9 @@ public:
     // The main frame applies the opened file of a view and restarts the playback timer
     // (experimentEditions: the photometry and experiment-workflow editions' variant).
     virtual void OnVideoFileOpened(int view, bool experimentEditions) = 0;
-    // Lock-step playback restarts from a consistent state: play time recomputed, the
-    // play-reference view set to the last view with an open file, every view's frame events
-    // reset and marked done.
+    // Lock-step playback restarts from a consistent state: play time recomputed and every
+    // view's frame events reset and marked done (the play-reference view, the last view with an
+    // open file, is read from the open files where it is needed).
     virtual void PrepareLockStepPlayback() = 0;
     // A view whose file was refused: its tile is cleared in every layer and the views presented.
     virtual void ClearViewTile(int view) = 0;

@@ -71,6 +71,11 @@ public:
         f.timeStamp = index;
         return true;
     }
+    bool GetStoredPositions(std::vector<std::pair<float, float>>& positions) const override
+    {
+        positions.clear();
+        return false;
+    }
 
 private:
     int m_frames, m_w, m_h;
@@ -386,6 +391,43 @@ TEST_F(FrameThreadsTest, file_lock_step_waits_for_every_playing_view)
         EXPECT_EQ(a[std::size_t(k)].frameCounter, std::uint32_t(k));
         EXPECT_EQ(b[std::size_t(k)].frameCounter, std::uint32_t(k));
     }
+}
+
+// A playback step that moves a file over frames: each of them is processed and recorded in
+// order before the shown one, and only the shown one reaches the display. A single shown frame
+// after it (or a first frame past the last) processes that frame alone.
+TEST_F(FrameThreadsTest, a_playback_step_over_several_frames_processes_each_and_shows_the_last)
+{
+    ASSERT_TRUE(files.Start());
+    const int processed = fiberP->GetFramesProcessed();
+    ResetEvent(files.GetFrameEvent());
+    fiberP->SetShownFrameRange(3, 6);
+    SetEvent(files.GetViewEvent(kFiberView));
+    SetEvent(files.GetFrameEvent());
+    // The frame is counted once it has been displayed: the count is waited for.
+    auto processedReach = [&](int n) {
+        for (int i = 0; i < 2000 && fiberP->GetFramesProcessed() < n; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return fiberP->GetFramesProcessed() == n;
+    };
+    ASSERT_TRUE(display.frames.WaitFor(kFiberView, 1));
+    ASSERT_TRUE(recorder.frames.WaitFor(kFiberView, 4));
+    EXPECT_TRUE(processedReach(processed + 4)) << fiberP->GetFramesProcessed();
+    std::vector<std::uint32_t> recorded;
+    for (const SeenFrame& f : recorder.frames.Of(kFiberView))
+        recorded.push_back(f.frameCounter);
+    EXPECT_EQ(recorded, (std::vector<std::uint32_t>{3, 4, 5, 6}));
+    ASSERT_EQ(display.frames.Of(kFiberView).size(), 1u);
+    EXPECT_EQ(display.frames.Of(kFiberView)[0].frameCounter, 6u);
+    EXPECT_EQ(fiberP->GetShownFrameIndex(), 6);
+
+    ResetEvent(files.GetFrameEvent());
+    fiberP->SetShownFrameRange(9, 7);
+    SetEvent(files.GetViewEvent(kFiberView));
+    SetEvent(files.GetFrameEvent());
+    ASSERT_TRUE(recorder.frames.WaitFor(kFiberView, 5));
+    EXPECT_EQ(recorder.frames.Of(kFiberView).back().frameCounter, 7u);
+    EXPECT_TRUE(processedReach(processed + 5)) << fiberP->GetFramesProcessed();
 }
 
 TEST_F(FrameThreadsTest, sync_thread_matches_frame_numbers_of_the_camera_views)

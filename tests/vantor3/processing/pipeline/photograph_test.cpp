@@ -401,3 +401,36 @@ TEST_F(PhotoGraphTest, combination_operand_closing_a_cycle_across_sources_is_ref
 }
 
 } // namespace
+
+// A played file frame of a fiber view that shows its stored values takes them from the session's
+// data file by its frame index: record i for frame i, whatever the picture holds; with the flag
+// clear the frame step reads nothing stored.
+TEST_F(PhotoGraphTest, a_played_frame_shown_as_stored_takes_the_values_of_its_own_record)
+{
+    norv::test::TempDir dir;
+    QVX_SourceProcessor* p = MakeFiberView(true, kSourceTypeFile);
+    ASSERT_TRUE(p->OpenPhotometryDataFile(WriteFile(dir, "Session1_465nm.ktpt", GoldenComputedPhotometryFile())));
+    MakeCurrentExperiment(false);
+    QVX_PhotoFiberChain* chain = p->GetFiber(0);
+    ASSERT_NE(chain, nullptr);
+    auto play = [&](std::uint32_t index) {
+        QVX_FrameData f;
+        f.data = m_pixels.data();
+        f.width = f.height = kSize;
+        f.bytesPerPixel = 2;
+        f.stride = kSize * 2;
+        f.frameCounter = index;
+        ASSERT_TRUE(p->ProcessFrame(f));
+    };
+    p->SetShowStoredData(true);
+    play(1);
+    EXPECT_EQ(chain->F, 1200.0f);
+    EXPECT_EQ(chain->GetF0(), 1000.0);
+    EXPECT_EQ(chain->GetDff(), 0.25);
+    play(0);
+    EXPECT_EQ(chain->F, 1000.0f);
+    EXPECT_FALSE(chain->f0.IsReady());
+    p->SetShowStoredData(false);
+    play(1);
+    EXPECT_EQ(chain->F, 1000.0f) << "measured frames read no stored record";
+}
