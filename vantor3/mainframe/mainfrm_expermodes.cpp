@@ -262,7 +262,11 @@ void CMainFrame::ApplyStoredDataDisplay()
         bool stored = config.IsFiles() && config.fileOn[static_cast<std::size_t>(i)] && p->IsFileSource() &&
                       p->IsVideoFileOpen() && p->IsOwnRecordingOpen() &&
                       (p->IsPhotometryView() ? p->IsPhotometryDataFileOpen() : p->HasFileData());
-        stored = stored && (experiments ? asRecorded : !p->IsRetrackMode());
+        // A fiber view's recorded F, F0 and (F - F0)/F0 were measured on the camera's full
+        // depth; the 8-bit video cannot give them again, so they are shown in every session
+        // mode. A behaviour view replays its stored track only where the user did not ask for
+        // the video to be tracked again.
+        stored = stored && (p->IsPhotometryView() || (experiments ? asRecorded : !p->IsRetrackMode()));
         p->SetShowStoredData(stored);
     }
 }

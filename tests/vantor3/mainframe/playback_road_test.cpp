@@ -108,7 +108,7 @@ protected:
     // A session of about `seconds` recorded with two fibers and the body tracked, then opened in
     // Files, viewed as recorded, with every graph and the video edit pane shown, right after the
     // recording.
-    void RecordAndOpen(double seconds)
+    void RecordAndOpen(double seconds, int sessionMode = 0)
     {
         ASSERT_NO_FATAL_FAILURE(MakeExperiment());
         ASSERT_NO_FATAL_FAILURE(AddFibersWithPane(2));
@@ -118,8 +118,8 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RecordSession(seconds));
         ASSERT_NO_FATAL_FAILURE(SwitchToFiles(true));
         QVX_ExperimentList& list = MainExperimentList();
-        if (list.GetSessionMode() != 0) {
-            ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(0));
+        if (list.GetSessionMode() != sessionMode) {
+            ASSERT_NO_FATAL_FAILURE(ChooseSessionMode(sessionMode));
         }
         CTrialsView* sessions = PresentSessions();
         ASSERT_NE(sessions, nullptr);
@@ -169,7 +169,10 @@ protected:
                     const QVX_PlotPoint& p = series->Drawn(k);
                     const StoredPhotometry::Record* r = stored.At(p.time);
                     const float want = !r ? 0.0f : g->IsRawMode() ? r->f[static_cast<std::size_t>(i)] : r->dff[static_cast<std::size_t>(i)];
-                    if (!r || !Same(p.value, want))
+                    // A value the session could not compute yet (no F0 before its window is
+                    // full) is stored as NaN and drawn at zero.
+                    const bool same = r && (std::isfinite(want) ? Same(p.value, want) : p.value == 0.0 || std::isnan(p.value));
+                    if (!same)
                         return "graph " + std::to_string(m) + " fiber " + std::to_string(i + 1) + " shows " +
                                std::to_string(p.value) + " at " + std::to_string(p.time) + " ms, the session stored " +
                                (r ? std::to_string(want) : std::string("no frame then"));
@@ -311,6 +314,36 @@ TEST_F(PlaybackRoadTest, a_session_plays_its_stored_values_at_one_instant_in_eve
     for (int m = 0; m < kPhotoGraphModeCount; ++m) {
         QVX_SourceProcessor* p = GetSourceProcessor(GetPhotoGraphView(m)->GetSourceIndex());
         EXPECT_NEAR(CursorSeconds(m), p->GetFileFrameTime(p->GetShownFrameIndex()), 1e-3) << "graph " << m;
+    }
+}
+
+// "Analyze Session Data" tracks the behaviour video again, but a fiber's values stay those the
+// session recorded: the 8-bit video cannot give the camera's measurement back.
+TEST_F(PlaybackRoadTest, a_session_analysed_again_shows_the_photometry_it_recorded)
+{
+    ASSERT_NO_FATAL_FAILURE(RecordAndOpen(3.0, 1));
+    ASSERT_EQ(MainExperimentList().GetSessionMode(), 1);
+    QVX_SourceProcessor* behaviour = GetSourceProcessor(0);
+    const int frames = behaviour->GetFileFrameCount();
+    ASSERT_GT(frames, 10);
+    CVideoEditView* edit = GetVideoEditView();
+    ASSERT_TRUE(edit && edit->GetSlider());
+    for (const int sought : {frames / 2, frames - 2}) {
+        edit->GetSlider()->setValue(sought + 1);
+        Pump();
+        for (int v = 1; v <= 3; ++v) {
+            SCOPED_TRACE("frame " + std::to_string(sought) + ", view " + std::to_string(v + 1));
+            QVX_SourceProcessor* p = GetSourceProcessor(v);
+            const int shown = p->GetShownFrameIndex();
+            ASSERT_LT(static_cast<std::size_t>(shown), stored_[static_cast<std::size_t>(v)].records.size());
+            const StoredPhotometry::Record& r = stored_[static_cast<std::size_t>(v)].records[static_cast<std::size_t>(shown)];
+            QVX_ProcessorLock lock(*p);
+            for (int i = 0; i < 2; ++i) {
+                const QVX_PhotoFiberChain* chain = p->GetFiber(i);
+                ASSERT_NE(chain, nullptr);
+                EXPECT_FLOAT_EQ(chain->F, r.f[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
+            }
+        }
     }
 }
 
