@@ -22,9 +22,10 @@
 // A camera with usb_bus=0 (the default) does not appear in the USB census. The rig is chosen
 // by the environment variable NORV_RIG, else by the registry value "File" under
 // HKEY_CURRENT_USER "Software\Norvek Inc\Rig": "default" is the built-in rig below,
-// "three-wavelength" the built-in paced rig below, "none" no rig (the real machine only, the
-// registry not read), any other text is the path of a description file; when neither is set
-// there is no rig.
+// "three-wavelength" the built-in paced rig below, "behaviour" the behaviour editions'
+// one-camera rig below, "chessboard" the 3D editions' three chessboard cameras below, "none" no
+// rig (the real machine only, the registry not read), any other text is the path of a
+// description file; when neither is set there is no rig.
 //
 // Without a trigger box, the rig's clock stands in for one: every tick triggers every camera
 // and lights the next LED of the "leds" cycle. With a trigger box the box is attached to the
@@ -126,6 +127,14 @@ extern const char* const kDefaultRigText;
 // The built-in paced rig of the default edition: one behaviour camera, two fiber cameras (the
 // 465/410 nm camera and the 560 nm camera) and a three-wavelength trigger box that paces them.
 extern const char* const kThreeWavelengthRigText;
+
+// The built-in rig of the behaviour, external-system and acquisition-system editions: one
+// behaviour camera over the arena.
+extern const char* const kBehaviourRigText;
+
+// The built-in rig of the 3D editions: three behaviour cameras around the calibration board
+// (its colour markers once the board is taken away).
+extern const char* const kChessboardRigText;
 
 // Parses a description; on a fault gives nullopt and "line N: what" in *error.
 std::optional<RigDescription> ParseRigDescription(std::string_view text, std::string* error);

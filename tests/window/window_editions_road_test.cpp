@@ -60,7 +60,10 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 #include "window_app.h"
+#include "window_case.h"
+#include "window_decode.h"
 #include "window_editions_common.h"
+#include "window_live.h"
 #include "window_widgets.h"
 
 namespace {
@@ -935,5 +938,55 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_deletes_a_zone_sequence
         << "the Delete key left " << p->GetSequenceCount() << " sequence(s)" << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
+
+// ---- each edition on its built-in rig --------------------------------------------------------------
+
+// An edition's user on the rig the README names for the edition: what the first start shows and
+// what the edition records.
+struct EditionOnItsRig {
+    const char* letters;
+    const char* rig;
+    bool records;     // Record makes files (else it is greyed with its reason)
+    bool experiments; // the user makes an experiment first
+};
+
+constexpr EditionOnItsRig kEditionsOnTheirRigs[] = {
+    {"BCI", "behaviour", true, true},    {"BCF", "behaviour", true, false},   {"BCD", "behaviour", true, false},
+    {"BCJ", "behaviour", true, false},   {"BCE", "behaviour", true, false},   {"BCG", "chessboard", false, false},
+    {"BCFG", "chessboard", true, false}, {"BCGI", "chessboard", true, true},
+};
+
+// The first start shows every camera of the rig live in its view.
+void FirstStartShowsTheRigLive(WindowApp& app, const EditionOnItsRig& e)
+{
+    std::vector<int> views;
+    ASSERT_TRUE(WaitUntil([&] { return TheVideoConfig().IsCameras() && !(views = CameraViews()).empty(); }, 30))
+        << "no camera view acquires" << app.Log().Tail();
+    const std::size_t rigCameras = std::string(e.rig) == "chessboard" ? 3 : 1;
+    EXPECT_TRUE(WaitUntil([&] { return (views = CameraViews()).size() == rigCameras; }, 30))
+        << views.size() << " of the rig's " << rigCameras << " cameras acquire" << app.Log().Tail();
+    std::string why;
+    for (int v : views)
+        EXPECT_TRUE(ShowsLiveFrames(*app.Frame(), v, &why)) << why << app.Log().Tail();
+    EXPECT_FALSE(Logged(app, "no camera is connected")) << app.Log().Tail();
+}
+
+class WindowEditionsOnTheirRigsTest : public WindowCase, public ::testing::WithParamInterface<EditionOnItsRig> {};
+
+TEST_P(WindowEditionsOnTheirRigsTest, first_start_shows_the_rigs_cameras_live)
+{
+    const EditionOnItsRig& e = GetParam();
+    WindowApp app(dir_.path() / "home", e.rig);
+    app.InstallEdition(std::string("Flags=") + e.letters + "\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), e.letters) << app.Log().Tail();
+    FitToScreen(WindowApp::Window());
+    ASSERT_NO_FATAL_FAILURE(FirstStartShowsTheRigLive(app, e));
+    EXPECT_TRUE(app.Exit(&why)) << why;
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, WindowEditionsOnTheirRigsTest, ::testing::ValuesIn(kEditionsOnTheirRigs),
+                         [](const ::testing::TestParamInfo<EditionOnItsRig>& info) { return std::string(info.param.letters); });
 
 }  // namespace

@@ -594,6 +594,23 @@ LRESULT CMainFrame::OnVideoSourceChanged(int a)
         doSwitch();
         return 1;
     }
+    if (ed.TakesBehaviourCameras()) {
+        // These editions switch at once: their behaviour cameras need no device check. A
+        // configuration whose views were all off takes the views the other one had on (one at
+        // least; in Cameras no more than the cameras listed).
+        VideoConfigState& c = TheVideoConfig();
+        const VideoConfiguration to = v.allowed[static_cast<std::size_t>(a)];
+        auto& flags = to == VideoConfiguration::Cameras ? c.cameraOn : c.fileOn;
+        if (std::none_of(flags.begin(), flags.end(), [](bool on) { return on; })) {
+            int n = std::max(1, to == VideoConfiguration::Cameras ? c.FileCount() : c.CameraCount());
+            if (to == VideoConfiguration::Cameras)
+                n = std::min(n, v.detectedCameraCount);
+            for (int i = 0; i < n && i < kMaxVideoSources; ++i)
+                flags[static_cast<std::size_t>(i)] = true;
+        }
+        doSwitch();
+        return 1;
+    }
     return 1;
 }
 
@@ -1008,6 +1025,10 @@ bool CMainFrame::IsVideoSourceChangeAllowed()
                  list.IsSessionUpdateJobRunning());
     }
     if (ed.HasEditionFlagF() || (ed.HasEditionFlagI() && ed.Has3DFeatures()))
+        return !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || m_video->camerasInitialising ||
+                 calibrating || counting);
+    // The 3D edition without recording switches while its cameras are free.
+    if (ed.TakesBehaviourCameras())
         return !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || m_video->camerasInitialising ||
                  calibrating || counting);
     // The other editions keep the configuration they started in: a switch would stop the
