@@ -26,6 +26,10 @@ bool StandaloneLabelled();
 bool DatedEditions();
 // The standalone-labelled editions and the photometry systems: the plain started/stopped texts.
 bool PlainTexts();
+// The editions whose Record makes video files (the 3D tracking edition records none).
+bool RecordsVideoFiles();
+// Why Record is greyed in an edition that records no video files.
+inline constexpr const char* kRecordsNoVideoReason = "this edition records no video files";
 
 // The camera flag (Cameras) or file flag (Files) of source i in the current configuration.
 bool IsActive(int i);
