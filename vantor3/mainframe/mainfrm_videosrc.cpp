@@ -1052,7 +1052,13 @@ void CMainFrame::OnUpdateVideoSource()
     if (!combo->view()->isVisible() && !NameFixedVideoConfig() && m_video->selectedIndex >= 0 &&
         m_video->selectedIndex < combo->count())
         combo->setCurrentIndex(m_video->selectedIndex);
-    combo->setEnabled(IsVideoSourceChangeAllowed());
+    const bool allowed = IsVideoSourceChangeAllowed();
+    combo->setEnabled(allowed);
+    // Greyed, the combo says what keeps it so.
+    const std::string reason = allowed ? std::string() : BusyReason();
+    const QString tip = reason.empty() ? QStringLiteral("Source") : QStringLiteral("Source (%1)").arg(QString::fromStdString(reason));
+    if (combo->toolTip() != tip)
+        combo->setToolTip(tip);
 }
 
 // ---- source commands -----------------------------------------------------------------------------------
