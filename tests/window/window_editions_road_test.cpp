@@ -1017,6 +1017,28 @@ void AddExperimentInThePane(WindowApp& app, const std::string& name)
     ASSERT_NO_FATAL_FAILURE(SelectExperimentInThePane(app, name));
 }
 
+// On the behaviour rig's arena camera: an arena circle drawn with the Scene pane over the floor
+// the rig's scene puts in the frame, and contour tracking on the dark animal; the tracker then
+// finds objects of a reasonable size.
+void TrackTheDarkAnimalLive(WindowApp& app, QVX_SourceProcessor& p)
+{
+    const rig::ArenaScene scene{rig::ArenaSceneOptions{}};
+    QMainWindow* window = WindowApp::Window();
+    std::string why;
+    if (!window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1))) {
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Scene"}, &why)) << why;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kScenePaneOfSource1, kAddArena); }, 20)) << "Add arena";
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kScenePaneOfSource1, kDrawCircle); }, 10)) << "Circle";
+    const double floorX = scene.ArenaCenterX() - 0.5, floorY = scene.ArenaCenterY() - 0.5;
+    const double r = scene.ArenaRadius() - 6.0;
+    ASSERT_TRUE(DragOnView(*window, 0, QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p.GetArena() && p.GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << app.Log().Tail();
+    ASSERT_NO_FATAL_FAILURE(ContourOnTheDarkAnimal(app, p));
+    EXPECT_TRUE(WaitUntil([&] { return p.HasReasonableObjects(); }, 20)) << "the tracker finds no animal-sized object";
+}
+
 // The toolbar's Record, a few seconds of the rig's cameras, then Stop: the recorded video file of
 // each view, which ffmpeg decodes without an error.
 std::vector<fs::path> RecordAFewSeconds(WindowApp& app, const std::vector<int>& views)
@@ -1147,6 +1169,10 @@ TEST_P(WindowEditionsOnTheirRigsTest, records_the_rigs_camera_and_exports_its_tr
         if (e.experiments) {
             ASSERT_NO_FATAL_FAILURE(AddExperimentInThePane(app, experiment));
         }
+        const bool animal = std::string(e.rig) == "behaviour";
+        if (animal) {
+            ASSERT_NO_FATAL_FAILURE(TrackTheDarkAnimalLive(app, *GetSourceProcessor(views.front())));
+        }
         const std::vector<fs::path> files = RecordAFewSeconds(app, views);
         ASSERT_EQ(files.size(), views.size());
         if (e.experiments) {
@@ -1170,11 +1196,30 @@ TEST_P(WindowEditionsOnTheirRigsTest, records_the_rigs_camera_and_exports_its_tr
             ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && fs::path(p->GetVideoFilePath()) == files.front(); }, 20))
                 << files.front() << app.Log().Tail();
             const Extracted extracted = RunTheExtractor(app, {"Frame Number", "Center of Gravity"});
-            ASSERT_FALSE(extracted.chosen.empty()) << "no row of the Extractor's Available Data was taken";
+            // The track of the animal where the rig has one; the 3D rig's chessboard cameras
+            // give the frames only.
+            EXPECT_EQ(extracted.chosen.size(), animal ? 2u : 1u) << "the rows taken:" << Joined(extracted.chosen);
             ASSERT_TRUE(extracted.finished) << "the export did not end" << BoxTexts(app.Prompts());
             std::size_t rows = 0;
             EXPECT_EQ(StrictCsvProblem(extracted.file, &rows), "") << extracted.file;
             EXPECT_EQ(static_cast<int>(rows), DecodedFrames(files.front().string())) << "one row per recorded frame";
+            if (animal) {
+                // The animal's track: on the arena's floor, and moving.
+                const auto table = ReadCsv(extracted.file);
+                ASSERT_FALSE(table.empty());
+                const auto x = std::find(table[0].begin(), table[0].end(), "X_pix"), y = std::find(table[0].begin(), table[0].end(), "Y_pix");
+                ASSERT_TRUE(x != table[0].end() && y != table[0].end()) << Joined(table[0]);
+                const auto xi = static_cast<std::size_t>(x - table[0].begin()), yi = static_cast<std::size_t>(y - table[0].begin());
+                const rig::ArenaScene scene{rig::ArenaSceneOptions{}};
+                double minX = 1e9, maxX = -1e9;
+                for (std::size_t i = 1; i < table.size(); ++i) {
+                    const double px = std::stod(table[i][xi]), py = std::stod(table[i][yi]);
+                    EXPECT_LT(std::hypot(px - scene.ArenaCenterX(), py - scene.ArenaCenterY()), scene.ArenaRadius())
+                        << "row " << i << " (" << px << ", " << py << ") off the floor";
+                    minX = std::min(minX, px), maxX = std::max(maxX, px);
+                }
+                EXPECT_GT(maxX - minX, 1.0) << "the track stands still";
+            }
         }
         EXPECT_TRUE(app.Exit(&why)) << why;
     }
