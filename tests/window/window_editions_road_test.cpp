@@ -1001,15 +1001,7 @@ void AddExperimentInThePane(WindowApp& app, const std::string& name)
 {
     QDockWidget* pane = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (pane = Pane("Experiments")) != nullptr; }, 20)) << PaneTitles();
-    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
-        auto* field = dialog.findChild<QLineEdit*>("1106");
-        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
-        if (!field || !ok)
-            return;
-        Click(field);
-        QTest::keyClicks(field, QString::fromStdString(name));
-        Click(ok);
-    });
+    AnswerNewExperimentDialog(app, name);
     std::string why;
     ASSERT_TRUE(ClickCommand(kAddExperiment, &why, pane)) << why;
     ASSERT_TRUE(WaitUntil([&] { return app.Dialogs().Pending().empty(); }, 20)) << "no Add New Experiment dialog";

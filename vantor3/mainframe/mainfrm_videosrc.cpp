@@ -375,6 +375,9 @@ void CMainFrame::OnActivate()
         if (Edition().HasEditionFlagDFIOrJ()) {
             v.camerasInitialising = true;
             v.liveCommandLock = true;
+            // The Source combo is greyed at once, not at the next idle pass: a choice made
+            // before would be refused.
+            OnUpdateVideoSource();
         }
     }
     ApplyVideoConfig();
@@ -561,8 +564,12 @@ LRESULT CMainFrame::OnVideoSourceChanged(int a)
     if (a < 0 || a == v.selectedIndex || a >= static_cast<int>(v.allowed.size()))
         return 1;
     // A switch stops the cameras or closes the files: never while they record.
-    if (!IsVideoSourceChangeAllowed())
+    if (!IsVideoSourceChangeAllowed()) {
+        const std::string why = BusyReason();
+        LogVideo(__LINE__, nullptr, "The video configuration is not switched: %s",
+                 why.empty() ? "this edition keeps the configuration it started in" : why.c_str());
         return 1;
+    }
     const CVantorEdition& ed = Edition();
     auto doSwitch = [&] {
         v.switchingFromFiles = TheVideoConfig().IsFiles();
