@@ -63,6 +63,25 @@ const char* const kTriggerBoxRigText =
     "usb_controller bus=3\n"
     "usb_controller bus=4\n";
 
+const char* const kBehaviourRigText =
+    "# The behaviour editions' rig: one colour behaviour camera over the arena, on an additional\n"
+    "# USB 3 controller; no fiber camera and no trigger box.\n"
+    "clock period_us=33333\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230001 scene=arena seed=1 usb_bus=3\n"
+    "usb_controller bus=3\n";
+
+const char* const kChessboardRigText =
+    "# The 3D editions' rig: three behaviour cameras around the calibration board, which changes\n"
+    "# its pose every 30 frames; once it is taken away they see two colour markers.\n"
+    "clock period_us=33333\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230101 scene=chessboard board_view=0 board_cameras=3"
+    " markers=2 usb_bus=3\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230102 scene=chessboard board_view=1 board_cameras=3"
+    " markers=2 usb_bus=3\n"
+    "camera model=\"Firefly MV FMVU-03MTC\" serial=15230103 scene=chessboard board_view=2 board_cameras=3"
+    " markers=2 usb_bus=3\n"
+    "usb_controller bus=3\n";
+
 namespace {
 
 bool ParseNumber(std::string_view s, std::int64_t* out)
@@ -364,6 +383,10 @@ std::optional<RigDescription> RigFromSettings(std::string* error)
         return ParseRigDescription(kTwoWavelengthRigText, error);
     if (*value == "trigger-box")
         return ParseRigDescription(kTriggerBoxRigText, error);
+    if (*value == "behaviour")
+        return ParseRigDescription(kBehaviourRigText, error);
+    if (*value == "chessboard")
+        return ParseRigDescription(kChessboardRigText, error);
     std::ifstream in(*value, std::ios::binary);
     if (!in) {
         if (error)

@@ -23,8 +23,9 @@
 // by the environment variable NORV_RIG, else by the registry value "File" under
 // HKEY_CURRENT_USER "Software\Norvek Inc\Rig": "default" is the built-in rig below,
 // "three-wavelength", "two-wavelength" and "trigger-box" the built-in paced rigs below,
-// "none" no rig (the real machine only, the registry not read), any other text is the path
-// of a description file; when neither is set there is no rig.
+// "behaviour" the behaviour editions' one-camera rig below, "chessboard" the 3D editions' three
+// chessboard cameras below, "none" no rig (the real machine only, the registry not read), any
+// other text is the path of a description file; when neither is set there is no rig.
 //
 // Without a trigger box, the rig's clock stands in for one: every tick triggers every camera
 // and lights the next LED of the "leds" cycle. With a trigger box the box is attached to the
@@ -134,6 +135,14 @@ extern const char* const kTwoWavelengthRigText;
 // The built-in paced rig of the trigger-box photometry edition: three behaviour cameras and a
 // plain trigger box that paces each of them on its own channel pair.
 extern const char* const kTriggerBoxRigText;
+
+// The built-in rig of the behaviour, external-system and acquisition-system editions: one
+// behaviour camera over the arena.
+extern const char* const kBehaviourRigText;
+
+// The built-in rig of the 3D editions: three behaviour cameras around the calibration board
+// (its colour markers once the board is taken away).
+extern const char* const kChessboardRigText;
 
 // Parses a description; on a fault gives nullopt and "line N: what" in *error.
 std::optional<RigDescription> ParseRigDescription(std::string_view text, std::string* error);

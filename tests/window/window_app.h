@@ -634,6 +634,21 @@ inline void Click(QWidget* w)
     Pump();
 }
 
+// The next "Add New Experiment" dialog answered as its user does: the name typed into its name
+// field, then OK.
+inline void AnswerNewExperimentDialog(WindowApp& app, const std::string& name)
+{
+    app.Dialogs().Expect("Add New Experiment", [name](QDialog& dialog) {
+        auto* field = dialog.findChild<QLineEdit*>("1106");
+        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
+        if (!field || !ok)
+            return;
+        Click(field);
+        QTest::keyClicks(field, QString::fromStdString(name));
+        Click(ok);
+    });
+}
+
 // A click on the menu bar's "Shrink" entry (a command of its own, not a menu, which Expands a
 // reduced window); false when the menu bar shows none.
 inline bool ClickShrink(QMainWindow* window)

@@ -6,6 +6,7 @@
 // while armed. Only the window's widgets are used.
 #include <QDockWidget>
 #include <QImage>
+#include <QLabel>
 #include <QMainWindow>
 #include <QTabBar>
 #include <QHeaderView>
@@ -24,14 +25,17 @@
 #include <vector>
 
 #include "gl_environment.h"
+#include "platform/ui/statusbar.h"
 #include "support/temp_dir.h"
 #include "vantor3/devices/tavima.h"
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/processing/displaytiles.h"
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
+#include "vantor3/recording/videorecorder.h"
 #include "window_app.h"
 #include "window_case.h"
+#include "window_live.h"
 #include "window_widgets.h"
 
 namespace {
@@ -42,73 +46,6 @@ using namespace norv::window;
 constexpr UINT kArm = 32812;
 
 class WindowCamerasTest : public WindowCase {};
-
-// The views whose camera delivers: a camera source that acquires.
-std::vector<int> CameraViews()
-{
-    std::vector<int> views;
-    for (int v = 0; v < kMaxVideoSources; ++v)
-        if (QVX_SourceProcessor* p = GetSourceProcessor(v); p && p->IsCameraSource() && p->IsAcquiring())
-            views.push_back(v);
-    return views;
-}
-
-// The picture of view v's Video pane as it paints now (null when the pane is not shown).
-QImage ViewPicture(int v)
-{
-    QDockWidget* pane = Pane("Video " + std::to_string(v + 1));
-    QWidget* target = pane ? pane->findChild<QWidget*>("video-target") : nullptr;
-    if (!IsShown(target))
-        return {};
-    return target->grab().toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-// The frame view v shows, as the display holds it: the bytes of the view's tile in the video
-// layer, hashed.
-std::uint64_t TileFingerprint(CMainFrame& frame, int v)
-{
-    CND3DWnd* wnd = frame.GetDisplayWindow();
-    const display::Texture* t = wnd ? wnd->SystemTexture(DisplayLayer::Video) : nullptr;
-    if (!t || !t->Bits())
-        return 0;
-    const display::Rect tile = wnd->TileRect(v);
-    const int bytesPerTexel = static_cast<int>(t->Pitch() / std::max<UINT>(1, t->Width()));
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int y = tile.top; y <= tile.bottom; ++y) {
-        const std::uint8_t* row = t->Bits() + static_cast<std::ptrdiff_t>(y) * t->Pitch();
-        for (int x = tile.left * bytesPerTexel; x < (tile.right + 1) * bytesPerTexel; ++x)
-            hash = (hash ^ row[x]) * 1099511628211ull;
-    }
-    return hash;
-}
-
-// View v shows live frames: its Video pane paints a picture, and the frame in its tile keeps
-// changing while the processor takes new frames from the camera.
-bool ShowsLiveFrames(CMainFrame& frame, int v, std::string* why)
-{
-    QVX_SourceProcessor* p = GetSourceProcessor(v);
-    QImage shown;
-    if (!WaitUntil([&] { return LitShare(shown = ViewPicture(v)) > 0.05; }, 30)) {
-        *why = "the Video " + std::to_string(v + 1) + " pane stays dark (" + std::to_string(LitShare(shown)) + " lit)";
-        return false;
-    }
-    const int frames = p ? p->GetFramesProcessed() : 0;
-    const std::uint64_t first = TileFingerprint(frame, v);
-    int changes = 0;
-    std::uint64_t last = first;
-    if (!WaitUntil([&] {
-            if (const std::uint64_t now = TileFingerprint(frame, v); now != last) {
-                last = now;
-                ++changes;
-            }
-            return changes >= 3 && p && p->GetFramesProcessed() > frames + 10;
-        }, 30)) {
-        *why = "the Video " + std::to_string(v + 1) + " view stands still (" + std::to_string(changes) +
-               " changes of its frame, " + std::to_string(p ? p->GetFramesProcessed() - frames : 0) + " frames taken)";
-        return false;
-    }
-    return true;
-}
 
 // Brings a tabbed pane to the front with a click on its tab.
 void ClickTabOf(QDockWidget* pane)
@@ -351,6 +288,73 @@ TEST_F(WindowCamerasTest, the_acquisition_system_edition_shows_its_camera_live_a
     std::error_code ec;
     for (const auto& e : fs::recursive_directory_iterator(dir_.path(), ec))
         EXPECT_NE(e.path().extension(), ".AVI") << "a file opened in advance is left: " << e.path();
+}
+
+// What the status bar's recording-progress pane shows now.
+std::string ProgressPaneText()
+{
+    QWidget* pane = WindowApp::Window()->findChild<QWidget*>(QStringLiteral("status-pane-50150"));
+    if (auto* label = qobject_cast<QLabel*>(pane))
+        return Plain(label->text());
+    if (auto* text = dynamic_cast<ui::CStatusTextWidget*>(pane))
+        return text->GetPaneText();
+    return {};
+}
+
+// The acquisition-system edition on the behaviour editions' rig: Arm opens the files of the next
+// recording, and the status bar says the system is armed, not that it records; Arm again
+// disarms (Pause and Stop stay greyed meanwhile), the files opened in advance are gone. Started
+// again in the same home, the edition still lists the rig's camera, in Cameras, live.
+TEST_F(WindowCamerasTest, the_acquisition_system_edition_disarms_and_finds_its_camera_at_the_next_start)
+{
+    constexpr UINT kPause = 32814, kStop = 32815;
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        WindowApp app(dir_.path(), "behaviour");
+        app.InstallEdition("Flags=BCE\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        WindowApp::Window()->resize(1920, 1050);
+        Pump();
+        std::vector<int> views;
+        ASSERT_TRUE(WaitUntil([&] { return TheVideoConfig().IsCameras() && (views = CameraViews()).size() == 1; }, 30))
+            << "the rig's camera does not acquire" << app.Log().Tail();
+        EXPECT_TRUE(ShowsLiveFrames(*app.Frame(), views[0], &why)) << why;
+        auto* combo = ByObjectName<QComboBox>("32992");
+        ASSERT_NE(combo, nullptr);
+        EXPECT_EQ(combo->currentText().toStdString(), "Cameras");
+        EXPECT_FALSE(Logged(app, "C124")) << app.Log().Tail();
+        if (start == 2) {
+            EXPECT_TRUE(app.Exit(&why)) << why;
+            break;
+        }
+
+        QVX_SourceProcessor* p = GetSourceProcessor(views[0]);
+        std::size_t from = app.Log().Count();
+        ASSERT_TRUE(ClickCommand(kArm, &why, nullptr, 30)) << why << app.Log().Tail();
+        ASSERT_TRUE(WaitUntil([&] { return Logged(app, "C135", from) && p->IsArmed() && p->AreRecordingFilesOpen(); }, 20))
+            << "not armed" << app.Log().Tail();
+        const fs::path opened = p->GetVideoRecorder()->GetAviPath();
+        EXPECT_TRUE(WaitUntil([&] { return ProgressPaneText().find("Armed") != std::string::npos; }, 20))
+            << "the status bar shows \"" << ProgressPaneText() << "\" while armed";
+        EXPECT_EQ(ProgressPaneText().find("recorded"), std::string::npos) << ProgressPaneText();
+        for (UINT id : {kPause, kStop})
+            if (QWidget* b = CommandButton(id)) {
+                EXPECT_FALSE(b->isEnabled()) << "command " << id << " is enabled while armed";
+            }
+
+        from = app.Log().Count();
+        ASSERT_TRUE(ClickCommand(kArm, &why, nullptr, 20)) << "Arm cannot disarm: " << why << " ("
+                                                           << (CommandButton(kArm) ? Plain(CommandButton(kArm)->toolTip()) : "")
+                                                           << ")" << app.Log().Tail();
+        EXPECT_TRUE(WaitUntil([&] { return Logged(app, "C136", from) && !p->IsArmed() && !p->AreRecordingFilesOpen(); }, 20))
+            << "Arm did not disarm" << app.Log().Tail();
+        auto* arm = qobject_cast<QAbstractButton*>(CommandButton(kArm));
+        EXPECT_TRUE(arm && WaitUntil([&] { return !arm->isChecked() && arm->isEnabled(); }, 10))
+            << "Arm, disarmed, is " << (arm && arm->isChecked() ? "checked" : "greyed");
+        EXPECT_FALSE(opened.empty() || fs::exists(opened)) << "the file opened in advance is left: " << opened;
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
 }
 
 }  // namespace

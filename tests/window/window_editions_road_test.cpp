@@ -60,7 +60,10 @@
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/recording/videorecorder.h"
 #include "window_app.h"
+#include "window_case.h"
+#include "window_decode.h"
 #include "window_editions_common.h"
+#include "window_live.h"
 #include "window_widgets.h"
 
 namespace {
@@ -935,5 +938,298 @@ TEST_F(WindowEditionRoadsTest, external_system_recording_deletes_a_zone_sequence
         << "the Delete key left " << p->GetSequenceCount() << " sequence(s)" << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
+
+// ---- each edition on its built-in rig --------------------------------------------------------------
+
+constexpr UINT kRecord = 32813, kStop = 32815, kAddExperiment = 33289;
+
+// An edition's user on the rig the README names for the edition: what the first start shows and
+// what the edition records.
+struct EditionOnItsRig {
+    const char* letters;
+    const char* rig;
+    bool records;     // Record makes files (else it is greyed with its reason)
+    bool experiments; // recordings are sessions of an experiment the user makes first
+};
+
+constexpr EditionOnItsRig kEditionsOnTheirRigs[] = {
+    {"BCI", "behaviour", true, true},     {"BCF", "behaviour", true, false},   {"BCD", "behaviour", true, false},
+    {"BCJ", "behaviour", true, false},    {"BCE", "behaviour", true, false},   {"BCG", "chessboard", false, false},
+    {"BCFG", "chessboard", true, false},  {"BCGI", "chessboard", true, false},
+};
+
+// The first start shows every camera of the rig live in its view; the views are returned.
+std::vector<int> FirstStartShowsTheRigLive(WindowApp& app, const EditionOnItsRig& e)
+{
+    std::vector<int> views;
+    EXPECT_TRUE(WaitUntil([&] { return TheVideoConfig().IsCameras() && !(views = CameraViews()).empty(); }, 30))
+        << "no camera view acquires" << app.Log().Tail();
+    const std::size_t rigCameras = std::string(e.rig) == "chessboard" ? 3 : 1;
+    EXPECT_TRUE(WaitUntil([&] { return (views = CameraViews()).size() == rigCameras; }, 30))
+        << views.size() << " of the rig's " << rigCameras << " cameras acquire" << app.Log().Tail();
+    std::string why;
+    for (int v : views)
+        EXPECT_TRUE(ShowsLiveFrames(*app.Frame(), v, &why)) << why << app.Log().Tail();
+    EXPECT_FALSE(Logged(app, "no camera is connected")) << app.Log().Tail();
+    return views;
+}
+
+// The experiment's row in the Experiments pane clicked: the experiment is loaded and current.
+void SelectExperimentInThePane(WindowApp& app, const std::string& name)
+{
+    QDockWidget* pane = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (pane = Pane("Experiments")) != nullptr; }, 20)) << PaneTitles();
+    QTableWidget* grid = nullptr;
+    QTableWidgetItem* row = nullptr;
+    ASSERT_TRUE(WaitUntil([&] {
+        for (QTableWidget* t : pane->findChildren<QTableWidget*>())
+            if (t->isVisible())
+                for (QTableWidgetItem* item : t->findItems(QString::fromStdString(name), Qt::MatchExactly))
+                    grid = t, row = item;
+        return row != nullptr;
+    }, 10)) << "no row \"" << name << "\" in the Experiments pane";
+    ClickCell(grid, row->row(), row->column());
+    ASSERT_TRUE(WaitUntil([&] {
+        const QVX_Experiment* current = MainExperimentList().GetCurrentExperiment();
+        return current && current->m_name == name;
+    }, 10)) << "the clicked experiment did not become current" << BoxTexts(app.Prompts()) << app.Log().Tail();
+}
+
+// The Experiments pane's "+": the new experiment's name typed into the dialog, OK, and its row
+// clicked to make it current.
+void AddExperimentInThePane(WindowApp& app, const std::string& name)
+{
+    QDockWidget* pane = nullptr;
+    ASSERT_TRUE(WaitUntil([&] { return (pane = Pane("Experiments")) != nullptr; }, 20)) << PaneTitles();
+    AnswerNewExperimentDialog(app, name);
+    std::string why;
+    ASSERT_TRUE(ClickCommand(kAddExperiment, &why, pane)) << why;
+    ASSERT_TRUE(WaitUntil([&] { return app.Dialogs().Pending().empty(); }, 20)) << "no Add New Experiment dialog";
+    ASSERT_TRUE(app.Dialogs().leftOpen.empty()) << "OK left the dialog open";
+    ASSERT_NO_FATAL_FAILURE(SelectExperimentInThePane(app, name));
+}
+
+// On the behaviour rig's arena camera: an arena circle drawn with the Scene pane over the floor
+// the rig's scene puts in the frame, and contour tracking on the dark animal; the tracker then
+// finds objects of a reasonable size.
+void TrackTheDarkAnimalLive(WindowApp& app, QVX_SourceProcessor& p)
+{
+    const rig::ArenaScene scene{rig::ArenaSceneOptions{}};
+    QMainWindow* window = WindowApp::Window();
+    std::string why;
+    if (!window->findChild<QMainWindow*>(QString("pane-frame-%1").arg(kScenePaneOfSource1))) {
+        ASSERT_TRUE(ChooseMenuPath(app, {"View", "Source 1", "Scene"}, &why)) << why;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kScenePaneOfSource1, kAddArena); }, 20)) << "Add arena";
+    ASSERT_TRUE(WaitUntil([&] { return ClickPaneButton(*window, kScenePaneOfSource1, kDrawCircle); }, 10)) << "Circle";
+    const double floorX = scene.ArenaCenterX() - 0.5, floorY = scene.ArenaCenterY() - 0.5;
+    const double r = scene.ArenaRadius() - 6.0;
+    ASSERT_TRUE(DragOnView(*window, 0, QPointF(floorX - r, floorY - r), QPointF(floorX + r, floorY + r)));
+    ASSERT_TRUE(WaitUntil([&] { return p.GetArena() && p.GetArena()->GetShapeCount() == 1; }, 10))
+        << "the arena circle" << app.Log().Tail();
+    ASSERT_NO_FATAL_FAILURE(ContourOnTheDarkAnimal(app, p));
+    EXPECT_TRUE(WaitUntil([&] { return p.HasReasonableObjects(); }, 20)) << "the tracker finds no animal-sized object";
+}
+
+// The toolbar's Record, a few seconds of the rig's cameras, then Stop: the recorded video file of
+// each view, which ffmpeg decodes without an error.
+std::vector<fs::path> RecordAFewSeconds(WindowApp& app, const std::vector<int>& views)
+{
+    std::vector<fs::path> files;
+    // The name dialog comes once per camera in some editions: its proposal is taken each time.
+    for (std::size_t i = 0; i < views.size(); ++i)
+        app.Dialogs().Expect("File Name Options", [](QDialog& dialog) {
+            if (QPushButton* ok = ByText<QPushButton>("OK", &dialog))
+                QTest::mouseClick(ok, Qt::LeftButton);
+        });
+    std::string why;
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    EXPECT_TRUE(ClickCommand(kRecord, &why, nullptr, 30))
+        << why << " (" << (CommandButton(kRecord) ? Plain(CommandButton(kRecord)->toolTip()) : std::string()) << ")"
+        << app.Log().Tail();
+    auto recording = [&] {
+        for (int v : views)
+            if (!GetSourceProcessor(v)->IsRecordStarted())
+                return false;
+        return true;
+    };
+    if (!WaitUntil(recording, 30)) {
+        ADD_FAILURE() << "Record started no recording" << BoxTexts(app.Prompts(), boxes) << Joined(app.Dialogs().unexpected)
+                      << app.Log().Tail();
+        return files;
+    }
+    QVX_SourceProcessor* first = GetSourceProcessor(views.front());
+    const int from = first->GetFramesProcessed();
+    EXPECT_TRUE(WaitUntil([&] { return first->GetFramesProcessed() >= from + 45; }, 60)) << app.Log().Tail();
+    for (int v : views)
+        files.emplace_back(GetSourceProcessor(v)->GetVideoRecorder()->GetAviPath());
+    EXPECT_TRUE(ClickCommand(kStop, &why, nullptr, 30)) << why << app.Log().Tail();
+    EXPECT_TRUE(WaitUntil([&] {
+        for (int v : views)
+            if (GetSourceProcessor(v)->IsRecording())
+                return false;
+        return true;
+    }, 30)) << "Stop left files open" << app.Log().Tail();
+    for (const fs::path& f : files) {
+        EXPECT_TRUE(fs::is_regular_file(f)) << f;
+        EXPECT_GT(DecodedFrames(f.string()), 30) << f;
+    }
+    return files;
+}
+
+// A CSV table read strictly: a header of distinct names, every row as many fields as the header,
+// every field a number in full (the "C" format), lines ended by CR LF.
+std::string StrictCsvProblem(const fs::path& path, std::size_t* rowCount)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    if (all.empty())
+        return "the file is empty";
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < all.size()) {
+        const std::size_t end = all.find("\r\n", at);
+        if (end == std::string::npos)
+            return "line " + std::to_string(lines.size() + 1) + " does not end with CR LF";
+        lines.push_back(all.substr(at, end - at));
+        at = end + 2;
+    }
+    auto split = [](const std::string& line) {
+        std::vector<std::string> fields;
+        std::stringstream ls(line);
+        std::string f;
+        while (std::getline(ls, f, ','))
+            fields.push_back(f);
+        if (!line.empty() && line.back() == ',')
+            fields.emplace_back();
+        return fields;
+    };
+    const std::vector<std::string> header = split(lines[0]);
+    std::vector<std::string> sorted = header;
+    std::sort(sorted.begin(), sorted.end());
+    if (header.empty() || std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end())
+        return "the header \"" + lines[0] + "\" is empty or repeats a name";
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        const std::vector<std::string> fields = split(lines[i]);
+        if (fields.size() != header.size())
+            return "row " + std::to_string(i) + " has " + std::to_string(fields.size()) + " fields: \"" + lines[i] + "\"";
+        for (const std::string& f : fields) {
+            char* end = nullptr;
+            std::strtod(f.c_str(), &end);
+            if (f.empty() || end != f.c_str() + f.size())
+                return "row " + std::to_string(i) + " holds \"" + f + "\", not a number";
+        }
+    }
+    *rowCount = lines.size() - 1;
+    return {};
+}
+
+class WindowEditionsOnTheirRigsTest : public WindowCase, public ::testing::WithParamInterface<EditionOnItsRig> {};
+
+// The edition's user on its built-in rig: the first start shows the rig's cameras live; with the
+// dark animal tracked, Record and Stop make a video file of each camera that ffmpeg decodes whole
+// (an edition that records nothing greys Record and says why); the recording opened in Files
+// gives its track to the Extractor, whose CSV holds one strict row per recorded frame. In the
+// experiment editions the recording is a session of an experiment made in the window, and the
+// experiment is there again at the next start.
+TEST_P(WindowEditionsOnTheirRigsTest, records_the_rigs_camera_and_exports_its_track)
+{
+    const EditionOnItsRig& e = GetParam();
+    const fs::path home = dir_.path() / "home";
+    const std::string experiment = "RigRoad";
+    {
+        WindowApp app(home, e.rig);
+        app.InstallEdition(std::string("Flags=") + e.letters + "\n");
+        std::string why;
+        ASSERT_TRUE(app.Start(&why)) << why;
+        ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), e.letters) << app.Log().Tail();
+        FitToScreen(WindowApp::Window());
+        const std::vector<int> views = FirstStartShowsTheRigLive(app, e);
+        ASSERT_FALSE(views.empty());
+
+        if (!e.records) {
+            QWidget* record = nullptr;
+            ASSERT_TRUE(WaitUntil([&] { return (record = CommandButton(kRecord)) && !record->isEnabled(); }, 20))
+                << "Record " << (record ? "is enabled" : "is not shown");
+            EXPECT_NE(Plain(record->toolTip()).find("records no video files"), std::string::npos)
+                << "Record's tooltip: " << Plain(record->toolTip());
+            EXPECT_TRUE(app.Exit(&why)) << why;
+            return;
+        }
+        if (e.experiments) {
+            ASSERT_NO_FATAL_FAILURE(AddExperimentInThePane(app, experiment));
+        }
+        const bool animal = std::string(e.rig) == "behaviour";
+        if (animal) {
+            ASSERT_NO_FATAL_FAILURE(TrackTheDarkAnimalLive(app, *GetSourceProcessor(views.front())));
+        }
+        const std::vector<fs::path> files = RecordAFewSeconds(app, views);
+        ASSERT_EQ(files.size(), views.size());
+        if (e.experiments) {
+            const QVX_Experiment* current = MainExperimentList().GetCurrentExperiment();
+            EXPECT_TRUE(WaitUntil([&] { return current && current->HasRecordedSessions(); }, 20))
+                << "the recording is no session of the experiment" << app.Log().Tail();
+        } else {
+            // Files in the toolbar's combo, the other file views closed, the recording opened.
+            QComboBox* configs = nullptr;
+            ASSERT_TRUE(WaitUntil([&] { return (configs = ComboWith("Files")) && configs->isEnabled(); }, 20))
+                << "no enabled combo offers Files" << app.Log().Tail();
+            ASSERT_TRUE(ChooseInCombo(configs, "Files", &why)) << why;
+            ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0); }, 30)) << app.Log().Tail();
+            for (int k = 1; k < kMaxVideoSources; ++k)
+                if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+                    ASSERT_TRUE(ClickCommand(kFile1 + static_cast<UINT>(k), &why)) << why;
+                    ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20));
+                }
+            ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, files.front()));
+            QVX_SourceProcessor* p = GetSourceProcessor(0);
+            ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && fs::path(p->GetVideoFilePath()) == files.front(); }, 20))
+                << files.front() << app.Log().Tail();
+            const Extracted extracted = RunTheExtractor(app, {"Frame Number", "Center of Gravity"});
+            // The track of the animal where the rig has one; the 3D rig's chessboard cameras
+            // give the frames only.
+            EXPECT_EQ(extracted.chosen.size(), animal ? 2u : 1u) << "the rows taken:" << Joined(extracted.chosen);
+            ASSERT_TRUE(extracted.finished) << "the export did not end" << BoxTexts(app.Prompts());
+            std::size_t rows = 0;
+            EXPECT_EQ(StrictCsvProblem(extracted.file, &rows), "") << extracted.file;
+            EXPECT_EQ(static_cast<int>(rows), DecodedFrames(files.front().string())) << "one row per recorded frame";
+            if (animal) {
+                // The animal's track: on the arena's floor, and moving.
+                const auto table = ReadCsv(extracted.file);
+                ASSERT_FALSE(table.empty());
+                const auto x = std::find(table[0].begin(), table[0].end(), "X_pix"), y = std::find(table[0].begin(), table[0].end(), "Y_pix");
+                ASSERT_TRUE(x != table[0].end() && y != table[0].end()) << Joined(table[0]);
+                const auto xi = static_cast<std::size_t>(x - table[0].begin()), yi = static_cast<std::size_t>(y - table[0].begin());
+                const rig::ArenaScene scene{rig::ArenaSceneOptions{}};
+                double minX = 1e9, maxX = -1e9;
+                for (std::size_t i = 1; i < table.size(); ++i) {
+                    const double px = std::stod(table[i][xi]), py = std::stod(table[i][yi]);
+                    EXPECT_LT(std::hypot(px - scene.ArenaCenterX(), py - scene.ArenaCenterY()), scene.ArenaRadius())
+                        << "row " << i << " (" << px << ", " << py << ") off the floor";
+                    minX = std::min(minX, px), maxX = std::max(maxX, px);
+                }
+                EXPECT_GT(maxX - minX, 1.0) << "the track stands still";
+            }
+        }
+        EXPECT_TRUE(app.Exit(&why)) << why;
+    }
+    if (e.experiments) {
+        WindowApp again(home, e.rig);
+        again.InstallEdition(std::string("Flags=") + e.letters + "\n");
+        std::string why;
+        ASSERT_TRUE(again.Start(&why)) << why;
+        FitToScreen(WindowApp::Window());
+        EXPECT_NO_FATAL_FAILURE(SelectExperimentInThePane(again, experiment));
+        const QVX_Experiment* loaded = MainExperimentList().GetCurrentExperiment();
+        EXPECT_TRUE(loaded && loaded->m_name == experiment && loaded->HasRecordedSessions())
+            << "the experiment loaded at the next start has no recorded session" << again.Log().Tail();
+        EXPECT_TRUE(again.Exit(&why)) << why;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Editions, WindowEditionsOnTheirRigsTest, ::testing::ValuesIn(kEditionsOnTheirRigs),
+                         [](const ::testing::TestParamInfo<EditionOnItsRig>& info) { return std::string(info.param.letters); });
 
 }  // namespace

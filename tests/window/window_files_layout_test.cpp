@@ -149,15 +149,7 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     // An experiment: "+", its name, OK; its row clicked.
     QDockWidget* experiments = Pane("Experiments");
     ASSERT_NE(experiments, nullptr) << Panes();
-    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
-        auto* name = dialog.findChild<QLineEdit*>("1106");
-        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
-        if (!name || !ok)
-            return;
-        Click(name);
-        QTest::keyClicks(name, QString::fromStdString(experiment));
-        Click(ok);
-    });
+    AnswerNewExperimentDialog(app, experiment);
     ASSERT_TRUE(ClickCommand(kAddExperimentCommand, &why, experiments)) << why;
     int row = 0, col = 0;
     QTableWidget* grid = nullptr;

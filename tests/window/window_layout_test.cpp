@@ -332,11 +332,11 @@ bool Logged(const std::string& code, int from)
 }
 
 // Whether the File menu, opened with a click, shows the entry.
-bool EntryShown(CMainFrame& frame, UINT id)
+bool EntryShown(CMainFrame& frame, UINT id, bool enabledToo = false)
 {
     QMenu* holder = nullptr;
     QAction* a = OpenEntry(OpenMenu(frame, "File"), id, &holder);
-    const bool shown = a && a->isVisible();
+    const bool shown = a && a->isVisible() && (!enabledToo || a->isEnabled());
     CloseMenus();
     return shown;
 }
@@ -431,8 +431,9 @@ TEST_F(WindowLayoutTest, settings_saved_as_and_loaded_through_the_file_menu_come
     Program program("three-wavelength", "BCF");
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
+    // The edition starts its camera first: the entries are free once it delivers.
     for (UINT shown : {kSaveSettingsAs, kLoadSettings, kRestoreFactorySettings})
-        EXPECT_TRUE(WaitUntil([&] { return EntryShown(frame, shown); }, 10)) << shown;
+        EXPECT_TRUE(WaitUntil([&] { return EntryShown(frame, shown, true); }, 30)) << shown;
 
     const std::filesystem::path file = dir_.path() / "rig-settings.txt";
     program.prompts.AnswerFile(file.string());
@@ -461,8 +462,9 @@ TEST_F(WindowLayoutTest, a_settings_file_with_a_line_lost_is_refused_naming_the_
     Program program("three-wavelength", "BCF");
     ASSERT_TRUE(program.Start());
     CMainFrame& frame = *program.Frame();
+    // The edition starts its camera first: the entries are free once it delivers.
     for (UINT shown : {kSaveSettingsAs, kLoadSettings})
-        EXPECT_TRUE(WaitUntil([&] { return EntryShown(frame, shown); }, 10)) << shown;
+        EXPECT_TRUE(WaitUntil([&] { return EntryShown(frame, shown, true); }, 30)) << shown;
 
     const std::filesystem::path file = dir_.path() / "rig-settings.txt";
     program.prompts.AnswerFile(file.string());

@@ -71,6 +71,7 @@
 #include "vantor3/recording/videorecorder.h"
 #include "vantor3/shell/qvxstatuspanes.h"
 #include "window_widgets.h"
+#include "window_decode.h"
 
 namespace {
 
@@ -804,35 +805,6 @@ bool LoggedSince(int from, const char* code)
         if (log.GetEntryCode(i) == code)
             return true;
     return false;
-}
-
-// The frames ffmpeg decodes from a video file, every one without an error (-1 when the decoder
-// reports one).
-int DecodedFrames(const std::string& path)
-{
-    const std::string decode = "ffmpeg -v error -xerror -i \"" + path + "\" -f null - 2>&1";
-    std::string errors;
-    int status = -1;
-    if (FILE* pipe = popen(decode.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, pipe))
-            errors += line;
-        status = pclose(pipe);
-    }
-    EXPECT_EQ(status, 0) << errors;
-    EXPECT_EQ(errors, "") << path;
-    if (status != 0 || !errors.empty())
-        return -1;
-    int frames = 0;
-    const std::string count = "ffprobe -v error -count_frames -select_streams v:0 -show_entries stream=nb_read_frames "
-                              "-of csv=p=0 \"" + path + "\"";
-    if (FILE* pipe = popen(count.c_str(), "r")) {
-        char line[64] = {};
-        if (std::fgets(line, sizeof line, pipe))
-            frames = std::atoi(line);
-        pclose(pipe);
-    }
-    return frames;
 }
 
 // A recording armed for the remote control with the DVR menu's Arm, started by the recording

@@ -134,15 +134,7 @@ TEST_F(WindowStatusBarTest, test_modes_blink_in_the_frame_rate_pane_and_a_record
     QDockWidget* experiments = Pane("Experiments");
     ASSERT_NE(experiments, nullptr) << PaneTitles();
     const std::string experiment = "StatusBar";
-    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
-        auto* name = dialog.findChild<QLineEdit*>("1106");
-        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
-        if (!name || !ok)
-            return;
-        Click(name);
-        QTest::keyClicks(name, QString::fromStdString(experiment));
-        Click(ok);
-    });
+    AnswerNewExperimentDialog(app, experiment);
     ASSERT_TRUE(ClickCommand(kAddExperimentCommand, &why, experiments)) << why;
     QTableWidget* grid = nullptr;
     int row = 0, col = 0;

@@ -59,6 +59,14 @@ public:
     {
         return IsTriggerBoxPhotometry() || IsThreeWavelengthPhotometry() || IsTwoWavelengthPhotometry();
     }
+    // The editions without photometry whose views take the rig's behaviour cameras (the Firefly
+    // MV models): the acquisition-system edition, the 3D editions and the recording-system
+    // editions (flags D, F, I, J). Their cameras are listed and started as the acquisition-system
+    // edition's are.
+    bool TakesBehaviourCameras() const
+    {
+        return !IsPhotometrySystem() && (IsOrbinLinked() || Has3DFeatures() || HasEditionFlagDFIOrJ());
+    }
 
     // The photometry system type of the edition: 6 (K), 7 (L) or 8 (M); 0 in the video-tracking
     // editions, whose sources choose their own system type.

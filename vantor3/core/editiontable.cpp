@@ -15,7 +15,7 @@ std::vector<EditionRow> MakeTable()
         {"BCE", "Recording driven by the acquisition system", 0, EditionPurpose::ExternalSystem},
         {"BCG", "3D tracking", 0, EditionPurpose::ThreeD},
         {"BCFG", "3D behaviour recording", 0, EditionPurpose::ThreeD},
-        {"BCGI", "3D experiment workflow", 0, EditionPurpose::ThreeD},
+        {"BCGI", "3D behaviour recording (flag I)", 0, EditionPurpose::ThreeD},
     };
     // The built-in edition leads; a build made in an edition outside the list adds it, so that
     // the program always accepts its own edition.

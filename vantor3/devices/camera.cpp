@@ -113,13 +113,11 @@ bool QVX_Camera::Connect()
     SetModelName(info.modelName);
     serialNumber_ = info.serialNumber;
     QVX_CameraFrameSlot& slot = g_CameraFrameSlots[cameraIndex_];
-    // The edition whose recordings the acquisition system drives, and a 3D edition without
-    // photometry, list their Firefly MV cameras (and only those) as the views' cameras: they
-    // deliver its live frames like a photometry system's behaviour camera. Without them its
-    // Cameras configuration would show nothing.
-    const CVantorEdition edition = TheCameraList.Edition();
-    const bool behaviourSystemCamera =
-        edition.IsOrbinLinked() || (edition.Has3DFeatures() && !edition.HasEditionFlagDFIOrJ());
+    // The editions without photometry (acquisition-system, 3D and recording-system editions) list
+    // their Firefly MV cameras (and only those) as the views' cameras: they deliver its live
+    // frames like a photometry system's behaviour camera. Without them its Cameras configuration
+    // would show nothing.
+    const bool behaviourSystemCamera = TheCameraList.Edition().TakesBehaviourCameras();
     if (IsFireflyMV() && (systemType_ == 6 || IsMultiWavelength() || behaviourSystemCamera)) {
         slot.Allocate(kFireflyFrameSlotBytes);
         usesUserBuffers_ = true;

@@ -149,7 +149,7 @@ void QVX_CameraList::EnumerateFireflyCameras(int videoSourceCount)
 int QVX_CameraList::GetCount() const
 {
     CVantorEdition ed = Edition();
-    if (ed.IsOrbinLinked() || ed.IsPhotometrySystem() || (ed.Has3DFeatures() && !ed.HasEditionFlagDFIOrJ()))
+    if (ed.IsPhotometrySystem() || ed.TakesBehaviourCameras())
         return count;
     return 0;
 }

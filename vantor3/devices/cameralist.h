@@ -48,7 +48,8 @@ public:
     void EnumerateFireflyCameras(int videoSourceCount = kCameraListSize);
     void EnumerateCameras(int videoSourceCount = kCameraListSize);
 
-    // count in the acquisition-system and photometry editions, 0 in every other edition.
+    // count in the photometry editions and the editions that take behaviour cameras
+    // (CVantorEdition::TakesBehaviourCameras), 0 in every other edition.
     int GetCount() const;
     int GetMonochromeFireflyCount() const { return fireflyMTMCount; }
 

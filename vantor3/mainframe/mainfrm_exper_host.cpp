@@ -223,8 +223,10 @@ void UninstallMainFrameExperHost(CMainFrame& frame)
 
 void LoadExperimentListAtStart(CMainFrame& frame)
 {
+    // The experiment-workflow edition keeps its experiments in the root as the photometry
+    // editions do: without loading them here its user would never see them again.
     const CVantorEdition& ed = FrameEdition();
-    if (!ed.IsPhotometrySystem())
+    if (!ed.IsPhotometrySystem() && !ed.HasEditionFlagIOnly())
         return;
     QVX_ExperimentList& list = MainExperimentList();
     const std::string root = list.m_rootFolder;

@@ -650,12 +650,11 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
     in.activeCount = 0;
     for (int i = 0; i < in.sourceCount; ++i)
         in.activeCount += in.flags[static_cast<std::size_t>(i)] ? 1 : 0;
-    // The editions other than the photometry and workflow ones read their layout while the
-    // window is created, before the sources are: a camera view is then taken as the behaviour
-    // source every camera view of those editions becomes, so that a first start in Cameras
-    // builds its panes instead of none.
-    const bool beforeSources =
-        config.IsCameras() && !in.edition.IsPhotometrySystem() && !in.edition.HasEditionFlagIOnly();
+    // The editions other than the photometry ones read their layout while the window is
+    // created, before the sources are: a camera view is then taken as the behaviour source every
+    // camera view of those editions becomes, so that a first start in Cameras builds its panes
+    // instead of none.
+    const bool beforeSources = config.IsCameras() && !in.edition.IsPhotometrySystem();
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_Source* source = GetSource(i);
         const auto k = static_cast<std::size_t>(i);

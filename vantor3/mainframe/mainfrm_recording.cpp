@@ -39,6 +39,14 @@ bool StandaloneLabelled() { return Edition().HasEditionFlagFOrI(); }
 bool DatedEditions() { return Edition().HasEditionFlagF() || (Edition().HasEditionFlagI() && Edition().Has3DFeatures()); }
 bool PlainTexts() { return StandaloneLabelled() || Edition().IsPhotometrySystem(); }
 
+// The editions with a naming scheme for their recordings (PrepareRecordingFileNames): the
+// remote-linked, dated-folder and session editions.
+bool RecordsVideoFiles()
+{
+    const CVantorEdition& ed = Edition();
+    return RemoteLinked() || ed.HasEditionFlagF() || ed.HasEditionFlagI() || ed.IsPhotometrySystem();
+}
+
 bool IsActive(int i) { return TheVideoConfig().IsSourceActive(i); }
 
 const char* ObjectsTooLargeReason()

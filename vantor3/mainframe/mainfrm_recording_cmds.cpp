@@ -366,10 +366,14 @@ void CMainFrame::OnUpdateArm(ui::CCmdUI* cmdUI)
     if (!shown || !tm)
         return;
     cmdUI->SetCheck(Workflow() ? tm->IsArmed() : tm->AreAllLiveSourceFilesOpen());
-    const bool enabled = (tm->HasReasonableObjects() || st.armed) && !tm->IsAnyActiveSourceRecording() &&
-                         !tm->IsClockLost() && !tm->IsVideoLost() && !m_video->camerasInitialising && !ExportRunning() &&
-                         (!Workflow() || ExperimentCurrent()) && !tm->AreAllActiveSourcesRecording() &&
-                         !CalibrationRunning() && !IsArmDisablingEquipment(st.equipmentName);
+    // Armed, the sources hold the files of the next recording open before it starts: that is no
+    // recording, and Arm then disarms until the recording has started.
+    const bool recording = st.armed ? tm->IsAnyLiveSourceRecordStarted() : tm->IsAnyActiveSourceRecording();
+    const bool allRecording = st.armed ? tm->AreAllLiveSourcesRecordStarted() : tm->AreAllActiveSourcesRecording();
+    const bool enabled = (tm->HasReasonableObjects() || st.armed) && !recording && !tm->IsClockLost() &&
+                         !tm->IsVideoLost() && !m_video->camerasInitialising && !ExportRunning() &&
+                         (!Workflow() || ExperimentCurrent()) && !allRecording && !CalibrationRunning() &&
+                         !IsArmDisablingEquipment(st.equipmentName);
     cmdUI->Enable(enabled);
 }
 
@@ -432,6 +436,9 @@ void CMainFrame::OnUpdateRecord(ui::CCmdUI* cmdUI)
         block(ExportRunning(), "not while an export runs");
         block(SessionUpdateRunning(), "not while the sessions are being updated");
         block(!ExperimentCurrent(), "add or select an experiment in the Experiments pane first");
+    } else if (!RecordsVideoFiles()) {
+        // Record would start nothing here: it is greyed and says why.
+        block(true, kRecordsNoVideoReason);
     } else {
         return;
     }
@@ -499,6 +506,11 @@ void CMainFrame::UpdateSourceRecordCommand(ui::CCmdUI* cmdUI, int i)
             const QVX_InputEvent* e = GlobalEventLists().GetInputEvent(st.conditions.startEvent);
             enabled = enabled && e && e->inputLine >= 0;
         }
+    }
+    if (!RecordsVideoFiles()) {
+        cmdUI->Enable(false);
+        cmdUI->SetDisabledReason(kRecordsNoVideoReason);
+        return;
     }
     cmdUI->Enable(enabled);
     cmdUI->SetDisabledReason(enabled || p->HasReasonableObjects() ? std::string() : std::string(ObjectsTooLargeReason()));

@@ -34,6 +34,10 @@ bool StandaloneLabelled();
 bool DatedEditions();
 // The standalone-labelled editions and the photometry systems: the plain started/stopped texts.
 bool PlainTexts();
+// The editions whose Record makes video files (the 3D tracking edition records none).
+bool RecordsVideoFiles();
+// Why Record is greyed in an edition that records no video files.
+inline constexpr const char* kRecordsNoVideoReason = "this edition records no video files";
 
 // The DVR menu's Record, Pause and Stop command of source i (a video pane's own buttons run
 // them and are greyed for the same reasons).

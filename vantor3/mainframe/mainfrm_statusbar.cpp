@@ -655,8 +655,12 @@ void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outp
     char text[400];
     std::snprintf(text, sizeof text, "%s (%s) recorded - est. %s (%s) remaining", FormatDuration(r, 0).c_str(),
                   FormatByteCount(bytes).c_str(), FormatDuration(e, 2).c_str(), FormatByteCount(space).c_str());
+    // Armed, the files of the next recording are open before it starts: nothing is recorded yet.
+    const bool armedOnly = GetRecordingState().armed && !tm->IsAnyLiveSourceRecordStarted();
     std::string shown;
-    if (Workflow()) {
+    if (armedOnly) {
+        shown = "Armed - waiting for the recording to start (" + FormatByteCount(space) + " free)";
+    } else if (Workflow()) {
         shown = outputAvi && aviOpen ? text : "Video recording disabled";
     } else if (outputAvi && aviOpen) {
         shown = text;
@@ -671,7 +675,7 @@ void CMainFrame::UpdateRecordingProgress(bool outputAvi, bool aviOpen, bool outp
     const bool wasShown = PaneShown(*bar, StatusPaneId::Progress) && PaneShown(*bar, StatusPaneId::Queue);
     bar->ShowPane(StatusPaneId::Progress, true);
     if (auto* progress = dynamic_cast<shell::QVXRecordingProgressPane*>(bar->GetPaneWidget(StatusPaneId::Progress))) {
-        progress->SetPercent(RecordingPercent(r, e, progress->GetPercent()));
+        progress->SetPercent(armedOnly ? 0 : RecordingPercent(r, e, progress->GetPercent()));
         progress->ShowProgress(true);
     }
     bar->SetPaneText(StatusPaneId::Progress, shown);

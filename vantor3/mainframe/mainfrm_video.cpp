@@ -308,15 +308,13 @@ void CMainFrame::InitVideoSide()
     TheCameraList = QVX_CameraList();
     TheCameraList.SetEdition(ed);
     QVX_Camera::ForgetBusCameraCount();
-    if (!ed.HasEditionFlagDFIOrJ()) {
-        // A 3D edition without photometry calibrates and reconstructs from the rig's behaviour
-        // cameras: they are listed as in the acquisition-system edition (a fiber camera gives
-        // such an edition no frame it could use).
-        if (ed.IsOrbinLinked() || (ed.Has3DFeatures() && !ed.IsPhotometrySystem()))
-            TheCameraList.EnumerateFireflyCameras(v.sourceCount);
-        else if (ed.IsPhotometrySystem())
-            TheCameraList.EnumerateCameras(v.sourceCount);
-    }
+    // The editions without photometry (acquisition-system, 3D and recording-system editions)
+    // record, calibrate and reconstruct from the rig's behaviour cameras: they list only those (a
+    // fiber camera gives them no frame they could use).
+    if (ed.TakesBehaviourCameras())
+        TheCameraList.EnumerateFireflyCameras(v.sourceCount);
+    else if (ed.IsPhotometrySystem())
+        TheCameraList.EnumerateCameras(v.sourceCount);
     v.detectedCameraCount = std::min(TheCameraList.cameraCount, v.sourceCount);
 
     // Frame sizes by edition.
@@ -349,16 +347,15 @@ void CMainFrame::InitVideoSide()
     }
 
     // Device detection.
-    // A 3D edition without photometry has no trigger box to detect and no configuration list:
-    // the configuration stored by the last run stands; on the first start (none stored) its
-    // cameras, or its files when the rig has none, decide it as in the recording-system editions.
-    const bool threeDOnly = ed.Has3DFeatures() && !ed.IsPhotometrySystem();
-    if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked() || ed.HasEditionFlagFOrI() ||
-        (threeDOnly && TheVideoConfig().configuration == VideoConfiguration::None))
+    // The editions that take behaviour cameras have no trigger box to detect. They offer Cameras
+    // while the rig has a camera, and Files: the configuration stored by the last run stands
+    // while it is offered (a start after a run in Cameras finds the cameras again); on the first
+    // start (none stored) the cameras, or the files when the rig has none, decide it.
+    if (ed.TakesBehaviourCameras()) {
+        AllowCamerasAndFiles();
         ResolveVideoConfig();
-    else if (threeDOnly)
-        LogVideo(__LINE__, nullptr, "The stored video configuration \"%s\" is kept",
-                 VideoConfigName(TheVideoConfig().configuration).c_str());
+    } else if (ed.HasEditionFlagDOrJ() || ed.IsOrbinLinked() || ed.HasEditionFlagFOrI())
+        ResolveVideoConfig();
     else if (ed.IsPhotometrySystem()) {
         if (ed.IsThreeWavelengthPhotometry() || ed.IsTwoWavelengthPhotometry())
             DetectMultiWavelengthPhotometryDevices();
@@ -670,8 +667,10 @@ void CMainFrame::ResolveVideoConfig()
         c.cameraOn.fill(false);
         int n = 0;
         const bool noDFIJ = !ed.HasEditionFlagD() && !ed.HasEditionFlagF() && !ed.HasEditionFlagI() && !ed.HasEditionFlagJ();
-        if ((noDFIJ || ed.HasEditionFlagIOnly()) &&
-            (ed.IsOrbinLinked() || ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly() || ed.Has3DFeatures()))
+        // The editions that take behaviour cameras turn every listed camera on as well.
+        if (ed.TakesBehaviourCameras() ||
+            ((noDFIJ || ed.HasEditionFlagIOnly()) &&
+             (ed.IsOrbinLinked() || ed.IsPhotometrySystem() || ed.HasEditionFlagIOnly() || ed.Has3DFeatures())))
             n = std::min(v.sourceCount, std::max(v.detectedCameraCount, TheCameraList.GetCount()));
         for (int i = 0; i < n; ++i)
             c.cameraOn[static_cast<std::size_t>(i)] = true;

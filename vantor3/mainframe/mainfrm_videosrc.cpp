@@ -394,6 +394,9 @@ void CMainFrame::OnActivate()
         if (Edition().HasEditionFlagDFIOrJ()) {
             v.camerasInitialising = true;
             v.liveCommandLock = true;
+            // The Source combo is greyed at once, not at the next idle pass: a choice made
+            // before would be refused.
+            OnUpdateVideoSource();
         }
     }
     ApplyVideoConfig();
@@ -587,8 +590,12 @@ LRESULT CMainFrame::OnVideoSourceChanged(int a)
     if (a < 0 || a == v.selectedIndex || a >= static_cast<int>(v.allowed.size()))
         return 1;
     // A switch stops the cameras or closes the files: never while they record.
-    if (!IsVideoSourceChangeAllowed())
+    if (!IsVideoSourceChangeAllowed()) {
+        const std::string why = BusyReason();
+        LogVideo(__LINE__, nullptr, "The video configuration is not switched: %s",
+                 why.empty() ? "this edition keeps the configuration it started in" : why.c_str());
         return 1;
+    }
     const CVantorEdition& ed = Edition();
     auto doSwitch = [&] {
         v.switchingFromFiles = TheVideoConfig().IsFiles();
@@ -616,6 +623,23 @@ LRESULT CMainFrame::OnVideoSourceChanged(int a)
             LogVideo(__LINE__, "C829", "Cannot switch to Camera mode, since neither Norvek Multi-Wavelength Photometry Box (part number starting from \"63-25-P-07\") not Commutator-based Photometry Box (part number starting from \"63-58-P-05\") is detected.");
             ShowWarning("C829 Cannot switch to Camera mode, since neither Norvek Multi-Wavelength Photometry Box(part number starting from \"63-25-P-07\") nor Commutator-based Photometry Box (part number starting from \"63-58-P-05\") is detected.");
             return 0;
+        }
+        doSwitch();
+        return 1;
+    }
+    if (ed.TakesBehaviourCameras()) {
+        // These editions switch at once: their behaviour cameras need no device check. A
+        // configuration whose views were all off takes the views the other one had on (one at
+        // least; in Cameras no more than the cameras listed).
+        VideoConfigState& c = TheVideoConfig();
+        const VideoConfiguration to = v.allowed[static_cast<std::size_t>(a)];
+        auto& flags = to == VideoConfiguration::Cameras ? c.cameraOn : c.fileOn;
+        if (std::none_of(flags.begin(), flags.end(), [](bool on) { return on; })) {
+            int n = std::max(1, to == VideoConfiguration::Cameras ? c.FileCount() : c.CameraCount());
+            if (to == VideoConfiguration::Cameras)
+                n = std::min(n, v.detectedCameraCount);
+            for (int i = 0; i < n && i < kMaxVideoSources; ++i)
+                flags[static_cast<std::size_t>(i)] = true;
         }
         doSwitch();
         return 1;
@@ -1040,6 +1064,10 @@ bool CMainFrame::IsVideoSourceChangeAllowed()
     if (ed.HasEditionFlagF() || (ed.HasEditionFlagI() && ed.Has3DFeatures()))
         return !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || m_video->camerasInitialising ||
                  calibrating || counting);
+    // The 3D edition without recording switches while its cameras are free.
+    if (ed.TakesBehaviourCameras())
+        return !(tm->IsAnyLiveSourceRecordStarted() || tm->IsAnyActiveSourceRecording() || m_video->camerasInitialising ||
+                 calibrating || counting);
     // The other editions keep the configuration they started in: a switch would stop the
     // sources, and with them a recording.
     return false;
@@ -1061,7 +1089,13 @@ void CMainFrame::OnUpdateVideoSource()
     if (!combo->view()->isVisible() && !NameFixedVideoConfig() && m_video->selectedIndex >= 0 &&
         m_video->selectedIndex < combo->count())
         combo->setCurrentIndex(m_video->selectedIndex);
-    combo->setEnabled(IsVideoSourceChangeAllowed());
+    const bool allowed = IsVideoSourceChangeAllowed();
+    combo->setEnabled(allowed);
+    // Greyed, the combo says what keeps it so.
+    const std::string reason = allowed ? std::string() : BusyReason();
+    const QString tip = reason.empty() ? QStringLiteral("Source") : QStringLiteral("Source (%1)").arg(QString::fromStdString(reason));
+    if (combo->toolTip() != tip)
+        combo->setToolTip(tip);
 }
 
 // ---- source commands -----------------------------------------------------------------------------------

@@ -412,6 +412,8 @@ void SettingsBinaryReader::ApplyRecord(uint16_t type, std::span<const uint8_t> p
     case 10065: ApplyMarkerHsv(payload); return;
     case 10093: ApplyMarkerAreas(payload); return;
     case 10112: ApplyViewInfo(payload); return;
+    // The frame size: kept above for the frame-size checks, nothing else to apply.
+    case 10039: return;
     case 10098: ApplyFiberConstants(payload); return;
     case 10008: ApplyBrightnessContrast(payload); return;
     case 10091:

@@ -195,6 +195,13 @@ bool SettingsCommands::WriteBinarySettings(const std::string& path, const Settin
     w.WriteCommonSettings(out);
     for (uint16_t t : {10095, 10037, 10003, 10094, 10085})
         w.WriteRecord(out, t, 0);
+    // An experiment edition checks an experiment's frame size against the cameras' before it
+    // loads it: without the first source's size (which only a video file's opening records
+    // otherwise) an experiment made in Cameras could never be loaded. The wavelength editions
+    // keep the per-source sizes below instead.
+    if ((ed.HasEditionFlagIOnly() || ed.IsPhotometrySystem()) && !IsMultiWavelength(ed) &&
+        c.configuration == VideoConfiguration::Cameras)
+        w.WriteRecord(out, 10039, 0);
     if (IsMultiWavelength(ed) && c.configuration == VideoConfiguration::Cameras && c.trigBoxOpen)
         w.WritePhotometryLeds(out);
     for (int i = 0; i < n; ++i) {

@@ -353,4 +353,33 @@ TEST(RigSettings, ThePacedRigsOfThePhotometryEditionsByTheirNames)
     }
 }
 
+// The edition families' built-in rigs, named in NORV_RIG: the behaviour rig's one arena camera
+// and the 3D rig's three chessboard cameras, one from each place of the board layout.
+TEST(RigSettings, EditionFamilyRigsAreNamedInTheEnvironment)
+{
+    norv::test::ScopedUserFolders folders;
+    struct Case {
+        const char* name;
+        rig::SceneKind scene;
+        std::size_t cameras;
+    };
+    for (const Case& c : {Case{"behaviour", rig::SceneKind::Arena, 1}, Case{"chessboard", rig::SceneKind::Chessboard, 3}}) {
+        SCOPED_TRACE(c.name);
+        ScopedEnv env(c.name);
+        std::string error;
+        auto d = rig::RigFromSettings(&error);
+        ASSERT_TRUE(d) << error;
+        ASSERT_EQ(d->cameras.size(), c.cameras);
+        EXPECT_FALSE(d->triggerBox);
+        for (std::size_t i = 0; i < d->cameras.size(); ++i) {
+            EXPECT_EQ(d->cameras[i].model, "Firefly MV FMVU-03MTC");
+            EXPECT_EQ(d->cameras[i].scene, c.scene);
+            if (c.scene == rig::SceneKind::Chessboard) {
+                EXPECT_EQ(d->cameras[i].boardView, static_cast<int>(i));
+                EXPECT_EQ(d->cameras[i].boardCameras, 3);
+            }
+        }
+    }
+}
+
 }  // namespace

@@ -60,8 +60,10 @@ TEST_F(CameraTest, ConnectAcceptsModelsBySystemTypeAndSizesTheSlot)
         {"Chameleon CM3-U3-13S2M", 7, false, 0, false},
         // The acquisition-system edition takes its Firefly MV cameras, and only those.
         {kMTC, 0, true, 360960, true, "BCE"}, {kMTM, 0, true, 360960, true, "BCE"}, {kG3, 0, false, 0, false, "BCE"},
-        // So does a 3D edition without photometry, but not one that records for another system.
-        {kMTC, 0, true, 360960, true, "BCG"}, {kG3, 0, false, 0, false, "BCG"}, {kMTC, 0, false, 0, false, "BCFG"},
+        // So do the 3D editions and the recording-system editions, but not an edition that
+        // takes no camera at all.
+        {kMTC, 0, true, 360960, true, "BCG"}, {kG3, 0, false, 0, false, "BCG"}, {kMTC, 0, true, 360960, true, "BCFG"},
+        {kMTM, 0, true, 360960, true, "BCF"}, {kG3, 0, false, 0, false, "BCJ"}, {kMTC, 0, false, 0, false, "BC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.model) + " in system type " + std::to_string(c.systemType) + ", edition " + c.edition);

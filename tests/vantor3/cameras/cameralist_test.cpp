@@ -120,6 +120,9 @@ TEST_F(CameraListTest, PredicatesAndCountByEdition)
     EXPECT_EQ(TheCameraList.GetCount(), 2);
     TheCameraList.SetEdition(*CVantorEdition::Parse("K"));
     EXPECT_EQ(TheCameraList.GetCount(), 2);
+    // A recording-system edition takes the behaviour cameras too.
+    TheCameraList.SetEdition(*CVantorEdition::Parse("BCF"));
+    EXPECT_EQ(TheCameraList.GetCount(), 2);
     EXPECT_TRUE(TheCameraList.IsKnownModel(0));
     EXPECT_TRUE(TheCameraList.IsFireflyMV03MTM(0));
     EXPECT_EQ(TheCameraList.GetMonochromeFireflyCount(), 1);

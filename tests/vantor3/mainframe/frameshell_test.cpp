@@ -180,7 +180,7 @@ TEST_F(FrameShellTest, ok_in_the_equipment_dialog_keeps_a_stored_name_it_does_no
 // it can never stop a recording.
 TEST_F(FrameShellTest, the_video_source_combo_is_always_disabled_in_an_edition_without_a_switch_rule)
 {
-    ASSERT_NO_FATAL_FAILURE(Start("BCG"));
+    ASSERT_NO_FATAL_FAILURE(Start("BC"));
     EXPECT_FALSE(frame_->IsVideoSourceChangeAllowed());
     frame_->OnUpdateVideoSource();
     if (QComboBox* combo = frame_->GetVideoSourceCombo()) {

@@ -147,18 +147,17 @@ void CPropWndRec::UpdateItems()
             } else if (e.IsPhotometrySystem()) {
                 ShowCalibrationCategory(true);
             }
-            if (!e.HasEditionFlagDFIOrJ()) {
-                if (e.IsOrbinLinked())
+            if (e.IsOrbinLinked())
+                UpdateCameraValues();
+            else if (e.IsPhotometrySystem()) {
+                if (facts.behavioural && facts.knownCamera)
                     UpdateCameraValues();
-                else if (e.IsPhotometrySystem()) {
-                    if (facts.behavioural && facts.knownCamera)
-                        UpdateCameraValues();
-                    else if (facts.photometry && (facts.knownCamera || facts.virtualGrasshopper3))
-                        UpdatePhotometryDeviceValues();
-                } else if (e.Has3DFeatures() && facts.knownCamera) {
-                    // The 3D editions show their own cameras' rows (see HasCameraItems).
-                    UpdateCameraValues();
-                }
+                else if (facts.photometry && (facts.knownCamera || facts.virtualGrasshopper3))
+                    UpdatePhotometryDeviceValues();
+            } else if (e.TakesBehaviourCameras() && facts.knownCamera) {
+                // The 3D and recording-system editions show their own cameras' rows (see
+                // HasCameraItems).
+                UpdateCameraValues();
             }
             break;
         case kSourceTypeFile:

@@ -24,12 +24,11 @@ bool IsOverlayStoreEdition(const CVantorEdition& e) { return e.IsPhotometrySyste
 
 bool HasCameraItems(const CVantorEdition& e, const SourceSlotFacts& slot)
 {
-    if (e.HasEditionFlagDFIOrJ())
-        return false;
     if (e.IsOrbinLinked())
         return true;
-    // A 3D edition runs its own cameras (no trigger box): its user sets them up here.
-    if (!e.IsPhotometrySystem() && e.Has3DFeatures())
+    // The 3D and recording-system editions run their own behaviour cameras (no trigger box):
+    // their user sets them up here.
+    if (e.TakesBehaviourCameras())
         return slot.knownCamera;
     return e.IsPhotometrySystem() && (slot.knownCamera || slot.virtualGrasshopper3);
 }
@@ -41,26 +40,24 @@ std::vector<SourcePaneCategory> PlanSourcePaneCategories(const CVantorEdition& e
     const bool wavelength = IsWavelengthEdition(e);
 
     // Camera or device.
-    if (!e.HasEditionFlagDFIOrJ()) {
-        if (e.IsOrbinLinked()) {
-            plan.push_back(C::Camera);
-        } else if (e.IsPhotometrySystem()) {
-            if (slot.knownCamera) {
-                if (!wavelength)
-                    plan.push_back(C::Camera);
-                else if (slot.behavioural)
-                    plan.push_back(C::Camera);
-                else if (slot.photometry)
-                    plan.push_back(C::PhotometryDevice);
-            } else if (slot.virtualGrasshopper3) {
-                if (!wavelength)
-                    plan.push_back(C::Camera);
-                else if (slot.photometry)
-                    plan.push_back(C::PhotometryDevice);
-            }
-        } else if (e.Has3DFeatures() && slot.knownCamera) {
-            plan.push_back(C::Camera);
+    if (e.IsOrbinLinked()) {
+        plan.push_back(C::Camera);
+    } else if (e.IsPhotometrySystem()) {
+        if (slot.knownCamera) {
+            if (!wavelength)
+                plan.push_back(C::Camera);
+            else if (slot.behavioural)
+                plan.push_back(C::Camera);
+            else if (slot.photometry)
+                plan.push_back(C::PhotometryDevice);
+        } else if (slot.virtualGrasshopper3) {
+            if (!wavelength)
+                plan.push_back(C::Camera);
+            else if (slot.photometry)
+                plan.push_back(C::PhotometryDevice);
         }
+    } else if (e.TakesBehaviourCameras() && slot.knownCamera) {
+        plan.push_back(C::Camera);
     }
 
     // File.

@@ -40,8 +40,11 @@ TEST(SourcePaneRules, CategoriesPerEditionAndSlot)
         // Trigger-box photometry: sync outputs only for a behavioural camera source.
         {"BCK", Slot(true, false, 1, true), {C::Camera, C::File, C::SyncOutputs, C::PhotometryDvr, C::Calibration}},
         {"BCK", Slot(true, false, 0, false), {C::File, C::PhotometryDvr, C::Calibration}},
-        // Recording-system editions: no camera category; Orbin-linked: camera category.
-        {"BD", Slot(true, false, 1, true), {C::File, C::RecorderDvr, C::Calibration}},
+        // Recording-system editions run their own behaviour cameras: a known camera has its
+        // camera rows, a slot without one none; Orbin-linked: camera category.
+        {"BD", Slot(true, false, 1, true), {C::Camera, C::File, C::RecorderDvr, C::Calibration}},
+        {"BD", Slot(true, false, 0, false), {C::File, C::RecorderDvr, C::Calibration}},
+        {"BCF", Slot(true, false, 1, true), {C::Camera, C::File}},
         {"BE", Slot(true, false, 1, true), {C::Camera, C::File, C::RecorderDvr, C::Calibration}},
         // The plain video-tracking edition.
         {"B", Slot(true, false, 1, true), {C::File}},
