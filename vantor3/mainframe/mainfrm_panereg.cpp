@@ -462,6 +462,9 @@ std::optional<bool> SingleViewEnabled(int paneId, const ViewCommandInputs& in)
         return d ? in.R1() : (e.HasEditionFlagFOrI() || e.IsPhotometrySystem()) && in.R4();
     case PaneId::Properties3D:
     case PaneId::View3D:
+        // Only the editions with 3D features have a calibration and a reconstruction to show.
+        if (!e.Has3DFeatures())
+            return false;
         // The 3D edition without flags D, E, F, I, J or photometry offers its 3D panes too.
         return d ? in.R1()
                  : (e.HasEditionFlagFOrI() || (!e.IsOrbinLinked() && !e.IsPhotometrySystem() && e.Has3DFeatures())) &&

@@ -289,6 +289,9 @@ TEST(ViewRules, SingleViewCommandsFollowTheirEnableColumn)
         {"BCG", 913, false, false, false, false},
         {"BCFG", 33242, true, true, false, false},
         {"BCG", 33244, true, true, false, false},  // the 3D edition without another row: R4
+        {"BCD", 33242, false, false, false, false},  // no 3D features: no 3D panes
+        {"BCJ", 33244, false, false, false, false},
+        {"BCF", 33244, false, false, false, false},
         {"BCL", 33253, true, true, true, false},
         {"BCL", 33249, false, false, false, false},  // no H edition flag
         {"BCL", 1010, true, true, true, false},
