@@ -411,19 +411,8 @@ protected:
     // no cameras, in Files with its first file view made.
     void StartOnTheDemoVideo(WindowApp& app, const char* flags)
     {
-        demovideo::Options demo;
-        demo.folder = dir_.path();
-        demo.frames = 30;
-        demo.framesPerSecond = 10;
-        const demovideo::Result written = demovideo::Write(demo);
-        ASSERT_TRUE(written.ok) << written.problem;
-        video_ = written.behaviourFile;
-        app.InstallEdition(std::string("Flags=") + flags + "\n");
-        std::string why;
-        ASSERT_TRUE(app.Start(&why)) << why;
-        FitToScreen(WindowApp::Window());
-        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-            << app.Log().Tail();
+        ASSERT_NO_FATAL_FAILURE(WriteShortDemoVideo(dir_.path(), &video_));
+        ASSERT_NO_FATAL_FAILURE(StartInFiles(app, flags));
     }
 
     std::filesystem::path video_;

@@ -164,6 +164,30 @@ inline void ClickOpenInView(WindowApp& app, int view, const std::filesystem::pat
     Pump();
 }
 
+// A short demo recording (30 frames, 10 a second) written into `folder`: its behaviour video.
+inline void WriteShortDemoVideo(const std::filesystem::path& folder, std::filesystem::path* video)
+{
+    demovideo::Options demo;
+    demo.folder = folder;
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    *video = written.behaviourFile;
+}
+
+// The edition `flags` started on the rig `app` names, fitted to the screen, once it stands in
+// Files with its first file view made.
+inline void StartInFiles(WindowApp& app, const char* flags)
+{
+    app.InstallEdition(std::string("Flags=") + flags + "\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    FitToScreen(WindowApp::Window());
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+        << app.Log().Tail();
+}
+
 // The toolbar's "File 1" button; the buttons of the next views follow it.
 constexpr UINT kFileViewButton1 = 33041;
 

@@ -10,10 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "tools/make-demo-video/demovideo.h"
 #include "window_case.h"
 #include "window_editions_common.h"
 
@@ -52,20 +52,12 @@ class WindowExtractorListsTest : public WindowCase {};
 
 TEST_F(WindowExtractorListsTest, a_selected_row_goes_with_its_drag_a_double_click_moves_a_row_and_an_export_says_it_is_done)
 {
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 30;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
+    std::filesystem::path video;
+    ASSERT_NO_FATAL_FAILURE(WriteShortDemoVideo(dir_.path(), &video));
     WindowApp app(dir_.path() / "root", "none");
-    app.InstallEdition("Flags=BCD\n");
+    ASSERT_NO_FATAL_FAILURE(StartInFiles(app, "BCD"));
     std::string why;
-    ASSERT_TRUE(app.Start(&why)) << why;
-    FitToScreen(WindowApp::Window());
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-        << app.Log().Tail();
-    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsOwnRecordingOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());
 

@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <string>
 
-#include "tools/make-demo-video/demovideo.h"
 #include "window_case.h"
 #include "window_editions_common.h"
 
@@ -49,18 +48,7 @@ std::string RowToolTip(QTreeWidget* tree, const QString& caption)
     return QToolTip::isVisible() ? Plain(QToolTip::text()) : std::string();
 }
 
-class WindowGreyedReasonsTest : public WindowCase {
-protected:
-    void Start(WindowApp& app, const char* flags)
-    {
-        app.InstallEdition(std::string("Flags=") + flags + "\n");
-        std::string why;
-        ASSERT_TRUE(app.Start(&why)) << why;
-        FitToScreen(WindowApp::Window());
-        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-            << app.Log().Tail();
-    }
-};
+class WindowGreyedReasonsTest : public WindowCase {};
 
 // The behaviour-recording edition: the demo recording opened in view 1 shows its own data; the
 // data combo waits for a second view turned on and is enabled as soon as that view is off again,
@@ -68,19 +56,15 @@ protected:
 // names the combo's "Retrack AVI" in its tooltip; after choosing it the row is free.
 TEST_F(WindowGreyedReasonsTest, a_files_own_settings_hold_the_global_rows_and_their_tooltip_names_retrack)
 {
-    demovideo::Options demo;
-    demo.folder = dir_.path();
-    demo.frames = 30;
-    demo.framesPerSecond = 10;
-    const demovideo::Result written = demovideo::Write(demo);
-    ASSERT_TRUE(written.ok) << written.problem;
+    std::filesystem::path video;
+    ASSERT_NO_FATAL_FAILURE(WriteShortDemoVideo(dir_.path(), &video));
     WindowApp app(dir_.path() / "root", "none");
-    ASSERT_NO_FATAL_FAILURE(Start(app, "BCF"));
+    ASSERT_NO_FATAL_FAILURE(StartInFiles(app, "BCF"));
     // A second view on without its file: the combo waits for it and says so.
     std::string why;
     ASSERT_TRUE(ClickCommand(kFileViewButton1 + 1, &why)) << why;
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().fileOn[1]; }, 20));
-    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, written.behaviourFile));
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsOwnRecordingOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());
     QComboBox* combo = nullptr;
@@ -121,7 +105,7 @@ TEST_F(WindowGreyedReasonsTest, the_data_combo_says_why_it_is_greyed_for_another
                              foreign.string() + "\"";
     ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg (Debian package ffmpeg) is needed";
     WindowApp app(dir_.path() / "root", "none");
-    ASSERT_NO_FATAL_FAILURE(Start(app, "BCD"));
+    ASSERT_NO_FATAL_FAILURE(StartInFiles(app, "BCD"));
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, foreign));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());
