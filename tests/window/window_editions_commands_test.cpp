@@ -418,41 +418,46 @@ protected:
     std::filesystem::path video_;
 };
 
-// The external-system edition's first start without cameras shows one file view, with its Video
-// and Source panes: Play back stays greyed naming it until its file is open, then plays. A view
-// turned on from the toolbar without a file is named in the reason, with the button that switches
-// it off; switched off again, Play back plays.
-TEST_F(WindowPlayReasonTest, play_back_names_the_views_without_a_file_from_the_one_view_of_the_first_start)
+// The external-system edition starts with all eight file views on: Play back stays greyed until
+// each has its file or is switched off, and its tooltip names the views still without a file and
+// the buttons that switch them off; once the one view in use has its file, Play back plays.
+TEST_F(WindowPlayReasonTest, play_back_names_the_views_without_a_file_until_each_has_one_or_is_switched_off)
 {
     WindowApp app(dir_.path() / "program-root", "none");
     ASSERT_NO_FATAL_FAILURE(StartOnTheDemoVideo(app, "BCD"));
     std::string why;
 
-    ScreenFindings look;
-    EXPECT_TRUE(WaitUntil([&] { return (look = LookAtTheWindow(WindowApp::Window())).views.size() == 1; }, 20))
-        << "video views shown:" << look.ViewText();
     QWidget* play = nullptr;
     ASSERT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) != nullptr; }, 20)) << "no Play back button";
-    EXPECT_TRUE(WaitUntil([&] { return ToolTipOf(kPlayBack).find("File 1") != std::string::npos; }, 20))
+    ASSERT_TRUE(WaitUntil([&] { return ToolTipOf(kPlayBack).find("File 2") != std::string::npos; }, 20))
         << ToolTipOf(kPlayBack);
-    EXPECT_EQ(ToolTipOf(kPlayBack).find("File 2"), std::string::npos) << ToolTipOf(kPlayBack);
     EXPECT_FALSE(play->isEnabled());
-
-    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video_));
-    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
-        << app.Log().Tail() << BoxTexts(app.Prompts());
-    EXPECT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) && play->isEnabled(); }, 20))
-        << ToolTipOf(kPlayBack);
-
-    // View 2 turned on with its toolbar button: Play back waits for its file or its switch-off.
-    ASSERT_TRUE(ClickCommand(kFileView1 + 1, &why)) << why;
-    EXPECT_TRUE(WaitUntil([&] { return ToolTipOf(kPlayBack).find("File 2") != std::string::npos; }, 20))
-        << ToolTipOf(kPlayBack);
     EXPECT_NE(ToolTipOf(kPlayBack).find("switch the view off with its button of the same name in the toolbar"),
               std::string::npos)
         << ToolTipOf(kPlayBack);
-    EXPECT_FALSE(CommandButton(kPlayBack)->isEnabled());
+
+    // View 2 switched off with its toolbar button: the reason no longer names it.
     ASSERT_TRUE(ClickCommand(kFileView1 + 1, &why)) << why;
+    EXPECT_TRUE(WaitUntil([] { return ToolTipOf(kPlayBack).find("File 2") == std::string::npos &&
+                                      ToolTipOf(kPlayBack).find("File 3") != std::string::npos; }, 20))
+        << ToolTipOf(kPlayBack);
+
+    // The file of view 1 opened: the views left without a file are still named.
+    ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video_));
+    ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0) && GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
+        << app.Log().Tail() << BoxTexts(app.Prompts());
+    EXPECT_TRUE(WaitUntil([] { return ToolTipOf(kPlayBack).find("File 1") == std::string::npos &&
+                                      ToolTipOf(kPlayBack).find("File 8") != std::string::npos; }, 20))
+        << ToolTipOf(kPlayBack);
+    EXPECT_FALSE(play->isEnabled());
+
+    // The other views switched off: Play back plays, and its tooltip is its own again.
+    for (int k = 2; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFileView1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                << "File " << k + 1 << " stays on" << app.Log().Tail();
+        }
     ASSERT_TRUE(WaitUntil([&] { return (play = CommandButton(kPlayBack)) && play->isEnabled(); }, 20))
         << ToolTipOf(kPlayBack);
     EXPECT_EQ(ToolTipOf(kPlayBack).find("no video file"), std::string::npos) << ToolTipOf(kPlayBack);

@@ -191,6 +191,18 @@ inline void StartInFiles(WindowApp& app, const char* flags)
 // The toolbar's "File 1" button; the buttons of the next views follow it.
 constexpr UINT kFileViewButton1 = 33041;
 
+// The file views from view `first` on that are on, switched off with their toolbar buttons.
+inline void SwitchOffFileViewsFrom(WindowApp& app, int first)
+{
+    std::string why;
+    for (int k = first; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFileViewButton1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                << "File " << k + 1 << " stays on" << app.Log().Tail();
+        }
+}
+
 // The demo video opened in view 1 and retracked: the toolbar's data combo set to "Retrack AVI".
 inline void RetrackTheDemoVideo(WindowApp& app, const std::filesystem::path& video)
 {
@@ -199,11 +211,7 @@ inline void RetrackTheDemoVideo(WindowApp& app, const std::filesystem::path& vid
     // The file views left without a file are switched off from the toolbar: the data mode
     // changes only while every view's file is open.
     std::string why;
-    for (int k = 1; k < kMaxVideoSources; ++k)
-        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
-            ASSERT_TRUE(ClickCommand(kFileViewButton1 + static_cast<UINT>(k), &why)) << why;
-            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20));
-        }
+    ASSERT_NO_FATAL_FAILURE(SwitchOffFileViewsFrom(app, 1));
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20))

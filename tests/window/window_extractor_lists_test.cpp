@@ -57,6 +57,7 @@ TEST_F(WindowExtractorListsTest, a_selected_row_goes_with_its_drag_a_double_clic
     WindowApp app(dir_.path() / "root", "none");
     ASSERT_NO_FATAL_FAILURE(StartInFiles(app, "BCD"));
     std::string why;
+    ASSERT_NO_FATAL_FAILURE(SwitchOffFileViewsFrom(app, 1));
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsOwnRecordingOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());

@@ -51,8 +51,8 @@ std::string RowToolTip(QTreeWidget* tree, const QString& caption)
 class WindowGreyedReasonsTest : public WindowCase {};
 
 // The behaviour-recording edition: the demo recording opened in view 1 shows its own data; the
-// data combo waits for a second view turned on and is enabled as soon as that view is off again,
-// without a frame step; the Equipment row, held by the file's settings,
+// data combo waits for view 2, on without a file, and is enabled as soon as that view is
+// switched off, without a frame step; the Equipment row, held by the file's settings,
 // names the combo's "Retrack AVI" in its tooltip; after choosing it the row is free.
 TEST_F(WindowGreyedReasonsTest, a_files_own_settings_hold_the_global_rows_and_their_tooltip_names_retrack)
 {
@@ -60,10 +60,11 @@ TEST_F(WindowGreyedReasonsTest, a_files_own_settings_hold_the_global_rows_and_th
     ASSERT_NO_FATAL_FAILURE(WriteShortDemoVideo(dir_.path(), &video));
     WindowApp app(dir_.path() / "root", "none");
     ASSERT_NO_FATAL_FAILURE(StartInFiles(app, "BCF"));
-    // A second view on without its file: the combo waits for it and says so.
+    // The first start's other views are on without their files: the combo waits for them and
+    // says so.
     std::string why;
-    ASSERT_TRUE(ClickCommand(kFileViewButton1 + 1, &why)) << why;
-    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().fileOn[1]; }, 20));
+    ASSERT_NO_FATAL_FAILURE(SwitchOffFileViewsFrom(app, 2));
+    ASSERT_TRUE(TheVideoConfig().fileOn[1]) << "view 2 is on";
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsOwnRecordingOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());
@@ -72,7 +73,7 @@ TEST_F(WindowGreyedReasonsTest, a_files_own_settings_hold_the_global_rows_and_th
         return (combo = DataCombo()) && !combo->isEnabled() && Plain(combo->toolTip()).find("File 2") != std::string::npos;
     }, 20)) << "the data combo shows " << (combo ? Plain(combo->toolTip()) : std::string("none"));
 
-    // The view switched off again: the combo follows at once, with no frame step.
+    // View 2 switched off too: the combo follows at once, with no frame step.
     ASSERT_TRUE(ClickCommand(kFileViewButton1 + 1, &why)) << why;
     EXPECT_TRUE(WaitUntil([&] { return (combo = DataCombo()) && combo->isEnabled(); }, 20))
         << "the data combo stays greyed: " << (combo ? Plain(combo->toolTip()) : std::string("none"));
@@ -106,6 +107,7 @@ TEST_F(WindowGreyedReasonsTest, the_data_combo_says_why_it_is_greyed_for_another
     ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg (Debian package ffmpeg) is needed";
     WindowApp app(dir_.path() / "root", "none");
     ASSERT_NO_FATAL_FAILURE(StartInFiles(app, "BCD"));
+    ASSERT_NO_FATAL_FAILURE(SwitchOffFileViewsFrom(app, 1));
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, foreign));
     ASSERT_TRUE(WaitUntil([] { return GetSourceProcessor(0)->IsVideoFileOpen(); }, 20))
         << app.Log().Tail() << BoxTexts(app.Prompts());

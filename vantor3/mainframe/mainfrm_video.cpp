@@ -641,18 +641,13 @@ void CMainFrame::ResolveVideoConfig()
         return it == v.allowed.end() ? -1 : static_cast<int>(it - v.allowed.begin());
     };
     v.selectedIndex = positionOf(c.configuration);
-    // Files chosen by the program: in the wavelength editions the views of their roles; in the
-    // others the first view, for the one file the user opens first (eight empty views would
-    // each want a file, or a click to switch it off, before anything plays). The toolbar's
-    // File buttons turn more views on.
+    // Files turns on every source of the installation; in the wavelength editions those are the
+    // views of their roles.
     auto allFileViews = [&] {
-        if (WavelengthEdition()) {
+        if (WavelengthEdition())
             SetRoleFileViews(v.roles, v.sourceCount, c.fileOn);
-        } else {
-            c.fileOn.fill(false);
-            if (v.sourceCount > 0)
-                c.fileOn[0] = true;
-        }
+        else
+            c.fileOn.fill(true);
     };
     if (v.selectedIndex >= 0) {
         if (c.IsFiles() && WavelengthEdition())

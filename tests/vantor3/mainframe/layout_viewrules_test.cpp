@@ -99,6 +99,11 @@ TEST(ViewRules, FilesWithSessionModeViewAsRecordedDisablesSourcesTwoToEight)
     in.sessionMode = 1;
     for (SourceViewItem item : kAllItems)
         EXPECT_TRUE(EvaluateSourceViewItem(item, 5, in).enabled);
+    // An edition without sessions keeps the mode at 0: its files' settings are copied from any view.
+    ViewCommandInputs d = Inputs("BCD", VideoConfiguration::Files);
+    d.sessionMode = 0;
+    for (int n = 1; n < 8; ++n)
+        EXPECT_TRUE(EvaluateDuplicateItem(true, n, d).enabled) << n;
 }
 
 TEST(ViewRules, RunStateRulesByEditionColumn)

@@ -347,9 +347,6 @@ TEST_F(FrameVideoTest, duplicating_a_file_source_copies_its_scene_and_events_und
 {
     UseEdition("BCF");
     rig::UninstallRig();
-    // A stored Files configuration with every view on (a first start turns on one).
-    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
-    core_->WriteProfileString("MainFrame", "FileViews", "11111111");
     MakeFrame();
     ASSERT_GT(TheVideoConfig().FileCount(), 2);
     QVX_SourceProcessor* from = GetSourceProcessor(1);

@@ -112,9 +112,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(RigFrameTest::SetUp());
         UseEdition("BCF");
         rig::UninstallRig();
-        // A stored Files configuration with every view on (a first start turns on one).
-        core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
-        core_->WriteProfileString("MainFrame", "FileViews", "11111111");
         ASSERT_NO_FATAL_FAILURE(MakeFrame());
         ASSERT_NE(GetSourceProcessor(0), nullptr);
     }

@@ -108,9 +108,6 @@ TEST_F(SourceMaintRoadTest, a_zones_led_chosen_for_one_source_is_switched_on_and
 {
     UseEdition("BCI");
     rig::UninstallRig();
-    // A stored Files configuration with every view on (a first start turns on one).
-    core_->WriteProfileString("MainFrame", "VideoConfig", "Files");
-    core_->WriteProfileString("MainFrame", "FileViews", "11111111");
     ASSERT_NO_FATAL_FAILURE(MakeFrame());
     ASSERT_TRUE(TheVideoConfig().IsFiles());
     ASSERT_TRUE(GetSourceProcessor(0) && GetSourceProcessor(1));
