@@ -10,7 +10,7 @@
 // entry, a toolbar or a pane that is there and enabled), no command is shown twice in the menus,
 // and the boxes the menus open stand in front of the main window.
 // Then the commands whose reasons change as the user works: Play back and Extract while the
-// file views get their files.
+// file views get their files, and the Source panes' buttons of the crowded first start.
 #include <QAction>
 #include <QComboBox>
 #include <QApplication>
