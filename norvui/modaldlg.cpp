@@ -2,6 +2,7 @@
 
 #include <QDialog>
 
+#include "platform/ui/prompts.h"
 #include "platform/ui/uidef.h"
 
 namespace {
@@ -21,6 +22,8 @@ void SetModalDialogRunner(ModalDialogRunner runner)
 
 int RunModalDialog(QDialog& dialog)
 {
+    // Every modal dialog stands in front of the window it was opened from.
+    ui::StandOverOwner(dialog);
     if (Runner())
         return Runner()(dialog);
     return dialog.exec() == QDialog::Accepted ? IDOK : IDCANCEL;

@@ -13,6 +13,7 @@ using ModalDialogRunner = std::function<int(QDialog& dialog)>;
 
 // The runner every modal dialog goes through; an empty one restores QDialog::exec.
 void SetModalDialogRunner(ModalDialogRunner runner);
-// Runs the dialog modally: IDOK when it was accepted, IDCANCEL when it was rejected (or what
+// Runs the dialog modally, made a transient of the window it stands over (ui::StandOverOwner,
+// also for a runner in place): IDOK when it was accepted, IDCANCEL when it was rejected (or what
 // the runner in place answers).
 int RunModalDialog(QDialog& dialog);

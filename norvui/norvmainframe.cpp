@@ -511,7 +511,7 @@ bool CNorvMainFrame::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             cmdUI->Enable(customizing);
             cmdUI->Show(customizing || GetToolsList().empty());
             if (!customizing)
-                cmdUI->SetDisabledReason("no tools yet: add one with Customize...");
+                cmdUI->SetDisabledReason(m_noToolsReason);
         }
         return code == ui::CmdCode::Update;
     case ID_FILE_PRINT:
@@ -891,23 +891,27 @@ bool CNorvMainFrame::LoadLayoutSections(const pugi::xml_node& root, std::string*
 
 // ---- tools ----
 
-QMenu* CNorvMainFrame::AddToolsMenu(QMenu* parent)
+QMenu* CNorvMainFrame::AddToolsMenu(QMenu* parent, const char* customizeAt)
 {
     QMenu* menu = AddMenu("Tools", parent);
     if (!menu)
         return nullptr;
     menu->setObjectName(QString::number(ID_TOOLS_MENU));
-    AddToolsEntries(menu);
+    AddToolsEntries(menu, customizeAt);
     return menu;
 }
 
-void CNorvMainFrame::AddToolsEntries(QMenu* menu)
+void CNorvMainFrame::AddToolsEntries(QMenu* menu, const char* customizeAt)
 {
     if (!menu)
         return;
     QAction* placeholder = AddCommand(menu, ID_TOOLS_PLACEHOLDER, "Tools...");
-    AddSeparator(menu);
-    AddCommand(menu, ID_TOOLS_CUSTOMIZE, "Customize...");
+    if (customizeAt) {
+        m_noToolsReason = std::string("no tools yet: add one on the Run Menu page of ") + customizeAt;
+    } else {
+        AddSeparator(menu);
+        AddCommand(menu, ID_TOOLS_CUSTOMIZE, "Customize...");
+    }
     m_toolsMenu = std::make_unique<CCustomToolsMenu>(this, menu, placeholder);
 }
 

@@ -202,10 +202,14 @@ public:
     // ---- tools ----
     // Adds the Tools menu (14003 "Tools": the tools placeholder 46003, a separator and
     // 46004 "Customize...") to `parent` (the menu bar when null).
-    QMenu* AddToolsMenu(QMenu* parent = nullptr);
+    // `customizeAt` as for AddToolsEntries.
+    QMenu* AddToolsMenu(QMenu* parent = nullptr, const char* customizeAt = nullptr);
     // Puts the Tools menu's entries (the placeholder, a separator and "Customize...") at the end
-    // of an existing menu, which then expands the tools as the Tools menu does.
-    void AddToolsEntries(QMenu* menu);
+    // of an existing menu, which then expands the tools as the Tools menu does. A frame whose
+    // menus hold 46004 "Customize..." elsewhere names that place (`customizeAt`, "Window >
+    // Customize...") and the entries are the placeholder alone: the placeholder of an empty
+    // list sends the user there, and no menu repeats the command.
+    void AddToolsEntries(QMenu* menu, const char* customizeAt = nullptr);
     CCustomToolsMenu* GetToolsMenu() const { return m_toolsMenu.get(); }
     // Runs a tool with its arguments expanded for GetActiveDocumentPath; when it cannot be
     // started, "Unable to run tool..." names the title, command, arguments and folder. Nothing
@@ -261,6 +265,8 @@ private:
 
     std::map<UINT, std::unique_ptr<CNorvPane>> m_panes; // by docking id
     std::unique_ptr<CCustomToolsMenu> m_toolsMenu;
+    // Why the tools placeholder of an empty list is greyed: where the user adds a tool.
+    std::string m_noToolsReason = "no tools yet: add one with Customize...";
     bool m_showToolsPage = true;
     int m_dockingCounter = 0;
     QToolBar* m_standardToolbar = nullptr;

@@ -1,6 +1,7 @@
 #include "platform/ui/prompts.h"
 
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QApplication>
 #include <QMessageBox>
@@ -9,6 +10,8 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+
+#include "platform/ui/winapp.h"
 
 namespace ui {
 
@@ -223,18 +226,29 @@ std::optional<COLORREF> Prompts::PickColor(const ColorRequest& request)
 // A box or dialog stands over the window the user works in: a floating pane or an open dialog
 // when that is the active one (a box parented to the main window could open behind a floating
 // pane and block every tab unseen), else the main frame's widget.
-QWidget* QtPrompts::DialogParent() const
+QWidget* ModalOwner()
 {
     if (QWidget* modal = QApplication::activeModalWidget())
         return modal;
     if (QWidget* active = QApplication::activeWindow())
         return active;
-    return GetParentWidget();
+    return CurrentPrompts().GetParentWidget();
+}
+
+void StandOverOwner(QDialog& dialog)
+{
+    if (QWidget* parent = dialog.parentWidget(); parent && parent->window()->isVisible())
+        return;
+    QWidget* owner = ModalOwner();
+    if (!owner || owner == &dialog || dialog.isAncestorOf(owner))
+        return;
+    // setParent resets the window flags: the dialog's own are given back with it.
+    dialog.setParent(owner, dialog.windowFlags() | Qt::Dialog);
 }
 
 int QtPrompts::DoMessageBox(const MessageBoxRequest& request)
 {
-    QMessageBox box(DialogParent());
+    QMessageBox box(ModalOwner());
     box.setWindowTitle(QString::fromStdString(request.title));
     box.setText(QString::fromStdString(request.text));
     switch (request.flags & MB_ICONMASK) {
@@ -266,7 +280,7 @@ int QtPrompts::DoMessageBox(const MessageBoxRequest& request)
 
 std::optional<std::string> QtPrompts::DoFileDialog(const FileRequest& request)
 {
-    QFileDialog dlg(DialogParent(), QString::fromStdString(request.title));
+    QFileDialog dlg(ModalOwner(), QString::fromStdString(request.title));
     dlg.setAcceptMode(request.open ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
     if (request.open)
         dlg.setFileMode((request.flags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -293,7 +307,7 @@ std::optional<std::string> QtPrompts::DoFileDialog(const FileRequest& request)
 
 std::optional<std::string> QtPrompts::DoPickFolder(const FolderRequest& request)
 {
-    QString dir = QFileDialog::getExistingDirectory(DialogParent(), QString::fromStdString(request.title),
+    QString dir = QFileDialog::getExistingDirectory(ModalOwner(), QString::fromStdString(request.title),
                                                     QString::fromStdString(request.initialFolder));
     if (dir.isEmpty())
         return std::nullopt;
@@ -303,7 +317,7 @@ std::optional<std::string> QtPrompts::DoPickFolder(const FolderRequest& request)
 std::optional<COLORREF> QtPrompts::DoPickColor(const ColorRequest& request)
 {
     QColor initial(GetRValue(request.initial), GetGValue(request.initial), GetBValue(request.initial));
-    QColor c = QColorDialog::getColor(initial, DialogParent());
+    QColor c = QColorDialog::getColor(initial, ModalOwner());
     if (!c.isValid())
         return std::nullopt;
     return RGB(c.red(), c.green(), c.blue());

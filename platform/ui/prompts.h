@@ -18,6 +18,7 @@
 
 #include "platform/ui/uidef.h"
 
+class QDialog;
 class QWidget;
 
 namespace ui {
@@ -99,6 +100,17 @@ private:
     QWidget* parent_ = nullptr;
 };
 
+// The window a modal box or dialog of this program stands over: the active modal dialog, else
+// the active window of this program (a floating pane the user works in), else the main window
+// (the current prompts' parent widget). Null before the main window exists.
+QWidget* ModalOwner();
+
+// A dialog about to run modally made a transient of its owner, so that the window manager keeps
+// it in front of the main window: a dialog made without a parent, or whose parent's window is
+// not shown, gets ModalOwner as its parent (its window flags kept). A dialog that stands over a
+// shown window already is left as it is.
+void StandOverOwner(QDialog& dialog);
+
 // Qt's dialogs (QMessageBox, QFileDialog, QColorDialog).
 class QtPrompts : public Prompts {
 public:
@@ -110,9 +122,6 @@ protected:
     std::optional<std::string> DoPickFolder(const FolderRequest& request) override;
     std::optional<COLORREF> DoPickColor(const ColorRequest& request) override;
 
-private:
-    // The active modal dialog or the active window, else the parent widget.
-    QWidget* DialogParent() const;
 };
 
 // Answers from a script and keeps every request. Each kind of request has its own queue of

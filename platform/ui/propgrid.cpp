@@ -218,6 +218,14 @@ protected:
         const QModelIndex index = indexAt(help->pos());
         QTreeWidgetItem* node = itemFromIndex(index);
         const QString text = node ? node->text(index.column()) : QString();
+        // A greyed row says why, as a greyed command does.
+        if (const CPropertyGridItem* item = node ? grid_->ItemOf(node) : nullptr;
+            item && !item->GetDisabledReason().empty()) {
+            QToolTip::showText(help->globalPos(),
+                               QString::fromStdString(item->GetCaption() + " (" + item->GetDisabledReason() + ")"),
+                               viewport(), visualRect(index));
+            return true;
+        }
         if (!text.isEmpty() && !node->isFirstColumnSpanned() &&
             QFontMetrics(font()).horizontalAdvance(text) > visualRect(index).width() - 5) {
             QToolTip::showText(help->globalPos(), text, viewport(), visualRect(index));

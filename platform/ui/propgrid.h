@@ -162,6 +162,10 @@ public:
     void SetFlags(UINT flags);
     virtual void SetReadOnly(bool readOnly);
     bool GetReadOnly() const { return readOnly_; }
+    // Why the row is greyed, in words the user can act on; the row's tooltip then shows its
+    // caption followed by the reason in parentheses. Empty: no reason (the default).
+    void SetDisabledReason(std::string why) { disabledReason_ = std::move(why); }
+    const std::string& GetDisabledReason() const { return disabledReason_; }
     void SetHidden(bool hidden);
     bool IsHidden() const { return hidden_; }
     // In a grid, not hidden, and every ancestor expanded and not hidden.
@@ -251,6 +255,7 @@ private:
     std::string caption_;
     std::string value_;
     std::string description_;
+    std::string disabledReason_;
     UINT id_ = 0;
     UINT flags_ = PGF_HAS_EDIT;
     bool readOnly_ = false;

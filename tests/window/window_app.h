@@ -69,6 +69,21 @@ using norv::test::WaitUntil;
 
 // ---- what the user is told --------------------------------------------------------------------
 
+// True when the window `w` stands in front of the shown main window: it is the main window, or
+// its window is a transient (parent, then the parent's parent) of the main window, which keeps
+// it in front of that window on the screen.
+inline bool StandsOverMainWindow(const QWidget* w)
+{
+    const QWidget* main = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (qobject_cast<QMainWindow*>(top) && top->isVisible())
+            main = top;
+    for (const QWidget* at = w ? w->window() : nullptr; at; at = at->parentWidget() ? at->parentWidget()->window() : nullptr)
+        if (at == main)
+            return true;
+    return false;
+}
+
 // Message boxes and file, folder and colour dialogs as the user meets them: every request is
 // kept; a message box is answered with a scripted answer or its default button (Enter); a save
 // dialog with a scripted path or the name it proposes (Save pressed on the proposal); an open
@@ -84,6 +99,7 @@ public:
     std::vector<ui::MessageBoxRequest> messageBoxes;
     // Per message box: it stood over the shown main window (its parent, when it came).
     std::vector<bool> overMainWindow;
+    std::vector<std::string> boxesBehind;  // texts of boxes whose owner does not stand over the main window
     std::vector<ui::FileRequest> fileDialogs;
     std::vector<std::string> chosenFiles;  // what each file dialog answered ("" for Cancel)
     std::vector<ui::FolderRequest> folderDialogs;
@@ -93,6 +109,9 @@ protected:
     {
         messageBoxes.push_back(request);
         overMainWindow.push_back(qobject_cast<QMainWindow*>(GetParentWidget()) && GetParentWidget()->isVisible());
+        // The window the program's box would stand over (the one the Qt box is made on).
+        if (!StandsOverMainWindow(ui::ModalOwner()))
+            boxesBehind.push_back(request.text);
         if (boxAnswers_.empty())
             return ui::DefaultButtonAnswer(request.flags);
         const int a = boxAnswers_.front();
@@ -171,6 +190,7 @@ public:
     }
 
     std::vector<std::string> shown;       // titles, in order
+    std::vector<std::string> behind;      // titles of dialogs that do not stand over the main window
     std::vector<std::string> unexpected;  // titles of dialogs no handler was queued for
     std::vector<std::string> leftOpen;    // titles of dialogs a handler did not close
 
@@ -184,6 +204,8 @@ private:
     {
         const std::string title = dialog.windowTitle().toStdString();
         shown.push_back(title);
+        if (!StandsOverMainWindow(&dialog))
+            behind.push_back(title);
         const auto it = std::find_if(handlers_.begin(), handlers_.end(),
                                      [&](const Entry& e) { return title.find(e.title) != std::string::npos; });
         if (it == handlers_.end()) {

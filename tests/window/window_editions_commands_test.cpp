@@ -6,6 +6,9 @@
 // menu shown holds something: a menu that shows no item, or whose items are all greyed without
 // one of them saying why (what the edition never enables), has no business in the edition; a
 // menu greyed whole for a reason the user can change (no file open yet) says so on its items.
+// A reason sends the user to something the window offers now (a menu item, a button, a combo
+// entry, a toolbar or a pane that is there and enabled), no command is shown twice in the menus,
+// and the boxes the menus open stand in front of the main window.
 // Then the commands whose reasons change as the user works: Play back and Extract while the
 // file views get their files, and the Source panes' buttons of the crowded first start.
 #include <QAction>
@@ -23,8 +26,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
+#include <regex>
 #include <filesystem>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,9 +66,25 @@ struct Findings {
     std::vector<std::string> silent;     // greyed commands without a reason
     std::vector<std::string> allGreyed;  // menus shown whose items are all greyed
     std::vector<std::string> menus;      // every menu shown, by its path
+    std::vector<std::string> twice;      // commands shown twice (the same id, or the same text in one menu)
+    // The greyed commands with a reason: where they are and their tooltip.
+    std::vector<std::pair<std::string, std::string>> explained;
+    std::vector<std::string> enabledPaths;  // "Window > Customize..."
+    std::map<UINT, std::string> shownIds;   // every command id shown in the menus, by its first path
 
     bool Empty() const { return silent.empty() && allGreyed.empty(); }
 };
+
+// The reason of a tooltip "own text (reason)".
+std::string ReasonOf(const QAction* a)
+{
+    for (const QString& tip : {a->toolTip(), a->statusTip()}) {
+        const qsizetype open = tip.lastIndexOf(QStringLiteral(" ("));
+        if (open > 0 && tip.endsWith(')'))
+            return Plain(tip.mid(open + 2, tip.size() - open - 3));
+    }
+    return {};
+}
 
 // Every open menu closed as the user closes it, with Escape (a menu only hidden leaves the menu
 // bar in its open state, and the next click on the bar then closes instead of opening).
@@ -93,15 +115,25 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
     int shown = 0;
     int enabled = 0;
     int explained = 0;
+    std::vector<std::string> texts;
     for (QAction* a : menu->actions()) {
         if (a->isSeparator() || !a->isVisible())
             continue;
         ++shown;
         const std::string name = path + " > " + Plain(MenuText(a));
+        if (std::find(texts.begin(), texts.end(), Plain(MenuText(a))) != texts.end())
+            found.twice.push_back(name + " (the same text twice in the menu)");
+        texts.push_back(Plain(MenuText(a)));
+        if (const UINT id = ui::CFrameWnd::CommandIdOf(a); id != 0 && !a->menu()) {
+            if (const auto [it, fresh] = found.shownIds.emplace(id, name); !fresh)
+                found.twice.push_back(name + " (command " + std::to_string(id) + " of " + it->second + ")");
+        }
+        if (a->isEnabled())
+            found.enabledPaths.push_back(name);
         if (a->isEnabled())
             ++enabled;
         else if (a->menu() || NamesItsReason(a))
-            ++explained;
+            ++explained, found.explained.emplace_back(name, ReasonOf(a));
         else
             found.silent.push_back(name);
         if (QMenu* sub = a->menu(); sub && a->isEnabled()) {
@@ -126,8 +158,10 @@ void WalkMenu(QMenu* menu, const std::string& path, Findings& found)
         found.allGreyed.push_back(path);
 }
 
-// The greyed buttons without a reason on the toolbars in front.
-void LookAtToolbars(QMainWindow* window, std::vector<std::string>& silent)
+// The greyed buttons without a reason on the toolbars in front; with `explained`, those with a
+// reason too (where they are and the reason).
+void LookAtToolbars(QMainWindow* window, std::vector<std::string>& silent,
+                    std::vector<std::pair<std::string, std::string>>* explained = nullptr)
 {
     for (QToolBar* toolbar : window->findChildren<QToolBar*>()) {
         if (!IsShown(toolbar))
@@ -140,12 +174,13 @@ void LookAtToolbars(QMainWindow* window, std::vector<std::string>& silent)
             QWidget* button = toolbar->widgetForAction(a);
             if (!button || !IsShown(button))
                 continue;
-            if (!NamesItsReason(a)) {
-                const QDockWidget* dock = DockOf(toolbar);
-                silent.push_back((dock ? Plain(dock->windowTitle()) + " pane" : "toolbar " + barName) +
-                                       " button \"" + Plain(a->toolTip().isEmpty() ? MenuText(a) : a->toolTip()) +
-                                       "\"");
-            }
+            const QDockWidget* dock = DockOf(toolbar);
+            const std::string where = (dock ? Plain(dock->windowTitle()) + " pane" : "toolbar " + barName) +
+                                      " button \"" + Plain(a->toolTip().isEmpty() ? MenuText(a) : a->toolTip()) + "\"";
+            if (!NamesItsReason(a))
+                silent.push_back(where);
+            else if (explained)
+                explained->emplace_back(where, ReasonOf(a));
         }
     }
 }
@@ -162,13 +197,108 @@ Findings LookAtCommands(QMainWindow* window)
         WalkMenu(top->menu(), Plain(MenuText(top)), found);
         CloseMenus();
     }
-    LookAtToolbars(window, found.silent);
+    LookAtToolbars(window, found.silent, &found.explained);
     return found;
+}
+
+// What the window offers the user now: the enabled menu items (by path and by their text), the
+// enabled buttons and combo entries of the toolbars in front (by tooltip and text), the toolbars
+// of the main window and the panes shown.
+struct Offered {
+    std::vector<std::string> paths, names, toolbars, panes;
+    // Items greyed with a reason, by their text: the user who is sent to one follows its reason.
+    std::map<std::string, std::string> greyed;
+};
+
+std::string OwnTip(const QString& tip)
+{
+    const qsizetype open = tip.lastIndexOf(QStringLiteral(" ("));
+    return Plain(open > 0 && tip.endsWith(')') ? tip.left(open) : tip);
+}
+
+Offered WhatTheWindowOffers(QMainWindow* window, const Findings& found)
+{
+    Offered o;
+    o.paths = found.enabledPaths;
+    for (const std::string& p : found.enabledPaths)
+        o.names.push_back(p.substr(p.rfind(" > ") + 3));
+    for (const auto& [where, reason] : found.explained)
+        if (where.rfind("toolbar ", 0) != 0 && where.find(" pane button ") == std::string::npos)
+            o.greyed.emplace(where.substr(where.rfind(" > ") + 3), reason);
+    for (QToolBar* bar : window->findChildren<QToolBar*>()) {
+        if (!IsShown(bar))
+            continue;
+        if (!DockOf(bar))
+            o.toolbars.push_back(Plain(bar->windowTitle()));
+        for (QAction* a : bar->actions())
+            if (QWidget* w = a->isVisible() ? bar->widgetForAction(a) : nullptr; w && IsShown(w)) {
+                if (a->isEnabled()) {
+                    o.names.push_back(OwnTip(a->toolTip()));
+                    o.names.push_back(Plain(MenuText(a)));
+                } else if (NamesItsReason(a)) {
+                    o.greyed.emplace(OwnTip(a->toolTip()), ReasonOf(a));
+                    o.greyed.emplace(OwnTip(MenuText(a)), ReasonOf(a));
+                }
+            }
+    }
+    for (QComboBox* c : window->findChildren<QComboBox*>())
+        if (IsShown(c) && c->isEnabled()) {
+            o.names.push_back(OwnTip(c->toolTip()));
+            for (int i = 0; i < c->count(); ++i)
+                o.names.push_back(Plain(c->itemText(i)));
+        }
+    for (QDockWidget* d : window->findChildren<QDockWidget*>())
+        if (d->isVisible())
+            o.panes.push_back(Plain(d->windowTitle()));
+    return o;
+}
+
+// The things a reason names that the window does not offer: a menu path ("Window >
+// Customize..."), a quoted entry ("\"Retrack AVI\""), a toolbar ("the DVR toolbar"), a button
+// of a toolbar ("Record in the DVR toolbar") and a pane ("the Experiments pane").
+// An item named that is greyed itself counts when its own reason points somewhere (a chain of
+// at most three).
+std::vector<std::string> NamedButNotOffered(const std::string& reason, const Offered& o, int depth = 0)
+{
+    std::vector<std::string> out;
+    auto has = [&](const std::vector<std::string>& v, const std::string& x) {
+        if (std::find(v.begin(), v.end(), x) != v.end())
+            return true;
+        const auto it = &v == &o.names ? o.greyed.find(x) : o.greyed.end();
+        return it != o.greyed.end() && depth < 3 && NamedButNotOffered(it->second, o, depth + 1).empty();
+    };
+    auto each = [&](const char* pattern, const std::function<bool(const std::smatch&)>& offered) {
+        const std::regex re(pattern);
+        for (auto it = std::sregex_iterator(reason.begin(), reason.end(), re); it != std::sregex_iterator(); ++it)
+            if (!offered(*it))
+                out.push_back(it->str());
+    };
+    each(R"([A-Z][A-Za-z0-9]*(?: > [A-Z][A-Za-z0-9 ]*(?:\.\.\.)?)+)", [&](const std::smatch& m) {
+        const std::string named = m.str();
+        for (const std::string& p : o.paths)
+            if (named.rfind(p, 0) == 0 && (named.size() == p.size() || named[p.size()] == ' '))
+                return true;
+        return false;
+    });
+    each(R"re("([^"]+)")re", [&](const std::smatch& m) { return has(o.names, m.str(1)); });
+    each(R"(the ([A-Z][A-Za-z]*) toolbar)", [&](const std::smatch& m) { return has(o.toolbars, m.str(1)); });
+    each(R"(([A-Z][A-Za-z0-9]*(?: [A-Z0-9][A-Za-z0-9]*)*) in the [A-Z][A-Za-z]* toolbar)",
+         [&](const std::smatch& m) { return has(o.names, m.str(1)); });
+    // A pane shown, or one an enabled menu item of its name shows.
+    each(R"(the ([A-Z][A-Za-z]*(?: [A-Z][A-Za-z]*)*) pane)", [&](const std::smatch& m) {
+        if (has(o.names, m.str(1)))
+            return true;
+        for (const std::string& p : o.panes)
+            if (p.find(m.str(1)) != std::string::npos)
+                return true;
+        return false;
+    });
+    return out;
 }
 
 class WindowEditionCommandsTest : public WindowCase, public ::testing::WithParamInterface<std::string> {};
 
-TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_is_all_greyed)
+TEST_P(WindowEditionCommandsTest, greyed_commands_name_a_reason_that_points_somewhere_and_no_command_shows_twice)
 {
     const EditionRow* row = nullptr;
     for (const EditionRow& r : EditionTable())
@@ -211,6 +341,16 @@ TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_
     }
     EXPECT_TRUE(found.silent.empty()) << "greyed without a reason:" << Joined(found.silent);
     EXPECT_TRUE(found.allGreyed.empty()) << "menus whose items are all greyed:" << Joined(found.allGreyed);
+    EXPECT_TRUE(found.twice.empty()) << "shown twice:" << Joined(found.twice);
+    // A reason sends the user to something the window offers now.
+    const Offered offered = WhatTheWindowOffers(window, found);
+    std::vector<std::string> nowhere;
+    for (const auto& [where, reason] : found.explained)
+        for (const std::string& named : NamedButNotOffered(reason, offered))
+            nowhere.push_back(where + " names \"" + named + "\" (" + reason + ")");
+    std::sort(nowhere.begin(), nowhere.end());
+    nowhere.erase(std::unique(nowhere.begin(), nowhere.end()), nowhere.end());
+    EXPECT_TRUE(nowhere.empty()) << "reasons that point nowhere:" << Joined(nowhere);
     // The wavelength popups name the photometry sources: only the photometry editions show them.
     if (row->purpose != EditionPurpose::Photometry) {
         for (const char* popup : {"View > Source 465nm", "View > Source 410nm", "View > Source 560nm"}) {
@@ -218,6 +358,24 @@ TEST_P(WindowEditionCommandsTest, greyed_commands_name_their_reason_and_no_menu_
         }
     }
     CloseMenus();
+
+    // The boxes the menus open stand in front of the main window: the About box, the customise
+    // sheet and the message of a manual that is not installed.
+    for (const auto& [path, title] : {std::pair<std::vector<std::string>, const char*>{{"Help", "About"}, "About"},
+                                      {{"Window", "Customize"}, "Customize"}}) {
+        app.Dialogs().Expect(title, [](QDialog& d) { d.reject(); });
+        EXPECT_TRUE(app.ChooseMenu(path, &why)) << why;
+        EXPECT_TRUE(WaitUntil([&] { return app.Dialogs().Pending().empty(); }, 10)) << title << " did not open";
+        CloseMenus();
+    }
+    const std::size_t boxes = app.Prompts().messageBoxes.size();
+    EXPECT_TRUE(app.ChooseMenu({"Help", "User Manual"}, &why)) << why;
+    EXPECT_TRUE(WaitUntil([&] { return app.Prompts().messageBoxes.size() > boxes; }, 10)) << "no box for the manual";
+    CloseMenus();
+    EXPECT_TRUE(app.Dialogs().behind.empty()) << "dialogs not in front of the main window:" << Joined(app.Dialogs().behind);
+    EXPECT_TRUE(app.Prompts().boxesBehind.empty()) << "boxes not in front of the main window:"
+                                                    << Joined(app.Prompts().boxesBehind);
+    EXPECT_TRUE(app.Dialogs().unexpected.empty()) << Joined(app.Dialogs().unexpected);
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 
@@ -254,19 +412,8 @@ protected:
     // no cameras, in Files with its first file view made.
     void StartOnTheDemoVideo(WindowApp& app, const char* flags)
     {
-        demovideo::Options demo;
-        demo.folder = dir_.path();
-        demo.frames = 30;
-        demo.framesPerSecond = 10;
-        const demovideo::Result written = demovideo::Write(demo);
-        ASSERT_TRUE(written.ok) << written.problem;
-        video_ = written.behaviourFile;
-        app.InstallEdition(std::string("Flags=") + flags + "\n");
-        std::string why;
-        ASSERT_TRUE(app.Start(&why)) << why;
-        FitToScreen(WindowApp::Window());
-        ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
-            << app.Log().Tail();
+        ASSERT_NO_FATAL_FAILURE(WriteShortDemoVideo(dir_.path(), &video_));
+        ASSERT_NO_FATAL_FAILURE(StartInFiles(app, flags));
     }
 
     std::filesystem::path video_;

@@ -164,8 +164,44 @@ inline void ClickOpenInView(WindowApp& app, int view, const std::filesystem::pat
     Pump();
 }
 
+// A short demo recording (30 frames, 10 a second) written into `folder`: its behaviour video.
+inline void WriteShortDemoVideo(const std::filesystem::path& folder, std::filesystem::path* video)
+{
+    demovideo::Options demo;
+    demo.folder = folder;
+    demo.frames = 30;
+    demo.framesPerSecond = 10;
+    const demovideo::Result written = demovideo::Write(demo);
+    ASSERT_TRUE(written.ok) << written.problem;
+    *video = written.behaviourFile;
+}
+
+// The edition `flags` started on the rig `app` names, fitted to the screen, once it stands in
+// Files with its first file view made.
+inline void StartInFiles(WindowApp& app, const char* flags)
+{
+    app.InstallEdition(std::string("Flags=") + flags + "\n");
+    std::string why;
+    ASSERT_TRUE(app.Start(&why)) << why;
+    FitToScreen(WindowApp::Window());
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles() && GetSourceProcessor(0) != nullptr; }, 30))
+        << app.Log().Tail();
+}
+
 // The toolbar's "File 1" button; the buttons of the next views follow it.
 constexpr UINT kFileViewButton1 = 33041;
+
+// The file views from view `first` on that are on, switched off with their toolbar buttons.
+inline void SwitchOffFileViewsFrom(WindowApp& app, int first)
+{
+    std::string why;
+    for (int k = first; k < kMaxVideoSources; ++k)
+        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
+            ASSERT_TRUE(ClickCommand(kFileViewButton1 + static_cast<UINT>(k), &why)) << why;
+            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20))
+                << "File " << k + 1 << " stays on" << app.Log().Tail();
+        }
+}
 
 // The demo video opened in view 1 and retracked: the toolbar's data combo set to "Retrack AVI".
 inline void RetrackTheDemoVideo(WindowApp& app, const std::filesystem::path& video)
@@ -175,11 +211,7 @@ inline void RetrackTheDemoVideo(WindowApp& app, const std::filesystem::path& vid
     // The file views left without a file are switched off from the toolbar: the data mode
     // changes only while every view's file is open.
     std::string why;
-    for (int k = 1; k < kMaxVideoSources; ++k)
-        if (TheVideoConfig().fileOn[static_cast<std::size_t>(k)]) {
-            ASSERT_TRUE(ClickCommand(kFileViewButton1 + static_cast<UINT>(k), &why)) << why;
-            ASSERT_TRUE(WaitUntil([&] { return !TheVideoConfig().fileOn[static_cast<std::size_t>(k)]; }, 20));
-        }
+    ASSERT_NO_FATAL_FAILURE(SwitchOffFileViewsFrom(app, 1));
     ASSERT_NO_FATAL_FAILURE(ClickOpenInView(app, 0, video));
     QVX_SourceProcessor* p = GetSourceProcessor(0);
     ASSERT_TRUE(WaitUntil([&] { return p->IsVideoFileOpen() && p->GetFrameWidth() == demovideo::kBehaviourWidth; }, 20))

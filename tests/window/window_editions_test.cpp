@@ -140,17 +140,19 @@ TEST_F(WindowEditionsTest, settings_saved_in_each_edition_family_are_loaded_back
         ASSERT_TRUE(app.Start(&why)) << why;
         ASSERT_EQ(GetVantorApp()->GetEdition().Letters(), c.letters) << app.Log().Tail();
 
-        // Both Save Settings buttons are named by their tooltips, not by their command numbers.
-        for (UINT id : {kSaveSettings, kSaveOverlaySettings}) {
-            if (QWidget* b = CommandButton(id)) {
-                EXPECT_NE(b->toolTip().toStdString().find("ave"), std::string::npos)
-                    << id << " shows tooltip \"" << b->toolTip().toStdString() << "\"";
-            }
-        }
+        // One Save Settings button, named by its tooltip, not by its command number: the store
+        // editions save into the overlay (33365), the others keep 32773.
+        const UINT save = c.loadInBars ? kSaveSettings : kSaveOverlaySettings;
+        QWidget* saveButton = nullptr;
+        ASSERT_TRUE(WaitUntil([&] { return (saveButton = CommandButton(save)) != nullptr; }, 20)) << save;
+        EXPECT_NE(saveButton->toolTip().toStdString().find("ave"), std::string::npos)
+            << save << " shows tooltip \"" << saveButton->toolTip().toStdString() << "\"";
+        EXPECT_TRUE(WaitUntil([&] { return CommandButton(save == kSaveSettings ? kSaveOverlaySettings : kSaveSettings) == nullptr; }, 20))
+            << "two Save Settings buttons";
 
         const fs::path file = root / c.file;
         app.Prompts().AnswerFile(file.string());
-        ASSERT_TRUE(ClickCommand(kSaveOverlaySettings, &why)) << why;
+        ASSERT_TRUE(ClickCommand(save, &why)) << why;
         ASSERT_TRUE(WaitUntil([&] { return fs::exists(file); }, 20)) << app.Log().Tail() << BoxTexts(app.Prompts());
         EXPECT_FALSE(Writable(file)) << "a saved settings file is kept read-only";
         // The status line tells the user who opens the file in an editor why it refuses.

@@ -830,6 +830,8 @@ public:
     // The AVI data mode may change: every assigned file open and ready, playback stopped or
     // paused, and no settings file applied since the files were opened.
     bool IsAviDataModeChangeAllowed();
+    // Why the toolbar's data combo is greyed, in words the user can act on; empty when it is not.
+    std::string AviDataModeReason();
     // The last source of the configuration with a video file assigned (-1 none).
     int LastFileSourceIndex() const;
     // The block's state: job paths and options, thread handles, frame flags (made on first use).

@@ -667,9 +667,9 @@ LRESULT CMainFrame::On3DCalibrationFinished(WPARAM wParam, LPARAM /*lParam*/)
         m_video->captureLog.Printf("C218", "%s", "3D calibration falied: there are cameras without reference frame");
         const std::string text = "C218 3D calibration failed: there are cameras without reference frame";
         if (CVantorApp* app = GetVantorApp())
-            app->Prompts().ShowWarning("Taviscan Vantor", text);
+            app->Prompts().ShowWarning(app->GetMessageTitle(), text);
         else
-            StderrPrompts().ShowWarning("Taviscan Vantor", text);
+            StderrPrompts().ShowWarning(AppDisplayName(), text);
         Cleanup3DCalibrationFailure();
     }
     ResetSyncDataEvents();

@@ -207,7 +207,7 @@ std::vector<MenuEntry> MainMenuOf(int frameResourceId)
         menu.push_back(E::Popup("&View", std::move(view)));
     } else {
         menu.push_back(E::Popup(
-            "&File", {E::Command(32773, "&Save Settings"), E::Command(33365, "&Save Settings\tCtrl + S"),
+            "&File", {E::Command(32773, "&Save Settings\tCtrl + S"), E::Command(33365, "&Save Settings\tCtrl + S"),
                       E::Command(32774, "Save Settings &As..."), E::Command(32775, "&Load Settings ..."),
                       E::Command(32776, "&Restore Factory Settings"), E::Separator(), E::Command(32973, "&Extractor..."),
                       E::Command(32830, "External E&quipment ..."), E::Separator(), E::Command(57665, "&Exit")}));
@@ -345,6 +345,8 @@ QMenu* TopMenu(QMenuBar* bar, int index)
 // The entries made from the frame's menu resource carry this mark; the user's tools and the
 // entries other code adds to the menus do not.
 constexpr const char* kMenuResourceEntry = "norvMenuResourceEntry";
+// Where the menus hold the customise sheet, for the tools placeholder's reason.
+constexpr const char* kCustomizeInWindowMenu = "Window > Customize...";
 
 void MarkMenuResourceEntry(QAction* a)
 {
@@ -436,11 +438,12 @@ int CMainFrame::CreateCommandBars()
         // The user's tools: menus 200 and 201 carry them at the end of their own Tools menu,
         // menu 128 (which has none) in the Tools menu after PHT Tools.
         const std::string caption = PlainCaption(top.text);
+        // The Window menu holds the sheet (46004) whose Run Menu page adds them.
         if (caption == "Tools") {
             AddSeparator(menu);
-            AddToolsEntries(menu);
+            AddToolsEntries(menu, kCustomizeInWindowMenu);
         } else if (caption == "PHT Tools" && resource != 200 && resource != 201) {
-            AddToolsMenu();
+            AddToolsMenu(nullptr, kCustomizeInWindowMenu);
         }
     }
     // The accelerators the menu texts name.
@@ -664,7 +667,12 @@ void CMainFrame::CustomizeCommandBars()
     layout->addWidget(tabs);
     tabs->addTab(MakeCategoryPage(categories, "Commands", tabs), "Commands");
     tabs->addTab(MakeKeyboardPage(*this, categories, tabs), "Keyboard");
-    // The application's sheet has no tools page: the tools come from the layout file.
+    // The tools page: the Tools menu's tools are added here (the list is kept in the layout
+    // file, which the page writes however the sheet closes).
+    auto* toolsPage = new CCustomizeToolsPage(tabs);
+    toolsPage->MarkStoreOnClose();
+    toolsPage->OnInitPage();
+    tabs->addTab(toolsPage, toolsPage->windowTitle());
     auto* optionsPage = new CCustomizeToolbarsOptionsPage(this, tabs);
     optionsPage->OnInitPage();
     tabs->addTab(optionsPage, optionsPage->windowTitle());
@@ -677,6 +685,7 @@ void CMainFrame::CustomizeCommandBars()
     RunModalDialog(dialog);
     if (tools)
         tools->SetCustomizeMode(false);
+    toolsPage->OnClosePage();
 }
 
 void CMainFrame::ArrangeViewMenu()
@@ -701,6 +710,9 @@ void CMainFrame::ArrangeViewMenu()
     // no source to show.
     for (const char* popup : {"Source 465nm", "Source 410nm", "Source 560nm"})
         ShowEntries(view, popup, false);
+    // "Behavioral Source" holds the commands of source 1: where "Source 1" is shown it would
+    // show them twice.
+    ShowEntries(view, "&Behavioral Source", false);
 }
 
 void CMainFrame::HideDvrSourceMenus()

@@ -8,6 +8,7 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_experstate.h"
 #include "vantor3/mainframe/mainfrm_fileplay.h"
+#include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
 #include "vantor3/mainframe/mainfrm_settingsstate.h"
 
@@ -488,7 +489,27 @@ void CMainFrame::OnUpdateAviDataMode(ui::CCmdUI* cmdUI)
     const VideoConfigState& config = TheVideoConfig();
     cmdUI->SetText(IsRetrackModeOn() ? "1" : "0");
     cmdUI->Show(!IsExperimentEdition() && config.IsFiles());
-    cmdUI->Enable(IsAviDataModeChangeAllowed());
+    const bool allowed = IsAviDataModeChangeAllowed();
+    cmdUI->Enable(allowed);
+    cmdUI->SetDisabledReason(allowed ? std::string() : AviDataModeReason());
+}
+
+std::string CMainFrame::AviDataModeReason()
+{
+    if (!TheVideoConfig().IsFiles())
+        return "choose Files in the toolbar's Source combo first";
+    if (GetSource(0) == nullptr)
+        return "the video sources are starting";
+    if (!AreAssignedFilesOpen())
+        return recside::MissingVideoFilesReason();
+    if (!AreOpenFileSourcesReady())
+        return "a video file of another program has no tracking data of its own: it is tracked again as it plays";
+    const int state = GetFilePlayback().state.load();
+    if (state != kFilePlaybackStopped && state != kFilePlaybackPaused)
+        return "not while the files play: pause or stop them with the DVR toolbar's Pause or Stop";
+    if (GetExperState().settingsApplied)
+        return "the loaded settings are tracked again: the files stay in \"Retrack AVI\" until one is opened anew";
+    return {};
 }
 
 // OnExtractor is in mainfrm_exports.cpp.
@@ -641,10 +662,14 @@ bool CMainFrame::OnExperimentCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdU
             OnUpdateAviDataMode(cmdUI);
         return true;
     case kIdExtractor:
-        if (code == ui::CmdCode::Execute)
+        if (code == ui::CmdCode::Execute) {
             OnExtractor();
-        else if (code == ui::CmdCode::Update)
+        } else if (code == ui::CmdCode::Update) {
             OnUpdateExtractor(cmdUI);
+            // The combos are no command actions: they follow the idle pass with the Extractor,
+            // whose state comes from the same files (opened, closed, played).
+            UpdateExperimentCombos();
+        }
         return true;
     default: return false;
     }
@@ -691,6 +716,14 @@ void CMainFrame::UpdateExperimentCombos()
                         a->setVisible(*u.visible);
         if (u.enabled)
             combo->setEnabled(*u.enabled);
+        // A greyed combo says why after its own tooltip, as the greyed commands do.
+        if (!combo->property("norvPlainToolTip").isValid())
+            combo->setProperty("norvPlainToolTip", combo->toolTip());
+        const QString plain = combo->property("norvPlainToolTip").toString();
+        const std::string why = u.enabled && !*u.enabled && u.disabledReason ? *u.disabledReason : std::string();
+        const QString tip = why.empty() ? plain : plain + QStringLiteral(" (") + QString::fromStdString(why) + ')';
+        if (combo->toolTip() != tip)
+            combo->setToolTip(tip);
     };
     ui::CCmdUI session(ID_SESSION_MODE_COMBO);
     OnUpdateSessionMode(&session);

@@ -67,7 +67,9 @@ bool CMainFrame::AreWindowCommandsEnabled()
         const bool armed = GetRecordingState().armed || (run && run->IsArmed());
         return !(run && run->AreAllActiveSourcesRecording()) && !armed;
     }
-    if (e.HasEditionFlagFOrI() || e.IsPhotometrySystem())
+    // The behaviour and photometry editions, and the 3D tracking edition with them: its user
+    // clears and arranges the panes of its cameras as every other edition's user does.
+    if (e.HasEditionFlagFOrI() || e.IsPhotometrySystem() || e.Has3DFeatures())
         return !(run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) &&
                !IsLedTestModeOn() && !IsFiberWindowPositioningOn();
     return false;
@@ -98,8 +100,9 @@ void CMainFrame::ExplainWindowCommand(ui::CCmdUI* cmdUI)
     if (!app)
         return;
     const CVantorEdition& e = app->GetEdition();
-    // The editions outside the rule's two groups keep the layout and the look they start with.
-    if (!e.HasEditionFlagDOrJ() && !e.IsOrbinLinked() && !e.HasEditionFlagFOrI() && !e.IsPhotometrySystem()) {
+    // The editions outside the rule's groups keep the layout and the look they start with.
+    if (!e.HasEditionFlagDOrJ() && !e.IsOrbinLinked() && !e.HasEditionFlagFOrI() && !e.IsPhotometrySystem() &&
+        !e.Has3DFeatures()) {
         cmdUI->SetDisabledReason("this edition keeps its own window layout and look");
         return;
     }

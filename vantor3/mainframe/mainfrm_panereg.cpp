@@ -199,6 +199,9 @@ std::string ViewStateReason(int n, const ViewCommandInputs& in)
         return "not while recording";
     if (in.armed)
         return "not while recording is armed";
+    // Experiments and sessions belong to the experiment editions (flag I, photometry).
+    if (!in.edition.IsPhotometrySystem() && !in.edition.HasEditionFlagI())
+        return {};
     if (in.currentExperimentIndex < 0)
         return "add or select an experiment in the Experiments pane first";
     if (in.config == VideoConfiguration::Files && in.sessionMode == 0)
@@ -434,7 +437,10 @@ ViewItemState EvaluateDuplicateItem(bool fileItem, int n, const ViewCommandInput
     // With one active source there is nothing to copy its settings to.
     if (active == 1 && At(flags, n))
         s.enabled = false;
-    if (fileItem && n > 0 && in.config == VideoConfiguration::Files && in.sessionMode == 0)
+    // Sessions shown as recorded take their settings from their files; the session mode is the
+    // experiment editions' (the others, which show no sessions, keep it at 0 for good).
+    const bool sessions = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
+    if (fileItem && n > 0 && in.config == VideoConfiguration::Files && in.sessionMode == 0 && sessions)
         s.enabled = false;
     return s;
 }
@@ -462,6 +468,9 @@ std::optional<bool> SingleViewEnabled(int paneId, const ViewCommandInputs& in)
         return d ? in.R1() : (e.HasEditionFlagFOrI() || e.IsPhotometrySystem()) && in.R4();
     case PaneId::Properties3D:
     case PaneId::View3D:
+        // Only the editions with 3D features have a calibration and a reconstruction to show.
+        if (!e.Has3DFeatures())
+            return false;
         // The 3D edition without flags D, E, F, I, J or photometry offers its 3D panes too.
         return d ? in.R1()
                  : (e.HasEditionFlagFOrI() || (!e.IsOrbinLinked() && !e.IsPhotometrySystem() && e.Has3DFeatures())) &&

@@ -68,6 +68,19 @@ std::string CMainFrame::BusyReason()
     return {};
 }
 
+namespace {
+
+// The Files configuration of the experiment editions shows recorded sessions until the user
+// chooses new data; the combo that does it takes an experiment with recorded sessions.
+std::string SessionsShownReason()
+{
+    if (MainExperimentList().GetCurrentExperimentIndex() < 0)
+        return "no experiment is current: add or select one in the Experiments pane first";
+    return "recorded sessions are shown: choose new data in the toolbar's \"Existing or New Data\" combo first";
+}
+
+}  // namespace
+
 std::string CMainFrame::DisabledReasonOf(UINT id)
 {
     const CTrackModeController* run = GetTrackModeController();
@@ -117,13 +130,13 @@ std::string CMainFrame::DisabledReasonOf(UINT id)
         if (!busy.empty())
             return busy;
         if (list.IsViewingOrAnalyzing())
-            return "recorded sessions are shown: choose new data in the toolbar's \"Existing or New Data\" combo first";
+            return SessionsShownReason();
         break;
     case kRestoreFactory:
         if (busy.empty() && list.CurrentExperimentHasRecordedSessions())
             return "the current experiment has recorded sessions; add a new experiment to change its settings";
         if (busy.empty() && files && list.IsViewingOrAnalyzing())
-            return "recorded sessions are shown: choose new data in the toolbar's \"Existing or New Data\" combo first";
+            return SessionsShownReason();
         [[fallthrough]];
     case kSaveSettings:
     case kSaveSettingsAs:

@@ -21,6 +21,7 @@
 #include "vantor3/mainframe/mainfrm_recording.h"
 #include "vantor3/mainframe/mainfrm_recording_internal.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/model/extsender.h"
 #include "vantor3/model/zone.h"
 #include "vantor3/processing/sourceglobals.h"
@@ -111,19 +112,26 @@ std::string FileViewName(int i)
 std::string MissingVideoFilesReason()
 {
     const VideoConfigState& c = TheVideoConfig();
+    const QVX_ExperimentList& list = MainExperimentList();
     std::string views;
     int count = 0;
+    bool switchable = true;
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_SourceProcessor* p = GetSourceProcessor(i);
         if (!c.fileOn[static_cast<std::size_t>(i)] || !p || p->IsVideoFileOpen())
             continue;
         views += (views.empty() ? "" : ", ") + FileViewName(i);
         ++count;
+        // The workflow editions show a view's File button only for the views the current
+        // experiment recorded sessions for.
+        if (Workflow() && !(i < list.GetSourceCount() && list.GetSourceSessionCount(i) > 0))
+            switchable = false;
     }
     if (views.empty())
         return "no view is switched on: switch one on with its File button in the toolbar";
     return std::string(count == 1 ? "the view " : "the views ") + views + (count == 1 ? " has" : " have") +
-           " no video file: open one with the File Name row of the view's Source pane, or switch the view off with its button of the same name in the toolbar";
+           " no video file: open one with the File Name row of the view's Source pane" +
+           (switchable ? ", or switch the view off with its button of the same name in the toolbar" : "");
 }
 
 bool AreAllFileSourcesStopped()

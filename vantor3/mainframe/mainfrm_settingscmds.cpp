@@ -414,10 +414,15 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
     }
     if (code != ui::CmdCode::Update || !cmdUI)
         return true;
-    // Command 33365 has no update handler: always available.
-    if (id == ID_FILE_SAVE_OVERLAY_SETTINGS)
-        return true;
     const CVantorEdition e = SourceEdition();
+    const bool storeEdition = e.IsPhotometrySystem() || e.HasEditionFlagIOnly();
+    // Commands 32773 and 33365 are one command, Save Settings (Ctrl+S), under two ids: the menus
+    // and the File toolbar show one of them. The store editions hide 32773 and save into the
+    // current overlay with 33365, always available; the others keep 32773 with its rule below.
+    if (id == ID_FILE_SAVE_OVERLAY_SETTINGS) {
+        cmdUI->Show(storeEdition);
+        return true;
+    }
     CTrackModeController* run = GetTrackModeController();
     const bool calibrating = g_pTavima != nullptr && g_pTavima->IsCalibrationRunning();
     const bool armed = run && run->IsArmed();
@@ -430,7 +435,9 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         const bool busy = (run && (run->AreAllLiveSourcesRecordStarted() || run->AreAllActiveSourcesRecording())) ||
                           startingCameras || calibrating;
         cmdUI->Enable(!(busy || (isLoad && wizard)));
-    } else if (e.HasEditionFlagF() || (e.HasEditionFlagI() && e.Has3DFeatures())) {
+    } else if (e.HasEditionFlagF() || e.Has3DFeatures()) {
+        // The 3D tracking edition (no F or I flag) follows the 3D editions' rule: its user saves
+        // and loads a text settings file as theirs do.
         const bool busy = (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) ||
                           startingCameras || calibrating || countingDown;
         if (id == ID_FILE_RESTORE_FACTORY_SETTINGS)
@@ -438,7 +445,7 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
                             MainExperimentList().CurrentExperimentHasRecordedSessions()));
         else
             cmdUI->Enable(!(busy || (isLoad && wizard)));
-    } else if (e.IsPhotometrySystem() || e.HasEditionFlagIOnly()) {
+    } else if (storeEdition) {
         if (id == ID_FILE_RESTORE_FACTORY_SETTINGS) {
             const bool busy = armed ||
                               (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) ||
@@ -454,11 +461,6 @@ bool CMainFrame::OnSettingsCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
             // loaded back with the accelerator (Ctrl+L), which no command bar holds.
             cmdUI->Show(FALSE);
         }
-    } else if (isLoad) {
-        // Command 33365 saves a text file in these editions too; it is loaded back here.
-        const bool busy = (run && (run->IsAnyLiveSourceRecordStarted() || run->IsAnyActiveSourceRecording())) ||
-                          startingCameras || calibrating;
-        cmdUI->Enable(!(busy || wizard));
     } else {
         cmdUI->Enable(FALSE);
     }

@@ -374,11 +374,12 @@ void CMainFrame::OnActivate()
         return;
     v.lateStartDone = true;
     v.inFirstActivation = true;
-    // The layout messages of the window's creation, once more for the capture log's reader.
+    // The layout messages of the window's creation, once more for the capture log's reader
+    // only: the log and the Messages pane have them once, from the creation.
     if (!IsExistingFile(GetMainLayoutFile()))
-        LogVideo(__LINE__, "C812", "No layout found. Default layout is created.");
+        v.captureLog.Printf("C812", "%s", "No layout found. Default layout is created.");
     else if (IsObsoleteLayout())
-        LogVideo(__LINE__, "C811", "Obsolete layout format. Default layout format added instead.");
+        v.captureLog.Printf("C811", "%s", "Obsolete layout format. Default layout format added instead.");
     // The menus are arranged anew below, from the menu resource, with the sources known.
     ReloadMenuBar(GetMenuBar());
     RaiseProcessPriority();

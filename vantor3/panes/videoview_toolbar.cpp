@@ -202,7 +202,15 @@ bool CVideoView::OnToolbarCommand(unsigned id, ui::CmdCode code, ui::CCmdUI* cmd
     case CVideoPane::kArm:
         if (update) {
             cmdUI->Enable(false);
-            cmdUI->SetDisabledReason("the sources are armed together with Arm in the DVR toolbar");
+            // The DVR toolbar's Arm is shown where the edition arms: for a remote start, or once
+            // the start conditions wait for an external signal.
+            constexpr unsigned kDvrArm = 32812;
+            ui::CCmdUI arm(kDvrArm);
+            const bool armShown = host && host->RouteMainFrameCommand(kDvrArm, ui::CmdCode::Update, &arm) &&
+                                  arm.visible.value_or(true);
+            cmdUI->SetDisabledReason(armShown ? "the sources are armed together with Arm in the DVR toolbar"
+                                              : "the sources are armed together from the DVR toolbar, once its Options "
+                                                "set the recording to start on an external signal");
         }
         return true;
     case CVideoPane::kRecord:

@@ -187,7 +187,8 @@ TEST_F(FrameCalib3DTest, failure_for_cameras_without_reference_frame_shows_the_C
     LineCounter failed("3D calibration failed: there are cameras without reference frame");
     frame_->SendMessage(WM_CALIB3D_FINISHED, 2, 0);
     ASSERT_EQ(prompts_.shown.size(), 1u);
-    EXPECT_EQ(prompts_.shown[0].title, "Taviscan Vantor");
+    ASSERT_NE(GetVantorApp(), nullptr);
+    EXPECT_EQ(prompts_.shown[0].title, GetVantorApp()->GetMessageTitle());
     EXPECT_EQ(prompts_.shown[0].text, "C218 3D calibration failed: there are cameras without reference frame");
     EXPECT_EQ(failed.count.load(), 1);
     EXPECT_FALSE(engine_->IsCalibrated());

@@ -202,7 +202,13 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
     EXPECT_TRUE(dataDisabledWhenEmpty) << "an empty \"Data to Extract\" cannot be exported";
     ASSERT_TRUE(dataStarted);
     ASSERT_TRUE(dvtStarted);
-    EXPECT_TRUE(ui_.messageBoxes.empty()) << ui_.messageBoxes.front().text;
+    // Each finished export says where its rows went.
+    std::vector<std::string> told;
+    for (const auto& box : ui_.messageBoxes)
+        told.push_back(box.text);
+    EXPECT_EQ(told, (std::vector<std::string>{"Data extraction finished: 250 frames written to \"" + base + "Dat.csv\".",
+                                              "Data extraction finished: 250 frames written to \"" + base + "Dat.dvt\"."}));
+    ui_.messageBoxes.clear();
 
     // Dat.csv: the header of the three chosen columns (Timestamp once), one row per frame.
     std::string why;
@@ -258,8 +264,8 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
 
     // A data file that cannot be written: C995, and the dialog stays idle.
     bool idle = false;
-    std::vector<std::string> afterDoubleClick, afterDelete, afterMove;
-    bool greyWhileTaken = false, blackAgain = false;
+    std::vector<std::string> afterDoubleClick, afterTakenAgain, afterDelete, afterMove;
+    bool greyWhileTaken = false, blackAgain = false, keptSelected = false;
     ASSERT_TRUE(RunExtractor([&](CExtractDialog& d) {
         auto texts = [&] {
             std::vector<std::string> t;
@@ -269,15 +275,22 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
         };
         Choose(d, {"Timestamp", "Frame Number", "LED 1 Coords"});
         greyWhileTaken = d.Available().GetRowTextColor(0) == shell::QVXListCtrlEx::kInUseColor;
-        // After a double click the Delete key removes nothing until the list is clicked again.
-        d.ToExtract().SetItemSelected(0, true);
-        d.OnListDoubleClicked();
+        // A double click gives the row back (the other selected row stays selected); the Delete
+        // key then removes nothing until the list is clicked again.
+        d.ToExtract().SetItemSelected(2, true);
+        d.OnListDoubleClicked(d.ToExtract(), 0);
         d.OnDeleteKey();
         afterDoubleClick = texts();
+        keptSelected = d.ToExtract().IsItemSelected(1);
+        blackAgain = d.Available().GetRowTextColor(0) != shell::QVXListCtrlEx::kInUseColor;
+        // A double click on an available row takes it again, at the end.
+        d.OnListDoubleClicked(d.Available(), 0);
+        afterTakenAgain = texts();
+        d.ToExtract().DeselectAll();
+        d.ToExtract().SetItemSelected(2, true);
         d.OnListActivated(d.ToExtract());
         d.OnDeleteKey();
         afterDelete = texts();
-        blackAgain = d.Available().GetRowTextColor(0) != shell::QVXListCtrlEx::kInUseColor;
         // A row dropped on the top of its own list moves there with its item.
         d.ToExtract().SetItemSelected(1, true);
         d.DropRows(d.ToExtract(), d.ToExtract(), 0);
@@ -292,9 +305,11 @@ TEST_F(ExtractorRoadTest, extractor_writes_one_csv_row_per_frame_with_the_chosen
     }));
     EXPECT_TRUE(idle);
     EXPECT_TRUE(greyWhileTaken) << "a taken row is drawn grey";
-    EXPECT_EQ(afterDoubleClick, (std::vector<std::string>{"Timestamp", "Frame Number", "LED 1 Coords"}));
+    EXPECT_EQ(afterDoubleClick, (std::vector<std::string>{"Frame Number", "LED 1 Coords"}));
+    EXPECT_TRUE(blackAgain) << "a row given back frees its available row";
+    EXPECT_EQ(afterTakenAgain, (std::vector<std::string>{"Frame Number", "LED 1 Coords", "Timestamp"}));
+    EXPECT_TRUE(keptSelected) << "the selected row the double click was not on";
     EXPECT_EQ(afterDelete, (std::vector<std::string>{"Frame Number", "LED 1 Coords"}));
-    EXPECT_TRUE(blackAgain) << "a deleted row gives its available row back";
     EXPECT_EQ(afterMove, (std::vector<std::string>{"LED 1 Coords", "Frame Number"}));
     ASSERT_EQ(ui_.messageBoxes.size(), 2u);
     EXPECT_EQ(ui_.messageBoxes.back().text,

@@ -99,6 +99,11 @@ TEST(ViewRules, FilesWithSessionModeViewAsRecordedDisablesSourcesTwoToEight)
     in.sessionMode = 1;
     for (SourceViewItem item : kAllItems)
         EXPECT_TRUE(EvaluateSourceViewItem(item, 5, in).enabled);
+    // An edition without sessions keeps the mode at 0: its files' settings are copied from any view.
+    ViewCommandInputs d = Inputs("BCD", VideoConfiguration::Files);
+    d.sessionMode = 0;
+    for (int n = 1; n < 8; ++n)
+        EXPECT_TRUE(EvaluateDuplicateItem(true, n, d).enabled) << n;
 }
 
 TEST(ViewRules, RunStateRulesByEditionColumn)
@@ -289,6 +294,9 @@ TEST(ViewRules, SingleViewCommandsFollowTheirEnableColumn)
         {"BCG", 913, false, false, false, false},
         {"BCFG", 33242, true, true, false, false},
         {"BCG", 33244, true, true, false, false},  // the 3D edition without another row: R4
+        {"BCD", 33242, false, false, false, false},  // no 3D features: no 3D panes
+        {"BCJ", 33244, false, false, false, false},
+        {"BCF", 33244, false, false, false, false},
         {"BCL", 33253, true, true, true, false},
         {"BCL", 33249, false, false, false, false},  // no H edition flag
         {"BCL", 1010, true, true, true, false},

@@ -140,20 +140,26 @@ protected:
     std::unique_ptr<CMainFrame> frame_;
 };
 
-// The Tools menu after PHT Tools: an empty list shows the placeholder disabled; tools read with
-// a layout expand into buttons that start their program, and the menu's Customize... opens the
-// frame's sheet, which has no tools page.
-TEST_F(WindowRoadTest, the_tools_menu_runs_the_users_tools_and_opens_the_sheet_without_a_tools_page)
+// The Tools menu after PHT Tools: an empty list shows the placeholder disabled, sending the user
+// to the sheet of Window > Customize... (the Tools menu does not repeat that command); tools read
+// with a layout expand into buttons that start their program, and the sheet has the tools page.
+TEST_F(WindowRoadTest, the_tools_menu_runs_the_users_tools_and_the_window_menus_sheet_adds_them)
 {
     Make("BCL");
     QMenu* tools = TopMenu("Tools");
     ASSERT_NE(tools, nullptr) << "no Tools menu";
     QAction* placeholder = CommandIn(tools, ID_TOOLS_PLACEHOLDER);
     ASSERT_NE(placeholder, nullptr);
-    ASSERT_NE(CommandIn(tools, ID_TOOLS_CUSTOMIZE), nullptr);
+    EXPECT_EQ(CommandIn(tools, ID_TOOLS_CUSTOMIZE), nullptr);
+    QMenu* window = TopMenu("&Window");
+    ASSERT_NE(window, nullptr);
+    ASSERT_NE(CommandIn(window, ID_TOOLS_CUSTOMIZE), nullptr);
     Q_EMIT tools->aboutToShow();
+    frame_->UpdateCommandUI();
     EXPECT_TRUE(placeholder->isVisible());
     EXPECT_FALSE(placeholder->isEnabled());
+    EXPECT_NE(placeholder->toolTip().toStdString().find("Run Menu page of Window > Customize..."), std::string::npos)
+        << placeholder->toolTip().toStdString();
 
     ASSERT_TRUE(SetToolsFromText("1 : (Notes,-n,/bin/true,) "));
     std::vector<std::string> started;
@@ -181,8 +187,8 @@ TEST_F(WindowRoadTest, the_tools_menu_runs_the_users_tools_and_opens_the_sheet_w
         placeholderLive = placeholder->isEnabled() && placeholder->isVisible();
         return IDCANCEL;
     });
-    CommandIn(tools, ID_TOOLS_CUSTOMIZE)->trigger();
-    EXPECT_EQ(pages, (QStringList{"Commands", "Keyboard", "Options"}));
+    CommandIn(window, ID_TOOLS_CUSTOMIZE)->trigger();
+    EXPECT_EQ(pages, (QStringList{"Commands", "Keyboard", "Run Menu", "Options"}));
     EXPECT_TRUE(placeholderLive);
 }
 

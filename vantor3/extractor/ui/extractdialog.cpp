@@ -255,6 +255,27 @@ void CExtractDialog::DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& 
     UpdateExtractButton();
 }
 
+void CExtractDialog::OnListDoubleClicked(shell::QVXListCtrlEx& list, int row)
+{
+    if (!m_runningExport && row >= 0 && row < list.GetItemCount()) {
+        // Only the row double-clicked moves: the list's other selected rows are kept aside.
+        std::vector<int> others;
+        for (int i = 0; i < list.GetItemCount(); ++i)
+            if (i != row && list.IsItemSelected(i))
+                others.push_back(i);
+        const Row* moved = RowAt(list, row);
+        list.DeselectAll();
+        list.SetItemSelected(row, true);
+        DropRows(list, &list == &m_available ? m_chosen : m_available, -1);
+        for (int i : others) {
+            // A row given back from "Data to Extract" moves the rows after it up by one.
+            const int at = &list == &m_chosen && moved && i > row ? i - 1 : i;
+            list.SetItemSelected(at, true);
+        }
+    }
+    m_active = &m_available;
+}
+
 void CExtractDialog::OnDeleteKey()
 {
     if (m_runningExport || m_active != &m_chosen)
@@ -319,6 +340,8 @@ void CExtractDialog::StartExport(bool dvt)
     m_run.current = 0;
     m_run.running = true;
     m_runningExport = true;
+    m_exportFile = dvt ? m_dvtFile : m_dataFile;
+    m_stopRequested = false;
     m_workerProblem.clear();
     for (UINT id : {kClose, kExtractData, kMakeDvt, kExtractSettings})
         GetButton(id)->setEnabled(false);
@@ -348,8 +371,14 @@ void CExtractDialog::OnExportProgress(int code)
 {
     if (code == 1)
         ShowFrameProgress();
-    else if (code == 2)
+    else if (code == 2) {
         EndExport([this] { SetIdleButtons(); });
+        // The user learns that the file is complete, with the rows it got.
+        if (m_workerProblem.empty() && !m_stopRequested)
+            ui::CurrentPrompts().MessageBox("Data extraction finished: " + std::to_string(m_run.frameCount) +
+                                                " frames written to \"" + m_exportFile + "\".",
+                                            MB_OK | MB_ICONINFORMATION);
+    }
 }
 
 void CExtractDialog::SetIdleButtons()
@@ -361,7 +390,12 @@ void CExtractDialog::SetIdleButtons()
     GetButton(kMakeDvt)->setEnabled(m_source >= 0);
 }
 
-void CExtractDialog::OnStop() { m_run.running = false; }
+void CExtractDialog::OnStop()
+{
+    if (m_runningExport)
+        m_stopRequested = true;
+    m_run.running = false;
+}
 
 void CExtractDialog::OnClose()
 {

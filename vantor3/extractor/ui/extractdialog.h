@@ -51,8 +51,10 @@ public:
     shell::QVXListCtrlEx& ToExtract() { return m_chosen; }
     void DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow) override;
     void OnDeleteKey() override;
-    // A double click makes "Available Data" active.
-    void OnListDoubleClicked() override { m_active = &m_available; }
+    // A double click on a row moves that row to the other list (an available row is taken at
+    // the end of "Data to Extract", a row to extract is given back), the other selected rows
+    // left as they were; then "Available Data" is the active list.
+    void OnListDoubleClicked(shell::QVXListCtrlEx& list, int row) override;
     // The item of a row (null when none).
     const extract::ExtractItem* ItemOf(const shell::QVXListCtrlEx& list, int row) const;
 
@@ -101,6 +103,10 @@ private:
     int m_source = -1;
     std::string m_videoFile;
     std::string m_settingsFile, m_dataFile, m_dvtFile;
+    // The export under way: the file it writes, and whether the user stopped it (a finished
+    // export says so in a box; a stopped one says nothing more).
+    std::string m_exportFile;
+    bool m_stopRequested = false;
     extract::ExtractFacts m_facts;
 };
 

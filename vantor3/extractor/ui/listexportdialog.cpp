@@ -91,7 +91,7 @@ void ListExportDialog::InitLists(const char* availableTitle, const char* chosenT
     }
     ListPairDrag::Hooks hooks;
     hooks.activated = [this](shell::QVXListCtrlEx& l) { OnListActivated(l); };
-    hooks.doubleClicked = [this] { OnListDoubleClicked(); };
+    hooks.doubleClicked = [this](shell::QVXListCtrlEx& list, int row) { OnListDoubleClicked(list, row); };
     hooks.drop = [this](shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int row) { DropRows(from, to, row); };
     hooks.deleteKey = [this] { OnDeleteKey(); };
     hooks.selectAllKey = [this] { OnSelectAllKey(); };

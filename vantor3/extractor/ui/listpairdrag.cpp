@@ -48,16 +48,31 @@ bool ListPairDrag::eventFilter(QObject* watched, QEvent* event)
     case QEvent::FocusIn:
         m_hooks.activated(*list);
         break;
-    case QEvent::MouseButtonDblClick:
-        m_hooks.doubleClicked();
-        break;
+    case QEvent::MouseButtonDblClick: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        QTableWidget* table = list->GetWidget();
+        const int row = table->indexAt(table->viewport()->mapFromGlobal(e->globalPosition().toPoint())).row();
+        m_pressedSelectedRow = -1;
+        m_hooks.doubleClicked(*list, row);
+        // The row is the dialog's now: the list's own handling would toggle it once more.
+        return true;
+    }
     case QEvent::MouseButtonPress: {
         auto* e = static_cast<QMouseEvent*>(event);
         m_hooks.activated(*list);
+        m_pressedSelectedRow = -1;
         if (e->button() == Qt::LeftButton) {
             m_from = list;
             m_start = e->globalPosition().toPoint();
             m_dragging = false;
+            QTableWidget* table = list->GetWidget();
+            const int row = table->indexAt(table->viewport()->mapFromGlobal(m_start)).row();
+            if (row >= 0 && list->IsItemSelected(row)) {
+                // The list would deselect the row at once and leave it out of the drag.
+                m_pressedSelectedRow = row;
+                table->setFocus(Qt::MouseFocusReason);
+                return true;
+            }
         }
         break;
     }
@@ -76,6 +91,9 @@ bool ListPairDrag::eventFilter(QObject* watched, QEvent* event)
             m_dialog.setCursor(refused ? Qt::ForbiddenCursor : Qt::ArrowCursor);
             return true;
         }
+        // The list saw no press: it does not select rows under the moving pointer either.
+        if (m_pressedSelectedRow >= 0)
+            return true;
         break;
     }
     case QEvent::MouseButtonRelease: {
@@ -89,9 +107,16 @@ bool ListPairDrag::eventFilter(QObject* watched, QEvent* event)
             }
             m_dragging = false;
             m_from = nullptr;
+            m_pressedSelectedRow = -1;
             return true;
         }
         m_from = nullptr;
+        if (m_pressedSelectedRow >= 0) {
+            // A click on a selected row: the toggle the press held back.
+            list->SetItemSelected(m_pressedSelectedRow, false);
+            m_pressedSelectedRow = -1;
+            return true;
+        }
         break;
     }
     case QEvent::KeyRelease: {

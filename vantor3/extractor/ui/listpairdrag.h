@@ -1,8 +1,10 @@
 // The mouse and key handling the export dialogs share over their two lists ("available" and
 // "to export"): a drag with the left button from one list onto a list (the selection stays as
-// it was when the drag began; the cursor shows whether a drop is allowed), the active list on a
-// click, a double click and the focus, and Delete and Ctrl+A on key release. What a drop or a
-// key does is the dialog's, through the hooks.
+// it was when the drag began, the row pressed on among it; the cursor shows whether a drop is
+// allowed), the active list on a click, a double click and the focus, and Delete and Ctrl+A on
+// key release. A press on a selected row deselects it only when the button comes up without a
+// drag (the lists toggle a row per click): pressed to be dragged, it goes with the others. What
+// a drop, a double click on a row or a key does is the dialog's, through the hooks.
 //
 // UI thread only.
 #pragma once
@@ -23,7 +25,8 @@ class ListPairDrag : public QObject {
 public:
     struct Hooks {
         std::function<void(shell::QVXListCtrlEx&)> activated;
-        std::function<void()> doubleClicked;
+        // The list and the row double-clicked (-1: below the rows).
+        std::function<void(shell::QVXListCtrlEx&, int row)> doubleClicked;
         std::function<void(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow)> drop;
         std::function<void()> deleteKey;
         std::function<void()> selectAllKey;
@@ -51,4 +54,6 @@ private:
     shell::QVXListCtrlEx* m_from = nullptr;
     QPoint m_start;
     bool m_dragging = false;
+    // The selected row a press fell on, deselected at the release when no drag followed; -1.
+    int m_pressedSelectedRow = -1;
 };

@@ -165,6 +165,7 @@ bool CAnalysisIntervalDialog::OnOK()
 int CAnalysisIntervalDialog::DoModal()
 {
     OnInitDialog();
+    ui::StandOverOwner(*m_dialog);
     if (Runner())
         return Runner()(*this);
     return m_dialog->exec() == QDialog::Accepted ? IDOK : IDCANCEL;

@@ -634,8 +634,13 @@ bool CArenaZonesPropWnd::OnCmdMsg(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
                                      id == ID_SCENE_XOR))
                 why = HasSceneVideoView(src) ? "select the arena or a zone with a shape in the list first"
                                              : "the source's video view is not open";
-            else if (why.empty() && id == ID_SCENE_ADD_DYNAMIC_ZONE)
+            else if (why.empty() && id == ID_SCENE_ADD_DYNAMIC_ZONE) {
                 why = AddShapeReason(src, true, false);
+                // A dynamic zone moves with an LED or a colour marker, which contour tracking has none of.
+                if (QVX_SourceProcessor* p = Processor(); why.empty() && p && p->GetTrackingMode() == 1)
+                    why = "a dynamic zone follows an LED or a colour marker: choose LED or Color markers tracking "
+                          "in the Tracker toolbar first";
+            }
         }
         cmdUI->SetDisabledReason(why);
     }

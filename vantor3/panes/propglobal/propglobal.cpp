@@ -566,33 +566,55 @@ void CPropWndGlobal::UpdateTrackingCoordinateItems()
     Show(kSendWhenArmed, shown);
 }
 
-void CPropWndGlobal::DisableBusyItems()
+namespace {
+
+// Why the rows that wait while the sources' settings are locked are greyed: the lock that holds.
+std::string BusyRowsReason()
+{
+    const CTrackModeController* c = GetTrackModeController();
+    if (c && (c->IsAnyActiveSourceRecording() || c->AreAllActiveSourcesRecording()))
+        return "not while recording";
+    if (c && c->IsArmed())
+        return "not while recording is armed";
+    if (IsOverlayEdition() && MainExperimentList().GetCurrentExperimentIndex() < 0)
+        return "add or select an experiment in the Experiments pane first";
+    const QVX_SourceProcessor* p = GetSource(0) ? GetSourceProcessor(0) : nullptr;
+    if (TheVideoConfig().IsFiles() && p && !p->IsRetrackMode())
+        return "the file's own settings are shown: choose \"Retrack AVI\" in the toolbar's data combo first";
+    return "not while recording";
+}
+
+}  // namespace
+
+void CPropWndGlobal::SetBusyItemsEnabled(bool enable)
 {
     const CVantorEdition& e = PaneEdition();
-    for (unsigned id : {kFrameRate, kFrameResolution, kRecordingRate, kRecFolder, kMpegQuality, kAnimals, kSpeedInterval,
-                        kInterrupt, kInterruptDelay})
-        Enable(id, false);
+    std::vector<unsigned> ids = {kFrameRate, kFrameResolution, kRecordingRate, kRecFolder, kMpegQuality,
+                                 kAnimals,   kSpeedInterval,   kInterrupt,     kInterruptDelay};
     if (e.HasEditionFlagFOrI()) {
-        Enable(kEquipment, false);
-        Enable(kNetBiosName, false);
+        ids.push_back(kEquipment);
+        ids.push_back(kNetBiosName);
     }
     if (e.IsOrbinLinked() || e.HasEditionFlagDOrJ())
-        Enable(kSendWhenArmed, false);
+        ids.push_back(kSendWhenArmed);
+    const std::string why = enable ? std::string() : BusyRowsReason();
+    for (unsigned id : ids) {
+        Enable(id, enable);
+        if (ui::CPropertyGridItem* item = FindItem(id))
+            item->SetDisabledReason(why);
+    }
+}
+
+void CPropWndGlobal::DisableBusyItems()
+{
+    SetBusyItemsEnabled(false);
     Redraw();
 }
 
 void CPropWndGlobal::EnableBusyItems()
 {
     const CVantorEdition& e = PaneEdition();
-    for (unsigned id : {kFrameRate, kFrameResolution, kRecordingRate, kRecFolder, kMpegQuality, kAnimals, kSpeedInterval,
-                        kInterrupt, kInterruptDelay})
-        Enable(id, true);
-    if (e.HasEditionFlagFOrI()) {
-        Enable(kEquipment, true);
-        Enable(kNetBiosName, true);
-    }
-    if (e.IsOrbinLinked() || e.HasEditionFlagDOrJ())
-        Enable(kSendWhenArmed, true);
+    SetBusyItemsEnabled(true);
     if (e.HasEditionFlagDOrJ())
         Enable(kComputeWhenArmed, true);
     Redraw();

@@ -36,6 +36,8 @@ public:
     void UpdateFileItems();
     void SelectCameraFrameRateItem(int fps);
     void UpdateTrackingCoordinateItems();
+    // The rows that wait while the sources' settings are locked (recording, armed, a file's own
+    // settings shown): greyed with the reason of the lock that holds, or enabled again.
     void DisableBusyItems();
     void EnableBusyItems();
     void ApplyCameraFrameRate();
@@ -51,6 +53,7 @@ public:
     void OnEditChanged(ui::CPropertyGridInplaceEdit* edit) override;
 
 private:
+    void SetBusyItemsEnabled(bool enable);
     void Show(unsigned id, bool shown);
     void Enable(unsigned id, bool enable);
     void OnEquipmentChanged(int choice);

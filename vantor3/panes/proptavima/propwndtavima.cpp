@@ -325,7 +325,7 @@ void CPropWndTavima::InvalidateGrid() { Redraw(); }
 
 void CPropWndTavima::ShowMessage(const char* text)
 {
-    ui::CurrentPrompts().MessageBoxWithTitle(kMessageTitle, text, MB_OK | MB_ICONWARNING);
+    ui::CurrentPrompts().MessageBox(text, MB_OK | MB_ICONWARNING);
 }
 
 // ---- building -----------------------------------------------------------------------------------

@@ -66,8 +66,7 @@ enum ItemNumber : std::uint32_t {
     kConnectionMarker2 = 1545,
 };
 
-// The message boxes' title and texts.
-inline constexpr const char* kMessageTitle = "Taviscan Vantor";
+// The message boxes' texts (their title is the application's display name).
 inline constexpr const char* kBlankNameText = "Connection name can not be blank.";
 inline constexpr const char* kDuplicateNameText = "Connection name must be unique.";
 inline constexpr const char* kNothingToSaveText = "System is uncalibrated. No calibration data to save.";

@@ -30,6 +30,13 @@ TEST_F(SceneCommands, add_zone_refusals_in_order)
     Run(w, ID_SCENE_ADD_ZONE);         // its predecessor has no boundary
     Run(w, ID_SCENE_ADD_DYNAMIC_ZONE);  // the same for a dynamic zone
     p->AddZoneCircle(0, 10, 10, 5, 5, 0, 3);
+    // Contour tracking greys it, saying which tracking it takes.
+    SetMode(1);
+    const ui::CCmdUI contour = Update(w, ID_SCENE_ADD_DYNAMIC_ZONE);
+    EXPECT_EQ(contour.enabled, false);
+    EXPECT_NE(contour.disabledReason.value_or("").find("choose LED or Color markers tracking"), std::string::npos)
+        << contour.disabledReason.value_or("(no reason)");
+    SetMode(0);
     Run(w, ID_SCENE_ADD_DYNAMIC_ZONE);  // tracking mode 0
     SetMode(2);
     Run(w, ID_SCENE_ADD_DYNAMIC_ZONE);  // no active LED

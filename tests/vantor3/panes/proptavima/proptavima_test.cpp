@@ -568,7 +568,7 @@ TEST_F(TavimaPaneTest, start_refuses_a_calibration_file_that_cannot_be_created)
     EXPECT_EQ(host.starts, 0);
     ASSERT_EQ(prompts.Texts().size(), 1u);
     EXPECT_EQ(prompts.Texts()[0], "Cannot create calibration file \"" + path + "\".");
-    EXPECT_EQ(prompts.messageBoxes[0].title, kMessageTitle);
+    EXPECT_EQ(prompts.messageBoxes[0].title, "Pane Test");
     EXPECT_EQ(ItemAs<shell::CQVXCustomColorCheckBoxItem>(kCalibrationStart)->GetText(), "Start");
 }
 
@@ -581,7 +581,7 @@ TEST_F(TavimaPaneTest, save_refuses_without_calibration_and_writes_a_loadable_fi
     Open();
     Click(kSaveNcf, 1);
     EXPECT_EQ(prompts.Texts(), std::vector<std::string>{kNothingToSaveText});
-    EXPECT_EQ(prompts.messageBoxes[0].title, kMessageTitle);
+    EXPECT_EQ(prompts.messageBoxes[0].title, "Pane Test");
     EXPECT_TRUE(prompts.fileDialogs.empty());
 
     MakeCalibrated();
@@ -753,7 +753,7 @@ TEST_F(TavimaPaneTest, start_reconstruction_refusals)
     Press(kReconstructionStart);
     EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{kFilesNotOpenText, kNotCalibratedText, kTrackingDataText}));
     for (const auto& box : prompts.messageBoxes) {
-        EXPECT_EQ(box.title, kMessageTitle);
+        EXPECT_EQ(box.title, "Pane Test");
         EXPECT_EQ(box.flags & MB_ICONWARNING, MB_ICONWARNING);
     }
     EXPECT_TRUE(prompts.fileDialogs.empty());
