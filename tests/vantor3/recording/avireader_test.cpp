@@ -464,8 +464,6 @@ TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsE
     EXPECT_TRUE(log.Contains("is read as a foreign file: the chunk")) << log.All();
 }
 
-// A stream format whose frame size no camera or recording has is refused when the decoder is
-// set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
 // A foreign file's frame count comes from its stream header; a header that claims far more
 // frames than the file holds (0x7fffffff for five) is bounded by the file's index.
 TEST(AviReader, ForeignFrameCountIsBoundedByWhatTheFileHolds)
@@ -494,6 +492,8 @@ TEST(AviReader, ForeignFrameCountIsBoundedByWhatTheFileHolds)
     EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadNoFrame);
 }
 
+// A stream format whose frame size no camera or recording has is refused when the decoder is
+// set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
 TEST(AviReader, FrameSizeBeyondTheCamerasIsRefused)
 {
     norv::test::TempDir dir;
