@@ -492,6 +492,34 @@ TEST(AviReader, ForeignFrameCountIsBoundedByWhatTheFileHolds)
     EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadNoFrame);
 }
 
+// A foreign file without an index (no "idx1", no OpenDML "indx": written by a program that writes
+// none) has its frames listed nowhere before they are read: its stream header's count stands.
+TEST(AviReader, ForeignFileWithoutAnIndexKeepsTheCountOfItsStreamHeader)
+{
+    norv::test::TempDir dir;
+    Recording r;
+    r.frames = 5;
+    ASSERT_EQ(WriteRecording(dir / "own.avi", r), 0);
+    std::vector<uint8_t> b = ReadAll(dir / "own.avi");
+    int indexes = 0;
+    for (const Chunk& c : Walk(b))
+        if (c.code == "indx" || c.code == "idx1") {
+            std::memcpy(&b[c.offset], "JUNK", 4);
+            ++indexes;
+        }
+    ASSERT_EQ(indexes, 2);
+    SpoilPrivateListHeader(b);
+    WriteAll(dir / "foreign.avi", b);
+    CAviReader reader;
+    reader.Open((dir / "foreign.avi").string());
+    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+    ASSERT_FALSE(reader.IsOwnRecording());
+    EXPECT_EQ(reader.GetFrameCount(), 5);
+    std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3);
+    for (int n = 0; n < 5; ++n)
+        EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << n;
+}
+
 // A stream format whose frame size no camera or recording has is refused when the decoder is
 // set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
 TEST(AviReader, FrameSizeBeyondTheCamerasIsRefused)
