@@ -724,7 +724,8 @@ void CMainFrame::RenameTemporaryRecordingFiles(int source)
         case RenameOutcome::Skipped:
             break;
         case RenameOutcome::Renamed:
-            LogRecording(__LINE__, item.okCode, item.okText, item.temporary.c_str(), item.final.c_str());
+            // The final name holds the recording server's bytes: logged escaped.
+            LogRecording(__LINE__, item.okCode, item.okText, item.temporary.c_str(), EscapeForLog(item.final).c_str());
             break;
         case RenameOutcome::Failed:
             LogRecording(__LINE__, item.failCode, item.failText, item.temporary.c_str());

@@ -69,6 +69,20 @@ int64_t PictureNumber(const AVFrame* f)
     return f->pts != AV_NOPTS_VALUE ? f->pts : f->best_effort_timestamp;
 }
 
+// Whether the demuxer's index of the file lists every frame chunk once the file is open: the
+// file holds an OpenDML super index or an "idx1" chunk right after its frame data. Without
+// either the index holds only the packets read so far (one for a file of thousands).
+bool HasWholeIndex(AviByteSource& source, const AviHeaderInfo& header)
+{
+    if (header.hasSuperIndex && !header.superIndexDamaged)
+        return true;
+    uint8_t size[4], code[4];
+    if (header.moviOffset < 8 || !source.ReadAt(header.moviOffset - 4, size, 4))
+        return false;
+    const uint64_t listEnd = header.moviOffset + GetU32(size);
+    return source.ReadAt(listEnd + (listEnd & 1), code, 4) && GetU32(code) == kIdx1;
+}
+
 }  // namespace
 
 struct CAviReader::Decoder {
@@ -251,12 +265,13 @@ int CAviReader::SetUpDecoder()
             total = int64_t(std::clamp<__int128>(t, 0, INT32_MAX));
         }
         // The stream header's count is only what the header says: a damaged one may claim 2^31
-        // frames of a file of five. An AVI's index lists every frame chunk the file holds, and
-        // any frame takes at least its chunk's 8-byte head (one byte in other containers).
+        // frames of a file of five. An AVI's index, when the file holds one, lists every frame
+        // chunk the file holds, and any frame takes at least its chunk's 8-byte head (one byte
+        // in other containers).
         const bool avi = d->format->iformat && std::strcmp(d->format->iformat->name, "avi") == 0;
         int64_t bound = total;
         const int indexed = avformat_index_get_entries_count(st);
-        if (avi && indexed > 0)
+        if (avi && indexed > 0 && HasWholeIndex(m_source, m_header))
             bound = std::min<int64_t>(bound, indexed);
         const int64_t bytes = d->format->pb ? avio_size(d->format->pb) : -1;
         if (bytes > 0)

@@ -477,6 +477,20 @@ TEST_F(FrameRecordingTest, remote_stop_renames_the_temporary_file_to_the_server_
     EXPECT_EQ(read(folder + "Exp5.AVI"), "frames");
     EXPECT_EQ(GetSourceFinalAviFileName(0), "") << "the final names end with their recording";
 
+    // A server name of bytes that are not UTF-8 (a name the server's own code page spelled) still
+    // names the file; the rename's log line shows them escaped.
+    {
+        norv::test::LogLines log;
+        write(temp.aviPath, "frames 1b");
+        SetSourceFinalRecordingFileNames(0, ServerNames(folder, "Exp\xe4", 0));
+        st.serverNameReceived[0] = true;
+        frame_->RenameTemporaryRecordingFiles(0);
+        EXPECT_EQ(read(folder + "Exp\xe4.AVI"), "frames 1b");
+        EXPECT_EQ(log.Count("renamed to \"" + folder + "Exp\\xe4.AVI\""), 1);
+        for (const std::string& line : log.Lines())
+            EXPECT_EQ(line.find('\xe4'), std::string::npos) << line;
+    }
+
     // The next recording is told that the server named it, but no name came for it: its
     // temporary file stays and the previous recording's file is untouched.
     write(temp.aviPath, "frames 2");

@@ -464,36 +464,58 @@ TEST(AviReader, UnknownChunkRunningPastTheFileFailsTheParseButALargeOneThatFitsE
     EXPECT_TRUE(log.Contains("is read as a foreign file: the chunk")) << log.All();
 }
 
-// A stream format whose frame size no camera or recording has is refused when the decoder is
-// set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
-// A foreign file's frame count comes from its stream header; a header that claims far more
-// frames than the file holds (0x7fffffff for five) is bounded by the file's index.
+// A foreign file's frame count comes from its stream header. A header that claims far more
+// frames than the file holds (0x7fffffff for five) is bounded by the file's index, or without
+// one (no "idx1", no OpenDML "indx": a program that writes none) by the file's size; without an
+// index the demuxer lists only the packets read at opening, so the header's count stands.
 TEST(AviReader, ForeignFrameCountIsBoundedByWhatTheFileHolds)
 {
     norv::test::TempDir dir;
     Recording r;
     r.frames = 5;
     ASSERT_EQ(WriteRecording(dir / "own.avi", r), 0);
-    std::vector<uint8_t> b = ReadAll(dir / "own.avi");
-    // Foreign: its private list header is no chunk of ours; then the stream header's length.
-    SpoilPrivateListHeader(b);
-    ASSERT_EQ(Code(b, 100), "strh");
-    for (int i = 0; i < 4; ++i)
-        b[100 + 8 + 32 + size_t(i)] = i == 3 ? 0x7f : 0xff;
-    WriteAll(dir / "foreign.avi", b);
-    LogCapture log;
-    CAviReader reader;
-    reader.Open((dir / "foreign.avi").string());
-    ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
-    ASSERT_FALSE(reader.IsOwnRecording());
-    EXPECT_EQ(reader.GetFrameCount(), 5);
-    EXPECT_TRUE(log.Contains("its stream header gives 2147483647 frames")) << log.All();
-    std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3);
-    for (int n = 0; n < 5; ++n)
-        EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << n;
-    EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadNoFrame);
+    const std::vector<uint8_t> own = ReadAll(dir / "own.avi");
+    const struct {
+        const char* name;
+        bool index;
+        bool claimsIntMax;
+    } cases[] = {{"indexed, claims INT_MAX", true, true}, {"no index", false, false}, {"no index, claims INT_MAX", false, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> b = own;
+        if (!c.index) {
+            int indexes = 0;
+            for (const Chunk& k : Walk(b))
+                if (k.code == "indx" || k.code == "idx1") {
+                    std::memcpy(&b[k.offset], "JUNK", 4);
+                    ++indexes;
+                }
+            ASSERT_EQ(indexes, 2);
+        }
+        // Foreign: its private list header is no chunk of ours; then the stream header's length.
+        SpoilPrivateListHeader(b);
+        ASSERT_EQ(Code(b, 100), "strh");
+        if (c.claimsIntMax)
+            for (int i = 0; i < 4; ++i)
+                b[100 + 8 + 32 + size_t(i)] = i == 3 ? 0x7f : 0xff;
+        WriteAll(dir / "foreign.avi", b);
+        LogCapture log;
+        CAviReader reader;
+        reader.Open((dir / "foreign.avi").string());
+        ASSERT_TRUE(reader.IsOpenedOk()) << reader.GetLastProblem();
+        ASSERT_FALSE(reader.IsOwnRecording());
+        const int expected = c.index || !c.claimsIntMax ? 5 : static_cast<int>(b.size() / 8);
+        EXPECT_EQ(reader.GetFrameCount(), expected);
+        EXPECT_EQ(log.Contains("its stream header gives 2147483647 frames"), c.claimsIntMax) << log.All();
+        std::vector<uint8_t> bgr(size_t(r.width) * r.height * 3);
+        for (int n = 0; n < 5; ++n)
+            EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadOk) << n;
+        EXPECT_EQ(reader.ReadNextFrame(bgr.data()), CAviReader::kReadNoFrame);
+    }
 }
 
+// A stream format whose frame size no camera or recording has is refused when the decoder is
+// set up: a caller would otherwise size its picture buffer (width x height x 3) from it.
 TEST(AviReader, FrameSizeBeyondTheCamerasIsRefused)
 {
     norv::test::TempDir dir;
