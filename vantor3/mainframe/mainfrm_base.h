@@ -270,6 +270,9 @@ public:
     bool OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnShrink();
     void ShrinkToCorner();
+    // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
+    // the most.
+    void CloseReducedStrips(int rounds);
     bool IsShrunk() const;
     // ---- video block, continued ----------------------------------------------------------------
     // WM_USER+16: the digital I/O board's driver reported an error of kind 0-2 (mainfrm_videosrc.cpp).
@@ -610,6 +613,11 @@ public:
     // and lets the surviving property panes' toolbars follow the text-below-icons option.
     void ApplyDockingLayout();
     struct LayoutInputs GetLayoutInputs() const;
+    // The video views' rows take their share of the window's height again once the layout
+    // settles (after panes joined their column outside a layout build).
+    void GiveVideoViewsRoomOnceSettled();
+    // The window's screen has less than 900 px of height for it (LayoutInputs::compact).
+    bool OnCompactScreen() const;
     // The pane factory's product for a pane id (null when it makes none); the pane is not
     // registered.
     CNorvPane* MakePane(int paneId) { return CreatePane(paneId, 0); }

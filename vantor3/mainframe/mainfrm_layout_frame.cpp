@@ -19,6 +19,7 @@
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
@@ -67,6 +68,21 @@ public:
     }
 
     bool HasPane(int paneId) override { return frame_.FindPane(paneId) != nullptr; }
+
+    // The video views' rows given their room again once the layout settles, after panes were
+    // added to the views' column outside a layout build.
+    static void GiveVideoViewsRoomOnceSettled(CMainFrame& frame)
+    {
+        ui::DockingPaneManager* manager = frame.GetDockingPaneManager();
+        QPointer<QMainWindow> window = frame.GetMainWindow();
+        if (!manager || !window)
+            return;
+        CMainFrame* f = &frame;
+        manager->AfterLayoutSettles([window, f] {
+            if (window)
+                GiveVideoViewsRoom(*window, *f);
+        });
+    }
 
     void Dock(int paneId, LayoutSide side, int neighbourId) override
     {
@@ -656,6 +672,10 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
     // builds its panes instead of none.
     const bool beforeSources =
         config.IsCameras() && !in.edition.IsPhotometrySystem() && !in.edition.HasEditionFlagIOnly();
+    in.compact = OnCompactScreen();
+    if (const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment())
+        in.computedGraphs = (in.edition.IsThreeWavelengthPhotometry() && e->IsPhotometryV2KindOne()) ||
+                            (in.edition.IsTwoWavelengthPhotometry() && e->IsPhotometryV2KindTwo());
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_Source* source = GetSource(i);
         const auto k = static_cast<std::size_t>(i);
@@ -665,6 +685,16 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
     }
     return in;
 }
+
+bool CMainFrame::OnCompactScreen() const
+{
+    constexpr int kLeastFullHeight = 900;
+    const QMainWindow* w = GetMainWindow();
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen && screen->availableGeometry().height() < kLeastFullHeight;
+}
+
+void CMainFrame::GiveVideoViewsRoomOnceSettled() { FrameLayoutKit::GiveVideoViewsRoomOnceSettled(*this); }
 
 void CMainFrame::CreateDefaultLayout()
 {

@@ -124,13 +124,19 @@ bool CMainFrame::ApplyExperimentSourceLayout()
     if (!changed) {
         const bool kindOne = threeWavelength && e->IsPhotometryV2KindOne();
         const bool kindTwo = twoWavelength && e->IsPhotometryV2KindTwo();
+        bool opened = false;
         if (kindOne || kindTwo)
             for (int pane : kPhotometryGraphPanes) {
                 if (kindTwo && pane == 1045)
                     continue;
-                if (!FindPane(pane))
+                if (!FindPane(pane)) {
                     PresentPane(pane);
+                    opened = true;
+                }
             }
+        // The graphs take their room from the views' column: the video views get theirs back.
+        if (opened)
+            GiveVideoViewsRoomOnceSettled();
         return false;
     }
     changeLayout();
