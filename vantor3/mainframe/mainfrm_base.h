@@ -269,6 +269,7 @@ public:
     // its own layout file; true when the id is it.
     bool OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnShrink();
+    void ShrinkOrExpand();
     void ShrinkToCorner();
     // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
     // the most.
@@ -616,6 +617,9 @@ public:
     // The video views' rows take their share of the window's height again once the layout
     // settles (after panes joined their column outside a layout build).
     void GiveVideoViewsRoomOnceSettled();
+    // Runs `rebuild` (panes destroyed and made again with the same sources) with the display
+    // window kept across the views' ends (MainFrameVideoState::keepDisplay).
+    void KeepDisplayWhile(const std::function<void()>& rebuild);
     // The window's screen has less than 900 px of height for it (LayoutInputs::compact).
     bool OnCompactScreen() const;
     // The pane factory's product for a pane id (null when it makes none); the pane is not

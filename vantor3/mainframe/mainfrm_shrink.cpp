@@ -142,6 +142,12 @@ void CMainFrame::ShowShrinkPanes(bool shown)
 
 void CMainFrame::OnShrink()
 {
+    // The panes are made again with the same sources: the views keep their pictures.
+    KeepDisplayWhile([this] { ShrinkOrExpand(); });
+}
+
+void CMainFrame::ShrinkOrExpand()
+{
     MainFrameAppValues& a = m_video->app;
     CCommandBarOptions& options = GetCommandBarOptions();
     if (!a.shrunk) {

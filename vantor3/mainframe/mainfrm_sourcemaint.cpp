@@ -134,8 +134,10 @@ bool CMainFrame::ApplyExperimentSourceLayout()
                     opened = true;
                 }
             }
-        // The graphs take their room from the views' column: the video views get theirs back.
-        if (opened)
+        // The graphs take their room from the views' column: in Cameras the live video views
+        // get theirs back (in Files the session's graphs, which the user studies there, keep
+        // what they took).
+        if (opened && config.IsCameras())
             GiveVideoViewsRoomOnceSettled();
         return false;
     }
