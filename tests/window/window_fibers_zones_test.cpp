@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -889,7 +890,8 @@ protected:
         QScreen* screen = QGuiApplication::primaryScreen();
         const QSize size = screen->geometry().size();
         const std::string file = shots_ + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                                 (managed_ ? "-managed-" : "-bare-") + std::to_string(++shotCount_) + "-" + name + ".png";
+                                 (managed_ ? "-managed-" : "-bare-") + std::to_string(++shotCount_) + "-" +
+                                 QString::fromStdString(name).replace(' ', '-').toStdString() + ".png";
         screen->grabWindow(0).save(QString::fromStdString(file));
     }
 
@@ -1000,8 +1002,26 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
     };
     ASSERT_NO_FATAL_FAILURE(holds("start", false));
 
+    // The panes in front and their rectangles in the window.
+    auto paneRects = [&] {
+        std::map<std::string, QRect> rects;
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && !dock->visibleRegion().isEmpty() && !dock->isFloating())
+                // A video view's pane and its Source pane share the source's title.
+                rects[Plain(dock->windowTitle()) + (dock->findChild<QWidget*>("video-target") ? " view" : "")] =
+                    QRect(dock->mapTo(window, QPoint(0, 0)), dock->size());
+        return rects;
+    };
+    auto rectsText = [](const std::map<std::string, QRect>& rects) {
+        std::string t;
+        for (const auto& [title, r] : rects)
+            t += "\n  " + title + " " + std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+                 std::to_string(r.x()) + "+" + std::to_string(r.y());
+        return t;
+    };
     for (int round = 1; round <= 2; ++round) {
         const std::string nth = round == 1 ? "" : " again";
+        const std::map<std::string, QRect> before = paneRects();
         const QSize normal = window->size();
         ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Shrink on the menu bar";
         // The reduced box (445 x 460, or the least the menu bar and toolbars take).
@@ -1024,6 +1044,25 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
         ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Expand on the reduced window";
         ASSERT_TRUE(WaitUntil([&] { return !frame_->IsShrunk(); }, 20));
         ASSERT_NO_FATAL_FAILURE(holds("expand" + nth, false));
+        // Expand gives back the panes Shrink found, and the row of video views is not lopsided
+        // (one wide view beside narrow ones: 590 against 180 px): each shown view at least three
+        // quarters as wide as the widest.
+        std::map<std::string, QRect> after;
+        EXPECT_TRUE(WaitUntil([&] {
+            after = paneRects();
+            int widest = 0, narrowest = 1 << 30;
+            for (const auto& [title, r] : after)
+                if (title.size() > 5 && title.compare(title.size() - 5, 5, " view") == 0) {
+                    widest = std::max(widest, r.width());
+                    narrowest = std::min(narrowest, r.width());
+                }
+            bool same = after.size() == before.size();
+            for (const auto& [title, r] : before)
+                same = same && after.count(title) == 1;
+            return same && widest > 0 && narrowest * 4 >= widest * 3;
+        }, 20)) << "expand" << nth << ": window " << window->width() << "x" << window->height() << ", was "
+                << normal.width() << "x" << normal.height() << "\nbefore Shrink:" << rectsText(before)
+                << "\nafter Expand:" << rectsText(after);
     }
 
     ASSERT_TRUE(norv::window::ChooseMenu(*frame_, {"Window", "Layout", "Reset to Default Layout"})) << LastLogLines();
@@ -1078,14 +1117,7 @@ TEST_P(WindowArrangements, a_sitting_of_window_changes_keeps_a_usable_arrangemen
                                  std::string("NORV_ARRANGEMENT_SCREEN=") + (screen.managed ? "managed" : "bare")};
     const norv::window::ProgramRun run = norv::window::RunThisProgramAgain(
         "WindowArrangementsProgram.DISABLED_*", env, dir_.path() / "program.log", 280);
-    ASSERT_TRUE(run.started) << "the test program did not start again";
-    // CTest takes gtest's skip marker anywhere in the output for a skip: the program case's own
-    // output is shown with it reworded, so that its skip is a failure here.
-    std::string said = run.said;
-    for (std::size_t at = said.find("[  SKIPPED ]"); at != std::string::npos; at = said.find("[  SKIPPED ]", at))
-        said.replace(at, 12, "[ skipped ]");
-    EXPECT_EQ(run.status, 0) << "the program case on " << display_ << " (status " << run.status << "):\n" << said;
-    EXPECT_NE(said.find("[       OK ] WindowArrangementsProgram."), std::string::npos) << said;
+    norv::window::ExpectProgramCasePassed(run, "WindowArrangementsProgram", display_);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangements,

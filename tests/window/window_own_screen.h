@@ -133,6 +133,21 @@ inline ProgramRun RunThisProgramAgain(const std::string& filter, const std::vect
 // desktop does.
 inline constexpr const char* kWindowManager = "openbox";
 
+// A program case run again (RunThisProgramAgain) checked as the case's own result: it started,
+// ended with status 0 and passed its case of suite `suite`. CTest takes gtest's skip marker
+// anywhere in the output for a skip: the program case's own output is shown with it reworded,
+// so that its skip is a failure here.
+inline void ExpectProgramCasePassed(const ProgramRun& run, const std::string& suite, const std::string& display)
+{
+    ASSERT_TRUE(run.started) << "the test program did not start again";
+    std::string said = run.said;
+    for (std::size_t at = said.find("[  SKIPPED ]"); at != std::string::npos; at = said.find("[  SKIPPED ]", at))
+        said.replace(at, 12, "[ skipped ]");
+    EXPECT_EQ(run.status, 0) << "the program case on " << display << " (status " << run.status << "):\n" << said;
+    EXPECT_NE(said.find("[       OK ] " + suite + "."), std::string::npos) << said;
+    EXPECT_EQ(said.find("[ skipped ]"), std::string::npos) << "the program case was skipped:\n" << said;
+}
+
 // An X server of one screen size, stopped with its owner.
 class ScreenServer {
 public:

@@ -274,6 +274,8 @@ public:
     // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
     // the most.
     void CloseReducedStrips(int rounds);
+    // Gives the panes in front the sizes they had when Shrink reduced the window.
+    void GiveBackPaneSizes();
     bool IsShrunk() const;
     // ---- video block, continued ----------------------------------------------------------------
     // WM_USER+16: the digital I/O board's driver reported an error of kind 0-2 (mainfrm_videosrc.cpp).

@@ -156,6 +156,14 @@ void CMainFrame::ShrinkOrExpand()
         if (w) {
             m_layout.restoredMaximized = w->isMaximized();
             m_layout.restoredGeometry = m_layout.restoredMaximized ? w->normalGeometry() : w->geometry();
+            m_layout.restoredPaneSizes.clear();
+            for (CNorvPane* pane : GetPanes()) {
+                ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+                QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
+                if (dock && !d->IsClosed() && !dock->isFloating() && dock->isVisible() &&
+                    !dock->visibleRegion().isEmpty())
+                    m_layout.restoredPaneSizes[pane->GetPaneId()] = dock->size();
+            }
             // A window manager keeps a maximised window at its screen's size whatever size the
             // program gives it: the window leaves that state first, at its place and size.
             if (m_layout.restoredMaximized) {
@@ -235,6 +243,7 @@ void CMainFrame::ShrinkOrExpand()
             docking->AfterLayoutSettles([this, window, restored, maximized] {
                 if (!window || m_video->app.shrunk || !window->isVisible())
                     return;
+                GiveBackPaneSizes();
                 QScreen* screen = window->screen();
                 const QRect target = maximized && screen ? screen->availableGeometry() : restored;
                 // A maximised window that a window manager holds within its screen (its frame
@@ -306,6 +315,33 @@ void CMainFrame::ShrinkToCorner()
         KeepOnScreen(w);
         w->update();
     }
+}
+
+void CMainFrame::GiveBackPaneSizes()
+{
+    // The layout file keeps the splits as the dock areas place them again, a few pixels off at
+    // each round, and a row of views could drift to one wide view beside narrow ones: the panes
+    // in front take the sizes they had when Shrink found them.
+    QMainWindow* w = GetMainWindow();
+    if (!w || m_layout.restoredPaneSizes.empty())
+        return;
+    QList<QDockWidget*> docks;
+    QList<int> widths, heights;
+    for (CNorvPane* pane : GetPanes()) {
+        ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+        QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
+        const auto it = m_layout.restoredPaneSizes.find(pane ? pane->GetPaneId() : 0);
+        if (!dock || it == m_layout.restoredPaneSizes.end() || d->IsClosed() || dock->isFloating() ||
+            !dock->isVisible() || dock->visibleRegion().isEmpty())
+            continue;
+        docks.push_back(dock);
+        widths.push_back(it->second.width());
+        heights.push_back(it->second.height());
+    }
+    if (docks.isEmpty())
+        return;
+    w->resizeDocks(docks, widths, Qt::Horizontal);
+    w->resizeDocks(docks, heights, Qt::Vertical);
 }
 
 void CMainFrame::CloseReducedStrips(int rounds)
