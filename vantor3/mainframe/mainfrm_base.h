@@ -616,9 +616,6 @@ public:
     // and lets the surviving property panes' toolbars follow the text-below-icons option.
     void ApplyDockingLayout();
     struct LayoutInputs GetLayoutInputs() const;
-    // The video views' rows take their share of the window's height again once the layout
-    // settles (after panes joined their column outside a layout build).
-    void GiveVideoViewsRoomOnceSettled();
     // Runs `rebuild` (panes destroyed and made again with the same sources) with the display
     // window kept across the views' ends (MainFrameVideoState::keepDisplay).
     void KeepDisplayWhile(const std::function<void()>& rebuild);

@@ -69,21 +69,6 @@ public:
 
     bool HasPane(int paneId) override { return frame_.FindPane(paneId) != nullptr; }
 
-    // The video views' rows given their room again once the layout settles, after panes were
-    // added to the views' column outside a layout build.
-    static void GiveVideoViewsRoomOnceSettled(CMainFrame& frame)
-    {
-        ui::DockingPaneManager* manager = frame.GetDockingPaneManager();
-        QPointer<QMainWindow> window = frame.GetMainWindow();
-        if (!manager || !window)
-            return;
-        CMainFrame* f = &frame;
-        manager->AfterLayoutSettles([window, f] {
-            if (window)
-                GiveVideoViewsRoom(*window, *f);
-        });
-    }
-
     void Dock(int paneId, LayoutSide side, int neighbourId) override
     {
         if (paneId <= 0)
@@ -693,8 +678,6 @@ bool CMainFrame::OnCompactScreen() const
     QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
     return screen && screen->availableGeometry().height() < kLeastFullHeight;
 }
-
-void CMainFrame::GiveVideoViewsRoomOnceSettled() { FrameLayoutKit::GiveVideoViewsRoomOnceSettled(*this); }
 
 void CMainFrame::CreateDefaultLayout()
 {

@@ -245,6 +245,25 @@ void CMainFrame::ShrinkOrExpand()
                     return;
                 GiveBackPaneSizes();
                 QScreen* screen = window->screen();
+                // A normal layout whose splits did not come back (its groups side by side) asks
+                // for more than the screen has (2803 px wide on a 1920 px screen, seen under a
+                // window manager on a busy machine): the default layout takes its place, made
+                // for the screen, rather than a window past its edges.
+                if (QLayout* layout = window->layout())
+                    layout->activate();
+                if (screen) {
+                    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+                    const QRect room = screen->availableGeometry();
+                    if (least.width() > room.width() || least.height() > room.height()) {
+                        OnResetLayout();
+                        if (maximized)
+                            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+                        else
+                            window->setGeometry(restored);
+                        KeepOnScreen(window);
+                        return;
+                    }
+                }
                 const QRect target = maximized && screen ? screen->availableGeometry() : restored;
                 // A maximised window that a window manager holds within its screen (its frame
                 // there, its client area smaller) is left as it is: a new geometry would

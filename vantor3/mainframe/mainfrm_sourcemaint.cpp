@@ -124,21 +124,13 @@ bool CMainFrame::ApplyExperimentSourceLayout()
     if (!changed) {
         const bool kindOne = threeWavelength && e->IsPhotometryV2KindOne();
         const bool kindTwo = twoWavelength && e->IsPhotometryV2KindTwo();
-        bool opened = false;
         if (kindOne || kindTwo)
             for (int pane : kPhotometryGraphPanes) {
                 if (kindTwo && pane == 1045)
                     continue;
-                if (!FindPane(pane)) {
+                if (!FindPane(pane))
                     PresentPane(pane);
-                    opened = true;
-                }
             }
-        // The graphs take their room from the views' column: in Cameras the live video views
-        // get theirs back (in Files the session's graphs, which the user studies there, keep
-        // what they took).
-        if (opened && config.IsCameras())
-            GiveVideoViewsRoomOnceSettled();
         return false;
     }
     changeLayout();
