@@ -10,6 +10,10 @@
 # stops the case (CTest's timeout kill, a signal) stops the command itself. A small watcher ends
 # the server once that process is gone, however it ended, even by SIGKILL, when no trap runs.
 # Without Xvfb on the machine the command runs on the display it was given.
+#
+# With NORV_WINDOW_MANAGER=openbox (the light window manager scripts/setup installs) the server
+# runs that window manager too, so the cases meet the window frames, placement and maximise of a
+# desktop; unset (the default), the cases run on a bare server as before.
 set -u
 if ! command -v Xvfb >/dev/null 2>&1; then
   exec "$@"
@@ -36,10 +40,26 @@ if [ -z "$number" ]; then
   rm -rf "$dir"
   exit 1
 fi
-# The folder is needed no longer: nothing is left behind when the case is killed.
-rm -rf "$dir"
+manager=
+if [ "${NORV_WINDOW_MANAGER:-}" = openbox ]; then
+  if ! command -v openbox >/dev/null 2>&1; then
+    echo "own_x_server: NORV_WINDOW_MANAGER=openbox, but openbox is not installed (run scripts/setup)" >&2
+    kill -TERM "$xvfb" 2>/dev/null
+    rm -rf "$dir"
+    exit 1
+  fi
+  DISPLAY=":$number" XDG_CACHE_HOME="$dir" XDG_CONFIG_HOME="$dir" openbox --sm-disable </dev/null >/dev/null 2>&1 &
+  manager=$!
+elif [ -n "${NORV_WINDOW_MANAGER:-}" ]; then
+  echo "own_x_server: NORV_WINDOW_MANAGER=${NORV_WINDOW_MANAGER} is not known (openbox is)" >&2
+  kill -TERM "$xvfb" 2>/dev/null
+  rm -rf "$dir"
+  exit 1
+fi
 case_pid=$$
 ( trap '' HUP INT TERM
   while kill -0 "$case_pid" 2>/dev/null; do sleep 0.5; done
-  kill -TERM "$xvfb" 2>/dev/null ) </dev/null >/dev/null 2>&1 &
+  [ -n "$manager" ] && kill -TERM "$manager" 2>/dev/null
+  kill -TERM "$xvfb" 2>/dev/null
+  rm -rf "$dir" ) </dev/null >/dev/null 2>&1 &
 DISPLAY=":$number" exec "$@"

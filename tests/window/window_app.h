@@ -671,13 +671,13 @@ inline void AnswerNewExperimentDialog(WindowApp& app, const std::string& name)
     });
 }
 
-// A click on the menu bar's "Shrink" entry (a command of its own, not a menu, which Expands a
-// reduced window); false when the menu bar shows none.
+// A click on the menu bar's "Shrink" entry (a command of its own, not a menu), which reads
+// "Expand" on the reduced window and brings it back; false when the menu bar shows neither.
 inline bool ClickShrink(QMainWindow* window)
 {
     QMenuBar* bar = window->menuBar();
     for (QAction* a : bar->actions())
-        if (a->isVisible() && Plain(a->text()) == "Shrink") {
+        if (a->isVisible() && (Plain(a->text()) == "Shrink" || Plain(a->text()) == "Expand")) {
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
             Pump();
             return true;

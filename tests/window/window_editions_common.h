@@ -42,9 +42,18 @@ inline const char* FirstStartRig(const EditionRow& row)
     return row.purpose == EditionPurpose::Photometry ? "three-wavelength" : "none";
 }
 
-// The window at the size of the screen's working area, as a maximised window is.
+// The window at the size of the screen's working area, as a maximised window is. Where a
+// window manager holds the window (a frame around it, NORV_WINDOW_MANAGER), it is maximised
+// through the window manager, which keeps the frame on the screen.
 inline void FitToScreen(QMainWindow* window)
 {
+    if (window->frameGeometry().size() != window->size()) {
+        window->showMaximized();
+        Pump();
+        norv::test::WaitUntil([&] { return window->isMaximized(); }, 10);
+        Pump();
+        return;
+    }
     const QRect room = window->screen() ? window->screen()->availableGeometry() : QRect(0, 0, 1920, 1080);
     window->move(room.topLeft());
     window->resize(room.size());

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTableWidget>
@@ -27,6 +29,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +43,8 @@
 #include "vantor3/display/nd3dwnd.h"
 #include "vantor3/panes/photographview.h"
 #include "vantor3/panes/videoview.h"
+#include "window_app.h"
+#include "window_own_screen.h"
 #include "window_widgets.h"
 
 namespace {
@@ -715,16 +720,7 @@ TEST_F(FibersZonesWindowTest, live_graphs_and_panes_hold_through_a_session_of_wi
     ASSERT_NO_FATAL_FAILURE(holds("another experiment and the first one again", false));
 
     const QSize size = window->size();
-    auto clickShrink = [&] {
-        QMenuBar* bar = window->menuBar();
-        for (QAction* a : bar->actions())
-            if (a->isVisible() && Plain(a->text()) == "Shrink") {
-                QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(a).center());
-                Pump();
-                return true;
-            }
-        return false;
-    };
+    auto clickShrink = [&] { return norv::window::ClickShrink(window); };
     ASSERT_TRUE(clickShrink()) << "no Shrink on the menu bar";
     ASSERT_TRUE(WaitUntil([&] { return window->width() < size.width() / 2; }, 20)) << window->width();
     ASSERT_TRUE(clickShrink()) << "no Expand on the reduced window";
@@ -863,5 +859,276 @@ TEST_F(FibersZonesWindowTest, rectangle_circle_and_polygon_zones_drawn_with_the_
     EXPECT_GT(DrawnArenaTexels(0, rect), 20) << "rectangle zone";
     EXPECT_GT(DrawnArenaTexels(0, disc), 20) << "circle zone";
 }
+
+// ---- the arrangements of a sitting, on a screen of each size, with and without a window manager ----
+
+// The program case of the WindowArrangements cases below, run on an X server of a given size,
+// with the window manager on it or not (NORV_ARRANGEMENT_SCREEN says which: "managed" or "bare").
+// A user's sitting in the default edition on the demo rig with the 465 nm LED on and four fibers:
+// Shrink then Expand, twice; Window > Layout > Reset to Default Layout; Files on the toolbar's
+// configuration combo, then Cameras and the experiment clicked again. After each, the window as
+// the user sees it (arrangement rules below). With NORV_ARRANGEMENT_SHOTS set to a folder, a
+// picture of the whole screen is kept there after each step.
+class WindowArrangementsProgram : public FibersZonesWindowTest {
+protected:
+    void SetUp() override
+    {
+        FibersZonesWindowTest::SetUp();
+        const char* screen = std::getenv("NORV_ARRANGEMENT_SCREEN");
+        if (!screen)
+            GTEST_SKIP() << "run on a screen of its own by the WindowArrangements cases";
+        managed_ = std::string(screen) == "managed";
+        if (const char* shots = std::getenv("NORV_ARRANGEMENT_SHOTS"))
+            shots_ = shots;
+    }
+
+    // The screen's picture after step `name`, kept when pictures are asked for.
+    void Shot(const std::string& name)
+    {
+        if (shots_.empty())
+            return;
+        QScreen* screen = QGuiApplication::primaryScreen();
+        const QSize size = screen->geometry().size();
+        const std::string file = shots_ + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                                 (managed_ ? "-managed-" : "-bare-") + std::to_string(++shotCount_) + "-" +
+                                 QString::fromStdString(name).replace(' ', '-').toStdString() + ".png";
+        screen->grabWindow(0).save(QString::fromStdString(file));
+    }
+
+    bool managed_ = false;
+    std::string shots_;
+    int shotCount_ = 0;
+};
+
+// The room the video views' row takes: the rows of the window that a shown video view covers.
+int VideoRowsHeight(QMainWindow* window, std::string* views)
+{
+    std::vector<bool> covered(static_cast<std::size_t>(std::max(0, window->height())), false);
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
+        QWidget* w = view ? view->GetWidget() : nullptr;
+        if (!w || !w->isVisible() || w->visibleRegion().isEmpty())
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        *views += " view " + std::to_string(i + 1) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+        for (int y = std::max(0, r.top()); y <= r.bottom() && y < window->height(); ++y)
+            covered[static_cast<std::size_t>(y)] = true;
+    }
+    return static_cast<int>(std::count(covered.begin(), covered.end(), true));
+}
+
+// The live views in front whose picture on the screen is (nearly) black: a view that shows only
+// its overlays, not its camera's picture.
+std::string BlackViews()
+{
+    std::string black;
+    for (int i : LiveViews()) {
+        QWidget* target = norv::window::VideoTarget(i);
+        if (!target || !target->isVisible() || target->visibleRegion().isEmpty())
+            continue;
+        const double lit = norv::window::LitShare(norv::window::ScreenPicture(target));
+        if (lit < 0.02)
+            black += " view " + std::to_string(i + 1) + " (" + std::to_string(static_cast<int>(lit * 1000)) + " per mille lit)";
+    }
+    return black;
+}
+
+// What is wrong with the window's arrangement now; empty when nothing is. The window lies within
+// the screen, its frame too; every pane in front shows at least 64 x 64 of its content; and,
+// unless `reduced` (the Shrink box), the video views' row takes at least 1/viewsShare of the
+// window's height, the three (F - F0)/F0 panes are there (in front or behind a tab) and the live
+// views show their cameras' pictures.
+std::string ArrangementFaults(CMainFrame& frame, bool reduced, int viewsShare = 4)
+{
+    QMainWindow* window = MainWindow(frame);
+    std::string faults;
+    const QRect screen = window->screen()->geometry();
+    const QRect outer = window->frameGeometry();
+    if (!screen.contains(outer))
+        faults += " the window's frame " + std::to_string(outer.width()) + "x" + std::to_string(outer.height()) + "+" +
+                  std::to_string(outer.x()) + "+" + std::to_string(outer.y()) + " runs off the screen;";
+    if (const std::string strips = PaneStrips(frame); !strips.empty())
+        faults += " panes under 64 x 64:" + strips + ";";
+    if (reduced)
+        return faults;
+    std::string views;
+    const int rows = VideoRowsHeight(window, &views);
+    if (rows * viewsShare < window->height())
+        faults += " the video views take " + std::to_string(rows) + " of the window's " +
+                  std::to_string(window->height()) + " px:" + views + ";";
+    for (int id : {1041, 1043, 1045}) {
+        CNorvPane* pane = frame.FindPane(id);
+        ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+        QDockWidget* dock = docking ? docking->GetDockWidget() : nullptr;
+        if (!dock || docking->IsClosed() || !dock->isVisible())
+            faults += " the (F - F0)/F0 pane " + std::to_string(id) + " is gone;";
+        else if (Plain(dock->windowTitle()).empty())
+            faults += " the (F - F0)/F0 pane " + std::to_string(id) + " has no title;";
+    }
+    if (TheVideoConfig().IsCameras())
+        if (const std::string black = BlackViews(); !black.empty())
+            faults += " black views:" + black + ";";
+    return faults;
+}
+
+TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configuration_round_trip_keep_a_usable_window)
+{
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    QMainWindow* window = MainWindow(*frame_);
+    ui::DockingPaneManager* docking = frame_->GetDockingPaneManager();
+    ASSERT_NE(docking, nullptr);
+    if (managed_) {
+        // The window manager holds the window: a frame around it, maximised on the screen.
+        EXPECT_TRUE(WaitUntil([&] { return window->frameGeometry().height() > window->height(); }, 20))
+            << "no window manager's frame around the window";
+        EXPECT_TRUE(window->isMaximized());
+    }
+    ASSERT_NO_FATAL_FAILURE(AddFourFibers(PaneFrame(*frame_, kScene465PaneId)));
+    ASSERT_NO_FATAL_FAILURE(StartLed465());
+    std::string why, faults;
+    // After a step: the layout settled, the arrangement sound, and (unless reduced) every raw
+    // graph gaining points with the LED on.
+    auto holds = [&](const std::string& after, bool reduced, int viewsShare = 4) {
+        WaitUntil([&] { return !docking->SettlePending(); }, 30);
+        const bool sound =
+            WaitUntil([&] { return (faults = ArrangementFaults(*frame_, reduced, viewsShare)).empty(); }, 20);
+        Shot(after);
+        EXPECT_TRUE(sound) << "after " << after << ":" << faults << "\npanes:" << norv::window::PaneTitles();
+        if (reduced)
+            return;
+        if (!Led465Started()) {
+            ASSERT_NO_FATAL_FAILURE(StartLed465());
+        }
+        EXPECT_TRUE(RawTracesMove(10, &why)) << "after " << after << ": " << why << LastLogLines();
+    };
+    ASSERT_NO_FATAL_FAILURE(holds("start", false));
+
+    // The panes in front and their rectangles in the window.
+    auto paneRects = [&] {
+        std::map<std::string, QRect> rects;
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && !dock->visibleRegion().isEmpty() && !dock->isFloating())
+                // A video view's pane and its Source pane share the source's title.
+                rects[Plain(dock->windowTitle()) + (dock->findChild<QWidget*>("video-target") ? " view" : "")] =
+                    QRect(dock->mapTo(window, QPoint(0, 0)), dock->size());
+        return rects;
+    };
+    auto rectsText = [](const std::map<std::string, QRect>& rects) {
+        std::string t;
+        for (const auto& [title, r] : rects)
+            t += "\n  " + title + " " + std::to_string(r.width()) + "x" + std::to_string(r.height()) + "+" +
+                 std::to_string(r.x()) + "+" + std::to_string(r.y());
+        return t;
+    };
+    for (int round = 1; round <= 2; ++round) {
+        const std::string nth = round == 1 ? "" : " again";
+        const std::map<std::string, QRect> before = paneRects();
+        const QSize normal = window->size();
+        ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Shrink on the menu bar";
+        // The reduced box (445 x 460, or the least the menu bar and toolbars take).
+        ASSERT_TRUE(WaitUntil([&] {
+            return frame_->IsShrunk() && !window->isMaximized() && window->width() < normal.width() &&
+                   window->height() < normal.height() / 2 + 100;
+        }, 20)) << "the window stays " << window->width() << "x" << window->height()
+                << (window->isMaximized() ? " maximised" : "") << ", was " << normal.width() << "x" << normal.height();
+        // The reduced window's entry offers to expand it again.
+        bool expandShown = false;
+        for (QAction* a : window->menuBar()->actions())
+            expandShown = expandShown || (a->isVisible() && Plain(a->text()) == "Expand");
+        WaitUntil([&] {
+            for (QAction* a : window->menuBar()->actions())
+                expandShown = expandShown || (a->isVisible() && Plain(a->text()) == "Expand");
+            return expandShown;
+        }, 5);
+        EXPECT_TRUE(expandShown) << "the reduced window's menu bar shows no \"Expand\"";
+        ASSERT_NO_FATAL_FAILURE(holds("shrink" + nth, true));
+        ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Expand on the reduced window";
+        ASSERT_TRUE(WaitUntil([&] { return !frame_->IsShrunk(); }, 20));
+        ASSERT_NO_FATAL_FAILURE(holds("expand" + nth, false));
+        // Expand gives back the panes Shrink found, and the row of video views is not lopsided
+        // (one wide view beside narrow ones: 590 against 180 px): each shown view at least three
+        // quarters as wide as the widest.
+        std::map<std::string, QRect> after;
+        EXPECT_TRUE(WaitUntil([&] {
+            after = paneRects();
+            int widest = 0, narrowest = 1 << 30;
+            for (const auto& [title, r] : after)
+                if (title.size() > 5 && title.compare(title.size() - 5, 5, " view") == 0) {
+                    widest = std::max(widest, r.width());
+                    narrowest = std::min(narrowest, r.width());
+                }
+            bool same = after.size() == before.size();
+            for (const auto& [title, r] : before)
+                same = same && after.count(title) == 1;
+            return same && widest > 0 && narrowest * 4 >= widest * 3;
+        }, 20)) << "expand" << nth << ": window " << window->width() << "x" << window->height() << ", was "
+                << normal.width() << "x" << normal.height() << "\nbefore Shrink:" << rectsText(before)
+                << "\nafter Expand:" << rectsText(after);
+    }
+
+    ASSERT_TRUE(norv::window::ChooseMenu(*frame_, {"Window", "Layout", "Reset to Default Layout"})) << LastLogLines();
+    ASSERT_NO_FATAL_FAILURE(holds("reset", false));
+
+    auto chooseConfiguration = [&](const char* text) {
+        for (QComboBox* c : window->findChildren<QComboBox*>())
+            if (c->isVisible() && c->findText(text) >= 0 && c->findText("Cameras") >= 0)
+                return norv::window::ChooseInCombo(c, text, &why);
+        why = "no configuration combo offers " + std::string(text);
+        return false;
+    };
+    ASSERT_TRUE(chooseConfiguration("Files")) << why;
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << LastLogLines();
+    {
+        WaitUntil([&] { return !docking->SettlePending(); }, 30);
+        std::string views;
+        const bool room = WaitUntil([&] {
+            views.clear();
+            faults = PaneStrips(*frame_);
+            return faults.empty() && VideoRowsHeight(window, &views) * 4 >= window->height() &&
+                   window->screen()->geometry().contains(window->frameGeometry());
+        }, 20);
+        Shot("files");
+        EXPECT_TRUE(room) << "in Files: strips" << faults << "; views" << views << " in a window "
+                          << window->height() << " px high";
+    }
+    ASSERT_TRUE(chooseConfiguration("Cameras")) << why;
+    ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }, 30)) << LastLogLines();
+    if (MainExperimentList().GetCurrentExperimentIndex() != 0) {
+        PressOkOnDialogs dialogs;
+        ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
+        ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
+    }
+    // The Cameras layout is made while no experiment is current; the computed graphs the
+    // experiment clicked again brings are docked into the views' column afterwards and take
+    // their room from it too: the views keep a fifth there (about 22 % at 1920 x 1080).
+    ASSERT_NO_FATAL_FAILURE(holds("cameras", false, 5));
+}
+
+// The cases: the program case on an X server of each size, bare and with the window manager.
+struct ArrangementScreen {
+    const char* size;
+    bool managed;
+};
+
+class WindowArrangements : public norv::window::OwnScreenCase<::testing::TestWithParam<ArrangementScreen>> {};
+
+TEST_P(WindowArrangements, a_sitting_of_window_changes_keeps_a_usable_arrangement)
+{
+    const ArrangementScreen screen = GetParam();
+    std::string why;
+    ASSERT_TRUE(StartServer(screen.size, &why, screen.managed)) << why;
+    std::vector<std::string> env{"DISPLAY=" + display_, "QT_SCALE_FACTOR=1",
+                                 std::string("NORV_ARRANGEMENT_SCREEN=") + (screen.managed ? "managed" : "bare")};
+    const norv::window::ProgramRun run = norv::window::RunThisProgramAgain(
+        "WindowArrangementsProgram.DISABLED_*", env, dir_.path() / "program.log", 280);
+    norv::window::ExpectProgramCasePassed(run, "WindowArrangementsProgram", display_);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangements,
+                         ::testing::Values(ArrangementScreen{"1920x1080", true}, ArrangementScreen{"1366x768", true},
+                                           ArrangementScreen{"1920x1080", false}, ArrangementScreen{"1366x768", false}),
+                         [](const ::testing::TestParamInfo<ArrangementScreen>& info) {
+                             return std::string(info.param.size) + (info.param.managed ? "_managed" : "_bare");
+                         });
 
 }  // namespace

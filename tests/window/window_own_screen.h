@@ -128,12 +128,46 @@ inline ProgramRun RunThisProgramAgain(const std::string& filter, const std::vect
     return run;
 }
 
+// The window manager the managed-screen cases run under: a light one from Debian (the openbox
+// package, which scripts/setup installs). It decorates, places and maximises the windows as a
+// desktop does.
+inline constexpr const char* kWindowManager = "openbox";
+
+// A program case run again (RunThisProgramAgain) checked as the case's own result: it started,
+// ended with status 0 and passed its case of suite `suite`. CTest takes gtest's skip marker
+// anywhere in the output for a skip: the program case's own output is shown with it reworded,
+// so that its skip is a failure here.
+inline void ExpectProgramCasePassed(const ProgramRun& run, const std::string& suite, const std::string& display)
+{
+    ASSERT_TRUE(run.started) << "the test program did not start again";
+    std::string said = run.said;
+    for (std::size_t at = said.find("[  SKIPPED ]"); at != std::string::npos; at = said.find("[  SKIPPED ]", at))
+        said.replace(at, 12, "[ skipped ]");
+    EXPECT_EQ(run.status, 0) << "the program case on " << display << " (status " << run.status << "):\n" << said;
+    EXPECT_NE(said.find("[       OK ] " + suite + "."), std::string::npos) << said;
+    EXPECT_EQ(said.find("[ skipped ]"), std::string::npos) << "the program case was skipped:\n" << said;
+}
+
 // An X server of one screen size, stopped with its owner.
 class ScreenServer {
 public:
     // Starts the server with a screen of `size` ("1366x768"), its messages into `log`; false
-    // with the reason when none started.
-    bool Start(const std::string& size, const std::filesystem::path& log, std::string* why)
+    // with the reason when none started. With `managed`, the window manager runs on it too
+    // (its messages into a log beside `log`), and false when it did not start.
+    bool Start(const std::string& size, const std::filesystem::path& log, std::string* why, bool managed = false)
+    {
+        if (!StartServer(size, log, why))
+            return false;
+        if (managed && !StartWindowManager(log.parent_path() / "window-manager.log", why))
+            return false;
+        return true;
+    }
+
+    // ":N", empty until the server started.
+    const std::string& Display() const { return display_; }
+
+private:
+    bool StartServer(const std::string& size, const std::filesystem::path& log, std::string* why)
     {
         int fds[2];
         if (pipe(fds) != 0) {
@@ -166,11 +200,32 @@ public:
         return true;
     }
 
-    // ":N", empty until the server started.
-    const std::string& Display() const { return display_; }
+    // The window manager on the server's display, its own files below the log's folder. It
+    // manages the windows that are there and every one that comes: the program started after
+    // it finds it holding the screen (a case checks the frame it puts around the window).
+    bool StartWindowManager(const std::filesystem::path& log, std::string* why)
+    {
+        const std::string logPath = log.string();
+        const std::string home = log.parent_path().string();
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        const bool started = manager_.Start({kWindowManager, "--sm-disable"},
+                                            EnvironmentWith({"DISPLAY=" + display_, "XDG_CACHE_HOME=" + home,
+                                                             "XDG_CONFIG_HOME=" + home}),
+                                            &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        if (!started)
+            *why = std::string("the window manager ") + kWindowManager + " did not start (run scripts/setup)";
+        return started;
+    }
 
-private:
+    // Stopped before the server (members end in reverse order): the manager leaves a display
+    // that is still there.
     ChildProcess process_;
+    ChildProcess manager_;
     std::string display_;
 };
 
@@ -178,11 +233,11 @@ private:
 template <class Base = ::testing::Test>
 class OwnScreenCase : public Base {
 protected:
-    // An X server of `size` ("1366x768"), its log in the case's temp folder; false with the
-    // reason when none started.
-    bool StartServer(const std::string& size, std::string* why)
+    // An X server of `size` ("1366x768"), its log in the case's temp folder, with the window
+    // manager on it when `managed`; false with the reason when either did not start.
+    bool StartServer(const std::string& size, std::string* why, bool managed = false)
     {
-        if (!server_.Start(size, dir_.path() / "xvfb.log", why))
+        if (!server_.Start(size, dir_.path() / "xvfb.log", why, managed))
             return false;
         display_ = server_.Display();
         return true;

@@ -153,6 +153,25 @@ TEST_F(WindowPausedViewTest, a_paused_files_view_shows_its_frame_after_the_windo
     Pump();
     EXPECT_TRUE(WaitUntil([&] { return (lit = LitShare(ScreenPicture(target))) > 0.5; }, 10))
         << "the paused view is black after contour tracking was switched on (lit share " << lit << ")";
+
+    // Window > Layout > Reset to Default Layout, then Shrink and Expand: the views are laid out
+    // anew and the paused view shows its frame again (it stayed black until a frame step), the
+    // same frame as before.
+    const int paused = p->GetShownFrameIndex();
+    ASSERT_TRUE(app.ChooseMenu({"Window", "Layout", "Reset to Default Layout"}, &why)) << why;
+    for (const char* step : {"the layout reset", "Shrink", "Expand"}) {
+        if (std::string(step) != "the layout reset") {
+            ASSERT_TRUE(ClickShrink(window)) << "no " << step << " on the menu bar";
+            ASSERT_TRUE(WaitUntil([&] { return app.Frame()->IsShrunk() == (std::string(step) == "Shrink"); }, 20));
+        }
+        QWidget* shown = nullptr;
+        EXPECT_TRUE(WaitUntil([&] {
+            shown = VideoTarget(0);
+            return shown && IsShown(shown) && (lit = LitShare(ScreenPicture(shown))) > 0.5;
+        }, 20)) << "the paused view is black after " << step << " (lit share " << lit << ")";
+        EXPECT_EQ(p->GetShownFrameIndex(), paused) << "the paused view moved on after " << step;
+        EXPECT_NE(frame.GetFilePlayback().state.load(), kFilePlaybackPlaying) << "playing after " << step;
+    }
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 

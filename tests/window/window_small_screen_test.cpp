@@ -177,15 +177,7 @@ protected:
         const ProgramRun run = RunThisProgramAgain("WindowSmallScreenProgramRows.DISABLED_" + programCase,
                                                    {"DISPLAY=" + display_, "QT_SCALE_FACTOR=1"},
                                                    dir_.path() / "program.log", 240);
-        ASSERT_TRUE(run.started) << "the test program did not start again";
-        // CTest takes gtest's skip marker anywhere in the output for a skip: the program case's
-        // own output is shown with it reworded, so that its skip is a failure here.
-        std::string said = run.said;
-        for (std::size_t at = said.find("[  SKIPPED ]"); at != std::string::npos; at = said.find("[  SKIPPED ]", at))
-            said.replace(at, 12, "[ skipped ]");
-        EXPECT_EQ(run.status, 0) << "the program case on " << display_ << " (status " << run.status << "):\n" << said;
-        EXPECT_NE(said.find("[       OK ] WindowSmallScreenProgramRows."), std::string::npos) << said;
-        EXPECT_EQ(said.find("[ skipped ]"), std::string::npos) << "the program case was skipped:\n" << said;
+        ExpectProgramCasePassed(run, "WindowSmallScreenProgramRows", display_);
     }
 };
 

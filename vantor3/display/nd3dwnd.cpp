@@ -165,9 +165,16 @@ void CND3DWnd::SetViewWindow(int view, HWND hwnd)
     HWND& slot = m_hWndView[static_cast<std::size_t>(view)];
     if (slot && slot != hwnd)
         display::DropPresentTarget(slot);
+    const bool replaced = slot != hwnd;
     slot = hwnd;
     if (hwnd)
         display::AttachPresentTarget(hwnd);
+    // A new window (the view's pane made again by a layout reset, Shrink or Expand) has never
+    // been drawn: the view's tile goes to it at the next pass, also while no frame comes (a
+    // paused file, a paused camera), or it stays black until the next frame. MoveViewWindow
+    // marks it again once the window has its present target.
+    if (hwnd && replaced)
+        MarkViewChanged(view);
 }
 
 int CND3DWnd::GridOrderFor(int views) const
@@ -315,6 +322,9 @@ HRESULT CND3DWnd::MoveViewWindow(int view, int x, int y, int width, int height)
         display::MoveWindowTo(m_hWndView[v], x, y, width, height, true);
     const HRESULT hr = ResizeViews();
     LeaveCriticalSection(&m_csWindow);
+    // The view's window has its present target for this size now: its tile is drawn into it at
+    // the next pass (a new window of the same size as the old one counts as no move).
+    MarkViewChanged(view);
     return hr;
 }
 

@@ -269,7 +269,13 @@ public:
     // its own layout file; true when the id is it.
     bool OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI);
     void OnShrink();
+    void ShrinkOrExpand();
     void ShrinkToCorner();
+    // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
+    // the most.
+    void CloseReducedStrips(int rounds);
+    // Gives the panes in front the sizes they had when Shrink reduced the window.
+    void GiveBackPaneSizes();
     bool IsShrunk() const;
     // ---- video block, continued ----------------------------------------------------------------
     // WM_USER+16: the digital I/O board's driver reported an error of kind 0-2 (mainfrm_videosrc.cpp).
@@ -610,6 +616,11 @@ public:
     // and lets the surviving property panes' toolbars follow the text-below-icons option.
     void ApplyDockingLayout();
     struct LayoutInputs GetLayoutInputs() const;
+    // Runs `rebuild` (panes destroyed and made again with the same sources) with the display
+    // window kept across the views' ends (MainFrameVideoState::keepDisplay).
+    void KeepDisplayWhile(const std::function<void()>& rebuild);
+    // The window's screen has less than 900 px of height for it (LayoutInputs::compact).
+    bool OnCompactScreen() const;
     // The pane factory's product for a pane id (null when it makes none); the pane is not
     // registered.
     CNorvPane* MakePane(int paneId) { return CreatePane(paneId, 0); }

@@ -86,10 +86,26 @@ void BuildWavelengthLayout(ILayoutKit& kit, const LayoutInputs& in, bool three)
     kit.Dock(1042, LayoutSide::Right, 1040);
     if (three)
         kit.Dock(1044, LayoutSide::Right, 1042);
+    // A layout made anew (a reset, a configuration switch) keeps the computed graphs the
+    // current experiment shows, each below its raw graph in the wavelength's column.
+    if (in.computedGraphs) {
+        for (int raw : {1040, 1042, 1044}) {
+            if (raw == 1044 && !three)
+                continue;
+            if (in.compact) {
+                kit.Tab(raw + 1, raw);
+                kit.Show(raw);
+            } else {
+                kit.Dock(raw + 1, LayoutSide::Bottom, raw);
+            }
+        }
+    }
     kit.Dock(PaneId::GroupTrack, LayoutSide::Right, three ? 1044 : 1042);
     kit.Tab(PaneId::AnalysisParameters, PaneId::GroupTrack);
     kit.Tab(PaneId::Chart, PaneId::AnalysisParameters);
     kit.Tab(PaneId::Table, PaneId::Chart);
+    if (in.compact)
+        kit.Tab(PaneId::EventStatistics, PaneId::Table);
     kit.Show(PaneId::GroupTrack);
 
     if (in.Files())

@@ -77,6 +77,14 @@ struct LayoutInputs {
     std::array<bool, kMaxVideoSources> behavioural{};  // QVX_Source::IsBehavioral
     std::array<bool, kMaxVideoSources> photometry{};   // QVX_Source::IsPhotometry
     PhotometryViewAssignment roles;
+    // The current experiment shows its fibers' (F - F0)/F0 graphs (a three-wavelength
+    // experiment of the first photometry kind, a two-wavelength one of the second): they stand
+    // below their raw graphs.
+    bool computedGraphs = false;
+    // The window's screen is low (under 900 px of room, a 1366 x 768 laptop screen): the
+    // computed graphs stand behind their raw graphs' tabs and Event Statistics joins the Track
+    // Group View's tabs, so that the views' column keeps room for what is in front.
+    bool compact = false;
 
     PaneGroups Groups() const { return OfferedPaneGroups(edition); }
     bool Experiment() const { return IsExperimentEdition(edition); }

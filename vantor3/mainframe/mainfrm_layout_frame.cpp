@@ -19,6 +19,7 @@
 #include "vantor3/mainframe/mainfrm_layout.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
 #include "vantor3/mainframe/mainfrm_video.h"
+#include "vantor3/model/experiment.h"
 #include "vantor3/panes/propbase/panetables.h"
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
@@ -655,6 +656,10 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
     // camera view of those editions becomes, so that a first start in Cameras builds its panes
     // instead of none.
     const bool beforeSources = config.IsCameras() && !in.edition.IsPhotometrySystem();
+    in.compact = OnCompactScreen();
+    if (const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment())
+        in.computedGraphs = (in.edition.IsThreeWavelengthPhotometry() && e->IsPhotometryV2KindOne()) ||
+                            (in.edition.IsTwoWavelengthPhotometry() && e->IsPhotometryV2KindTwo());
     for (int i = 0; i < kMaxVideoSources; ++i) {
         QVX_Source* source = GetSource(i);
         const auto k = static_cast<std::size_t>(i);
@@ -663,6 +668,14 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
         in.photometry[k] = source && source->IsPhotometry();
     }
     return in;
+}
+
+bool CMainFrame::OnCompactScreen() const
+{
+    constexpr int kLeastFullHeight = 900;
+    const QMainWindow* w = GetMainWindow();
+    QScreen* screen = w && w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return screen && screen->availableGeometry().height() < kLeastFullHeight;
 }
 
 void CMainFrame::CreateDefaultLayout()

@@ -139,7 +139,7 @@ void CMainFrame::OnResetLayout()
     SetLayoutRebuilding(true);
     SuspendSources();
     const bool timerRan = m_video && m_video->playbackTimer.IsRunning();
-    ResetLayout();
+    KeepDisplayWhile([this] { ResetLayout(); });
     // File playback goes on across the rebuild.
     if (timerRan && !m_video->playbackTimer.IsRunning())
         m_video->playbackTimer.Start();

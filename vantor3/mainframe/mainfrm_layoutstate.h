@@ -4,9 +4,11 @@
 // under way. UI thread only.
 #pragma once
 
+#include <map>
 #include <string>
 
 #include <QRect>
+#include <QSize>
 
 #include "vantor3/core/videoconfig.h"
 
@@ -20,6 +22,9 @@ struct MainFrameLayoutState {
     // together at them.
     QRect restoredGeometry;
     bool restoredMaximized = false;
+    // The sizes of the panes docked in front when Shrink reduced the window, by pane id: Expand
+    // gives them back once the normal layout has settled.
+    std::map<int, QSize> restoredPaneSizes;
     // The layout the open wizard replaced, and the video configuration it was made in.
     std::string layoutBeforeWizard;
     VideoConfiguration configurationBeforeWizard = VideoConfiguration::None;

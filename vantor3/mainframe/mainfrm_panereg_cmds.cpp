@@ -134,6 +134,17 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             if (!docking->IsClosed() && !docking->IsFloating())
                 beside = docking;
         }
+    // On a low screen the computed graph joins its raw graph's tabs, the raw graph in front:
+    // below it, both graphs and the video views above them were strips.
+    if (beside && OnCompactScreen()) {
+        ui::DockingPane* raw = beside;
+        if (!AddDockingPane(pane, kTabDirection, raw))
+            return nullptr;  // AddDockingPane deleted it
+        ShowPane(pane);
+        if (CNorvPane* rawPane = FindPane(paneId - 1))
+            ShowPane(rawPane);
+        return pane;
+    }
     // A pane that joins a group is made as its tab: the group keeps its place and every other
     // pane its size.
     if (!beside && tabInto) {

@@ -5,12 +5,14 @@
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/mainframe/mainfrm_ids.h"
 
+#include <QDockWidget>
 #include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QMenu>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 
 #include <algorithm>
@@ -33,6 +35,8 @@ using namespace recside;
 namespace {
 
 constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
+// The most panes the reduced window closes as strips.
+constexpr int kReducedStripRounds = 24;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
 
 // The command bars' icons at their large (24 x 24) or small (16 x 16) size, as the command-bar
@@ -65,6 +69,37 @@ void KeepOnScreen(QMainWindow* w)
         w->move(std::max(area.left(), w->x() + dx), std::max(area.top(), w->y() + dy));
 }
 
+// True when a window manager holds the window: it puts a frame (title bar, borders) around it.
+// Without one the window's frame is its client area.
+bool Managed(const QMainWindow* w) { return w->frameGeometry().size() != w->size(); }
+
+// Panes in front that the reduced window leaves less than this of their content, in either
+// direction, show a caption and a toolbar at most.
+constexpr int kLeastPaneContent = 64;
+
+// The frame's bottom-right corner of the reduced window: where the frame's bottom-right corner
+// is now, inside the screen's room.
+QPoint ReducedCorner(const QMainWindow* w)
+{
+    QPoint corner = w->frameGeometry().bottomRight();
+    if (QScreen* screen = w->screen()) {
+        const QRect area = screen->availableGeometry();
+        corner.setX(std::clamp(corner.x(), area.left(), area.right()));
+        corner.setY(std::clamp(corner.y(), area.top(), area.bottom()));
+    }
+    return corner;
+}
+
+// The client rectangle (as setGeometry takes it) of a window of client size `size` whose frame's
+// bottom-right corner is `corner`, with the frame's margins the window has now.
+QRect AtCorner(const QMainWindow* w, QSize size, QPoint corner)
+{
+    const QRect outer = w->frameGeometry();
+    const QRect inner = w->geometry();
+    const int right = outer.right() - inner.right(), bottom = outer.bottom() - inner.bottom();
+    return QRect(QPoint(corner.x() - right - size.width() + 1, corner.y() - bottom - size.height() + 1), size);
+}
+
 // The window is named by the application's display name, as its title bar names it.
 void LogShrink(const char* code, const char* what)
 {
@@ -83,8 +118,11 @@ bool CMainFrame::OnShrinkCommand(UINT id, ui::CmdCode code, ui::CCmdUI* cmdUI)
         return false;
     if (code == ui::CmdCode::Execute)
         OnShrink();
-    else if (code == ui::CmdCode::Update && cmdUI)
+    else if (code == ui::CmdCode::Update && cmdUI) {
+        // The reduced window's entry says what its next press does.
         cmdUI->SetCheck(m_video->app.shrunk ? 1 : 0);
+        cmdUI->SetText(m_video->app.shrunk ? "&Expand" : "&Shrink");
+    }
     return true;
 }
 
@@ -104,23 +142,55 @@ void CMainFrame::ShowShrinkPanes(bool shown)
 
 void CMainFrame::OnShrink()
 {
+    // The panes are made again with the same sources: the views keep their pictures.
+    KeepDisplayWhile([this] { ShrinkOrExpand(); });
+}
+
+void CMainFrame::ShrinkOrExpand()
+{
     MainFrameAppValues& a = m_video->app;
     CCommandBarOptions& options = GetCommandBarOptions();
     if (!a.shrunk) {
         SaveLayoutFile(m_layout.restoredLayoutFile);
-        if (QMainWindow* w = GetMainWindow()) {
+        QMainWindow* w = GetMainWindow();
+        if (w) {
             m_layout.restoredMaximized = w->isMaximized();
             m_layout.restoredGeometry = m_layout.restoredMaximized ? w->normalGeometry() : w->geometry();
+            m_layout.restoredPaneSizes.clear();
+            for (CNorvPane* pane : GetPanes()) {
+                ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+                QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
+                if (dock && !d->IsClosed() && !dock->isFloating() && dock->isVisible() &&
+                    !dock->visibleRegion().isEmpty())
+                    m_layout.restoredPaneSizes[pane->GetPaneId()] = dock->size();
+            }
+            // A window manager keeps a maximised window at its screen's size whatever size the
+            // program gives it: the window leaves that state first, at its place and size.
+            if (m_layout.restoredMaximized) {
+                w->setWindowState(w->windowState() & ~Qt::WindowMaximized);
+                w->setGeometry(w->geometry());
+            }
         }
         // The tab rows of the reduced window aim at its width.
         if (ui::DockingPaneManager* docking = GetDockingPaneManager())
             docking->SetTabRowRoom(kShrunkWidth);
-        if (std::filesystem::exists(m_layout.shrinkedLayoutFile)) {
-            DestroyAllPanes();
-            LoadLayoutFile(m_layout.shrinkedLayoutFile);
-        } else {
-            ShrinkToCorner();
-        }
+        // The reduced window is always made from the normal layout the user has now, as the
+        // first Shrink makes it. The reduced layout saved by the last Expand, loaded into the
+        // large window, did not take its splits (another size): the panes, placed by their groups
+        // alone, grew the window past the screen (1920 x 2085 on a 1920 x 1080 screen) or stood
+        // as strips, and a reduced layout left by an earlier run names panes of an arrangement
+        // the user no longer has. The file is still written for the record.
+        ShrinkToCorner();
+        CloseReducedStrips(kReducedStripRounds);
+        // A window manager answers the un-maximise and the new size when it gets to them, and
+        // the frame it puts around a normal window may be larger than the maximised one's: the
+        // reduced window is brought back inside the screen once it has.
+        if (w && Managed(w))
+            for (int ms : {250, 1000, 2500})
+                QTimer::singleShot(ms, w, [this, window = QPointer<QMainWindow>(w)] {
+                    if (window && m_video->app.shrunk)
+                        KeepOnScreen(window);
+                });
         LogShrink("C165", "reduced by Shrink button");
         a.shrunk = true;
         ShowShrinkPanes(false);
@@ -173,14 +243,40 @@ void CMainFrame::OnShrink()
             docking->AfterLayoutSettles([this, window, restored, maximized] {
                 if (!window || m_video->app.shrunk || !window->isVisible())
                     return;
+                GiveBackPaneSizes();
                 QScreen* screen = window->screen();
+                // A normal layout whose splits did not come back (its groups side by side) asks
+                // for more than the screen has (2803 px wide on a 1920 px screen, seen under a
+                // window manager on a busy machine): the default layout takes its place, made
+                // for the screen, rather than a window past its edges.
+                if (QLayout* layout = window->layout())
+                    layout->activate();
+                if (screen) {
+                    const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
+                    const QRect room = screen->availableGeometry();
+                    if (least.width() > room.width() || least.height() > room.height()) {
+                        OnResetLayout();
+                        if (maximized)
+                            window->setWindowState(window->windowState() | Qt::WindowMaximized);
+                        else
+                            window->setGeometry(restored);
+                        KeepOnScreen(window);
+                        return;
+                    }
+                }
                 const QRect target = maximized && screen ? screen->availableGeometry() : restored;
                 // A maximised window that a window manager holds within its screen (its frame
                 // there, its client area smaller) is left as it is: a new geometry would
-                // un-maximise it.
+                // un-maximise it. Where a window manager holds the window, it is asked to
+                // maximise it (the screen's room given to the client area would put the frame's
+                // title bar above the screen).
                 if (maximized ? (!screen || target.contains(window->frameGeometry()))
                               : window->size() == target.size())
                     return;
+                if (maximized && Managed(window)) {
+                    window->setWindowState(window->windowState() | Qt::WindowMaximized);
+                    return;
+                }
                 if (QLayout* layout = window->layout())
                     layout->activate();
                 const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
@@ -227,15 +323,84 @@ void CMainFrame::ShrinkToCorner()
             docking->ClosePane(pane->GetDockingPane());
     if (QMainWindow* w = GetMainWindow()) {
         // The menu and toolbars may need more room than the box: the window keeps its
-        // bottom-right corner whatever size it takes.
-        const QRect r = w->geometry();
-        // The window's minimum follows the panes still shown (their tab rows among them) once
-        // its layout is redone: that is done first.
+        // bottom-right corner whatever size it takes, its frame inside the screen (a window
+        // manager's frame lies around the client area). The window's minimum follows the panes
+        // still shown (their tab rows among them) once its layout is redone: that is done first.
+        const QPoint corner = ReducedCorner(w);
         if (QLayout* layout = w->layout())
             layout->activate();
         w->resize(kShrunkWidth, kShrunkHeight);
-        const QSize got = w->size();
-        w->move(w->pos() + QPoint(r.right() - (r.left() + got.width() - 1), r.bottom() - (r.top() + got.height() - 1)));
+        w->setGeometry(AtCorner(w, w->size(), corner));
+        KeepOnScreen(w);
         w->update();
     }
+}
+
+void CMainFrame::GiveBackPaneSizes()
+{
+    // The layout file keeps the splits as the dock areas place them again, a few pixels off at
+    // each round, and a row of views could drift to one wide view beside narrow ones: the panes
+    // in front take the sizes they had when Shrink found them.
+    QMainWindow* w = GetMainWindow();
+    if (!w || m_layout.restoredPaneSizes.empty())
+        return;
+    QList<QDockWidget*> docks;
+    QList<int> widths, heights;
+    for (CNorvPane* pane : GetPanes()) {
+        ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+        QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
+        const auto it = m_layout.restoredPaneSizes.find(pane ? pane->GetPaneId() : 0);
+        if (!dock || it == m_layout.restoredPaneSizes.end() || d->IsClosed() || dock->isFloating() ||
+            !dock->isVisible() || dock->visibleRegion().isEmpty())
+            continue;
+        docks.push_back(dock);
+        widths.push_back(it->second.width());
+        heights.push_back(it->second.height());
+    }
+    if (docks.isEmpty())
+        return;
+    w->resizeDocks(docks, widths, Qt::Horizontal);
+    w->resizeDocks(docks, heights, Qt::Vertical);
+}
+
+void CMainFrame::CloseReducedStrips(int rounds)
+{
+    ui::DockingPaneManager* docking = GetDockingPaneManager();
+    if (!docking || rounds <= 0)
+        return;
+    // The reduced box holds what the user watches (the video views, the lists, the graphs) as
+    // far as each gets room to show itself; a pane left a strip of caption and toolbar is closed
+    // (View brings it back, and Expand the normal layout), the narrowest first, one a settling,
+    // so that its room goes to the others before the next is looked at.
+    docking->AfterLayoutSettles([this, docking, rounds] {
+        QMainWindow* w = GetMainWindow();
+        if (!w || !m_video->app.shrunk || !w->isVisible())
+            return;
+        ui::DockingPane* strip = nullptr;
+        int least = kLeastPaneContent;
+        const std::vector<CNorvPane*> panes = GetPanes();
+        for (CNorvPane* pane : panes) {
+            ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+            QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
+            if (!dock || d->IsClosed() || dock->isFloating() || !dock->isVisible() || dock->visibleRegion().isEmpty())
+                continue;
+            const QWidget* content = dock->widget();
+            const int shown = content ? std::min(content->width(), content->height()) : 0;
+            if (shown < least) {
+                least = shown;
+                strip = d;
+            }
+        }
+        if (!strip)
+            return;
+        // The panes behind its tabs would come to the front in its place, as strips too: the
+        // group goes with it.
+        const QList<QDockWidget*> tabs = w->tabifiedDockWidgets(strip->GetDockWidget());
+        docking->ClosePane(strip);
+        for (CNorvPane* pane : panes)
+            if (ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
+                d && !d->IsClosed() && tabs.contains(d->GetDockWidget()))
+                docking->ClosePane(d);
+        CloseReducedStrips(rounds - 1);
+    });
 }

@@ -120,6 +120,10 @@ struct MainFrameVideoState {
 
     // ---- view grid (read by the display window and the hand-off) ------------------------------
     ViewScaleResult grid;
+    // Set while the panes are made again with the same sources (a layout reset, Shrink, Expand):
+    // the display window outlives the views destroyed meanwhile, its tiles (the last frame of
+    // every view) with it, so the new views show the pictures at once, a paused file's too.
+    bool keepDisplay = false;
 
     // ---- the close ---------------------------------------------------------------------------------
     bool closePending = false;

@@ -329,12 +329,24 @@ void CMainFrame::ReleaseDisplayView(int /*view*/)
     bool anyView = false;
     for (int i = 0; i < kMaxVideoSources; ++i)
         anyView = anyView || GetVideoView(i) != nullptr;
-    // The last view took the display window's last target with it.
-    if (!anyView && v.display) {
+    // The last view took the display window's last target with it (unless new views of the
+    // same sources come at once).
+    if (!anyView && v.display && !v.keepDisplay) {
         if (v.sources)
             v.sources->SetDisplayWindow(nullptr);
         v.display.reset();
     }
+}
+
+void CMainFrame::KeepDisplayWhile(const std::function<void()>& rebuild)
+{
+    MainFrameVideoState& v = *m_video;
+    const bool was = std::exchange(v.keepDisplay, true);
+    rebuild();
+    v.keepDisplay = was;
+    // A rebuild that left no view lets the display window go as the last view's end does.
+    if (!was)
+        ReleaseDisplayView(-1);
 }
 
 CND3DWnd* CMainFrame::GetDisplayWindow() const { return m_video ? m_video->display.get() : nullptr; }

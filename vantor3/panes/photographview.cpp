@@ -727,22 +727,22 @@ CPhotoGraphPane::CPhotoGraphPane(int paneId) : CNorvPane(paneId)
     if (mode >= 0 && mode < modes) {
         m_mode = mode;
         m_source = PhotoGraphSourceOfMode(mode);
-        if (mode % 2 == 0) {
-            QVX_TrigBox* box = g_pTrigBox;
-            std::string text;
-            switch (mode / 2) {
-            case 0:
-                text = box ? box->GetBlueWavelengthText() : "465";
-                break;
-            case 1:
-                text = box ? box->GetUvWavelengthText() : "410";
-                break;
-            default:
-                text = box ? box->GetLimeWavelengthText() : "560";
-                break;
-            }
-            m_title = "Raw Signal " + text + "nm";
+        QVX_TrigBox* box = g_pTrigBox;
+        std::string text;
+        switch (mode / 2) {
+        case 0:
+            text = box ? box->GetBlueWavelengthText() : "465";
+            break;
+        case 1:
+            text = box ? box->GetUvWavelengthText() : "410";
+            break;
+        default:
+            text = box ? box->GetLimeWavelengthText() : "560";
+            break;
         }
+        // The computed graph's title bar names its signal and wavelength too: three blank
+        // title bars told the user nothing of what each graph shows.
+        m_title = (mode % 2 == 0 ? "Raw Signal " : "(F - F0)/F0 ") + text + "nm";
     }
     SetViewClass([](QWidget* parent) { return std::make_unique<CPhotoGraphView>(parent); });
 }

@@ -318,6 +318,32 @@ TEST(DefaultLayouts, ThreeWavelengthLayoutHasTheRawGraphsAndFibersOfTheWavelengt
     EXPECT_EQ(std::vector<int>(kit.shown.end() - 2, kit.shown.end()), (std::vector<int>{1010, 1011}));
 }
 
+// An experiment that shows its (F - F0)/F0 graphs keeps them in a layout made anew: each below
+// its raw graph, or, on a low screen, behind the raw graph's tab (raw in front), with Event
+// Statistics among the Track Group View's tabs there.
+TEST(DefaultLayouts, ThreeWavelengthLayoutKeepsTheComputedGraphsBelowOrBehindTheRawOnes)
+{
+    for (const bool compact : {false, true}) {
+        SCOPED_TRACE(compact ? "low screen" : "full screen");
+        RecordingKit kit;
+        LayoutInputs in = Inputs("BCL", VideoConfiguration::Cameras, {0, 1, 2, 3}, {0}, {1, 2, 3});
+        in.computedGraphs = true;
+        in.compact = compact;
+        BuildDefaultLayout(kit, in);
+        for (int raw : {1040, 1042, 1044}) {
+            ASSERT_TRUE(kit.HasPane(raw + 1)) << raw + 1;
+            if (compact) {
+                EXPECT_EQ(kit.GroupOf(raw), Ids({raw, raw + 1}));
+                EXPECT_NE(std::find(kit.shown.begin(), kit.shown.end(), raw), kit.shown.end()) << raw;
+            } else {
+                EXPECT_TRUE(kit.DockedAt(raw + 1, LayoutSide::Bottom, raw)) << raw + 1;
+            }
+        }
+        EXPECT_EQ(kit.GroupOf(1013).count(913), compact ? 1u : 0u) << "Event Statistics";
+        EXPECT_TRUE(kit.AllHeldFreed());
+    }
+}
+
 TEST(DefaultLayouts, ThreeWavelengthLayout_makes_no_fiber_panes_for_sources_beyond_the_wavelength_sources)
 {
     RecordingKit kit;

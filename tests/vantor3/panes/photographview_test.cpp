@@ -178,8 +178,8 @@ TEST_F(GraphViewTest, panes_by_id_give_mode_source_and_title)
         int paneId, mode, source;
         const char* title;
     };
-    for (const Case& c : {Case{1040, 0, 1, "Raw Signal 465nm"}, Case{1041, 1, 1, ""}, Case{1042, 2, 3, "Raw Signal 410nm"},
-                          Case{1043, 3, 3, ""}, Case{1044, 4, 2, "Raw Signal 560nm"}}) {
+    for (const Case& c : {Case{1040, 0, 1, "Raw Signal 465nm"}, Case{1041, 1, 1, "(F - F0)/F0 465nm"}, Case{1042, 2, 3, "Raw Signal 410nm"},
+                          Case{1043, 3, 3, "(F - F0)/F0 410nm"}, Case{1044, 4, 2, "Raw Signal 560nm"}}) {
         CPhotoGraphPane pane(c.paneId);
         EXPECT_EQ(pane.GetMode(), c.mode);
         EXPECT_EQ(pane.GetSourceIndex(), c.source);

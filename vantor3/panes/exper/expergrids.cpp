@@ -111,6 +111,11 @@ void UGExperGrid::OnSetup()
     static const char* const kHeadings[] = {"Name", "N Sessions", "Date", "Sft"};
     static const int kWidths[] = {100, 70, 65, 55};
     SetUpLook(*this, 4, kHeadings, kWidths, kBackColor);
+    // The date column shows a whole date ("12.29.2026") in the grid's font, never cut.
+    QFont normal("Tahoma");
+    normal.setPixelSize(13);
+    const QFontMetrics metrics(normal);
+    SetColWidth(2, std::max(GetColWidth(2), metrics.horizontalAdvance(QStringLiteral("00.00.0000")) + 12));
     m_nameEditing = false;
 }
 
@@ -138,6 +143,12 @@ void UGExperGrid::HighlightRow(int row)
     for (int r = 0; r < GetNumberRows(); ++r)
         for (int c = 0; c < 4; ++c)
             SetCellTextColor(c, r, r == row ? RGB(255, 0, 0) : RGB(0, 0, 0));
+    // The current experiment is the red row: the selection a click left on another row (the
+    // one clicked before, or a row whose switch was refused) does not stay highlighted.
+    if (QTableWidget* t = GetWidget()) {
+        t->clearSelection();
+        t->setCurrentCell(-1, -1);
+    }
     RedrawAll();
 }
 
