@@ -473,16 +473,17 @@ using namespace norv::window;
 
 constexpr UINT kExtract = 32973;
 
-// The toolbar's Cameras/Files combo of an edition without a rule that allows a switch (no flag
-// D, J, F or I, no link to the acquisition system, no photometry: the 3D tracking edition) is
-// shown and stays greyed, so that it can never stop a recording; the behaviour recording edition
-// beside it offers the switch.
-TEST_F(WindowPlayReasonTest, the_video_source_combo_is_greyed_in_an_edition_without_a_switch_rule)
+// The toolbar's Cameras/Files combo is shown and offers the switch in a behaviour recording
+// edition. Every edition the program ships has a rule that allows a switch now; the greyed combo
+// of a flag set without one (no flag D, J, F or I, no link to the acquisition system, no
+// photometry, no 3D) is checked on the frame (FrameShellTest), since no installation can start
+// such an edition.
+TEST_F(WindowPlayReasonTest, the_video_source_combo_offers_the_switch_in_a_behaviour_recording_edition)
 {
     const struct {
         const char* flags;
         bool enabled;
-    } cases[] = {{"BCG", false}, {"BCF", true}};
+    } cases[] = {{"BCF", true}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.flags);
         WindowApp app(dir_.path() / (std::string("root-") + c.flags), "none");

@@ -977,14 +977,18 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
             *why = "Play: the shown frame stays at " + std::to_string(shownFrame());
             return false;
         }
-        // While the files play, every wavelength's raw graph takes the session's points, inside
-        // its Y range.
-        const auto drawn = GraphPoints;
+        // While the files play, every wavelength's raw graph shows the session's points, inside
+        // its Y range, and its cursor follows the frames played.
+        const auto cursor = [](int mode) {
+            const QVX_Series* c = GetPhotoGraphView(mode)->GetPlot().GetCursor();
+            return c && c->DrawnCount() > 0 ? c->Drawn(c->DrawnCount() - 1).time : -1.0;
+        };
         for (int mode : edition.rawGraphs) {
             const std::string name = mode == 0 ? "465" : mode == 2 ? "410" : "560";
-            const int from = drawn(mode);
-            if (!WaitUntil([&] { return drawn(mode) > from && play->toolTip() != "Play"; }, 20)) {
-                *why = "while playing, the " + name + " nm raw graph stays at " + std::to_string(from) + " point(s)";
+            const double from = cursor(mode);
+            if (!WaitUntil([&] { return GraphPoints(mode) > 0 && cursor(mode) > from && play->toolTip() != "Play"; }, 20)) {
+                *why = "while playing, the " + name + " nm raw graph holds " + std::to_string(GraphPoints(mode)) +
+                       " point(s) and its cursor stays at " + std::to_string(from) + " ms";
                 return false;
             }
             const QVX_PhotoPlot& plot = GetPhotoGraphView(mode)->GetPlot();
