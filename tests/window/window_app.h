@@ -874,15 +874,7 @@ inline bool AddCurrentExperiment(WindowApp& app, const std::string& name, std::s
         *why = "no Experiments pane; panes:" + PaneTitles();
         return false;
     }
-    app.Dialogs().Expect("Add New Experiment", [&](QDialog& dialog) {
-        auto* field = dialog.findChild<QLineEdit*>("1106");
-        QPushButton* ok = ByText<QPushButton>("OK", &dialog);
-        if (!field || !ok)
-            return;
-        Click(field);
-        QTest::keyClicks(field, QString::fromStdString(name));
-        Click(ok);
-    });
+    AnswerNewExperimentDialog(app, name);
     if (!ClickCommand(33289, why, experiments))
         return false;
     QTableWidget* grid = nullptr;

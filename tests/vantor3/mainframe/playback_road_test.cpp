@@ -198,6 +198,26 @@ protected:
         return v[v.size() / 2];
     }
 
+    // The two fibers of view v show the stored F, F0 and (F - F0)/F0 of the frame the view shows
+    // (F0 and (F - F0)/F0 where the session could compute them).
+    void ExpectShownFrameStored(int v)
+    {
+        QVX_SourceProcessor* p = GetSourceProcessor(v);
+        const int shown = p->GetShownFrameIndex();
+        ASSERT_LT(static_cast<std::size_t>(shown), stored_[static_cast<std::size_t>(v)].records.size());
+        const StoredPhotometry::Record& r = stored_[static_cast<std::size_t>(v)].records[static_cast<std::size_t>(shown)];
+        QVX_ProcessorLock lock(*p);
+        for (int i = 0; i < 2; ++i) {
+            const QVX_PhotoFiberChain* chain = p->GetFiber(i);
+            ASSERT_NE(chain, nullptr);
+            EXPECT_FLOAT_EQ(chain->F, r.f[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
+            if (std::isfinite(r.f0[static_cast<std::size_t>(i)])) {
+                EXPECT_FLOAT_EQ(static_cast<float>(chain->GetF0()), r.f0[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
+                EXPECT_FLOAT_EQ(static_cast<float>(chain->GetDff()), r.dff[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
+            }
+        }
+    }
+
     std::array<StoredPhotometry, 4> stored_;
 };
 
@@ -295,18 +315,7 @@ TEST_F(PlaybackRoadTest, a_session_plays_its_stored_values_at_one_instant_in_eve
         const int shown = p->GetShownFrameIndex();
         EXPECT_EQ(shown, p->GetFileFrameIndexAt(t));
         EXPECT_LE(t - p->GetFileFrameTime(shown), 1.0 / 15.0 + 1e-6);
-        ASSERT_LT(static_cast<std::size_t>(shown), stored_[static_cast<std::size_t>(v)].records.size());
-        const StoredPhotometry::Record& r = stored_[static_cast<std::size_t>(v)].records[static_cast<std::size_t>(shown)];
-        QVX_ProcessorLock lock(*p);
-        for (int i = 0; i < 2; ++i) {
-            const QVX_PhotoFiberChain* chain = p->GetFiber(i);
-            ASSERT_NE(chain, nullptr);
-            EXPECT_FLOAT_EQ(chain->F, r.f[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
-            if (std::isfinite(r.f0[static_cast<std::size_t>(i)])) {
-                EXPECT_FLOAT_EQ(static_cast<float>(chain->GetF0()), r.f0[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
-                EXPECT_FLOAT_EQ(static_cast<float>(chain->GetDff()), r.dff[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
-            }
-        }
+        ExpectShownFrameStored(v);
     }
     Pump();
     const std::string afterSeek = GraphsShowStoredValues();
@@ -333,16 +342,7 @@ TEST_F(PlaybackRoadTest, a_session_analysed_again_shows_the_photometry_it_record
         Pump();
         for (int v = 1; v <= 3; ++v) {
             SCOPED_TRACE("frame " + std::to_string(sought) + ", view " + std::to_string(v + 1));
-            QVX_SourceProcessor* p = GetSourceProcessor(v);
-            const int shown = p->GetShownFrameIndex();
-            ASSERT_LT(static_cast<std::size_t>(shown), stored_[static_cast<std::size_t>(v)].records.size());
-            const StoredPhotometry::Record& r = stored_[static_cast<std::size_t>(v)].records[static_cast<std::size_t>(shown)];
-            QVX_ProcessorLock lock(*p);
-            for (int i = 0; i < 2; ++i) {
-                const QVX_PhotoFiberChain* chain = p->GetFiber(i);
-                ASSERT_NE(chain, nullptr);
-                EXPECT_FLOAT_EQ(chain->F, r.f[static_cast<std::size_t>(i)]) << "fiber " << i + 1;
-            }
+            ExpectShownFrameStored(v);
         }
     }
 }
