@@ -451,8 +451,8 @@ class EventStatisticsWindowTest : public ZoneAnalysisWindowTest {};
 
 // A zone event of the behaviour view, the program closed and started again, the experiment
 // selected: the Event Statistics pane lists the event, through a recording its count and time
-// only grow, and after Stop its row is still there.
-TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_and_stay_listed_after_stop)
+// only grow, and after Stop its row keeps its figures while the live frames go on.
+TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_and_keep_their_figures_after_stop)
 {
     ASSERT_NO_FATAL_FAILURE(StartWithZoneTracked());
     ASSERT_TRUE(ClickPaneButton(Window(), kEventsPaneId, kAddTrackEvent)) << LastLogLines();
@@ -490,6 +490,22 @@ TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_
 
     std::vector<EventRow> last = EventRows(Window());
     std::string backwards;
+    // Each time the window has handled its notices, the rows are read as the user reads them:
+    // until `frames` more frames have been processed, no count or time may go down.
+    auto watchRows = [&](const char* when, int frames) {
+        const int from = p->GetFramesProcessed();
+        WaitUntil([&] {
+            const std::vector<EventRow> now = EventRows(Window());
+            for (std::size_t i = 0; i < now.size() && i < last.size(); ++i)
+                if (now[i].count < last[i].count || now[i].time < last[i].time - 1e-9)
+                    backwards += std::string(" ") + when + " " + now[i].label + ": " + std::to_string(last[i].count) +
+                                 " -> " + std::to_string(now[i].count) + ", " + std::to_string(last[i].time) +
+                                 " s -> " + std::to_string(now[i].time) + " s;";
+            if (now.size() == last.size())
+                last = now;
+            return p->GetFramesProcessed() > from + frames;
+        }, 90);
+    };
     {
         PressOkOnDialogs dialogs;
         if (GetTrackModeController()->GetMode() != 1) {
@@ -498,28 +514,17 @@ TEST_F(EventStatisticsWindowTest, rows_after_a_restart_grow_through_a_recording_
         ASSERT_TRUE(ClickToolButton(kRecord)) << LastLogLines();
         ASSERT_TRUE(WaitUntil([&] { return p->IsRecordStarted(); }, 30)) << LastLogLines();
         last = EventRows(Window());
-        const int from = p->GetFramesProcessed();
-        // Each time the window has handled its notices, the rows are read as the user reads them.
-        WaitUntil([&] {
-            const std::vector<EventRow> now = EventRows(Window());
-            for (std::size_t i = 0; i < now.size() && i < last.size(); ++i)
-                if (now[i].count < last[i].count || now[i].time < last[i].time - 1e-9)
-                    backwards += " " + now[i].label + ": " + std::to_string(last[i].count) + " -> " +
-                                 std::to_string(now[i].count) + ", " + std::to_string(last[i].time) + " s -> " +
-                                 std::to_string(now[i].time) + " s;";
-            if (now.size() == last.size())
-                last = now;
-            return p->GetFramesProcessed() > from + 450;
-        }, 90);
+        watchRows("during the recording", 450);
         ASSERT_EQ(last.size(), 1u) << "rows during the recording";
         ASSERT_TRUE(ClickToolButton(kStop)) << LastLogLines();
         ASSERT_TRUE(WaitUntil([&] { return !p->IsRecordStarted(); }, 30));
+        // The session's figures stay readable after Stop: the live frames that follow add to
+        // them, nothing takes them back.
+        watchRows("after Stop", 120);
     }
-    EXPECT_TRUE(backwards.empty()) << "counters went back:" << backwards;
+    EXPECT_TRUE(backwards.empty()) << "counters went back:" << backwards << LastLogLines();
+    ASSERT_EQ(last.size(), 1u) << "rows after Stop";
     EXPECT_GT(last[0].count, 0) << "no event occurred: the road shows nothing; the event counted " << p->GetEvent(0)->count;
-    // After Stop the row is still there to read.
-    Pump();
-    EXPECT_EQ(EventRows(Window()).size(), 1u) << "rows after Stop";
 }
 
 }  // namespace

@@ -87,7 +87,9 @@ public:
     void ShowCalibrationInCentimetres();
     void ShowCalibrationInInches();
     void SendSyncPulseInterval(int interval);
-    void RefreshAfterCalibrationChange();
+    // `changed` false: the rows were brought in line with values the processors already hold
+    // (a pane refresh), so the events' counts and times are kept.
+    void RefreshAfterCalibrationChange(bool changed = true);
 
     // ---- enabling (propwndrec_enable.cpp) -------------------------------------------------------
     void LockItems();

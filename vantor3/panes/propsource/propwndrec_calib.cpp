@@ -114,7 +114,7 @@ void CPropWndRec::OnCalibrationUnitsChanged(ui::CPropertyGridItem* item)
         ShowCalibrationInInches();
     else
         ShowCalibrationInCentimetres();
-    RefreshAfterCalibrationChange();
+    RefreshAfterCalibrationChange(changed);
     if (!IsOverlayStoreEdition(Edition()) || !IsBehaviorTrackingSource(slot))
         return;
     for (int v = 0; v < kMaxVideoSources; ++v) {
@@ -158,7 +158,7 @@ void CPropWndRec::OnCalibrationTypeChanged(ui::CPropertyGridItem* item)
     for (UINT id = kHorizontalFactor; id <= kVerticalActual; ++id)
         SetHidden(id, oneBar);
     ShowCalibrationFactors();
-    RefreshAfterCalibrationChange();
+    RefreshAfterCalibrationChange(changed);
     if (changed)
         CalibrationStoreUpdate(kRecCalibration);
 }

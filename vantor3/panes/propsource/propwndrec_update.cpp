@@ -627,13 +627,16 @@ void CPropWndRec::ShowCalibrationFactors()
         SetItemValue(kVerticalFactor, FormatNumber(format, f.y));
 }
 
-void CPropWndRec::RefreshAfterCalibrationChange()
+void CPropWndRec::RefreshAfterCalibrationChange(bool changed)
 {
     const int slot = GetSlot();
     IPaneHost& host = PaneHost();
     host.RefreshSceneZoneItems(slot);
     host.UpdateTrackEventsSpeedUnits(slot);
-    if (QVX_SourceProcessor* p = Processor())
+    // The events' state restarts under a new calibration only: rewriting the rows with the
+    // values in force (every pane refresh, the one at Stop among them) keeps the counts, times
+    // and lengths the Event Statistics pane shows.
+    if (QVX_SourceProcessor* p = Processor(); p && changed)
         p->ResetAllEventStates(false);
     host.RefreshEventStatistics(slot);
 }

@@ -238,6 +238,43 @@ TEST_F(SourcePaneTest, UseCalibrationAndUnitsFollowEveryBehaviouralSource)
     EXPECT_EQ(host.jobs, (std::vector<int>{9, 10}));
 }
 
+// Rewriting the calibration rows with the values the processor holds (every pane refresh, the
+// one after a recording stops among them) keeps what the events counted; a changed unit or bar
+// type starts them afresh.
+TEST_F(SourcePaneTest, a_calibration_refresh_keeps_the_event_counts_and_a_calibration_change_resets_them)
+{
+    UseEdition("BCK");
+    QVX_SourceProcessor* p = MakeSource(0, kSourceTypeCamera);
+    CPropWndRec& w = Open(0);
+    QVX_TrackEvent* e = p->AddEvent();
+    ASSERT_NE(e, nullptr);
+    auto counted = [&] {
+        e->count = 2;
+        e->cumDuration = 3.5;
+    };
+    counted();
+    w.UpdateCalibrationItems();
+    w.UpdateItems();
+    EXPECT_EQ(e->count, 2);
+    EXPECT_DOUBLE_EQ(e->cumDuration, 3.5);
+
+    const struct {
+        UINT id;
+        const char* choice;
+    } changes[] = {{kCalibUnits, "in."}, {kCalibType, "Two-Bar"}};
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.choice);
+        counted();
+        UserChoose(w, c.id, c.choice);
+        EXPECT_EQ(e->count, 0);
+        EXPECT_DOUBLE_EQ(e->cumDuration, 0.0);
+        // The same choice again changes nothing and keeps the counts.
+        counted();
+        UserChoose(w, c.id, c.choice);
+        EXPECT_EQ(e->count, 2);
+    }
+}
+
 TEST_F(SourcePaneTest, RealLengthsRecomputeTheFactors)
 {
     UseEdition("BD");

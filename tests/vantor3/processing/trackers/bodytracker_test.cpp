@@ -166,4 +166,50 @@ TEST(BodyTracker, background_mode_finds_the_difference_from_the_background)
     EXPECT_NEAR(r.rat.body.Full().y, 90.0f, 0.5f);
 }
 
+// The whole track joins found positions only. A track that starts (the first frames, the body
+// found again after it was lost long enough for the window to take the whole region, the track
+// restarted) begins at the body, never with a line from the region's corner.
+TEST(BodyTracker, each_new_whole_track_starts_at_the_body_not_at_the_region_corner)
+{
+    const int w = 240, h = 200;
+    auto arena = trk::CircleArena(140.0f, 110.0f, 70.0f, w, h);
+    struct Case {
+        const char* name;
+        int jitter;
+    };
+    for (const Case c : {Case{"plain", 0}, Case{"jitter filter", 1}}) {
+        SCOPED_TRACE(c.name);
+        BodyRig r(w, h);
+        r.rat.body.jitterFilter = static_cast<std::uint8_t>(c.jitter);
+        r.rat.body.bodyMinArea = 100;
+        RasterizeZoneMasks(r.stage.drawing, arena.get());
+        r.stage.MaskHalfFromFull();
+        r.rat.avcg.arena = arena.get();
+        const cv::Mat empty(h, w, CV_8UC4, cv::Scalar::all(220));
+        auto bodyAt = [&](int x, int y) {
+            cv::Mat m = empty.clone();
+            cv::rectangle(m, cv::Rect(x - 8, y - 8, 16, 16), cv::Scalar::all(10), cv::FILLED);
+            return m;
+        };
+        int x = 120;
+        for (int f = 0; f < 12; ++f, x += 2)
+            r.Step(bodyAt(x, 110));
+        ASSERT_TRUE(r.rat.body.found);
+        for (int lost = 0; lost < 8; ++lost)
+            r.Step(empty);
+        for (int f = 0; f < 12; ++f, x += 2)
+            r.Step(bodyAt(x, 130));
+        ASSERT_TRUE(r.rat.body.found);
+        // Nothing drawn above and left of the body's path (rows 0-95, columns 0-105).
+        const cv::Mat& track = r.stage.drawing.wholeTrack;
+        ASSERT_FALSE(track.empty());
+        cv::Mat gray;
+        cv::cvtColor(track(cv::Rect(0, 0, 106, 96)), gray, track.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        EXPECT_EQ(cv::countNonZero(gray), 0);
+        cv::Mat all;
+        cv::cvtColor(track, all, track.channels() == 4 ? cv::COLOR_BGRA2GRAY : cv::COLOR_BGR2GRAY);
+        EXPECT_GT(cv::countNonZero(all), 0) << "no track drawn at all";
+    }
+}
+
 } // namespace
