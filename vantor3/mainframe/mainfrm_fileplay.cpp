@@ -113,7 +113,7 @@ FileCommandState FileRecordCommandState(const FileCommandInputs& in)
         s.enabled = false;
     std::string why = FileSourcesReason(in);
     if (why.empty() && !in.reasonableObjects)
-        why = recside::kObjectsTooLargeReason;
+        why = in.objectsTooLarge.empty() ? std::string(recside::kObjectsTooLargeReason) : in.objectsTooLarge;
     if (why.empty() && in.workflow && !in.experimentCurrent)
         why = "add or select an experiment in the Experiments pane first";
     if (why.empty() && in.workflow && in.viewingOrAnalyzing)
@@ -871,6 +871,8 @@ FileCommandInputs CurrentFileCommandInputs(const FilePlaybackGlobals& playback)
     in.state = playback.state.load();
     const CTrackModeController* run = GetTrackModeController();
     in.reasonableObjects = !run || run->HasReasonableObjects();
+    if (!in.reasonableObjects)
+        in.objectsTooLarge = recside::ObjectsTooLargeReason();
     const QVX_ExperimentList& list = MainExperimentList();
     in.experimentCurrent = list.GetCurrentExperimentIndex() >= 0;
     in.viewingOrAnalyzing = list.IsViewingOrAnalyzing();

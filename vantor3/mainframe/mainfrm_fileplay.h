@@ -93,6 +93,9 @@ struct FileCommandInputs {
     bool workflow = false;       // the experiment-workflow and photometry editions
     int state = kFilePlaybackStopped;
     bool reasonableObjects = true;
+    // While reasonableObjects is false: what the user can do about it (draw an arena, or adjust
+    // the threshold); empty for the plain threshold words.
+    std::string objectsTooLarge;
     bool experimentCurrent = false;
     bool viewingOrAnalyzing = false;
     std::string missingFiles;  // why allOpen is false (the views without a file)

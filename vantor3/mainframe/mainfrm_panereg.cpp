@@ -168,9 +168,11 @@ bool ViewCommandInputs::Free(int n) const { return At(hasProcessor, n) && !At(re
 
 bool ViewCommandInputs::FilesRestriction(int n) const
 {
-    // Only the editions with experiment sessions show recorded sessions: elsewhere the start-up
-    // mode "view as recorded" has nothing to show and keeps nothing from the user.
-    if (!edition.IsPhotometrySystem() && !edition.HasEditionFlagI())
+    // Only the editions with experiment sessions (photometry, and flag I without the 3D features)
+    // show recorded sessions: elsewhere the start-up mode "view as recorded" has nothing to show,
+    // no window item can change it, and it keeps nothing from the user. The 3D experiment edition
+    // records into dated folders as the 3D recording edition does and has no sessions either.
+    if (!edition.IsPhotometrySystem() && !edition.HasEditionFlagIOnly())
         return true;
     return !(config == VideoConfiguration::Files && n > 0 && sessionMode == 0);
 }
@@ -199,8 +201,9 @@ std::string ViewStateReason(int n, const ViewCommandInputs& in)
         return "not while recording";
     if (in.armed)
         return "not while recording is armed";
-    // Experiments and sessions belong to the experiment editions (flag I, photometry).
-    if (!in.edition.IsPhotometrySystem() && !in.edition.HasEditionFlagI())
+    // Experiments and sessions belong to the experiment editions (photometry, flag I without the
+    // 3D features); the others have no Experiments pane to send the user to.
+    if (!in.edition.IsPhotometrySystem() && !in.edition.HasEditionFlagIOnly())
         return {};
     if (in.currentExperimentIndex < 0)
         return "add or select an experiment in the Experiments pane first";

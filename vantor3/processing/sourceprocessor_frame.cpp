@@ -413,6 +413,11 @@ void QVX_SourceProcessor::UpdateReasonableObjects()
     } else if (IsTrackedObjectTooLarge()) {
         m_reasonableFrames = 0;
         reasonable = false;
+    } else if (IsFileSource() && m_playState.load() != 0 && m_playState.load() != 3) {
+        // A file that stands (stopped or paused) shows its frames one at a time: opened, stepped
+        // or sought, the frame shown is all the user sees and may be processed more than once.
+        // Its own result decides, as a run of good frames would.
+        m_reasonableFrames = kReasonableObjectFrames;
     } else {
         m_reasonableFrames = std::min(m_reasonableFrames + 1, kReasonableObjectFrames);
         // Once set, the flag stays until an object is too large; once cleared, it waits for

@@ -99,11 +99,23 @@ TEST(ViewRules, FilesWithSessionModeViewAsRecordedDisablesSourcesTwoToEight)
     in.sessionMode = 1;
     for (SourceViewItem item : kAllItems)
         EXPECT_TRUE(EvaluateSourceViewItem(item, 5, in).enabled);
-    // An edition without sessions keeps the mode at 0: its files' settings are copied from any view.
-    ViewCommandInputs d = Inputs("BCD", VideoConfiguration::Files);
-    d.sessionMode = 0;
-    for (int n = 1; n < 8; ++n)
-        EXPECT_TRUE(EvaluateDuplicateItem(true, n, d).enabled) << n;
+    // An edition without sessions keeps the mode at 0 for good: its files' settings are copied
+    // from any view, every view's zone sequences open, and no reason sends its user to an
+    // Experiments pane it does not have. The 3D experiment edition is one of them.
+    for (const char* letters : {"BCD", "BCFG", "BCGI"}) {
+        ViewCommandInputs d = Inputs(letters, VideoConfiguration::Files);
+        d.sessionMode = 0;
+        for (int n = 1; n < 8; ++n) {
+            EXPECT_TRUE(EvaluateDuplicateItem(true, n, d).enabled) << letters << " " << n;
+            EXPECT_TRUE(EvaluateSourceViewItem(SourceViewItem::ZoneSequences, n, d).enabled) << letters << " " << n;
+            EXPECT_EQ(ViewStateReason(n, d), "") << letters << " " << n;
+        }
+    }
+    // The experiment edition without 3D features keeps both.
+    ViewCommandInputs i = Inputs("BCI", VideoConfiguration::Files);
+    i.sessionMode = 0;
+    EXPECT_FALSE(EvaluateSourceViewItem(SourceViewItem::ZoneSequences, 3, i).enabled);
+    EXPECT_EQ(ViewStateReason(3, i), "add or select an experiment in the Experiments pane first");
 }
 
 TEST(ViewRules, RunStateRulesByEditionColumn)
