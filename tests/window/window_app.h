@@ -23,6 +23,7 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
@@ -581,6 +582,18 @@ inline std::string PaneTitles()
             if (d->isVisible())
                 text += " \"" + Plain(d->windowTitle()) + "\"";
     return text;
+}
+
+// The shown "Start" buttons of the shown Source panes: each LED's switch.
+inline std::vector<QPointer<QToolButton>> SourcePaneStartButtons()
+{
+    std::vector<QPointer<QToolButton>> starts;
+    for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
+        if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
+            for (QToolButton* b : d->findChildren<QToolButton*>())
+                if (b->isVisible() && Plain(b->text()) == "Start")
+                    starts.push_back(b);
+    return starts;
 }
 
 // The toolbar button of command `id` below `scope` (the main window when null): a shown

@@ -73,17 +73,7 @@ TEST_F(EditKeysWindowTest, ctrl_a_backspace_and_delete_in_a_grid_cell_edit_the_c
     std::filesystem::create_directories(recordings);
     program.prompts.AnswerFolder(recordings.string());
     ASSERT_TRUE(ClickPaneButton(window, kExperPaneId, kExperRecordingFolder));
-    SetModalDialogRunner([](QDialog& dialog) {
-        if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
-            QTest::keyClicks(edit, "Keys");
-            for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                if (b->text() == "OK") {
-                    QTest::mouseClick(b, Qt::LeftButton);
-                    break;
-                }
-        }
-        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
-    });
+    SetModalDialogRunner(norv::window::NewExperimentAnswer("Keys"));
     ASSERT_TRUE(ClickPaneButton(window, kExperPaneId, kExperAdd));
     SetModalDialogRunner(nullptr);
     ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();

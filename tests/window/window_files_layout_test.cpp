@@ -160,12 +160,7 @@ TEST_F(WindowFilesLayoutTest, after_the_experiment_is_picked_in_files_sessions_g
     ASSERT_TRUE(fs::path(MainExperimentList().GetCurrentExperimentFolder()).is_absolute());
 
     // The LEDs on (each Source pane's Start) and two fibers on the 465 nm view.
-    std::vector<QPointer<QToolButton>> starts;
-    for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-        if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
-            for (QToolButton* b : d->findChildren<QToolButton*>())
-                if (b->isVisible() && Plain(b->text()) == "Start")
-                    starts.push_back(b);
+    const std::vector<QPointer<QToolButton>> starts = SourcePaneStartButtons();
     ASSERT_FALSE(starts.empty()) << Panes();
     for (QToolButton* b : starts)
         if (b && WaitEnabled(b, 10))

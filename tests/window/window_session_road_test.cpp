@@ -628,12 +628,7 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
     // The trigger-box edition's box has no LEDs and its cameras see no fibers.
     if (edition.fibers)
         Step("switch the LEDs on", [&](std::string* why) {
-            std::vector<QPointer<QToolButton>> starts;
-            for (QDockWidget* d : WindowApp::Window()->findChildren<QDockWidget*>())
-                if (d->isVisible() && Plain(d->windowTitle()).rfind("Source", 0) == 0)
-                    for (QToolButton* b : d->findChildren<QToolButton*>())
-                        if (b->isVisible() && Plain(b->text()) == "Start")
-                            starts.push_back(b);
+            const std::vector<QPointer<QToolButton>> starts = SourcePaneStartButtons();
             if (starts.empty()) {
                 *why = "no \"Start\" button is shown in the panes:" + PaneTitles();
                 return false;

@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSlider>
 #include <QTabBar>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "frame_ui_wait.h"
+#include "norvui/modaldlg.h"
 #include "platform/ui/frame.h"
 #include "vantor3/mainframe/mainfrm_base.h"
 #include "vantor3/panes/videoview.h"
@@ -32,6 +34,23 @@
 #include "vantor3/processing/sourceprocessor.h"
 
 namespace norv::window {
+
+// A modal-dialog runner that answers the "Add New Experiment" dialog as its user does: `name`
+// typed into its name field, then a click on OK.
+inline ModalDialogRunner NewExperimentAnswer(const char* name)
+{
+    return [name](QDialog& dialog) {
+        if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
+            QTest::keyClicks(edit, name);
+            for (QPushButton* b : dialog.findChildren<QPushButton*>())
+                if (b->text() == "OK") {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    break;
+                }
+        }
+        return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
+    };
+}
 
 // Brings the dock that holds `w` to the front the way a user does, when it is behind another:
 // a click on its tab.

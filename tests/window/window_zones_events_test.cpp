@@ -190,17 +190,7 @@ protected:
         std::filesystem::create_directories(recordings);
         program_->prompts.AnswerFolder(recordings.string());
         ASSERT_TRUE(ClickPaneButton(Window(), kExperPaneId, kExperRecordingFolder));
-        SetModalDialogRunner([](QDialog& dialog) {
-            if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
-                QTest::keyClicks(edit, "Zones");
-                for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                    if (b->text() == "OK") {
-                        QTest::mouseClick(b, Qt::LeftButton);
-                        break;
-                    }
-            }
-            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
-        });
+        SetModalDialogRunner(norv::window::NewExperimentAnswer("Zones"));
         ASSERT_TRUE(ClickPaneButton(Window(), kExperPaneId, kExperAdd));
         SetModalDialogRunner(nullptr);
         ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();

@@ -50,6 +50,8 @@ public:
     shell::QVXListCtrlEx& ToExport() { return m_chosen; }
     void DropRows(shell::QVXListCtrlEx& from, shell::QVXListCtrlEx& to, int dropRow) override;
     void OnDeleteKey() override;
+    // A double click makes its list the active one, as a click does; rows move by drag and drop.
+    void OnListDoubleClicked(shell::QVXListCtrlEx& list, int /*row*/) override { OnListActivated(list); }
     const extract::EventExportItem* ItemOf(const shell::QVXListCtrlEx& list, int row) const;
 
     void OnExportEventData();

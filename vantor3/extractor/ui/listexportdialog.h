@@ -41,9 +41,9 @@ public:
     // Ctrl+A on the active list.
     void OnSelectAllKey();
     // A click or the focus makes the list active; a double click on `row` of `list` (-1: below
-    // the rows) does what the dialog says (nothing unless it says otherwise).
+    // the rows) does what each dialog says.
     void OnListActivated(shell::QVXListCtrlEx& list) { m_active = &list; }
-    virtual void OnListDoubleClicked(shell::QVXListCtrlEx& /*list*/, int /*row*/) {}
+    virtual void OnListDoubleClicked(shell::QVXListCtrlEx& list, int row) = 0;
     bool IsActiveList(const shell::QVXListCtrlEx& list) const { return m_active == &list; }
     // A worker's notice of progress or of its end.
     virtual void OnExportProgress(int code) = 0;
