@@ -98,8 +98,6 @@ public:
     void AnswerFolder(std::optional<std::string> path) { folderAnswers_.push_back(std::move(path)); }
 
     std::vector<ui::MessageBoxRequest> messageBoxes;
-    // Per message box: it stood over the shown main window (its parent, when it came).
-    std::vector<bool> overMainWindow;
     std::vector<std::string> boxesBehind;  // texts of boxes whose owner does not stand over the main window
     std::vector<ui::FileRequest> fileDialogs;
     std::vector<std::string> chosenFiles;  // what each file dialog answered ("" for Cancel)
@@ -109,7 +107,6 @@ protected:
     int DoMessageBox(const ui::MessageBoxRequest& request) override
     {
         messageBoxes.push_back(request);
-        overMainWindow.push_back(qobject_cast<QMainWindow*>(GetParentWidget()) && GetParentWidget()->isVisible());
         // The window the program's box would stand over (the one the Qt box is made on).
         if (!StandsOverMainWindow(ui::ModalOwner()))
             boxesBehind.push_back(request.text);

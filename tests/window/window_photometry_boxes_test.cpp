@@ -64,9 +64,7 @@ TEST_F(WindowPhotometryBoxesTest, the_two_wavelength_edition_on_the_three_wavele
 
     EXPECT_EQ(mismatches(), 1) << BoxTexts(prompts);
     EXPECT_EQ(prompts.messageBoxes.size(), 1u) << "one message and no other:" << BoxTexts(prompts);
-    for (std::size_t i = 0; i < prompts.messageBoxes.size(); ++i)
-        EXPECT_TRUE(prompts.overMainWindow[i]) << "box without the shown main window behind it: "
-                                               << prompts.messageBoxes[i].text;
+    EXPECT_TRUE(prompts.boxesBehind.empty()) << "box without the shown main window behind it:" << BoxTexts(prompts);
     EXPECT_TRUE(Logged(app, "is not the photometry box of this edition")) << app.Log().Tail();
     EXPECT_TRUE(app.Exit(&why)) << why;
 }

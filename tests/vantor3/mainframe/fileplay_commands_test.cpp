@@ -311,7 +311,9 @@ TEST_F(FilePlayFrameTest, a_30_fps_file_plays_in_real_time_and_processes_every_f
     // and the frame a tick moves over is processed before the one it shows: none is left
     // untracked.
     EXPECT_GE(timer.GetTickCount() - ticks, 59u);
-    EXPECT_GE(p->GetFramesProcessed() - processed, Current());
+    // The pause processes its frame again on the frame thread: waited for, not assumed done.
+    EXPECT_TRUE(WaitUntil([&] { return p->GetFramesProcessed() - processed >= Current(); }))
+        << p->GetFramesProcessed() - processed << " frames processed, the position at " << Current();
 }
 
 TEST(FilePlaybackRate, the_play_speed_scales_the_files_rate)
