@@ -284,9 +284,10 @@ protected:
     }
 
     // Whether the raw graphs (465, 410 and 560 nm), as the window holds them now, show four
-    // traces that take new points inside the graph's Y range, with Y labels: each trace gains
-    // `points` points while it is watched and its newest point lies between the axis' ends. The
-    // 465 nm graph's picture on the screen moves with its traces.
+    // traces that take new points inside the graph's Y range and time window, with Y labels:
+    // each trace gains `points` points while it is watched and its newest point lies between the
+    // axis' ends and inside the page shown (a point before the window's start is stored but not
+    // drawn). The 465 nm graph's picture on the screen moves with its traces.
     bool RawTracesMove(int points, std::string* why)
     {
         for (int mode : {0, 2, 4}) {
@@ -308,8 +309,9 @@ protected:
                 return false;
             }
             int least = 0;
-            double newest = 0, lo = 0, hi = 0;
+            double newest = 0, lo = 0, hi = 0, newestTime = 0, start = 0, end = 0;
             int ticks = 0;
+            bool drawn = true;
             const bool grew = WaitUntil([&] {
                 CPhotoGraphView* graph = GetPhotoGraphView(mode);
                 if (!graph || graph->GetPlot().GetSignalCount() != 4)
@@ -319,22 +321,30 @@ protected:
                 lo = y.min;
                 hi = y.max;
                 ticks = y.tickCount;
+                start = plot.GetXAxis().start;
+                end = plot.GetXAxis().end;
                 least = 1 << 30;
                 bool inside = ticks >= 2;
+                drawn = true;
                 for (int f = 0; f < 4; ++f) {
                     const QVX_Series& trace = *plot.GetSignal(f);
                     least = std::min(least, trace.DrawnCount() - from[static_cast<std::size_t>(f)]);
                     if (trace.DrawnCount() > 0) {
                         newest = trace.Drawn(trace.DrawnCount() - 1).value;
+                        newestTime = trace.Drawn(trace.DrawnCount() - 1).time;
                         inside = inside && newest >= lo && newest <= hi;
+                        drawn = drawn && newestTime >= start && newestTime <= end;
                     }
                 }
-                return least >= points && inside;
+                return least >= points && inside && drawn;
             }, 20);
             if (!grew) {
                 *why = "the " + name + " nm traces took " + std::to_string(least) + " new point(s) (wanted " +
                        std::to_string(points) + "), newest " + std::to_string(newest) + " on an axis from " +
-                       std::to_string(lo) + " to " + std::to_string(hi) + " with " + std::to_string(ticks) + " label(s)";
+                       std::to_string(lo) + " to " + std::to_string(hi) + " with " + std::to_string(ticks) + " label(s)" +
+                       (drawn ? std::string()
+                              : ", the newest at " + std::to_string(newestTime) + " ms outside the page shown, " +
+                                    std::to_string(start) + " to " + std::to_string(end) + " ms");
                 return false;
             }
         }

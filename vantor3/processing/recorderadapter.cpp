@@ -399,6 +399,10 @@ void QVX_RecorderAdapter::ResetCounters(int frameRate)
 {
     m_frameNumber = 0;
     m_haveFirstStamp = false;
+    // The clock restarts now: read before the next frame it would still give the old stream's
+    // time, and a graph whose time axis restarts in between would take that time's page and
+    // leave the new stream's points before its window.
+    m_recorder->RestartTimeBase();
     m_frameRate = frameRate > 0 ? frameRate : 30;
     // The processor's rate is its camera's: the rate the frames reach the recorder at.
     m_recorder->SetSourceFrameRate(m_frameRate);

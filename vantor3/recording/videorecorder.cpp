@@ -1019,6 +1019,15 @@ void CVideoRecorder::UpdateFrameTime(double seconds, uint32_t frameNumber)
         m_eventStateCount = 0;
 }
 
+void CVideoRecorder::RestartTimeBase()
+{
+    m_frameTime.store(0);
+    if (!m_started.load() && !m_recording.load()) {
+        m_resumeTime.store(0);
+        m_recordedTime.store(0);
+    }
+}
+
 void CVideoRecorder::TakeRecordingOrigin(double seconds)
 {
     if (!m_takeOrigin)

@@ -253,6 +253,11 @@ public:
     // ---- timing ----
     void UpdateFrameTime(double seconds, uint32_t frameNumber);
     void UpdateFrameTimeMs(int64_t milliseconds, uint32_t frameNumber);
+    // The stream's time base starts again (its frame numbers do with the next frame): the frame
+    // time is 0 from now on, not the previous stream's last time until the next frame comes, and
+    // outside a recording the last recording's start and paused time no longer count, so the
+    // elapsed time counts from the new stream's first frame.
+    void RestartTimeBase();
     void UpdateSyncFrameTime(double seconds, uint32_t frameNumber);
     double GetElapsedRecordingTime() const;
     double GetMeasuredFrameRate() const;

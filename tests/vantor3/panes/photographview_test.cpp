@@ -11,6 +11,7 @@
 #include "vantor3/processing/sourceglobals.h"
 #include "vantor3/processing/sourceprocessor.h"
 #include "vantor3/processing/trackerworkers.h"
+#include "vantor3/settings/settingsrecordbuilder.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -539,6 +540,53 @@ TEST_F(GraphViewTest, a_frame_thread_never_waits_for_the_graph_and_the_ui_reads_
         previous = v;
         EXPECT_NEAR(plot.GetSignal(1)->Drawn(k).value, 3000, 0.5);
     }
+}
+
+// The main frame's clock of the graphs: the processor's recorder.
+class RecorderClockHost : public FakePhotoGraphHost {
+public:
+    double GetElapsedSeconds(QVX_SourceProcessor& p) override { return p.GetRecorder() ? p.GetRecordedTime() : 0.0; }
+};
+
+// A new frame rate restarts the camera's clock (a settings load, the Global Config pane's frame
+// rate). A graph opened before the camera's next frame (the experiment's computed graphs, made
+// while its settings are applied) reads the clock already restarted: it starts on its first page
+// and draws the frames that follow, instead of taking the old clock's page and leaving every new
+// point before its window until the clock has caught up.
+TEST_F(GraphViewTest, a_graph_opened_after_the_camera_clock_restarted_draws_the_frames_that_follow)
+{
+    RecorderClockHost clock;
+    SetPhotoGraphHost(&clock);
+    processor_->CreateRecorder(notices_.GetSafeHwnd(), &TheRecordingSettingsBuilder());
+    std::vector<std::uint16_t> pixels;
+    LONGLONG stamp = 5000000;
+    auto feed = [&](int frames) {
+        for (int k = 0; k < frames; ++k) {
+            QVX_FrameData f = MakeFrame(pixels, 1200, 3000);
+            f.fromCamera = true;
+            f.timeStamp = stamp;  // microseconds
+            stamp += 33333;
+            ASSERT_TRUE(processor_->ProcessFrame(f));
+            win::PumpMessages();
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(feed(200));
+    ASSERT_NEAR(processor_->GetRecordedTime(), 199 * 0.033333, 1e-3);
+
+    processor_->SetFrameRate(30);
+    EXPECT_EQ(processor_->GetRecordedTime(), 0.0);
+    OpenPane(1040);
+    QVX_PhotoPlot& plot = GetPhotoGraphView(1040)->GetPlot();
+    EXPECT_EQ(plot.GetXAxis().start, 0.0);
+    ASSERT_NO_FATAL_FAILURE(feed(60));
+
+    const QVX_Series& fiber0 = *plot.GetSignal(0);
+    ASSERT_GT(fiber0.DrawnCount(), 0);
+    const QVX_PlotPoint newest = fiber0.Drawn(fiber0.DrawnCount() - 1);
+    EXPECT_NEAR(newest.time, 59 * 1000.0 / 30.0, 1.0);
+    QVX_PlotPixel at;
+    EXPECT_TRUE(plot.MapPoint(fiber0, 0, newest, at))
+        << "the newest point at " << newest.time << " ms lies before the window's start " << plot.GetXAxis().start;
 }
 
 } // namespace

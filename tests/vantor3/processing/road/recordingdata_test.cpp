@@ -284,6 +284,31 @@ TEST_F(RecordingDataTest, behaviour_data_and_pvt_files_hold_the_active_leds)
               "2, 0.10000,10.000,20.000,30.500,40.250\r\n");
 }
 
+// The live graphs' clock (the recorder's elapsed time outside a recording) when a new frame rate
+// restarts the stream after a recording: 0 at once, before the stream's next frame, and then
+// counting from that frame; not the old stream's time, nor below 0 by the time the recording had
+// started at (the graphs would leave every new point before their window).
+TEST_F(RecordingDataTest, a_stream_restarted_after_a_recording_counts_its_time_from_0_at_once)
+{
+    QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
+    ASSERT_TRUE(p->BuildFrameHeader());
+    for (int k = 0; k < 30; ++k)
+        Frame(p, 4);  // three seconds of stream before the recording
+    p->StartRecordingNow();
+    Frame(p, 4);
+    Frame(p, 4);
+    p->StopRecordingNow();
+    Frame(p, 4);
+    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    EXPECT_GT(p->GetRecordedTime(), 0.0);
+
+    ASSERT_TRUE(p->SetFrameRate(10));
+    EXPECT_EQ(p->GetRecordedTime(), 0.0);
+    for (int k = 0; k < 10; ++k)
+        Frame(p, 4);
+    EXPECT_NEAR(p->GetRecordedTime(), 0.9, 1e-9);
+}
+
 TEST_F(RecordingDataTest, rearm_opens_the_next_files_cancels_an_arm_or_clears_files_open_on_failure)
 {
     QVX_SourceProcessor* p = MakeRecordingSource(0, 64, 48, kSourceTypeCamera);
