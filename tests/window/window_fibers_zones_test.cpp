@@ -287,7 +287,8 @@ protected:
     // traces that take new points inside the graph's Y range and time window, with Y labels:
     // each trace gains `points` points while it is watched and its newest point lies between the
     // axis' ends and inside the page shown (a point before the window's start is stored but not
-    // drawn). The 465 nm graph's picture on the screen moves with its traces.
+    // drawn). Every graph view on the screen is one the points go to, and the 465 nm graph's
+    // picture on the screen moves with its traces.
     bool RawTracesMove(int points, std::string* why)
     {
         for (int mode : {0, 2, 4}) {
@@ -345,6 +346,21 @@ protected:
                        (drawn ? std::string()
                               : ", the newest at " + std::to_string(newestTime) + " ms outside the page shown, " +
                                     std::to_string(start) + " to " + std::to_string(end) + " ms");
+                return false;
+            }
+        }
+        // Every graph the window shows is one the points go to: no view of an earlier pane stays
+        // on the screen beside (or instead of) the one fed.
+        for (QWidget* w : MainWindow(*frame_)->findChildren<QWidget*>("photo-graph-view")) {
+            bool fed = false;
+            for (int mode = 0; mode < kPhotoGraphModeCount; ++mode)
+                fed = fed || (GetPhotoGraphView(mode) && GetPhotoGraphView(mode)->GetWidget() == w);
+            if (w->isVisible() && !fed) {
+                QDockWidget* dock = nullptr;
+                for (QWidget* p = w; p && !dock; p = p->parentWidget())
+                    dock = qobject_cast<QDockWidget*>(p);
+                *why = "a graph shown in \"" + (dock ? dock->windowTitle().toStdString() : std::string("?")) +
+                       "\" takes no points";
                 return false;
             }
         }
