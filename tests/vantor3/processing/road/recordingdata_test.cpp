@@ -90,6 +90,16 @@ protected:
         f.fromCamera = true;
         ASSERT_TRUE(p->ProcessFrame(f));
     }
+    // A recording of two 32-bit frames started and stopped at once, its stop noticed.
+    void RecordTwoFrames(QVX_SourceProcessor* p)
+    {
+        p->StartRecordingNow();
+        Frame(p, 4);
+        Frame(p, 4);
+        p->StopRecordingNow();
+        Frame(p, 4);
+        ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {p->GetViewIndex()}));
+    }
     std::vector<uint8_t> pixels_;
     int frames_ = 0;
 };
@@ -294,12 +304,7 @@ TEST_F(RecordingDataTest, a_stream_restarted_after_a_recording_counts_its_time_f
     ASSERT_TRUE(p->BuildFrameHeader());
     for (int k = 0; k < 30; ++k)
         Frame(p, 4);  // three seconds of stream before the recording
-    p->StartRecordingNow();
-    Frame(p, 4);
-    Frame(p, 4);
-    p->StopRecordingNow();
-    Frame(p, 4);
-    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    ASSERT_NO_FATAL_FAILURE(RecordTwoFrames(p));
     EXPECT_GT(p->GetRecordedTime(), 0.0);
 
     ASSERT_TRUE(p->SetFrameRate(10));
@@ -345,12 +350,7 @@ TEST_F(RecordingDataTest, rearm_after_an_armed_recording_ended_opens_the_next_fi
     ASSERT_TRUE(p->BuildFrameHeader());
     p->OpenRecordingFilesInAdvance();
     ASSERT_TRUE(rec->IsArmed() && rec->IsAviWriterOpen());
-    p->StartRecordingNow();
-    Frame(p, 4);
-    Frame(p, 4);
-    p->StopRecordingNow();
-    Frame(p, 4);
-    ASSERT_TRUE(notices_.WaitFor(CVideoRecorder::kNoticeStopped, {0}));
+    ASSERT_NO_FATAL_FAILURE(RecordTwoFrames(p));
     ASSERT_TRUE(rec->WaitForPendingStop());
 
     // The next recording's names, as the main frame prepares them before the re-arm.
