@@ -406,6 +406,50 @@ TEST_F(UiLayoutTest, splits_inside_a_side_and_their_sizes_come_back_after_rebuil
     }
 }
 
+// A pane's hosted window keeps 64 x 64 however small the frame is made and however the
+// splitters are dragged, with captions drawn or hidden: the frame's least size holds it; a
+// hosted window that asks for more keeps what it asks.
+TEST_F(UiLayoutTest, a_hosted_window_keeps_its_least_room_when_the_frame_is_made_small)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    ui::DockingPane* top = f->MakePane(103, DockSide::Left);
+    ui::DockingPane* middle = f->MakePane(104, DockSide::Bottom, top);
+    ui::DockingPane* below = f->MakePane(105, DockSide::Bottom, middle);
+    ui::DockingPane* tall = f->MakePane(106, DockSide::Right);
+    tall->GetChild()->setMinimumHeight(120);
+    Settle();
+    auto cramped = [&] {
+        std::string out;
+        for (ui::DockingPane* p : m->GetPanes()) {
+            const QWidget* content = p->GetChild();
+            if (p->IsClosed() || !content || !content->isVisible())
+                continue;
+            const int least = p == tall ? 120 : ui::DockingPane::kLeastContent;
+            if (content->width() < ui::DockingPane::kLeastContent || content->height() < least)
+                out += " " + std::to_string(p->GetID()) + " " + std::to_string(content->width()) + "x" +
+                       std::to_string(content->height());
+        }
+        return out;
+    };
+    for (const bool captions : {true, false}) {
+        SCOPED_TRACE(captions ? "captions drawn" : "captions hidden");
+        m->ShowCaptions(captions);
+        w->resize(1000, 700);
+        Settle();
+        w->resizeDocks({top->GetDockWidget(), middle->GetDockWidget(), below->GetDockWidget()}, {600, 1, 1},
+                       Qt::Vertical);
+        w->resizeDocks({top->GetDockWidget(), tall->GetDockWidget()}, {1, 1}, Qt::Horizontal);
+        Settle();
+        EXPECT_EQ(cramped(), "") << "after the splitters were dragged";
+        w->resize(120, 120);
+        Settle();
+        EXPECT_EQ(cramped(), "") << "in a frame made " << w->width() << "x" << w->height();
+        EXPECT_GT(w->height(), 120);
+    }
+}
+
 TEST_F(UiLayoutTest, missing_layout_file_builds_the_default_layout_quietly)
 {
     DiagnosticLines diag;
