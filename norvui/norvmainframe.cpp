@@ -31,13 +31,18 @@
 
 namespace {
 
+// The screen a placement `r` of window `w` is on: the one under its centre, else the window's.
+QScreen* ScreenOfPlacement(QRect r, QWidget* w)
+{
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    return screen ? screen : w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+}
+
 // A placement stored on a larger screen, or on one that is gone, is brought onto the screen it
 // will show on: no larger than that screen's working area, and inside it.
 QRect OntoScreen(QRect r, QWidget* w)
 {
-    QScreen* screen = QGuiApplication::screenAt(r.center());
-    if (!screen)
-        screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenOfPlacement(r, w);
     if (!screen)
         return r;
     const QRect area = screen->availableGeometry();
@@ -50,9 +55,7 @@ QRect OntoScreen(QRect r, QWidget* w)
 // True when `r` is as wide or as high as the working area of the screen it is on (or more).
 bool FillsItsScreen(QRect r, QWidget* w)
 {
-    QScreen* screen = QGuiApplication::screenAt(r.center());
-    if (!screen)
-        screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenOfPlacement(r, w);
     if (!screen)
         return false;
     const QRect area = screen->availableGeometry();
