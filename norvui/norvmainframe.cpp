@@ -31,13 +31,18 @@
 
 namespace {
 
+// The screen a placement `r` of window `w` is on: the one under its centre, else the window's.
+QScreen* ScreenOfPlacement(QRect r, QWidget* w)
+{
+    QScreen* screen = QGuiApplication::screenAt(r.center());
+    return screen ? screen : w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+}
+
 // A placement stored on a larger screen, or on one that is gone, is brought onto the screen it
 // will show on: no larger than that screen's working area, and inside it.
 QRect OntoScreen(QRect r, QWidget* w)
 {
-    QScreen* screen = QGuiApplication::screenAt(r.center());
-    if (!screen)
-        screen = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    QScreen* screen = ScreenOfPlacement(r, w);
     if (!screen)
         return r;
     const QRect area = screen->availableGeometry();
@@ -45,6 +50,16 @@ QRect OntoScreen(QRect r, QWidget* w)
     r.moveLeft(std::clamp(r.left(), area.left(), area.left() + area.width() - r.width()));
     r.moveTop(std::clamp(r.top(), area.top(), area.top() + area.height() - r.height()));
     return r;
+}
+
+// True when `r` is as wide or as high as the working area of the screen it is on (or more).
+bool FillsItsScreen(QRect r, QWidget* w)
+{
+    QScreen* screen = ScreenOfPlacement(r, w);
+    if (!screen)
+        return false;
+    const QRect area = screen->availableGeometry();
+    return r.width() >= area.width() || r.height() >= area.height();
 }
 
 // The look of a theme number: 6 "Norvek Blue Vista", 2 "Norvek Blue", any other "Icy Gray".
@@ -798,9 +813,15 @@ void CNorvMainFrame::RestoreWindowPlacement(int showCmd)
     if (w && (m_placement.maxX != 0 || m_placement.maxY != 0)) {
         const QRect normal(m_placement.left, m_placement.top, m_placement.right - m_placement.left,
                            m_placement.bottom - m_placement.top);
-        if (normal.width() > 0 && normal.height() > 0)
-            w->setGeometry(OntoScreen(normal, w));
         show = m_placement.showCmd;
+        if (normal.width() > 0 && normal.height() > 0) {
+            w->setGeometry(OntoScreen(normal, w));
+            // A window as large as its screen's working area (left so on a larger screen) leaves
+            // no room for the frame a window manager puts around it, whose title bar would be
+            // off the screen: it opens maximised on that area instead.
+            if ((show == SW_SHOWNORMAL || show == SW_SHOW || show == SW_RESTORE) && FillsItsScreen(normal, w))
+                show = SW_SHOWMAXIMIZED;
+        }
     }
     ShowWindow(show);
     // The panes' least sizes may still ask for more than the screen gives while they are put

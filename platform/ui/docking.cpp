@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -208,6 +209,16 @@ int RowWidth(QTabBar* bar, bool compact)
     return width;
 }
 
+// Two frame sizes that differ by no more than a window manager's frame or a taskbar: at most a
+// tenth of each extent.
+bool NearSize(QSize now, QSize stored)
+{
+    if (stored.isEmpty())
+        return false;
+    return std::abs(now.width() - stored.width()) * 10 <= stored.width() &&
+           std::abs(now.height() - stored.height()) * 10 <= stored.height();
+}
+
 } // namespace
 
 const char* DockSideName(DockSide side)
@@ -245,8 +256,60 @@ void DockingPane::ApplyMinimumSize()
     int width = minTrack_.width();
     if (manager_->CaptionsShown() && !dock_->titleBarWidget() && !manager_->captionsCut_)
         width = std::max(width, CaptionRoom());
-    dock_->setMinimumSize(QSize(width, minTrack_.height()));
+    int height = minTrack_.height();
+    // The hosted window is never squeezed below kLeastContent in either direction: where its own
+    // least size is smaller, the pane asks for that much room below its caption (a main window
+    // made smaller takes its room from the panes that have more, and stops there).
+    if (QWidget* content = dock_->widget()) {
+        const QSize hosted = QWidgetItem(content).minimumSize();
+        if (hosted.width() < kLeastContent)
+            width = std::max(width, kLeastContent);
+        if (hosted.height() < kLeastContent)
+            height = std::max(height, kLeastContent + CaptionExtent());
+    }
+    // A pane given a greatest size keeps it.
+    const QSize least(std::min(width, dock_->maximumWidth()), std::min(height, dock_->maximumHeight()));
+    if (dock_->minimumSize() != least)
+        dock_->setMinimumSize(least);
     PlaceMenuButton();
+}
+
+int DockingPane::CaptionAsDrawn()
+{
+    // Without a least height of its own and without its hosted window's, the dock asks for
+    // the height of its own caption (as its style and font draw it). A pane drawn without
+    // its caption keeps the last height found.
+    if (dock_->titleBarWidget())
+        return captionExtent_;
+    const int own = dock_->minimumHeight();
+    if (own != 0)
+        dock_->setMinimumHeight(0);
+    int extent = dock_->minimumSizeHint().height();
+    if (QWidget* content = dock_->widget())
+        extent -= QWidgetItem(content).minimumSize().height();
+    if (own != 0)
+        dock_->setMinimumHeight(own);
+    return std::max(0, extent);
+}
+
+int DockingPane::CaptionExtent() const
+{
+    if (const QWidget* title = dock_->titleBarWidget())
+        return std::max(0, title->sizeHint().height());
+    return captionExtent_;
+}
+
+void DockingPane::MeasureCaption()
+{
+    // A docked pane with its own caption holds its hosted window right below it.
+    const QWidget* content = dock_->widget();
+    if (!content || dock_->titleBarWidget() || dock_->isFloating() || !content->isVisible())
+        return;
+    const int extent = dock_->height() - content->height();
+    if (extent > 0 && extent != captionExtent_) {
+        captionExtent_ = extent;
+        ApplyMinimumSize();
+    }
 }
 
 int DockingPane::CaptionRoom() const
@@ -346,6 +409,7 @@ void DockingPane::SetMaxTrackSize(QSize size)
 void DockingPane::Attach(QWidget* child)
 {
     dock_->setWidget(child);
+    ApplyMinimumSize();
 }
 
 QWidget* DockingPane::GetChild() const
@@ -539,9 +603,18 @@ public:
             DockingPane* pane = m_->PaneOfDock(dock);
             if (!pane)
                 return false;
-            if (pane->menuButton_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show ||
-                                      e->type() == QEvent::LayoutRequest))
+            // The hosted window's least size may have changed (LayoutRequest): the pane's follows.
+            if (e->type() == QEvent::LayoutRequest)
+                pane->ApplyMinimumSize();
+            else if (pane->menuButton_ && (e->type() == QEvent::Resize || e->type() == QEvent::Show))
                 pane->PlaceMenuButton();
+            if (e->type() == QEvent::Resize)
+                pane->MeasureCaption();
+            // The caption's height follows the dock's style and font.
+            if (e->type() == QEvent::Polish || e->type() == QEvent::StyleChange || e->type() == QEvent::FontChange) {
+                pane->captionExtent_ = pane->CaptionAsDrawn();
+                pane->ApplyMinimumSize();
+            }
             if ((e->type() == QEvent::Move || e->type() == QEvent::Resize) && dock->isFloating() && dock->isVisible()) {
                 pane->floatRect_ = dock->geometry(); // remembered when it is docked again
                 return false;
@@ -615,11 +688,16 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
         // without room), unless
         // they need more room than the screen gives (groups of a side follow each other along
         // it, which a small screen may not hold; the frame was made larger for them than its
-        // placement): then the stored splits are the better fit.
+        // placement): then the stored splits are the better fit. A frame near that size (a
+        // window maximised under a window manager whose frame takes a little of the screen,
+        // or a taskbar that came or went) gets the arrangement at the size it has: the main
+        // window gives or takes the few pixels at the panes that stretch.
         if (pendingArrangement_) {
             const Arrangement a = std::move(*pendingArrangement_);
             pendingArrangement_.reset();
-            if (frame_->size() != a.frame && !a.appliedAtItsSize) {
+            if (frame_->size() != a.frame && !a.appliedAtItsSize && NearSize(frame_->size(), a.frame)) {
+                ApplyArrangement(a);
+            } else if (frame_->size() != a.frame && !a.appliedAtItsSize) {
                 (void)PlaceGroups(a.groups, true);
                 if (QLayout* layout = frame_->layout())
                     layout->activate();
@@ -693,6 +771,7 @@ DockingPane* DockingPaneManager::NewPane(int id, QSize size)
     QObject::connect(dock, &QDockWidget::dockLocationChanged, filter_.get(), [this] { RefitTabRowsLater(); });
     QObject::connect(dock, &QDockWidget::topLevelChanged, filter_.get(), [this] { RefitTabRowsLater(); });
     std::unique_ptr<DockingPane> pane(new DockingPane(this, id, dock));
+    pane->captionExtent_ = pane->CaptionAsDrawn();
     pane->defaultSize_ = size;
     pane->order_ = nextOrder_++;
     pane->closed_ = false;
@@ -1253,6 +1332,7 @@ void DockingPaneManager::ShowCaptions(bool show)
             if (old) {
                 p->dock_->setTitleBarWidget(nullptr);
                 delete old;
+                p->captionExtent_ = p->CaptionAsDrawn();
             }
         } else if (!old) {
             p->dock_->setTitleBarWidget(new QWidget(p->dock_));
@@ -1471,7 +1551,7 @@ bool DockingPaneManager::SetLayout(const DockingLayout& layout, std::string* err
             ApplyArrangement(a);
             a.groups = layout.panes;
             pendingArrangement_ = std::move(a);
-        } else if (frame_->size() == a.frame)
+        } else if (NearSize(frame_->size(), a.frame))
             ApplyArrangement(a);
     }
     ShowCaptions(!layout.captionsHidden);
@@ -1536,13 +1616,19 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     const bool shown = frame_->isVisible();
     const QSize before = frame_->size();
     applyingArrangement_ = true;
+    // A shown frame keeps its size while the main window puts the panes back one by one: the
+    // half-restored areas, and tab rows the main window has not used yet (in their one-line
+    // form), ask for more than the frame has, and a frame that grew for them would leave the
+    // state its window manager gave it (a maximised window is no longer maximised) and move
+    // every splitter along the side once it is squeezed back onto its screen.
+    std::optional<FrameSizeHold> hold;
+    if (shown)
+        hold.emplace(frame_);
     bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
-    // The main window hands its tab groups to tab rows it has not used yet, in their one-line
-    // form, and a shown frame grows at once to the least width they ask for; squeezed back onto
-    // its screen later, every splitter along the side would move. Such a frame gets its size
-    // back and the arrangement again, on the rows it had before (they are free again now), all
-    // drawn compact until the rows are chosen anew below.
-    if (restored && shown && rowsCompact_ && frame_->width() > before.width()) {
+    // Rows that ask for more width than the frame has were compact when the arrangement was
+    // taken: they are drawn compact (until the rows are chosen anew below) and the arrangement
+    // is put in place again on them, so that no splitter is squeezed by one-line rows.
+    if (restored && shown && rowsCompact_ && frame_->minimumSizeHint().width() > before.width()) {
         for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             filter_->AdoptTabRow(bar);
             if (!IsCompactRow(bar)) {
@@ -1550,10 +1636,10 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
                 bar->setStyle(CompactTabs());
             }
         }
-        frame_->resize(before);
         restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
         FitTabRows();
     }
+    hold.reset();
     applyingArrangement_ = false;
     if (!restored)
         return;
@@ -1567,6 +1653,24 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     if (active_ && active_->closed_)
         active_ = nullptr;
     RefitTabRows();
+}
+
+FrameSizeHold::FrameSizeHold(QMainWindow* frame)
+    : layout_(frame && frame->isVisible() ? frame->layout() : nullptr)
+{
+    if (!layout_)
+        return;
+    constraint_ = layout_->sizeConstraint();
+    layout_->setSizeConstraint(QLayout::SetNoConstraint);
+}
+
+FrameSizeHold::~FrameSizeHold()
+{
+    if (!layout_)
+        return;
+    layout_->setSizeConstraint(constraint_);
+    layout_->invalidate();
+    layout_->activate();
 }
 
 void DockingPaneManager::ApplyPendingArrangementAtItsSize()

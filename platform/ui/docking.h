@@ -43,6 +43,7 @@
 #include <QAbstractButton>
 #include <QByteArray>
 #include <QDockWidget>
+#include <QLayout>
 #include <QMainWindow>
 #include <QPointer>
 #include <QRect>
@@ -87,6 +88,7 @@ public:
     void SetTitle(const std::string& title);
     // The icon of its caption and tab (the owner loads it from the icon id).
     void SetIcon(const QIcon& icon);
+    // The least size of the pane (the hosted window keeps kLeastContent in each direction besides).
     void SetMinTrackSize(QSize size);
     void SetMaxTrackSize(QSize size);
 
@@ -114,6 +116,9 @@ public:
     int CaptionRoom() const;
     bool CaptionCutAt(QPoint at) const;
 
+    // The least width and height of the window a pane hosts.
+    static constexpr int kLeastContent = 64;
+
     // Room the caption's float and close buttons take beside the title, and the menu button.
     static constexpr int kCaptionButtonsRoom = 48;
     static constexpr int kMenuButtonRoom = 20;
@@ -121,6 +126,12 @@ public:
 private:
     friend class DockingPaneManager;
     void ApplyMinimumSize();
+    // The height of the caption above the hosted window (measured again once the pane is laid out).
+    int CaptionExtent() const;
+    // The caption's height as the dock's style draws it; MeasureCaption takes it from the
+    // docked pane as laid out.
+    int CaptionAsDrawn();
+    void MeasureCaption();
     // Puts the menu button left of the caption's float and close buttons (hidden while the
     // caption is not drawn or the pane floats).
     void PlaceMenuButton();
@@ -135,6 +146,7 @@ private:
     DockSide lastSide_ = DockSide::Left; // the side it was put at (floating panes keep it)
     QSize defaultSize_;
     QSize minTrack_{0, 0}; // the owner's minimum; the title may ask for more width
+    int captionExtent_ = 0; // the caption's height (as the pane was made, then as laid out)
     QRect floatRect_;      // the last floating rectangle (frame coordinates of the screen)
     long long order_ = 0;  // creation order, the tie-break of layouts
 };
@@ -183,6 +195,23 @@ struct DockingNotification {
     DockingPane* pane;
     DockingAction action = DockingAction::None;
     const QPoint* where = nullptr; // ContextMenu: the global cursor position, valid during the call
+};
+
+// Keeps a shown frame at its size while panes are made and put together: the half-built
+// arrangement (panes docked one by one, each on a side of its own until it is tabbed or split
+// into its place) asks for more room than the frame has, and a frame that grew for it would
+// leave its screen, or the maximised state its window manager gave it. When the hold ends the
+// frame takes the least size of the arrangement built. A hidden frame is not held.
+class FrameSizeHold {
+public:
+    explicit FrameSizeHold(QMainWindow* frame);
+    ~FrameSizeHold();
+    FrameSizeHold(const FrameSizeHold&) = delete;
+    FrameSizeHold& operator=(const FrameSizeHold&) = delete;
+
+private:
+    QPointer<QLayout> layout_;
+    QLayout::SizeConstraint constraint_ = QLayout::SetDefaultConstraint;
 };
 
 class DockingPaneManager {

@@ -727,6 +727,9 @@ bool CFrameWnd::LoadLayoutDocument(const pugi::xml_document& doc, std::string* e
         return false;
     if (pugi::xml_node bars = root.child(kCommandBarsSection); bars && !LoadCommandBars(bars, error))
         return false;
+    // A shown frame keeps its size while the panes are made and put in their places, so that
+    // an arrangement taken at that size still fits.
+    FrameSizeHold hold(GetMainWindow());
     // A pane this frame cannot make (another edition's pane, a pane of a later version) is left
     // out of the layout and the rest of it is kept; a layout none of whose panes can be made
     // is refused.

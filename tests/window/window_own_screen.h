@@ -13,8 +13,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -234,10 +236,13 @@ template <class Base = ::testing::Test>
 class OwnScreenCase : public Base {
 protected:
     // An X server of `size` ("1366x768"), its log in the case's temp folder, with the window
-    // manager on it when `managed`; false with the reason when either did not start.
-    bool StartServer(const std::string& size, std::string* why, bool managed = false)
+    // manager on it when `managed` (without it: when NORV_WINDOW_MANAGER names it, as for the
+    // cases on the harness's own servers); false with the reason when either did not start.
+    bool StartServer(const std::string& size, std::string* why, std::optional<bool> managed = std::nullopt)
     {
-        if (!server_.Start(size, dir_.path() / "xvfb.log", why, managed))
+        const char* named = std::getenv("NORV_WINDOW_MANAGER");
+        const bool withManager = managed.value_or(named && std::string(named) == kWindowManager);
+        if (!server_.Start(size, dir_.path() / "xvfb.log", why, withManager))
             return false;
         display_ = server_.Display();
         return true;

@@ -32,9 +32,9 @@ using ui::DockSide;
 // A frame whose panes are made from their ids: 101..109 are known, anything else is not.
 class CLayoutFrame : public ui::CFrameWnd {
 public:
-    ui::DockingPane* MakePane(int id, DockSide side, ui::DockingPane* neighbour = nullptr)
+    ui::DockingPane* MakePane(int id, DockSide side, ui::DockingPane* neighbour = nullptr, QSize size = {200, 150})
     {
-        ui::DockingPane* p = GetDockingPaneManager()->CreatePane(id, QSize(200, 150), side, neighbour);
+        ui::DockingPane* p = GetDockingPaneManager()->CreatePane(id, size, side, neighbour);
         if (p) {
             p->SetTitle("Pane " + std::to_string(id));
             p->SetIconID(46000 + id);
@@ -406,6 +406,50 @@ TEST_F(UiLayoutTest, splits_inside_a_side_and_their_sizes_come_back_after_rebuil
     }
 }
 
+// A pane's hosted window keeps 64 x 64 however small the frame is made and however the
+// splitters are dragged, with captions drawn or hidden: the frame's least size holds it; a
+// hosted window that asks for more keeps what it asks.
+TEST_F(UiLayoutTest, a_hosted_window_keeps_its_least_room_when_the_frame_is_made_small)
+{
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    ui::DockingPane* top = f->MakePane(103, DockSide::Left);
+    ui::DockingPane* middle = f->MakePane(104, DockSide::Bottom, top);
+    ui::DockingPane* below = f->MakePane(105, DockSide::Bottom, middle);
+    ui::DockingPane* tall = f->MakePane(106, DockSide::Right);
+    tall->GetChild()->setMinimumHeight(120);
+    Settle();
+    auto cramped = [&] {
+        std::string out;
+        for (ui::DockingPane* p : m->GetPanes()) {
+            const QWidget* content = p->GetChild();
+            if (p->IsClosed() || !content || !content->isVisible())
+                continue;
+            const int least = p == tall ? 120 : ui::DockingPane::kLeastContent;
+            if (content->width() < ui::DockingPane::kLeastContent || content->height() < least)
+                out += " " + std::to_string(p->GetID()) + " " + std::to_string(content->width()) + "x" +
+                       std::to_string(content->height());
+        }
+        return out;
+    };
+    for (const bool captions : {true, false}) {
+        SCOPED_TRACE(captions ? "captions drawn" : "captions hidden");
+        m->ShowCaptions(captions);
+        w->resize(1000, 700);
+        Settle();
+        w->resizeDocks({top->GetDockWidget(), middle->GetDockWidget(), below->GetDockWidget()}, {600, 1, 1},
+                       Qt::Vertical);
+        w->resizeDocks({top->GetDockWidget(), tall->GetDockWidget()}, {1, 1}, Qt::Horizontal);
+        Settle();
+        EXPECT_EQ(cramped(), "") << "after the splitters were dragged";
+        w->resize(120, 120);
+        Settle();
+        EXPECT_EQ(cramped(), "") << "in a frame made " << w->width() << "x" << w->height();
+        EXPECT_GT(w->height(), 120);
+    }
+}
+
 TEST_F(UiLayoutTest, missing_layout_file_builds_the_default_layout_quietly)
 {
     DiagnosticLines diag;
@@ -743,8 +787,10 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
     ui::DockingPaneManager* m = f->GetDockingPaneManager();
     QMainWindow* w = f->GetMainWindow();
     const QSize frameSize = w->size();
-    ui::DockingPane* top = f->MakePane(101, DockSide::Right);
-    ui::DockingPane* below = f->MakePane(102, DockSide::Bottom, top);
+    // Panes of 200 px default height: half of that is more than the least a pane keeps.
+    const QSize tall(200, 200);
+    ui::DockingPane* top = f->MakePane(101, DockSide::Right, nullptr, tall);
+    ui::DockingPane* below = f->MakePane(102, DockSide::Bottom, top, tall);
     Settle();
     QDockWidget* topDock = top->GetDockWidget();
     QDockWidget* belowDock = below->GetDockWidget();
@@ -756,40 +802,41 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
     Settle();
     w->resizeDocks({topDock, belowDock}, {w->height(), 1}, Qt::Vertical);
     Settle();
-    ASSERT_LT(belowDock->height(), 75) << "the column did not squeeze the pane";
+    ASSERT_LT(belowDock->height(), 100) << "the column did not squeeze the pane";
+    EXPECT_GE(belowDock->widget()->height(), ui::DockingPane::kLeastContent) << "squeezed below its least size";
     m->ShowPane(below);
     Settle();
-    EXPECT_GE(belowDock->height(), 120) << "shown again squeezed";
-    EXPECT_GE(topDock->height(), 120) << "its neighbour gave more than the room asked for";
+    EXPECT_GE(belowDock->height(), 160) << "shown again squeezed";
+    EXPECT_GE(topDock->height(), 160) << "its neighbour gave more than the room asked for";
     EXPECT_EQ(w->size(), frameSize);
 
     // A pane with half its default height or more keeps what it has.
-    w->resizeDocks({topDock, belowDock}, {w->height(), 90}, Qt::Vertical);
+    w->resizeDocks({topDock, belowDock}, {w->height(), 130}, Qt::Vertical);
     Settle();
     const int kept = belowDock->height();
-    ASSERT_GE(kept, 75);
-    ASSERT_LT(kept, 120);
+    ASSERT_GE(kept, 100);
+    ASSERT_LT(kept, 160);
     m->ShowPane(below);
     Settle();
     EXPECT_EQ(belowDock->height(), kept);
 
     // Added to a column that another pane fills: it gets its default height too.
-    topDock->setMinimumHeight(w->height() - 120);
+    topDock->setMinimumHeight(w->height() - 160);
     w->resizeDocks({topDock}, {w->height()}, Qt::Vertical);
     Settle();
     topDock->setMinimumHeight(0);
-    ui::DockingPane* added = f->MakePane(103, DockSide::Bottom, below);
+    ui::DockingPane* added = f->MakePane(103, DockSide::Bottom, below, tall);
     Settle();
-    EXPECT_GE(added->GetDockWidget()->height(), 120);
+    EXPECT_GE(added->GetDockWidget()->height(), 140);
     EXPECT_EQ(w->size(), frameSize);
 
     // On a frame not shown yet the room is given once it has settled.
     auto g = std::make_unique<CLayoutFrame>();
     ASSERT_TRUE(g->Create("Layout Test"));
     g->GetMainWindow()->resize(1000, 700);
-    ui::DockingPane* a = g->MakePane(101, DockSide::Left);
-    ui::DockingPane* b = g->MakePane(102, DockSide::Bottom, a);
-    a->GetDockWidget()->setMinimumHeight(640);
+    ui::DockingPane* a = g->MakePane(101, DockSide::Left, nullptr, tall);
+    ui::DockingPane* b = g->MakePane(102, DockSide::Bottom, a, tall);
+    a->GetDockWidget()->setMinimumHeight(580);
     g->ShowWindow(SW_SHOW);
     Settle();
     a->GetDockWidget()->setMinimumHeight(0);
@@ -800,5 +847,5 @@ TEST_F(UiLayoutTest, a_pane_shown_or_added_squeezed_gets_its_default_extent_from
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_FALSE(gm->SettlePending());
     Settle();
-    EXPECT_GE(b->GetDockWidget()->height(), 120);
+    EXPECT_GE(b->GetDockWidget()->height(), 160);
 }
