@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -761,14 +762,22 @@ void DockingPaneManager::PlaceDocked(DockingPane* pane, DockSide side, DockingPa
         const Qt::Orientation o = IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical;
         // The main window splits only beside a pane that stands alone (a split beside a tab
         // would add a tab): the neighbour's tab mates step out of the group for the split and
-        // come back in their order behind the group's first tab.
+        // come back in their order behind the group's first tab. A dock taken out of the main
+        // window leaves a place holder where it stood, which keeps the group a group of tabs:
+        // each mate is docked on its own for a moment (that takes its place holder out of the
+        // group) before it is taken out.
         QDockWidget* selected = nullptr;
         const std::vector<QDockWidget*> group = TabGroupOf(neighbour->dock_, &selected);
         QDockWidget* anchor = group.empty() ? neighbour->dock_.data() : group.front();
+        const Qt::DockWidgetArea area = frame_->dockWidgetArea(anchor);
+        DockSide areaSide = side;
+        (void)SideOfArea(area, &areaSide);
         std::vector<std::pair<QDockWidget*, bool>> mates;
         for (QDockWidget* d : group)
             if (d != anchor) {
                 mates.push_back({d, d->isVisibleTo(frame_)});
+                frame_->removeDockWidget(d);
+                frame_->addDockWidget(area, d, AlongSide(areaSide));
                 frame_->removeDockWidget(d);
             }
         // A split puts the new pane after its neighbour (right of or below it); on the left or
@@ -914,18 +923,145 @@ void DockingPaneManager::GiveRoomPending()
             layout->activate();
         }
         const QSize want = pane->defaultSize_;
-        bool resized = false;
-        if (want.height() > 0 && dock->height() < want.height() / 2) {
-            frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
-            resized = true;
+        if (want.height() > 0 && dock->height() < want.height() / 2)
+            GiveRoomAlong(pane, Qt::Vertical, want.height());
+        if (want.width() > 0 && dock->width() < want.width() / 2)
+            GiveRoomAlong(pane, Qt::Horizontal, want.width());
+    }
+}
+
+namespace {
+
+int Along(QSize s, Qt::Orientation o) { return o == Qt::Vertical ? s.height() : s.width(); }
+int Along(const QRect& r, Qt::Orientation o) { return Along(r.size(), o); }
+// The range a rectangle covers across `o` (left and right for vertical).
+std::pair<int, int> Across(const QRect& r, Qt::Orientation o)
+{
+    return o == Qt::Vertical ? std::pair{r.left(), r.right()} : std::pair{r.top(), r.bottom()};
+}
+
+// Docks of one split line up within this many pixels (a tab row may be drawn a little wider).
+constexpr int kSplitSlack = 2;
+
+} // namespace
+
+QRect DockingPaneManager::PlaceOf(QDockWidget* dock) const
+{
+    QRect place = dock->geometry();
+    if (frame_->tabifiedDockWidgets(dock).isEmpty())
+        return place;
+    for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (reinterpret_cast<QDockWidget*>(bar->tabData(i).value<quintptr>()) == dock)
+                return place.united(bar->geometry());
+    }
+    return place;
+}
+
+std::vector<DockingPane*> DockingPaneManager::FrontDockedPanes() const
+{
+    std::vector<DockingPane*> out;
+    for (const auto& p : panes_) {
+        if (!p->IsDocked() || !p->dock_->isVisible())
+            continue;
+        if (!frame_->tabifiedDockWidgets(p->dock_).isEmpty()) {
+            QDockWidget* front = nullptr;
+            (void)TabGroupOf(p->dock_, &front);
+            if (front != p->dock_)
+                continue;
         }
-        if (want.width() > 0 && dock->width() < want.width() / 2) {
-            frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
-            resized = true;
+        out.push_back(p.get());
+    }
+    return out;
+}
+
+int DockingPaneManager::LeastExtent(const DockingPane* pane, Qt::Orientation o) const
+{
+    QDockWidget* dock = pane->dock_;
+    int least = Along(dock->minimumSize().expandedTo(dock->minimumSizeHint()), o);
+    // Its client keeps a usable piece of itself below the caption (or beside it).
+    if (const QWidget* client = dock->widget())
+        least = std::max(least, Along(dock->size(), o) - Along(client->size(), o) + kLeastClient);
+    // And half of its own default extent: what it gives up never leaves it squeezed in turn.
+    return std::max(least, Along(pane->defaultSize_, o) / 2);
+}
+
+void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want)
+{
+    QDockWidget* dock = pane->dock_;
+    const Qt::DockWidgetArea area = frame_->dockWidgetArea(dock);
+    const QRect place = PlaceOf(dock);
+    int need = want - Along(dock->geometry(), o);
+    if (need <= 0)
+        return;
+    const std::vector<DockingPane*> front = FrontDockedPanes();
+    // The room comes first from the panes that share the pane's split: docked in its area, one
+    // above the other (or side by side) over the same cross range. Each keeps its least extent,
+    // and they give in proportion to what they can spare; the split's length stays as it is, so
+    // nothing else in the window moves.
+    struct Giver {
+        QDockWidget* dock;
+        int place;
+        int spare;
+    };
+    std::vector<Giver> givers;
+    int spare = 0;
+    for (DockingPane* p : front) {
+        if (p == pane || frame_->dockWidgetArea(p->dock_) != area)
+            continue;
+        const QRect r = PlaceOf(p->dock_);
+        const auto [from, to] = Across(r, o);
+        const auto [paneFrom, paneTo] = Across(place, o);
+        if (std::abs(from - paneFrom) > kSplitSlack || std::abs(to - paneTo) > kSplitSlack)
+            continue;
+        const int least = LeastExtent(p, o) + Along(r, o) - Along(p->dock_->geometry(), o);
+        const int s = std::max(0, Along(r, o) - least);
+        if (s > 0) {
+            givers.push_back({p->dock_, Along(r, o), s});
+            spare += s;
         }
-        if (resized)
-            if (QLayout* layout = frame_->layout())
+    }
+    if (spare > 0) {
+        const int gain = std::min(need, spare);
+        QList<QDockWidget*> docks{dock};
+        QList<int> sizes{Along(place, o) + gain};
+        int given = 0;
+        for (std::size_t i = 0; i < givers.size(); ++i) {
+            const int take = i + 1 == givers.size() ? gain - given
+                                                    : static_cast<int>(static_cast<long long>(gain) * givers[i].spare / spare);
+            given += take;
+            docks.push_back(givers[i].dock);
+            sizes.push_back(givers[i].place - take);
+        }
+        frame_->resizeDocks(docks, sizes, o);
+        if (QLayout* layout = frame_->layout())
+            layout->activate();
+        need = want - Along(dock->geometry(), o);
+        if (need <= 0)
+            return;
+    }
+    // What the split cannot give, its whole dock area takes from the rest of the window, unless
+    // that leaves a pane in front of another area under its least extent: then the window goes
+    // back to how it stood.
+    std::vector<std::pair<DockingPane*, int>> before;
+    for (DockingPane* p : front)
+        if (p != pane)
+            before.push_back({p, Along(p->dock_->geometry(), o)});
+    const QByteArray state = frame_->saveState();
+    frame_->resizeDocks({dock}, {Along(PlaceOf(dock), o) + need}, o);
+    QLayout* layout = frame_->layout();
+    if (layout)
+        layout->activate();
+    for (const auto& [p, extent] : before) {
+        const int now = Along(p->dock_->geometry(), o);
+        if (now < extent && now < LeastExtent(p, o)) {
+            frame_->restoreState(state);
+            if (layout)
                 layout->activate();
+            return;
+        }
     }
 }
 

@@ -220,7 +220,10 @@ public:
     void ShowPane(DockingPane* pane, bool activate = true);
     // A docked pane shown with less than half of its default width or height (the panes that
     // share its split left it no more than its caption or toolbar) gets its default extent
-    // back in that direction, taken from the panes beside it; the main window keeps its size.
+    // back in that direction, taken from the panes beside it in its split; what they cannot
+    // spare, its dock area takes from the rest of the window. No pane in front gives up more
+    // than leaves it its least size, 64 pixels of its client and half of its own default extent
+    // (what it cannot give, the pane goes without); the main window keeps its size.
     // On a frame not shown yet it is done once the frame has settled. A pane that already has
     // half of its default extent keeps the size the user or the layout gave it.
     void GiveRoom(DockingPane* pane);
@@ -305,6 +308,18 @@ private:
     void RefitTabRowsLater();
     // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
     void GiveRoomPending();
+    // Gives the pane `want` pixels along `o` (height for vertical): from the panes in front that
+    // share its split first, then by its dock area taking room from the rest of the window, as far
+    // as every other pane in front keeps its least extent.
+    void GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want);
+    // What a pane in front keeps when it gives room: its least size, kLeastClient pixels of its
+    // client and half of its default extent.
+    static constexpr int kLeastClient = 64;
+    int LeastExtent(const DockingPane* pane, Qt::Orientation o) const;
+    // The place of a dock in its dock area: the dock with its group's tab row.
+    QRect PlaceOf(QDockWidget* dock) const;
+    // The docked panes in front (shown, and on top of their tabs).
+    std::vector<DockingPane*> FrontDockedPanes() const;
     class Filter;
     friend class DockingPane;
 

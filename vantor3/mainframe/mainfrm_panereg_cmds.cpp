@@ -100,6 +100,74 @@ constexpr int kSingleViewPanes[] = {PaneId::GlobalConfig,   PaneId::GlobalCombo,
                                     PaneId::Experiments,     PaneId::Sessions,     PaneId::AnalysisParameters,
                                     1040, 1041, 1042, 1043, 1044, 1045};
 
+// The docked pane of `paneId` when it is open; null otherwise.
+ui::DockingPane* DockedPane(const CMainFrame& frame, int paneId)
+{
+    CNorvPane* pane = paneId != 0 ? frame.FindPane(paneId) : nullptr;
+    ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+    return docking && docking->IsDocked() ? docking : nullptr;
+}
+
+// The kinds of a source's tab group, in the order the default layouts tab them behind its
+// Source pane.
+constexpr SourcePaneKind kSourceGroupKinds[] = {SourcePaneKind::Source,    SourcePaneKind::Tracking,
+                                                SourcePaneKind::Scene,     SourcePaneKind::Sequences,
+                                                SourcePaneKind::Events,    SourcePaneKind::Combo,
+                                                SourcePaneKind::Visualizations};
+
+// A docked pane of source s's tab group, its Source pane first; null when none is docked.
+ui::DockingPane* SourceGroupOf(const CMainFrame& frame, int s)
+{
+    for (SourcePaneKind kind : kSourceGroupKinds)
+        if (ui::DockingPane* docking = DockedPane(frame, SourcePaneId(kind, s)))
+            return docking;
+    return nullptr;
+}
+
+// Where a source's pane made anew goes, as the default layouts put their panes: a pane of a
+// source's tab group (Source, Tracking, Scene, Zone Sequences, Events, Combinations,
+// Visualizations) joins the group when one of its panes is docked; the group's first pane
+// docks right of the nearest lower source's group (left of the nearest higher one's), or left
+// of its own source's video view; a video view docks right of the nearest lower source's view
+// (left of the nearest higher one's). A pane of no source, or with nothing of that kind docked,
+// docks at the right edge of the window.
+struct SourcePanePlace {
+    ui::DockingPane* tabInto = nullptr;
+    ui::DockingPane* beside = nullptr;
+    int direction = 1;  // the side of `beside` (of the window without it): 0 left, 1 right
+};
+
+SourcePanePlace PlaceOfSourcePane(const CMainFrame& frame, int paneId)
+{
+    SourcePanePlace place;
+    const std::optional<PaneIdMatch> m = MatchPaneId(paneId);
+    if (!m || m->single || m->source < 0)
+        return place;
+    const int n = m->source;
+    const bool video = m->kind == SourcePaneKind::Video;
+    if (!video && std::find(std::begin(kSourceGroupKinds), std::end(kSourceGroupKinds), m->kind) ==
+                      std::end(kSourceGroupKinds))
+        return place;
+    if (!video)
+        if ((place.tabInto = SourceGroupOf(frame, n)))
+            return place;
+    auto ofSource = [&](int s) {
+        return video ? DockedPane(frame, SourcePaneId(SourcePaneKind::Video, s)) : SourceGroupOf(frame, s);
+    };
+    for (int s = n - 1; s >= 0; --s)
+        if ((place.beside = ofSource(s)))
+            return place;
+    for (int s = n + 1; s < kMaxVideoSources; ++s)
+        if ((place.beside = ofSource(s))) {
+            place.direction = 0;
+            return place;
+        }
+    if (!video)
+        if ((place.beside = DockedPane(frame, SourcePaneId(SourcePaneKind::Video, n))))
+            place.direction = 0;
+    return place;
+}
+
 }  // namespace
 
 // ---- presentation ---------------------------------------------------------------------------------
@@ -145,6 +213,15 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             ShowPane(rawPane);
         return pane;
     }
+    // A source's pane goes where the default layouts put it (PlaceOfSourcePane): into its
+    // source's tab group, or beside the panes of the other sources.
+    int direction = 1;
+    if (!beside && !tabInto) {
+        const SourcePanePlace place = PlaceOfSourcePane(*this, paneId);
+        tabInto = place.tabInto;
+        beside = place.beside;
+        direction = place.direction;
+    }
     // A pane that joins a group is made as its tab: the group keeps its place and every other
     // pane its size.
     if (!beside && tabInto) {
@@ -154,7 +231,8 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         ShowPane(pane);
         return pane;
     }
-    ui::DockingPane* docking = AddDockingPane(pane, beside ? 3 : 1, beside);
+    const bool graphBelowRaw = beside && paneId >= 1041 && paneId <= 1045;
+    ui::DockingPane* docking = AddDockingPane(pane, graphBelowRaw ? 3 : direction, beside);
     if (!docking)
         return nullptr;  // AddDockingPane deleted it
     ShowPane(pane);
@@ -162,7 +240,7 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     // once the frame has placed the new pane (the rows above and below give or take the
     // difference). Neither graph takes the other's half back afterwards.
     ui::DockingPaneManager* manager = GetDockingPaneManager();
-    CNorvPane* rawPane = beside ? FindPane(paneId - 1) : nullptr;
+    CNorvPane* rawPane = graphBelowRaw ? FindPane(paneId - 1) : nullptr;
     if (manager && rawPane) {
         QPointer<QMainWindow> window = GetMainWindow();
         QPointer<QDockWidget> raw = beside->GetDockWidget();
