@@ -22,7 +22,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <set>
@@ -709,10 +708,16 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
         return nullptr;
     QDockWidget* dock = raw->dock_;
     dock->resize(size);
+    const Qt::Orientation o = IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical;
+    // On a shown window a pane split off a neighbour shares the neighbour's place (ShareSplit):
+    // sized on its own, the new split took its length from the panes' size hints and the rows
+    // around it gave or took the difference.
+    const int neighbourPlace = frame_->isVisible() && neighbour && neighbour != raw ? PlaceExtent(neighbour, o) : 0;
     PlaceDocked(raw, side, neighbour);
-    if (size.isValid())
-        frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()},
-                            IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
+    if (neighbourPlace > 0)
+        ShareSplit(raw, neighbour, neighbourPlace, o);
+    else if (size.isValid())
+        frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()}, o);
     dock->show();
     RefitTabRows();
     GiveRoom(raw);
@@ -940,7 +945,7 @@ std::pair<int, int> Across(const QRect& r, Qt::Orientation o)
     return o == Qt::Vertical ? std::pair{r.left(), r.right()} : std::pair{r.top(), r.bottom()};
 }
 
-// Docks of one split line up within this many pixels (a tab row may be drawn a little wider).
+// Panes line up within this many pixels across a split (a tab row may be drawn a little wider).
 constexpr int kSplitSlack = 2;
 
 } // namespace
@@ -984,8 +989,38 @@ int DockingPaneManager::LeastExtent(const DockingPane* pane, Qt::Orientation o) 
     // Its client keeps a usable piece of itself below the caption (or beside it).
     if (const QWidget* client = dock->widget())
         least = std::max(least, Along(dock->size(), o) - Along(client->size(), o) + kLeastClient);
-    // And half of its own default extent: what it gives up never leaves it squeezed in turn.
-    return std::max(least, Along(pane->defaultSize_, o) / 2);
+    // And its own default extent: a pane spares only what it has beyond that.
+    return std::max(least, Along(pane->defaultSize_, o));
+}
+
+int DockingPaneManager::PlaceExtent(DockingPane* pane, Qt::Orientation o) const
+{
+    if (!pane || !frame_ || !pane->IsDocked())
+        return 0;
+    QDockWidget* front = pane->dock_;
+    if (!frame_->tabifiedDockWidgets(front).isEmpty())
+        (void)TabGroupOf(pane->dock_, &front);
+    return front ? Along(PlaceOf(front), o) : 0;
+}
+
+void DockingPaneManager::ShareSplit(DockingPane* pane, DockingPane* neighbour, int placeBefore, Qt::Orientation o)
+{
+    if (!pane || !neighbour || placeBefore <= 0 || !pane->IsDocked() || !neighbour->IsDocked())
+        return;
+    QDockWidget* front = neighbour->dock_;
+    if (!frame_->tabifiedDockWidgets(front).isEmpty())
+        (void)TabGroupOf(neighbour->dock_, &front);
+    if (!front)
+        return;
+    const int separator = frame_->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, frame_);
+    const int room = placeBefore - separator;
+    const int wanted = Along(pane->defaultSize_, o) > 0 ? Along(pane->defaultSize_, o) : room / 2;
+    const int share = std::min(wanted, room / 2);
+    if (share <= 0)
+        return;
+    frame_->resizeDocks({front, pane->dock_}, {room - share, share}, o);
+    if (QLayout* layout = frame_->layout())
+        layout->activate();
 }
 
 void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want)
@@ -997,10 +1032,11 @@ void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int
     if (need <= 0)
         return;
     const std::vector<DockingPane*> front = FrontDockedPanes();
-    // The room comes first from the panes that share the pane's split: docked in its area, one
-    // above the other (or side by side) over the same cross range. Each keeps its least extent,
-    // and they give in proportion to what they can spare; the split's length stays as it is, so
-    // nothing else in the window moves.
+    // The room comes first from the panes in front of its dock area above or below it (beside
+    // it for a width) over at least its cross range: the panes of its split, and those of the
+    // splits around the one it stands in. Each keeps its least extent, and they give in
+    // proportion to what they can spare; the area's length stays as it is, so nothing outside
+    // it moves.
     struct Giver {
         QDockWidget* dock;
         int place;
@@ -1014,8 +1050,12 @@ void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int
         const QRect r = PlaceOf(p->dock_);
         const auto [from, to] = Across(r, o);
         const auto [paneFrom, paneTo] = Across(place, o);
-        if (std::abs(from - paneFrom) > kSplitSlack || std::abs(to - paneTo) > kSplitSlack)
+        if (from > paneFrom + kSplitSlack || to < paneTo - kSplitSlack)
             continue;
+        const auto [start, end] = Across(r, o == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
+        const auto [paneStart, paneEnd] = Across(place, o == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
+        if (start <= paneEnd && end >= paneStart)
+            continue; // beside it, not above or below
         const int least = LeastExtent(p, o) + Along(r, o) - Along(p->dock_->geometry(), o);
         const int s = std::max(0, Along(r, o) - least);
         if (s > 0) {
@@ -1042,9 +1082,9 @@ void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int
         if (need <= 0)
             return;
     }
-    // What the split cannot give, its whole dock area takes from the rest of the window, unless
-    // that leaves a pane in front of another area under its least extent: then the window goes
-    // back to how it stood.
+    // What they cannot give, its whole dock area takes from the rest of the window, unless that
+    // leaves another pane in front under its least extent: then the window goes back to how it
+    // stood.
     std::vector<std::pair<DockingPane*, int>> before;
     for (DockingPane* p : front)
         if (p != pane)

@@ -199,7 +199,8 @@ public:
     void SetNotifier(Notifier n) { notifier_ = std::move(n); }
 
     // Makes a pane with a new id (null when the id is taken or not positive), docked at `side`
-    // beside `neighbour` (split, not tabbed) or at the frame edge. It starts shown.
+    // beside `neighbour` (split, not tabbed) or at the frame edge. It starts shown. On a shown
+    // frame, split off a neighbour, it shares the neighbour's place (ShareSplit).
     DockingPane* CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour = nullptr);
     // Makes a pane with a new id tabbed straight into the group of `target`, a docked pane, and
     // in front of it: the group keeps its place and the rest of the frame its sizes (a pane
@@ -220,10 +221,11 @@ public:
     void ShowPane(DockingPane* pane, bool activate = true);
     // A docked pane shown with less than half of its default width or height (the panes that
     // share its split left it no more than its caption or toolbar) gets its default extent
-    // back in that direction, taken from the panes beside it in its split; what they cannot
-    // spare, its dock area takes from the rest of the window. No pane in front gives up more
-    // than leaves it its least size, 64 pixels of its client and half of its own default extent
-    // (what it cannot give, the pane goes without); the main window keeps its size.
+    // back in that direction, taken from the panes above and below it (beside it, for a width)
+    // in its dock area; what they cannot spare, its dock area takes from the rest of the window.
+    // A pane spares only what it has beyond its default extent (and beyond its least size and
+    // 64 pixels of its client); what the others cannot spare, the pane goes without. The main
+    // window keeps its size.
     // On a frame not shown yet it is done once the frame has settled. A pane that already has
     // half of its default extent keeps the size the user or the layout gave it.
     void GiveRoom(DockingPane* pane);
@@ -308,14 +310,22 @@ private:
     void RefitTabRowsLater();
     // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
     void GiveRoomPending();
-    // Gives the pane `want` pixels along `o` (height for vertical): from the panes in front that
-    // share its split first, then by its dock area taking room from the rest of the window, as far
-    // as every other pane in front keeps its least extent.
+    // Gives the pane `want` pixels along `o` (height for vertical): from the panes in front above
+    // and below it in its dock area first, then by the area taking room from the rest of the
+    // window, as far as every other pane in front keeps its least extent.
     void GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want);
     // What a pane in front keeps when it gives room: its least size, kLeastClient pixels of its
-    // client and half of its default extent.
+    // client and its default extent.
     static constexpr int kLeastClient = 64;
     int LeastExtent(const DockingPane* pane, Qt::Orientation o) const;
+    // The extent along `o` (height for vertical) of the place a docked pane stands in: its own
+    // dock's, or its tab group's with the tab row; 0 when it is not docked.
+    int PlaceExtent(DockingPane* pane, Qt::Orientation o) const;
+    // `pane` was just split off `neighbour` along `o`, whose place was `placeBefore` long: the
+    // two share that place, the pane with its default extent but no more than half of it and
+    // the neighbour with the rest, so nothing outside the place moves (the main window sizes a
+    // new split from its panes' size hints otherwise).
+    void ShareSplit(DockingPane* pane, DockingPane* neighbour, int placeBefore, Qt::Orientation o);
     // The place of a dock in its dock area: the dock with its group's tab row.
     QRect PlaceOf(QDockWidget* dock) const;
     // The docked panes in front (shown, and on top of their tabs).

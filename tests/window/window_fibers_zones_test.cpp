@@ -651,19 +651,7 @@ TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_factory_restore)
 std::string Plain(QString text) { return text.remove('&').toStdString(); }
 
 // The panes in front that show less than 64 x 64 pixels of their content, as "title WxH".
-std::string PaneStrips(CMainFrame& frame)
-{
-    std::string strips;
-    for (QDockWidget* d : MainWindow(frame)->findChildren<QDockWidget*>()) {
-        const QWidget* content = d->widget();
-        if (!d->isVisible() || d->visibleRegion().isEmpty() || !content)
-            continue;
-        if (d->width() < 64 || d->height() < 64 || content->width() < 64 || content->height() < 64)
-            strips += " \"" + Plain(d->windowTitle()) + "\" " + std::to_string(content->width()) + "x" +
-                      std::to_string(content->height());
-    }
-    return strips;
-}
+std::string PaneStrips(CMainFrame& frame) { return norv::window::PaneStrips(*MainWindow(frame)); }
 
 // A user's session of window changes, one after another, with the 465 nm LED on from the start:
 // after each one every raw graph's traces move inside a labelled axis and no pane in front is a
@@ -900,22 +888,7 @@ protected:
     int shotCount_ = 0;
 };
 
-// The room the video views' row takes: the rows of the window that a shown video view covers.
-int VideoRowsHeight(QMainWindow* window, std::string* views)
-{
-    std::vector<bool> covered(static_cast<std::size_t>(std::max(0, window->height())), false);
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
-        QWidget* w = view ? view->GetWidget() : nullptr;
-        if (!w || !w->isVisible() || w->visibleRegion().isEmpty())
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        *views += " view " + std::to_string(i + 1) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
-        for (int y = std::max(0, r.top()); y <= r.bottom() && y < window->height(); ++y)
-            covered[static_cast<std::size_t>(y)] = true;
-    }
-    return static_cast<int>(std::count(covered.begin(), covered.end(), true));
-}
+using norv::window::VideoRowsHeight;
 
 // The live views in front whose picture on the screen is (nearly) black: a view that shows only
 // its overlays, not its camera's picture.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "vantor3/processing/currentedition.h"
@@ -124,24 +125,92 @@ ui::DockingPane* SourceGroupOf(const CMainFrame& frame, int s)
     return nullptr;
 }
 
-// Where a source's pane made anew goes, as the default layouts put their panes: a pane of a
-// source's tab group (Source, Tracking, Scene, Zone Sequences, Events, Combinations,
-// Visualizations) joins the group when one of its panes is docked; the group's first pane
-// docks right of the nearest lower source's group (left of the nearest higher one's), or left
-// of its own source's video view; a video view docks right of the nearest lower source's view
-// (left of the nearest higher one's). A pane of no source, or with nothing of that kind docked,
-// docks at the right edge of the window.
-struct SourcePanePlace {
+// Where a pane made anew goes, as the default layouts put their panes: a pane of a source's tab
+// group (Source, Tracking, Scene, Zone Sequences, Events, Combinations, Visualizations) joins the
+// group when one of its panes is docked; the group's first pane docks right of the nearest lower
+// source's group (left of the nearest higher one's), or left of its own source's video view; a
+// video view docks right of the nearest lower source's view (left of the nearest higher one's).
+// The panes of the configuration column (Global Config, Global Combo, Input Events, 3D
+// Properties, Experiments) join its group, those of the analysis group (Group Track View, Chart,
+// Table, Analysis Parameters) theirs; Video Edit docks below the first video view, Behavior
+// Definitions below Video Edit, Behavior Occurrences right of the configuration column, Event
+// Statistics right of Messages or Sessions. A pane with nothing of that docked docks at the
+// right edge of the window.
+struct NewPanePlace {
     ui::DockingPane* tabInto = nullptr;
     ui::DockingPane* beside = nullptr;
-    int direction = 1;  // the side of `beside` (of the window without it): 0 left, 1 right
+    int direction = 1;  // the side of `beside` (of the window without it): 0 left, 1 right, 3 below
 };
 
-SourcePanePlace PlaceOfSourcePane(const CMainFrame& frame, int paneId)
+// The first docked pane of `ids`; null when none is.
+ui::DockingPane* FirstDocked(const CMainFrame& frame, std::initializer_list<int> ids)
 {
-    SourcePanePlace place;
+    for (int id : ids)
+        if (ui::DockingPane* docking = DockedPane(frame, id))
+            return docking;
+    return nullptr;
+}
+
+ui::DockingPane* FirstDockedVideo(const CMainFrame& frame)
+{
+    for (int s = 0; s < kMaxVideoSources; ++s)
+        if (ui::DockingPane* docking = DockedPane(frame, SourcePaneId(SourcePaneKind::Video, s)))
+            return docking;
+    return nullptr;
+}
+
+NewPanePlace PlaceOfSinglePane(const CMainFrame& frame, int paneId)
+{
+    NewPanePlace place;
+    switch (paneId) {
+    case PaneId::GlobalConfig:
+    case PaneId::GlobalCombo:
+    case PaneId::InputEvents:
+    case PaneId::Properties3D:
+    case PaneId::Experiments:
+        place.tabInto = FirstDocked(frame, {PaneId::GlobalConfig, PaneId::Experiments, PaneId::GlobalCombo,
+                                            PaneId::InputEvents, PaneId::Properties3D});
+        break;
+    case PaneId::GroupTrack:
+    case PaneId::Chart:
+    case PaneId::Table:
+    case PaneId::AnalysisParameters:
+        place.tabInto =
+            FirstDocked(frame, {PaneId::GroupTrack, PaneId::Chart, PaneId::Table, PaneId::AnalysisParameters});
+        break;
+    case PaneId::VideoEdit:
+        place.beside = FirstDockedVideo(frame);
+        place.direction = 3;
+        break;
+    case PaneId::BehaviorDefinitions:
+        place.beside = DockedPane(frame, PaneId::VideoEdit);
+        if (!place.beside)
+            place.beside = FirstDockedVideo(frame);
+        place.direction = 3;
+        break;
+    case PaneId::BehaviorOccurrences:
+        place.beside = FirstDocked(frame, {PaneId::GlobalConfig, PaneId::Experiments, PaneId::GlobalCombo});
+        break;
+    case PaneId::EventStatistics:
+        place.beside = FirstDocked(frame, {PaneId::Messages, PaneId::Sessions});
+        break;
+    default:
+        break;
+    }
+    if (!place.beside)
+        place.direction = 1;
+    return place;
+}
+
+NewPanePlace PlaceOfNewPane(const CMainFrame& frame, int paneId)
+{
+    NewPanePlace place;
     const std::optional<PaneIdMatch> m = MatchPaneId(paneId);
-    if (!m || m->single || m->source < 0)
+    if (!m)
+        return place;
+    if (m->single)
+        return PlaceOfSinglePane(frame, paneId);
+    if (m->source < 0)
         return place;
     const int n = m->source;
     const bool video = m->kind == SourcePaneKind::Video;
@@ -193,6 +262,10 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     CNorvPane* pane = MakePane(paneId);
     if (!pane)
         return nullptr;
+    // A pane added to a full window may make it grow past its screen while its tab rows are
+    // fitted again: once settled it is brought back inside.
+    if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+        manager->AfterLayoutSettles([manager] { manager->KeepFrameOnScreen(); });
     // A computed graph goes below its source's raw graph when that one is docked, so the two
     // graphs of a wavelength share its column; any other pane docks on the right.
     ui::DockingPane* beside = nullptr;
@@ -213,11 +286,11 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             ShowPane(rawPane);
         return pane;
     }
-    // A source's pane goes where the default layouts put it (PlaceOfSourcePane): into its
-    // source's tab group, or beside the panes of the other sources.
+    // A pane goes where the default layouts put it (PlaceOfNewPane): into its group, or beside
+    // the panes the layouts dock it with.
     int direction = 1;
     if (!beside && !tabInto) {
-        const SourcePanePlace place = PlaceOfSourcePane(*this, paneId);
+        const NewPanePlace place = PlaceOfNewPane(*this, paneId);
         tabInto = place.tabInto;
         beside = place.beside;
         direction = place.direction;
@@ -231,15 +304,17 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         ShowPane(pane);
         return pane;
     }
-    const bool graphBelowRaw = beside && paneId >= 1041 && paneId <= 1045;
-    ui::DockingPane* docking = AddDockingPane(pane, graphBelowRaw ? 3 : direction, beside);
+    const bool graphBelowRaw = beside && paneId >= 1041 && paneId <= 1045 && (paneId - 1040) % 2 == 1;
+    if (graphBelowRaw)
+        direction = 3;
+    ui::DockingPane* docking = AddDockingPane(pane, direction, beside);
     if (!docking)
         return nullptr;  // AddDockingPane deleted it
     ShowPane(pane);
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
     // The two graphs share the raw graph's place: each takes half of a graph's default height,
     // once the frame has placed the new pane (the rows above and below give or take the
     // difference). Neither graph takes the other's half back afterwards.
-    ui::DockingPaneManager* manager = GetDockingPaneManager();
     CNorvPane* rawPane = graphBelowRaw ? FindPane(paneId - 1) : nullptr;
     if (manager && rawPane) {
         QPointer<QMainWindow> window = GetMainWindow();
