@@ -708,16 +708,10 @@ DockingPane* DockingPaneManager::CreatePane(int id, QSize size, DockSide side, D
         return nullptr;
     QDockWidget* dock = raw->dock_;
     dock->resize(size);
-    const Qt::Orientation o = IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical;
-    // On a shown window a pane split off a neighbour shares the neighbour's place (ShareSplit):
-    // sized on its own, the new split took its length from the panes' size hints and the rows
-    // around it gave or took the difference.
-    const int neighbourPlace = frame_->isVisible() && neighbour && neighbour != raw ? PlaceExtent(neighbour, o) : 0;
     PlaceDocked(raw, side, neighbour);
-    if (neighbourPlace > 0)
-        ShareSplit(raw, neighbour, neighbourPlace, o);
-    else if (size.isValid())
-        frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()}, o);
+    if (size.isValid())
+        frame_->resizeDocks({dock}, {IsVerticalSide(side) ? size.width() : size.height()},
+                            IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical);
     dock->show();
     RefitTabRows();
     GiveRoom(raw);
@@ -939,14 +933,6 @@ namespace {
 
 int Along(QSize s, Qt::Orientation o) { return o == Qt::Vertical ? s.height() : s.width(); }
 int Along(const QRect& r, Qt::Orientation o) { return Along(r.size(), o); }
-// The range a rectangle covers across `o` (left and right for vertical).
-std::pair<int, int> Across(const QRect& r, Qt::Orientation o)
-{
-    return o == Qt::Vertical ? std::pair{r.left(), r.right()} : std::pair{r.top(), r.bottom()};
-}
-
-// Panes line up within this many pixels across a split (a tab row may be drawn a little wider).
-constexpr int kSplitSlack = 2;
 
 } // namespace
 
@@ -989,8 +975,7 @@ int DockingPaneManager::LeastExtent(const DockingPane* pane, Qt::Orientation o) 
     // Its client keeps a usable piece of itself below the caption (or beside it).
     if (const QWidget* client = dock->widget())
         least = std::max(least, Along(dock->size(), o) - Along(client->size(), o) + kLeastClient);
-    // And its own default extent: a pane spares only what it has beyond that.
-    return std::max(least, Along(pane->defaultSize_, o));
+    return least;
 }
 
 int DockingPaneManager::PlaceExtent(DockingPane* pane, Qt::Orientation o) const
@@ -1026,77 +1011,25 @@ void DockingPaneManager::ShareSplit(DockingPane* pane, DockingPane* neighbour, i
 void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want)
 {
     QDockWidget* dock = pane->dock_;
-    const Qt::DockWidgetArea area = frame_->dockWidgetArea(dock);
-    const QRect place = PlaceOf(dock);
-    int need = want - Along(dock->geometry(), o);
-    if (need <= 0)
+    if (want <= Along(dock->geometry(), o))
         return;
-    const std::vector<DockingPane*> front = FrontDockedPanes();
-    // The room comes first from the panes in front of its dock area above or below it (beside
-    // it for a width) over at least its cross range: the panes of its split, and those of the
-    // splits around the one it stands in. Each keeps its least extent, and they give in
-    // proportion to what they can spare; the area's length stays as it is, so nothing outside
-    // it moves.
-    struct Giver {
-        QDockWidget* dock;
-        int place;
-        int spare;
-    };
-    std::vector<Giver> givers;
-    int spare = 0;
-    for (DockingPane* p : front) {
-        if (p == pane || frame_->dockWidgetArea(p->dock_) != area)
-            continue;
-        const QRect r = PlaceOf(p->dock_);
-        const auto [from, to] = Across(r, o);
-        const auto [paneFrom, paneTo] = Across(place, o);
-        if (from > paneFrom + kSplitSlack || to < paneTo - kSplitSlack)
-            continue;
-        const auto [start, end] = Across(r, o == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
-        const auto [paneStart, paneEnd] = Across(place, o == Qt::Vertical ? Qt::Horizontal : Qt::Vertical);
-        if (start <= paneEnd && end >= paneStart)
-            continue; // beside it, not above or below
-        const int least = LeastExtent(p, o) + Along(r, o) - Along(p->dock_->geometry(), o);
-        const int s = std::max(0, Along(r, o) - least);
-        if (s > 0) {
-            givers.push_back({p->dock_, Along(r, o), s});
-            spare += s;
-        }
-    }
-    if (spare > 0) {
-        const int gain = std::min(need, spare);
-        QList<QDockWidget*> docks{dock};
-        QList<int> sizes{Along(place, o) + gain};
-        int given = 0;
-        for (std::size_t i = 0; i < givers.size(); ++i) {
-            const int take = i + 1 == givers.size() ? gain - given
-                                                    : static_cast<int>(static_cast<long long>(gain) * givers[i].spare / spare);
-            given += take;
-            docks.push_back(givers[i].dock);
-            sizes.push_back(givers[i].place - take);
-        }
-        frame_->resizeDocks(docks, sizes, o);
-        if (QLayout* layout = frame_->layout())
-            layout->activate();
-        need = want - Along(dock->geometry(), o);
-        if (need <= 0)
-            return;
-    }
-    // What they cannot give, its whole dock area takes from the rest of the window, unless that
-    // leaves another pane in front under its least extent: then the window goes back to how it
-    // stood.
+    // The main window takes the room from the panes beside the pane in its split and, when they
+    // have too little, from its dock area's neighbours. Where that squeezes another pane in
+    // front under its least extent (a caption over less than kLeastClient pixels of its
+    // client: the Messages pane under the views once a column beside them grew), the window goes
+    // back to how it stood and the pane keeps what it had.
     std::vector<std::pair<DockingPane*, int>> before;
-    for (DockingPane* p : front)
+    for (DockingPane* p : FrontDockedPanes())
         if (p != pane)
             before.push_back({p, Along(p->dock_->geometry(), o)});
     const QByteArray state = frame_->saveState();
-    frame_->resizeDocks({dock}, {Along(PlaceOf(dock), o) + need}, o);
+    frame_->resizeDocks({dock}, {want}, o);
     QLayout* layout = frame_->layout();
     if (layout)
         layout->activate();
     for (const auto& [p, extent] : before) {
         const int now = Along(p->dock_->geometry(), o);
-        if (now < extent && now < LeastExtent(p, o)) {
+        if (now < extent - kRoundingSlack && now < LeastExtent(p, o)) {
             frame_->restoreState(state);
             if (layout)
                 layout->activate();

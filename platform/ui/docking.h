@@ -199,8 +199,7 @@ public:
     void SetNotifier(Notifier n) { notifier_ = std::move(n); }
 
     // Makes a pane with a new id (null when the id is taken or not positive), docked at `side`
-    // beside `neighbour` (split, not tabbed) or at the frame edge. It starts shown. On a shown
-    // frame, split off a neighbour, it shares the neighbour's place (ShareSplit).
+    // beside `neighbour` (split, not tabbed) or at the frame edge. It starts shown.
     DockingPane* CreatePane(int id, QSize size, DockSide side, DockingPane* neighbour = nullptr);
     // Makes a pane with a new id tabbed straight into the group of `target`, a docked pane, and
     // in front of it: the group keeps its place and the rest of the frame its sizes (a pane
@@ -221,14 +220,20 @@ public:
     void ShowPane(DockingPane* pane, bool activate = true);
     // A docked pane shown with less than half of its default width or height (the panes that
     // share its split left it no more than its caption or toolbar) gets its default extent
-    // back in that direction, taken from the panes above and below it (beside it, for a width)
-    // in its dock area; what they cannot spare, its dock area takes from the rest of the window.
-    // A pane spares only what it has beyond its default extent (and beyond its least size and
-    // 64 pixels of its client); what the others cannot spare, the pane goes without. The main
-    // window keeps its size.
+    // back in that direction, taken from the panes beside it; the main window keeps its size.
+    // Where that would squeeze another pane in front under its least size or 64 pixels of its
+    // client, the pane keeps what it has and nothing moves.
     // On a frame not shown yet it is done once the frame has settled. A pane that already has
     // half of its default extent keeps the size the user or the layout gave it.
     void GiveRoom(DockingPane* pane);
+    // The extent along `o` (height for vertical) of the place a docked pane stands in: its own
+    // dock's, or its tab group's with the tab row; 0 when it is not docked.
+    int PlaceExtent(DockingPane* pane, Qt::Orientation o) const;
+    // `pane` was just split off `neighbour` along `o` (CreatePane beside it), whose place was
+    // `placeBefore` long: the two share that place, the pane with its default extent but no
+    // more than half of it and the neighbour with the rest, so nothing outside the place moves
+    // (the main window sizes a new split from its panes' size hints otherwise).
+    void ShareSplit(DockingPane* pane, DockingPane* neighbour, int placeBefore, Qt::Orientation o);
     // The pane's size was just given on purpose (a split shared with a neighbour): room that
     // waits to be given to it is not.
     void KeepGivenSize(DockingPane* pane);
@@ -310,22 +315,14 @@ private:
     void RefitTabRowsLater();
     // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
     void GiveRoomPending();
-    // Gives the pane `want` pixels along `o` (height for vertical): from the panes in front above
-    // and below it in its dock area first, then by the area taking room from the rest of the
-    // window, as far as every other pane in front keeps its least extent.
+    // Gives the pane `want` pixels along `o` (height for vertical), unless that squeezes
+    // another pane in front under its least extent.
     void GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want);
-    // What a pane in front keeps when it gives room: its least size, kLeastClient pixels of its
-    // client and its default extent.
+    // What a pane in front keeps when another is given room: its least size and kLeastClient
+    // pixels of its client. A few pixels of rounding in the splits are not a squeeze.
     static constexpr int kLeastClient = 64;
+    static constexpr int kRoundingSlack = 4;
     int LeastExtent(const DockingPane* pane, Qt::Orientation o) const;
-    // The extent along `o` (height for vertical) of the place a docked pane stands in: its own
-    // dock's, or its tab group's with the tab row; 0 when it is not docked.
-    int PlaceExtent(DockingPane* pane, Qt::Orientation o) const;
-    // `pane` was just split off `neighbour` along `o`, whose place was `placeBefore` long: the
-    // two share that place, the pane with its default extent but no more than half of it and
-    // the neighbour with the rest, so nothing outside the place moves (the main window sizes a
-    // new split from its panes' size hints otherwise).
-    void ShareSplit(DockingPane* pane, DockingPane* neighbour, int placeBefore, Qt::Orientation o);
     // The place of a dock in its dock area: the dock with its group's tab row.
     QRect PlaceOf(QDockWidget* dock) const;
     // The docked panes in front (shown, and on top of their tabs).

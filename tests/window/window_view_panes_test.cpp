@@ -5,11 +5,10 @@
 // with its caption's close button and opened again. After each one: no pane in front shows less
 // than 64 x 64 pixels of itself, the Messages pane keeps its height, the video views' row keeps
 // at least a quarter of the window's height, the window stays on the screen, the pane just opened
-// is in front, and it stands where the default layouts put it: in its tab group, a new source's
-// Source pane and video view beside those of the source before it, Video Edit below the first
-// video view (none as a new column at the window's right edge). Each screen (1920 x 1080 and
-// 1366 x 768, with and without a window manager) is an X server of its own, where the test
-// program runs itself again. With NORV_ARRANGEMENT_SHOTS set to a folder, a picture of the
+// is in front, and it stands where the default layouts put it: in its tab group, and a new
+// source's Source pane and video view beside those of the source before it (not as a new column
+// at the window's right edge). Each screen (1920 x 1080 and 1366 x 768, with and without a window
+// manager) is an X server of its own, where the test program runs itself again. With NORV_ARRANGEMENT_SHOTS set to a folder, a picture of the
 // screen is kept there after each step.
 #include <QAbstractButton>
 #include <QDockWidget>
@@ -44,7 +43,6 @@ struct ViewStep {
     std::string title;          // the pane it shows
     std::string tabbedWith;     // a pane of its tab group, or empty
     std::string after;          // the pane it stands right of on the same row, or empty
-    std::string below;          // the pane it stands below, or empty
 };
 
 std::vector<ViewStep> SourceSteps(int n)
@@ -53,12 +51,12 @@ std::vector<ViewStep> SourceSteps(int n)
     const std::string s = " " + std::to_string(n);
     const std::string first = n > 1 ? std::to_string(n - 1) : std::string();
     return {
-        {{"View", source, "Source"}, "Source" + s, "", n > 1 ? "Source " + first : "", ""},
-        {{"View", source, "Tracking"}, "Tracking" + s, "Source" + s, "", ""},
-        {{"View", source, "Scene"}, "Scenes" + s, "Source" + s, "", ""},
-        {{"View", source, "Zone Sequences"}, "Sequences" + s, "Source" + s, "", ""},
-        {{"View", source, "Tracking Events"}, "Events" + s, "Source" + s, "", ""},
-        {{"View", source, "Video"}, "Video" + s, "", n > 1 ? "Video " + first : "", ""},
+        {{"View", source, "Source"}, "Source" + s, "", n > 1 ? "Source " + first : ""},
+        {{"View", source, "Tracking"}, "Tracking" + s, "Source" + s, ""},
+        {{"View", source, "Scene"}, "Scenes" + s, "Source" + s, ""},
+        {{"View", source, "Zone Sequences"}, "Sequences" + s, "Source" + s, ""},
+        {{"View", source, "Tracking Events"}, "Events" + s, "Source" + s, ""},
+        {{"View", source, "Video"}, "Video" + s, "", n > 1 ? "Video " + first : ""},
     };
 }
 
@@ -133,7 +131,7 @@ TEST_F(WindowViewPanesProgram, DISABLED_panes_opened_from_the_view_menu_come_up_
         if (const std::string strips = PaneStrips(*window); !strips.empty())
             f += " panes under 64 x 64:" + strips + ";";
         QDockWidget* m = InFront("Messages");
-        if (!m || m->height() < messages - kSlack)
+        if (!m || std::abs(m->height() - messages) > kSlack)
             f += " Messages " + (m ? std::to_string(m->height()) + " px high" : std::string("gone")) + ", was " +
                  std::to_string(messages) + ";";
         std::string views;
@@ -157,11 +155,6 @@ TEST_F(WindowViewPanesProgram, DISABLED_panes_opened_from_the_view_menu_come_up_
             if (before.isNull() || std::abs(r.top() - before.top()) > kSlack || r.left() <= before.left())
                 f += " \"" + step.title + "\" does not stand right of \"" + step.after + "\";";
         }
-        if (!step.below.empty()) {
-            const QRect above = PlaceOf(*window, step.below);
-            if (above.isNull() || r.top() <= above.bottom() || r.left() > above.right() || r.right() < above.left())
-                f += " \"" + step.title + "\" does not stand below \"" + step.below + "\";";
-        }
         return f;
     };
     auto choose = [&](const ViewStep& step) {
@@ -177,10 +170,10 @@ TEST_F(WindowViewPanesProgram, DISABLED_panes_opened_from_the_view_menu_come_up_
     std::vector<ViewStep> steps = SourceSteps(1);
     for (const ViewStep& s : SourceSteps(2))
         steps.push_back(s);
-    steps.push_back({{"View", "Global Configuration"}, "Global Config", "Global Combo", "", ""});
-    steps.push_back({{"View", "Global Combo"}, "Global Combo", "Global Config", "", ""});
-    steps.push_back({{"View", "Event Statistics"}, "Event Statistics", "", "Messages", ""});
-    steps.push_back({{"View", "Video Edit"}, "Video Edit", "", "", "Video 1"});
+    steps.push_back({{"View", "Global Configuration"}, "Global Config", "Global Combo", ""});
+    steps.push_back({{"View", "Global Combo"}, "Global Combo", "Global Config", ""});
+    steps.push_back({{"View", "Event Statistics"}, "Event Statistics", "", "Messages"});
+    steps.push_back({{"View", "Video Edit"}, "Video Edit", "", ""});
     for (const ViewStep& step : steps)
         ASSERT_NO_FATAL_FAILURE(choose(step));
 
@@ -195,7 +188,7 @@ TEST_F(WindowViewPanesProgram, DISABLED_panes_opened_from_the_view_menu_come_up_
     ASSERT_TRUE(close && close->isVisible()) << "Source 2 has no close button";
     QTest::mouseClick(close, Qt::LeftButton);
     ASSERT_TRUE(WaitUntil([] { return !Pane("Source 2"); }, 10)) << "Source 2 stays after its close button";
-    ASSERT_NO_FATAL_FAILURE(choose({{"View", "Source 2", "Source"}, "Source 2", "Tracking 2", "", ""}));
+    ASSERT_NO_FATAL_FAILURE(choose({{"View", "Source 2", "Source"}, "Source 2", "Tracking 2", ""}));
     EXPECT_TRUE(app.Exit(&why)) << why;
 }
 

@@ -132,10 +132,11 @@ ui::DockingPane* SourceGroupOf(const CMainFrame& frame, int s)
 // video view docks right of the nearest lower source's view (left of the nearest higher one's).
 // The panes of the configuration column (Global Config, Global Combo, Input Events, 3D
 // Properties, Experiments) join its group, those of the analysis group (Group Track View, Chart,
-// Table, Analysis Parameters) theirs; Video Edit docks below the first video view, Behavior
-// Definitions below Video Edit, Behavior Occurrences right of the configuration column, Event
-// Statistics right of Messages or Sessions. A pane with nothing of that docked docks at the
-// right edge of the window.
+// Table, Analysis Parameters) theirs; Behavior Definitions docks below Video Edit, Behavior
+// Occurrences right of the configuration column, Event Statistics right of Messages or Sessions.
+// Any other pane, or one with nothing of that docked, docks at the right edge of the window
+// (Video Edit among them: below a video view in a low window its least height took the views'
+// row).
 struct NewPanePlace {
     ui::DockingPane* tabInto = nullptr;
     ui::DockingPane* beside = nullptr;
@@ -147,14 +148,6 @@ ui::DockingPane* FirstDocked(const CMainFrame& frame, std::initializer_list<int>
 {
     for (int id : ids)
         if (ui::DockingPane* docking = DockedPane(frame, id))
-            return docking;
-    return nullptr;
-}
-
-ui::DockingPane* FirstDockedVideo(const CMainFrame& frame)
-{
-    for (int s = 0; s < kMaxVideoSources; ++s)
-        if (ui::DockingPane* docking = DockedPane(frame, SourcePaneId(SourcePaneKind::Video, s)))
             return docking;
     return nullptr;
 }
@@ -178,14 +171,8 @@ NewPanePlace PlaceOfSinglePane(const CMainFrame& frame, int paneId)
         place.tabInto =
             FirstDocked(frame, {PaneId::GroupTrack, PaneId::Chart, PaneId::Table, PaneId::AnalysisParameters});
         break;
-    case PaneId::VideoEdit:
-        place.beside = FirstDockedVideo(frame);
-        place.direction = 3;
-        break;
     case PaneId::BehaviorDefinitions:
         place.beside = DockedPane(frame, PaneId::VideoEdit);
-        if (!place.beside)
-            place.beside = FirstDockedVideo(frame);
         place.direction = 3;
         break;
     case PaneId::BehaviorOccurrences:
@@ -307,11 +294,16 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     const bool graphBelowRaw = beside && paneId >= 1041 && paneId <= 1045 && (paneId - 1040) % 2 == 1;
     if (graphBelowRaw)
         direction = 3;
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
+    const Qt::Orientation along = direction >= 2 ? Qt::Vertical : Qt::Horizontal;
+    const int besidePlace = manager && beside ? manager->PlaceExtent(beside, along) : 0;
     ui::DockingPane* docking = AddDockingPane(pane, direction, beside);
     if (!docking)
         return nullptr;  // AddDockingPane deleted it
+    // Split off a pane, the new pane shares that pane's place.
+    if (manager && beside && !graphBelowRaw)
+        manager->ShareSplit(docking, beside, besidePlace, along);
     ShowPane(pane);
-    ui::DockingPaneManager* manager = GetDockingPaneManager();
     // The two graphs share the raw graph's place: each takes half of a graph's default height,
     // once the frame has placed the new pane (the rows above and below give or take the
     // difference). Neither graph takes the other's half back afterwards.

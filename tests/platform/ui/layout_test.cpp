@@ -713,27 +713,23 @@ TEST_F(UiLayoutTest, captions_too_wide_for_the_screen_are_cut_and_named_in_their
     Settle();
     EXPECT_TRUE(m->CaptionsCut());
     EXPECT_LE(w->minimumSizeHint().width(), room);
-    EXPECT_LT(first->GetDockWidget()->minimumWidth(), first->CaptionRoom());
-    // The narrowest pane's caption (the band above the hosted window) is cut.
-    ui::DockingPane* narrowest = first;
-    for (int i = 1; i <= panes; ++i)
-        if (ui::DockingPane* p = m->FindPane(400 + i); p->GetDockWidget()->width() < narrowest->GetDockWidget()->width())
-            narrowest = p;
-    QDockWidget* dock = narrowest->GetDockWidget();
+    QDockWidget* dock = first->GetDockWidget();
+    EXPECT_LT(dock->minimumWidth(), first->CaptionRoom());
+    // The caption: the band above the hosted window.
     const int captionY = dock->widget()->geometry().top() / 2;
     ASSERT_GT(captionY, 0);
-    ASSERT_LT(dock->width(), narrowest->CaptionRoom()) << "the caption is drawn whole";
+    ASSERT_LT(dock->width(), first->CaptionRoom()) << "the caption is drawn whole";
     QHelpEvent help(QEvent::ToolTip, QPoint(5, captionY), dock->mapToGlobal(QPoint(5, captionY)));
     QApplication::sendEvent(dock, &help);
-    EXPECT_EQ(QToolTip::text().toStdString(), narrowest->GetTitle());
+    EXPECT_EQ(QToolTip::text().toStdString(), title);
     QToolTip::hideText();
-    EXPECT_FALSE(narrowest->CaptionCutAt(QPoint(5, dock->widget()->geometry().top() + 5))) << "the content is no caption";
+    EXPECT_FALSE(first->CaptionCutAt(QPoint(5, dock->widget()->geometry().top() + 5))) << "the content is no caption";
 
     for (int i = 1; i <= panes; ++i)
         m->ClosePane(m->FindPane(400 + i));
     Settle();
     EXPECT_FALSE(m->CaptionsCut());
-    EXPECT_GE(first->GetDockWidget()->minimumWidth(), first->CaptionRoom());
+    EXPECT_GE(dock->minimumWidth(), first->CaptionRoom());
 }
 
 } // namespace
