@@ -637,9 +637,11 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
             task();
         std::vector<int> room;
         room.swap(roomPending_);
+        settlingRoom_ = true;
         for (int id : room)
             if (DockingPane* pane = FindPane(id))
                 GiveRoom(pane);
+        settlingRoom_ = false;
     });
     tabFit_ = new QTimer(filter_.get());
     tabFit_->setSingleShot(true);
@@ -887,6 +889,10 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
     // has settled.
     if (std::find(roomPending_.begin(), roomPending_.end(), pane->id_) == roomPending_.end())
         roomPending_.push_back(pane->id_);
+    // A pane shown on a shown window (the user's View command) squeezes no other pane.
+    if (frame_->isVisible() && !settlingRoom_ &&
+        std::find(roomGuarded_.begin(), roomGuarded_.end(), pane->id_) == roomGuarded_.end())
+        roomGuarded_.push_back(pane->id_);
     if (!frame_->isVisible() || roomPending_.size() > 1)
         return;
     QTimer::singleShot(0, filter_.get(), [this] { GiveRoomPending(); });
@@ -898,6 +904,8 @@ void DockingPaneManager::GiveRoomPending()
         return; // the frame's Show starts the wait for its settling
     std::vector<int> room;
     room.swap(roomPending_);
+    std::vector<int> guardedRoom;
+    guardedRoom.swap(roomGuarded_);
     for (int id : room) {
         DockingPane* pane = FindPane(id);
         if (!pane)
@@ -922,10 +930,11 @@ void DockingPaneManager::GiveRoomPending()
             layout->activate();
         }
         const QSize want = pane->defaultSize_;
+        const bool guarded = std::find(guardedRoom.begin(), guardedRoom.end(), id) != guardedRoom.end();
         if (want.height() > 0 && dock->height() < want.height() / 2)
-            GiveRoomAlong(pane, Qt::Vertical, want.height());
+            GiveRoomAlong(pane, Qt::Vertical, want.height(), guarded);
         if (want.width() > 0 && dock->width() < want.width() / 2)
-            GiveRoomAlong(pane, Qt::Horizontal, want.width());
+            GiveRoomAlong(pane, Qt::Horizontal, want.width(), guarded);
     }
 }
 
@@ -1008,33 +1017,43 @@ void DockingPaneManager::ShareSplit(DockingPane* pane, DockingPane* neighbour, i
         layout->activate();
 }
 
-void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want)
+void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want, bool guarded)
 {
     QDockWidget* dock = pane->dock_;
-    if (want <= Along(dock->geometry(), o))
+    if (!guarded) {
+        // A layout being put together: the panes' room is shared out again as it settles.
+        frame_->resizeDocks({dock}, {want}, o);
+        if (QLayout* layout = frame_->layout())
+            layout->activate();
         return;
+    }
     // The main window takes the room from the panes beside the pane in its split and, when they
     // have too little, from its dock area's neighbours. Where that squeezes another pane in
     // front under its least extent (a caption over less than kLeastClient pixels of its
     // client: the Messages pane under the views once a column beside them grew), the window goes
-    // back to how it stood and the pane keeps what it had.
-    std::vector<std::pair<DockingPane*, int>> before;
-    for (DockingPane* p : FrontDockedPanes())
-        if (p != pane)
-            before.push_back({p, Along(p->dock_->geometry(), o)});
-    const QByteArray state = frame_->saveState();
-    frame_->resizeDocks({dock}, {want}, o);
-    QLayout* layout = frame_->layout();
-    if (layout)
-        layout->activate();
-    for (const auto& [p, extent] : before) {
-        const int now = Along(p->dock_->geometry(), o);
-        if (now < extent - kRoundingSlack && now < LeastExtent(p, o)) {
-            frame_->restoreState(state);
-            if (layout)
-                layout->activate();
+    // back to how it stood, and the pane asks for its own least extent only.
+    for (const int extent : {want, LeastExtent(pane, o)}) {
+        if (extent <= Along(dock->geometry(), o))
             return;
+        std::vector<std::pair<DockingPane*, int>> before;
+        for (DockingPane* p : FrontDockedPanes())
+            if (p != pane)
+                before.push_back({p, Along(p->dock_->geometry(), o)});
+        const QByteArray state = frame_->saveState();
+        frame_->resizeDocks({dock}, {extent}, o);
+        QLayout* layout = frame_->layout();
+        if (layout)
+            layout->activate();
+        bool squeezed = false;
+        for (const auto& [p, had] : before) {
+            const int now = Along(p->dock_->geometry(), o);
+            squeezed = squeezed || (now < had - kRoundingSlack && now < LeastExtent(p, o));
         }
+        if (!squeezed)
+            return;
+        frame_->restoreState(state);
+        if (layout)
+            layout->activate();
     }
 }
 

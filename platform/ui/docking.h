@@ -221,8 +221,9 @@ public:
     // A docked pane shown with less than half of its default width or height (the panes that
     // share its split left it no more than its caption or toolbar) gets its default extent
     // back in that direction, taken from the panes beside it; the main window keeps its size.
-    // Where that would squeeze another pane in front under its least size or 64 pixels of its
-    // client, the pane keeps what it has and nothing moves.
+    // On a shown frame, where that would squeeze another pane in front under its least size or
+    // 64 pixels of its client, it gets its own least extent (64 pixels of its client) on the
+    // same terms, or keeps what it has and nothing moves.
     // On a frame not shown yet it is done once the frame has settled. A pane that already has
     // half of its default extent keeps the size the user or the layout gave it.
     void GiveRoom(DockingPane* pane);
@@ -315,9 +316,11 @@ private:
     void RefitTabRowsLater();
     // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
     void GiveRoomPending();
-    // Gives the pane `want` pixels along `o` (height for vertical), unless that squeezes
-    // another pane in front under its least extent.
-    void GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want);
+    // Gives the pane `want` pixels along `o` (height for vertical), or else its least extent,
+    // unless that squeezes another pane in front under its least extent.
+    // A pane given room while a layout is put together on a hidden window (not `guarded`)
+    // takes the room as the main window gives it: the shares are made again as the window settles.
+    void GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want, bool guarded);
     // What a pane in front keeps when another is given room: its least size and kLeastClient
     // pixels of its client. A few pixels of rounding in the splits are not a squeeze.
     static constexpr int kLeastClient = 64;
@@ -355,6 +358,8 @@ private:
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
     std::vector<int> roomPending_; // pane ids that get room once the frame has settled
+    std::vector<int> roomGuarded_; // of those, the panes shown on a shown frame (GiveRoomAlong)
+    bool settlingRoom_ = false;    // the room waiting for the frame to settle is being given
     // The arrangement of a layout set while the frame was hidden: applied when the frame shows
     // at the size it was taken at, dropped when the frame settles at another size.
     struct Arrangement {

@@ -871,17 +871,7 @@ protected:
     }
 
     // The screen's picture after step `name`, kept when pictures are asked for.
-    void Shot(const std::string& name)
-    {
-        if (shots_.empty())
-            return;
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize size = screen->geometry().size();
-        const std::string file = shots_ + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                                 (managed_ ? "-managed-" : "-bare-") + std::to_string(++shotCount_) + "-" +
-                                 QString::fromStdString(name).replace(' ', '-').toStdString() + ".png";
-        screen->grabWindow(0).save(QString::fromStdString(file));
-    }
+    void Shot(const std::string& name) { norv::window::KeepScreenPicture(shots_, "", managed_, ++shotCount_, name); }
 
     bool managed_ = false;
     std::string shots_;
@@ -1078,10 +1068,7 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
 }
 
 // The cases: the program case on an X server of each size, bare and with the window manager.
-struct ArrangementScreen {
-    const char* size;
-    bool managed;
-};
+using ArrangementScreen = norv::window::CaseScreen;
 
 class WindowArrangements : public norv::window::OwnScreenCase<::testing::TestWithParam<ArrangementScreen>> {};
 
@@ -1097,11 +1084,7 @@ TEST_P(WindowArrangements, a_sitting_of_window_changes_keeps_a_usable_arrangemen
     norv::window::ExpectProgramCasePassed(run, "WindowArrangementsProgram", display_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangements,
-                         ::testing::Values(ArrangementScreen{"1920x1080", true}, ArrangementScreen{"1366x768", true},
-                                           ArrangementScreen{"1920x1080", false}, ArrangementScreen{"1366x768", false}),
-                         [](const ::testing::TestParamInfo<ArrangementScreen>& info) {
-                             return std::string(info.param.size) + (info.param.managed ? "_managed" : "_bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangements, ::testing::ValuesIn(norv::window::kArrangementScreens),
+                         norv::window::CaseScreenName);
 
 }  // namespace

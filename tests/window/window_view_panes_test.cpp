@@ -12,9 +12,7 @@
 // screen is kept there after each step.
 #include <QAbstractButton>
 #include <QDockWidget>
-#include <QGuiApplication>
 #include <QMainWindow>
-#include <QScreen>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -93,17 +91,7 @@ protected:
             shots_ = shots;
     }
 
-    void Shot(const std::string& name)
-    {
-        if (shots_.empty())
-            return;
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize size = screen->geometry().size();
-        screen->grabWindow(0).save(QString::fromStdString(
-            shots_ + "/view-panes-" + std::to_string(size.width()) + "x" + std::to_string(size.height()) + "-" +
-            screen_ + "-" + std::to_string(++shotCount_) + "-" + QString::fromStdString(name).replace(' ', '-').toStdString() +
-            ".png"));
-    }
+    void Shot(const std::string& name) { KeepScreenPicture(shots_, "view-panes-", screen_ == "managed", ++shotCount_, name); }
 
     std::string screen_;
     std::string shots_;
@@ -194,16 +182,11 @@ TEST_F(WindowViewPanesProgram, DISABLED_panes_opened_from_the_view_menu_come_up_
 
 // ---- the cases: an X server of each screen, bare and with the window manager --------------------
 
-struct ViewPanesScreen {
-    const char* size;
-    bool managed;
-};
-
-class WindowViewPanes : public OwnScreenCase<::testing::TestWithParam<ViewPanesScreen>> {};
+class WindowViewPanes : public OwnScreenCase<::testing::TestWithParam<CaseScreen>> {};
 
 TEST_P(WindowViewPanes, panes_opened_from_the_view_menu_come_up_usable_in_their_groups)
 {
-    const ViewPanesScreen screen = GetParam();
+    const CaseScreen screen = GetParam();
     std::string why;
     ASSERT_TRUE(StartServer(screen.size, &why, screen.managed)) << why;
     const ProgramRun run = RunThisProgramAgain(
@@ -213,11 +196,6 @@ TEST_P(WindowViewPanes, panes_opened_from_the_view_menu_come_up_usable_in_their_
     ExpectProgramCasePassed(run, "WindowViewPanesProgram", display_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowViewPanes,
-                         ::testing::Values(ViewPanesScreen{"1920x1080", true}, ViewPanesScreen{"1366x768", true},
-                                           ViewPanesScreen{"1920x1080", false}, ViewPanesScreen{"1366x768", false}),
-                         [](const ::testing::TestParamInfo<ViewPanesScreen>& info) {
-                             return std::string(info.param.size) + (info.param.managed ? "_managed" : "_bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, WindowViewPanes, ::testing::ValuesIn(kArrangementScreens), CaseScreenName);
 
 }  // namespace

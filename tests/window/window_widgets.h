@@ -182,6 +182,21 @@ inline int VideoRowsHeight(QMainWindow* window, std::string* views)
     return static_cast<int>(std::count(covered.begin(), covered.end(), true));
 }
 
+// The whole screen's picture kept in `folder` (nothing when it is empty) after step `step` of a
+// case, as "<prefix><W>x<H>-managed-<n>-<step>.png" (or "-bare-").
+inline void KeepScreenPicture(const std::string& folder, const std::string& prefix, bool managed, int n,
+                              const std::string& step)
+{
+    if (folder.empty())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->geometry().size();
+    const std::string file = folder + "/" + prefix + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                             (managed ? "-managed-" : "-bare-") + std::to_string(n) + "-" +
+                             QString::fromStdString(step).replace(' ', '-').toStdString() + ".png";
+    screen->grabWindow(0).save(QString::fromStdString(file));
+}
+
 // Chooses a menu item through the menu bar and its submenus with the mouse ("View",
 // "Source 1", "Scene"), once.
 inline bool ChooseMenuOnce(QMainWindow& window, const std::vector<QString>& path)

@@ -276,11 +276,19 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     // A pane goes where the default layouts put it (PlaceOfNewPane): into its group, or beside
     // the panes the layouts dock it with.
     int direction = 1;
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
     if (!beside && !tabInto) {
         const NewPanePlace place = PlaceOfNewPane(*this, paneId);
         tabInto = place.tabInto;
         beside = place.beside;
         direction = place.direction;
+        // A group whose place would leave the pane less than half of its default extent (a row
+        // of short Source panes) is not joined: the pane docks at the right edge with its room.
+        const QSize size = pane->GetDefaultSize();
+        if (tabInto && manager &&
+            (manager->PlaceExtent(tabInto, Qt::Vertical) < size.height() / 2 ||
+             manager->PlaceExtent(tabInto, Qt::Horizontal) < size.width() / 2))
+            tabInto = nullptr;
     }
     // A pane that joins a group is made as its tab: the group keeps its place and every other
     // pane its size.
@@ -294,7 +302,6 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     const bool graphBelowRaw = beside && paneId >= 1041 && paneId <= 1045 && (paneId - 1040) % 2 == 1;
     if (graphBelowRaw)
         direction = 3;
-    ui::DockingPaneManager* manager = GetDockingPaneManager();
     const Qt::Orientation along = direction >= 2 ? Qt::Vertical : Qt::Horizontal;
     const int besidePlace = manager && beside ? manager->PlaceExtent(beside, along) : 0;
     ui::DockingPane* docking = AddDockingPane(pane, direction, beside);
