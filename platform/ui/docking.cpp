@@ -1059,8 +1059,10 @@ void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int
 
 void DockingPaneManager::KeepGivenSize(DockingPane* pane)
 {
-    if (pane)
-        roomPending_.erase(std::remove(roomPending_.begin(), roomPending_.end(), pane->id_), roomPending_.end());
+    if (!pane)
+        return;
+    roomPending_.erase(std::remove(roomPending_.begin(), roomPending_.end(), pane->id_), roomPending_.end());
+    roomGuarded_.erase(std::remove(roomGuarded_.begin(), roomGuarded_.end(), pane->id_), roomGuarded_.end());
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)
