@@ -715,9 +715,11 @@ DockingPaneManager::DockingPaneManager(QMainWindow* frame) : frame_(frame), filt
             task();
         std::vector<int> room;
         room.swap(roomPending_);
+        settlingRoom_ = true;
         for (int id : room)
             if (DockingPane* pane = FindPane(id))
                 GiveRoom(pane);
+        settlingRoom_ = false;
     });
     tabFit_ = new QTimer(filter_.get());
     tabFit_->setSingleShot(true);
@@ -840,14 +842,22 @@ void DockingPaneManager::PlaceDocked(DockingPane* pane, DockSide side, DockingPa
         const Qt::Orientation o = IsVerticalSide(side) ? Qt::Horizontal : Qt::Vertical;
         // The main window splits only beside a pane that stands alone (a split beside a tab
         // would add a tab): the neighbour's tab mates step out of the group for the split and
-        // come back in their order behind the group's first tab.
+        // come back in their order behind the group's first tab. A dock taken out of the main
+        // window leaves a place holder where it stood, which keeps the group a group of tabs:
+        // each mate is docked on its own for a moment (that takes its place holder out of the
+        // group) before it is taken out.
         QDockWidget* selected = nullptr;
         const std::vector<QDockWidget*> group = TabGroupOf(neighbour->dock_, &selected);
         QDockWidget* anchor = group.empty() ? neighbour->dock_.data() : group.front();
+        const Qt::DockWidgetArea area = frame_->dockWidgetArea(anchor);
+        DockSide areaSide = side;
+        (void)SideOfArea(area, &areaSide);
         std::vector<std::pair<QDockWidget*, bool>> mates;
         for (QDockWidget* d : group)
             if (d != anchor) {
                 mates.push_back({d, d->isVisibleTo(frame_)});
+                frame_->removeDockWidget(d);
+                frame_->addDockWidget(area, d, AlongSide(areaSide));
                 frame_->removeDockWidget(d);
             }
         // A split puts the new pane after its neighbour (right of or below it); on the left or
@@ -958,6 +968,10 @@ void DockingPaneManager::GiveRoom(DockingPane* pane)
     // has settled.
     if (std::find(roomPending_.begin(), roomPending_.end(), pane->id_) == roomPending_.end())
         roomPending_.push_back(pane->id_);
+    // A pane shown on a shown window (the user's View command) squeezes no other pane.
+    if (frame_->isVisible() && !settlingRoom_ &&
+        std::find(roomGuarded_.begin(), roomGuarded_.end(), pane->id_) == roomGuarded_.end())
+        roomGuarded_.push_back(pane->id_);
     if (!frame_->isVisible() || roomPending_.size() > 1)
         return;
     QTimer::singleShot(0, filter_.get(), [this] { GiveRoomPending(); });
@@ -969,6 +983,8 @@ void DockingPaneManager::GiveRoomPending()
         return; // the frame's Show starts the wait for its settling
     std::vector<int> room;
     room.swap(roomPending_);
+    std::vector<int> guardedRoom;
+    guardedRoom.swap(roomGuarded_);
     for (int id : room) {
         DockingPane* pane = FindPane(id);
         if (!pane)
@@ -993,25 +1009,139 @@ void DockingPaneManager::GiveRoomPending()
             layout->activate();
         }
         const QSize want = pane->defaultSize_;
-        bool resized = false;
-        if (want.height() > 0 && dock->height() < want.height() / 2) {
-            frame_->resizeDocks({dock}, {want.height()}, Qt::Vertical);
-            resized = true;
+        const bool guarded = std::find(guardedRoom.begin(), guardedRoom.end(), id) != guardedRoom.end();
+        if (want.height() > 0 && dock->height() < want.height() / 2)
+            GiveRoomAlong(pane, Qt::Vertical, want.height(), guarded);
+        if (want.width() > 0 && dock->width() < want.width() / 2)
+            GiveRoomAlong(pane, Qt::Horizontal, want.width(), guarded);
+    }
+}
+
+namespace {
+
+int Along(QSize s, Qt::Orientation o) { return o == Qt::Vertical ? s.height() : s.width(); }
+int Along(const QRect& r, Qt::Orientation o) { return Along(r.size(), o); }
+
+} // namespace
+
+QRect DockingPaneManager::PlaceOf(QDockWidget* dock) const
+{
+    QRect place = dock->geometry();
+    if (frame_->tabifiedDockWidgets(dock).isEmpty())
+        return place;
+    for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!bar->isVisible())
+            continue;
+        for (int i = 0; i < bar->count(); ++i)
+            if (reinterpret_cast<QDockWidget*>(bar->tabData(i).value<quintptr>()) == dock)
+                return place.united(bar->geometry());
+    }
+    return place;
+}
+
+std::vector<DockingPane*> DockingPaneManager::FrontDockedPanes() const
+{
+    std::vector<DockingPane*> out;
+    for (const auto& p : panes_) {
+        if (!p->IsDocked() || !p->dock_->isVisible())
+            continue;
+        if (!frame_->tabifiedDockWidgets(p->dock_).isEmpty()) {
+            QDockWidget* front = nullptr;
+            (void)TabGroupOf(p->dock_, &front);
+            if (front != p->dock_)
+                continue;
         }
-        if (want.width() > 0 && dock->width() < want.width() / 2) {
-            frame_->resizeDocks({dock}, {want.width()}, Qt::Horizontal);
-            resized = true;
+        out.push_back(p.get());
+    }
+    return out;
+}
+
+int DockingPaneManager::LeastExtent(const DockingPane* pane, Qt::Orientation o) const
+{
+    QDockWidget* dock = pane->dock_;
+    int least = Along(dock->minimumSize().expandedTo(dock->minimumSizeHint()), o);
+    // Its client keeps a usable piece of itself below the caption (or beside it).
+    if (const QWidget* client = dock->widget())
+        least = std::max(least, Along(dock->size(), o) - Along(client->size(), o) + kLeastClient);
+    return least;
+}
+
+int DockingPaneManager::PlaceExtent(DockingPane* pane, Qt::Orientation o) const
+{
+    if (!pane || !frame_ || !pane->IsDocked())
+        return 0;
+    QDockWidget* front = pane->dock_;
+    if (!frame_->tabifiedDockWidgets(front).isEmpty())
+        (void)TabGroupOf(pane->dock_, &front);
+    return front ? Along(PlaceOf(front), o) : 0;
+}
+
+void DockingPaneManager::ShareSplit(DockingPane* pane, DockingPane* neighbour, int placeBefore, Qt::Orientation o)
+{
+    if (!pane || !neighbour || placeBefore <= 0 || !pane->IsDocked() || !neighbour->IsDocked())
+        return;
+    QDockWidget* front = neighbour->dock_;
+    if (!frame_->tabifiedDockWidgets(front).isEmpty())
+        (void)TabGroupOf(neighbour->dock_, &front);
+    if (!front)
+        return;
+    const int separator = frame_->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, frame_);
+    const int room = placeBefore - separator;
+    const int wanted = Along(pane->defaultSize_, o) > 0 ? Along(pane->defaultSize_, o) : room / 2;
+    const int share = std::min(wanted, room / 2);
+    if (share <= 0)
+        return;
+    frame_->resizeDocks({front, pane->dock_}, {room - share, share}, o);
+    if (QLayout* layout = frame_->layout())
+        layout->activate();
+}
+
+void DockingPaneManager::GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want, bool guarded)
+{
+    QDockWidget* dock = pane->dock_;
+    if (!guarded) {
+        // A layout being put together: the panes' room is shared out again as it settles.
+        frame_->resizeDocks({dock}, {want}, o);
+        if (QLayout* layout = frame_->layout())
+            layout->activate();
+        return;
+    }
+    // The main window takes the room from the panes beside the pane in its split and, when they
+    // have too little, from its dock area's neighbours. Where that squeezes another pane in
+    // front under its least extent (a caption over less than kLeastClient pixels of its
+    // client: the Messages pane under the views once a column beside them grew), the window goes
+    // back to how it stood, and the pane asks for its own least extent only.
+    for (const int extent : {want, LeastExtent(pane, o)}) {
+        if (extent <= Along(dock->geometry(), o))
+            return;
+        std::vector<std::pair<DockingPane*, int>> before;
+        for (DockingPane* p : FrontDockedPanes())
+            if (p != pane)
+                before.push_back({p, Along(p->dock_->geometry(), o)});
+        const QByteArray state = frame_->saveState();
+        frame_->resizeDocks({dock}, {extent}, o);
+        QLayout* layout = frame_->layout();
+        if (layout)
+            layout->activate();
+        bool squeezed = false;
+        for (const auto& [p, had] : before) {
+            const int now = Along(p->dock_->geometry(), o);
+            squeezed = squeezed || (now < had - kRoundingSlack && now < LeastExtent(p, o));
         }
-        if (resized)
-            if (QLayout* layout = frame_->layout())
-                layout->activate();
+        if (!squeezed)
+            return;
+        frame_->restoreState(state);
+        if (layout)
+            layout->activate();
     }
 }
 
 void DockingPaneManager::KeepGivenSize(DockingPane* pane)
 {
-    if (pane)
-        roomPending_.erase(std::remove(roomPending_.begin(), roomPending_.end(), pane->id_), roomPending_.end());
+    if (!pane)
+        return;
+    roomPending_.erase(std::remove(roomPending_.begin(), roomPending_.end(), pane->id_), roomPending_.end());
+    roomGuarded_.erase(std::remove(roomGuarded_.begin(), roomGuarded_.end(), pane->id_), roomGuarded_.end());
 }
 
 void DockingPaneManager::ClosePane(DockingPane* pane)

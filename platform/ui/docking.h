@@ -250,9 +250,20 @@ public:
     // A docked pane shown with less than half of its default width or height (the panes that
     // share its split left it no more than its caption or toolbar) gets its default extent
     // back in that direction, taken from the panes beside it; the main window keeps its size.
+    // On a shown frame, where that would squeeze another pane in front under its least size or
+    // 64 pixels of its client, it gets its own least extent (64 pixels of its client) on the
+    // same terms, or keeps what it has and nothing moves.
     // On a frame not shown yet it is done once the frame has settled. A pane that already has
     // half of its default extent keeps the size the user or the layout gave it.
     void GiveRoom(DockingPane* pane);
+    // The extent along `o` (height for vertical) of the place a docked pane stands in: its own
+    // dock's, or its tab group's with the tab row; 0 when it is not docked.
+    int PlaceExtent(DockingPane* pane, Qt::Orientation o) const;
+    // `pane` was just split off `neighbour` along `o` (CreatePane beside it), whose place was
+    // `placeBefore` long: the two share that place, the pane with its default extent but no
+    // more than half of it and the neighbour with the rest, so nothing outside the place moves
+    // (the main window sizes a new split from its panes' size hints otherwise).
+    void ShareSplit(DockingPane* pane, DockingPane* neighbour, int placeBefore, Qt::Orientation o);
     // The pane's size was just given on purpose (a split shared with a neighbour): room that
     // waits to be given to it is not.
     void KeepGivenSize(DockingPane* pane);
@@ -334,6 +345,20 @@ private:
     void RefitTabRowsLater();
     // Gives the panes waiting for room theirs (GiveRoom), on a shown frame.
     void GiveRoomPending();
+    // Gives the pane `want` pixels along `o` (height for vertical), or else its least extent,
+    // unless that squeezes another pane in front under its least extent.
+    // A pane given room while a layout is put together on a hidden window (not `guarded`)
+    // takes the room as the main window gives it: the shares are made again as the window settles.
+    void GiveRoomAlong(DockingPane* pane, Qt::Orientation o, int want, bool guarded);
+    // What a pane in front keeps when another is given room: its least size and kLeastClient
+    // pixels of its client. A few pixels of rounding in the splits are not a squeeze.
+    static constexpr int kLeastClient = 64;
+    static constexpr int kRoundingSlack = 4;
+    int LeastExtent(const DockingPane* pane, Qt::Orientation o) const;
+    // The place of a dock in its dock area: the dock with its group's tab row.
+    QRect PlaceOf(QDockWidget* dock) const;
+    // The docked panes in front (shown, and on top of their tabs).
+    std::vector<DockingPane*> FrontDockedPanes() const;
     class Filter;
     friend class DockingPane;
 
@@ -362,6 +387,8 @@ private:
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
     std::vector<int> roomPending_; // pane ids that get room once the frame has settled
+    std::vector<int> roomGuarded_; // of those, the panes shown on a shown frame (GiveRoomAlong)
+    bool settlingRoom_ = false;    // the room waiting for the frame to settle is being given
     // The arrangement of a layout set while the frame was hidden: applied when the frame shows
     // at the size it was taken at, dropped when the frame settles at another size.
     struct Arrangement {

@@ -677,19 +677,7 @@ TEST_F(FibersZonesWindowTest, live_graphs_keep_drawing_after_a_factory_restore)
 std::string Plain(QString text) { return text.remove('&').toStdString(); }
 
 // The panes in front that show less than 64 x 64 pixels of their content, as "title WxH".
-std::string PaneStrips(CMainFrame& frame)
-{
-    std::string strips;
-    for (QDockWidget* d : MainWindow(frame)->findChildren<QDockWidget*>()) {
-        const QWidget* content = d->widget();
-        if (!d->isVisible() || d->visibleRegion().isEmpty() || !content)
-            continue;
-        if (d->width() < 64 || d->height() < 64 || content->width() < 64 || content->height() < 64)
-            strips += " \"" + Plain(d->windowTitle()) + "\" " + std::to_string(content->width()) + "x" +
-                      std::to_string(content->height());
-    }
-    return strips;
-}
+std::string PaneStrips(CMainFrame& frame) { return norv::window::PaneStrips(*MainWindow(frame)); }
 
 // A user's session of window changes, one after another, with the 465 nm LED on from the start:
 // after each one every raw graph's traces move inside a labelled axis and no pane in front is a
@@ -909,39 +897,14 @@ protected:
     }
 
     // The screen's picture after step `name`, kept when pictures are asked for.
-    void Shot(const std::string& name)
-    {
-        if (shots_.empty())
-            return;
-        QScreen* screen = QGuiApplication::primaryScreen();
-        const QSize size = screen->geometry().size();
-        const std::string file = shots_ + "/" + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
-                                 (managed_ ? "-managed-" : "-bare-") + std::to_string(++shotCount_) + "-" +
-                                 QString::fromStdString(name).replace(' ', '-').toStdString() + ".png";
-        screen->grabWindow(0).save(QString::fromStdString(file));
-    }
+    void Shot(const std::string& name) { norv::window::KeepScreenPicture(shots_, "", managed_, ++shotCount_, name); }
 
     bool managed_ = false;
     std::string shots_;
     int shotCount_ = 0;
 };
 
-// The room the video views' row takes: the rows of the window that a shown video view covers.
-int VideoRowsHeight(QMainWindow* window, std::string* views)
-{
-    std::vector<bool> covered(static_cast<std::size_t>(std::max(0, window->height())), false);
-    for (int i = 0; i < kMaxVideoSources; ++i) {
-        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
-        QWidget* w = view ? view->GetWidget() : nullptr;
-        if (!w || !w->isVisible() || w->visibleRegion().isEmpty())
-            continue;
-        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        *views += " view " + std::to_string(i + 1) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
-        for (int y = std::max(0, r.top()); y <= r.bottom() && y < window->height(); ++y)
-            covered[static_cast<std::size_t>(y)] = true;
-    }
-    return static_cast<int>(std::count(covered.begin(), covered.end(), true));
-}
+using norv::window::VideoRowsHeight;
 
 // The live views in front whose picture on the screen is (nearly) black: a view that shows only
 // its overlays, not its camera's picture.
@@ -1131,10 +1094,7 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
 }
 
 // The cases: the program case on an X server of each size, bare and with the window manager.
-struct ArrangementScreen {
-    const char* size;
-    bool managed;
-};
+using ArrangementScreen = norv::window::CaseScreen;
 
 class WindowArrangements : public norv::window::OwnScreenCase<::testing::TestWithParam<ArrangementScreen>> {};
 
@@ -1150,11 +1110,7 @@ TEST_P(WindowArrangements, a_sitting_of_window_changes_keeps_a_usable_arrangemen
     norv::window::ExpectProgramCasePassed(run, "WindowArrangementsProgram", display_);
 }
 
-INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangements,
-                         ::testing::Values(ArrangementScreen{"1920x1080", true}, ArrangementScreen{"1366x768", true},
-                                           ArrangementScreen{"1920x1080", false}, ArrangementScreen{"1366x768", false}),
-                         [](const ::testing::TestParamInfo<ArrangementScreen>& info) {
-                             return std::string(info.param.size) + (info.param.managed ? "_managed" : "_bare");
-                         });
+INSTANTIATE_TEST_SUITE_P(Screens, WindowArrangements, ::testing::ValuesIn(norv::window::kArrangementScreens),
+                         norv::window::CaseScreenName);
 
 }  // namespace

@@ -150,6 +150,23 @@ inline void ExpectProgramCasePassed(const ProgramRun& run, const std::string& su
     EXPECT_EQ(said.find("[ skipped ]"), std::string::npos) << "the program case was skipped:\n" << said;
 }
 
+// A screen a case runs on: its size ("1366x768"), with the window manager or bare.
+struct CaseScreen {
+    const char* size;
+    bool managed;
+};
+
+// The screens of the arrangement cases: a desktop's and a laptop's, each with and without the
+// window manager.
+inline constexpr CaseScreen kArrangementScreens[] = {
+    {"1920x1080", true}, {"1366x768", true}, {"1920x1080", false}, {"1366x768", false}};
+
+// The case name of a screen: "1366x768_managed".
+inline std::string CaseScreenName(const ::testing::TestParamInfo<CaseScreen>& info)
+{
+    return std::string(info.param.size) + (info.param.managed ? "_managed" : "_bare");
+}
+
 // An X server of one screen size, stopped with its owner.
 class ScreenServer {
 public:

@@ -22,7 +22,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "frame_ui_wait.h"
@@ -145,6 +147,54 @@ inline double LitShare(const QImage& image)
             lit += qRed(row[x]) > 24 || qGreen(row[x]) > 24 || qBlue(row[x]) > 24;
     }
     return static_cast<double>(lit) / (static_cast<double>(rgb.width()) * rgb.height());
+}
+
+// The panes in front that show less than 64 x 64 pixels of their content, as " \"title\" WxH".
+inline std::string PaneStrips(QMainWindow& window)
+{
+    std::string strips;
+    for (QDockWidget* d : window.findChildren<QDockWidget*>()) {
+        const QWidget* content = d->widget();
+        if (!d->isVisible() || d->visibleRegion().isEmpty() || !content)
+            continue;
+        if (d->width() < 64 || d->height() < 64 || content->width() < 64 || content->height() < 64)
+            strips += " \"" + d->windowTitle().remove('&').toStdString() + "\" " + std::to_string(content->width()) +
+                      "x" + std::to_string(content->height());
+    }
+    return strips;
+}
+
+// The room the video views' row takes: the rows of the window that a shown video view covers;
+// the views' sizes are added to *views.
+inline int VideoRowsHeight(QMainWindow* window, std::string* views)
+{
+    std::vector<bool> covered(static_cast<std::size_t>(std::max(0, window->height())), false);
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
+        QWidget* w = view ? view->GetWidget() : nullptr;
+        if (!w || !w->isVisible() || w->visibleRegion().isEmpty())
+            continue;
+        const QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        *views += " view " + std::to_string(i + 1) + " " + std::to_string(r.width()) + "x" + std::to_string(r.height());
+        for (int y = std::max(0, r.top()); y <= r.bottom() && y < window->height(); ++y)
+            covered[static_cast<std::size_t>(y)] = true;
+    }
+    return static_cast<int>(std::count(covered.begin(), covered.end(), true));
+}
+
+// The whole screen's picture kept in `folder` (nothing when it is empty) after step `step` of a
+// case, as "<prefix><W>x<H>-managed-<n>-<step>.png" (or "-bare-").
+inline void KeepScreenPicture(const std::string& folder, const std::string& prefix, bool managed, int n,
+                              const std::string& step)
+{
+    if (folder.empty())
+        return;
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen->geometry().size();
+    const std::string file = folder + "/" + prefix + std::to_string(size.width()) + "x" + std::to_string(size.height()) +
+                             (managed ? "-managed-" : "-bare-") + std::to_string(n) + "-" +
+                             QString::fromStdString(step).replace(' ', '-').toStdString() + ".png";
+    screen->grabWindow(0).save(QString::fromStdString(file));
 }
 
 // Chooses a menu item through the menu bar and its submenus with the mouse ("View",

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "vantor3/processing/currentedition.h"
@@ -100,6 +101,129 @@ constexpr int kSingleViewPanes[] = {PaneId::GlobalConfig,   PaneId::GlobalCombo,
                                     PaneId::Experiments,     PaneId::Sessions,     PaneId::AnalysisParameters,
                                     1040, 1041, 1042, 1043, 1044, 1045};
 
+// The docked pane of `paneId` when it is open; null otherwise.
+ui::DockingPane* DockedPane(const CMainFrame& frame, int paneId)
+{
+    CNorvPane* pane = paneId != 0 ? frame.FindPane(paneId) : nullptr;
+    ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
+    return docking && docking->IsDocked() ? docking : nullptr;
+}
+
+// The kinds of a source's tab group, in the order the default layouts tab them behind its
+// Source pane.
+constexpr SourcePaneKind kSourceGroupKinds[] = {SourcePaneKind::Source,    SourcePaneKind::Tracking,
+                                                SourcePaneKind::Scene,     SourcePaneKind::Sequences,
+                                                SourcePaneKind::Events,    SourcePaneKind::Combo,
+                                                SourcePaneKind::Visualizations};
+
+// A docked pane of source s's tab group, its Source pane first; null when none is docked.
+ui::DockingPane* SourceGroupOf(const CMainFrame& frame, int s)
+{
+    for (SourcePaneKind kind : kSourceGroupKinds)
+        if (ui::DockingPane* docking = DockedPane(frame, SourcePaneId(kind, s)))
+            return docking;
+    return nullptr;
+}
+
+// Where a pane made anew goes, as the default layouts put their panes: a pane of a source's tab
+// group (Source, Tracking, Scene, Zone Sequences, Events, Combinations, Visualizations) joins the
+// group when one of its panes is docked; the group's first pane docks right of the nearest lower
+// source's group (left of the nearest higher one's), or left of its own source's video view; a
+// video view docks right of the nearest lower source's view (left of the nearest higher one's).
+// The panes of the configuration column (Global Config, Global Combo, Input Events, 3D
+// Properties, Experiments) join its group, those of the analysis group (Group Track View, Chart,
+// Table, Analysis Parameters) theirs; Behavior Definitions docks below Video Edit, Behavior
+// Occurrences right of the configuration column, Event Statistics right of Messages or Sessions.
+// Any other pane, or one with nothing of that docked, docks at the right edge of the window
+// (Video Edit among them: below a video view in a low window its least height took the views'
+// row).
+struct NewPanePlace {
+    ui::DockingPane* tabInto = nullptr;
+    ui::DockingPane* beside = nullptr;
+    int direction = 1;  // the side of `beside` (of the window without it): 0 left, 1 right, 3 below
+};
+
+// The first docked pane of `ids`; null when none is.
+ui::DockingPane* FirstDocked(const CMainFrame& frame, std::initializer_list<int> ids)
+{
+    for (int id : ids)
+        if (ui::DockingPane* docking = DockedPane(frame, id))
+            return docking;
+    return nullptr;
+}
+
+NewPanePlace PlaceOfSinglePane(const CMainFrame& frame, int paneId)
+{
+    NewPanePlace place;
+    switch (paneId) {
+    case PaneId::GlobalConfig:
+    case PaneId::GlobalCombo:
+    case PaneId::InputEvents:
+    case PaneId::Properties3D:
+    case PaneId::Experiments:
+        place.tabInto = FirstDocked(frame, {PaneId::GlobalConfig, PaneId::Experiments, PaneId::GlobalCombo,
+                                            PaneId::InputEvents, PaneId::Properties3D});
+        break;
+    case PaneId::GroupTrack:
+    case PaneId::Chart:
+    case PaneId::Table:
+    case PaneId::AnalysisParameters:
+        place.tabInto =
+            FirstDocked(frame, {PaneId::GroupTrack, PaneId::Chart, PaneId::Table, PaneId::AnalysisParameters});
+        break;
+    case PaneId::BehaviorDefinitions:
+        place.beside = DockedPane(frame, PaneId::VideoEdit);
+        place.direction = 3;
+        break;
+    case PaneId::BehaviorOccurrences:
+        place.beside = FirstDocked(frame, {PaneId::GlobalConfig, PaneId::Experiments, PaneId::GlobalCombo});
+        break;
+    case PaneId::EventStatistics:
+        place.beside = FirstDocked(frame, {PaneId::Messages, PaneId::Sessions});
+        break;
+    default:
+        break;
+    }
+    if (!place.beside)
+        place.direction = 1;
+    return place;
+}
+
+NewPanePlace PlaceOfNewPane(const CMainFrame& frame, int paneId)
+{
+    NewPanePlace place;
+    const std::optional<PaneIdMatch> m = MatchPaneId(paneId);
+    if (!m)
+        return place;
+    if (m->single)
+        return PlaceOfSinglePane(frame, paneId);
+    if (m->source < 0)
+        return place;
+    const int n = m->source;
+    const bool video = m->kind == SourcePaneKind::Video;
+    if (!video && std::find(std::begin(kSourceGroupKinds), std::end(kSourceGroupKinds), m->kind) ==
+                      std::end(kSourceGroupKinds))
+        return place;
+    if (!video)
+        if ((place.tabInto = SourceGroupOf(frame, n)))
+            return place;
+    auto ofSource = [&](int s) {
+        return video ? DockedPane(frame, SourcePaneId(SourcePaneKind::Video, s)) : SourceGroupOf(frame, s);
+    };
+    for (int s = n - 1; s >= 0; --s)
+        if ((place.beside = ofSource(s)))
+            return place;
+    for (int s = n + 1; s < kMaxVideoSources; ++s)
+        if ((place.beside = ofSource(s))) {
+            place.direction = 0;
+            return place;
+        }
+    if (!video)
+        if ((place.beside = DockedPane(frame, SourcePaneId(SourcePaneKind::Video, n))))
+            place.direction = 0;
+    return place;
+}
+
 }  // namespace
 
 // ---- presentation ---------------------------------------------------------------------------------
@@ -125,6 +249,10 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     CNorvPane* pane = MakePane(paneId);
     if (!pane)
         return nullptr;
+    // A pane added to a full window may make it grow past its screen while its tab rows are
+    // fitted again: once settled it is brought back inside.
+    if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+        manager->AfterLayoutSettles([manager] { manager->KeepFrameOnScreen(); });
     // A computed graph goes below its source's raw graph when that one is docked, so the two
     // graphs of a wavelength share its column; any other pane docks on the right.
     ui::DockingPane* beside = nullptr;
@@ -145,6 +273,23 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             ShowPane(rawPane);
         return pane;
     }
+    // A pane goes where the default layouts put it (PlaceOfNewPane): into its group, or beside
+    // the panes the layouts dock it with.
+    int direction = 1;
+    ui::DockingPaneManager* manager = GetDockingPaneManager();
+    if (!beside && !tabInto) {
+        const NewPanePlace place = PlaceOfNewPane(*this, paneId);
+        tabInto = place.tabInto;
+        beside = place.beside;
+        direction = place.direction;
+        // A group whose place would leave the pane less than half of its default extent (a row
+        // of short Source panes) is not joined: the pane docks at the right edge with its room.
+        const QSize size = pane->GetDefaultSize();
+        if (tabInto && manager &&
+            (manager->PlaceExtent(tabInto, Qt::Vertical) < size.height() / 2 ||
+             manager->PlaceExtent(tabInto, Qt::Horizontal) < size.width() / 2))
+            tabInto = nullptr;
+    }
     // A pane that joins a group is made as its tab: the group keeps its place and every other
     // pane its size.
     if (!beside && tabInto) {
@@ -154,15 +299,22 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         ShowPane(pane);
         return pane;
     }
-    ui::DockingPane* docking = AddDockingPane(pane, beside ? 3 : 1, beside);
+    const bool graphBelowRaw = beside && paneId >= 1041 && paneId <= 1045 && (paneId - 1040) % 2 == 1;
+    if (graphBelowRaw)
+        direction = 3;
+    const Qt::Orientation along = direction >= 2 ? Qt::Vertical : Qt::Horizontal;
+    const int besidePlace = manager && beside ? manager->PlaceExtent(beside, along) : 0;
+    ui::DockingPane* docking = AddDockingPane(pane, direction, beside);
     if (!docking)
         return nullptr;  // AddDockingPane deleted it
+    // Split off a pane, the new pane shares that pane's place.
+    if (manager && beside && !graphBelowRaw)
+        manager->ShareSplit(docking, beside, besidePlace, along);
     ShowPane(pane);
     // The two graphs share the raw graph's place: each takes half of a graph's default height,
     // once the frame has placed the new pane (the rows above and below give or take the
     // difference). Neither graph takes the other's half back afterwards.
-    ui::DockingPaneManager* manager = GetDockingPaneManager();
-    CNorvPane* rawPane = beside ? FindPane(paneId - 1) : nullptr;
+    CNorvPane* rawPane = graphBelowRaw ? FindPane(paneId - 1) : nullptr;
     if (manager && rawPane) {
         QPointer<QMainWindow> window = GetMainWindow();
         QPointer<QDockWidget> raw = beside->GetDockWidget();
