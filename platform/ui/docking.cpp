@@ -1526,7 +1526,7 @@ std::vector<DockingPane*> DockingPaneManager::PlaceGroups(const std::vector<Dock
     return toRaise;
 }
 
-void DockingPaneManager::ApplyArrangement(const Arrangement& a)
+bool DockingPaneManager::ApplyArrangement(const Arrangement& a)
 {
     // The panes stay shown or closed as they are now (a hidden frame may have shown or closed
     // some since the layout was set); the arrangement only places them.
@@ -1536,13 +1536,12 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     const bool shown = frame_->isVisible();
     const QSize before = frame_->size();
     applyingArrangement_ = true;
-    bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
-    // The main window hands its tab groups to tab rows it has not used yet, in their one-line
-    // form, and a shown frame grows at once to the least width they ask for; squeezed back onto
-    // its screen later, every splitter along the side would move. Such a frame gets its size
-    // back and the arrangement again, on the rows it had before (they are free again now), all
-    // drawn compact until the rows are chosen anew below.
-    if (restored && shown && rowsCompact_ && frame_->width() > before.width()) {
+    // The main window hands the arrangement's tab groups to tab rows it has (and to new ones
+    // in their one-line form), and a shown frame grows at once to the least width they ask
+    // for; squeezed back onto its screen later, every splitter along the side would move. The
+    // rows are drawn compact while the arrangement is put in place; their forms are chosen anew
+    // below.
+    auto compactRows = [this] {
         for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             filter_->AdoptTabRow(bar);
             if (!IsCompactRow(bar)) {
@@ -1550,13 +1549,22 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
                 bar->setStyle(CompactTabs());
             }
         }
+    };
+    compactRows();
+    bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+    // New rows still grew it: the frame gets its size back and the arrangement again, on the
+    // rows it had before (they are free again now), all compact.
+    bool atItsSize = restored && frame_->size() == before;
+    if (restored && shown && frame_->width() > before.width()) {
+        compactRows();
         frame_->resize(before);
         restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+        atItsSize = restored && frame_->size() == before;
         FitTabRows();
     }
     applyingArrangement_ = false;
     if (!restored)
-        return;
+        return false;
     for (const auto& [p, wasClosed] : closed) {
         p->closed_ = wasClosed;
         p->dock_->setVisible(!wasClosed);
@@ -1567,6 +1575,14 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     if (active_ && active_->closed_)
         active_ = nullptr;
     RefitTabRows();
+    return atItsSize;
+}
+
+bool DockingPaneManager::RestoreArrangement(const QByteArray& state, QSize frame)
+{
+    if (!frame_ || !frame_->isVisible() || state.isEmpty() || frame_->size() != frame || applyingArrangement_)
+        return false;
+    return ApplyArrangement(Arrangement{state, frame, {}, {}, false});
 }
 
 void DockingPaneManager::ApplyPendingArrangementAtItsSize()

@@ -336,6 +336,7 @@ private:
     }
     static constexpr int kStartStopMargin = 2;
 
+public:
     // The panes stacked with the video views by their default heights can leave the views a
     // strip of the window (a row of eight views over the Video Edit, Behavior Definitions and
     // Source panes; the wavelength views over the signal graphs), and the columns' least heights
@@ -518,6 +519,7 @@ private:
             layout->activate();
     }
 
+private:
     // Each video view docked beside the one before takes half of that one's place, so in a row
     // of eight the first is a sliver; so do the sources' Source panes in their row below the
     // views, which cuts the buttons of their File Name rows. The panes of one kind that stand
@@ -668,6 +670,12 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
         in.photometry[k] = source && source->IsPhotometry();
     }
     return in;
+}
+
+void CMainFrame::GiveVideoViewsTheirRoom()
+{
+    if (QMainWindow* w = GetMainWindow(); w && w->isVisible())
+        FrameLayoutKit::GiveVideoViewsRoom(*w, *this);
 }
 
 bool CMainFrame::OnCompactScreen() const

@@ -160,7 +160,9 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     ShowPane(pane);
     // The two graphs share the raw graph's place: each takes half of a graph's default height,
     // once the frame has placed the new pane (the rows above and below give or take the
-    // difference). Neither graph takes the other's half back afterwards.
+    // difference). Neither graph takes the other's half back afterwards. The video views above
+    // them and the Source panes' Start/Stop rows keep their room: what the graphs took of it
+    // goes back to them, from the graphs and the other panes of the column.
     ui::DockingPaneManager* manager = GetDockingPaneManager();
     CNorvPane* rawPane = beside ? FindPane(paneId - 1) : nullptr;
     if (manager && rawPane) {
@@ -170,7 +172,7 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         const int half = std::max(1, std::max(rawPane->GetDefaultSize().height(), pane->GetDefaultSize().height()) / 2);
         const int rawId = beside->GetID();
         const int computedId = docking->GetID();
-        manager->AfterLayoutSettles([manager, window, raw, computed, half, rawId, computedId] {
+        manager->AfterLayoutSettles([this, manager, window, raw, computed, half, rawId, computedId] {
             ui::DockingPane* rawDocking = manager->FindPane(rawId);
             ui::DockingPane* computedDocking = manager->FindPane(computedId);
             if (!window || !raw || !computed || !rawDocking || !computedDocking ||
@@ -181,6 +183,9 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             window->resizeDocks({raw.data(), computed.data()}, {half, half}, Qt::Vertical);
             manager->KeepGivenSize(rawDocking);
             manager->KeepGivenSize(computedDocking);
+            if (QLayout* layout = window->layout())
+                layout->activate();
+            GiveVideoViewsTheirRoom();
         });
     }
     return pane;
