@@ -622,9 +622,10 @@ public:
     void KeepDisplayWhile(const std::function<void()>& rebuild);
     // The window's screen has less than 900 px of height for it (LayoutInputs::compact).
     bool OnCompactScreen() const;
-    // The video views' rows get their share of the window's height again (a third), and the
+    // The video views' rows get their share of the window's height again (after the panes
+    // docked among them later, less than the third the default layouts give them), and the
     // Source panes the room that shows their Start/Stop rows, from the other panes of the
-    // views' column, as the default layouts give them once they have settled.
+    // views' column.
     void GiveVideoViewsTheirRoom();
     // The pane factory's product for a pane id (null when it makes none); the pane is not
     // registered.

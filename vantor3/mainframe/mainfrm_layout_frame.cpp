@@ -349,7 +349,11 @@ public:
     // The main window fits a column whose parts ask for more than it has by taking the excess
     // from every part equally, the views' rows too; so every row of the views' column is given
     // its new height, and the heights add up to what the column has.
-    static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame)
+    //
+    // A pane docked into the column later (the computed graphs an experiment brings) takes its
+    // room from every row of it; the views' rows are given back `part` of the height (a share
+    // of `partOf` parts), which may be less than the third the layout gave them.
+    static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame, int part = 1, int partOf = 3)
     {
         struct Row {
             int top = 0;
@@ -420,7 +424,7 @@ public:
                 covered += row->height;
                 ++viewRows;
             }
-        const int wanted = window.height() / 3;
+        const int wanted = window.height() * part / partOf;
         const int lacking = std::max(0, wanted - covered);
 
         // The panes along the bottom form one row; it stands under the column where it spans it.
@@ -674,8 +678,11 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
 
 void CMainFrame::GiveVideoViewsTheirRoom()
 {
+    // The views keep a quarter of the window's height for their pictures once their captions
+    // and toolbars are taken off; the graphs and the panes along the bottom keep the rest.
+    constexpr int kLaterViewsPart = 8, kLaterViewsPartOf = 25;
     if (QMainWindow* w = GetMainWindow(); w && w->isVisible())
-        FrameLayoutKit::GiveVideoViewsRoom(*w, *this);
+        FrameLayoutKit::GiveVideoViewsRoom(*w, *this, kLaterViewsPart, kLaterViewsPartOf);
 }
 
 bool CMainFrame::OnCompactScreen() const

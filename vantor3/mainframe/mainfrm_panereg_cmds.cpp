@@ -183,9 +183,9 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             window->resizeDocks({raw.data(), computed.data()}, {half, half}, Qt::Vertical);
             manager->KeepGivenSize(rawDocking);
             manager->KeepGivenSize(computedDocking);
-            if (QLayout* layout = window->layout())
-                layout->activate();
-            GiveVideoViewsTheirRoom();
+            // Once every graph of the selection has its half (the rows of the column are even
+            // again).
+            manager->AfterLayoutSettles([this] { GiveVideoViewsTheirRoom(); });
         });
     }
     return pane;
