@@ -24,6 +24,7 @@
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 
@@ -351,8 +352,8 @@ public:
     // its new height, and the heights add up to what the column has.
     //
     // A pane docked into the column later (the computed graphs an experiment brings) takes its
-    // room from every row of it; the views' rows are given back `part` of the height (a share
-    // of `partOf` parts), which may be less than the third the layout gave them.
+    // room from every row of it; the views' rows are given back `part` of `partOf` of the
+    // window's height, which may be less than the third the layout gave them.
     static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame, int part = 1, int partOf = 3)
     {
         struct Row {
@@ -678,11 +679,25 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
 
 void CMainFrame::GiveVideoViewsTheirRoom()
 {
-    // The views keep a quarter of the window's height for their pictures once their captions
-    // and toolbars are taken off; the graphs and the panes along the bottom keep the rest.
-    constexpr int kLaterViewsPart = 8, kLaterViewsPartOf = 25;
-    if (QMainWindow* w = GetMainWindow(); w && w->isVisible())
-        FrameLayoutKit::GiveVideoViewsRoom(*w, *this, kLaterViewsPart, kLaterViewsPartOf);
+    QMainWindow* w = GetMainWindow();
+    if (!w || !w->isVisible())
+        return;
+    // The views' pictures keep a quarter of the window's height: their rows get that and the
+    // caption and toolbar over each picture, up to the third the default layouts give them; the
+    // graphs and the panes along the bottom keep the rest.
+    int chrome = 0;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
+        QWidget* picture = view ? view->GetWidget() : nullptr;
+        QDockWidget* dock = nullptr;
+        for (QWidget* p = picture; p && !dock; p = p->parentWidget())
+            dock = qobject_cast<QDockWidget*>(p);
+        if (dock && picture->isVisible())
+            chrome = std::max(chrome, dock->height() - picture->height());
+    }
+    constexpr int kSpare = 4;
+    const int wanted = std::min(w->height() / 3, w->height() / 4 + chrome + kSpare);
+    FrameLayoutKit::GiveVideoViewsRoom(*w, *this, wanted, std::max(1, w->height()));
 }
 
 bool CMainFrame::OnCompactScreen() const

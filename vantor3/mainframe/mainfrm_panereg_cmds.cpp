@@ -143,6 +143,8 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         ShowPane(pane);
         if (CNorvPane* rawPane = FindPane(paneId - 1))
             ShowPane(rawPane);
+        if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+            manager->AfterLayoutSettles([this] { GiveVideoViewsTheirRoom(); });
         return pane;
     }
     // A pane that joins a group is made as its tab: the group keeps its place and every other
