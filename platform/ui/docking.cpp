@@ -1536,11 +1536,13 @@ bool DockingPaneManager::ApplyArrangement(const Arrangement& a)
     const bool shown = frame_->isVisible();
     const QSize before = frame_->size();
     applyingArrangement_ = true;
-    // The main window hands the arrangement's tab groups to tab rows it has (and to new ones
-    // in their one-line form), and a shown frame grows at once to the least width they ask
-    // for; squeezed back onto its screen later, every splitter along the side would move. The
-    // rows are drawn compact while the arrangement is put in place; their forms are chosen anew
-    // below.
+    // The main window hands the arrangement's tab groups to tab rows it is not using (the rows
+    // in use are freed only once the arrangement is in place), new ones in their one-line form
+    // among them, and a shown frame would grow at once to the least width they ask for;
+    // squeezed back onto its screen later (a window manager keeps a maximised window at that
+    // least size), every splitter along the side would move. A shown frame keeps its size while
+    // the arrangement is put in place, and gets it a second time on the rows just freed, drawn
+    // compact; the rows' forms are chosen anew below.
     auto compactRows = [this] {
         for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             filter_->AdoptTabRow(bar);
@@ -1550,18 +1552,22 @@ bool DockingPaneManager::ApplyArrangement(const Arrangement& a)
             }
         }
     };
+    QLayout* layout = frame_->layout();
+    const QLayout::SizeConstraint constraint = layout ? layout->sizeConstraint() : QLayout::SetDefaultConstraint;
+    if (shown && layout)
+        layout->setSizeConstraint(QLayout::SetNoConstraint);
     compactRows();
     bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
-    // New rows still grew it: the frame gets its size back and the arrangement again, on the
-    // rows it had before (they are free again now), all compact.
-    bool atItsSize = restored && frame_->size() == before;
-    if (restored && shown && frame_->width() > before.width()) {
+    if (restored && shown) {
         compactRows();
-        frame_->resize(before);
         restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
-        atItsSize = restored && frame_->size() == before;
-        FitTabRows();
     }
+    if (shown && layout) {
+        layout->setSizeConstraint(constraint);
+        layout->invalidate();
+        layout->activate();
+    }
+    const bool atItsSize = restored && frame_->size() == before;
     applyingArrangement_ = false;
     if (!restored)
         return false;
