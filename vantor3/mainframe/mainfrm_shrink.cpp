@@ -231,6 +231,15 @@ void CMainFrame::ShrinkOrExpand()
         if (QLayout* layout = w->layout())
             layout->activate();
         w->setGeometry(m_layout.restoredGeometry);
+        // The tab rows of a hidden window keep their one-line form until it shows and they are
+        // fitted: the window opens without taking its least size from them (a window manager
+        // keeps a maximised window at that size, past the screen) and takes it once the layout
+        // has settled.
+        QLayout* frameLayout = w->layout();
+        const QLayout::SizeConstraint constraint =
+            frameLayout ? frameLayout->sizeConstraint() : QLayout::SetDefaultConstraint;
+        if (frameLayout)
+            frameLayout->setSizeConstraint(QLayout::SetNoConstraint);
         if (m_layout.restoredMaximized)
             w->showMaximized();
         else
@@ -243,8 +252,15 @@ void CMainFrame::ShrinkOrExpand()
             QPointer<QMainWindow> window = w;
             const QRect restored = m_layout.restoredGeometry;
             const bool maximized = m_layout.restoredMaximized;
-            docking->AfterLayoutSettles([this, window, restored, maximized] {
-                if (!window || m_video->app.shrunk || !window->isVisible())
+            docking->AfterLayoutSettles([this, window, restored, maximized, constraint] {
+                if (!window)
+                    return;
+                if (QLayout* layout = window->layout()) {
+                    layout->setSizeConstraint(constraint);
+                    layout->invalidate();
+                    layout->activate();
+                }
+                if (m_video->app.shrunk || !window->isVisible())
                     return;
                 GiveBackArrangement(kArrangementWaits);
                 QScreen* screen = window->screen();
@@ -293,6 +309,8 @@ void CMainFrame::ShrinkOrExpand()
                     GiveBackArrangement(kArrangementWaits);
                 }
             });
+        } else if (frameLayout) {
+            frameLayout->setSizeConstraint(constraint);
         }
     }
     KeepOnScreen(GetMainWindow());
