@@ -1142,12 +1142,10 @@ void DockingPaneManager::FitTabRows()
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    rowsCompact_ = false;
     for (const auto& [gain, bar] : rows) {
         if (gain <= 0 || minimumWidth() <= room)
             break;
         setCompact(bar, true);
-        rowsCompact_ = true;
     }
     // A screen too narrow for the rows even in compact form: the widest rows scroll, one
     // after another, in their compact form with arrow buttons at their end (each label stays

@@ -335,7 +335,6 @@ private:
     QTimer* settle_ = nullptr; // owned by filter_
     QTimer* tabFit_ = nullptr; // owned by filter_
     bool fittingTabs_ = false;
-    bool rowsCompact_ = false; // the last fit drew rows compact
     bool captionsCut_ = false;
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
