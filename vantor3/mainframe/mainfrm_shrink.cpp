@@ -378,7 +378,9 @@ void CMainFrame::GiveBackArrangement(int waits)
     if (waits <= 0)
         return;
     if (w->size() != size) {
-        // The least size the window took while it grew is measured again.
+        // The least size the window took while it grew is measured again, with its tab rows in
+        // the forms its screen leaves room for.
+        docking->RefitTabRows();
         if (QLayout* layout = w->layout()) {
             layout->invalidate();
             layout->activate();
