@@ -37,7 +37,7 @@ namespace {
 constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
 // The settling times Expand waits for the window to come back at its size (a window manager's
 // maximise) before the panes are left as the layout file placed them.
-constexpr int kArrangementWaits = 8;
+constexpr int kArrangementWaits = 16;
 // The most panes the reduced window closes as strips.
 constexpr int kReducedStripRounds = 24;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
@@ -372,7 +372,15 @@ void CMainFrame::GiveBackArrangement(int waits)
         return;
     const QSize size = m_layout.restoredFrame;
     if (w->size() == size && docking->RestoreArrangement(m_layout.restoredArrangement, size)) {
-        m_layout.restoredArrangement.clear();
+        // The tab rows chosen for the screen afterwards may still grow the window: it is
+        // looked at once more when it has settled.
+        docking->AfterLayoutSettles([this, waits] {
+            const QMainWindow* window = GetMainWindow();
+            if (window && window->size() != m_layout.restoredFrame && waits > 0)
+                GiveBackArrangement(waits - 1);
+            else
+                m_layout.restoredArrangement.clear();
+        });
         return;
     }
     if (waits <= 0)
