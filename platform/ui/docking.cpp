@@ -1351,12 +1351,10 @@ void DockingPaneManager::FitTabRows()
         }
     }
     std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    rowsCompact_ = false;
     for (const auto& [gain, bar] : rows) {
         if (gain <= 0 || minimumWidth() <= room)
             break;
         setCompact(bar, true);
-        rowsCompact_ = true;
     }
     // A screen too narrow for the rows even in compact form: the widest rows scroll, one
     // after another, in their compact form with arrow buttons at their end (each label stays
@@ -1736,7 +1734,7 @@ std::vector<DockingPane*> DockingPaneManager::PlaceGroups(const std::vector<Dock
     return toRaise;
 }
 
-void DockingPaneManager::ApplyArrangement(const Arrangement& a)
+bool DockingPaneManager::ApplyArrangement(const Arrangement& a)
 {
     // The panes stay shown or closed as they are now (a hidden frame may have shown or closed
     // some since the layout was set); the arrangement only places them.
@@ -1746,19 +1744,15 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     const bool shown = frame_->isVisible();
     const QSize before = frame_->size();
     applyingArrangement_ = true;
-    // A shown frame keeps its size while the main window puts the panes back one by one: the
-    // half-restored areas, and tab rows the main window has not used yet (in their one-line
-    // form), ask for more than the frame has, and a frame that grew for them would leave the
-    // state its window manager gave it (a maximised window is no longer maximised) and move
-    // every splitter along the side once it is squeezed back onto its screen.
-    std::optional<FrameSizeHold> hold;
-    if (shown)
-        hold.emplace(frame_);
-    bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
-    // Rows that ask for more width than the frame has were compact when the arrangement was
-    // taken: they are drawn compact (until the rows are chosen anew below) and the arrangement
-    // is put in place again on them, so that no splitter is squeezed by one-line rows.
-    if (restored && shown && rowsCompact_ && frame_->minimumSizeHint().width() > before.width()) {
+    // The main window hands the arrangement's tab groups to tab rows it is not using (the rows
+    // in use are freed only once the arrangement is in place), new ones in their one-line form
+    // among them, and the half-restored areas ask for more than the frame has while the panes
+    // are put back one by one. A shown frame that grew for them would leave the state its window
+    // manager gave it (a maximised window is no longer maximised) and, squeezed back onto its
+    // screen later, move every splitter along the side. A shown frame keeps its size while the
+    // arrangement is put in place, and gets it a second time on the rows just freed, drawn
+    // compact; the rows' forms are chosen anew below.
+    auto compactRows = [this] {
         for (QTabBar* bar : frame_->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly)) {
             filter_->AdoptTabRow(bar);
             if (!IsCompactRow(bar)) {
@@ -1766,13 +1760,21 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
                 bar->setStyle(CompactTabs());
             }
         }
+    };
+    std::optional<FrameSizeHold> hold;
+    if (shown)
+        hold.emplace(frame_);
+    compactRows();
+    bool restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
+    if (restored && shown) {
+        compactRows();
         restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
-        FitTabRows();
     }
     hold.reset();
+    const bool atItsSize = restored && frame_->size() == before;
     applyingArrangement_ = false;
     if (!restored)
-        return;
+        return false;
     for (const auto& [p, wasClosed] : closed) {
         p->closed_ = wasClosed;
         p->dock_->setVisible(!wasClosed);
@@ -1783,6 +1785,14 @@ void DockingPaneManager::ApplyArrangement(const Arrangement& a)
     if (active_ && active_->closed_)
         active_ = nullptr;
     RefitTabRows();
+    return atItsSize;
+}
+
+bool DockingPaneManager::RestoreArrangement(const QByteArray& state, QSize frame)
+{
+    if (!frame_ || !frame_->isVisible() || state.isEmpty() || frame_->size() != frame || applyingArrangement_)
+        return false;
+    return ApplyArrangement(Arrangement{state, frame, {}, {}, false});
 }
 
 FrameSizeHold::FrameSizeHold(QMainWindow* frame)

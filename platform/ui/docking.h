@@ -304,6 +304,13 @@ public:
 
     // The current layout of every pane.
     DockingLayout GetLayout() const;
+    // Puts the panes of the shown frame back in the splits and splitters' places of `state`
+    // (a layout's arrangement, GetLayout), when the frame has the size `frame` they were taken
+    // at; the panes stay shown or closed as they are. False when the frame has another size
+    // (nothing changes) or when it grew while they were put in place (new tab rows ask for
+    // more width at first), which leaves them squeezed back: the caller tries again once the
+    // frame has its size back.
+    bool RestoreArrangement(const QByteArray& state, QSize frame);
     // Applies a layout. Every pane it names must exist already (the owner creates them first);
     // otherwise nothing changes and false is returned with the reason. Panes the layout does
     // not name are closed.
@@ -382,7 +389,6 @@ private:
     QTimer* settle_ = nullptr; // owned by filter_
     QTimer* tabFit_ = nullptr; // owned by filter_
     bool fittingTabs_ = false;
-    bool rowsCompact_ = false; // the last fit drew rows compact
     bool captionsCut_ = false;
     int tabRowRoom_ = 0;
     std::vector<std::function<void()>> afterSettle_;
@@ -401,7 +407,10 @@ private:
     };
     static constexpr int kMaximiseWaits = 5;
     std::optional<Arrangement> pendingArrangement_;
-    void ApplyArrangement(const Arrangement& a);
+    // Restores the arrangement's splits (the panes stay shown or closed as they are); true when
+    // they were placed at the frame's size (a shown frame that grew while they were put in
+    // place has them squeezed back).
+    bool ApplyArrangement(const Arrangement& a);
     // Builds the sides group by group from the layout's docked panes and gives each group its
     // size; returns the panes brought to the top of their tabs. With `keepShown` the panes keep
     // being shown or closed as they are now (the layout was set a while ago), and panes gone

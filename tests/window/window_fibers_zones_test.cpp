@@ -922,12 +922,34 @@ std::string BlackViews()
     return black;
 }
 
+// The Source panes in front whose LED's Start/Stop row lies below their grid's room with the
+// grid at its top (the user has to scroll to reach Start), as "title: N px short".
+std::string StartStopRowsCut(QMainWindow* window)
+{
+    std::string cut;
+    for (QTreeWidget* tree : window->findChildren<QTreeWidget*>()) {
+        const QList<QTreeWidgetItem*> rows = tree->findItems("Start/Stop", Qt::MatchExactly | Qt::MatchRecursive);
+        if (rows.isEmpty() || !tree->isVisible() || tree->visibleRegion().isEmpty() || !tree->topLevelItem(0))
+            continue;
+        const int fromTop =
+            tree->visualItemRect(rows.front()).bottom() + 1 - tree->visualItemRect(tree->topLevelItem(0)).top();
+        if (fromTop > tree->viewport()->height()) {
+            QString title;
+            for (QWidget* p = tree; p && title.isEmpty(); p = p->parentWidget())
+                if (auto* dock = qobject_cast<QDockWidget*>(p))
+                    title = dock->windowTitle();
+            cut += " \"" + Plain(title) + "\": " + std::to_string(fromTop - tree->viewport()->height()) + " px short";
+        }
+    }
+    return cut;
+}
+
 // What is wrong with the window's arrangement now; empty when nothing is. The window lies within
 // the screen, its frame too; every pane in front shows at least 64 x 64 of its content; and,
-// unless `reduced` (the Shrink box), the video views' row takes at least 1/viewsShare of the
+// unless `reduced` (the Shrink box), the video views' row takes at least a quarter of the
 // window's height, the three (F - F0)/F0 panes are there (in front or behind a tab) and the live
 // views show their cameras' pictures.
-std::string ArrangementFaults(CMainFrame& frame, bool reduced, int viewsShare = 4)
+std::string ArrangementFaults(CMainFrame& frame, bool reduced)
 {
     QMainWindow* window = MainWindow(frame);
     std::string faults;
@@ -942,7 +964,7 @@ std::string ArrangementFaults(CMainFrame& frame, bool reduced, int viewsShare = 
         return faults;
     std::string views;
     const int rows = VideoRowsHeight(window, &views);
-    if (rows * viewsShare < window->height())
+    if (rows * 4 < window->height())
         faults += " the video views take " + std::to_string(rows) + " of the window's " +
                   std::to_string(window->height()) + " px:" + views + ";";
     for (int id : {1041, 1043, 1045}) {
@@ -977,10 +999,10 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
     std::string why, faults;
     // After a step: the layout settled, the arrangement sound, and (unless reduced) every raw
     // graph gaining points with the LED on.
-    auto holds = [&](const std::string& after, bool reduced, int viewsShare = 4) {
+    auto holds = [&](const std::string& after, bool reduced) {
         WaitUntil([&] { return !docking->SettlePending(); }, 30);
         const bool sound =
-            WaitUntil([&] { return (faults = ArrangementFaults(*frame_, reduced, viewsShare)).empty(); }, 20);
+            WaitUntil([&] { return (faults = ArrangementFaults(*frame_, reduced)).empty(); }, 20);
         Shot(after);
         EXPECT_TRUE(sound) << "after " << after << ":" << faults << "\npanes:" << norv::window::PaneTitles();
         if (reduced)
@@ -1034,25 +1056,29 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
         ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Expand on the reduced window";
         ASSERT_TRUE(WaitUntil([&] { return !frame_->IsShrunk(); }, 20));
         ASSERT_NO_FATAL_FAILURE(holds("expand" + nth, false));
-        // Expand gives back the panes Shrink found, and the row of video views is not lopsided
-        // (one wide view beside narrow ones: 590 against 180 px): each shown view at least three
-        // quarters as wide as the widest.
+        // Expand gives back the arrangement Shrink found: the window at its size, the same panes
+        // in front, each where it was and as large (a few pixels of the frame's rounding aside;
+        // a row of views once came back lopsided, 590 against 180 px, and the Experiments column
+        // 630 px wide against 416), and every Source pane in front shows its LED's Start/Stop
+        // row without scrolling.
+        constexpr int kSlack = 8;
         std::map<std::string, QRect> after;
+        std::string lacking;
         EXPECT_TRUE(WaitUntil([&] {
             after = paneRects();
-            int widest = 0, narrowest = 1 << 30;
-            for (const auto& [title, r] : after)
-                if (title.size() > 5 && title.compare(title.size() - 5, 5, " view") == 0) {
-                    widest = std::max(widest, r.width());
-                    narrowest = std::min(narrowest, r.width());
-                }
-            bool same = after.size() == before.size();
-            for (const auto& [title, r] : before)
-                same = same && after.count(title) == 1;
-            return same && widest > 0 && narrowest * 4 >= widest * 3;
+            bool same = after.size() == before.size() && window->size() == normal;
+            for (const auto& [title, r] : before) {
+                const auto it = after.find(title);
+                same = same && it != after.end() && std::abs(it->second.left() - r.left()) <= kSlack &&
+                       std::abs(it->second.top() - r.top()) <= kSlack &&
+                       std::abs(it->second.right() - r.right()) <= kSlack &&
+                       std::abs(it->second.bottom() - r.bottom()) <= kSlack;
+            }
+            lacking = StartStopRowsCut(window);
+            return same && lacking.empty();
         }, 20)) << "expand" << nth << ": window " << window->width() << "x" << window->height() << ", was "
                 << normal.width() << "x" << normal.height() << "\nbefore Shrink:" << rectsText(before)
-                << "\nafter Expand:" << rectsText(after);
+                << "\nafter Expand:" << rectsText(after) << "\nStart/Stop rows cut:" << lacking;
     }
 
     ASSERT_TRUE(norv::window::ChooseMenu(*frame_, {"Window", "Layout", "Reset to Default Layout"})) << LastLogLines();
@@ -1087,10 +1113,7 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
         ASSERT_NO_FATAL_FAILURE(ClickExperimentRow("Mouse A"));
         ASSERT_TRUE(WaitUntil([] { return MainExperimentList().GetCurrentExperimentIndex() == 0; }, 20)) << LastLogLines();
     }
-    // The Cameras layout is made while no experiment is current; the computed graphs the
-    // experiment clicked again brings are docked into the views' column afterwards and take
-    // their room from it too: the views keep a fifth there (about 22 % at 1920 x 1080).
-    ASSERT_NO_FATAL_FAILURE(holds("cameras", false, 5));
+    ASSERT_NO_FATAL_FAILURE(holds("cameras", false));
 }
 
 // The cases: the program case on an X server of each size, bare and with the window manager.

@@ -274,8 +274,9 @@ public:
     // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
     // the most.
     void CloseReducedStrips(int rounds);
-    // Gives the panes in front the sizes they had when Shrink reduced the window.
-    void GiveBackPaneSizes();
+    // Gives the panes the splits they had when Shrink reduced the window, once the window has
+    // the size it had then (waiting `waits` settling times at most).
+    void GiveBackArrangement(int waits);
     bool IsShrunk() const;
     // ---- video block, continued ----------------------------------------------------------------
     // WM_USER+16: the digital I/O board's driver reported an error of kind 0-2 (mainfrm_videosrc.cpp).
@@ -621,6 +622,11 @@ public:
     void KeepDisplayWhile(const std::function<void()>& rebuild);
     // The window's screen has less than 900 px of height for it (LayoutInputs::compact).
     bool OnCompactScreen() const;
+    // The video views' rows get their share of the window's height again (after the panes
+    // docked among them later, less than the third the default layouts give them), and the
+    // Source panes the room that shows their Start/Stop rows, from the other panes of the
+    // views' column.
+    void GiveVideoViewsTheirRoom();
     // The pane factory's product for a pane id (null when it makes none); the pane is not
     // registered.
     CNorvPane* MakePane(int paneId) { return CreatePane(paneId, 0); }

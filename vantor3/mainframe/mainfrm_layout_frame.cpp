@@ -24,6 +24,7 @@
 #include "vantor3/panes/propglobal/propglobal.h"
 #include "vantor3/panes/propsource/propwndrec.h"
 #include "vantor3/panes/proptracker/proptracker.h"
+#include "vantor3/panes/videoview.h"
 #include "vantor3/processing/source.h"
 #include "vantor3/processing/sourceglobals.h"
 
@@ -336,6 +337,7 @@ private:
     }
     static constexpr int kStartStopMargin = 2;
 
+public:
     // The panes stacked with the video views by their default heights can leave the views a
     // strip of the window (a row of eight views over the Video Edit, Behavior Definitions and
     // Source panes; the wavelength views over the signal graphs), and the columns' least heights
@@ -348,7 +350,11 @@ private:
     // The main window fits a column whose parts ask for more than it has by taking the excess
     // from every part equally, the views' rows too; so every row of the views' column is given
     // its new height, and the heights add up to what the column has.
-    static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame)
+    //
+    // A pane docked into the column later (the computed graphs an experiment brings) takes its
+    // room from every row of it; the views' rows are given back `part` of `partOf` of the
+    // window's height, which may be less than the third the layout gave them.
+    static void GiveVideoViewsRoom(QMainWindow& window, CMainFrame& frame, int part = 1, int partOf = 3)
     {
         struct Row {
             int top = 0;
@@ -419,7 +425,7 @@ private:
                 covered += row->height;
                 ++viewRows;
             }
-        const int wanted = window.height() / 3;
+        const int wanted = window.height() * part / partOf;
         const int lacking = std::max(0, wanted - covered);
 
         // The panes along the bottom form one row; it stands under the column where it spans it.
@@ -518,6 +524,7 @@ private:
             layout->activate();
     }
 
+private:
     // Each video view docked beside the one before takes half of that one's place, so in a row
     // of eight the first is a sliver; so do the sources' Source panes in their row below the
     // views, which cuts the buttons of their File Name rows. The panes of one kind that stand
@@ -668,6 +675,29 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
         in.photometry[k] = source && source->IsPhotometry();
     }
     return in;
+}
+
+void CMainFrame::GiveVideoViewsTheirRoom()
+{
+    QMainWindow* w = GetMainWindow();
+    if (!w || !w->isVisible())
+        return;
+    // The views' pictures keep a quarter of the window's height: their rows get that and the
+    // caption and toolbar over each picture, up to the third the default layouts give them; the
+    // graphs and the panes along the bottom keep the rest.
+    int chrome = 0;
+    for (int i = 0; i < kMaxVideoSources; ++i) {
+        CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
+        QWidget* picture = view ? view->GetWidget() : nullptr;
+        QDockWidget* dock = nullptr;
+        for (QWidget* p = picture; p && !dock; p = p->parentWidget())
+            dock = qobject_cast<QDockWidget*>(p);
+        if (dock && picture->isVisible())
+            chrome = std::max(chrome, dock->height() - picture->height());
+    }
+    constexpr int kSpare = 4;
+    const int wanted = std::min(w->height() / 3, w->height() / 4 + chrome + kSpare);
+    FrameLayoutKit::GiveVideoViewsRoom(*w, *this, wanted, std::max(1, w->height()));
 }
 
 bool CMainFrame::OnCompactScreen() const

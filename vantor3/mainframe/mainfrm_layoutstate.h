@@ -4,9 +4,9 @@
 // under way. UI thread only.
 #pragma once
 
-#include <map>
 #include <string>
 
+#include <QByteArray>
 #include <QRect>
 #include <QSize>
 
@@ -22,9 +22,10 @@ struct MainFrameLayoutState {
     // together at them.
     QRect restoredGeometry;
     bool restoredMaximized = false;
-    // The sizes of the panes docked in front when Shrink reduced the window, by pane id: Expand
-    // gives them back once the normal layout has settled.
-    std::map<int, QSize> restoredPaneSizes;
+    // The panes' splits when Shrink reduced the window (the docking layout's arrangement) and
+    // the window's size then: Expand gives them back once the window has that size again.
+    QByteArray restoredArrangement;
+    QSize restoredFrame;
     // The layout the open wizard replaced, and the video configuration it was made in.
     std::string layoutBeforeWizard;
     VideoConfiguration configurationBeforeWizard = VideoConfiguration::None;

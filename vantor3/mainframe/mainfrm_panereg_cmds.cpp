@@ -271,6 +271,8 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         ShowPane(pane);
         if (CNorvPane* rawPane = FindPane(paneId - 1))
             ShowPane(rawPane);
+        if (ui::DockingPaneManager* manager = GetDockingPaneManager())
+            manager->AfterLayoutSettles([this] { GiveVideoViewsTheirRoom(); });
         return pane;
     }
     // A pane goes where the default layouts put it (PlaceOfNewPane): into its group, or beside
@@ -313,7 +315,9 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
     ShowPane(pane);
     // The two graphs share the raw graph's place: each takes half of a graph's default height,
     // once the frame has placed the new pane (the rows above and below give or take the
-    // difference). Neither graph takes the other's half back afterwards.
+    // difference). Neither graph takes the other's half back afterwards. The video views above
+    // them and the Source panes' Start/Stop rows keep their room: what the graphs took of it
+    // goes back to them, from the graphs and the other panes of the column.
     CNorvPane* rawPane = graphBelowRaw ? FindPane(paneId - 1) : nullptr;
     if (manager && rawPane) {
         QPointer<QMainWindow> window = GetMainWindow();
@@ -322,7 +326,7 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
         const int half = std::max(1, std::max(rawPane->GetDefaultSize().height(), pane->GetDefaultSize().height()) / 2);
         const int rawId = beside->GetID();
         const int computedId = docking->GetID();
-        manager->AfterLayoutSettles([manager, window, raw, computed, half, rawId, computedId] {
+        manager->AfterLayoutSettles([this, manager, window, raw, computed, half, rawId, computedId] {
             ui::DockingPane* rawDocking = manager->FindPane(rawId);
             ui::DockingPane* computedDocking = manager->FindPane(computedId);
             if (!window || !raw || !computed || !rawDocking || !computedDocking ||
@@ -333,6 +337,9 @@ CNorvPane* CMainFrame::PresentPane(int paneId, ui::DockingPane* tabInto)
             window->resizeDocks({raw.data(), computed.data()}, {half, half}, Qt::Vertical);
             manager->KeepGivenSize(rawDocking);
             manager->KeepGivenSize(computedDocking);
+            // Once every graph of the selection has its half (the rows of the column are even
+            // again).
+            manager->AfterLayoutSettles([this] { GiveVideoViewsTheirRoom(); });
         });
     }
     return pane;

@@ -35,6 +35,9 @@ using namespace recside;
 namespace {
 
 constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
+// The settling times Expand waits for the window to come back at its size (a window manager's
+// maximise) before the panes are left as the layout file placed them.
+constexpr int kArrangementWaits = 16;
 // The most panes the reduced window closes as strips.
 constexpr int kReducedStripRounds = 24;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
@@ -156,14 +159,10 @@ void CMainFrame::ShrinkOrExpand()
         if (w) {
             m_layout.restoredMaximized = w->isMaximized();
             m_layout.restoredGeometry = m_layout.restoredMaximized ? w->normalGeometry() : w->geometry();
-            m_layout.restoredPaneSizes.clear();
-            for (CNorvPane* pane : GetPanes()) {
-                ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
-                QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
-                if (dock && !d->IsClosed() && !dock->isFloating() && dock->isVisible() &&
-                    !dock->visibleRegion().isEmpty())
-                    m_layout.restoredPaneSizes[pane->GetPaneId()] = dock->size();
-            }
+            m_layout.restoredArrangement.clear();
+            m_layout.restoredFrame = w->size();
+            if (ui::DockingPaneManager* docking = GetDockingPaneManager())
+                m_layout.restoredArrangement = docking->GetLayout().arrangement;
             // A window manager keeps a maximised window at its screen's size whatever size the
             // program gives it: the window leaves that state first, at its place and size.
             if (m_layout.restoredMaximized) {
@@ -210,6 +209,10 @@ void CMainFrame::ShrinkOrExpand()
     // the window shows at the size they were saved at. Loaded into the shown reduced window,
     // the splits did not apply (another size) and the panes, placed by their groups alone,
     // grew the window and stood as strips.
+    // The command bars take their height first: the panes' splits come back in the room they
+    // had.
+    options.largeIcons = a.largeIcons ? 1 : 0;
+    SetToolbarIconSize(GetMainWindow(), a.largeIcons);
     QMainWindow* w = GetMainWindow();
     const bool rebuild = w && m_layout.restoredGeometry.isValid();
     if (rebuild) {
@@ -228,6 +231,15 @@ void CMainFrame::ShrinkOrExpand()
         if (QLayout* layout = w->layout())
             layout->activate();
         w->setGeometry(m_layout.restoredGeometry);
+        // The tab rows of a hidden window keep their one-line form until it shows and they are
+        // fitted: the window opens without taking its least size from them (a window manager
+        // keeps a maximised window at that size, past the screen) and takes it once the layout
+        // has settled.
+        QLayout* frameLayout = w->layout();
+        const QLayout::SizeConstraint constraint =
+            frameLayout ? frameLayout->sizeConstraint() : QLayout::SetDefaultConstraint;
+        if (frameLayout)
+            frameLayout->setSizeConstraint(QLayout::SetNoConstraint);
         if (m_layout.restoredMaximized)
             w->showMaximized();
         else
@@ -240,10 +252,17 @@ void CMainFrame::ShrinkOrExpand()
             QPointer<QMainWindow> window = w;
             const QRect restored = m_layout.restoredGeometry;
             const bool maximized = m_layout.restoredMaximized;
-            docking->AfterLayoutSettles([this, window, restored, maximized] {
-                if (!window || m_video->app.shrunk || !window->isVisible())
+            docking->AfterLayoutSettles([this, window, restored, maximized, constraint] {
+                if (!window)
                     return;
-                GiveBackPaneSizes();
+                if (QLayout* layout = window->layout()) {
+                    layout->setSizeConstraint(constraint);
+                    layout->invalidate();
+                    layout->activate();
+                }
+                if (m_video->app.shrunk || !window->isVisible())
+                    return;
+                GiveBackArrangement(kArrangementWaits);
                 QScreen* screen = window->screen();
                 // A normal layout whose splits did not come back (its groups side by side) asks
                 // for more than the screen has (2803 px wide on a 1920 px screen, seen under a
@@ -255,6 +274,7 @@ void CMainFrame::ShrinkOrExpand()
                     const QSize least = window->minimumSizeHint().expandedTo(window->minimumSize());
                     const QRect room = screen->availableGeometry();
                     if (least.width() > room.width() || least.height() > room.height()) {
+                        m_layout.restoredArrangement.clear();
                         OnResetLayout();
                         if (maximized)
                             window->setWindowState(window->windowState() | Qt::WindowMaximized);
@@ -275,6 +295,7 @@ void CMainFrame::ShrinkOrExpand()
                     return;
                 if (maximized && Managed(window)) {
                     window->setWindowState(window->windowState() | Qt::WindowMaximized);
+                    GiveBackArrangement(kArrangementWaits);
                     return;
                 }
                 if (QLayout* layout = window->layout())
@@ -285,12 +306,13 @@ void CMainFrame::ShrinkOrExpand()
                     if (maximized)
                         window->setWindowState(window->windowState() | Qt::WindowMaximized);
                     KeepOnScreen(window);
+                    GiveBackArrangement(kArrangementWaits);
                 }
             });
+        } else if (frameLayout) {
+            frameLayout->setSizeConstraint(constraint);
         }
     }
-    options.largeIcons = a.largeIcons ? 1 : 0;
-    SetToolbarIconSize(GetMainWindow(), a.largeIcons);
     KeepOnScreen(GetMainWindow());
     a.shrunk = false;
     ShowShrinkPanes(true);
@@ -336,31 +358,55 @@ void CMainFrame::ShrinkToCorner()
     }
 }
 
-void CMainFrame::GiveBackPaneSizes()
+void CMainFrame::GiveBackArrangement(int waits)
 {
-    // The layout file keeps the splits as the dock areas place them again, a few pixels off at
-    // each round, and a row of views could drift to one wide view beside narrow ones: the panes
-    // in front take the sizes they had when Shrink found them.
+    // The layout file's splits are placed again by the dock areas when the window is shown (a
+    // few pixels off at each round, and off by the width new tab rows grew the window by while
+    // it was shown, which put the Experiments column at 630 px against 416), and a window
+    // manager answers a maximise when it gets to it: once the window has the size Shrink found
+    // it at, its panes take the splits they had then. Tab rows the main window makes anew for
+    // them may grow the window again: it gets its size back and the splits once more.
     QMainWindow* w = GetMainWindow();
-    if (!w || m_layout.restoredPaneSizes.empty())
+    ui::DockingPaneManager* docking = GetDockingPaneManager();
+    if (!w || !docking || m_video->app.shrunk || !w->isVisible() || m_layout.restoredArrangement.isEmpty())
         return;
-    QList<QDockWidget*> docks;
-    QList<int> widths, heights;
-    for (CNorvPane* pane : GetPanes()) {
-        ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
-        QDockWidget* dock = d ? d->GetDockWidget() : nullptr;
-        const auto it = m_layout.restoredPaneSizes.find(pane ? pane->GetPaneId() : 0);
-        if (!dock || it == m_layout.restoredPaneSizes.end() || d->IsClosed() || dock->isFloating() ||
-            !dock->isVisible() || dock->visibleRegion().isEmpty())
-            continue;
-        docks.push_back(dock);
-        widths.push_back(it->second.width());
-        heights.push_back(it->second.height());
+    const QSize size = m_layout.restoredFrame;
+    if (w->size() == size && docking->RestoreArrangement(m_layout.restoredArrangement, size)) {
+        // The tab rows chosen for the screen afterwards may still grow the window: it is
+        // looked at once more when it has settled.
+        docking->AfterLayoutSettles([this, waits] {
+            const QMainWindow* window = GetMainWindow();
+            if (window && window->size() != m_layout.restoredFrame && waits > 0)
+                GiveBackArrangement(waits - 1);
+            else
+                m_layout.restoredArrangement.clear();
+        });
+        return;
     }
-    if (docks.isEmpty())
+    if (waits <= 0)
         return;
-    w->resizeDocks(docks, widths, Qt::Horizontal);
-    w->resizeDocks(docks, heights, Qt::Vertical);
+    if (w->size() != size) {
+        // The least size the window took while it grew is measured again, with its tab rows in
+        // the forms its screen leaves room for.
+        docking->RefitTabRows();
+        if (QLayout* layout = w->layout()) {
+            layout->invalidate();
+            layout->activate();
+        }
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        QScreen* screen = w->screen();
+        if (least.width() <= size.width() && least.height() <= size.height()) {
+            if (!(Managed(w) && w->isMaximized())) {
+                w->resize(size);
+            } else if (screen && !screen->availableGeometry().contains(w->frameGeometry())) {
+                // A window manager keeps a maximised window at the least size it asked for
+                // while its rows grew it, past the screen: maximised again, it fits the screen.
+                w->setWindowState(w->windowState() & ~Qt::WindowMaximized);
+                w->setWindowState(w->windowState() | Qt::WindowMaximized);
+            }
+        }
+    }
+    docking->AfterLayoutSettles([this, waits] { GiveBackArrangement(waits - 1); });
 }
 
 void CMainFrame::CloseReducedStrips(int rounds)
