@@ -1076,7 +1076,9 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
             }
             lacking = StartStopRowsCut(window);
             return same && lacking.empty();
-        }, 20)) << "expand" << nth << ": window " << window->width() << "x" << window->height() << ", was "
+        }, 20)) << "expand" << nth << ": window " << window->width() << "x" << window->height()
+                << (window->isMaximized() ? " maximised" : "") << ", least " << window->minimumSizeHint().width() << "x"
+                << window->minimumSizeHint().height() << " (set " << window->minimumSize().width() << "), was "
                 << normal.width() << "x" << normal.height() << "\nbefore Shrink:" << rectsText(before)
                 << "\nafter Expand:" << rectsText(after) << "\nStart/Stop rows cut:" << lacking;
     }

@@ -17,6 +17,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 #include "norvui/customizepages.h"
 #include "platform/ui/commandicons.h"
@@ -38,6 +40,8 @@ constexpr int kShrunkWidth = 445, kShrunkHeight = 460;
 // The settling times Expand waits for the window to come back at its size (a window manager's
 // maximise) before the panes are left as the layout file placed them.
 constexpr int kArrangementWaits = 16;
+// The settlings a window is looked at after its splits were given back.
+constexpr int kLooksAfterArrangement = 4;
 // The most panes the reduced window closes as strips.
 constexpr int kReducedStripRounds = 24;
 constexpr int kMessagesPane = 46063, kEventStatPane = 913, kGlobalConfigPane = 914, kGlobalCombPane = 915;
@@ -372,15 +376,29 @@ void CMainFrame::GiveBackArrangement(int waits)
         return;
     const QSize size = m_layout.restoredFrame;
     if (w->size() == size && docking->RestoreArrangement(m_layout.restoredArrangement, size)) {
-        // The tab rows chosen for the screen afterwards may still grow the window: it is
-        // looked at once more when it has settled.
-        docking->AfterLayoutSettles([this, waits] {
+        // The tab rows chosen for the screen afterwards may still grow the window, a few
+        // settlings later on a busy machine (a window manager then keeps a maximised window at
+        // the least width the rows asked for, past the screen): it is looked at after each of
+        // the next settlings, and a window that grew gets its size and the splits back.
+        auto look = std::make_shared<std::function<void(int)>>();
+        std::weak_ptr<std::function<void(int)>> self = look;
+        *look = [this, waits, self](int looks) {
             const QMainWindow* window = GetMainWindow();
-            if (window && window->size() != m_layout.restoredFrame && waits > 0)
+            ui::DockingPaneManager* manager = GetDockingPaneManager();
+            if (!window || !manager || m_video->app.shrunk)
+                return;
+            if (window->size() != m_layout.restoredFrame && waits > 0) {
                 GiveBackArrangement(waits - 1);
-            else
-                m_layout.restoredArrangement.clear();
-        });
+                return;
+            }
+            if (looks > 1)
+                if (std::shared_ptr<std::function<void(int)>> again = self.lock()) {
+                    manager->AfterLayoutSettles([again, looks] { (*again)(looks - 1); });
+                    return;
+                }
+            m_layout.restoredArrangement.clear();
+        };
+        docking->AfterLayoutSettles([look] { (*look)(kLooksAfterArrangement); });
         return;
     }
     if (waits <= 0)
