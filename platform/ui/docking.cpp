@@ -587,11 +587,7 @@ public:
             m_->ApplyPendingArrangementAtItsSize();
             if (m_->SettlePending())
                 m_->settle_->start();
-            // A frame shown, or grown past its screen's width (rows that asked for more while
-            // they were made), has its rows fitted to the screen again.
-            if (e->type() == QEvent::Show || (e->type() == QEvent::Resize && m_->frame_->isVisible() &&
-                                              m_->frame_->screen() &&
-                                              m_->frame_->width() > m_->frame_->screen()->availableGeometry().width()))
+            if (e->type() == QEvent::Show)
                 m_->RefitTabRowsLater();
             return false;
         }
@@ -1382,13 +1378,7 @@ void DockingPaneManager::FitTabRows()
     }
     // A frame that grew past its screen while its rows were wider (a pane dragged into a
     // group) comes back within it.
-    if (frame_->isVisible() && frame_->isMaximized() && !frame_->isFullScreen() && frame_->width() > screenRoom &&
-        frame_->frameGeometry() == frame_->geometry() && minimumWidth() <= screenRoom) {
-        // A maximised window that no window manager holds (no frame around it) keeps the width
-        // its rows asked for while they were wider: it takes its screen's width again. One that
-        // a window manager holds is maximised again by whoever asked for its size.
-        frame_->resize(screenRoom, frame_->height());
-    } else if (frame_->isVisible() && !frame_->isMaximized() && !frame_->isFullScreen() && frame_->width() > screenRoom) {
+    if (frame_->isVisible() && !frame_->isMaximized() && !frame_->isFullScreen() && frame_->width() > screenRoom) {
         const int width = std::max(minimumWidth(), screenRoom);
         if (width < frame_->width())
             frame_->resize(width, frame_->height());
