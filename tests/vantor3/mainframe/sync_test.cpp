@@ -99,8 +99,10 @@ protected:
     // The frame packets received, decoded, until the one of the newest frame the processor
     // processed has come and the sender is idle (read again each round: the file's last frame
     // may still be in the processor).
+    // With `mode` given, the last packet is also one in that tracking mode (a frame sent again
+    // after a tracker switch follows the packet it went out in while the file played).
     bool ReceiveFramePacketsToTheLast(TdtListener& receiver, QVX_SourceProcessor& processor,
-                                      std::vector<TdtPacket>& frames)
+                                      std::vector<TdtPacket>& frames, int mode = -1)
     {
         std::vector<std::vector<std::uint8_t>> packets;
         return WaitUntil([&] {
@@ -111,7 +113,8 @@ protected:
                     frames.push_back(DecodeTdtPacket(p));
             // The last packet names the file's frame shown last.
             const auto shown = static_cast<std::uint32_t>(processor.GetShownFrameIndex());
-            return !frames.empty() && frames.back().frameNumber == shown && sender_->WaitUntilIdle(0);
+            return !frames.empty() && frames.back().frameNumber == shown && (mode < 0 || frames.back().mode == mode) &&
+                   sender_->WaitUntilIdle(0);
         });
     }
 
@@ -352,7 +355,7 @@ TEST_F(FrameSyncTest, every_frame_of_a_fast_file_goes_out_with_its_recorded_time
     const int newMode = processor->GetTrackingMode();
     ASSERT_NE(newMode, oldMode);
     // The packets since the rewind: the old mode while the file played, then only the new one.
-    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames));
+    ASSERT_TRUE(ReceiveFramePacketsToTheLast(receiver, *processor, frames, newMode)) << "no packet in the new mode";
     std::size_t k = 0;
     while (k < frames.size() && frames[k].mode == oldMode)
         ++k;
