@@ -215,17 +215,7 @@ protected:
     // current one (index `index`).
     void AddExperiment(const char* name, int index)
     {
-        SetModalDialogRunner([name](QDialog& dialog) {
-            if (QLineEdit* edit = dialog.findChild<QLineEdit*>("1106")) {
-                QTest::keyClicks(edit, name);
-                for (QPushButton* b : dialog.findChildren<QPushButton*>())
-                    if (b->text() == "OK") {
-                        QTest::mouseClick(b, Qt::LeftButton);
-                        break;
-                    }
-            }
-            return dialog.result() == QDialog::Accepted ? IDOK : IDCANCEL;
-        });
+        SetModalDialogRunner(norv::window::NewExperimentAnswer(name));
         ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperAdd)));
         SetModalDialogRunner(nullptr);
         ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == index; }, 20))
