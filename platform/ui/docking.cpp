@@ -1770,11 +1770,11 @@ bool DockingPaneManager::ApplyArrangement(const Arrangement& a)
         compactRows();
         restored = frame_->restoreState(a.state, DockingLayout::kArrangementVersion);
     }
-    hold.reset();
-    const bool atItsSize = restored && frame_->size() == before;
-    applyingArrangement_ = false;
-    if (!restored)
+    if (!restored) {
+        hold.reset();
+        applyingArrangement_ = false;
         return false;
+    }
     for (const auto& [p, wasClosed] : closed) {
         p->closed_ = wasClosed;
         p->dock_->setVisible(!wasClosed);
@@ -1784,8 +1784,14 @@ bool DockingPaneManager::ApplyArrangement(const Arrangement& a)
             p->dock_->raise();
     if (active_ && active_->closed_)
         active_ = nullptr;
+    // The rows' forms are chosen for the screen while the frame is still held: the main window
+    // may have made tab rows anew in their one-line form, and a frame that took its least size
+    // from them grew past its screen (a window manager then keeps a maximised window at that
+    // width once the rows are fitted).
     RefitTabRows();
-    return atItsSize;
+    hold.reset();
+    applyingArrangement_ = false;
+    return frame_->size() == before;
 }
 
 bool DockingPaneManager::RestoreArrangement(const QByteArray& state, QSize frame)

@@ -242,8 +242,14 @@ void CMainFrame::ShrinkOrExpand()
         QLayout* frameLayout = w->layout();
         const QLayout::SizeConstraint constraint =
             frameLayout ? frameLayout->sizeConstraint() : QLayout::SetDefaultConstraint;
-        if (frameLayout)
+        if (frameLayout) {
+            // The least size the hidden window already took from those rows goes too (2801 px
+            // on a 1366 px screen: the window showed that wide), and it takes its place from
+            // before Shrink again.
             frameLayout->setSizeConstraint(QLayout::SetNoConstraint);
+            w->setMinimumSize(0, 0);
+            w->setGeometry(m_layout.restoredGeometry);
+        }
         if (m_layout.restoredMaximized)
             w->showMaximized();
         else

@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QContextMenuEvent>
 #include <QMainWindow>
+#include <QPointer>
 #include <QScreen>
 #include <QTabBar>
 #include <QToolTip>
@@ -15,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -61,6 +63,32 @@ protected:
         madeFor.push_back(paneId);
         return MakePane(paneId, DockSide::Left);
     }
+};
+
+// Calls `seen` for each event of one type that a widget gets, while it lives.
+class EventSpy : public QObject {
+public:
+    EventSpy(QWidget* watched, QEvent::Type type, std::function<void()> seen)
+        : watched_(watched), type_(type), seen_(std::move(seen))
+    {
+        watched_->installEventFilter(this);
+    }
+    ~EventSpy() override
+    {
+        if (watched_)
+            watched_->removeEventFilter(this);
+    }
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == watched_ && e->type() == type_)
+            seen_();
+        return false;
+    }
+
+private:
+    QPointer<QWidget> watched_;
+    QEvent::Type type_;
+    std::function<void()> seen_;
 };
 
 // Collects what the layer reports while the test runs.
@@ -111,6 +139,38 @@ protected:
     void WriteFile(const std::filesystem::path& p, const std::string& text)
     {
         std::ofstream(p, std::ios::binary) << text;
+    }
+    // The frame's default panes closed, three groups side by side on the left of three tabs
+    // each, with two-word titles whose one-line rows are wider than a desktop screen together;
+    // the tabs are left out when `tabbed` is false (each pane docked on the right, alone).
+    static void MakeWideTabGroups(ui::DockingPaneManager& m, bool tabbed)
+    {
+        m.ClosePane(m.FindPane(101));
+        m.ClosePane(m.FindPane(102));
+        ui::DockingPane* previous = nullptr;
+        std::vector<ui::DockingPane*> firsts;
+        for (int g = 0; g < 3; ++g) {
+            previous = m.CreatePane(200 + 10 * g, QSize(200, 150), DockSide::Left, previous);
+            previous->SetTitle("Visualizations " + std::to_string(g));
+            firsts.push_back(previous);
+        }
+        Settle();
+        for (int g = 0; g < 3; ++g)
+            for (int t = 1; t < 3; ++t) {
+                ui::DockingPane* p = m.CreatePane(200 + 10 * g + t, QSize(200, 150), DockSide::Right);
+                p->SetTitle("Source number" + std::to_string(t));
+                if (tabbed)
+                    m.AttachPane(p, firsts[static_cast<std::size_t>(g)]);
+            }
+        Settle();
+    }
+    static std::vector<QTabBar*> ShownTabRows(QMainWindow* w)
+    {
+        std::vector<QTabBar*> out;
+        for (QTabBar* bar : w->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
+            if (bar->isVisible() && bar->count() > 1)
+                out.push_back(bar);
+        return out;
     }
 
     ui::CWinApp app_{"Layout Test"};
@@ -617,30 +677,8 @@ TEST_F(UiLayoutTest, tab_rows_too_wide_for_the_screen_go_compact_and_never_scrol
     QMainWindow* w = f->GetMainWindow();
     const int room = w->screen()->availableGeometry().width();
     // Three groups side by side on the left, each with three tabs of two-word titles, alone.
-    m->ClosePane(m->FindPane(101));
-    m->ClosePane(m->FindPane(102));
-    ui::DockingPane* previous = nullptr;
-    std::vector<ui::DockingPane*> firsts;
-    for (int g = 0; g < 3; ++g) {
-        previous = m->CreatePane(200 + 10 * g, QSize(200, 150), DockSide::Left, previous);
-        previous->SetTitle("Visualizations " + std::to_string(g));
-        firsts.push_back(previous);
-    }
-    Settle();
-    for (int g = 0; g < 3; ++g)
-        for (int t = 1; t < 3; ++t) {
-            ui::DockingPane* p = m->CreatePane(200 + 10 * g + t, QSize(200, 150), DockSide::Right);
-            p->SetTitle("Source number" + std::to_string(t));
-            m->AttachPane(p, firsts[static_cast<std::size_t>(g)]);
-        }
-    Settle();
-    auto rows = [&] {
-        std::vector<QTabBar*> out;
-        for (QTabBar* bar : w->findChildren<QTabBar*>(QString(), Qt::FindDirectChildrenOnly))
-            if (bar->isVisible() && bar->count() > 1)
-                out.push_back(bar);
-        return out;
-    };
+    MakeWideTabGroups(*m, true);
+    auto rows = [&] { return ShownTabRows(w); };
     ASSERT_EQ(rows().size(), 3u);
     int compact = 0;
     for (QTabBar* bar : rows()) {
@@ -661,6 +699,41 @@ TEST_F(UiLayoutTest, tab_rows_too_wide_for_the_screen_go_compact_and_never_scrol
     Settle();
     ASSERT_EQ(rows().size(), 1u);
     EXPECT_FALSE(ui::DockingPaneManager::IsCompactTabRow(rows().front()));
+}
+
+// An arrangement put back on a shown frame whose tab rows the main window makes anew (in their
+// one-line form, wider together than the screen): the frame keeps its size throughout and the
+// rows are fitted before it takes its least size again. The frame had grown to the one-line
+// width, which a window manager keeps for a maximised window, past its screen.
+TEST_F(UiLayoutTest, an_arrangement_put_back_with_new_tab_rows_keeps_the_frame_at_its_size)
+{
+    const int room = QGuiApplication::primaryScreen()->availableGeometry().width();
+    auto tabbed = MakeFrame();
+    MakeWideTabGroups(*tabbed->GetDockingPaneManager(), true);
+    QMainWindow* from = tabbed->GetMainWindow();
+    from->resize(room, 600);
+    Settle();
+    ASSERT_EQ(ShownTabRows(from).size(), 3u);
+    ASSERT_EQ(from->width(), room);
+    const QByteArray state = from->saveState(ui::DockingLayout::kArrangementVersion);
+
+    // The same panes, none tabbed yet: every row the arrangement needs is a new one.
+    auto f = MakeFrame();
+    ui::DockingPaneManager* m = f->GetDockingPaneManager();
+    QMainWindow* w = f->GetMainWindow();
+    MakeWideTabGroups(*m, false);
+    w->resize(room, 600);
+    Settle();
+    ASSERT_TRUE(ShownTabRows(w).empty());
+    const QSize size = w->size();
+    int widest = 0;
+    EventSpy resizes(w, QEvent::Resize, [&] { widest = std::max(widest, w->width()); });
+    EXPECT_TRUE(m->RestoreArrangement(state, size)) << "the frame did not keep its size";
+    Settle();
+    EXPECT_EQ(ShownTabRows(w).size(), 3u);
+    EXPECT_LE(widest, room) << "the frame grew past its " << room << " px screen";
+    EXPECT_EQ(w->size(), size);
+    EXPECT_LE(w->minimumSizeHint().width(), room);
 }
 
 // Groups side by side whose rows do not fit the screen even in compact form: the widest rows
