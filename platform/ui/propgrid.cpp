@@ -360,9 +360,10 @@ public:
             QColor text = item->GetReadOnly() ? ToQColor(grid_->readOnlyText_)
                                               : (item->valueText_ ? ToQColor(*item->valueText_) : QColor(Qt::black));
             painter->setPen(text);
+            const QRect room = item->ValueTextRect(r).intersected(r);
             QString value = painter->fontMetrics().elidedText(QString::fromStdString(item->GetValue()),
-                                                              Qt::ElideRight, r.width() - 5);
-            painter->drawText(r.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, value);
+                                                              Qt::ElideRight, room.width() - 5);
+            painter->drawText(room.adjusted(3, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, value);
             painter->restore();
         }
         painter->save();
@@ -776,6 +777,7 @@ bool CPropertyGrid::Create(QWidget* parent, HWND owner)
     layout->addWidget(tree_, 1);
     auto* help = new QLabel(box);
     help->setObjectName("property-grid-help");
+    help->setTextFormat(Qt::RichText);
     help->setWordWrap(true);
     help->setMinimumHeight(40);
     help->setVisible(helpVisible_);
@@ -926,6 +928,22 @@ void CPropertyGrid::EndUpdate(const CPropertyGridUpdateContext& context)
                 item->Select();
 }
 
+QString CPropertyGrid::HelpText(const CPropertyGridItem* item)
+{
+    // The row's caption in bold, and under it its description where it says more: a row whose
+    // description repeats its caption (the fibers' rows) shows the caption once.
+    if (!item)
+        return {};
+    auto html = [](const std::string& text) {
+        return QString::fromStdString(text).toHtmlEscaped().replace(QLatin1Char('\n'), QStringLiteral("<br>"));
+    };
+    QString text = QStringLiteral("<b>") + html(item->GetCaption()) + QStringLiteral("</b>");
+    const std::string& description = item->GetDescription();
+    if (!description.empty() && description != item->GetCaption())
+        text += QStringLiteral("<br>") + html(description);
+    return text;
+}
+
 CPropertyGridItem* CPropertyGrid::GetSelectedItem() const { return selected_; }
 
 void CPropertyGrid::ClearSelection()
@@ -946,7 +964,7 @@ void CPropertyGrid::OnCurrentChanged(QTreeWidgetItem* current, QTreeWidgetItem*)
     if (prev)
         prev->OnDeselect();
     if (auto* help = widget_ ? widget_->findChild<QLabel*>("property-grid-help") : nullptr)
-        help->setText(item ? QString::fromStdString(item->GetCaption() + "\n" + item->GetDescription()) : QString());
+        help->setText(HelpText(item));
     if (item && selected_ == item)
         item->OnSelect();
     if (item && selected_ == item)

@@ -27,6 +27,7 @@
 #include <QPoint>
 #include <QPointer>
 #include <QRect>
+#include <QString>
 
 #include <memory>
 #include <optional>
@@ -208,6 +209,9 @@ public:
     // Draws the value cell; false lets the grid draw the value text (right of whatever the
     // hook drew). The base draws nothing.
     virtual bool OnDrawItemValue(QPainter& painter, const QRect& valueRect);
+    // The part of the value cell that the grid's value text takes (the text is cut to fit it):
+    // the whole cell unless the item keeps controls of its own there.
+    virtual QRect ValueTextRect(const QRect& valueRect) const { return valueRect; }
     // A left button press in the row (grid window coordinates): the base selects the item and
     // reports it handled.
     virtual bool OnLButtonDown(const QPoint& point);
@@ -328,6 +332,8 @@ public:
     // ---- look ----
     void ShowHelp(bool show);
     bool IsHelpVisible() const { return helpVisible_; }
+    // The help line's text (rich text) for a selected row, empty for none.
+    static QString HelpText(const CPropertyGridItem* item);
     void SetVariableItemsHeight(bool on) { variableHeight_ = on; }
     void SetTheme(int theme);
     int GetTheme() const { return theme_; }

@@ -162,6 +162,36 @@ bool ClickRow(CMainFrame& frame, QWidget* pane, const std::string& caption)
     return false;
 }
 
+// Answers the "Add New Experiment" dialog as its user does with a descriptor: a click on the
+// descriptors' "Add Text", the name and the value typed into the new row, then the name and OK.
+ModalDialogRunner NewExperimentWithDescriptorAnswer(const char* name, const char* descriptor, const char* value)
+{
+    return [name, descriptor, value](QDialog& dialog) {
+        // The runner gets the dialog before it is shown: it is shown, as exec would, so that its
+        // cells take clicks and open their editors.
+        dialog.show();
+        Pump();
+        QPushButton* addText = nullptr;
+        for (QPushButton* b : dialog.findChildren<QPushButton*>())
+            if (b->toolTip() == "Add text descriptor to the experiment")
+                addText = b;
+        QTableWidget* grid = dialog.findChildren<QTableWidget*>().value(0);
+        if (addText && grid) {
+            QTest::mouseClick(addText, Qt::LeftButton);
+            Pump();
+            int nameCol = -1; // the column under the "Descriptor" heading
+            for (int r = 0; r < grid->rowCount() && nameCol < 0; ++r)
+                for (int c = 0; c < grid->columnCount() && nameCol < 0; ++c)
+                    if (QTableWidgetItem* i = grid->item(r, c); i && norv::window::Plain(i->text()) == "Descriptor")
+                        nameCol = c;
+            std::string why;
+            if (nameCol >= 0 && norv::window::TypeIntoCell(grid, grid->rowCount() - 1, nameCol, descriptor, &why))
+                norv::window::TypeIntoCell(grid, grid->rowCount() - 1, nameCol + 1, value, &why);
+        }
+        return norv::window::NewExperimentAnswer(name)(dialog);
+    };
+}
+
 class FibersZonesWindowTest : public ::testing::Test {
 protected:
     void SetUp() override { NORV_REQUIRE_DISPLAY(); }
@@ -169,14 +199,15 @@ protected:
 
     // The program on the demo rig with live views and a current experiment made in the
     // Experiments pane: its recording folder chosen, a new experiment added with its dialog.
-    void StartWithExperiment()
+    // With `descriptor`, the dialog gives the experiment that text descriptor (its value "M12").
+    void StartWithExperiment(const char* descriptor = nullptr)
     {
         ASSERT_NO_FATAL_FAILURE(StartProgram());
         const std::filesystem::path recordings = dir_.path() / "rec";
         std::filesystem::create_directories(recordings);
         program_->prompts.AnswerFolder(recordings.string());
         ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperRecordingFolder)));
-        ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0));
+        ASSERT_NO_FATAL_FAILURE(AddExperiment("Mouse A", 0, descriptor));
     }
 
     void StartProgram()
@@ -213,13 +244,19 @@ protected:
 
     // A new experiment added with the Experiments pane's button and its dialog; it becomes the
     // current one (index `index`).
-    void AddExperiment(const char* name, int index)
+    void AddExperiment(const char* name, int index, const char* descriptor = nullptr)
     {
-        SetModalDialogRunner(norv::window::NewExperimentAnswer(name));
+        SetModalDialogRunner(descriptor ? NewExperimentWithDescriptorAnswer(name, descriptor, "M12")
+                                        : norv::window::NewExperimentAnswer(name));
         ASSERT_TRUE(Click(*frame_, AnyButtonOf(*frame_, kExperAdd)));
         SetModalDialogRunner(nullptr);
         ASSERT_TRUE(WaitUntil([&] { return MainExperimentList().GetCurrentExperimentIndex() == index; }, 20))
             << LastLogLines();
+        if (descriptor) {
+            const QVX_Experiment* e = MainExperimentList().GetCurrentExperiment();
+            ASSERT_TRUE(e && e->m_descriptors.size() == 1 && e->m_descriptors.front()->GetName() == descriptor)
+                << "the dialog did not give the experiment its descriptor \"" << descriptor << "\"";
+        }
         Pump();
     }
 
@@ -969,12 +1006,23 @@ std::string ArrangementFaults(CMainFrame& frame, bool reduced)
     if (TheVideoConfig().IsCameras())
         if (const std::string black = BlackViews(); !black.empty())
             faults += " black views:" + black + ";";
+    // The current experiment's descriptor is listed in the Experiments pane, where that is in
+    // front (a layout reset and Expand had left the list blank).
+    const QVX_Experiment* current = MainExperimentList().GetCurrentExperiment();
+    QDockWidget* experiments = norv::window::Pane("Experiments");
+    auto* descriptors = experiments ? experiments->findChild<QTableWidget*>("1106") : nullptr;
+    if (current && !current->m_descriptors.empty() && descriptors && descriptors->isVisible() &&
+        !descriptors->visibleRegion().isEmpty()) {
+        const QString name = QString::fromStdString(current->m_descriptors.front()->GetName());
+        if (descriptors->findItems(name, Qt::MatchExactly).isEmpty())
+            faults += " the Experiments pane does not list the descriptor \"" + name.toStdString() + "\";";
+    }
     return faults;
 }
 
 TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configuration_round_trip_keep_a_usable_window)
 {
-    ASSERT_NO_FATAL_FAILURE(StartWithExperiment());
+    ASSERT_NO_FATAL_FAILURE(StartWithExperiment("Animal"));
     QMainWindow* window = MainWindow(*frame_);
     ui::DockingPaneManager* docking = frame_->GetDockingPaneManager();
     ASSERT_NE(docking, nullptr);

@@ -595,6 +595,37 @@ void CQVXCustom3ButtonBoxItem::EnableButton(int i, bool enable)
         b->SetEnabled(enable);
 }
 
+int CQVXCustom3ButtonBoxItem::ButtonsLeft(const QRect& v, int (&widths)[3]) const
+{
+    const int base = wideButtons ? 52 : 19;
+    const int count = std::clamp(buttonCount_, 0, 3);
+    // A button that shows a caption (no icon) is as wide as its caption: the text is never cut.
+    const QFontMetrics metrics(GetGrid() ? GetGrid()->GetGridWindow()->font() : QFont());
+    const CQVXInplaceButton* buttons[3] = {&button1_, &button2_, &button3_};
+    int total = 0;
+    for (int i = 1; i <= 3; ++i) {
+        widths[i - 1] = base;
+        const std::string& caption = buttons[i - 1]->GetCaption();
+        if (i <= count && !icons_[i - 1] && !caption.empty())
+            widths[i - 1] = std::max(base, metrics.horizontalAdvance(QString::fromStdString(caption)) + 12);
+        if (i <= count)
+            total += widths[i - 1] + (i > 1 ? 4 : 0);
+    }
+    const int right = v.left() + v.width();
+    const int left = count > 1 ? right - total : static_cast<int>(right - 1.5 * widths[0]);
+    return std::max(left, v.left());
+}
+
+QRect CQVXCustom3ButtonBoxItem::ValueTextRect(const QRect& valueRect) const
+{
+    // The state text ("Off", "Started") stops short of the buttons instead of running under them.
+    if (buttonCount_ <= 0)
+        return valueRect;
+    int widths[3] = {0, 0, 0};
+    const int left = ButtonsLeft(valueRect, widths);
+    return QRect(valueRect.left(), valueRect.top(), std::max(0, left - valueRect.left() - 2), valueRect.height());
+}
+
 bool CQVXCustom3ButtonBoxItem::OnDrawItemValue(QPainter&, const QRect&)
 {
     LayoutButtons();
@@ -626,23 +657,11 @@ void CQVXCustom3ButtonBoxItem::LayoutButtons()
         return;
     int top = v.top() + 1;
     int bottom = v.top() + v.height() - 1;
-    int right = v.left() + v.width();
     int height = bottom - top;
-    const int base = wideButtons ? 52 : 19;
     int y = (height - iconHeight_) / 2;
-    int count = std::clamp(buttonCount_, 0, 3);
-    // A button that shows a caption (no icon) is as wide as its caption: the text is never cut.
-    const QFontMetrics metrics(GetGrid()->GetGridWindow()->font());
-    int widths[3] = {base, base, base};
-    int total = 0;
-    for (int i = 1; i <= count; ++i) {
-        CQVXInplaceButton& b = *GetButton(i);
-        if (!icons_[i - 1] && !b.GetCaption().empty())
-            widths[i - 1] = std::max(base, metrics.horizontalAdvance(QString::fromStdString(b.GetCaption())) + 12);
-        total += widths[i - 1] + (i > 1 ? 4 : 0);
-    }
-    int left = count > 1 ? right - total : static_cast<int>(right - 1.5 * widths[0]);
-    left = std::max(left, v.left());
+    const int count = std::clamp(buttonCount_, 0, 3);
+    int widths[3] = {0, 0, 0};
+    int left = ButtonsLeft(v, widths);
     for (int i = 1; i <= 3; ++i) {
         CQVXInplaceButton& b = *GetButton(i);
         if (i > count) {

@@ -281,10 +281,13 @@ public:
     bool wideButtons = false;
 
     bool OnDrawItemValue(QPainter& painter, const QRect& valueRect) override;
+    QRect ValueTextRect(const QRect& valueRect) const override;
     void OnVisibilityChanged() override;
 
 private:
     friend class CQVXInplaceBoxButton;
+    // The buttons' widths and the left edge of the first in the value cell `v`.
+    int ButtonsLeft(const QRect& v, int (&widths)[3]) const;
     void LayoutButtons();
     void ButtonClicked(int number);
 

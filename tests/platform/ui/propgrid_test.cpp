@@ -240,6 +240,29 @@ TEST_F(PropertyGridTest, Find_select_expand_and_hide)
     EXPECT_EQ(fx.grid.GetSelectedItem(), nullptr);
 }
 
+// The help line under the rows names the selected row in bold and adds its description where
+// it says more than the caption (a fiber's row repeats its caption: it showed the name twice);
+// a caption is shown as text, not as markup.
+TEST(PropertyGridHelp, The_help_line_names_the_row_once_and_adds_a_description_that_says_more)
+{
+    const struct {
+        const char* caption;
+        const char* description;
+        const char* help;
+    } cases[] = {
+        {"Fiber F1", "Fiber F1", "<b>Fiber F1</b>"},
+        {"Gain", "", "<b>Gain</b>"},
+        {"Shutter (ms)", "Exposure time\nof each frame", "<b>Shutter (ms)</b><br>Exposure time<br>of each frame"},
+        {"<i>Zone</i> & more", "a < b", "<b>&lt;i&gt;Zone&lt;/i&gt; &amp; more</b><br>a &lt; b"},
+    };
+    for (const auto& c : cases) {
+        CPropertyGridItem item(c.caption, "value");
+        item.SetDescription(c.description);
+        EXPECT_EQ(CPropertyGrid::HelpText(&item).toStdString(), c.help) << c.caption;
+    }
+    EXPECT_TRUE(CPropertyGrid::HelpText(nullptr).isEmpty());
+}
+
 TEST_F(PropertyGridTest, Update_with_reset_keeps_expanded_state_and_selection)
 {
     fx.grid.GetCategory(1)->Collapse();

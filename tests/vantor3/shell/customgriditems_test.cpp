@@ -338,6 +338,44 @@ TEST_F(CustomItemsTest, One_wide_button_stands_one_and_a_half_widths_from_the_ri
     EXPECT_FALSE(item->GetButton(2)->HasWindow());
 }
 
+// In a value cell too narrow for both, a one-button row's state text ("Started") is cut to the
+// room left of its "Start" button instead of running under it: the grid's own painting (the
+// button left out) has no text between that room and the cell's right edge.
+TEST_F(CustomItemsTest, A_button_rows_state_text_stops_short_of_its_button)
+{
+    auto* item = Add(7, std::make_unique<CQVXCustom3ButtonBoxItem>("Start/Stop"));
+    item->SetButtonCount(1);
+    item->SetButtonText(1, "Start");
+    item->SetValue("Started");
+    QWidget* view = fx.grid.GetGridWindow();
+    const int textWidth = view->fontMetrics().horizontalAdvance("Started");
+    // The grid made narrower until the text does not fit beside the button.
+    for (int width = 500; width > 150; width -= 10) {
+        fx.grid.GetWidget()->setGeometry(0, 0, width, 420);
+        Paint();
+        if (item->ValueTextRect(item->GetValueRect()).width() < textWidth)
+            break;
+    }
+    const QRect v = item->GetValueRect();
+    const QRect room = item->ValueTextRect(v);
+    QToolButton* b = item->GetButton(1)->GetWindow();
+    ASSERT_NE(b, nullptr);
+    ASSERT_LT(room.width(), textWidth) << "the value cell stays " << v.width() << " px wide";
+    EXPECT_EQ(room.left(), v.left());
+    EXPECT_LT(room.right(), b->x());
+
+    QImage painted(view->size(), QImage::Format_RGB32);
+    painted.fill(Qt::white);
+    view->render(&painted, QPoint(), QRegion(), QWidget::DrawWindowBackground);
+    int dark = 0, inRoom = 0;
+    for (int y = v.top() + 2; y < v.bottom() - 1; ++y)
+        for (int x = v.left(); x <= v.right(); ++x)
+            if (qGray(painted.pixel(x, y)) < 100)
+                ++(x <= room.right() ? inRoom : dark);
+    EXPECT_GT(inRoom, 0) << "no state text drawn";
+    EXPECT_EQ(dark, 0) << "text pixels right of the text's room, under or beside the button";
+}
+
 TEST_F(CustomItemsTest, Validated_edits_in_the_grid)
 {
     auto* f = Add(7, std::make_unique<CQVXCustomEditFloatGridItem>("Threshold", 0, 100, 6, 1));

@@ -172,9 +172,15 @@ void CExperView::RefillExperimentGrid()
     for (int i = 0; i < MainExperimentList().GetExperimentCount(); ++i)
         AddExperimentRow(i);
     ShowCurrentExperimentName();
+    // The descriptors shown are the current experiment's: a pane made anew (a layout reset, Expand)
+    // showed an empty list under a current experiment that has some.
     const int current = MainExperimentList().GetCurrentExperimentIndex();
-    if (current >= 0)
+    if (current >= 0) {
         m_exper.HighlightRow(current);
+        FillDescriptorGrid();
+    } else {
+        m_info.SetNumberRows(0);
+    }
 }
 
 void CExperView::AddExperimentRow(int i)
