@@ -1066,13 +1066,19 @@ int DockingPaneManager::LeastExtent(const DockingPane* pane, Qt::Orientation o) 
     return least;
 }
 
+QDockWidget* DockingPaneManager::PlaceFront(QDockWidget* dock) const
+{
+    QDockWidget* front = dock;
+    if (!frame_->tabifiedDockWidgets(dock).isEmpty())
+        (void)TabGroupOf(dock, &front);
+    return front;
+}
+
 int DockingPaneManager::PlaceExtent(DockingPane* pane, Qt::Orientation o) const
 {
     if (!pane || !frame_ || !pane->IsDocked())
         return 0;
-    QDockWidget* front = pane->dock_;
-    if (!frame_->tabifiedDockWidgets(front).isEmpty())
-        (void)TabGroupOf(pane->dock_, &front);
+    QDockWidget* front = PlaceFront(pane->dock_);
     return front ? Along(PlaceOf(front), o) : 0;
 }
 
@@ -1080,9 +1086,7 @@ void DockingPaneManager::ShareSplit(DockingPane* pane, DockingPane* neighbour, i
 {
     if (!pane || !neighbour || placeBefore <= 0 || !pane->IsDocked() || !neighbour->IsDocked())
         return;
-    QDockWidget* front = neighbour->dock_;
-    if (!frame_->tabifiedDockWidgets(front).isEmpty())
-        (void)TabGroupOf(neighbour->dock_, &front);
+    QDockWidget* front = PlaceFront(neighbour->dock_);
     if (!front)
         return;
     const int separator = frame_->style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, frame_);

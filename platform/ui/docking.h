@@ -364,6 +364,9 @@ private:
     int LeastExtent(const DockingPane* pane, Qt::Orientation o) const;
     // The place of a dock in its dock area: the dock with its group's tab row.
     QRect PlaceOf(QDockWidget* dock) const;
+    // The dock in front in `dock`'s place: its tab group's shown tab, or the dock itself when it
+    // is not tabbed or its group's tab row is not made yet.
+    QDockWidget* PlaceFront(QDockWidget* dock) const;
     // The docked panes in front (shown, and on top of their tabs).
     std::vector<DockingPane*> FrontDockedPanes() const;
     class Filter;

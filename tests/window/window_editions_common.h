@@ -82,15 +82,6 @@ inline bool OneColour(QWidget* w)
     return true;
 }
 
-// The dock (pane) that holds the widget; null when none does.
-inline QDockWidget* DockOf(QWidget* w)
-{
-    for (QWidget* p = w; p; p = p->parentWidget())
-        if (auto* d = qobject_cast<QDockWidget*>(p))
-            return d;
-    return nullptr;
-}
-
 struct ScreenFindings {
     std::vector<std::pair<std::string, QRect>> views;  // shown video views, in window coordinates
     int viewsHeight = 0;                               // rows of the window that a view covers

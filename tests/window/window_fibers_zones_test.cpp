@@ -383,9 +383,7 @@ protected:
             for (int mode = 0; mode < kPhotoGraphModeCount; ++mode)
                 fed = fed || (GetPhotoGraphView(mode) && GetPhotoGraphView(mode)->GetWidget() == w);
             if (w->isVisible() && !fed) {
-                QDockWidget* dock = nullptr;
-                for (QWidget* p = w; p && !dock; p = p->parentWidget())
-                    dock = qobject_cast<QDockWidget*>(p);
+                const QDockWidget* dock = norv::window::DockOf(w);
                 *why = "a graph shown in \"" + (dock ? dock->windowTitle().toStdString() : std::string("?")) +
                        "\" takes no points";
                 return false;
@@ -961,11 +959,8 @@ std::string StartStopRowsCut(QMainWindow* window)
         const int fromTop =
             tree->visualItemRect(rows.front()).bottom() + 1 - tree->visualItemRect(tree->topLevelItem(0)).top();
         if (fromTop > tree->viewport()->height()) {
-            QString title;
-            for (QWidget* p = tree; p && title.isEmpty(); p = p->parentWidget())
-                if (auto* dock = qobject_cast<QDockWidget*>(p))
-                    title = dock->windowTitle();
-            cut += " \"" + Plain(title) + "\": " + std::to_string(fromTop - tree->viewport()->height()) + " px short";
+            const QDockWidget* dock = norv::window::DockOf(tree);
+            cut += " \"" + Plain(dock ? dock->windowTitle() : QString()) + "\": " + std::to_string(fromTop - tree->viewport()->height()) + " px short";
         }
     }
     return cut;

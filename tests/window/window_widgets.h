@@ -37,6 +37,15 @@
 
 namespace norv::window {
 
+// The dock (pane) that holds the widget; null when none does.
+inline QDockWidget* DockOf(QWidget* w)
+{
+    for (QWidget* p = w; p; p = p->parentWidget())
+        if (auto* d = qobject_cast<QDockWidget*>(p))
+            return d;
+    return nullptr;
+}
+
 // A modal-dialog runner that answers the "Add New Experiment" dialog as its user does: `name`
 // typed into its name field, then a click on OK.
 inline ModalDialogRunner NewExperimentAnswer(const char* name)

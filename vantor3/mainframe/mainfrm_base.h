@@ -277,6 +277,10 @@ public:
     // Gives the panes the splits they had when Shrink reduced the window, once the window has
     // the size it had then (waiting `waits` settling times at most).
     void GiveBackArrangement(int waits);
+    // Looks at the window after its splits were given back, once a settling for `looks` more
+    // settlings: a window that no longer has its size from before Shrink gets it and the splits
+    // again (GiveBackArrangement with `waits`).
+    void LookAfterGivenArrangement(int waits, int looks);
     bool IsShrunk() const;
     // ---- video block, continued ----------------------------------------------------------------
     // WM_USER+16: the digital I/O board's driver reported an error of kind 0-2 (mainfrm_videosrc.cpp).

@@ -17,8 +17,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <functional>
-#include <memory>
 
 #include "norvui/customizepages.h"
 #include "platform/ui/commandicons.h"
@@ -231,25 +229,21 @@ void CMainFrame::ShrinkOrExpand()
     }
     if (rebuild) {
         // The panes added one by one may have grown the hidden window; with the splits in
-        // place it takes its size again.
-        if (QLayout* layout = w->layout())
-            layout->activate();
-        w->setGeometry(m_layout.restoredGeometry);
-        // The tab rows of a hidden window keep their one-line form until it shows and they are
-        // fitted: the window opens without taking its least size from them (a window manager
-        // keeps a maximised window at that size, past the screen) and takes it once the layout
-        // has settled.
+        // place it takes its size again. The tab rows of a hidden window keep their one-line
+        // form until it shows and they are fitted: the window opens without taking its least
+        // size from them (a window manager keeps a maximised window at that size, past the
+        // screen) and takes it once the layout has settled. The least size the hidden window
+        // already took from those rows goes too (2801 px on a 1366 px screen: the window showed
+        // that wide).
         QLayout* frameLayout = w->layout();
         const QLayout::SizeConstraint constraint =
             frameLayout ? frameLayout->sizeConstraint() : QLayout::SetDefaultConstraint;
         if (frameLayout) {
-            // The least size the hidden window already took from those rows goes too (2801 px
-            // on a 1366 px screen: the window showed that wide), and it takes its place from
-            // before Shrink again.
+            frameLayout->activate();
             frameLayout->setSizeConstraint(QLayout::SetNoConstraint);
             w->setMinimumSize(0, 0);
-            w->setGeometry(m_layout.restoredGeometry);
         }
+        w->setGeometry(m_layout.restoredGeometry);
         if (m_layout.restoredMaximized)
             w->showMaximized();
         else
@@ -386,25 +380,7 @@ void CMainFrame::GiveBackArrangement(int waits)
         // settlings later on a busy machine (a window manager then keeps a maximised window at
         // the least width the rows asked for, past the screen): it is looked at after each of
         // the next settlings, and a window that grew gets its size and the splits back.
-        auto look = std::make_shared<std::function<void(int)>>();
-        std::weak_ptr<std::function<void(int)>> self = look;
-        *look = [this, waits, self](int looks) {
-            const QMainWindow* window = GetMainWindow();
-            ui::DockingPaneManager* manager = GetDockingPaneManager();
-            if (!window || !manager || m_video->app.shrunk)
-                return;
-            if (window->size() != m_layout.restoredFrame && waits > 0) {
-                GiveBackArrangement(waits - 1);
-                return;
-            }
-            if (looks > 1)
-                if (std::shared_ptr<std::function<void(int)>> again = self.lock()) {
-                    manager->AfterLayoutSettles([again, looks] { (*again)(looks - 1); });
-                    return;
-                }
-            m_layout.restoredArrangement.clear();
-        };
-        docking->AfterLayoutSettles([look] { (*look)(kLooksAfterArrangement); });
+        docking->AfterLayoutSettles([this, waits] { LookAfterGivenArrangement(waits, kLooksAfterArrangement); });
         return;
     }
     if (waits <= 0)
@@ -431,6 +407,23 @@ void CMainFrame::GiveBackArrangement(int waits)
         }
     }
     docking->AfterLayoutSettles([this, waits] { GiveBackArrangement(waits - 1); });
+}
+
+void CMainFrame::LookAfterGivenArrangement(int waits, int looks)
+{
+    const QMainWindow* window = GetMainWindow();
+    ui::DockingPaneManager* docking = GetDockingPaneManager();
+    if (!window || !docking || m_video->app.shrunk)
+        return;
+    if (window->size() != m_layout.restoredFrame && waits > 0) {
+        GiveBackArrangement(waits - 1);
+        return;
+    }
+    if (looks > 1) {
+        docking->AfterLayoutSettles([this, waits, looks] { LookAfterGivenArrangement(waits, looks - 1); });
+        return;
+    }
+    m_layout.restoredArrangement.clear();
 }
 
 void CMainFrame::CloseReducedStrips(int rounds)
