@@ -53,6 +53,7 @@ constexpr UINT kAddExperimentCommand = 33289;
 constexpr UINT kRecordingFolderCommand = 33364;
 constexpr UINT kDeleteExperimentCommand = 33290;
 constexpr UINT kAddFiberCommand = 32920;
+constexpr UINT kSessionTrackCommand = 33300;
 constexpr const char* kVideoSourceCombo = "32992";
 constexpr const char* kSessionModeCombo = "33500";
 struct ExportButton {
@@ -798,6 +799,32 @@ TEST_P(WindowSessionRoadTest, a_session_recorded_from_the_window_opens_plays_and
         if (!recordedOk || !seconds || *seconds < wall - std::max(2.0, 0.25 * wall) || *seconds > atMost + 1.0) {
             *why = "Duration \"" + text + "\" for a recording of " + std::to_string(wall) + " s (at most " +
                    std::to_string(atMost) + " s from the Record click)";
+            return false;
+        }
+        return true;
+    });
+
+    // The session's track, with the Sessions pane's button: the Track View comes up in front,
+    // among the analysis panes, and the window keeps its arrangement (it had docked along the
+    // bottom and taken the views' room: at 1366 x 768 they kept 14 % of the height).
+    Step("show the session's track", [&](std::string* why) {
+        if (!ClickCommand(kSessionTrackCommand, why, Pane("Sessions")))
+            return false;
+        QDockWidget* track = nullptr;
+        if (!WaitUntil([&] { return (track = Pane("Track View")) != nullptr && IsShown(track); }, 10)) {
+            *why = "no Track View in front; panes:" + PaneTitles();
+            return false;
+        }
+        QMainWindow* window = WindowApp::Window();
+        std::string strips, views;
+        const bool usable = WaitUntil([&] {
+            views.clear();
+            strips = PaneStrips(*window);
+            return strips.empty() && VideoRowsHeight(window, &views) * 4 >= window->height();
+        }, 10);
+        if (!usable) {
+            *why = "with the Track View shown: panes under 64 x 64:" + strips + "; the views" + views +
+                   " in a window " + std::to_string(window->height()) + " px high";
             return false;
         }
         return true;

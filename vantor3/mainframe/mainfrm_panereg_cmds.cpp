@@ -132,7 +132,8 @@ ui::DockingPane* SourceGroupOf(const CMainFrame& frame, int s)
 // video view docks right of the nearest lower source's view (left of the nearest higher one's).
 // The panes of the configuration column (Global Config, Global Combo, Input Events, 3D
 // Properties, Experiments) join its group, those of the analysis group (Group Track View, Chart,
-// Table, Analysis Parameters) theirs; Behavior Definitions docks below Video Edit, Behavior
+// Table, Analysis Parameters) and the current session's Track View the analysis group;
+// Behavior Definitions docks below Video Edit, Behavior
 // Occurrences right of the configuration column, Event Statistics right of Messages or Sessions.
 // Any other pane, or one with nothing of that docked, docks at the right edge of the window
 // (Video Edit among them: below a video view in a low window its least height took the views'
@@ -165,6 +166,7 @@ NewPanePlace PlaceOfSinglePane(const CMainFrame& frame, int paneId)
                                             PaneId::InputEvents, PaneId::Properties3D});
         break;
     case PaneId::GroupTrack:
+    case PaneId::SingleTrack:
     case PaneId::Chart:
     case PaneId::Table:
     case PaneId::AnalysisParameters:
