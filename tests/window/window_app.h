@@ -811,7 +811,10 @@ inline bool ChooseInCombo(QComboBox* combo, const std::string& text, std::string
         QTest::keyClick(list, Qt::Key_Down);
     QTest::keyClick(list, Qt::Key_Return);
     Pump();
-    WaitUntil([&] { return !list->isVisible(); }, 5);
+    if (!WaitUntil([&] { return !list->isVisible(); }, 20)) {
+        *why = "the combo's list stays open after Enter";
+        return false;
+    }
     return true;
 }
 
@@ -841,10 +844,40 @@ inline bool WindowApp::ChooseMenu(const std::vector<std::string>& path, std::str
         *why = "no \"" + path[0] + "\" menu in the menu bar";
         return false;
     }
-    QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+    // The menu opens on the click, as it does for the user; a click that left it shut (the list
+    // of another control still standing open, a press the bar did not take under load) is made
+    // again, as the user would click once more, and the reason names what the bar saw.
     QMenu* menu = top->menu();
+    int shows = 0;
+    int hides = 0;
+    const QMetaObject::Connection shown = QObject::connect(menu, &QMenu::aboutToShow, [&] { ++shows; });
+    const QMetaObject::Connection hidden = QObject::connect(menu, &QMenu::aboutToHide, [&] { ++hides; });
+    std::string stale;
+    bool opened = false;
+    for (int click = 0; click < 4 && !opened; ++click) {
+        // A click outside an open list or menu closes it before it reaches the bar.
+        if (QWidget* popup = QApplication::activePopupWidget(); popup && popup != menu) {
+            stale += std::string(stale.empty() ? "" : ", ") + popup->metaObject()->className();
+            popup->close();
+            Pump();
+        }
+        if (!menu->isVisible())
+            QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, bar->actionGeometry(top).center());
+        opened = WaitUntil([&] { return menu->isVisible(); }, 7);
+    }
+    QObject::disconnect(shown);
+    QObject::disconnect(hidden);
+    if (!opened) {
+        QWidget* modal = QApplication::activeModalWidget();
+        *why = "the \"" + path[0] + "\" menu did not open in four clicks (shown " + std::to_string(shows) +
+               " times, hidden " + std::to_string(hides) + " times; bar " + (bar->isEnabled() ? "enabled" : "disabled") +
+               ", item " + (top->isEnabled() ? "enabled" : "disabled") + ", window " +
+               (main->isEnabled() ? "enabled" : "disabled") + (stale.empty() ? "" : ", lists left open: " + stale) +
+               (modal ? ", modal " + modal->windowTitle().toStdString() : std::string()) + ")";
+        return false;
+    }
     for (std::size_t i = 1; i < path.size(); ++i) {
-        if (!WaitUntil([&] { return menu->isVisible(); }, 30)) {
+        if (i > 1 && !WaitUntil([&] { return menu->isVisible(); }, 30)) {
             *why = "the \"" + path[i - 1] + "\" menu did not open";
             return false;
         }
