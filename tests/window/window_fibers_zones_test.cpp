@@ -905,7 +905,7 @@ TEST_F(FibersZonesWindowTest, rectangle_circle_and_polygon_zones_drawn_with_the_
 // with the window manager on it or not (NORV_ARRANGEMENT_SCREEN says which: "managed" or "bare").
 // A user's sitting in the default edition on the demo rig with the 465 nm LED on and four fibers:
 // Shrink then Expand, twice; Window > Layout > Reset to Default Layout; Files on the toolbar's
-// configuration combo, then Cameras and the experiment clicked again. After each, the window as
+// configuration combo, Shrink and Expand there, then Cameras and the experiment clicked again. After each, the window as
 // the user sees it (arrangement rules below). With NORV_ARRANGEMENT_SHOTS set to a folder, a
 // picture of the whole screen is kept there after each step.
 class WindowArrangementsProgram : public FibersZonesWindowTest {
@@ -967,10 +967,10 @@ std::string StartStopRowsCut(QMainWindow* window)
 }
 
 // What is wrong with the window's arrangement now; empty when nothing is. The window lies within
-// the screen, its frame too; every pane in front shows at least 64 x 64 of its content; and,
-// unless `reduced` (the Shrink box), the video views' row takes at least a quarter of the
-// window's height, the three (F - F0)/F0 panes are there (in front or behind a tab) and the live
-// views show their cameras' pictures.
+// the screen, its frame too; every pane in front shows at least 64 x 64 of its content; the video
+// views' row takes at least a quarter of the window's height (of the panes' room in the Shrink
+// box, `reduced`); and, unless reduced, the three (F - F0)/F0 panes are there (in front or behind
+// a tab) and the live views show their cameras' pictures.
 std::string ArrangementFaults(CMainFrame& frame, bool reduced)
 {
     QMainWindow* window = MainWindow(frame);
@@ -982,13 +982,26 @@ std::string ArrangementFaults(CMainFrame& frame, bool reduced)
                   std::to_string(outer.x()) + "+" + std::to_string(outer.y()) + " runs off the screen;";
     if (const std::string strips = PaneStrips(frame); !strips.empty())
         faults += " panes under 64 x 64:" + strips + ";";
-    if (reduced)
-        return faults;
+    // The Shrink box keeps its fixed height (460 px) whatever it holds, so there the views have a
+    // quarter of the room its panes share, under the menu bar and toolbars and over the status
+    // bar; a window of the user's size has a quarter of its height.
+    int height = window->height();
+    if (reduced) {
+        int top = height, bottom = 0;
+        for (QDockWidget* dock : window->findChildren<QDockWidget*>())
+            if (dock->isVisible() && !dock->isFloating() && !dock->visibleRegion().isEmpty()) {
+                top = std::min(top, dock->y());
+                bottom = std::max(bottom, dock->geometry().bottom() + 1);
+            }
+        height = std::max(0, bottom - top);
+    }
     std::string views;
     const int rows = VideoRowsHeight(window, &views);
-    if (rows * 4 < window->height())
-        faults += " the video views take " + std::to_string(rows) + " of the window's " +
-                  std::to_string(window->height()) + " px:" + views + ";";
+    if (rows * 4 < height)
+        faults += " the video views take " + std::to_string(rows) + " of " + (reduced ? "the panes' " : "the window's ") +
+                  std::to_string(height) + " px:" + views + ";";
+    if (reduced)
+        return faults;
     for (int id : {1041, 1043, 1045}) {
         CNorvPane* pane = frame.FindPane(id);
         ui::DockingPane* docking = pane ? pane->GetDockingPane() : nullptr;
@@ -1128,7 +1141,8 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
     };
     ASSERT_TRUE(chooseConfiguration("Files")) << why;
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsFiles(); }, 30)) << LastLogLines();
-    {
+    // In Files: no strips, the views' row a quarter of the height, the window on the screen.
+    auto holdsInFiles = [&](const std::string& after) {
         WaitUntil([&] { return !docking->SettlePending(); }, 30);
         std::string views;
         const bool room = WaitUntil([&] {
@@ -1137,10 +1151,19 @@ TEST_F(WindowArrangementsProgram, DISABLED_shrink_expand_reset_and_a_configurati
             return faults.empty() && VideoRowsHeight(window, &views) * 4 >= window->height() &&
                    window->screen()->geometry().contains(window->frameGeometry());
         }, 20);
-        Shot("files");
-        EXPECT_TRUE(room) << "in Files: strips" << faults << "; views" << views << " in a window "
+        Shot(after);
+        EXPECT_TRUE(room) << after << ": strips" << faults << "; views" << views << " in a window "
                           << window->height() << " px high";
-    }
+    };
+    holdsInFiles("files");
+    // Shrink in Files: the Video Edit pane keeps the graphs' row tall there, and the views keep
+    // their quarter of the box (they had been left about 75 px of 508); Expand brings Files back.
+    ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Shrink on the menu bar in Files";
+    ASSERT_TRUE(WaitUntil([&] { return frame_->IsShrunk() && !window->isMaximized(); }, 20));
+    ASSERT_NO_FATAL_FAILURE(holds("shrink in files", true));
+    ASSERT_TRUE(norv::window::ClickShrink(window)) << "no Expand on the reduced window in Files";
+    ASSERT_TRUE(WaitUntil([&] { return !frame_->IsShrunk(); }, 20));
+    holdsInFiles("expand in files");
     ASSERT_TRUE(chooseConfiguration("Cameras")) << why;
     ASSERT_TRUE(WaitUntil([] { return TheVideoConfig().IsCameras() && LiveViews().size() >= 3; }, 30)) << LastLogLines();
     if (MainExperimentList().GetCurrentExperimentIndex() != 0) {

@@ -272,8 +272,10 @@ public:
     void ShrinkOrExpand();
     void ShrinkToCorner();
     // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
-    // the most.
-    void CloseReducedStrips(int rounds);
+    // the most; then gives the video views' pictures their room (`stage` counts those steps).
+    void CloseReducedStrips(int rounds, int stage = 0);
+    // The lowest of the shown video views' pictures (the window's height when none shows).
+    int LeastVideoPictureHeight(const QMainWindow& w) const;
     // Gives the panes the splits they had when Shrink reduced the window, once the window has
     // the size it had then (waiting `waits` settling times at most).
     void GiveBackArrangement(int waits);
@@ -630,7 +632,7 @@ public:
     // docked among them later, less than the third the default layouts give them), and the
     // Source panes the room that shows their Start/Stop rows, from the other panes of the
     // views' column.
-    void GiveVideoViewsTheirRoom();
+    void GiveVideoViewsTheirRoom(bool upToAThird = true);
     // The pane factory's product for a pane id (null when it makes none); the pane is not
     // registered.
     CNorvPane* MakePane(int paneId) { return CreatePane(paneId, 0); }

@@ -677,14 +677,15 @@ LayoutInputs CMainFrame::GetLayoutInputs() const
     return in;
 }
 
-void CMainFrame::GiveVideoViewsTheirRoom()
+void CMainFrame::GiveVideoViewsTheirRoom(bool upToAThird)
 {
     QMainWindow* w = GetMainWindow();
     if (!w || !w->isVisible())
         return;
     // The views' pictures keep a quarter of the window's height: their rows get that and the
-    // caption and toolbar over each picture, up to the third the default layouts give them; the
-    // graphs and the panes along the bottom keep the rest.
+    // caption and toolbar over each picture, up to the third the default layouts give them
+    // (unless `upToAThird` is false: the Shrink box, whose captions and toolbars take more than
+    // a twelfth of it); the graphs and the panes along the bottom keep the rest.
     int chrome = 0;
     for (int i = 0; i < kMaxVideoSources; ++i) {
         CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr;
@@ -696,7 +697,8 @@ void CMainFrame::GiveVideoViewsTheirRoom()
             chrome = std::max(chrome, dock->height() - picture->height());
     }
     constexpr int kSpare = 4;
-    const int wanted = std::min(w->height() / 3, w->height() / 4 + chrome + kSpare);
+    const int wanted = upToAThird ? std::min(w->height() / 3, w->height() / 4 + chrome + kSpare)
+                                  : w->height() / 4 + chrome + kSpare;
     FrameLayoutKit::GiveVideoViewsRoom(*w, *this, wanted, std::max(1, w->height()));
 }
 

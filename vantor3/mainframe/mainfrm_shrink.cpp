@@ -29,6 +29,7 @@
 #include "vantor3/model/experiment.h"
 #include "platform/ui/docking.h"
 #include "vantor3/mainframe/mainfrm_panereg.h"
+#include "vantor3/panes/videoview.h"
 
 using namespace recside;
 
@@ -426,7 +427,17 @@ void CMainFrame::LookAfterGivenArrangement(int waits, int looks)
     m_layout.restoredArrangement.clear();
 }
 
-void CMainFrame::CloseReducedStrips(int rounds)
+int CMainFrame::LeastVideoPictureHeight(const QMainWindow& w) const
+{
+    int least = w.height();
+    for (int i = 0; i < kMaxVideoSources; ++i)
+        if (CVideoView* view = IsVideoPaneOpen(i) ? GetVideoView(i) : nullptr)
+            if (const QWidget* picture = view->GetWidget(); picture && picture->isVisible())
+                least = std::min(least, picture->height());
+    return least;
+}
+
+void CMainFrame::CloseReducedStrips(int rounds, int stage)
 {
     ui::DockingPaneManager* docking = GetDockingPaneManager();
     if (!docking || rounds <= 0)
@@ -435,7 +446,7 @@ void CMainFrame::CloseReducedStrips(int rounds)
     // far as each gets room to show itself; a pane left a strip of caption and toolbar is closed
     // (View brings it back, and Expand the normal layout), the narrowest first, one a settling,
     // so that its room goes to the others before the next is looked at.
-    docking->AfterLayoutSettles([this, docking, rounds] {
+    docking->AfterLayoutSettles([this, docking, rounds, stage] {
         QMainWindow* w = GetMainWindow();
         if (!w || !m_video->app.shrunk || !w->isVisible())
             return;
@@ -454,8 +465,25 @@ void CMainFrame::CloseReducedStrips(int rounds)
                 strip = d;
             }
         }
-        if (!strip)
+        if (!strip) {
+            // With no strip left, the video views' pictures keep a quarter of the box's height.
+            // Where the sources' Visualizations and Combinations panes between them and the
+            // graphs took that, those settings panes go as the other per-source ones did; then
+            // the views' rows get their room, and a pane that leaves a strip is closed in the
+            // next rounds.
+            if (stage == 0 && LeastVideoPictureHeight(*w) < w->height() / 4) {
+                for (SourcePaneKind kind : {SourcePaneKind::Visualizations, SourcePaneKind::Combo})
+                    for (int i = 0; i < kMaxVideoSources; ++i)
+                        if (CNorvPane* pane = FindPane(SourcePaneId(kind, i)); pane && pane->GetDockingPane())
+                            docking->ClosePane(pane->GetDockingPane());
+                CloseReducedStrips(rounds - 1, 1);
+            } else if (stage == 1) {
+                if (LeastVideoPictureHeight(*w) < w->height() / 4)
+                    GiveVideoViewsTheirRoom(false);
+                CloseReducedStrips(rounds - 1, 2);
+            }
             return;
+        }
         // The panes behind its tabs would come to the front in its place, as strips too: the
         // group goes with it.
         const QList<QDockWidget*> tabs = w->tabifiedDockWidgets(strip->GetDockWidget());
@@ -464,6 +492,6 @@ void CMainFrame::CloseReducedStrips(int rounds)
             if (ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
                 d && !d->IsClosed() && tabs.contains(d->GetDockWidget()))
                 docking->ClosePane(d);
-        CloseReducedStrips(rounds - 1);
+        CloseReducedStrips(rounds - 1, stage);
     });
 }
