@@ -905,9 +905,10 @@ TEST_F(FibersZonesWindowTest, rectangle_circle_and_polygon_zones_drawn_with_the_
 // with the window manager on it or not (NORV_ARRANGEMENT_SCREEN says which: "managed" or "bare").
 // A user's sitting in the default edition on the demo rig with the 465 nm LED on and four fibers:
 // Shrink then Expand, twice; Window > Layout > Reset to Default Layout; Files on the toolbar's
-// configuration combo, Shrink and Expand there, then Cameras and the experiment clicked again. After each, the window as
-// the user sees it (arrangement rules below). With NORV_ARRANGEMENT_SHOTS set to a folder, a
-// picture of the whole screen is kept there after each step.
+// configuration combo, Shrink and Expand there, then Cameras and the experiment clicked again.
+// After each, the window as the user sees it (arrangement rules below). With
+// NORV_ARRANGEMENT_SHOTS set to a folder, a picture of the whole screen is kept there after each
+// step.
 class WindowArrangementsProgram : public FibersZonesWindowTest {
 protected:
     void SetUp() override

@@ -271,9 +271,12 @@ public:
     void OnShrink();
     void ShrinkOrExpand();
     void ShrinkToCorner();
+    // The steps of arranging the reduced window: its strips closed; the sources' settings panes
+    // closed where the video views' pictures lack room; the views given their room.
+    enum class ReducedStep { Strips, SettingsPanesClosed, ViewsGivenRoom };
     // Closes the panes the reduced window leaves as strips, one a layout settling, `rounds` at
-    // the most; then gives the video views' pictures their room (`stage` counts those steps).
-    void CloseReducedStrips(int rounds, int stage = 0);
+    // the most; then gives the video views' pictures their room (`step` says how far it got).
+    void CloseReducedStrips(int rounds, ReducedStep step = ReducedStep::Strips);
     // The lowest of the shown video views' pictures (the window's height when none shows).
     int LeastVideoPictureHeight(const QMainWindow& w) const;
     // Gives the panes the splits they had when Shrink reduced the window, once the window has

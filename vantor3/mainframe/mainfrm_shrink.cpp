@@ -437,7 +437,7 @@ int CMainFrame::LeastVideoPictureHeight(const QMainWindow& w) const
     return least;
 }
 
-void CMainFrame::CloseReducedStrips(int rounds, int stage)
+void CMainFrame::CloseReducedStrips(int rounds, ReducedStep step)
 {
     ui::DockingPaneManager* docking = GetDockingPaneManager();
     if (!docking || rounds <= 0)
@@ -446,7 +446,7 @@ void CMainFrame::CloseReducedStrips(int rounds, int stage)
     // far as each gets room to show itself; a pane left a strip of caption and toolbar is closed
     // (View brings it back, and Expand the normal layout), the narrowest first, one a settling,
     // so that its room goes to the others before the next is looked at.
-    docking->AfterLayoutSettles([this, docking, rounds, stage] {
+    docking->AfterLayoutSettles([this, docking, rounds, step] {
         QMainWindow* w = GetMainWindow();
         if (!w || !m_video->app.shrunk || !w->isVisible())
             return;
@@ -471,16 +471,16 @@ void CMainFrame::CloseReducedStrips(int rounds, int stage)
             // graphs took that, those settings panes go as the other per-source ones did; then
             // the views' rows get their room, and a pane that leaves a strip is closed in the
             // next rounds.
-            if (stage == 0 && LeastVideoPictureHeight(*w) < w->height() / 4) {
+            if (step == ReducedStep::Strips && LeastVideoPictureHeight(*w) < w->height() / 4) {
                 for (SourcePaneKind kind : {SourcePaneKind::Visualizations, SourcePaneKind::Combo})
                     for (int i = 0; i < kMaxVideoSources; ++i)
                         if (CNorvPane* pane = FindPane(SourcePaneId(kind, i)); pane && pane->GetDockingPane())
                             docking->ClosePane(pane->GetDockingPane());
-                CloseReducedStrips(rounds - 1, 1);
-            } else if (stage == 1) {
+                CloseReducedStrips(rounds - 1, ReducedStep::SettingsPanesClosed);
+            } else if (step == ReducedStep::SettingsPanesClosed) {
                 if (LeastVideoPictureHeight(*w) < w->height() / 4)
                     GiveVideoViewsTheirRoom(false);
-                CloseReducedStrips(rounds - 1, 2);
+                CloseReducedStrips(rounds - 1, ReducedStep::ViewsGivenRoom);
             }
             return;
         }
@@ -492,6 +492,6 @@ void CMainFrame::CloseReducedStrips(int rounds, int stage)
             if (ui::DockingPane* d = pane ? pane->GetDockingPane() : nullptr;
                 d && !d->IsClosed() && tabs.contains(d->GetDockWidget()))
                 docking->ClosePane(d);
-        CloseReducedStrips(rounds - 1, stage);
+        CloseReducedStrips(rounds - 1, step);
     });
 }
